@@ -165,8 +165,9 @@ TEST(VantorImageIndex, DataSizesAreSummedWithoutWrapping)
     Writer writer = SmallWriter();
     writer.Regions()[0].dataSize = 0x80000000u;
     writer.Regions()[1].dataSize = 0x80000000u;
+    const Bytes image = writer.Write();
     VantorImageIndex index;
-    ASSERT_TRUE(index.ValidateImage(writer.Write()));
+    ASSERT_TRUE(index.ValidateImage(image));
     EXPECT_EQ(index.TotalDataSize(), 0x100000000ull);
 }
 
