@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,13 @@ int AtomicFileWriter::Begin()
     const std::string name = Path::FileName(mPath);
     if (name.empty()) {
         return mError = -EISDIR;
+    }
+    struct stat link {};
+    if (::lstat(mPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* target = ::realpath(mPath.c_str(), nullptr)) {
+            mPath = target;
+            std::free(target);
+        }
     }
     struct stat old {};
     const bool replacing = ::stat(mPath.c_str(), &old) == 0;

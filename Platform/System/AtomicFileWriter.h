@@ -10,8 +10,9 @@ namespace Platform {
 // the complete new one: the bytes go to a temporary file in the same folder,
 // which is flushed to the disk and renamed over the old file by Commit. Any
 // failure, or a writer destroyed before Commit, removes the temporary file and
-// leaves the old file as it was. Results: 0 or a negative errno value; a failed
-// Write is remembered and reported again by Commit. One thread at a time.
+// leaves the old file as it was. A symbolic link is followed: the file it points
+// to is replaced and the link stays. Results: 0 or a negative errno value; a
+// failed Write is remembered and reported again by Commit. One thread at a time.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string_view path);

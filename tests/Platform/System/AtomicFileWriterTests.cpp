@@ -109,3 +109,16 @@ TEST_F(AtomicFileWriterTest, FailuresAreReportedAndTouchNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AtomicFileWriterTest, ALinkKeepsPointingAtTheReplacedFile)
+{
+    Write(Sub("target"), "old");
+    ASSERT_EQ(::symlink(Sub("target").c_str(), mPath.c_str()), 0);
+    EXPECT_EQ(AtomicFileWriter::WriteFile(mPath, "new"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(mPath));
+    EXPECT_EQ(Contents(Sub("target")), "new");
+}
+
+} // namespace
