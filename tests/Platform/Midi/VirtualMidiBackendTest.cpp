@@ -29,6 +29,10 @@ protected:
         ASSERT_TRUE(device.WaitForConnections(1, 1, kWait));
     }
 
+    // The sinks outlive the ports whose threads call them.
+    ByteSink toDevice;
+    ByteSink toProgram;
+    ByteSink toProgramAgain;
     VirtualMidiBackend backend;
     std::unique_ptr<MidiInput> input;
     std::unique_ptr<MidiOutput> output;
@@ -36,8 +40,6 @@ protected:
 
 TEST_F(VirtualMidiBackendTest, DeviceAndProgramExchangeBytesBothWays)
 {
-    ByteSink toDevice;
-    ByteSink toProgram;
     VirtualMidiDevice device("Vantor TORVEX", toDevice.ReceiveCallback());
     ASSERT_EQ(device.Publish(), MidiResult::Ok);
     OpenBoth(device, toProgram);
@@ -61,8 +63,6 @@ TEST_F(VirtualMidiBackendTest, DeviceAndProgramExchangeBytesBothWays)
 
 TEST_F(VirtualMidiBackendTest, LongMessageInManyWritesArrivesWholeAndInOrder)
 {
-    ByteSink toDevice;
-    ByteSink toProgram;
     VirtualMidiDevice device("TORVEX", toDevice.ReceiveCallback());
     ASSERT_EQ(device.Publish(), MidiResult::Ok);
     OpenBoth(device, toProgram);
@@ -84,8 +84,6 @@ TEST_F(VirtualMidiBackendTest, LongMessageInManyWritesArrivesWholeAndInOrder)
 
 TEST_F(VirtualMidiBackendTest, PortThatDisappearsEndsReadsFailsWritesAndComesBack)
 {
-    ByteSink toDevice;
-    ByteSink toProgram;
     VirtualMidiDevice device("TORVEX", toDevice.ReceiveCallback());
     ASSERT_EQ(device.Publish(), MidiResult::Ok);
     OpenBoth(device, toProgram);
@@ -109,7 +107,7 @@ TEST_F(VirtualMidiBackendTest, PortThatDisappearsEndsReadsFailsWritesAndComesBac
     ASSERT_EQ(device.Publish(), MidiResult::Ok);
     EXPECT_EQ(backend.ListInputs(), (std::vector<MidiDeviceInfo>{{"virtual:TORVEX", "TORVEX"}}));
     EXPECT_EQ(backend.ListOutputs(), (std::vector<MidiDeviceInfo>{{"virtual:TORVEX", "TORVEX"}}));
-    ByteSink again;
+    ByteSink& again = toProgramAgain;
     OpenBoth(device, again);
     ASSERT_EQ(output->SendShort(note), MidiResult::Ok);
     ASSERT_TRUE(toDevice.WaitForBytes(3));
@@ -171,7 +169,7 @@ TEST_F(VirtualMidiBackendTest, BytesSentBeforeStartAreDeliveredAfterIt)
 {
     VirtualMidiDevice device("TORVEX", nullptr);
     ASSERT_EQ(device.Publish(), MidiResult::Ok);
-    ByteSink sink;
+    ByteSink& sink = toProgram;
     ASSERT_EQ(backend.OpenInput("virtual:TORVEX", sink.InputCallback(), input), MidiResult::Ok);
     ASSERT_TRUE(device.WaitForConnections(1, 0, kWait));
     const std::vector<std::uint8_t> clock{0xF8, 0xF8};
