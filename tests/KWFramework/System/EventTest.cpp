@@ -51,7 +51,10 @@ TEST_P(EventModeTest, SetFromAnotherThreadEndsATimedWait)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, EventModeTest,
-                         ::testing::Values(Event::ResetMode::Automatic, Event::ResetMode::Manual));
+                         ::testing::Values(Event::ResetMode::Automatic, Event::ResetMode::Manual),
+                         [](const auto& info) {
+                             return info.param == Event::ResetMode::Automatic ? "Automatic" : "Manual";
+                         });
 
 TEST(EventTest, AutomaticResetEventIsResetByTheWaitItReleases)
 {

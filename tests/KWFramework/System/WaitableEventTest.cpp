@@ -101,5 +101,51 @@ TEST_F(WaitForAnyTest, OneSetReleasesOneOfSeveralKindsOfWaiter)
         waiter.join();
 }
 
+// Every set is taken by exactly one of several threads waiting on the whole
+// set of events, while the setters never let an event be set twice unseen.
+TEST_F(WaitForAnyTest, ConcurrentWaitersTakeEverySetExactlyOnce)
+{
+    constexpr int kWaiters = 3;
+    constexpr int kSetsPerEvent = 500;
+    std::array<std::atomic<int>, kCount> taken{};
+    std::atomic<int> totalTaken{0};
+    std::atomic<bool> stop{false};
+
+    std::vector<std::thread> waiters;
+    for (int w = 0; w < kWaiters; ++w)
+        waiters.emplace_back([&] {
+            for (;;) {
+                const int32_t index = WaitAny(kWaitInfinite);
+                if (stop.load())
+                    return;
+                ASSERT_GE(index, 0);
+                ++taken[index];
+                ++totalTaken;
+            }
+        });
+
+    std::vector<std::thread> setters;
+    for (uint32_t e = 0; e < kCount; ++e)
+        setters.emplace_back([&, e] {
+            for (int i = 0; i < kSetsPerEvent; ++i) {
+                const int before = taken[e].load();
+                mEvents[e]->Set();
+                ASSERT_TRUE(Eventually([&] { return taken[e].load() > before; }));
+            }
+        });
+    for (auto& setter : setters)
+        setter.join();
+
+    stop = true;
+    for (int w = 0; w < kWaiters; ++w)
+        mEvents[w % kCount]->Set();
+    for (auto& waiter : waiters)
+        waiter.join();
+
+    for (uint32_t e = 0; e < kCount; ++e)
+        EXPECT_EQ(taken[e].load(), kSetsPerEvent) << "event " << e;
+    EXPECT_EQ(totalTaken.load(), int(kCount) * kSetsPerEvent);
+}
+
 } // namespace
 } // namespace KW
