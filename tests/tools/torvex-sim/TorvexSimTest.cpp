@@ -209,7 +209,8 @@ protected:
     ~TorvexSimTest() override
     {
         host.Close();
-        Stop();
+        const int exitCode = Stop();
+        EXPECT_TRUE(exitCode == 0 || exitCode == -1) << "the simulator ended with " << exitCode;
         std::error_code ignored;
         std::filesystem::remove_all(mTemp, ignored);
     }
@@ -246,7 +247,7 @@ protected:
         ASSERT_TRUE(host.Open());
     }
 
-    // SIGTERM; the exit code, or -1 when none was running or it ended otherwise.
+    // SIGTERM; the exit code, -1 when none was running, 128 + the signal when one ended it.
     int Stop()
     {
         if (mPid <= 0)
@@ -255,7 +256,9 @@ protected:
         int status = 0;
         const bool waited = ::waitpid(mPid, &status, 0) == mPid;
         mPid = 0;
-        return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (!waited)
+            return -2;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     bool PortsPresent() const
