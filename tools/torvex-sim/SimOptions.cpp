@@ -163,7 +163,7 @@ Plays the Vantor TORVEX on virtual MIDI ports (<folder>/in/<name> and
   --log FILE           append every message and event, time-stamped, to FILE
   --ready-file FILE    written once the ports are first published (and
                        removed at exit); "ready" is printed on stdout as well
-  --fault SPEC         a fault, repeatable (below)
+  --fault FAULT        a fault, repeatable (below)
   -DEBUG_CONSOLE       print what the device does on stderr
 
 Numbers are decimal or 0x hexadecimal. A fault is
