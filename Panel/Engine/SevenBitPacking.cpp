@@ -61,6 +61,21 @@ void UnpackSevenBitData(std::span<const uint8_t> packed, std::vector<uint8_t>& o
     }
 }
 
+bool IsWellFormedSevenBitData(std::span<const uint8_t> packed)
+{
+    for (uint8_t byte : packed) {
+        if (byte & 0x80)
+            return false;
+    }
+    const size_t lastGroupLength = packed.size() % kGroupLength;
+    if (lastGroupLength == 0)
+        return true;
+    if (lastGroupLength == 1)
+        return false;
+    const uint8_t highBits = packed[packed.size() - lastGroupLength];
+    return (highBits >> (lastGroupLength - 1)) == 0;
+}
+
 void UnpackSevenBitPayload(std::span<const uint8_t> message, std::vector<uint8_t>& out)
 {
     if (message.size() <= kFrameHeadLength)

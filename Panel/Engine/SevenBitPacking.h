@@ -20,6 +20,11 @@ size_t PackSevenBitPayload(std::span<const uint8_t> input, std::vector<uint8_t>&
 // Unpacks packed group data that carries no framing. out is replaced.
 void UnpackSevenBitData(std::span<const uint8_t> packed, std::vector<uint8_t>& out);
 
+// Whether packed group data could have come from PackSevenBitPayload: every
+// byte below 0x80, no group that holds only its high-bits byte, and no high
+// bit set for a data byte that the last group does not hold.
+bool IsWellFormedSevenBitData(std::span<const uint8_t> packed);
+
 // Unpacks a whole captured message: drops the first five bytes (F0 00 00 17 and
 // the type byte) and the last byte, whatever it is, then unpacks the rest.
 // A message of five bytes or fewer leaves out as it was.

@@ -97,5 +97,29 @@ TEST(SevenBitPacking, ASetBitSevenInADataByteStaysSet)
     EXPECT_EQ(out, (Bytes {0x81, 0x02}));
 }
 
+TEST(SevenBitPacking, WellFormedDataIsWhatPackingMakes)
+{
+    Bytes packed;
+    for (size_t n : {1u, 6u, 7u, 8u, 68u, 254u}) {
+        PackSevenBitPayload(Bytes(n, 0xFF), packed);
+        EXPECT_TRUE(IsWellFormedSevenBitData(packed)) << n;
+    }
+    const struct {
+        Bytes packed;
+        bool wellFormed;
+    } cases[] = {
+        {{}, true},
+        {{0x00}, false},                                           // a high-bits byte without data
+        {{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x00}, false},
+        {{0x01, 0x7F}, true},
+        {{0x02, 0x7F}, false},                                     // high bit of a missing data byte
+        {{0x00, 0x80}, false},                                     // bit 7 set in a data byte
+        {{0x7F, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}, true},
+        {{0x80, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsWellFormedSevenBitData(c.packed), c.wellFormed) << ::testing::PrintToString(c.packed);
+}
+
 } // namespace
 } // namespace KW
