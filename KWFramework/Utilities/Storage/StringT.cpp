@@ -121,17 +121,16 @@ StringT<C, O>::StringT(C c) : mBuffer(CreateBuffer(c != C(0) ? 2 : 1))
 }
 
 template <class C, class O>
-StringT<C, O>::StringT(const C* text) : mBuffer(GetEmptyBuffer())
+StringT<C, O>::StringT(const C* text) : mBuffer(CreatePlainBuffer(text, MeasureText(text, kMaxTextLength)))
 {
-    Assign(text, kMaxTextLength);
 }
 
 template <class C, class O>
-StringT<C, O>::StringT(TextView text) : mBuffer(GetEmptyBuffer())
+StringT<C, O>::StringT(TextView text)
+    : mBuffer(text.size() <= kMaxTextLength
+                  ? CreatePlainBuffer(text.data(), static_cast<std::uint32_t>(text.size()))
+                  : (ThrowTooLong(GetClassName<C>(), "StringT", __LINE__), ConstRCPtr<LIBuffer>()))
 {
-    if (text.size() > kMaxTextLength)
-        ThrowTooLong(GetClassName<C>(), "StringT", __LINE__);
-    SetPlainText(text.data(), static_cast<std::uint32_t>(text.size()));
 }
 
 template <class C, class O>
@@ -176,21 +175,17 @@ StringT<C, O>::StringT(double value, std::int32_t precision)
 }
 
 template <class C, class O>
-StringT<C, O>::StringT(const StringT& other) : mBuffer(GetEmptyBuffer())
+StringT<C, O>::StringT(const StringT& other)
+    : mBuffer(other.IsLocked() ? CreatePlainBuffer(other.GetText(), other.GetLength()) : other.mBuffer)
 {
-    if (other.IsLocked())
-        SetPlainText(other.GetText(), other.GetLength());
-    else
-        mBuffer = other.mBuffer;
 }
 
 template <class C, class O>
-StringT<C, O>::StringT(StringT&& other) : mBuffer(GetEmptyBuffer())
+StringT<C, O>::StringT(StringT&& other)
+    : mBuffer(other.IsLocked() ? CreatePlainBuffer(other.GetText(), other.GetLength()) : std::move(other.mBuffer))
 {
-    if (other.IsLocked())
-        SetPlainText(other.GetText(), other.GetLength());
-    else
-        std::swap(mBuffer, other.mBuffer);
+    if (!other.mBuffer)
+        other.mBuffer = GetEmptyBuffer();
 }
 
 template <class C, class O>
@@ -221,15 +216,19 @@ template <class C, class O>
 StringT<C, O>::~StringT() = default;
 
 template <class C, class O>
-void StringT<C, O>::SetPlainText(const C* text, std::uint32_t length)
+ConstRCPtr<LIBuffer> StringT<C, O>::CreatePlainBuffer(const C* text, std::uint32_t length)
 {
-    if (length == 0) {
-        mBuffer = GetEmptyBuffer();
-        return;
-    }
+    if (length == 0)
+        return GetEmptyBuffer();
     ConstRCPtr<LIBuffer> buffer = CreateBuffer(length + 1);
     std::memcpy(buffer->GetData(), text, std::size_t{length} * sizeof(C));
-    mBuffer = std::move(buffer);
+    return buffer;
+}
+
+template <class C, class O>
+void StringT<C, O>::SetPlainText(const C* text, std::uint32_t length)
+{
+    mBuffer = CreatePlainBuffer(text, length);
 }
 
 template <class C, class O>

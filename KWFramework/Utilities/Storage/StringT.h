@@ -185,6 +185,8 @@ private:
 
     static const ConstRCPtr<LIBuffer>& GetEmptyBuffer();
     static ConstRCPtr<LIBuffer> CreateBuffer(std::uint32_t characters);
+    // A plain buffer holding the text; the shared empty one for no text.
+    static ConstRCPtr<LIBuffer> CreatePlainBuffer(const C* text, std::uint32_t length);
     static StringT FormatShared(TextView format, std::span<const FormatArg> args);
     StringT& AssignFormatted(TextView format, std::span<const FormatArg> args);
 

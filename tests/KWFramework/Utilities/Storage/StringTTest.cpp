@@ -1,7 +1,7 @@
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include "KWFramework/ObjectBase/Exception.h"
-#include "KWFramework/Utilities/Storage/LBufferT.h"
+#include "KWFramework/Utilities/Storage/RawBuffer.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 #include "StringTestHelpers.h"
 
@@ -374,7 +374,7 @@ TEST(StringTEquality, EqualTextsSameBuffersAndNullTexts)
 
 TEST(StringTNarrow, BufferConstructorCutsAtTheFirstZeroWithoutChangingASharedBuffer)
 {
-    ConstRCPtr<LIBuffer> bytes = LBufferT<1, 0>::Create(6, 0, ZeroFill::Yes);
+    ConstRCPtr<LIBuffer> bytes = CreateRawBuffer(6, 0, ZeroFill::Yes);
     std::memcpy(const_cast<void*>(static_cast<const void*>(bytes->GetData())), "ab\0cde", 6);
     const NarrowString text(bytes);
     EXPECT_EQ(Bytes(text), "ab");
@@ -385,12 +385,12 @@ TEST(StringTNarrow, BufferConstructorCutsAtTheFirstZeroWithoutChangingASharedBuf
 
 TEST(StringTNarrow, BufferConstructorSharesAnExactBufferAndTakesOverAnUnheldOne)
 {
-    ConstRCPtr<LIBuffer> exact = LBufferT<1, 0>::Create(3, 0, ZeroFill::Yes);
+    ConstRCPtr<LIBuffer> exact = CreateRawBuffer(3, 0, ZeroFill::Yes);
     std::memcpy(const_cast<void*>(exact->GetData()), "ab", 3);
     const NarrowString shared(exact);
     EXPECT_EQ(shared.GetBuffer(), exact);
 
-    ConstRCPtr<LIBuffer> unterminated = LBufferT<1, 0>::Create(2, 0, ZeroFill::Yes);
+    ConstRCPtr<LIBuffer> unterminated = CreateRawBuffer(2, 0, ZeroFill::Yes);
     std::memcpy(const_cast<void*>(unterminated->GetData()), "xy", 2);
     const LIBuffer* raw = unterminated.Get();
     const NarrowString taken(std::move(unterminated));
