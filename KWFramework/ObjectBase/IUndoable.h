@@ -1,8 +1,10 @@
 #pragma once
 
+#include "KWFramework/ObjectBase/IStringable.h"
+
 namespace KW {
 
-class IUndoable {
+class IUndoable : public IStringable {
 public:
     virtual ~IUndoable() = default;
     virtual void Undo() = 0;

@@ -3,6 +3,7 @@
 #include "KWFramework/ObjectBase/ConstRCPtr.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/ObjectBase/TypeName.h"
+#include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <typeinfo>
 
@@ -90,6 +91,14 @@ std::int32_t LRefCountedObject::ReleaseInternalReference()
 std::string LRefCountedObject::GetTypeName() const
 {
     return KW::GetTypeName(typeid(*this));
+}
+
+WideString LRefCountedObject::ToString() const
+{
+    const std::string text = GetDefaultText();
+    WideString result;
+    result.AssignNarrow(text.c_str(), static_cast<std::uint32_t>(text.size()));
+    return result;
 }
 
 std::string LRefCountedObject::GetDefaultText() const

@@ -21,6 +21,9 @@ class ConstRCPtr;
 // any thread. SetUnshareable is called only by the object's one holder.
 class LRefCountedObject : public IUndoable {
 public:
+    // The default text (GetDefaultText) as wide text; classes with a text
+    // form of their own override it.
+    StringT<char16_t, char> ToString() const override;
     void Undo() override;
 
     virtual bool IsSameObject(const LRefCountedObject* other) const;
