@@ -6,8 +6,7 @@
 #include "KWFramework/Utilities/Storage/IHashedList.h"
 #include "KWFramework/Utilities/Storage/LPair.h"
 #include "KWFramework/Utilities/Storage/RCPtrArray.h"
-
-#include <string>
+#include "KWFramework/Utilities/Storage/StringT.h"
 
 namespace KW {
 
@@ -25,7 +24,12 @@ public:
     static constexpr std::uint32_t kBucketCount = 1u << HashBits;
 
     // The text form of a bucket entry: the name of the key type, never the key.
-    static std::string KeyToString(const K&) { return KW::GetTypeName<K>(); }
+    static WideString KeyToString(const K&)
+    {
+        WideString text;
+        text.AssignNarrow(KW::GetTypeName<K>().c_str());
+        return text;
+    }
 
     using Entry = LPair<K, T, &HashedList::KeyToString>;
     using Bucket = RCPtrArray<Entry, 1, 0>;

@@ -4,16 +4,18 @@
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/Utilities/Storage/LPair.h"
 #include "KWFramework/Utilities/Storage/RCPtrHalfMap.h"
+#include "KWFramework/Utilities/Storage/TextFunctions.h"
 
 namespace KW {
 
 // A map from key objects to value objects, keyed by the identity of the key
 // object: two distinct keys with equal contents are two keys. The map holds
-// a reference to every key and value. No lock of its own.
+// a reference to every key and value; a pair's text form is its key's.
+// No lock of its own.
 template <class K, class V, std::uint32_t HashBits = 8>
-class RCPtrMap : public RCPtrHalfMap<LPair<ConstRCPtr<K>, RCPtr<V>, nullptr>, HashBits> {
+class RCPtrMap : public RCPtrHalfMap<LPair<ConstRCPtr<K>, RCPtr<V>, &ConstRCPtrToString<K, K*>>, HashBits> {
 public:
-    using MapPair = LPair<ConstRCPtr<K>, RCPtr<V>, nullptr>;
+    using MapPair = LPair<ConstRCPtr<K>, RCPtr<V>, &ConstRCPtrToString<K, K*>>;
     using Base = RCPtrHalfMap<MapPair, HashBits>;
     using Base::Set;
 

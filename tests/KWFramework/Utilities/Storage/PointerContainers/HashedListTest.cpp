@@ -1,6 +1,7 @@
 #include "KWFramework/Utilities/Storage/HashedList.h"
 
 #include "TestItem.h"
+#include "KWFramework/Utilities/Storage/StringTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST_F(HashedListTest, EntriesAreTaggablePairsOfKeyAndItem)
     EXPECT_EQ(bucket.GetAt(0)->second.Get(), item.Get());
     EXPECT_EQ(bucket.GetAt(0)->GetTag(), nullptr);
     EXPECT_EQ(bucket.GetAt(0)->GetRefCount(), 1);
-    EXPECT_EQ(ItemList::KeyToString(0x77), "int");
+    EXPECT_EQ(Text(bucket.GetAt(0)->ToString()), u"int");
 }
 
 // A record key with a hash function of its own; keys are equal when every

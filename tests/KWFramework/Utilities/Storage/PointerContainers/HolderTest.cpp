@@ -2,12 +2,16 @@
 #include "KWFramework/Utilities/Storage/LPair.h"
 #include "KWFramework/Utilities/Storage/LRCPtrArray.h"
 #include "KWFramework/Utilities/Storage/LWrapper.h"
+#include "KWFramework/Utilities/Storage/LWrapperStringable.h"
+#include "KWFramework/Utilities/Storage/TextFunctions.h"
 
 #include "KWFramework/System/TrafficLight.h"
 #include "TestItem.h"
+#include "KWFramework/Utilities/Storage/StringTestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -73,15 +77,56 @@ TEST(LWrapperTest, MakesAPlainClassReferenceCounted)
     EXPECT_EQ(live, 0);
 }
 
+// The list boxes' text function of an index: a signed decimal number.
+WideString IndexToString(int value)
+{
+    return WideString(static_cast<std::int32_t>(value), -1);
+}
+
 TEST(LPairTest, HoldsFirstAndSecondAndATag)
 {
-    using IntPair = LPair<int, bool, nullptr>;
+    using IntPair = LPair<int, bool, &IndexToString>;
     RCPtr<IntPair> pair(new IntPair(-12, true));
     EXPECT_EQ(pair->first, -12);
     EXPECT_TRUE(pair->second);
     EXPECT_EQ(pair->GetTag(), nullptr);
     RCPtr<LTaggableObject> asTaggable = pair;
     EXPECT_EQ(asTaggable->GetRefCount(), 2);
+}
+
+TEST(LPairTest, TextIsTheTextFunctionOfFirst)
+{
+    using IndexPair = LPair<int, int, &IndexToString>;
+    using TextPair = LPair<WideString, std::uint32_t, &StringToString>;
+    using ObjectPair = LPair<ConstRCPtr<TestItem>, RCPtr<TestItem>, &ConstRCPtrToString<TestItem, TestItem*>>;
+
+    EXPECT_EQ(Text(RCPtr<IndexPair>(new IndexPair(-12, 5))->ToString()), u"-12");
+    EXPECT_EQ(Text(RCPtr<IndexPair>(new IndexPair(0, 5))->ToString()), u"0");
+
+    WideString name(u"first");
+    RCPtr<TextPair> textPair(new TextPair(name, 7));
+    const WideString text = textPair->ToString();
+    EXPECT_EQ(Text(text), u"first");
+    EXPECT_TRUE(text.UsesSameBuffer(name));
+
+    EXPECT_EQ(Text(RCPtr<ObjectPair>(new ObjectPair(nullptr, nullptr))->ToString()), u"");
+    const ConstRCPtr<TestItem> item(new TestItem(1));
+    EXPECT_EQ(RCPtr<ObjectPair>(new ObjectPair(item, nullptr))->ToString(), item->ToString());
+}
+
+TEST(LWrapperStringableTest, IsATaggableObjectWhoseTextIsTheString)
+{
+    RCPtr<LRCPtrArray<LTaggableObject>> list(new LRCPtrArray<LTaggableObject>());
+    for (const char16_t* text : {u"one", u"two"})
+        list->Add(RCPtr<LTaggableObject>(new LWrapperStringable<>(WideString(text))));
+    ASSERT_EQ(list->GetCount(), 2u);
+    EXPECT_EQ(Text(list->GetAt(1)->ToString()), u"two");
+
+    auto* wrapper = dynamic_cast<LWrapperStringable<>*>(list->GetAt(0).Get());
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetLength(), 3u);
+    wrapper->Append(WideString(u"!"));
+    EXPECT_EQ(Text(list->GetAt(0)->ToString()), u"one!");
 }
 
 TEST(LRCPtrArrayTest, IsASharedPointerArray)
@@ -93,6 +138,9 @@ TEST(LRCPtrArrayTest, IsASharedPointerArray)
     RCPtr<LRCPtrArray<LTaggableObject>> other = list;
     EXPECT_EQ(other->GetCount(), 2u);
     EXPECT_EQ(list->GetTag(), nullptr);
+    EXPECT_EQ(Text(list->ToString()), u"");
+    list->SetText(WideString(u"skins"));
+    EXPECT_EQ(Text(other->ToString()), u"skins");
     list = nullptr;
     EXPECT_TRUE(destroyed.empty());
     other = nullptr;

@@ -73,6 +73,7 @@ TEST_F(RCPtrMapTest, FindAndRemoveByHandle)
     RCPtr<ItemMap::MapPair>* pair = map.FindByHandle(HandleOf(key));
     ASSERT_NE(*pair, nullptr);
     EXPECT_EQ((*pair)->first.Get(), key.Get());
+    EXPECT_EQ((*pair)->ToString(), key->ToString());
     EXPECT_EQ(*map.FindByHandle(HandleOf(key) + 16), nullptr);
     EXPECT_EQ(map.FindByHandle(0), map.FindByHandle(HandleOf(key) + 16));
 
