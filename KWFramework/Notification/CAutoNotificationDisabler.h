@@ -25,14 +25,14 @@ public:
     {
         mFunction = mHandler && mDistributor ? mHandler->FindBinding(mDistributor.Get(), mId) : nullptr;
         if (mFunction == nullptr)
-            Throw(E_FAIL, "CAutoNotificationDisabler", __LINE__);
+            Throw(E_FAIL, "CAutoNotificationDisabler", kLookupLine);
         T* owner = mHandler->GetOwner();
         const KWRESULT value = mDistributor->GetClientValue(owner, mId, mFlags);
         if (Failed(value))
-            Throw(value, "CAutoNotificationDisabler", __LINE__);
+            Throw(value, "CAutoNotificationDisabler", kLookupLine);
         const KWRESULT result = mHandler->UnregisterForNotification(mDistributor, mId);
         if (Failed(result))
-            Throw(result, "CAutoNotificationDisabler", __LINE__);
+            Throw(result, "CAutoNotificationDisabler", kUnregisterLine);
     }
 
     CAutoNotificationDisabler(const CAutoNotificationDisabler&) = delete;
@@ -44,10 +44,16 @@ public:
     {
         const KWRESULT result = mHandler->RegisterForNotification(mFunction, mDistributor, mId, mFlags);
         if (Failed(result) && std::uncaught_exceptions() == mUncaught)
-            Throw(result, "~CAutoNotificationDisabler", __LINE__);
+            Throw(result, "~CAutoNotificationDisabler", kRegisterLine);
     }
 
 private:
+    // The line numbers are part of the texts that logs and tests compare, so
+    // they stay fixed when this file changes.
+    static constexpr int kLookupLine = 245;
+    static constexpr int kUnregisterLine = 246;
+    static constexpr int kRegisterLine = 251;
+
     [[noreturn]] static void Throw(KWRESULT result, const char* method, int line)
     {
         const std::string function = "KW::CAutoNotificationDisabler<" + GetTypeName<T>() + ">::" + method;

@@ -1,9 +1,9 @@
 #include "KWFramework/Notification/LNotification.h"
 
 #include "KWFramework/System/MutexLock.h"
+#include "KWFramework/Utilities/Storage/RCPtrArray.h"
 
 #include <atomic>
-#include <vector>
 
 namespace KW {
 
@@ -13,14 +13,13 @@ std::atomic<bool> gPoolingEnabled{false};
 
 struct NotificationPool {
     // Used last in, first out. Guarded by the notification lock.
-    std::vector<RCPtr<LNotification>> notifications;
+    RCPtrArray<LNotification, 1, 0> notifications;
 
     ~NotificationPool()
     {
         // At process exit: the pooled notifications are destroyed, not put back.
         gPoolingEnabled.store(false, std::memory_order_relaxed);
-        std::vector<RCPtr<LNotification>> released;
-        released.swap(notifications);
+        notifications.RemoveAll();
     }
 };
 
@@ -43,16 +42,15 @@ void LNotification::Create(RCPtr<LNotification>& result, const char16_t* idText,
         return;
     }
     MutexLock lock(GetNotificationLock());
-    std::vector<RCPtr<LNotification>>& pool = Pool().notifications;
-    if (pool.empty()) {
+    RCPtrArray<LNotification, 1, 0>& pool = Pool().notifications;
+    if (pool.GetCount() == 0) {
         result = MakeNew(idText, payload);
         return;
     }
     const NotificationId id = InternNotificationId(idText);
     if (id == nullptr)
         return;
-    result = std::move(pool.back());
-    pool.pop_back();
+    pool.RemoveLast(result);
     result->mId = id;
     result->mPayload = payload;
 }
@@ -80,12 +78,9 @@ void LNotification::SetPoolingEnabled(bool enable)
     gPoolingEnabled.store(enable, std::memory_order_relaxed);
     if (enable)
         return;
-    std::vector<RCPtr<LNotification>> released;
-    {
-        MutexLock lock(GetNotificationLock());
-        released.swap(Pool().notifications);
-    }
-    // Pooling is off by now, so each of these is destroyed.
+    // Pooling is off by now, so each pooled notification is destroyed.
+    MutexLock lock(GetNotificationLock());
+    Pool().notifications.RemoveAll();
 }
 
 bool LNotification::IsPoolingEnabled()
@@ -96,7 +91,7 @@ bool LNotification::IsPoolingEnabled()
 std::uint32_t LNotification::GetPooledCount()
 {
     MutexLock lock(GetNotificationLock());
-    return static_cast<std::uint32_t>(Pool().notifications.size());
+    return Pool().notifications.GetCount();
 }
 
 std::int32_t LNotification::Release()
@@ -109,7 +104,7 @@ std::int32_t LNotification::Release()
             mPayload = nullptr;
         if (gPoolingEnabled.load(std::memory_order_relaxed)) {
             MutexLock lock(GetNotificationLock());
-            Pool().notifications.emplace_back(this);
+            Pool().notifications.Add(RCPtr<LNotification>(this));
         }
         mRecycling = false;
     }

@@ -26,7 +26,7 @@ KWRESULT LNotificationDistributor::RegisterClient(const RCPtr<LNotificationClien
     }
     if (!pool) {
         pool = new LNotificationClientPool(id);
-        mPools.push_back(pool);
+        mPools.Add(pool);
     }
     pool->AddClient(client, flags);
     return registered ? S_FALSE : S_OK;
@@ -61,8 +61,8 @@ KWRESULT LNotificationDistributor::UnregisterClientFromAll(const LNotificationCl
         return E_INVALIDARG;
     MutexLock lock(mLock);
     KWRESULT removed = 0;
-    for (std::size_t i = mPools.size(); i-- > 0;) {
-        if (UnregisterClient(client, mPools[i]->GetId()) == S_OK)
+    for (std::uint32_t i = mPools.GetCount(); i-- > 0;) {
+        if (UnregisterClient(client, mPools.GetAt(i)->GetId()) == S_OK)
             ++removed;
     }
     return removed;
@@ -74,8 +74,8 @@ KWRESULT LNotificationDistributor::UnregisterAllClients()
     // distributor goes after its lock is released.
     const RCPtr<LNotificationDistributor> self(this);
     MutexLock lock(mLock);
-    for (std::size_t p = mPools.size(); p-- > 0;) {
-        const RCPtr<LNotificationClientPool> pool = mPools[p];
+    for (std::uint32_t p = mPools.GetCount(); p-- > 0;) {
+        const RCPtr<LNotificationClientPool> pool = mPools.GetAt(p);
         for (std::uint32_t j = pool->GetCount(); j-- > 0;) {
             const RCPtr<LNotificationClient> client = pool->GetClientAt(j);
             if (client)
@@ -88,8 +88,8 @@ KWRESULT LNotificationDistributor::UnregisterAllClients()
 bool LNotificationDistributor::HasClient(const LNotificationClient* client)
 {
     MutexLock lock(mLock);
-    for (std::size_t i = mPools.size(); i-- > 0;) {
-        if (mPools[i]->FindClient(client) >= 0)
+    for (std::uint32_t i = mPools.GetCount(); i-- > 0;) {
+        if (mPools.GetAt(i)->FindClient(client) >= 0)
             return true;
     }
     return false;
@@ -98,9 +98,9 @@ bool LNotificationDistributor::HasClient(const LNotificationClient* client)
 RCPtr<LNotificationDistributor::LNotificationClientPool> LNotificationDistributor::FindClientPool(NotificationId id)
 {
     MutexLock lock(mLock);
-    for (std::size_t i = mPools.size(); i-- > 0;) {
-        if (mPools[i]->GetId() == id)
-            return mPools[i];
+    for (std::uint32_t i = mPools.GetCount(); i-- > 0;) {
+        if (mPools.GetAt(i)->GetId() == id)
+            return mPools.GetAt(i);
     }
     return nullptr;
 }
@@ -119,7 +119,7 @@ KWRESULT LNotificationDistributor::GetClientValue(const LNotificationClient* cli
     const std::int32_t index = pool->FindClient(client);
     if (index < 0)
         return E_FAIL;
-    flags = pool->mRegistrations[static_cast<std::size_t>(index)]->mFlags;
+    flags = pool->mRegistrations.GetAt(static_cast<std::uint32_t>(index))->mFlags;
     return S_OK;
 }
 
@@ -159,8 +159,8 @@ KWRESULT LNotificationDistributor::LNotificationClientPool::AddClient(const RCPt
     std::uint32_t summary = 0;
     bool found = false;
     bool changed = false;
-    for (std::size_t i = mRegistrations.size(); i-- > 0;) {
-        LNotificationRegisteredClientInfo& registration = *mRegistrations[i];
+    for (std::uint32_t i = mRegistrations.GetCount(); i-- > 0;) {
+        LNotificationRegisteredClientInfo& registration = *mRegistrations.GetAt(i);
         if (registration.mClient.Get() == client.Get()) {
             if (registration.mFlags == flags)
                 return S_OK;
@@ -175,7 +175,7 @@ KWRESULT LNotificationDistributor::LNotificationClientPool::AddClient(const RCPt
             mFlagSummary.store(summary, std::memory_order_release);
         return S_OK;
     }
-    mRegistrations.push_back(new LNotificationRegisteredClientInfo(client, flags));
+    mRegistrations.Add(RCPtr<LNotificationRegisteredClientInfo>(new LNotificationRegisteredClientInfo(client, flags)));
     mFlagSummary.fetch_or(flags, std::memory_order_acq_rel);
     return S_OK;
 }
@@ -183,8 +183,8 @@ KWRESULT LNotificationDistributor::LNotificationClientPool::AddClient(const RCPt
 std::int32_t LNotificationDistributor::LNotificationClientPool::FindClient(const LNotificationClient* client)
 {
     MutexLock lock(mLock);
-    for (std::size_t i = mRegistrations.size(); i-- > 0;) {
-        if (mRegistrations[i]->mClient.Get() == client)
+    for (std::uint32_t i = mRegistrations.GetCount(); i-- > 0;) {
+        if (mRegistrations.GetAt(i)->mClient.Get() == client)
             return static_cast<std::int32_t>(i);
     }
     return -1;
@@ -193,18 +193,17 @@ std::int32_t LNotificationDistributor::LNotificationClientPool::FindClient(const
 std::uint32_t LNotificationDistributor::LNotificationClientPool::GetCount()
 {
     MutexLock lock(mLock);
-    return static_cast<std::uint32_t>(mRegistrations.size());
+    return mRegistrations.GetCount();
 }
 
 bool LNotificationDistributor::LNotificationClientPool::RemoveClient(const LNotificationClient* client,
                                                                      RCPtr<LNotificationRegisteredClientInfo>& removed)
 {
     MutexLock lock(mLock);
-    for (std::size_t i = mRegistrations.size(); i-- > 0;) {
-        if (mRegistrations[i]->mClient.Get() != client)
+    for (std::uint32_t i = mRegistrations.GetCount(); i-- > 0;) {
+        if (mRegistrations.GetAt(i)->mClient.Get() != client)
             continue;
-        removed = std::move(mRegistrations[i]);
-        mRegistrations.erase(mRegistrations.begin() + static_cast<std::ptrdiff_t>(i));
+        mRegistrations.RemoveItem(i, removed);
         // A delivery walking this pool downwards goes on with the one that
         // was next before.
         if (static_cast<std::int32_t>(i) < mCurrentDeliveryIndex)
@@ -217,9 +216,9 @@ bool LNotificationDistributor::LNotificationClientPool::RemoveClient(const LNoti
 RCPtr<LNotificationClient> LNotificationDistributor::LNotificationClientPool::GetClientAt(std::uint32_t index)
 {
     MutexLock lock(mLock);
-    if (index >= mRegistrations.size())
+    if (index >= mRegistrations.GetCount())
         return nullptr;
-    return mRegistrations[index]->mClient;
+    return mRegistrations.GetAt(index)->mClient;
 }
 
 void LNotificationDistributor::LNotificationClientPool::MarkLatest(const RCPtr<LNotification>& notification)
@@ -229,8 +228,8 @@ void LNotificationDistributor::LNotificationClientPool::MarkLatest(const RCPtr<L
     // The replaced notifications are released after the lock.
     std::vector<RCPtr<LNotification>> replaced;
     MutexLock lock(mLock);
-    for (std::size_t i = mRegistrations.size(); i-- > 0;) {
-        LNotificationRegisteredClientInfo& registration = *mRegistrations[i];
+    for (std::uint32_t i = mRegistrations.GetCount(); i-- > 0;) {
+        LNotificationRegisteredClientInfo& registration = *mRegistrations.GetAt(i);
         if ((registration.mFlags & kLatestOnly) == 0)
             continue;
         if (registration.mLatestNotification)
@@ -247,12 +246,12 @@ LNotificationDistributor::LNotificationClientPool::Step LNotificationDistributor
     RCPtr<LNotification> delivered;
     {
         MutexLock lock(mLock);
-        const auto count = static_cast<std::int32_t>(mRegistrations.size());
+        const auto count = static_cast<std::int32_t>(mRegistrations.GetCount());
         if (index >= count) {
             index = count;
             return Step::OutOfRange;
         }
-        registration = mRegistrations[static_cast<std::size_t>(index)];
+        registration = mRegistrations.GetAt(static_cast<std::uint32_t>(index));
         client = registration->mClient;
         // Read and cleared under the lock: a worker may be posting, and
         // marking the latest notification, at the same time.

@@ -2,10 +2,11 @@
 
 #include "KWFramework/Notification/LNotificationReceiver.h"
 #include "KWFramework/System/Mutex.h"
+#include "KWFramework/Utilities/Storage/LTaggableObject.h"
+#include "KWFramework/Utilities/Storage/RCPtrArray.h"
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 namespace KW {
 
@@ -66,13 +67,13 @@ private:
     Mutex mLock;
     // One pool per id ever registered here, in the order of the first
     // registration for each; pools are never removed.
-    std::vector<RCPtr<LNotificationClientPool>> mPools;
+    RCPtrArray<LNotificationClientPool, 1, 0> mPools;
     std::int32_t mRegistrationCount = 0;
 };
 
 // One registration: the client, its flags and, when latest-only, the
 // notification marked for it at posting. Changed under its pool's lock.
-class LNotificationDistributor::LNotificationRegisteredClientInfo : public virtual LRefCountedObject {
+class LNotificationDistributor::LNotificationRegisteredClientInfo : public LTaggableObject {
 public:
     LNotificationRegisteredClientInfo(const RCPtr<LNotificationClient>& client, std::uint32_t flags);
     ~LNotificationRegisteredClientInfo() override;
@@ -126,7 +127,7 @@ private:
 
     std::atomic<std::uint32_t> mFlagSummary{0};
     const NotificationId mId;
-    std::vector<RCPtr<LNotificationRegisteredClientInfo>> mRegistrations;
+    RCPtrArray<LNotificationRegisteredClientInfo, 1, 0> mRegistrations;
     std::int32_t mCurrentDeliveryIndex = 0;
     Mutex mLock;
 };

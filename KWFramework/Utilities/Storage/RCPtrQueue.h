@@ -3,17 +3,17 @@
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/ObjectBase/TypeName.h"
+#include "KWFramework/Utilities/Storage/RCPtrArray.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace KW {
 
 // A first-in first-out ring of RCPtr values with N slots made up front. One
 // slot always stays free, so N slots hold N - 1 items; a full ring grows by
-// one slot per Enqueue and never shrinks. Every operation takes the lock
+// one slot per Enqueue (its memory in steps of N slots) and never shrinks. Every operation takes the lock
 // (any class with Lock and Unlock) when one is given; no item is released
 // while the lock is held.
 template <class T, std::uint32_t N, class TLock>
@@ -21,7 +21,7 @@ class RCPtrQueue {
     static_assert(N >= 2, "a ring needs a free slot besides its items");
 
 public:
-    explicit RCPtrQueue(TLock* lock) : mSlots(N), mLock(lock) {}
+    explicit RCPtrQueue(TLock* lock) : mSlots(N, N), mLock(lock) {}
 
     RCPtrQueue(const RCPtrQueue&) = delete;
     RCPtrQueue& operator=(const RCPtrQueue&) = delete;
@@ -30,8 +30,8 @@ public:
     std::uint32_t Enqueue(const RCPtr<T>& item)
     {
         Guard guard(mLock);
-        if (mSlots.empty()) {
-            mSlots.resize(2);
+        if (mSlots.GetCount() == 0) {
+            mSlots.SetCount(2);
             mWrite = 0;
             mRead = 0;
         }
@@ -40,10 +40,10 @@ public:
             // from there on move up by one.
             if (mWrite > mRead)
                 ++mWrite;
-            mSlots.insert(mSlots.begin() + mRead, RCPtr<T>());
+            mSlots.InsertEmpty(mRead, 1);
             mRead = (mRead + 1) % Capacity();
         }
-        mSlots[mWrite] = item;
+        mSlots.GetAt(mWrite) = item;
         mWrite = (mWrite + 1) % Capacity();
         return CountLocked();
     }
@@ -63,7 +63,7 @@ public:
             Guard guard(mLock);
             if (CountLocked() == 0)
                 ThrowEmpty();
-            taken = std::move(mSlots[mRead]);
+            taken = std::move(mSlots.GetAt(mRead));
             mRead = (mRead + 1) % Capacity();
         }
         // The out item's old value is released without the lock.
@@ -102,23 +102,28 @@ private:
         TLock* mLock;
     };
 
-    std::uint32_t Capacity() const { return static_cast<std::uint32_t>(mSlots.size()); }
+    std::uint32_t Capacity() const { return mSlots.GetCount(); }
 
     std::uint32_t CountLocked() const
     {
-        if (mSlots.empty())
+        if (mSlots.GetCount() == 0)
             return 0;
         return mWrite >= mRead ? mWrite - mRead : mWrite + Capacity() - mRead;
     }
 
+    // The line number is part of the text that logs and tests compare, so it
+    // stays fixed when this file changes.
+    static constexpr int kDequeueLine = 113;
+
     [[noreturn]] static void ThrowEmpty()
     {
         ThrowRuntimeErrorString("Runtime Error : " +
-                                KW_WHERE_STRING("KW::RCPtrQueue<" + GetTypeName<T>() + "," + std::to_string(N) + "," +
-                                                GetTypeName<TLock>() + ">::Dequeue"));
+                                FormatWhere("KW::RCPtrQueue<" + GetTypeName<T>() + "," + std::to_string(N) + "," +
+                                                GetTypeName<TLock>() + ">::Dequeue",
+                                            __FILE__, kDequeueLine));
     }
 
-    std::vector<RCPtr<T>> mSlots;
+    RCPtrArray<T, N, N> mSlots;
     std::uint32_t mWrite = 0;
     std::uint32_t mRead = 0;
     TLock* mLock;
