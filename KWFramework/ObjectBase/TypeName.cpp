@@ -119,6 +119,8 @@ private:
                     return std::nullopt;
                 name += '<';
                 name += *arguments;
+                if (name.back() == '>')
+                    name += ' ';
                 name += '>';
             }
             SkipBlanks();

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Panel/Engine/EngineResult.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KW {
+
+// Reads a whole firmware image file into memory. The file's size is taken
+// as a 64-bit value and checked against the image size limit before any
+// memory is allocated for it.
+class VantorImageFile {
+public:
+    // kOk with bytes holding the file; kFail when the file cannot be read;
+    // kOutOfMemory when it is larger than an image can be. bytes is emptied on failure.
+    static EngineResult::Code Read(const std::string& path, std::vector<uint8_t>& bytes);
+};
+
+} // namespace KW

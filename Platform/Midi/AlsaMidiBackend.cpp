@@ -1,0 +1,404 @@
+#include "Platform/Midi/AlsaMidiBackend.h"
+
+#include "Platform/Midi/MidiWakeup.h"
+
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <limits>
+#include <mutex>
+#include <poll.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+void SilentErrorHandler(const char*, int, const char*, int, const char*, ...) {}
+
+MidiResult ResultFromAlsa(int error)
+{
+    switch (-error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return MidiResult::NotFound;
+    case EBUSY:
+        return MidiResult::Busy;
+    case EACCES:
+    case EPERM:
+        return MidiResult::AccessDenied;
+    default:
+        return MidiResult::IoError;
+    }
+}
+
+bool HasSoundSystem()
+{
+    return ::access("/dev/snd", F_OK) == 0;
+}
+
+// "alsa:hw:1,0,2" -> "hw:1,0,2"; empty when the id is not of that form.
+std::string DeviceNameFromId(const std::string& id)
+{
+    if (!AlsaMidiBackend::OwnsId(id))
+        return {};
+    std::string_view rest = std::string_view(id).substr(AlsaMidiBackend::kIdPrefix.size());
+    if (!rest.starts_with("hw:"))
+        return {};
+    int commas = 0;
+    bool digit = false;
+    for (char c : rest.substr(3)) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == ',' && digit) {
+            ++commas;
+            digit = false;
+        } else {
+            return {};
+        }
+    }
+    return commas == 2 && digit ? std::string(rest) : std::string();
+}
+
+std::vector<MidiDeviceInfo> ListPorts(snd_rawmidi_stream_t stream)
+{
+    std::vector<MidiDeviceInfo> ports;
+    if (!HasSoundSystem())
+        return ports;
+    snd_ctl_card_info_t* cardInfo = nullptr;
+    snd_rawmidi_info_t* info = nullptr;
+    if (snd_ctl_card_info_malloc(&cardInfo) < 0 || snd_rawmidi_info_malloc(&info) < 0) {
+        snd_ctl_card_info_free(cardInfo);
+        return ports;
+    }
+    int card = -1;
+    while (snd_card_next(&card) >= 0 && card >= 0) {
+        std::string cardId = "hw:" + std::to_string(card);
+        snd_ctl_t* control = nullptr;
+        if (snd_ctl_open(&control, cardId.c_str(), 0) < 0)
+            continue;
+        std::string cardName = snd_ctl_card_info(control, cardInfo) >= 0 ? snd_ctl_card_info_get_name(cardInfo) : cardId;
+        std::vector<std::string> cardPorts;
+        int device = -1;
+        while (snd_ctl_rawmidi_next_device(control, &device) >= 0 && device >= 0) {
+            snd_rawmidi_info_set_device(info, static_cast<unsigned>(device));
+            snd_rawmidi_info_set_subdevice(info, 0);
+            snd_rawmidi_info_set_stream(info, stream);
+            if (snd_ctl_rawmidi_info(control, info) < 0)
+                continue;  // no port of this direction
+            unsigned count = snd_rawmidi_info_get_subdevices_count(info);
+            for (unsigned sub = 0; sub < count; ++sub)
+                cardPorts.push_back(cardId + "," + std::to_string(device) + "," + std::to_string(sub));
+        }
+        snd_ctl_close(control);
+        for (std::size_t i = 0; i < cardPorts.size(); ++i) {
+            std::string name = cardPorts.size() == 1 ? cardName : cardName + " " + std::to_string(i + 1);
+            ports.push_back({std::string(AlsaMidiBackend::kIdPrefix) + cardPorts[i], std::move(name)});
+        }
+    }
+    snd_rawmidi_info_free(info);
+    snd_ctl_card_info_free(cardInfo);
+    return ports;
+}
+
+MidiDeviceInfo FindListed(const std::vector<MidiDeviceInfo>& listed, const std::string& id)
+{
+    auto found = std::find_if(listed.begin(), listed.end(), [&](const MidiDeviceInfo& d) { return d.id == id; });
+    return found != listed.end() ? *found : MidiDeviceInfo{id, id};
+}
+
+int PollTimeout(std::chrono::milliseconds timeout)
+{
+    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, std::numeric_limits<int>::max()));
+}
+
+class AlsaMidiInput final : public MidiInput {
+public:
+    AlsaMidiInput(MidiDeviceInfo device, snd_rawmidi_t* handle, MidiInputCallback callback)
+        : mDevice(std::move(device)), mHandle(handle), mCallback(std::move(callback))
+    {
+    }
+    ~AlsaMidiInput() override { Close(); }
+
+    MidiResult Start() override
+    {
+        std::lock_guard lock(mLifecycleMutex);
+        if (mStarted || !mHandle || !mStop.IsValid())
+            return MidiResult::InvalidArgument;
+        try {
+            mReader = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            return MidiResult::IoError;
+        }
+        mStarted = true;
+        return MidiResult::Ok;
+    }
+
+    void Close() override
+    {
+        std::lock_guard lock(mLifecycleMutex);
+        mConnected = false;
+        mStop.Signal();
+        if (mReader.joinable())
+            mReader.join();
+        std::lock_guard handleLock(mHandleMutex);
+        if (mHandle)
+            snd_rawmidi_close(mHandle);
+        mHandle = nullptr;
+    }
+
+    bool IsConnected() override
+    {
+        if (!mConnected)
+            return false;
+        std::lock_guard lock(mHandleMutex);
+        if (!mHandle)
+            return false;
+        // The status query fails once the device has been unplugged.
+        snd_rawmidi_status_t* status = nullptr;
+        if (snd_rawmidi_status_malloc(&status) < 0)
+            return true;
+        bool answers = snd_rawmidi_status(mHandle, status) >= 0;
+        snd_rawmidi_status_free(status);
+        if (!answers)
+            mConnected = false;
+        return answers;
+    }
+
+    const MidiDeviceInfo& Device() const override { return mDevice; }
+
+private:
+    // Reads on this thread only; Close() joins it before the handle goes.
+    void Run()
+    {
+        int count = snd_rawmidi_poll_descriptors_count(mHandle);
+        std::vector<pollfd> fds(static_cast<std::size_t>(std::max(count, 0)) + 1);
+        count = snd_rawmidi_poll_descriptors(mHandle, fds.data(), static_cast<unsigned>(fds.size() - 1));
+        if (count < 0)
+            count = 0;
+        fds.resize(static_cast<std::size_t>(count) + 1);
+        pollfd& stop = fds.back();
+        std::array<std::uint8_t, 1024> buffer;
+        for (;;) {
+            for (pollfd& fd : fds)
+                fd.revents = 0;
+            stop = {mStop.Fd(), POLLIN, 0};
+            int ready = ::poll(fds.data(), fds.size(), -1);
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0)
+                break;
+            if (stop.revents != 0)
+                return;
+            unsigned short events = 0;
+            if (snd_rawmidi_poll_descriptors_revents(mHandle, fds.data(), static_cast<unsigned>(count), &events) < 0)
+                break;
+            if (events & POLLIN) {
+                ssize_t got = snd_rawmidi_read(mHandle, buffer.data(), buffer.size());
+                if (got > 0) {
+                    Deliver(MidiInputEvent::Data, {buffer.data(), static_cast<std::size_t>(got)});
+                    continue;
+                }
+                if (got == -EAGAIN || got == -EINTR)
+                    continue;
+                break;
+            }
+            if (events & (POLLERR | POLLHUP | POLLNVAL))
+                break;
+        }
+        mConnected = false;
+        Deliver(MidiInputEvent::Disconnected, {});
+    }
+
+    void Deliver(MidiInputEvent event, std::span<const std::uint8_t> bytes)
+    {
+        try {
+            if (mCallback)
+                mCallback(event, bytes);
+        } catch (...) {
+            // A callback must not end the reader; see MidiInput.
+        }
+    }
+
+    const MidiDeviceInfo mDevice;
+    std::mutex mHandleMutex;  // the handle's release against IsConnected()
+    snd_rawmidi_t* mHandle;
+    MidiInputCallback mCallback;
+    MidiWakeup mStop;
+    std::atomic<bool> mConnected{true};
+    std::mutex mLifecycleMutex;  // Start() and Close()
+    bool mStarted = false;
+    std::thread mReader;
+};
+
+class AlsaMidiOutput final : public MidiOutput {
+public:
+    AlsaMidiOutput(MidiDeviceInfo device, snd_rawmidi_t* handle) : mDevice(std::move(device)), mHandle(handle) {}
+    ~AlsaMidiOutput() override { Close(); }
+
+    MidiResult SendShort(std::span<const std::uint8_t> bytes) override { return Send(bytes, kMidiSendTimeout, false); }
+
+    MidiResult SendLong(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout) override
+    {
+        return Send(bytes, timeout, true);
+    }
+
+    bool IsConnected() override
+    {
+        if (mClosed || !mConnected)
+            return false;
+        std::unique_lock lock(mMutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return true;  // a send is in progress; it reports a lost device itself
+        if (!mHandle)
+            return false;
+        snd_rawmidi_status_t* status = nullptr;
+        if (snd_rawmidi_status_malloc(&status) < 0)
+            return true;
+        bool answers = snd_rawmidi_status(mHandle, status) >= 0;
+        snd_rawmidi_status_free(status);
+        if (!answers)
+            mConnected = false;
+        return answers;
+    }
+
+    void Close() override
+    {
+        mClosed = true;
+        mStop.Signal();
+        std::lock_guard lock(mMutex);
+        if (mHandle)
+            snd_rawmidi_close(mHandle);
+        mHandle = nullptr;
+    }
+
+    const MidiDeviceInfo& Device() const override { return mDevice; }
+
+private:
+    MidiResult Send(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout, bool drain)
+    {
+        if (bytes.empty())
+            return MidiResult::InvalidArgument;
+        std::lock_guard lock(mMutex);
+        if (mClosed || !mHandle)
+            return MidiResult::Closed;
+        if (!mConnected)
+            return MidiResult::Disconnected;
+        MidiResult result = Write(bytes, timeout);
+        if (result == MidiResult::Ok && drain) {
+            // Waits until the driver has sent everything; the driver bounds the wait.
+            int drained = snd_rawmidi_drain(mHandle);
+            if (drained < 0)
+                result = drained == -ENODEV ? MidiResult::Disconnected : MidiResult::IoError;
+        }
+        if (result == MidiResult::Disconnected)
+            mConnected = false;
+        return mClosed ? MidiResult::Closed : result;
+    }
+
+    MidiResult Write(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout)
+    {
+        int count = std::max(snd_rawmidi_poll_descriptors_count(mHandle), 0);
+        std::vector<pollfd> fds(static_cast<std::size_t>(count) + 1);
+        count = std::max(snd_rawmidi_poll_descriptors(mHandle, fds.data(), static_cast<unsigned>(count)), 0);
+        fds.resize(static_cast<std::size_t>(count) + 1);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t written = snd_rawmidi_write(mHandle, bytes.data() + done, bytes.size() - done);
+            if (written > 0) {
+                done += static_cast<std::size_t>(written);
+                continue;
+            }
+            if (written == -EINTR)
+                continue;
+            if (written == -ENODEV || written == -EPIPE)
+                return MidiResult::Disconnected;
+            if (written != -EAGAIN)
+                return MidiResult::IoError;
+            for (pollfd& fd : fds)
+                fd.revents = 0;
+            fds.back() = {mStop.Fd(), POLLIN, 0};
+            int ready = ::poll(fds.data(), fds.size(), PollTimeout(timeout));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0)
+                return MidiResult::IoError;
+            if (ready == 0)
+                return MidiResult::TimedOut;
+            if (fds.back().revents != 0)
+                return MidiResult::Closed;
+            unsigned short events = 0;
+            if (snd_rawmidi_poll_descriptors_revents(mHandle, fds.data(), static_cast<unsigned>(count), &events) < 0
+                || (events & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+                return MidiResult::Disconnected;
+        }
+        return MidiResult::Ok;
+    }
+
+    const MidiDeviceInfo mDevice;
+    std::mutex mMutex;  // the handle: one send at a time, and its release
+    snd_rawmidi_t* mHandle;
+    MidiWakeup mStop;
+    std::atomic<bool> mClosed{false};
+    std::atomic<bool> mConnected{true};
+};
+
+} // namespace
+
+AlsaMidiBackend::AlsaMidiBackend()
+{
+    static std::once_flag silenced;
+    std::call_once(silenced, [] { snd_lib_error_set_handler(SilentErrorHandler); });
+}
+
+std::vector<MidiDeviceInfo> AlsaMidiBackend::ListInputs()
+{
+    return ListPorts(SND_RAWMIDI_STREAM_INPUT);
+}
+
+std::vector<MidiDeviceInfo> AlsaMidiBackend::ListOutputs()
+{
+    return ListPorts(SND_RAWMIDI_STREAM_OUTPUT);
+}
+
+MidiResult AlsaMidiBackend::OpenInput(const std::string& id, MidiInputCallback callback,
+                                      std::unique_ptr<MidiInput>& input)
+{
+    input.reset();
+    std::string name = DeviceNameFromId(id);
+    if (name.empty())
+        return MidiResult::InvalidArgument;
+    if (!HasSoundSystem())
+        return MidiResult::NotFound;
+    snd_rawmidi_t* handle = nullptr;
+    int opened = snd_rawmidi_open(&handle, nullptr, name.c_str(), SND_RAWMIDI_NONBLOCK);
+    if (opened < 0)
+        return ResultFromAlsa(opened);
+    input = std::make_unique<AlsaMidiInput>(FindListed(ListInputs(), id), handle, std::move(callback));
+    return MidiResult::Ok;
+}
+
+MidiResult AlsaMidiBackend::OpenOutput(const std::string& id, std::unique_ptr<MidiOutput>& output)
+{
+    output.reset();
+    std::string name = DeviceNameFromId(id);
+    if (name.empty())
+        return MidiResult::InvalidArgument;
+    if (!HasSoundSystem())
+        return MidiResult::NotFound;
+    snd_rawmidi_t* handle = nullptr;
+    int opened = snd_rawmidi_open(nullptr, &handle, name.c_str(), SND_RAWMIDI_NONBLOCK);
+    if (opened < 0)
+        return ResultFromAlsa(opened);
+    output = std::make_unique<AlsaMidiOutput>(FindListed(ListOutputs(), id), handle);
+    return MidiResult::Ok;
+}
+
+} // namespace Platform

@@ -1,0 +1,260 @@
+#include "Platform/Midi/VirtualMidiDevice.h"
+
+#include "Platform/Midi/VirtualMidiSocket.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace Platform {
+
+struct VirtualMidiDevice::Connection {
+    explicit Connection(MidiFd fd) : socket(std::move(fd)) {}
+    MidiFd socket;
+    std::atomic<bool> dead{false};
+};
+
+VirtualMidiDevice::VirtualMidiDevice(std::string portName, ReceiveCallback onReceive, VirtualMidiFolder folder)
+    : mPortName(std::move(portName)), mOnReceive(std::move(onReceive)), mFolder(std::move(folder))
+{
+}
+
+VirtualMidiDevice::~VirtualMidiDevice()
+{
+    Unpublish();
+}
+
+MidiResult VirtualMidiDevice::MakeListener(MidiDirection direction, Listener& listener)
+{
+    listener.path = mFolder.PortPath(direction, mPortName);
+    struct stat info {};
+    if (::lstat(listener.path.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode))
+            return MidiResult::Busy;
+        MidiFd probe;
+        MidiResult probed = VirtualMidiSocket::Connect(listener.path, probe);
+        if (probed != MidiResult::NotFound)
+            return probed == MidiResult::InvalidArgument ? probed : MidiResult::Busy;
+        ::unlink(listener.path.c_str());  // nobody listens: left by a device that died
+    }
+    MidiResult result = VirtualMidiSocket::Listen(listener.path, listener.socket);
+    if (result != MidiResult::Ok)
+        return result;
+    if (::lstat(listener.path.c_str(), &info) == 0) {
+        listener.device = info.st_dev;
+        listener.inode = info.st_ino;
+    }
+    return MidiResult::Ok;
+}
+
+void VirtualMidiDevice::RemoveListener(Listener& listener)
+{
+    // Only our own socket file: another device may have taken the name since.
+    struct stat info {};
+    if (listener.socket.IsValid() && ::lstat(listener.path.c_str(), &info) == 0 && info.st_dev == listener.device
+        && info.st_ino == listener.inode)
+        ::unlink(listener.path.c_str());
+    listener.socket.Reset();
+}
+
+MidiResult VirtualMidiDevice::Publish()
+{
+    std::lock_guard lifecycle(mLifecycleMutex);
+    if (mThread.joinable())
+        return MidiResult::Ok;
+    if (!VirtualMidiFolder::IsValidPortName(mPortName))
+        return MidiResult::InvalidArgument;
+    if (!mStop.IsValid())
+        return MidiResult::IoError;
+    MidiResult result = mFolder.Create();
+    if (result == MidiResult::Ok)
+        result = MakeListener(MidiDirection::Input, mInputListener);
+    if (result == MidiResult::Ok)
+        result = MakeListener(MidiDirection::Output, mOutputListener);
+    if (result == MidiResult::Ok) {
+        mStop.Clear();
+        try {
+            mThread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            result = MidiResult::IoError;
+        }
+    }
+    if (result != MidiResult::Ok) {
+        RemoveListener(mInputListener);
+        RemoveListener(mOutputListener);
+        return result;
+    }
+    std::lock_guard lock(mMutex);
+    mPublished = true;
+    return MidiResult::Ok;
+}
+
+void VirtualMidiDevice::Unpublish()
+{
+    std::lock_guard lifecycle(mLifecycleMutex);
+    if (!mThread.joinable())
+        return;
+    {
+        std::lock_guard lock(mMutex);
+        mPublished = false;
+    }
+    mStop.Signal();
+    mThread.join();
+    // The files go before the connections, so that a program that sees its
+    // connection end finds the port gone rather than a listener about to close.
+    RemoveListener(mInputListener);
+    RemoveListener(mOutputListener);
+    std::lock_guard sending(mSendMutex);
+    ConnectionList inputs;
+    ConnectionList outputs;
+    {
+        std::lock_guard lock(mMutex);
+        inputs.swap(mInputs);
+        outputs.swap(mOutputs);
+    }
+    mChanged.notify_all();
+    // The sockets close as the lists go.
+}
+
+bool VirtualMidiDevice::IsPublished() const
+{
+    std::lock_guard lock(mMutex);
+    return mPublished;
+}
+
+MidiResult VirtualMidiDevice::Send(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout)
+{
+    if (bytes.empty())
+        return MidiResult::InvalidArgument;
+    std::lock_guard sending(mSendMutex);
+    ConnectionList inputs;
+    {
+        std::lock_guard lock(mMutex);
+        if (!mPublished)
+            return MidiResult::Closed;
+        inputs = mInputs;
+    }
+    MidiResult result = MidiResult::Ok;
+    for (const auto& connection : inputs) {
+        if (connection->dead)
+            continue;
+        MidiResult sent = VirtualMidiSocket::WriteAll(connection->socket.Get(), bytes, timeout, mStop.Fd());
+        if (sent == MidiResult::Ok)
+            continue;
+        if (sent != MidiResult::Closed) {
+            // The device's thread sees the hang-up and drops the connection.
+            connection->dead = true;
+            ::shutdown(connection->socket.Get(), SHUT_RDWR);
+        }
+        if (result == MidiResult::Ok)
+            result = sent;
+    }
+    return result;
+}
+
+std::size_t VirtualMidiDevice::InputConnectionCount() const
+{
+    std::lock_guard lock(mMutex);
+    return mInputs.size();
+}
+
+std::size_t VirtualMidiDevice::OutputConnectionCount() const
+{
+    std::lock_guard lock(mMutex);
+    return mOutputs.size();
+}
+
+bool VirtualMidiDevice::WaitForConnections(std::size_t inputs, std::size_t outputs,
+                                           std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mMutex);
+    return mChanged.wait_for(lock, timeout, [&] { return mInputs.size() >= inputs && mOutputs.size() >= outputs; });
+}
+
+void VirtualMidiDevice::AcceptAll(int listenerFd, ConnectionList& list)
+{
+    for (MidiFd fd = VirtualMidiSocket::Accept(listenerFd); fd.IsValid(); fd = VirtualMidiSocket::Accept(listenerFd)) {
+        auto connection = std::make_shared<Connection>(std::move(fd));
+        std::lock_guard lock(mMutex);
+        list.push_back(std::move(connection));
+    }
+    mChanged.notify_all();
+}
+
+void VirtualMidiDevice::Run()
+{
+    std::array<std::uint8_t, 4096> buffer;
+    std::vector<pollfd> fds;
+    for (;;) {
+        ConnectionList inputs;
+        ConnectionList outputs;
+        {
+            std::lock_guard lock(mMutex);
+            inputs = mInputs;
+            outputs = mOutputs;
+        }
+        fds.assign({{mStop.Fd(), POLLIN, 0}, {mInputListener.socket.Get(), POLLIN, 0},
+                    {mOutputListener.socket.Get(), POLLIN, 0}});
+        for (const auto& connection : inputs)
+            fds.push_back({connection->socket.Get(), POLLIN, 0});
+        for (const auto& connection : outputs)
+            fds.push_back({connection->socket.Get(), POLLIN, 0});
+
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[0].revents != 0)
+            return;
+        if (fds[1].revents != 0)
+            AcceptAll(fds[1].fd, mInputs);
+        if (fds[2].revents != 0)
+            AcceptAll(fds[2].fd, mOutputs);
+
+        std::size_t slot = 3;
+        bool lost = false;
+        for (const auto& connection : inputs) {
+            if (fds[slot++].revents == 0)
+                continue;
+            // Programs do not write to in/; anything but an end is dropped.
+            ssize_t got = ::recv(connection->socket.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                connection->dead = true;
+                lost = true;
+            }
+        }
+        for (const auto& connection : outputs) {
+            if (fds[slot++].revents == 0)
+                continue;
+            ssize_t got = ::recv(connection->socket.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (got > 0) {
+                try {
+                    if (mOnReceive)
+                        mOnReceive({buffer.data(), static_cast<std::size_t>(got)});
+                } catch (...) {
+                    // A callback must not end the device's thread.
+                }
+            } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                connection->dead = true;
+                lost = true;
+            }
+        }
+        if (lost || std::any_of(inputs.begin(), inputs.end(), [](const auto& c) { return c->dead.load(); })) {
+            {
+                std::lock_guard lock(mMutex);
+                std::erase_if(mInputs, [](const auto& c) { return c->dead.load(); });
+                std::erase_if(mOutputs, [](const auto& c) { return c->dead.load(); });
+            }
+            mChanged.notify_all();
+        }
+    }
+}
+
+} // namespace Platform

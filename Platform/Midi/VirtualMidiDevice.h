@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Platform/Midi/MidiFd.h"
+#include "Platform/Midi/MidiTypes.h"
+#include "Platform/Midi/MidiWakeup.h"
+#include "Platform/Midi/VirtualMidiFolder.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+namespace Platform {
+
+// The device side of one virtual MIDI port pair: what stands in for the
+// hardware (the simulated device, tests). While published it listens on
+// <folder>/in/<name> (programs connect there to read what the device sends)
+// and <folder>/out/<name> (programs connect there to write to the device).
+// Unpublish() removes both socket files and closes every connection, as an
+// unplugged device would; Publish() makes them again.
+//
+// Threads: the device's own thread accepts connections and calls the receive
+// callback with the bytes programs write, as they arrive, one call at a time.
+// The callback may call Send() but not Publish(), Unpublish() or the
+// destructor. Every other operation may be called from any thread.
+class VirtualMidiDevice {
+public:
+    using ReceiveCallback = std::function<void(std::span<const std::uint8_t> bytes)>;
+
+    VirtualMidiDevice(std::string portName, ReceiveCallback onReceive, VirtualMidiFolder folder = VirtualMidiFolder());
+    ~VirtualMidiDevice();
+    VirtualMidiDevice(const VirtualMidiDevice&) = delete;
+    VirtualMidiDevice& operator=(const VirtualMidiDevice&) = delete;
+
+    // Creates the folders when needed and listens on both sockets. A stale
+    // socket file left by a device that died is replaced; Busy when a live
+    // device already listens under this name. Ok when already published.
+    MidiResult Publish();
+    void Unpublish();
+    bool IsPublished() const;
+
+    const std::string& PortName() const { return mPortName; }
+    const VirtualMidiFolder& Folder() const { return mFolder; }
+
+    // Writes the bytes to every program connected to in/<name>, in the order
+    // of the calls. A program that takes nothing for the time-out, or has
+    // gone, is disconnected. Ok when no program is connected; Closed when not
+    // published; otherwise the first failure.
+    MidiResult Send(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout = kMidiSendTimeout);
+
+    // Programs connected to in/<name> (readers) and out/<name> (writers).
+    std::size_t InputConnectionCount() const;
+    std::size_t OutputConnectionCount() const;
+
+    // Waits until at least that many programs are connected to each socket.
+    bool WaitForConnections(std::size_t inputs, std::size_t outputs, std::chrono::milliseconds timeout) const;
+
+private:
+    struct Connection;
+    using ConnectionList = std::vector<std::shared_ptr<Connection>>;
+
+    struct Listener {
+        MidiFd socket;
+        std::string path;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+
+    MidiResult MakeListener(MidiDirection direction, Listener& listener);
+    void RemoveListener(Listener& listener);
+    void Run();
+    void AcceptAll(int listenerFd, ConnectionList& list);
+
+    const std::string mPortName;
+    const ReceiveCallback mOnReceive;
+    const VirtualMidiFolder mFolder;
+
+    std::mutex mLifecycleMutex;  // Publish() and Unpublish()
+    Listener mInputListener;
+    Listener mOutputListener;
+    MidiWakeup mStop;
+    std::thread mThread;
+
+    std::mutex mSendMutex;  // one Send() at a time
+    mutable std::mutex mMutex;
+    mutable std::condition_variable mChanged;
+    bool mPublished = false;
+    ConnectionList mInputs;   // programs reading what the device sends
+    ConnectionList mOutputs;  // programs writing to the device
+};
+
+} // namespace Platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Platform/Midi/MidiTypes.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+
+// The folder that holds the virtual MIDI ports, shared by this program and
+// the devices that stand in for hardware (the simulated device, tests):
+//   <root>/in/<port name>   a Unix stream socket on which a device sends to programs
+//   <root>/out/<port name>  a Unix stream socket on which programs send to a device
+// The root is $KW_VIRTUAL_MIDI_DIR, else ${XDG_RUNTIME_DIR:-/tmp}/kw-virtual-midi.
+// A device listens on both sockets and removes them when it goes away.
+class VirtualMidiFolder {
+public:
+    // Reads the environment at each call.
+    static std::string DefaultRoot();
+
+    VirtualMidiFolder();
+    explicit VirtualMidiFolder(std::string root);
+
+    const std::string& Root() const { return mRoot; }
+    std::string DirectionFolder(MidiDirection direction) const;
+    std::string PortPath(MidiDirection direction, std::string_view portName) const;
+
+    // Creates the root (with any missing parents), in/ and out/ with mode
+    // 0700; folders that exist already are left as they are.
+    MidiResult Create() const;
+
+    // The names of the sockets in in/ (Input) or out/ (Output), sorted by
+    // their bytes. A missing folder lists nothing.
+    std::vector<std::string> ListPorts(MidiDirection direction) const;
+
+    // A port name is a file name: not empty, no '/', no NUL, not "." or "..".
+    static bool IsValidPortName(std::string_view portName);
+
+private:
+    std::string mRoot;
+};
+
+} // namespace Platform

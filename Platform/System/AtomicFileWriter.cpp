@@ -1,0 +1,166 @@
+#include "Platform/System/AtomicFileWriter.h"
+
+#include "Platform/System/Path.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+std::atomic<unsigned> gTemporaryCounter{0};
+
+int WriteAll(int descriptor, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t count = ::write(descriptor, bytes, size);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -errno;
+        }
+        bytes += count;
+        size -= static_cast<std::size_t>(count);
+    }
+    return 0;
+}
+
+void SyncFolder(const std::string& path)
+{
+    std::string folder = Path::Folder(path);
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        // The rename has happened; a folder that cannot be flushed does not undo it.
+        (void)::fsync(descriptor);
+        ::close(descriptor);
+    }
+}
+
+} // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string_view path)
+    : mPath(Path::ToPosix(path))
+{
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    Discard();
+}
+
+int AtomicFileWriter::Begin()
+{
+    Discard();
+    mError = 0;
+    const std::string name = Path::FileName(mPath);
+    if (name.empty()) {
+        return mError = -EISDIR;
+    }
+    struct stat link {};
+    if (::lstat(mPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* target = ::realpath(mPath.c_str(), nullptr)) {
+            mPath = target;
+            std::free(target);
+        }
+    }
+    struct stat old {};
+    const bool replacing = ::stat(mPath.c_str(), &old) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) {
+        return mError = -EISDIR;
+    }
+    const std::string folder = Path::Folder(mPath);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = "." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(gTemporaryCounter.fetch_add(1));
+        candidate = folder.empty() ? candidate : Path::Join(folder, candidate);
+        const int descriptor =
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            mDescriptor = descriptor;
+            mTemporaryPath = std::move(candidate);
+            if (replacing) {
+                (void)::fchmod(mDescriptor, old.st_mode & 07777);
+            }
+            return 0;
+        }
+        if (errno != EEXIST && errno != EINTR) {
+            return mError = -errno;
+        }
+    }
+    return mError = -EEXIST;
+}
+
+int AtomicFileWriter::Write(const void* data, std::size_t size)
+{
+    if (mError != 0) {
+        return mError;
+    }
+    if (mDescriptor < 0) {
+        return mError = -EBADF;
+    }
+    return mError = WriteAll(mDescriptor, static_cast<const char*>(data), size);
+}
+
+int AtomicFileWriter::Commit()
+{
+    if (mError == 0 && mDescriptor < 0) {
+        mError = -EBADF;
+    }
+    if (mError == 0 && ::fsync(mDescriptor) != 0) {
+        mError = -errno;
+    }
+    if (mError == 0) {
+        const int result = ::close(mDescriptor);
+        mDescriptor = -1;
+        if (result != 0) {
+            mError = -errno;
+        }
+    }
+    if (mError == 0 && ::rename(mTemporaryPath.c_str(), mPath.c_str()) != 0) {
+        mError = -errno;
+    }
+    if (mError != 0) {
+        const int error = mError;
+        Discard();
+        mError = error;
+        return error;
+    }
+    mTemporaryPath.clear();
+    SyncFolder(mPath);
+    return 0;
+}
+
+void AtomicFileWriter::Discard()
+{
+    if (mDescriptor >= 0) {
+        ::close(mDescriptor);
+        mDescriptor = -1;
+    }
+    if (!mTemporaryPath.empty()) {
+        ::unlink(mTemporaryPath.c_str());
+        mTemporaryPath.clear();
+    }
+}
+
+int AtomicFileWriter::WriteFile(std::string_view path, std::string_view bytes)
+{
+    AtomicFileWriter writer(path);
+    if (const int result = writer.Begin(); result < 0) {
+        return result;
+    }
+    if (const int result = writer.Write(bytes); result < 0) {
+        return result;
+    }
+    return writer.Commit();
+}
+
+} // namespace Platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+enum class FileAccess { ReadOnly, ReadWrite };
+enum class FileCreation { OpenExisting, CreateIfMissing, CreateNew };
+enum class SeekOrigin { Begin, Current, End };
+
+// One open file descriptor, closed by the destructor. Bytes move without any
+// translation, opening never truncates, and other openers may read and write
+// the same file. Sizes and positions are 64-bit. Operations return a count or
+// 0 on success and a negative errno value on failure. One thread at a time.
+class FileHandle {
+public:
+    FileHandle() = default;
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    // Folders are refused with -EISDIR. A created file is readable and
+    // writable by its user (the umask applies). -EBUSY when already open.
+    int Open(std::string_view path, FileAccess access,
+             FileCreation creation = FileCreation::OpenExisting);
+    int Close();
+    bool IsOpen() const { return mDescriptor >= 0; }
+    int Descriptor() const { return mDescriptor; }
+
+    // Reads until size bytes have come or the file ends; a count below size
+    // means the end was reached.
+    std::int64_t Read(void* buffer, std::size_t size);
+    // Writes all size bytes, or fails.
+    std::int64_t Write(const void* data, std::size_t size);
+    // The new position from the start of the file.
+    std::int64_t Seek(std::int64_t offset, SeekOrigin origin);
+    int Truncate(std::int64_t length);
+    std::int64_t Length() const;
+    // Flushes the file's data to the disk.
+    int Sync();
+
+    // The whole file into out; -EFBIG when it holds more than maxBytes.
+    static int ReadAll(std::string_view path, std::size_t maxBytes, std::string& out);
+
+private:
+    int mDescriptor = -1;
+};
+
+} // namespace Platform

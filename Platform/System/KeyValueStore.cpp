@@ -1,0 +1,282 @@
+#include "Platform/System/KeyValueStore.h"
+
+#include "Platform/System/AtomicFileWriter.h"
+#include "Platform/System/FileHandle.h"
+#include "Platform/System/FileSystem.h"
+#include "Platform/System/Path.h"
+#include "Platform/System/UserFolders.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <nlohmann/json.hpp>
+
+namespace Platform {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The deepest object of the format is a bytes value: root, key, value.
+constexpr int kMaxDepth = 3;
+
+struct TooDeep {};
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+std::string NormalizeKey(std::string_view key)
+{
+    std::string result;
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        std::size_t end = start;
+        while (end < key.size() && !Path::IsSeparator(key[end])) {
+            ++end;
+        }
+        if (end > start) {
+            if (!result.empty()) {
+                result += '\\';
+            }
+            result.append(key.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+std::string ToHex(const KeyValueStore::Bytes& bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const auto byte : bytes) {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
+}
+
+std::optional<KeyValueStore::Bytes> FromHex(const std::string& text)
+{
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (text.size() % 2 != 0) {
+        return std::nullopt;
+    }
+    KeyValueStore::Bytes bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return bytes;
+}
+
+std::optional<KeyValueStore::Value> ValueFromJson(const Json& json)
+{
+    if (json.is_string()) {
+        return json.get<std::string>();
+    }
+    if (json.is_number_unsigned() && json.get<std::uint64_t>() <= 0xffffffffu) {
+        return static_cast<std::uint32_t>(json.get<std::uint64_t>());
+    }
+    if (json.is_object() && json.size() == 1 && json.contains("hex") && json["hex"].is_string()) {
+        if (auto bytes = FromHex(json["hex"].get<std::string>())) {
+            return KeyValueStore::Value(std::move(*bytes));
+        }
+    }
+    return std::nullopt;
+}
+
+Json ValueToJson(const KeyValueStore::Value& value)
+{
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        return *text;
+    }
+    if (const auto* number = std::get_if<std::uint32_t>(&value)) {
+        return *number;
+    }
+    return Json{{"hex", ToHex(std::get<KeyValueStore::Bytes>(value))}};
+}
+
+} // namespace
+
+KeyValueStore::KeyValueStore(std::string_view filePath)
+    : mFilePath(Path::ToPosix(filePath))
+{
+}
+
+KeyValueStore::LoadResult KeyValueStore::Load()
+{
+    mKeys.clear();
+    std::string text;
+    const int result = FileHandle::ReadAll(mFilePath, kMaxFileBytes, text);
+    if (result == -ENOENT) {
+        return LoadResult::Missing;
+    }
+    if (result == -EFBIG) {
+        return LoadResult::Malformed;
+    }
+    if (result < 0) {
+        return LoadResult::Unreadable;
+    }
+    if (!Parse(text)) {
+        mKeys.clear();
+        return LoadResult::Malformed;
+    }
+    return LoadResult::Loaded;
+}
+
+bool KeyValueStore::Parse(const std::string& text)
+{
+    Json root;
+    try {
+        root = Json::parse(text, [](int depth, Json::parse_event_t event, Json&) {
+            if ((event == Json::parse_event_t::object_start ||
+                 event == Json::parse_event_t::array_start) &&
+                depth >= kMaxDepth) {
+                throw TooDeep{};
+            }
+            return true;
+        });
+    } catch (const TooDeep&) {
+        return false;
+    } catch (const Json::exception&) {
+        return false;
+    }
+    if (!root.is_object()) {
+        return false;
+    }
+    for (const auto& [key, values] : root.items()) {
+        if (!values.is_object()) {
+            return false;
+        }
+        for (const auto& [name, json] : values.items()) {
+            auto value = ValueFromJson(json);
+            if (!value) {
+                return false;
+            }
+            Set(key, name, std::move(*value));
+        }
+        if (values.empty() && !HasKey(key)) {
+            mKeys.push_back(Key{NormalizeKey(key), {}});
+        }
+    }
+    return true;
+}
+
+int KeyValueStore::Save() const
+{
+    const std::string folder = Path::Folder(mFilePath);
+    if (!folder.empty()) {
+        if (const int result = FileSystem::CreateFolders(folder, 0700); result < 0) {
+            return result;
+        }
+    }
+    return AtomicFileWriter::WriteFile(mFilePath, ToText());
+}
+
+std::string KeyValueStore::ToText() const
+{
+    Json root = Json::object();
+    for (const auto& key : mKeys) {
+        Json values = Json::object();
+        for (const auto& entry : key.entries) {
+            values[entry.name] = ValueToJson(entry.value);
+        }
+        root[key.path] = std::move(values);
+    }
+    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+const KeyValueStore::Key* KeyValueStore::FindKey(std::string_view path) const
+{
+    const std::string normalized = NormalizeKey(path);
+    for (const auto& key : mKeys) {
+        if (SameName(key.path, normalized)) {
+            return &key;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<KeyValueStore::Value> KeyValueStore::Get(std::string_view key,
+                                                       std::string_view name) const
+{
+    if (const Key* found = FindKey(key)) {
+        for (const auto& entry : found->entries) {
+            if (SameName(entry.name, name)) {
+                return entry.value;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void KeyValueStore::Set(std::string_view key, std::string_view name, Value value)
+{
+    auto* found = const_cast<Key*>(FindKey(key));
+    if (found == nullptr) {
+        found = &mKeys.emplace_back(Key{NormalizeKey(key), {}});
+    }
+    for (auto& entry : found->entries) {
+        if (SameName(entry.name, name)) {
+            entry.value = std::move(value);
+            return;
+        }
+    }
+    found->entries.push_back(Entry{std::string(name), std::move(value)});
+}
+
+bool KeyValueStore::Remove(std::string_view key, std::string_view name)
+{
+    auto* found = const_cast<Key*>(FindKey(key));
+    if (found == nullptr) {
+        return false;
+    }
+    auto& entries = found->entries;
+    const auto at = std::find_if(entries.begin(), entries.end(),
+                                 [&](const Entry& entry) { return SameName(entry.name, name); });
+    if (at == entries.end()) {
+        return false;
+    }
+    entries.erase(at);
+    return true;
+}
+
+bool KeyValueStore::HasKey(std::string_view key) const
+{
+    return FindKey(key) != nullptr;
+}
+
+std::vector<std::string> KeyValueStore::ValueNames(std::string_view key) const
+{
+    std::vector<std::string> names;
+    if (const Key* found = FindKey(key)) {
+        for (const auto& entry : found->entries) {
+            names.push_back(entry.name);
+        }
+    }
+    return names;
+}
+
+std::string KeyValueStore::ProfileFilePath(std::string_view company, std::string_view product)
+{
+    return Path::Join(UserFolders::AppFolder(UserFolders::Base::Config, company, product),
+                      "Profile.json");
+}
+
+} // namespace Platform

@@ -1,0 +1,60 @@
+#include "Platform/System/RegistryStore.h"
+
+#include "Platform/System/Path.h"
+#include "Platform/System/UserFolders.h"
+
+#include <cerrno>
+
+namespace Platform {
+
+std::optional<RegistryRoot> RegistryStore::RootFromIndex(int index)
+{
+    switch (index) {
+    case 0: return RegistryRoot::ClassesRoot;
+    case 1: return RegistryRoot::CurrentUser;
+    case 2: return RegistryRoot::LocalMachine;
+    case 3: return RegistryRoot::Users;
+    default: return std::nullopt;
+    }
+}
+
+std::string RegistryStore::FilePath(RegistryRoot root)
+{
+    const char* name = "HKEY_USERS.json";
+    switch (root) {
+    case RegistryRoot::ClassesRoot: name = "HKEY_CLASSES_ROOT.json"; break;
+    case RegistryRoot::CurrentUser: name = "HKEY_CURRENT_USER.json"; break;
+    case RegistryRoot::LocalMachine: name = "HKEY_LOCAL_MACHINE.json"; break;
+    case RegistryRoot::Users: break;
+    }
+    return Path::Join(Path::Join(UserFolders::ConfigHome(), "kw-registry"), name);
+}
+
+std::optional<KeyValueStore::Value> RegistryStore::Query(RegistryRoot root, std::string_view key,
+                                                         std::string_view name, RegistryView)
+{
+    KeyValueStore store(FilePath(root));
+    if (store.Load() != KeyValueStore::LoadResult::Loaded) {
+        return std::nullopt;
+    }
+    return store.Get(key, name);
+}
+
+int RegistryStore::SetValue(RegistryRoot root, std::string_view key, std::string_view name,
+                            KeyValueStore::Value value)
+{
+    KeyValueStore store(FilePath(root));
+    switch (store.Load()) {
+    case KeyValueStore::LoadResult::Loaded:
+    case KeyValueStore::LoadResult::Missing:
+        break;
+    case KeyValueStore::LoadResult::Malformed:
+        return -EINVAL;
+    case KeyValueStore::LoadResult::Unreadable:
+        return -EIO;
+    }
+    store.Set(key, name, std::move(value));
+    return store.Save();
+}
+
+} // namespace Platform

@@ -1,0 +1,140 @@
+#include "Platform/System/UserFolders.h"
+
+#include "Platform/System/FileHandle.h"
+#include "Platform/System/FileSystem.h"
+#include "Platform/System/Path.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+std::string AbsoluteVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') {
+        return {};
+    }
+    return value;
+}
+
+// A folder is private when it is a real folder (not a link) of this user that
+// neither the group nor others can use.
+bool IsPrivateFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+std::string PrivateFolder(const std::string& path)
+{
+    if (path.empty()) {
+        return {};
+    }
+    ::mkdir(path.c_str(), 0700);
+    return IsPrivateFolder(path) ? path : std::string();
+}
+
+// The value of XDG_DOCUMENTS_DIR in user-dirs.dirs: a line of the form
+// XDG_DOCUMENTS_DIR="$HOME/Documents" or with an absolute path.
+std::string DocumentsFromUserDirs(const std::string& home)
+{
+    std::string text;
+    if (FileHandle::ReadAll(Path::Join(UserFolders::ConfigHome(), "user-dirs.dirs"), 64 * 1024,
+                            text) < 0) {
+        return {};
+    }
+    std::istringstream lines(text);
+    std::string line;
+    static constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
+    while (std::getline(lines, line)) {
+        if (line.rfind(kKey, 0) != 0 || line.size() < kKey.size() + 1 || line.back() != '"') {
+            continue;
+        }
+        std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+        if (value.rfind("$HOME/", 0) == 0) {
+            value = Path::Join(home, value.substr(6));
+        }
+        if (!value.empty() && value[0] == '/' && value.find("..") == std::string::npos) {
+            return value;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string UserFolders::Home()
+{
+    std::string home = AbsoluteVariable("HOME");
+    if (!home.empty()) {
+        return home;
+    }
+    std::vector<char> buffer(16 * 1024);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        return found->pw_dir;
+    }
+    return "/";
+}
+
+std::string UserFolders::ConfigHome()
+{
+    std::string folder = AbsoluteVariable("XDG_CONFIG_HOME");
+    return folder.empty() ? Path::Join(Home(), ".config") : folder;
+}
+
+std::string UserFolders::DataHome()
+{
+    std::string folder = AbsoluteVariable("XDG_DATA_HOME");
+    return folder.empty() ? Path::Join(Home(), ".local/share") : folder;
+}
+
+std::string UserFolders::Documents()
+{
+    const std::string home = Home();
+    std::string folder = AbsoluteVariable("XDG_DOCUMENTS_DIR");
+    if (folder.empty()) {
+        folder = DocumentsFromUserDirs(home);
+    }
+    if (folder.empty()) {
+        folder = Path::Join(home, "Documents");
+    }
+    FileSystem::CreateFolders(folder, 0700);
+    return folder;
+}
+
+std::string UserFolders::Runtime()
+{
+    const std::string given = AbsoluteVariable("XDG_RUNTIME_DIR");
+    if (!given.empty()) {
+        if (std::string folder = PrivateFolder(given); !folder.empty()) {
+            return folder;
+        }
+    }
+    std::string temporary = AbsoluteVariable("TMPDIR");
+    if (temporary.empty()) {
+        temporary = "/tmp";
+    }
+    return PrivateFolder(Path::Join(temporary, "kw-runtime-" + std::to_string(::geteuid())));
+}
+
+std::string UserFolders::AppFolder(Base base, std::string_view company, std::string_view product)
+{
+    const std::string root = base == Base::Config ? ConfigHome() : DataHome();
+    const std::string folder = Path::Join(
+        Path::Join(root, Path::MakeValidFileName(company)), Path::MakeValidFileName(product));
+    FileSystem::CreateFolders(folder, 0700);
+    return folder;
+}
+
+} // namespace Platform

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+// The user's folders after the XDG base-directory rules. A variable that is
+// unset, empty or not an absolute path is ignored and its standard fallback
+// used. The environment is read on every call; calls may come from any thread
+// as long as nothing changes the environment meanwhile.
+class UserFolders {
+public:
+    enum class Base { Config, Data };
+
+    // $HOME, else the home folder of the user's account entry.
+    static std::string Home();
+    // $XDG_CONFIG_HOME, else $HOME/.config.
+    static std::string ConfigHome();
+    // $XDG_DATA_HOME, else $HOME/.local/share.
+    static std::string DataHome();
+    // $XDG_DOCUMENTS_DIR, else the entry in user-dirs.dirs, else $HOME/Documents;
+    // created when missing.
+    static std::string Documents();
+
+    // $XDG_RUNTIME_DIR when it is a folder of this user that nobody else may
+    // enter (created with mode 0700 when missing); else the private fallback
+    // $TMPDIR/kw-runtime-<uid> (or /tmp/...), made and checked the same way.
+    // Empty when no safe folder can be had.
+    static std::string Runtime();
+
+    // base/<company>/<product>, each level made a valid file name and created
+    // with mode 0700. The path is returned even when creating it failed.
+    static std::string AppFolder(Base base, std::string_view company, std::string_view product);
+};
+
+} // namespace Platform

@@ -1,0 +1,274 @@
+#include "MidiTestSupport.h"
+
+#include "Platform/Midi/VirtualMidiBackend.h"
+#include "Platform/Midi/VirtualMidiDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+
+using namespace Platform;
+using namespace MidiTest;
+
+namespace {
+
+class VirtualMidiBackendTest : public VirtualMidiTest {
+protected:
+    // Opens both directions of a published port and waits until the device
+    // has accepted them, so that nothing the device sends is missed.
+    void OpenBoth(VirtualMidiDevice& device, ByteSink& sink)
+    {
+        const std::string id = "virtual:" + device.PortName();
+        ASSERT_EQ(backend.OpenInput(id, sink.InputCallback(), input), MidiResult::Ok);
+        ASSERT_EQ(input->Start(), MidiResult::Ok);
+        ASSERT_EQ(backend.OpenOutput(id, output), MidiResult::Ok);
+        ASSERT_TRUE(device.WaitForConnections(1, 1, kWait));
+    }
+
+    // The sinks outlive the ports whose threads call them.
+    ByteSink toDevice;
+    ByteSink toProgram;
+    ByteSink toProgramAgain;
+    VirtualMidiBackend backend;
+    std::unique_ptr<MidiInput> input;
+    std::unique_ptr<MidiOutput> output;
+};
+
+TEST_F(VirtualMidiBackendTest, DeviceAndProgramExchangeBytesBothWays)
+{
+    VirtualMidiDevice device("Vantor TORVEX", toDevice.ReceiveCallback());
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    OpenBoth(device, toProgram);
+    EXPECT_EQ(input->Device(), (MidiDeviceInfo{"virtual:Vantor TORVEX", "Vantor TORVEX"}));
+    EXPECT_EQ(output->Device(), (MidiDeviceInfo{"virtual:Vantor TORVEX", "Vantor TORVEX"}));
+
+    const std::vector<std::uint8_t> note{0x90, 0x3C, 0x64};
+    ASSERT_EQ(output->SendShort(note), MidiResult::Ok);
+    const std::vector<std::uint8_t> request{0xF0, 0x00, 0x00, 0x17, 0x72, 0xF7};
+    ASSERT_EQ(output->SendLong(request), MidiResult::Ok);
+    ASSERT_TRUE(toDevice.WaitForBytes(9));
+    EXPECT_EQ(toDevice.Bytes(), (std::vector<std::uint8_t>{0x90, 0x3C, 0x64, 0xF0, 0x00, 0x00, 0x17, 0x72, 0xF7}));
+
+    const std::vector<std::uint8_t> answer{0xF0, 0x00, 0x01, 0x02, 0xF7, 0xF8};
+    ASSERT_EQ(device.Send(answer), MidiResult::Ok);
+    ASSERT_TRUE(toProgram.WaitForBytes(answer.size()));
+    EXPECT_EQ(toProgram.Bytes(), answer);
+    EXPECT_TRUE(input->IsConnected());
+    EXPECT_TRUE(output->IsConnected());
+}
+
+TEST_F(VirtualMidiBackendTest, LongMessageInManyWritesArrivesWholeAndInOrder)
+{
+    VirtualMidiDevice device("TORVEX", toDevice.ReceiveCallback());
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    OpenBoth(device, toProgram);
+
+    // Device to program: one message in pieces of 1 to 13 bytes.
+    const std::vector<std::uint8_t> fromDevice = Sysex(20000);
+    for (std::size_t at = 0, piece = 1; at < fromDevice.size(); at += piece, piece = piece % 13 + 1)
+        ASSERT_EQ(device.Send(std::span(fromDevice).subspan(at, std::min(piece, fromDevice.size() - at))),
+                  MidiResult::Ok);
+    ASSERT_TRUE(toProgram.WaitForBytes(fromDevice.size()));
+    EXPECT_EQ(toProgram.Bytes(), fromDevice);
+
+    // Program to device: far more than the socket holds, so the send waits for the device.
+    const std::vector<std::uint8_t> fromProgram = Sysex(3 * 1024 * 1024 + 17);
+    ASSERT_EQ(output->SendLong(fromProgram), MidiResult::Ok);
+    ASSERT_TRUE(toDevice.WaitForBytes(fromProgram.size()));
+    EXPECT_EQ(toDevice.Bytes(), fromProgram);
+}
+
+TEST_F(VirtualMidiBackendTest, PortThatDisappearsEndsReadsFailsWritesAndComesBack)
+{
+    VirtualMidiDevice device("TORVEX", toDevice.ReceiveCallback());
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    OpenBoth(device, toProgram);
+    ASSERT_EQ(backend.ListInputs().size(), 1u);
+    ASSERT_EQ(backend.ListOutputs().size(), 1u);
+
+    device.Unpublish();
+    EXPECT_TRUE(backend.ListInputs().empty());
+    EXPECT_TRUE(backend.ListOutputs().empty());
+    EXPECT_TRUE(toProgram.WaitForDisconnect());
+    EXPECT_FALSE(input->IsConnected());
+    EXPECT_FALSE(output->IsConnected());
+    const std::vector<std::uint8_t> note{0x80, 0x3C, 0x00};
+    EXPECT_EQ(output->SendShort(note), MidiResult::Disconnected);
+    EXPECT_EQ(output->SendLong(Sysex(100)), MidiResult::Disconnected);
+
+    std::unique_ptr<MidiInput> gone;
+    EXPECT_EQ(backend.OpenInput("virtual:TORVEX", {}, gone), MidiResult::NotFound);
+    EXPECT_EQ(gone, nullptr);
+
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    EXPECT_EQ(backend.ListInputs(), (std::vector<MidiDeviceInfo>{{"virtual:TORVEX", "TORVEX"}}));
+    EXPECT_EQ(backend.ListOutputs(), (std::vector<MidiDeviceInfo>{{"virtual:TORVEX", "TORVEX"}}));
+    ByteSink& again = toProgramAgain;
+    OpenBoth(device, again);
+    ASSERT_EQ(output->SendShort(note), MidiResult::Ok);
+    ASSERT_TRUE(toDevice.WaitForBytes(3));
+    ASSERT_EQ(device.Send(note), MidiResult::Ok);
+    ASSERT_TRUE(again.WaitForBytes(3));
+    EXPECT_EQ(again.Bytes(), note);
+}
+
+TEST_F(VirtualMidiBackendTest, ListingIsSortedByNameAndShowsOnlySockets)
+{
+    std::vector<std::unique_ptr<VirtualMidiDevice>> devices;
+    for (const char* name : {"beta", "Vantor TORVEX (2)", "alpha 2", "Zed", "Alpha"}) {
+        devices.push_back(std::make_unique<VirtualMidiDevice>(name, nullptr));
+        ASSERT_EQ(devices.back()->Publish(), MidiResult::Ok);
+    }
+    std::ofstream(Root() + "/in/not a port") << "x";
+    std::ofstream(Root() + "/out/not a port") << "x";
+
+    const std::vector<MidiDeviceInfo> expected{{"virtual:Alpha", "Alpha"},
+                                               {"virtual:Vantor TORVEX (2)", "Vantor TORVEX (2)"},
+                                               {"virtual:Zed", "Zed"},
+                                               {"virtual:alpha 2", "alpha 2"},
+                                               {"virtual:beta", "beta"}};
+    EXPECT_EQ(backend.ListInputs(), expected);
+    EXPECT_EQ(backend.ListOutputs(), expected);
+
+    devices[2]->Unpublish();  // "alpha 2"
+    auto listed = backend.ListInputs();
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[3].name, "beta");
+}
+
+TEST_F(VirtualMidiBackendTest, OpeningBadOrMissingIdsFails)
+{
+    struct Case {
+        std::string id;
+        MidiResult expected;
+    };
+    const Case cases[] = {
+        {"virtual:nobody", MidiResult::NotFound},
+        {"virtual:", MidiResult::InvalidArgument},
+        {"virtual:..", MidiResult::InvalidArgument},
+        {"virtual:a/b", MidiResult::InvalidArgument},
+        {"alsa:hw:0,0,0", MidiResult::InvalidArgument},
+        {"TORVEX", MidiResult::InvalidArgument},
+        {"virtual:" + std::string(200, 'x'), MidiResult::InvalidArgument},  // too long for a socket address
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<MidiInput> in;
+        std::unique_ptr<MidiOutput> out;
+        EXPECT_EQ(backend.OpenInput(c.id, {}, in), c.expected) << c.id;
+        EXPECT_EQ(backend.OpenOutput(c.id, out), c.expected) << c.id;
+        EXPECT_EQ(in, nullptr);
+        EXPECT_EQ(out, nullptr);
+    }
+}
+
+TEST_F(VirtualMidiBackendTest, BytesSentBeforeStartAreDeliveredAfterIt)
+{
+    VirtualMidiDevice device("TORVEX", nullptr);
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    ByteSink& sink = toProgram;
+    ASSERT_EQ(backend.OpenInput("virtual:TORVEX", sink.InputCallback(), input), MidiResult::Ok);
+    ASSERT_TRUE(device.WaitForConnections(1, 0, kWait));
+    const std::vector<std::uint8_t> clock{0xF8, 0xF8};
+    ASSERT_EQ(device.Send(clock), MidiResult::Ok);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(sink.Bytes().empty());
+    ASSERT_EQ(input->Start(), MidiResult::Ok);
+    EXPECT_EQ(input->Start(), MidiResult::InvalidArgument);
+    ASSERT_TRUE(sink.WaitForBytes(2));
+    EXPECT_EQ(sink.Bytes(), clock);
+}
+
+TEST_F(VirtualMidiBackendTest, CloseWaitsForTheCallbackInProgressAndStopsDelivery)
+{
+    VirtualMidiDevice device("TORVEX", nullptr);
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    std::atomic<int> entered{0};
+    std::atomic<int> finished{0};
+    std::atomic<bool> release{false};
+    ASSERT_EQ(backend.OpenInput("virtual:TORVEX",
+                                [&](MidiInputEvent, std::span<const std::uint8_t>) {
+                                    ++entered;
+                                    while (!release)
+                                        std::this_thread::sleep_for(1ms);
+                                    std::this_thread::sleep_for(20ms);
+                                    ++finished;
+                                },
+                                input),
+              MidiResult::Ok);
+    ASSERT_EQ(input->Start(), MidiResult::Ok);
+    ASSERT_TRUE(device.WaitForConnections(1, 0, kWait));
+    const std::vector<std::uint8_t> tick{0xF8};
+    ASSERT_EQ(device.Send(tick), MidiResult::Ok);
+    while (entered == 0)
+        std::this_thread::sleep_for(1ms);
+
+    std::thread closer([&] { input->Close(); });
+    std::this_thread::sleep_for(10ms);
+    release = true;
+    closer.join();
+    EXPECT_EQ(finished.load(), entered.load());
+    const int delivered = entered;
+    device.Send(tick);  // the program has gone, or is about to be seen gone
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(entered.load(), delivered);
+    EXPECT_FALSE(input->IsConnected());
+    input->Close();
+    EXPECT_TRUE(device.WaitForConnections(0, 0, kWait));
+}
+
+// A listener that never reads: the send waits for room that never comes.
+class StuckDeviceTest : public VirtualMidiBackendTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Folder().Create(), MidiResult::Ok);
+        listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = Root() + "/out/stuck";
+        path.copy(address.sun_path, path.size());
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener, 4), 0);
+        ASSERT_EQ(backend.OpenOutput("virtual:stuck", output), MidiResult::Ok);
+    }
+    void TearDown() override
+    {
+        output.reset();
+        ::close(listener);
+    }
+    int listener = -1;
+};
+
+TEST_F(StuckDeviceTest, LongSendGivesUpAfterTheTimeout)
+{
+    EXPECT_EQ(output->SendLong(Sysex(8 * 1024 * 1024), 50ms), MidiResult::TimedOut);
+}
+
+TEST_F(StuckDeviceTest, CloseEndsAWaitingSend)
+{
+    std::atomic<MidiResult> result{MidiResult::Ok};
+    std::thread sender([&] { result = output->SendLong(Sysex(8 * 1024 * 1024), 60s); });
+    std::this_thread::sleep_for(20ms);
+    output->Close();
+    sender.join();
+    EXPECT_EQ(result.load(), MidiResult::Closed);
+    const std::vector<std::uint8_t> note{0x90, 0x3C, 0x64};
+    EXPECT_EQ(output->SendShort(note), MidiResult::Closed);
+    EXPECT_FALSE(output->IsConnected());
+}
+
+TEST_F(VirtualMidiBackendTest, EmptyMessagesAreRefused)
+{
+    VirtualMidiDevice device("TORVEX", nullptr);
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    ASSERT_EQ(backend.OpenOutput("virtual:TORVEX", output), MidiResult::Ok);
+    EXPECT_EQ(output->SendShort({}), MidiResult::InvalidArgument);
+    EXPECT_EQ(output->SendLong({}), MidiResult::InvalidArgument);
+    EXPECT_EQ(device.Send({}), MidiResult::InvalidArgument);
+}
+
+} // namespace

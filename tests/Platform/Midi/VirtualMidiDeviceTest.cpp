@@ -1,0 +1,177 @@
+#include "MidiTestSupport.h"
+
+#include "Platform/Midi/VirtualMidiBackend.h"
+#include "Platform/Midi/VirtualMidiDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Platform;
+using namespace MidiTest;
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+
+class VirtualMidiDeviceTest : public VirtualMidiTest {
+protected:
+    VirtualMidiBackend backend;
+};
+
+TEST_F(VirtualMidiDeviceTest, InvalidNamesAreNotPublished)
+{
+    for (const std::string& name : {std::string(), std::string(".."), std::string("a/b"), std::string(200, 'x')}) {
+        VirtualMidiDevice device(name, nullptr);
+        EXPECT_EQ(device.Publish(), MidiResult::InvalidArgument) << name;
+        EXPECT_FALSE(device.IsPublished());
+    }
+    EXPECT_TRUE(backend.ListInputs().empty());
+}
+
+TEST_F(VirtualMidiDeviceTest, SocketsLeftByADeadDeviceAreReplaced)
+{
+    {
+        VirtualMidiDevice first("TORVEX", nullptr);
+        ASSERT_EQ(first.Publish(), MidiResult::Ok);
+        // Keep the files as a crash would: move them away and back after the close.
+        ASSERT_EQ(::link((Root() + "/in/TORVEX").c_str(), (Temp() + "/in-stale").c_str()), 0);
+        ASSERT_EQ(::link((Root() + "/out/TORVEX").c_str(), (Temp() + "/out-stale").c_str()), 0);
+    }
+    ASSERT_EQ(::rename((Temp() + "/in-stale").c_str(), (Root() + "/in/TORVEX").c_str()), 0);
+    ASSERT_EQ(::rename((Temp() + "/out-stale").c_str(), (Root() + "/out/TORVEX").c_str()), 0);
+    ASSERT_EQ(backend.ListInputs().size(), 1u);
+    std::unique_ptr<MidiOutput> output;
+    EXPECT_EQ(backend.OpenOutput("virtual:TORVEX", output), MidiResult::NotFound);
+
+    ByteSink received;
+    VirtualMidiDevice second("TORVEX", received.ReceiveCallback());
+    ASSERT_EQ(second.Publish(), MidiResult::Ok);
+    ASSERT_EQ(backend.OpenOutput("virtual:TORVEX", output), MidiResult::Ok);
+    const std::vector<std::uint8_t> note{0x90, 0x40, 0x7F};
+    ASSERT_EQ(output->SendShort(note), MidiResult::Ok);
+    ASSERT_TRUE(received.WaitForBytes(3));
+}
+
+TEST_F(VirtualMidiDeviceTest, ALiveDeviceKeepsItsName)
+{
+    VirtualMidiDevice first("TORVEX", nullptr);
+    ASSERT_EQ(first.Publish(), MidiResult::Ok);
+    EXPECT_EQ(first.Publish(), MidiResult::Ok);
+    VirtualMidiDevice second("TORVEX", nullptr);
+    EXPECT_EQ(second.Publish(), MidiResult::Busy);
+    second.Unpublish();
+    EXPECT_EQ(backend.ListInputs().size(), 1u);
+    std::unique_ptr<MidiOutput> output;
+    EXPECT_EQ(backend.OpenOutput("virtual:TORVEX", output), MidiResult::Ok);
+}
+
+TEST_F(VirtualMidiDeviceTest, EveryConnectedProgramReceivesWhatTheDeviceSends)
+{
+    VirtualMidiDevice device("TORVEX", nullptr);
+    EXPECT_EQ(device.Send(std::vector<std::uint8_t>{0xF8}), MidiResult::Closed);
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    EXPECT_EQ(device.Send(std::vector<std::uint8_t>{0xF8}), MidiResult::Ok);  // nobody listens yet
+
+    ByteSink first;
+    ByteSink second;
+    std::unique_ptr<MidiInput> in1;
+    std::unique_ptr<MidiInput> in2;
+    ASSERT_EQ(backend.OpenInput("virtual:TORVEX", first.InputCallback(), in1), MidiResult::Ok);
+    ASSERT_EQ(backend.OpenInput("virtual:TORVEX", second.InputCallback(), in2), MidiResult::Ok);
+    ASSERT_EQ(in1->Start(), MidiResult::Ok);
+    ASSERT_EQ(in2->Start(), MidiResult::Ok);
+    ASSERT_TRUE(device.WaitForConnections(2, 0, kWait));
+
+    const std::vector<std::uint8_t> message{0xF0, 0x01, 0x02, 0xF7};
+    ASSERT_EQ(device.Send(message), MidiResult::Ok);
+    ASSERT_TRUE(first.WaitForBytes(4));
+    ASSERT_TRUE(second.WaitForBytes(4));
+    EXPECT_EQ(first.Bytes(), message);
+    EXPECT_EQ(second.Bytes(), message);
+
+    in1.reset();
+    ASSERT_TRUE(device.WaitForConnections(1, 0, kWait));
+    for (int i = 0; i < 100 && device.InputConnectionCount() != 1; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(device.InputConnectionCount(), 1u);
+    EXPECT_EQ(device.Send(message), MidiResult::Ok);
+    ASSERT_TRUE(second.WaitForBytes(8));
+}
+
+// Runs `work` on a thread of its own whose effective user is another one
+// (file access stays root's), then returns to root. Needs root.
+template <typename Work>
+void AsOtherUser(Work work)
+{
+    std::thread thread([&] {
+        ASSERT_EQ(::syscall(SYS_setresuid, -1, kOtherUser, -1), 0);
+        ::syscall(SYS_setfsuid, 0);
+        work();
+        ASSERT_EQ(::syscall(SYS_setresuid, -1, 0, -1), 0);
+    });
+    thread.join();
+}
+
+TEST_F(VirtualMidiDeviceTest, ProgramRefusesADeviceOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(Folder().Create(), MidiResult::Ok);
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = Root() + "/in/intruder";
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // A listener's credentials are taken when it starts listening.
+    AsOtherUser([&] { ASSERT_EQ(::listen(listener, 4), 0); });
+
+    ASSERT_EQ(backend.ListInputs().size(), 1u);
+    std::unique_ptr<MidiInput> input;
+    EXPECT_EQ(backend.OpenInput("virtual:intruder", {}, input), MidiResult::AccessDenied);
+    EXPECT_EQ(input, nullptr);
+    ::close(listener);
+}
+
+TEST_F(VirtualMidiDeviceTest, DeviceRefusesAProgramOfAnotherUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    ByteSink received;
+    VirtualMidiDevice device("TORVEX", received.ReceiveCallback());
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+
+    bool refused = false;
+    AsOtherUser([&] {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = Root() + "/out/TORVEX";
+        path.copy(address.sun_path, path.size());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const std::uint8_t note[] = {0x90, 0x3C, 0x64};
+        ::send(fd, note, sizeof note, MSG_NOSIGNAL);
+        pollfd pfd{fd, POLLIN, 0};
+        char byte;
+        refused = ::poll(&pfd, 1, static_cast<int>(kWait.count())) == 1 && ::recv(fd, &byte, 1, 0) <= 0;
+        ::close(fd);
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(device.OutputConnectionCount(), 0u);
+
+    // The device still serves its own user.
+    std::unique_ptr<MidiOutput> output;
+    ASSERT_EQ(backend.OpenOutput("virtual:TORVEX", output), MidiResult::Ok);
+    ASSERT_EQ(output->SendShort(std::vector<std::uint8_t>{0xC0, 0x05}), MidiResult::Ok);
+    ASSERT_TRUE(received.WaitForBytes(2));
+    EXPECT_EQ(received.Bytes(), (std::vector<std::uint8_t>{0xC0, 0x05}));
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "Platform/System/AtomicFileWriter.h"
+
+#include "TestEnvironment.h"
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+using namespace Platform;
+
+namespace {
+
+class AtomicFileWriterTest : public TestEnvironment {
+protected:
+    void SetUp() override
+    {
+        TestEnvironment::SetUp();
+        ASSERT_EQ(::mkdir(Sub("dir").c_str(), 0700), 0);
+        mPath = Sub("dir/settings.ini");
+    }
+
+    // Only the target may remain: no temporary file is left behind.
+    std::vector<std::string> FolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Sub("dir"))) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    std::string mPath;
+};
+
+TEST_F(AtomicFileWriterTest, ReplacesTheWholeFileAndKeepsItsPermissions)
+{
+    Write(mPath, "old content that is longer");
+    ASSERT_EQ(::chmod(mPath.c_str(), 0640), 0);
+    EXPECT_EQ(AtomicFileWriter::WriteFile(mPath, "new"), 0);
+    EXPECT_EQ(Contents(mPath), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(mPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"settings.ini"});
+}
+
+TEST_F(AtomicFileWriterTest, CreatesAMissingFileInPieces)
+{
+    AtomicFileWriter writer(mPath);
+    ASSERT_EQ(writer.Begin(), 0);
+    EXPECT_EQ(writer.Write("one "), 0);
+    EXPECT_FALSE(std::filesystem::exists(mPath)) << "nothing is visible before Commit";
+    EXPECT_EQ(writer.Write("two"), 0);
+    EXPECT_EQ(writer.Commit(), 0);
+    EXPECT_EQ(Contents(mPath), "one two");
+}
+
+TEST_F(AtomicFileWriterTest, AWriterLeftUncommittedChangesNothing)
+{
+    Write(mPath, "old");
+    {
+        AtomicFileWriter writer(mPath);
+        ASSERT_EQ(writer.Begin(), 0);
+        ASSERT_EQ(writer.Write("half of the new"), 0);
+    }
+    EXPECT_EQ(Contents(mPath), "old");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"settings.ini"});
+}
+
+// A file-size limit makes the system refuse the write part way through, as a
+// full disk would.
+TEST_F(AtomicFileWriterTest, AFailedWriteKeepsTheOldFileWholeAndIsReported)
+{
+    const std::string old(1000, 'o');
+    Write(mPath, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        AtomicFileWriter writer(mPath);
+        if (writer.Begin() != 0) {
+            ::_exit(10);
+        }
+        const int written = writer.Write(std::string(8192, 'n'));
+        const int committed = writer.Commit();
+        ::_exit(written == -EFBIG && committed == -EFBIG ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Contents(mPath), old);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"settings.ini"});
+}
+
+TEST_F(AtomicFileWriterTest, FailuresAreReportedAndTouchNothing)
+{
+    EXPECT_EQ(AtomicFileWriter::WriteFile(Sub("missing/settings.ini"), "x"), -ENOENT);
+    EXPECT_EQ(AtomicFileWriter::WriteFile(Sub("dir"), "x"), -EISDIR);
+    EXPECT_EQ(AtomicFileWriter::WriteFile(Sub("dir/"), "x"), -EISDIR);
+    AtomicFileWriter unstarted(mPath);
+    EXPECT_EQ(unstarted.Write("x"), -EBADF);
+    EXPECT_EQ(unstarted.Commit(), -EBADF);
+    EXPECT_FALSE(std::filesystem::exists(mPath));
+    EXPECT_TRUE(FolderEntries().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AtomicFileWriterTest, ALinkKeepsPointingAtTheReplacedFile)
+{
+    Write(Sub("target"), "old");
+    ASSERT_EQ(::symlink(Sub("target").c_str(), mPath.c_str()), 0);
+    EXPECT_EQ(AtomicFileWriter::WriteFile(mPath, "new"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(mPath));
+    EXPECT_EQ(Contents(Sub("target")), "new");
+}
+
+} // namespace

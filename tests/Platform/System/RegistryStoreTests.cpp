@@ -1,0 +1,55 @@
+#include "Platform/System/RegistryStore.h"
+
+#include "TestEnvironment.h"
+
+#include <cerrno>
+
+using namespace Platform;
+
+namespace {
+
+class RegistryStoreTest : public TestEnvironment {};
+
+constexpr const char* kDriverKey = "Software\\Quillon\\Audio\\Drivers\\{00000000-0000-0000-0000-000000000001}";
+constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{P}";
+
+TEST_F(RegistryStoreTest, ValuesWrittenForARootAreReadBackInEitherView)
+{
+    ASSERT_EQ(RegistryStore::SetValue(RegistryRoot::LocalMachine, kDriverKey, "ProductCode",
+                                      std::string("{P}")), 0);
+    ASSERT_EQ(RegistryStore::SetValue(RegistryRoot::LocalMachine, kUninstallKey, "DisplayVersion",
+                                      std::string("1.0.0")), 0);
+    EXPECT_EQ(RegistryStore::Query(RegistryRoot::LocalMachine, kDriverKey, "ProductCode"),
+              KeyValueStore::Value(std::string("{P}")));
+    EXPECT_EQ(RegistryStore::Query(RegistryRoot::LocalMachine, kUninstallKey, "DisplayVersion",
+                                   RegistryView::Wide64),
+              KeyValueStore::Value(std::string("1.0.0")));
+    EXPECT_FALSE(RegistryStore::Query(RegistryRoot::CurrentUser, kDriverKey, "ProductCode"));
+    EXPECT_FALSE(RegistryStore::Query(RegistryRoot::LocalMachine, kDriverKey, "Missing"));
+    EXPECT_TRUE(std::filesystem::exists(Sub("config/kw-registry/HKEY_LOCAL_MACHINE.json")));
+}
+
+TEST_F(RegistryStoreTest, RootIndexesAndFiles)
+{
+    EXPECT_EQ(RegistryStore::RootFromIndex(0), RegistryRoot::ClassesRoot);
+    EXPECT_EQ(RegistryStore::RootFromIndex(1), RegistryRoot::CurrentUser);
+    EXPECT_EQ(RegistryStore::RootFromIndex(2), RegistryRoot::LocalMachine);
+    EXPECT_EQ(RegistryStore::RootFromIndex(3), RegistryRoot::Users);
+    EXPECT_FALSE(RegistryStore::RootFromIndex(7));
+    EXPECT_FALSE(RegistryStore::RootFromIndex(-1));
+    EXPECT_EQ(RegistryStore::FilePath(RegistryRoot::Users),
+              Sub("config/kw-registry/HKEY_USERS.json"));
+}
+
+TEST_F(RegistryStoreTest, AMalformedTreeGivesNoValueAndIsNotOverwritten)
+{
+    std::filesystem::create_directories(Sub("config/kw-registry"));
+    const std::string path = RegistryStore::FilePath(RegistryRoot::LocalMachine);
+    Write(path, "{\"Software\": ");
+    EXPECT_FALSE(RegistryStore::Query(RegistryRoot::LocalMachine, "Software", "v"));
+    EXPECT_EQ(RegistryStore::SetValue(RegistryRoot::LocalMachine, "Software", "v",
+                                      std::uint32_t{1}), -EINVAL);
+    EXPECT_EQ(Contents(path), "{\"Software\": ");
+}
+
+} // namespace

@@ -1,0 +1,622 @@
+// The simulated device, run as its own program against a program side made
+// of the virtual MIDI backend: its frames, its restarts, a whole update and
+// its faults.
+
+#include "Panel/Engine/BootloaderMessages.h"
+#include "Panel/Engine/Crc32.h"
+#include "Panel/Engine/SevenBitPacking.h"
+#include "Panel/Engine/VantorImageIndex.h"
+#include "Panel/Engine/VantorImageWriter.h"
+#include "Platform/Midi/VirtualMidiBackend.h"
+#include "Platform/Midi/VirtualMidiFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+using KW::BootloaderAnswerFields;
+using KW::BootloaderCommand;
+
+// Generous bound for what must happen; a passing test never reaches it.
+constexpr auto kWait = 10s;
+// How long a test listens for an answer that must not come.
+constexpr auto kSilence = 500ms;
+constexpr int kRebootMs = 300;
+constexpr uint32_t kPrefixA = 0x00010203;
+constexpr uint32_t kPrefixB = 0x00020001;
+const std::string kPortName = "Vantor TORVEX";
+
+// The program side: one input and one output on the simulator's ports, and
+// what arrived on the input cut into system-exclusive messages.
+class Host {
+public:
+    explicit Host(Platform::VirtualMidiFolder folder) : mBackend(std::move(folder)) {}
+    ~Host() { Close(); }
+
+    // The input first, so that no answer to what the output sends is missed.
+    bool Open()
+    {
+        Close();
+        const std::string id = std::string(Platform::VirtualMidiBackend::kIdPrefix) + kPortName;
+        {
+            std::lock_guard lock(mMutex);
+            mPending.clear();
+            mRaw.clear();
+            mDisconnected = false;
+        }
+        auto callback = [this](Platform::MidiInputEvent event, std::span<const uint8_t> bytes) {
+            std::lock_guard lock(mMutex);
+            if (event == Platform::MidiInputEvent::Data) {
+                mPending.insert(mPending.end(), bytes.begin(), bytes.end());
+                mRaw.insert(mRaw.end(), bytes.begin(), bytes.end());
+            } else {
+                mDisconnected = true;
+            }
+            mChanged.notify_all();
+        };
+        return mBackend.OpenInput(id, callback, mInput) == Platform::MidiResult::Ok
+            && mInput->Start() == Platform::MidiResult::Ok
+            && mBackend.OpenOutput(id, mOutput) == Platform::MidiResult::Ok;
+    }
+
+    void Close()
+    {
+        if (mInput)
+            mInput->Close();
+        if (mOutput)
+            mOutput->Close();
+        mInput.reset();
+        mOutput.reset();
+    }
+
+    bool Send(const Bytes& message) { return mOutput && mOutput->SendLong(message) == Platform::MidiResult::Ok; }
+
+    // The next whole system-exclusive message, realtime bytes left out.
+    std::optional<Bytes> Next(std::chrono::milliseconds timeout = kWait)
+    {
+        std::unique_lock lock(mMutex);
+        std::optional<Bytes> message;
+        mChanged.wait_for(lock, timeout, [&] { return (message = TakeMessage()).has_value(); });
+        return message;
+    }
+
+    std::optional<Bytes> Exchange(const Bytes& request, std::chrono::milliseconds timeout = kWait)
+    {
+        if (!Send(request))
+            return std::nullopt;
+        return Next(timeout);
+    }
+
+    bool WaitForDisconnect()
+    {
+        std::unique_lock lock(mMutex);
+        return mChanged.wait_for(lock, kWait, [&] { return mDisconnected; });
+    }
+
+    Bytes Raw()
+    {
+        std::lock_guard lock(mMutex);
+        return mRaw;
+    }
+
+private:
+    std::optional<Bytes> TakeMessage()
+    {
+        const auto start = std::find(mPending.begin(), mPending.end(), 0xF0);
+        const auto end = std::find(start, mPending.end(), 0xF7);
+        if (end == mPending.end())
+            return std::nullopt;
+        Bytes message;
+        std::copy_if(start, end + 1, std::back_inserter(message), [](uint8_t byte) { return byte < 0xF8; });
+        mPending.erase(mPending.begin(), end + 1);
+        return message;
+    }
+
+    Platform::VirtualMidiBackend mBackend;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    Bytes mPending;
+    Bytes mRaw;
+    bool mDisconnected = false;
+    // Last, so that their threads stop before the rest goes.
+    std::unique_ptr<Platform::MidiInput> mInput;
+    std::unique_ptr<Platform::MidiOutput> mOutput;
+};
+
+Bytes Frame(const Bytes& command, uint32_t prefixA = kPrefixA, uint32_t prefixB = kPrefixB)
+{
+    Bytes message;
+    KW::BuildBootloaderFrameSysEx(prefixA, prefixB, command, message);
+    return message;
+}
+
+Bytes Frame(BootloaderCommand command)
+{
+    return Frame(KW::MakeBootloaderCommand(command));
+}
+
+Bytes DataFrame(BootloaderCommand command, uint32_t address, std::span<const uint8_t> data)
+{
+    Bytes bytes;
+    EXPECT_EQ(KW::MakeDataCommand(command, address, data, bytes), KW::EngineResult::kOk);
+    return Frame(bytes);
+}
+
+BootloaderAnswerFields Decode(const std::optional<Bytes>& message)
+{
+    BootloaderAnswerFields answer;
+    if (!message || KW::EngineResult::Failed(KW::DecodeBootloaderAnswer(*message, answer)))
+        answer.code = 0;
+    return answer;
+}
+
+Bytes VersionRequest()
+{
+    Bytes message;
+    KW::BuildVersionRequestSysEx(message);
+    return message;
+}
+
+std::vector<uint8_t> SampleImage(uint32_t sectionLength)
+{
+    KW::VantorImageWriter::SampleOptions options;
+    options.regionCount = 2;
+    options.sectionsPerRegion = 2;
+    options.sectionLength = sectionLength;
+    options.prefixA = kPrefixA;
+    return KW::VantorImageWriter::Sample(options).Write();
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class TorvexSimTest : public ::testing::Test {
+protected:
+    static std::string MakeTemporaryFolder()
+    {
+        std::string pattern = "/tmp/torvex-sim-test-XXXXXX";
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        return pattern;
+    }
+
+    ~TorvexSimTest() override
+    {
+        host.Close();
+        const int exitCode = Stop();
+        EXPECT_TRUE(exitCode == 0 || exitCode == -1) << "the simulator ended with " << exitCode;
+        std::error_code ignored;
+        std::filesystem::remove_all(mTemp, ignored);
+    }
+
+    Platform::VirtualMidiFolder Folder() const { return Platform::VirtualMidiFolder(mTemp + "/ports"); }
+    std::string Path(const std::string& name) const { return mTemp + "/" + name; }
+    std::string Log() const { return ReadFile(Path("sim.log")); }
+
+    // Starts the simulator and waits until it says its ports are published.
+    void Start(std::vector<std::string> options)
+    {
+        Stop();
+        std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-sim", "--folder", Folder().Root(), "--ready-file",
+                                              Path("ready"), "--log", Path("sim.log"), "--reboot-ms",
+                                              std::to_string(kRebootMs), "--prefix-a", std::to_string(kPrefixA),
+                                              "--prefix-b", std::to_string(kPrefixB)};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (!std::filesystem::exists(Path("ready"))) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the simulator did not get ready";
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(host.Open());
+    }
+
+    // SIGTERM; the exit code, -1 when none was running, 128 + the signal when one ended it.
+    int Stop()
+    {
+        if (mPid <= 0)
+            return -1;
+        ::kill(mPid, SIGTERM);
+        int status = 0;
+        const bool waited = ::waitpid(mPid, &status, 0) == mPid;
+        mPid = 0;
+        if (!waited)
+            return -2;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    bool PortsPresent() const
+    {
+        const auto has = [](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), kPortName) != names.end();
+        };
+        return has(Folder().ListPorts(Platform::MidiDirection::Input)) && has(Folder().ListPorts(Platform::MidiDirection::Output));
+    }
+
+    bool WaitForPorts(bool present, std::chrono::milliseconds timeout = kWait) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (PortsPresent() != present) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
+    // Hello and start, with their answers checked.
+    void Greet()
+    {
+        EXPECT_EQ(Decode(host.Exchange(Frame(BootloaderCommand::Hello))).code, 0x80u);
+        EXPECT_EQ(Decode(host.Exchange(Frame(BootloaderCommand::Start))).code, 0x84u);
+    }
+
+    // Selects and describes region 0 of the indexed image.
+    void SelectFirstRegion(const KW::VantorImageIndex& index)
+    {
+        const BootloaderAnswerFields region = Decode(host.Exchange(Frame(KW::MakeSelectRegionCommand(0))));
+        EXPECT_EQ(region.code, 0x83u);
+        Bytes descriptor;
+        ASSERT_EQ(KW::MakeRegionDescriptorCommand(index.Regions()[0].HeaderBytes(), descriptor), KW::EngineResult::kOk);
+        EXPECT_EQ(Decode(host.Exchange(Frame(descriptor))).code, 0x81u);
+    }
+
+private:
+    // Before the host, which is made in its folder.
+    const std::string mTemp = MakeTemporaryFolder();
+    pid_t mPid = 0;
+
+protected:
+    Host host {Folder()};
+};
+
+TEST_F(TorvexSimTest, FirmwareAnswersTheVersionRequestByteForByte)
+{
+    Start({"--version", "1.3.0.12"});
+    const std::optional<Bytes> answer = host.Exchange({0xF0, 0x00, 0x00, 0x17, 0x70, 0xF7});
+    ASSERT_TRUE(answer);
+    // The 68-byte body: prefix A at 0-3, revision, build, minor and major at
+    // 12-15, prefix B at 16-19, packed into 78 bytes.
+    Bytes expected = {0xF0, 0x00, 0x00, 0x17, 0x71,                    //
+                      0x00, 0x03, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00,  //
+                      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x00,  //
+                      0x00, 0x03, 0x01, 0x01, 0x00, 0x02, 0x00, 0x00};
+    expected.resize(6 + 78 - 1, 0x00);
+    expected.push_back(0xF7);
+    EXPECT_EQ(*answer, expected);
+
+    KW::FirmwareVersionFields version;
+    ASSERT_EQ(KW::ParseVersionAnswer(*answer, version), KW::EngineResult::kOk);
+    EXPECT_EQ(version.Text(), "1.3.0.12");
+    EXPECT_TRUE(KW::IsNormalModeVersionAnswer(*answer));
+    EXPECT_EQ(Stop(), 0);
+    EXPECT_FALSE(PortsPresent());
+    EXPECT_FALSE(std::filesystem::exists(Path("ready")));
+}
+
+TEST_F(TorvexSimTest, BootloaderAnswersZeroVersionHelloAndTheStartFrameExample)
+{
+    Start({"--mode", "bootloader", "--prefix-b", "0"});
+    const std::optional<Bytes> version = host.Exchange(VersionRequest());
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(KW::IsBootloaderVersionAnswer(*version));
+    uint32_t prefixA = 0;
+    uint32_t prefixB = 1;
+    ASSERT_EQ(KW::ParseDeviceInfoReply(*version, prefixB, prefixA), KW::EngineResult::kOk);
+    EXPECT_EQ(prefixA, kPrefixA);
+    EXPECT_EQ(prefixB, 0u);
+
+    // Prefix word A not known yet (all ones), prefix word B 0, command C2.
+    const std::optional<Bytes> start = host.Exchange(
+        {0xF0, 0x00, 0x00, 0x17, 0x73, 0x0F, 0x7F, 0x7F, 0x7F, 0x7F, 0x00, 0x00, 0x00, 0x02, 0x00, 0x42, 0xF7});
+    // 03 02 01 00, 00 00 00 00, 84 00 packed.
+    EXPECT_EQ(start, (Bytes {0xF0, 0x00, 0x00, 0x17, 0x73, 0x00, 0x03, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00,
+                             0x04, 0x00, 0xF7}));
+
+    Bytes hello;
+    KW::BuildBootloaderHelloSysEx(hello, kPrefixA, 0);
+    const std::optional<Bytes> helloAnswer = host.Exchange(hello);
+    ASSERT_TRUE(helloAnswer);
+    EXPECT_EQ(helloAnswer->size(), 17u);
+    EXPECT_TRUE(KW::IsHelloAnswer(*helloAnswer));
+}
+
+TEST_F(TorvexSimTest, EnterUpdateModeMakesThePortsVanishAndReturnAsTheBootloader)
+{
+    Start({});
+    Bytes enter;
+    KW::BuildEnterUpdateModeSysEx(enter);
+    ASSERT_TRUE(host.Send(enter));
+    EXPECT_TRUE(host.WaitForDisconnect());
+    EXPECT_TRUE(WaitForPorts(false));
+    EXPECT_TRUE(WaitForPorts(true));
+    ASSERT_TRUE(host.Open());
+    const std::optional<Bytes> version = host.Exchange(VersionRequest());
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(KW::IsBootloaderVersionAnswer(*version));
+    EXPECT_NE(Log().find("restarting into the bootloader"), std::string::npos);
+}
+
+TEST_F(TorvexSimTest, AWholeUpdateProgramsTheImageAndRestartsWithTheNewVersion)
+{
+    // Sections of 2000 bytes: eight full packets and a short one, the eighth acknowledged.
+    const std::vector<uint8_t> image = SampleImage(2000);
+    KW::VantorImageIndex index;
+    ASSERT_TRUE(index.ValidateImage(image));
+    Start({"--mode", "bootloader", "--flash-out", Path("flash.bin"), "--new-version", "1.3.0.13"});
+
+    Greet();
+    ASSERT_TRUE(host.Send(Frame(KW::MakeRegionCountCommand(index.RegionCount()))));
+    std::string expectedFlash;
+    for (uint32_t i = 0; i < index.RegionCount(); ++i) {
+        const KW::VantorFileRegion& region = index.Regions()[i];
+        const BootloaderAnswerFields selected = Decode(host.Exchange(Frame(KW::MakeSelectRegionCommand(i))));
+        EXPECT_EQ(selected.code, 0x83u);
+        EXPECT_EQ(selected.key, kPrefixA);
+        EXPECT_EQ(selected.value, i);
+        Bytes descriptor;
+        ASSERT_EQ(KW::MakeRegionDescriptorCommand(region.HeaderBytes(), descriptor), KW::EngineResult::kOk);
+        EXPECT_EQ(Decode(host.Exchange(Frame(descriptor))).code, 0x81u);
+        for (const KW::VantorFileSection& section : region.sections) {
+            const std::span<const uint8_t> data = section.Data();
+            expectedFlash.append(data.begin(), data.end());
+            int counter = 0;
+            for (size_t offset = 0; offset < data.size(); offset += KW::kMaxDataPacketLength) {
+                const auto packet = data.subspan(offset, std::min(KW::kMaxDataPacketLength, data.size() - offset));
+                const uint32_t address = section.Address() + static_cast<uint32_t>(offset);
+                if (counter++ < 7) {
+                    ASSERT_TRUE(host.Send(DataFrame(BootloaderCommand::Data, address, packet)));
+                    continue;
+                }
+                counter = 0;
+                const BootloaderAnswerFields ack =
+                    Decode(host.Exchange(DataFrame(BootloaderCommand::DataWithAcknowledgement, address, packet)));
+                EXPECT_EQ(ack.code, 0x81u);
+                EXPECT_EQ(ack.value, KW::ComputeCrc32(packet));
+            }
+        }
+        const BootloaderAnswerFields verified = Decode(host.Exchange(Frame(KW::MakeVerifyRegionCommand(i))));
+        EXPECT_EQ(verified.code, 0x81u);
+        EXPECT_EQ(verified.value, region.CheckValue()) << "region " << i;
+    }
+    ASSERT_TRUE(host.Send(Frame(BootloaderCommand::Done)));
+    EXPECT_TRUE(host.WaitForDisconnect());
+    EXPECT_TRUE(WaitForPorts(false));
+    EXPECT_TRUE(WaitForPorts(true));
+
+    // The sample's sections follow each other in address order.
+    EXPECT_EQ(ReadFile(Path("flash.bin")), expectedFlash);
+    const std::string flashIndex = ReadFile(Path("flash.bin.index"));
+    EXPECT_NE(flashIndex.find("run 0x08000000 8000 0\n"), std::string::npos) << flashIndex;
+    EXPECT_NE(flashIndex.find("region 0 4000 "), std::string::npos) << flashIndex;
+    EXPECT_NE(flashIndex.find("region 1 4000 "), std::string::npos) << flashIndex;
+
+    ASSERT_TRUE(host.Open());
+    const std::optional<Bytes> version = host.Exchange(VersionRequest());
+    ASSERT_TRUE(version);
+    KW::FirmwareVersionFields fields;
+    ASSERT_EQ(KW::ParseVersionAnswer(*version, fields), KW::EngineResult::kOk);
+    EXPECT_EQ(fields.Text(), "1.3.0.13");
+}
+
+TEST_F(TorvexSimTest, BootloaderRefusesMalformedFrames)
+{
+    Start({"--mode", "bootloader"});
+    // A hello whose last group (high bits and two data bytes) sets the high
+    // bit of a data byte that is not there.
+    Bytes badPacking = Frame(BootloaderCommand::Hello);
+    ASSERT_EQ(badPacking.size(), 17u);
+    badPacking[13] |= 0x20;
+    EXPECT_FALSE(host.Exchange(badPacking, kSilence));
+    // Frames for another device.
+    EXPECT_FALSE(host.Exchange(Frame(KW::MakeBootloaderCommand(BootloaderCommand::Hello), kPrefixA + 1), kSilence));
+    EXPECT_FALSE(host.Exchange(Frame(KW::MakeBootloaderCommand(BootloaderCommand::Hello), kPrefixA, kPrefixB + 1), kSilence));
+
+    Greet();
+    const std::vector<uint8_t> image = SampleImage(16);
+    KW::VantorImageIndex index;
+    ASSERT_TRUE(index.ValidateImage(image));
+    SelectFirstRegion(index);
+    // A data packet that announces more bytes than it carries.
+    Bytes packet;
+    ASSERT_EQ(KW::MakeDataCommand(BootloaderCommand::DataWithAcknowledgement, 0x08000000, Bytes(8, 0x11), packet),
+              KW::EngineResult::kOk);
+    packet[5] = 9;
+    EXPECT_EQ(Decode(host.Exchange(Frame(packet))).code, 0x82u);
+    // A region whose packets were refused does not verify.
+    EXPECT_EQ(Decode(host.Exchange(Frame(KW::MakeVerifyRegionCommand(0)))).code, 0x82u);
+}
+
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::function<void()> check;
+};
+
+// One packet of 16 bytes, acknowledged, at the first section's address.
+const Bytes kPacketData(16, 0x5A);
+
+Bytes AcknowledgedPacket()
+{
+    return DataFrame(BootloaderCommand::DataWithAcknowledgement, 0x08000000, kPacketData);
+}
+
+TEST_F(TorvexSimTest, EachFaultChangesWhatTheDeviceDoes)
+{
+    const std::vector<uint8_t> image = SampleImage(16);
+    KW::VantorImageIndex index;
+    ASSERT_TRUE(index.ValidateImage(image));
+    const auto hello = [] { return Frame(BootloaderCommand::Hello); };
+
+    const FaultCase cases[] = {
+        {"no-hello", {"--fault", "no-hello"},
+         [&] {
+             EXPECT_FALSE(host.Exchange(hello(), kSilence));
+             EXPECT_FALSE(host.Exchange(hello(), kSilence));
+         }},
+        {"no-answer@hello:1", {"--fault", "no-answer@hello:1"},
+         [&] {
+             EXPECT_FALSE(host.Exchange(hello(), kSilence));
+             EXPECT_EQ(Decode(host.Exchange(hello())).code, 0x80u);
+         }},
+        {"late=900@hello:1", {"--fault", "late=900@hello:1"},
+         [&] {
+             EXPECT_FALSE(host.Exchange(hello(), kSilence));
+             EXPECT_EQ(Decode(host.Next()).code, 0x80u);
+         }},
+        {"negative@start", {"--fault", "negative@start"},
+         [&] {
+             EXPECT_EQ(Decode(host.Exchange(hello())).code, 0x80u);
+             EXPECT_EQ(Decode(host.Exchange(Frame(BootloaderCommand::Start))).code, 0x82u);
+         }},
+        {"wrong-crc@ack:1", {"--fault", "wrong-crc@ack:1"},
+         [&] {
+             Greet();
+             SelectFirstRegion(index);
+             const BootloaderAnswerFields first = Decode(host.Exchange(AcknowledgedPacket()));
+             EXPECT_EQ(first.code, 0x81u);
+             EXPECT_NE(first.value, KW::ComputeCrc32(kPacketData));
+             EXPECT_EQ(Decode(host.Exchange(AcknowledgedPacket())).value, KW::ComputeCrc32(kPacketData));
+         }},
+        {"wrong-region-index@select", {"--fault", "wrong-region-index@select"},
+         [&] {
+             Greet();
+             const BootloaderAnswerFields region = Decode(host.Exchange(Frame(KW::MakeSelectRegionCommand(0))));
+             EXPECT_EQ(region.code, 0x83u);
+             EXPECT_EQ(region.key, kPrefixA);
+             EXPECT_EQ(region.value, 1u);
+         }},
+        {"wrong-key@select", {"--fault", "wrong-key@select"},
+         [&] {
+             Greet();
+             const BootloaderAnswerFields region = Decode(host.Exchange(Frame(KW::MakeSelectRegionCommand(0))));
+             EXPECT_EQ(region.code, 0x83u);
+             EXPECT_NE(region.key, kPrefixA);
+             EXPECT_EQ(region.value, 0u);
+         }},
+        {"wrong-verify@verify", {"--fault", "wrong-verify@verify"},
+         [&] {
+             Greet();
+             SelectFirstRegion(index);
+             EXPECT_EQ(Decode(host.Exchange(AcknowledgedPacket())).code, 0x81u);
+             const BootloaderAnswerFields verified = Decode(host.Exchange(Frame(KW::MakeVerifyRegionCommand(0))));
+             EXPECT_EQ(verified.code, 0x81u);
+             EXPECT_NE(verified.value, KW::ComputeCrc32(kPacketData));
+         }},
+        {"foreign-prefix@version", {"--fault", "foreign-prefix@version"},
+         [&] {
+             const std::optional<Bytes> version = host.Exchange(VersionRequest());
+             ASSERT_TRUE(version);
+             uint32_t prefixA = 0;
+             uint32_t prefixB = 0;
+             ASSERT_EQ(KW::ParseDeviceInfoReply(*version, prefixB, prefixA), KW::EngineResult::kOk);
+             EXPECT_NE(prefixA, kPrefixA);
+             EXPECT_NE(prefixB, kPrefixB);
+             // The device takes frames addressed with the words it gave.
+             EXPECT_EQ(Decode(host.Exchange(Frame(KW::MakeBootloaderCommand(BootloaderCommand::Hello), prefixA, prefixB))).code,
+                       0x80u);
+         }},
+        {"vanish@data:2", {"--fault", "vanish@data:2"},
+         [&] {
+             Greet();
+             SelectFirstRegion(index);
+             EXPECT_EQ(Decode(host.Exchange(AcknowledgedPacket())).code, 0x81u);
+             ASSERT_TRUE(host.Send(AcknowledgedPacket()));
+             EXPECT_TRUE(host.WaitForDisconnect());
+             EXPECT_TRUE(WaitForPorts(false));
+             EXPECT_FALSE(WaitForPorts(true, std::chrono::milliseconds(3 * kRebootMs)));
+         }},
+        {"split=3 realtime", {"--fault", "split=3", "--fault", "realtime"},
+         [&] {
+             const std::optional<Bytes> answer = host.Exchange(hello());
+             ASSERT_TRUE(answer);
+             EXPECT_TRUE(KW::IsHelloAnswer(*answer));
+             const Bytes raw = host.Raw();
+             ASSERT_GE(raw.size(), answer->size() + 2);
+             EXPECT_EQ(raw.front(), 0xF8);
+             EXPECT_EQ(raw[answer->size() + 1], 0xFE);
+         }},
+        {"no-answer@version:1 (firmware)", {"--mode", "normal", "--fault", "no-answer@version:1"},
+         [&] {
+             EXPECT_FALSE(host.Exchange(VersionRequest(), kSilence));
+             const std::optional<Bytes> version = host.Exchange(VersionRequest());
+             ASSERT_TRUE(version);
+             EXPECT_TRUE(KW::IsNormalModeVersionAnswer(*version));
+         }},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options = {"--mode", "bootloader"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        Start(options);
+        if (HasFatalFailure())
+            return;
+        c.check();
+        host.Close();
+        EXPECT_EQ(Stop(), 0);
+    }
+}
+
+TEST(TorvexSimOptions, UsageErrorsExitWithTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--fault", "wrong-crc@select"}, {"--fault", "late=0"},     {"--fault", "no-answer@data:0"},
+        {"--fault", "frobnicate"},       {"--version", "1.2.3.256"}, {"--version", "0.0.0.0"},
+        {"--mode", "sleepy"},            {"--name", "a/b"},          {"--reboot-ms"},
+    };
+    for (const auto& options : cases) {
+        std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-sim"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << ::testing::PrintToString(options);
+    }
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Panel/Engine/FirmwareVersionFields.h"
+#include "tools/torvex-sim/SimFaultPlan.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace TorvexSim {
+
+enum class SimMode { Normal, Bootloader };
+
+// The simulated device's command line.
+struct SimOptions {
+    std::string portName = "Vantor TORVEX";
+    std::string folder;  // empty: the virtual MIDI folder that the environment names
+    SimMode mode = SimMode::Normal;
+    KW::FirmwareVersionFields version {1, 3, 0, 12};
+    KW::FirmwareVersionFields newVersion {1, 3, 0, 13};
+    uint32_t prefixA = 0x00010203;  // the image tool's default prefix A
+    uint32_t prefixB = 0x00020001;
+    uint32_t regionCount = 0;
+    uint32_t rebootMs = 1000;
+    std::string flashOut;
+    std::string logFile;
+    std::string readyFile;
+    bool debugConsole = false;
+    bool help = false;
+    std::vector<SimFault> faults;
+
+    // False with a message on a usage error.
+    static bool Parse(int argc, const char* const* argv, SimOptions& options, std::string& error);
+    static const char* Usage();
+};
+
+} // namespace TorvexSim
