@@ -17,7 +17,7 @@ public:
     virtual KWRESULT DoWork(RCPtr<LRefCountedObject>* parameter) = 0;
 
     // The name a pool gives the threader that runs this worker's items.
-    virtual std::string ToString() const { return GetDefaultText(); }
+    virtual std::string GetName() const { return GetDefaultText(); }
 
 protected:
     LThreadWorker() = default;

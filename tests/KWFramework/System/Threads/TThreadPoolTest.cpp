@@ -205,9 +205,9 @@ TEST_F(ThreadPoolTest, APoolWithoutWorkersDropsItsItems)
 TEST_F(ThreadPoolTest, NamesItself)
 {
     const auto pool = MakePool(1);
-    EXPECT_EQ(pool->ToString(), "Unnamed ThreadPool");
+    EXPECT_EQ(pool->GetName(), "Unnamed ThreadPool");
     pool->SetName("MidiCommBaseThreadPool");
-    EXPECT_EQ(pool->ToString(), "MidiCommBaseThreadPool");
+    EXPECT_EQ(pool->GetName(), "MidiCommBaseThreadPool");
 }
 
 TEST_F(ThreadPoolTest, QueuedItemsReuseTheirMemory)

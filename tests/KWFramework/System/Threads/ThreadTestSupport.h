@@ -75,7 +75,7 @@ public:
         return mResult;
     }
 
-    std::string ToString() const override { return "worker " + std::to_string(mId); }
+    std::string GetName() const override { return "worker " + std::to_string(mId); }
 
     bool WaitUntilStarted() { return mStarted.Wait(kGenerousWait) == kWaitObject0; }
     void Finish() { mGate.SetGreen(); }
