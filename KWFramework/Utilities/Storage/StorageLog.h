@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+namespace KW {
+
+// Where the storage classes (property-list documents, the settings store)
+// report what goes wrong with files: parse errors, unreadable files, failed
+// saves. Until the debug log installs its own sink, lines go to the standard
+// error stream. Lines are given without their line feed.
+using StorageLogSink = void (*)(std::string_view line);
+
+// Installs sink (null restores the standard error stream) and returns the
+// previous one. May be called from any thread.
+StorageLogSink SetStorageLogSink(StorageLogSink sink);
+
+void WriteStorageLog(std::string_view line);
+
+} // namespace KW
