@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ObjectBase/KWResult.h"
+#include "KWFramework/Utilities/Storage/VersionNumber.h"
 #include "Panel/Engine/BootloaderAnswerFields.h"
 #include "Panel/Engine/BootloaderCommandFrame.h"
 #include "Panel/Engine/FirmwareVersionFields.h"
@@ -81,6 +82,9 @@ KWRESULT MakeDataCommand(
 // Host-side parsers of captured messages.
 bool IsDeviceSysEx(std::span<const uint8_t> message);
 KWRESULT ParseVersionAnswer(std::span<const uint8_t> message, FirmwareVersionFields& version);
+// The same version as the framework's record, whose text is
+// "major.minor.build.revision"; the target is unchanged on failure.
+KWRESULT ParseVersionAnswer(std::span<const uint8_t> message, VersionNumber& version);
 KWRESULT ParseDeviceInfoReply(std::span<const uint8_t> message, uint32_t& prefixB, uint32_t& prefixA);
 bool IsNormalModeVersionAnswer(std::span<const uint8_t> message);
 bool IsBootloaderVersionAnswer(std::span<const uint8_t> message);

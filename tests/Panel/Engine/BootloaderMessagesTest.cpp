@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace KW {
@@ -116,6 +117,19 @@ TEST(BootloaderMessages, ParsesTheVersionAndPrefixWordsOfAVersionAnswer)
     ASSERT_EQ(ParseDeviceInfoReply(message, prefixB, prefixA), 0);
     EXPECT_EQ(prefixA, 0x44332211u);
     EXPECT_EQ(prefixB, 0xD4C3B2A1u);
+}
+
+TEST(BootloaderMessages, ParsesTheVersionIntoAVersionNumber)
+{
+    VersionNumber version;
+    ASSERT_EQ(ParseVersionAnswer(PackedMessage(0x71, VersionBody(1, 3, 0, 255)), version), S_OK);
+    EXPECT_EQ(version, VersionNumber(1, 3, 0, 255));
+    EXPECT_EQ(std::u16string(version.GetText().GetView()), u"1.3.0.255");
+
+    EXPECT_EQ(ParseVersionAnswer(PackedMessage(0x71, VersionBody(0, 0, 0, 0, 67)), version), E_FAIL);
+    EXPECT_EQ(std::u16string(version.GetText().GetView()), u"1.3.0.255");
+    ASSERT_EQ(ParseVersionAnswer(PackedMessage(0x71, VersionBody(0, 0, 0, 0)), version), S_OK);
+    EXPECT_EQ(std::u16string(version.GetText().GetView()), u"0.0.0.0");
 }
 
 TEST(BootloaderMessages, VersionAnswersOfTheWrongShapeFail)
