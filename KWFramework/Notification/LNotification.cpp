@@ -1,6 +1,8 @@
 #include "KWFramework/Notification/LNotification.h"
 
+#include "KWFramework/System/GlobalOrder.h"
 #include "KWFramework/System/MutexLock.h"
+#include "KWFramework/System/ProcessGlobal.h"
 #include "KWFramework/Utilities/Storage/RCPtrArray.h"
 
 #include <atomic>
@@ -25,12 +27,11 @@ struct NotificationPool {
     }
 };
 
+constinit ProcessGlobal<NotificationPool> gPool(GlobalOrder::NotificationPool);
+
 NotificationPool& Pool()
 {
-    // Made after the lock, so destroyed before it at process exit.
-    GetNotificationLock();
-    static NotificationPool pool;
-    return pool;
+    return gPool.Get();
 }
 
 } // namespace
