@@ -1,6 +1,8 @@
 #include "KWFramework/Notification/LNotification.h"
 
+#include "KWFramework/System/GlobalOrder.h"
 #include "KWFramework/System/MutexLock.h"
+#include "KWFramework/System/ProcessGlobal.h"
 #include "KWFramework/Utilities/Storage/RCPtrArray.h"
 
 #include <atomic>
@@ -25,12 +27,14 @@ struct NotificationPool {
     }
 };
 
+constinit ProcessGlobal<NotificationPool> gPool(GlobalOrder::NotificationPool);
+
+// Called before the notification lock is taken: making the pool takes the
+// lock of the process-wide objects, which is held around the notification
+// lock at exit and by makers, so it must never be taken inside it.
 NotificationPool& Pool()
 {
-    // Made after the lock, so destroyed before it at process exit.
-    GetNotificationLock();
-    static NotificationPool pool;
-    return pool;
+    return gPool.Get();
 }
 
 } // namespace
@@ -43,8 +47,8 @@ void LNotification::Create(RCPtr<LNotification>& result, const char16_t* idText,
         result = MakeNew(idText, payload);
         return;
     }
-    MutexLock lock(GetNotificationLock());
     RCPtrArray<LNotification, 256, 1024>& pool = Pool().notifications;
+    MutexLock lock(GetNotificationLock());
     if (pool.GetCount() == 0) {
         result = MakeNew(idText, payload);
         return;
@@ -81,8 +85,9 @@ void LNotification::SetPoolingEnabled(bool enable)
     if (enable)
         return;
     // Pooling is off by now, so each pooled notification is destroyed.
+    NotificationPool& pool = Pool();
     MutexLock lock(GetNotificationLock());
-    Pool().notifications.RemoveAll();
+    pool.notifications.RemoveAll();
 }
 
 bool LNotification::IsPoolingEnabled()
@@ -92,8 +97,9 @@ bool LNotification::IsPoolingEnabled()
 
 std::uint32_t LNotification::GetPooledCount()
 {
+    NotificationPool& pool = Pool();
     MutexLock lock(GetNotificationLock());
-    return Pool().notifications.GetCount();
+    return pool.notifications.GetCount();
 }
 
 std::int32_t LNotification::Release()
@@ -105,8 +111,9 @@ std::int32_t LNotification::Release()
         if (!mPosted)
             mPayload = nullptr;
         if (gPoolingEnabled.load(std::memory_order_relaxed)) {
+            NotificationPool& pool = Pool();
             MutexLock lock(GetNotificationLock());
-            Pool().notifications.Add(RCPtr<LNotification>(this));
+            pool.notifications.Add(RCPtr<LNotification>(this));
         }
         mRecycling = false;
     }

@@ -2,7 +2,7 @@
 
 namespace KW {
 
-RCPtr<LNotificationCenter> LNotificationCenter::Create(const std::u16string& name)
+RCPtr<LNotificationCenter> LNotificationCenter::Create(const WideString& name)
 {
     RCPtr<LNotificationCenter> center(new LNotificationCenter(name));
     center->AttachDistributor(RCPtr<LNotificationDistributor>(center));

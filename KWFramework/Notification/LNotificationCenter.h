@@ -2,8 +2,7 @@
 
 #include "KWFramework/Notification/LNotificationDistributor.h"
 #include "KWFramework/Notification/LNotificationQueue.h"
-
-#include <string>
+#include "KWFramework/Utilities/Storage/StringT.h"
 
 namespace KW {
 
@@ -13,18 +12,18 @@ namespace KW {
 // unregisters its clients, discards its queue and lets go of both.
 class LNotificationCenter : public LNotificationDistributor, public LNotificationQueue {
 public:
-    static RCPtr<LNotificationCenter> Create(const std::u16string& name);
+    static RCPtr<LNotificationCenter> Create(const WideString& name);
 
-    const std::u16string& GetName() const { return mName; }
+    const WideString& GetName() const { return mName; }
 
     KWRESULT ReleaseInternalReferences() override;
 
     ~LNotificationCenter() override;
 
 private:
-    explicit LNotificationCenter(const std::u16string& name) : mName(name) {}
+    explicit LNotificationCenter(const WideString& name) : mName(name) {}
 
-    std::u16string mName;
+    WideString mName;
 };
 
 } // namespace KW

@@ -1,24 +1,27 @@
 #include "KWFramework/Notification/LNotificationCenterManager.h"
 
+#include "KWFramework/ObjectBase/NullRCPtr.h"
+#include "KWFramework/System/GlobalOrder.h"
+#include "KWFramework/System/ProcessGlobal.h"
+
 namespace KW {
 
 namespace {
 
-const RCPtr<LNotificationCenter>& NullCenter()
-{
-    static const RCPtr<LNotificationCenter> null;
-    return null;
-}
+// Placed after the notification locks and pool, so at exit the manager, its
+// centres and what they still queue go while those exist.
+constinit ProcessGlobal<RCPtr<LNotificationCenterManager>> gInstance(GlobalOrder::NotificationCenterManager);
+constinit ProcessGlobal<WideString> gApplicationCenterName(GlobalOrder::ConstantTexts,
+                                                           [] { return new WideString(u"application"); });
 
 RCPtr<LNotificationCenterManager>& Instance()
 {
-    // The locks and the notification pool are made first, so that they
-    // outlive the manager at process exit.
-    LNotificationQueue::GetQueueLock();
-    LNotification::GetPooledCount();
-    NullCenter();
-    static RCPtr<LNotificationCenterManager> instance;
-    return instance;
+    return gInstance.Get();
+}
+
+const RCPtr<LNotificationCenter>& NullCenter()
+{
+    return NullRCPtr<LNotificationCenter>;
 }
 
 } // namespace
@@ -36,9 +39,14 @@ void LNotificationCenterManager::ReleaseInstance()
     RCPtr<LNotificationCenterManager> released = std::move(Instance());
 }
 
+const WideString& LNotificationCenterManager::GetApplicationCenterName()
+{
+    return gApplicationCenterName.Get();
+}
+
 LNotificationCenterManager::~LNotificationCenterManager() = default;
 
-const RCPtr<LNotificationCenter>& LNotificationCenterManager::FindNotificationCenter(const std::u16string& name) const
+const RCPtr<LNotificationCenter>& LNotificationCenterManager::FindNotificationCenter(const WideString& name) const
 {
     for (const RCPtr<LNotificationCenter>& center : mCenters) {
         if (center->GetName() == name)
@@ -47,9 +55,9 @@ const RCPtr<LNotificationCenter>& LNotificationCenterManager::FindNotificationCe
     return NullCenter();
 }
 
-const RCPtr<LNotificationCenter>& LNotificationCenterManager::GetNotificationCenter(const std::u16string& name)
+const RCPtr<LNotificationCenter>& LNotificationCenterManager::GetNotificationCenter(const WideString& name)
 {
-    if (name.empty())
+    if (name.IsEmpty())
         return NullCenter();
     const RCPtr<LNotificationCenter>& found = FindNotificationCenter(name);
     if (found)

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <string>
 
 namespace KW {
 
@@ -21,13 +20,16 @@ public:
     // is destroyed); the next GetInstance makes a new, empty one.
     static void ReleaseInstance();
 
+    // "application": the name of the application's centre.
+    static const WideString& GetApplicationCenterName();
+
     // The centre of that name (case-sensitive), or a null pointer.
-    const RCPtr<LNotificationCenter>& FindNotificationCenter(const std::u16string& name) const;
+    const RCPtr<LNotificationCenter>& FindNotificationCenter(const WideString& name) const;
 
     // The centre of that name, made and kept when there is none; a null
     // pointer for an empty name. The reference stays valid while the
     // manager lives.
-    const RCPtr<LNotificationCenter>& GetNotificationCenter(const std::u16string& name);
+    const RCPtr<LNotificationCenter>& GetNotificationCenter(const WideString& name);
 
     // Drains every centre, the one made last first; true when any centre
     // still holds notifications afterwards.

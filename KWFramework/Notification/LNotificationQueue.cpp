@@ -1,7 +1,9 @@
 #include "KWFramework/Notification/LNotificationQueue.h"
 
 #include "KWFramework/Notification/LNotificationDistributor.h"
+#include "KWFramework/System/GlobalOrder.h"
 #include "KWFramework/System/MutexLock.h"
+#include "KWFramework/System/ProcessGlobal.h"
 
 #include <utility>
 
@@ -20,12 +22,20 @@ private:
     bool& mFlag;
 };
 
+constinit ProcessGlobal<Mutex> gQueueLock(GlobalOrder::NotificationQueueLock);
+constinit ProcessGlobal<RCPtr<LNotificationQueue::LPostingReceiver>> gSharedPostingReceiver(
+    GlobalOrder::PostingReceiver);
+
 } // namespace
 
 Mutex& LNotificationQueue::GetQueueLock()
 {
-    static Mutex lock;
-    return lock;
+    return gQueueLock.Get();
+}
+
+RCPtr<LNotificationQueue::LPostingReceiver>& LNotificationQueue::GetSharedPostingReceiver()
+{
+    return gSharedPostingReceiver.Get();
 }
 
 LNotificationQueue::LNotificationQueue() : mQueue(&GetQueueLock())

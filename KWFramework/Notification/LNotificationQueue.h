@@ -58,6 +58,11 @@ public:
     // The process-wide lock of every notification queue.
     static Mutex& GetQueueLock();
 
+    // The process-wide holder of a shared posting receiver, null until the
+    // application sets it. At exit it is released before the centre manager,
+    // while the notification locks and pool still exist. The GUI thread.
+    static RCPtr<LPostingReceiver>& GetSharedPostingReceiver();
+
 protected:
     enum class DistributorReference { External, Internal };
 

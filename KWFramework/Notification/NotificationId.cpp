@@ -1,6 +1,8 @@
 #include "KWFramework/Notification/NotificationId.h"
 
+#include "KWFramework/System/GlobalOrder.h"
 #include "KWFramework/System/MutexLock.h"
+#include "KWFramework/System/ProcessGlobal.h"
 
 #include <string_view>
 
@@ -8,20 +10,21 @@ namespace KW {
 
 namespace {
 
+constinit ProcessGlobal<Mutex> gNotificationLock(GlobalOrder::NotificationLock);
+
 NotificationIdRegistry& Registry()
 {
-    // Made after the lock, so destroyed before it at process exit.
-    GetNotificationLock();
-    static NotificationIdRegistry registry;
-    return registry;
+    // Never destroyed: an id is the address of its entry's text, and ids stay
+    // valid until the process ends, also for static objects destroyed late.
+    static auto* const registry = new NotificationIdRegistry();
+    return *registry;
 }
 
 } // namespace
 
 Mutex& GetNotificationLock()
 {
-    static Mutex lock;
-    return lock;
+    return gNotificationLock.Get();
 }
 
 const NotificationIdRegistry& GetNotificationIdRegistry()
@@ -37,16 +40,16 @@ NotificationId InternNotificationId(const char16_t* text)
     NotificationIdRegistry& registry = Registry();
     // An id that is interned already is found by its address, newest first.
     for (auto entry = registry.rbegin(); entry != registry.rend(); ++entry) {
-        if (entry->data() == text)
+        if (entry->GetText() == text)
             return text;
     }
     const std::u16string_view wanted(text);
-    for (const std::u16string& entry : registry) {
-        if (entry == wanted)
-            return entry.data();
+    for (const WideString& entry : registry) {
+        if (entry.GetView() == wanted)
+            return entry.GetText();
     }
     registry.emplace_back(wanted);
-    return registry.back().data();
+    return registry.back().GetText();
 }
 
 } // namespace KW

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "KWFramework/System/Mutex.h"
+#include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
 #include <deque>
-#include <string>
 
 namespace KW {
 
@@ -15,14 +15,15 @@ namespace KW {
 using NotificationId = const char16_t*;
 
 // Entries are only appended, never changed or removed; the elements do not
-// move when the registry grows, so an entry's characters keep their address.
-using NotificationIdRegistry = std::deque<std::u16string>;
+// move when the registry grows, and nothing ever writes to an entry's shared
+// buffer, so an entry's characters keep their address.
+using NotificationIdRegistry = std::deque<WideString>;
 
 // The interned id of the text, or null for a null or empty text. Any thread.
 NotificationId InternNotificationId(const char16_t* text);
 
 // The registry of every interned text. Readers hold GetNotificationLock()
-// while they search it.
+// while they search it. It lives until the process ends.
 const NotificationIdRegistry& GetNotificationIdRegistry();
 
 // The process-wide notification lock: it guards the id registry and the

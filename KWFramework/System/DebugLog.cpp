@@ -3,17 +3,56 @@
 #include "KWFramework/System/DebugConsoleSwitch.h"
 #include "KWFramework/System/GlobalOrder.h"
 #include "KWFramework/System/ProcessGlobal.h"
+#include "KWFramework/System/ThreadLog.h"
+#include "KWFramework/Utilities/Storage/StorageLog.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <unistd.h>
 
 namespace KW {
 
 namespace {
 
-constinit ProcessGlobal<DebugLog> gDebugLog(GlobalOrder::DebugLog);
+DebugLog* MakeDebugLog();
+
+constinit ProcessGlobal<DebugLog> gDebugLog(GlobalOrder::DebugLog, &MakeDebugLog);
+
+// Serialises the log lines of the hooks below, which any thread may call.
+constinit std::mutex gLineMutex;
+
+// One line, flushed at once: one datagram when the log sends UDP. Once the
+// process's log is gone (at exit), the line goes straight to standard error.
+void WriteLine(std::string_view line)
+{
+    std::string text(line);
+    text += '\n';
+    std::lock_guard lock(gLineMutex);
+    if (!gDebugLog.Exists()) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return;
+    }
+    std::ostream& stream = gDebugLog.Get().GetNarrowStream();
+    stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+    stream.flush();
+}
+
+void WriteThreadLine(const std::string& message)
+{
+    WriteLine(message);
+}
+
+DebugLog* MakeDebugLog()
+{
+    auto* log = new DebugLog();
+    // What threads and the storage classes report goes through the log from
+    // now on, to whatever target the program chooses for it.
+    SetThreadLogHandler(&WriteThreadLine);
+    SetStorageLogSink(&WriteLine);
+    return log;
+}
 
 } // namespace
 
