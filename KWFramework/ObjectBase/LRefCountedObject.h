@@ -64,6 +64,12 @@ public:
 protected:
     LRefCountedObject() = default;
 
+    // Marks references already held (or about to be dropped) by this
+    // object's holders as internal, without taking or releasing any: for
+    // holders that take the reference and mark it at different moments.
+    void AddInternalCount(std::int32_t count = 1) { mInternalRefCount.fetch_add(count, std::memory_order_acq_rel); }
+    void DropInternalCount(std::int32_t count = 1) { mInternalRefCount.fetch_sub(count, std::memory_order_acq_rel); }
+
     // Copies start with counts of their own.
     LRefCountedObject(const LRefCountedObject&) : IUndoable() {}
     LRefCountedObject& operator=(const LRefCountedObject&) { return *this; }

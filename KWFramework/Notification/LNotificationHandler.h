@@ -1,0 +1,116 @@
+#pragma once
+
+#include "KWFramework/Notification/LNotificationClient.h"
+#include "KWFramework/Notification/LNotificationDistributor.h"
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+namespace KW {
+
+// The result of a handler member function: NH_FORWARD_TO_BASE passes the
+// notification on to the class level below; anything else means handled
+// (the framework's member functions return 1).
+using NHRESULT = std::int32_t;
+inline constexpr NHRESULT NH_FORWARD_TO_BASE = 0;
+
+// The member-function bindings of one class level T of a receiving object,
+// one per (distributor, id) pair, made as the object registers with the
+// distributors. T is an LNotificationClient; all levels of one object
+// register as that one client. A level uses it in its ReceiveNotification:
+//
+//   void LMyControl::ReceiveNotification(NotificationDistributorRCPtr d, ConstNotificationRCPtr n)
+//   {
+//       if (mNotificationHandlerRCPtr && mNotificationHandlerRCPtr->HandleNotification(d, n))
+//           return;
+//       LBaseControl::ReceiveNotification(d, n);
+//   }
+//
+// Bindings are made, removed and read on the owner's thread, without a lock;
+// member functions run on the thread that delivers, with no framework lock
+// held. The handler holds no reference to its owner: the owner holds it.
+template <class T>
+class LNotificationHandler : public virtual LRefCountedObject {
+public:
+    using MemberFunction = NHRESULT (T::*)(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+
+    explicit LNotificationHandler(T* owner) : mOwner(owner) {}
+    ~LNotificationHandler() override { mOwner = nullptr; }
+
+    // 0 when the binding exists afterwards (a pair bound already keeps its
+    // first member function; the flags of this call apply); E_INVALIDARG for
+    // a null distributor; E_FAIL for a null or empty id text.
+    KWRESULT RegisterForNotification(MemberFunction function, const RCPtr<LNotificationDistributor>& distributor,
+                                     const char16_t* idText, std::uint32_t flags = 0)
+    {
+        if (!distributor)
+            return E_INVALIDARG;
+        const NotificationId id = mOwner->RegisterWithDistributor(distributor, idText, flags);
+        if (id == nullptr)
+            return E_FAIL;
+        mBindings.emplace(MakeKey(distributor.Get(), id), function);
+        return S_OK;
+    }
+
+    // The owner's unregistration result when a binding was removed; E_FAIL
+    // when there was none. Other class levels bound to the pair stop
+    // receiving too, since the registration is the object's.
+    KWRESULT UnregisterForNotification(const RCPtr<LNotificationDistributor>& distributor, const char16_t* idText)
+    {
+        const KWRESULT result = mOwner->UnregisterFromDistributor(distributor, idText);
+        const bool removed = mBindings.erase(MakeKey(distributor.Get(), InternNotificationId(idText))) != 0;
+        return removed ? result : E_FAIL;
+    }
+
+    bool IsRegisteredForNotification(const RCPtr<LNotificationDistributor>& distributor, const char16_t* idText) const
+    {
+        return mBindings.count(MakeKey(distributor.Get(), InternNotificationId(idText))) != 0;
+    }
+
+    // Binds to notifications of the id handed to the owner directly, with a
+    // null distributor. Registers nothing. 0, or E_FAIL for an empty id.
+    KWRESULT RegisterForNotificationFromAny(MemberFunction function, const char16_t* idText)
+    {
+        const NotificationId id = InternNotificationId(idText);
+        if (id == nullptr)
+            return E_FAIL;
+        mBindings.emplace(MakeKey(nullptr, id), function);
+        return S_OK;
+    }
+
+    // Calls the member function bound to exactly this distributor (or to
+    // none, for a null one) and the notification's id. True when it handled
+    // the notification; false when nothing is bound or it forwarded.
+    bool HandleNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
+    {
+        if (mOwner == nullptr || !notification)
+            return false;
+        // Notifications carry interned ids, so the id needs no interning here.
+        const MemberFunction function = FindBinding(distributor.Get(), notification->GetId());
+        if (function == nullptr)
+            return false;
+        return (mOwner->*function)(distributor, notification) != NH_FORWARD_TO_BASE;
+    }
+
+    MemberFunction FindBinding(const LNotificationDistributor* distributor, NotificationId id) const
+    {
+        const auto found = mBindings.find(MakeKey(distributor, id));
+        return found != mBindings.end() ? found->second : nullptr;
+    }
+
+    T* GetOwner() const { return mOwner; }
+
+private:
+    using Key = std::pair<std::uintptr_t, std::uintptr_t>;
+
+    static Key MakeKey(const LNotificationDistributor* distributor, NotificationId id)
+    {
+        return {reinterpret_cast<std::uintptr_t>(distributor), reinterpret_cast<std::uintptr_t>(id)};
+    }
+
+    T* mOwner;
+    std::map<Key, MemberFunction> mBindings;
+};
+
+} // namespace KW

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "KWFramework/Notification/LNotificationReceiver.h"
+#include "KWFramework/System/Mutex.h"
+#include "KWFramework/Utilities/Storage/RCPtrQueue.h"
+
+#include <cstdint>
+
+namespace KW {
+
+// Deferred delivery: notifications posted from any thread wait here until
+// the thread that drains the queue (the GUI thread) delivers them through
+// the attached distributor, in posting order. A drain delivers what was
+// queued when it began; what is posted meanwhile waits for the next drain.
+//
+// All notification queues share one process-wide lock, held only for a few
+// pointer moves and never while anything is delivered or released.
+class LNotificationQueue : public virtual LRefCountedObject {
+public:
+    class LPostingReceiver;
+
+    static constexpr std::uint32_t kInitialSlots = 256;
+    using Ring = RCPtrQueue<LNotification, kInitialSlots, Mutex>;
+
+    LNotificationQueue();
+    ~LNotificationQueue() override;
+
+    // The number of queued notifications afterwards; E_INVALIDARG for a
+    // null notification or one already posted; E_FAIL without a distributor.
+    // Any thread.
+    KWRESULT PostNotification(const RCPtr<LNotification>& notification);
+
+    // Delivers the notifications queued when it begins, then "NID_IDLE"
+    // when asked, also when a drain of this queue is already running further
+    // up the stack (which then delivers nothing queued). True while
+    // notifications remain queued. The draining thread only.
+    bool DispatchQueuedNotifications(bool sendIdle);
+
+    // Discards everything queued without delivering it.
+    bool Flush();
+
+    // 0; E_FAIL when a distributor is attached already or the queue has
+    // been detached. A null distributor attaches nothing.
+    KWRESULT AttachDistributor(const RCPtr<LNotificationDistributor>& distributor);
+
+    // Flushes and lets go of the distributor and the posting receiver for
+    // good: a detached queue cannot be attached again.
+    void DetachDistributor();
+
+    // The receiver that turns synchronous deliveries into posts to this
+    // queue; null once detached.
+    RCPtr<LPostingReceiver> GetPostingReceiver() const;
+    RCPtr<LNotificationDistributor> GetDistributor() const;
+
+    std::uint32_t GetQueuedCount() const { return mQueue.GetCount(); }
+    std::uint32_t GetCapacity() const { return mQueue.GetCapacity(); }
+
+    // The process-wide lock of every notification queue.
+    static Mutex& GetQueueLock();
+
+protected:
+    enum class DistributorReference { External, Internal };
+
+    // Lets go of the distributor and the posting receiver, dropping the
+    // internal marks of their references to this object: always the posting
+    // receiver's, and the distributor's when it is internal.
+    void ReleaseAttachments(DistributorReference distributorReference);
+
+private:
+    friend class LPostingReceiver;
+
+    // Marks latest-only registrations, sets the posted flag and enqueues.
+    KWRESULT Enqueue(const RCPtr<LNotification>& notification);
+
+    bool mDispatching = false;
+    Ring mQueue;
+    // Guarded by the queue lock: read by posting threads, changed by the
+    // owner's thread.
+    RCPtr<LNotificationDistributor> mDistributor;
+    RCPtr<LPostingReceiver> mPostingReceiver;
+    RCPtr<LNotification> mIdleNotification;
+};
+
+// Posts a copy of every notification it receives into its queue. It holds
+// its queue through an internal reference of the queue.
+class LNotificationQueue::LPostingReceiver : public LNotificationReceiver {
+public:
+    explicit LPostingReceiver(LNotificationQueue* queue);
+    ~LPostingReceiver() override;
+
+    // Any thread; the distributor is not used.
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+
+    // Refuses: E_FAIL.
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+
+private:
+    friend class LNotificationQueue;
+
+    // Guarded by the queue lock.
+    RCPtr<LNotificationQueue> mQueue;
+};
+
+} // namespace KW

@@ -1,0 +1,154 @@
+#include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/System/MutexLock.h"
+
+#include "NotificationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace KWTest {
+namespace {
+
+std::size_t RegistrySize()
+{
+    MutexLock lock(GetNotificationLock());
+    return GetNotificationIdRegistry().size();
+}
+
+TEST(NotificationIdTest, EqualTextsInternToOneIdAndCaseMatters)
+{
+    const std::u16string first = u"NID_VALUE_CHANGE";
+    const std::u16string second = u"NID_VALUE_CHANGE";
+    const NotificationId id = InternNotificationId(first.c_str());
+    ASSERT_NE(id, nullptr);
+    EXPECT_NE(static_cast<const void*>(id), static_cast<const void*>(first.c_str()));
+    EXPECT_EQ(InternNotificationId(second.c_str()), id);
+
+    const std::size_t size = RegistrySize();
+    EXPECT_EQ(InternNotificationId(id), id);
+    EXPECT_EQ(RegistrySize(), size);
+
+    const NotificationId lower = InternNotificationId(u"nid_value_change");
+    EXPECT_NE(lower, id);
+    EXPECT_EQ(Narrow(lower), "nid_value_change");
+}
+
+TEST(NotificationIdTest, NullAndEmptyTextsAreNoIdAndAddNothing)
+{
+    const std::size_t size = RegistrySize();
+    EXPECT_EQ(InternNotificationId(nullptr), nullptr);
+    EXPECT_EQ(InternNotificationId(u""), nullptr);
+    EXPECT_EQ(RegistrySize(), size);
+}
+
+TEST(NotificationIdTest, IdsKeepTheirAddressWhileTheRegistryGrows)
+{
+    const NotificationId id = InternNotificationId(u"NID_STABLE");
+    for (int i = 0; i < 2000; ++i)
+        InternNotificationId((u"NID_GROWTH_" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                              std::u16string(static_cast<std::size_t>(i / 26 + 1), u'x'))
+                                 .c_str());
+    EXPECT_EQ(InternNotificationId(u"NID_STABLE"), id);
+    EXPECT_EQ(Narrow(id), "NID_STABLE");
+}
+
+class NotificationPoolingTest : public ::testing::Test {
+protected:
+    void TearDown() override { LNotification::SetPoolingEnabled(false); }
+};
+
+TEST_F(NotificationPoolingTest, WithoutPoolingTheLastReleaseDestroysNotificationAndPayload)
+{
+    const int alive = Payload::sAlive;
+    RCPtr<LNotification> notification = LNotification::Create(u"NID_TEST", MakePayload(1));
+    ASSERT_TRUE(notification);
+    EXPECT_EQ(Payload::sAlive, alive + 1);
+    notification = nullptr;
+    EXPECT_EQ(Payload::sAlive, alive);
+    EXPECT_EQ(LNotification::GetPooledCount(), 0u);
+}
+
+TEST_F(NotificationPoolingTest, ReleasedNotificationIsReusedWithNewIdAndPayload)
+{
+    LNotification::SetPoolingEnabled(true);
+    const int alive = Payload::sAlive;
+    RCPtr<LNotification> a = LNotification::Create(u"NID_A", MakePayload(1));
+    const LNotification* address = a.Get();
+    a = nullptr;
+    EXPECT_EQ(Payload::sAlive, alive) << "the payload goes when the notification is released";
+    EXPECT_EQ(LNotification::GetPooledCount(), 1u);
+
+    RCPtr<LNotification> b = LNotification::Create(u"NID_B", MakePayload(2));
+    EXPECT_EQ(b.Get(), address);
+    EXPECT_EQ(b->GetId(), InternNotificationId(u"NID_B"));
+    EXPECT_EQ(PayloadValue(b), 2);
+    EXPECT_EQ(LNotification::GetPooledCount(), 0u);
+
+    b = nullptr;
+    RCPtr<LNotification> c = LNotification::Create(u"NID_C");
+    EXPECT_EQ(c.Get(), address);
+    EXPECT_FALSE(c->GetPayload()) << "a reused notification made without payload has none";
+}
+
+TEST_F(NotificationPoolingTest, PoolHandsOutTheLastReleasedFirst)
+{
+    LNotification::SetPoolingEnabled(true);
+    RCPtr<LNotification> a = LNotification::Create(u"NID_A");
+    RCPtr<LNotification> c = LNotification::Create(u"NID_C");
+    const LNotification* addressA = a.Get();
+    const LNotification* addressC = c.Get();
+    a = nullptr;
+    c = nullptr;
+    const RCPtr<LNotification> first = LNotification::Create(u"NID_X");
+    const RCPtr<LNotification> second = LNotification::Create(u"NID_X");
+    EXPECT_EQ(first.Get(), addressC);
+    EXPECT_EQ(second.Get(), addressA);
+}
+
+TEST_F(NotificationPoolingTest, PostedNotificationKeepsItsPayloadWhenReleased)
+{
+    LNotification::SetPoolingEnabled(true);
+    RCPtr<LRefCountedObject> payload = MakePayload(7);
+    RCPtr<LNotification> notification = LNotification::Create(u"NID_A", payload);
+    notification->SetPosted(true);
+    LNotification* raw = notification.Get();
+    notification = nullptr;
+    EXPECT_EQ(payload->GetRefCount(), 2) << "still held by the pooled notification";
+    EXPECT_EQ(LNotification::GetPooledCount(), 1u);
+    raw->SetPosted(false);
+}
+
+TEST_F(NotificationPoolingTest, TurningPoolingOffDestroysPooledNotifications)
+{
+    LNotification::SetPoolingEnabled(true);
+    for (int i = 0; i < 3; ++i)
+        LNotification::Create(u"NID_A");
+    EXPECT_EQ(LNotification::GetPooledCount(), 1u);
+    RCPtr<LNotification> a = LNotification::Create(u"NID_A");
+    RCPtr<LNotification> b = LNotification::Create(u"NID_A");
+    a = nullptr;
+    b = nullptr;
+    EXPECT_EQ(LNotification::GetPooledCount(), 2u);
+    LNotification::SetPoolingEnabled(false);
+    EXPECT_EQ(LNotification::GetPooledCount(), 0u);
+    RCPtr<LNotification> fresh = LNotification::Create(u"NID_A");
+    ASSERT_TRUE(fresh);
+    fresh = nullptr;
+    EXPECT_EQ(LNotification::GetPooledCount(), 0u);
+}
+
+TEST_F(NotificationPoolingTest, EmptyIdMakesNothingInEitherPoolingState)
+{
+    for (const bool pooling : {false, true}) {
+        LNotification::SetPoolingEnabled(pooling);
+        if (pooling)
+            LNotification::Create(u"NID_A"); // one pooled notification to take from
+        EXPECT_FALSE(LNotification::Create(u"")) << "pooling " << pooling;
+        EXPECT_FALSE(LNotification::Create(nullptr)) << "pooling " << pooling;
+    }
+    EXPECT_EQ(LNotification::GetPooledCount(), 1u) << "a refused creation keeps the pooled one";
+}
+
+} // namespace
+} // namespace KWTest
