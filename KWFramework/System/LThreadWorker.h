@@ -3,6 +3,7 @@
 #include "KWFramework/ObjectBase/KWResult.h"
 #include "KWFramework/ObjectBase/LRefCountedObject.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
+#include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <string>
 
@@ -17,7 +18,7 @@ public:
     virtual KWRESULT DoWork(RCPtr<LRefCountedObject>* parameter) = 0;
 
     // The name a pool gives the threader that runs this worker's items.
-    virtual std::string ToString() const { return GetDefaultText(); }
+    StringT<char16_t, char> ToString() const override { return LRefCountedObject::ToString(); }
 
 protected:
     LThreadWorker() = default;

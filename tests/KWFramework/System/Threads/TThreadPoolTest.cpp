@@ -184,9 +184,9 @@ TEST_F(ThreadPoolTest, APoolWithoutWorkersDropsItsItems)
 TEST_F(ThreadPoolTest, NamesItself)
 {
     const auto pool = MakePool(1);
-    EXPECT_EQ(pool->ToString(), "Unnamed ThreadPool");
+    EXPECT_EQ(pool->ToString(), u"Unnamed ThreadPool");
     pool->SetName("MidiCommBaseThreadPool");
-    EXPECT_EQ(pool->ToString(), "MidiCommBaseThreadPool");
+    EXPECT_EQ(pool->ToString(), u"MidiCommBaseThreadPool");
 }
 
 TEST_F(ThreadPoolTest, QueuedItemsReuseTheirMemory)

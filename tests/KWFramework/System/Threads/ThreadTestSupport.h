@@ -75,7 +75,7 @@ public:
         return mResult;
     }
 
-    std::string ToString() const override { return "worker " + std::to_string(mId); }
+    StringT<char16_t, char> ToString() const override { return StringT<char, char16_t>(("worker " + std::to_string(mId)).c_str()).ToWide(); }
 
     bool WaitUntilStarted() { return mStarted.Wait(kGenerousWait) == kWaitObject0; }
     void Finish() { mGate.SetGreen(); }
