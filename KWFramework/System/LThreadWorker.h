@@ -3,7 +3,6 @@
 #include "KWFramework/ObjectBase/KWResult.h"
 #include "KWFramework/ObjectBase/LRefCountedObject.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
-#include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <string>
 
@@ -18,7 +17,7 @@ public:
     virtual KWRESULT DoWork(RCPtr<LRefCountedObject>* parameter) = 0;
 
     // The name a pool gives the threader that runs this worker's items.
-    StringT<char16_t, char> ToString() const override { return LRefCountedObject::ToString(); }
+    virtual std::string GetWorkerName() const { return GetDefaultText(); }
 
 protected:
     LThreadWorker() = default;

@@ -85,7 +85,7 @@ void TThreadPool<TThreader>::QueueWork(const RCPtr<LThreadWorker>& worker, const
     try {
         item = new LWorkerParams(worker, parameter, priority);
     } catch (const std::bad_alloc&) {
-        LogThreadMessage("Thread pool \"" + std::string(ToString().ToNarrow().GetView()) + "\" dropped a work item: out of memory");
+        LogThreadMessage("Thread pool \"" + GetWorkerName() + "\" dropped a work item: out of memory");
         return;
     }
 
@@ -119,7 +119,7 @@ int32_t TThreadPool<TThreader>::TryStartWork(const RCPtr<LThreadWorker>& worker,
         TThreader& threader = mWorkers[static_cast<uint32_t>(i)];
         if (threader.IsBusy())
             continue;
-        threader.SetName(worker ? std::string(worker->ToString().ToNarrow().GetView()) : std::string());
+        threader.SetName(worker ? worker->GetWorkerName() : std::string());
         if (Succeeded(threader.Trigger(worker, parameter, mFreeEvents.GetEvent(static_cast<uint32_t>(i)), priority)))
             return i;
     }
@@ -148,7 +148,7 @@ KWRESULT TThreadPool<TThreader>::DispatchQueue()
                 continue;
             item = std::move(mQueue.back());
             mQueue.pop_back();
-            threader.SetName(item->worker ? std::string(item->worker->ToString().ToNarrow().GetView()) : std::string());
+            threader.SetName(item->worker ? item->worker->GetWorkerName() : std::string());
             threader.Trigger(item->worker, item->parameter, mFreeEvents.GetEvent(static_cast<uint32_t>(index)),
                              item->priority);
             queueEmptied = mQueue.empty();
@@ -160,10 +160,10 @@ KWRESULT TThreadPool<TThreader>::DispatchQueue()
 }
 
 template <class TThreader>
-StringT<char16_t, char> TThreadPool<TThreader>::ToString() const
+std::string TThreadPool<TThreader>::GetWorkerName() const
 {
     std::lock_guard lock(mNameMutex);
-    return StringT<char, char16_t>(mName.empty() ? "Unnamed ThreadPool" : mName.c_str()).ToWide();
+    return mName.empty() ? std::string("Unnamed ThreadPool") : mName;
 }
 
 template <class TThreader>

@@ -62,7 +62,7 @@ public:
     // The dispatcher, run on the queue threader.
     KWRESULT DoWork(RCPtr<LRefCountedObject>* parameter) override;
 
-    StringT<char16_t, char> ToString() const override;
+    std::string GetWorkerName() const override;
     void SetName(std::string name);
 
     int32_t GetWorkerCount() const { return mWorkerCount.load(); }

@@ -184,9 +184,9 @@ TEST_F(ThreadPoolTest, APoolWithoutWorkersDropsItsItems)
 TEST_F(ThreadPoolTest, NamesItself)
 {
     const auto pool = MakePool(1);
-    EXPECT_EQ(pool->ToString(), u"Unnamed ThreadPool");
+    EXPECT_EQ(pool->GetWorkerName(), "Unnamed ThreadPool");
     pool->SetName("MidiCommBaseThreadPool");
-    EXPECT_EQ(pool->ToString(), u"MidiCommBaseThreadPool");
+    EXPECT_EQ(pool->GetWorkerName(), "MidiCommBaseThreadPool");
 }
 
 TEST_F(ThreadPoolTest, QueuedItemsReuseTheirMemory)

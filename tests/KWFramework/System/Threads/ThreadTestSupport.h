@@ -75,7 +75,7 @@ public:
         return mResult;
     }
 
-    StringT<char16_t, char> ToString() const override { return StringT<char, char16_t>(("worker " + std::to_string(mId)).c_str()).ToWide(); }
+    std::string GetWorkerName() const override { return "worker " + std::to_string(mId); }
 
     bool WaitUntilStarted() { return mStarted.Wait(kGenerousWait) == kWaitObject0; }
     void Finish() { mGate.SetGreen(); }

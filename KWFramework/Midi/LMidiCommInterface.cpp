@@ -1,0 +1,32 @@
+#include "KWFramework/Midi/LMidiCommInterface.h"
+
+namespace KW {
+
+namespace {
+
+KWRESULT FillEntries(KWRESULT listed, const StringArray& names, IArray<std::uint32_t>& entries)
+{
+    entries.SetCount(0);
+    entries.SetCount(names.GetCount());
+    return listed;
+}
+
+} // namespace
+
+KWRESULT LMidiCommInterface::GetInputPortNames(StringArray& names, IArray<std::uint32_t>& entries)
+{
+    return FillEntries(GetInputDeviceNames(names), names, entries);
+}
+
+KWRESULT LMidiCommInterface::GetOutputPortNames(StringArray& names, IArray<std::uint32_t>& entries)
+{
+    return FillEntries(GetOutputDeviceNames(names), names, entries);
+}
+
+KWRESULT LMidiCommInterface::GetTime(double& seconds)
+{
+    seconds = 0.0;
+    return E_NOTIMPL;
+}
+
+} // namespace KW
