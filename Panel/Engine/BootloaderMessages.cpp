@@ -78,25 +78,25 @@ void AppendLittleEndian32(std::vector<uint8_t>& bytes, uint32_t value)
         bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-EngineResult::Code BuildVersionRequestSysEx(std::vector<uint8_t>& out)
+KWRESULT BuildVersionRequestSysEx(std::vector<uint8_t>& out)
 {
     BuildBareMessage(out, DeviceMessageType::VersionRequest);
-    return EngineResult::kOk;
+    return S_OK;
 }
 
-EngineResult::Code BuildEnterUpdateModeSysEx(std::vector<uint8_t>& out)
+KWRESULT BuildEnterUpdateModeSysEx(std::vector<uint8_t>& out)
 {
     BuildBareMessage(out, DeviceMessageType::EnterUpdateMode);
-    return EngineResult::kOk;
+    return S_OK;
 }
 
-EngineResult::Code BuildBootloaderHelloSysEx(std::vector<uint8_t>& out, uint32_t prefixA, uint32_t prefixB)
+KWRESULT BuildBootloaderHelloSysEx(std::vector<uint8_t>& out, uint32_t prefixA, uint32_t prefixB)
 {
     const std::vector<uint8_t> command = MakeBootloaderCommand(BootloaderCommand::Hello);
     return BuildBootloaderFrameSysEx(prefixA, prefixB, command, out);
 }
 
-EngineResult::Code BuildBootloaderFrameSysEx(
+KWRESULT BuildBootloaderFrameSysEx(
     uint32_t prefixA, uint32_t prefixB, std::span<const uint8_t> commandBytes, std::vector<uint8_t>& out)
 {
     std::vector<uint8_t> plain;
@@ -105,7 +105,7 @@ EngineResult::Code BuildBootloaderFrameSysEx(
     AppendLittleEndian32(plain, prefixB);
     plain.insert(plain.end(), commandBytes.begin(), commandBytes.end());
     BuildPackedMessage(out, DeviceMessageType::BootloaderFrame, plain);
-    return EngineResult::kOk;
+    return S_OK;
 }
 
 std::vector<uint8_t> MakeBootloaderCommand(BootloaderCommand command)
@@ -132,27 +132,27 @@ std::vector<uint8_t> MakeVerifyRegionCommand(uint32_t regionIndex)
     return bytes;
 }
 
-EngineResult::Code MakeRegionDescriptorCommand(std::span<const uint8_t> regionHeader, std::vector<uint8_t>& out)
+KWRESULT MakeRegionDescriptorCommand(std::span<const uint8_t> regionHeader, std::vector<uint8_t>& out)
 {
     if (regionHeader.size() < kRegionDescriptorEnd)
-        return EngineResult::kInvalidArg;
+        return E_INVALIDARG;
     out = MakeBootloaderCommand(BootloaderCommand::RegionDescriptor);
     out.insert(out.end(), regionHeader.begin() + kRegionDescriptorFirst, regionHeader.begin() + kRegionDescriptorEnd);
-    return EngineResult::kOk;
+    return S_OK;
 }
 
-EngineResult::Code MakeDataCommand(
+KWRESULT MakeDataCommand(
     BootloaderCommand command, uint32_t address, std::span<const uint8_t> data, std::vector<uint8_t>& out)
 {
     if (command != BootloaderCommand::DataWithAcknowledgement && command != BootloaderCommand::Data)
-        return EngineResult::kInvalidArg;
+        return E_INVALIDARG;
     if (data.empty() || data.size() > kMaxDataPacketLength)
-        return EngineResult::kInvalidArg;
+        return E_INVALIDARG;
     out = MakeBootloaderCommand(command);
     AppendLittleEndian32(out, address);
     out.push_back(static_cast<uint8_t>(data.size()));
     out.insert(out.end(), data.begin(), data.end());
-    return EngineResult::kOk;
+    return S_OK;
 }
 
 bool IsDeviceSysEx(std::span<const uint8_t> message)
@@ -161,38 +161,47 @@ bool IsDeviceSysEx(std::span<const uint8_t> message)
         && std::equal(kDeviceSysExHead.begin(), kDeviceSysExHead.end(), message.begin());
 }
 
-EngineResult::Code ParseVersionAnswer(std::span<const uint8_t> message, FirmwareVersionFields& version)
+KWRESULT ParseVersionAnswer(std::span<const uint8_t> message, FirmwareVersionFields& version)
 {
     const std::vector<uint8_t> body = UnpackVersionAnswer(message);
     if (body.empty())
-        return EngineResult::kFail;
+        return E_FAIL;
     version.revision = body[kVersionRevisionOffset];
     version.build = body[kVersionRevisionOffset + 1];
     version.minor = body[kVersionRevisionOffset + 2];
     version.major = body[kVersionRevisionOffset + 3];
-    return EngineResult::kOk;
+    return S_OK;
 }
 
-EngineResult::Code ParseDeviceInfoReply(std::span<const uint8_t> message, uint32_t& prefixB, uint32_t& prefixA)
+KWRESULT ParseVersionAnswer(std::span<const uint8_t> message, VersionNumber& version)
+{
+    FirmwareVersionFields fields;
+    const KWRESULT result = ParseVersionAnswer(message, fields);
+    if (Succeeded(result))
+        version.Set(fields.major, fields.minor, fields.build, fields.revision);
+    return result;
+}
+
+KWRESULT ParseDeviceInfoReply(std::span<const uint8_t> message, uint32_t& prefixB, uint32_t& prefixA)
 {
     const std::vector<uint8_t> body = UnpackVersionAnswer(message);
     if (body.empty())
-        return EngineResult::kFail;
+        return E_FAIL;
     prefixB = ReadLittleEndian32(body, kVersionPrefixBOffset);
     prefixA = ReadLittleEndian32(body, 0);
-    return EngineResult::kOk;
+    return S_OK;
 }
 
 bool IsNormalModeVersionAnswer(std::span<const uint8_t> message)
 {
     FirmwareVersionFields version;
-    return EngineResult::Succeeded(ParseVersionAnswer(message, version)) && !version.IsZero();
+    return Succeeded(ParseVersionAnswer(message, version)) && !version.IsZero();
 }
 
 bool IsBootloaderVersionAnswer(std::span<const uint8_t> message)
 {
     FirmwareVersionFields version;
-    return EngineResult::Succeeded(ParseVersionAnswer(message, version)) && version.IsZero();
+    return Succeeded(ParseVersionAnswer(message, version)) && version.IsZero();
 }
 
 bool IsHelloAnswer(std::span<const uint8_t> message)
@@ -203,19 +212,19 @@ bool IsHelloAnswer(std::span<const uint8_t> message)
         && body[kCodeOffset] == static_cast<uint8_t>(BootloaderAnswerCode::Hello);
 }
 
-EngineResult::Code DecodeBootloaderAnswer(std::span<const uint8_t> message, BootloaderAnswerFields& answer)
+KWRESULT DecodeBootloaderAnswer(std::span<const uint8_t> message, BootloaderAnswerFields& answer)
 {
     if (!IsDeviceSysEx(message) || !HasType(message, DeviceMessageType::BootloaderFrame))
-        return EngineResult::kFail;
+        return E_FAIL;
     std::vector<uint8_t> plain;
     UnpackSevenBitPayload(message, plain);
     return DecodeBootloaderAnswerFrame(plain, answer);
 }
 
-EngineResult::Code DecodeBootloaderAnswerFrame(std::span<const uint8_t> plainFrame, BootloaderAnswerFields& answer)
+KWRESULT DecodeBootloaderAnswerFrame(std::span<const uint8_t> plainFrame, BootloaderAnswerFields& answer)
 {
     if (plainFrame.size() < kBootloaderFrameMinimumLength || !IsListedAnswerCode(plainFrame[kCodeOffset]))
-        return EngineResult::kFail;
+        return E_FAIL;
     BootloaderAnswerFields decoded;
     decoded.code = plainFrame[kCodeOffset];
     switch (static_cast<BootloaderAnswerCode>(plainFrame[kCodeOffset])) {
@@ -237,25 +246,25 @@ EngineResult::Code DecodeBootloaderAnswerFrame(std::span<const uint8_t> plainFra
         break;
     }
     answer = decoded;
-    return EngineResult::kOk;
+    return S_OK;
 }
 
-EngineResult::Code DecodeBootloaderCommand(std::span<const uint8_t> message, BootloaderCommandFrame& frame)
+KWRESULT DecodeBootloaderCommand(std::span<const uint8_t> message, BootloaderCommandFrame& frame)
 {
     if (!IsDeviceSysEx(message) || !HasType(message, DeviceMessageType::BootloaderFrame))
-        return EngineResult::kFail;
+        return E_FAIL;
     std::vector<uint8_t> plain;
     UnpackSevenBitPayload(message, plain);
     if (plain.size() < kBootloaderFrameMinimumLength)
-        return EngineResult::kFail;
+        return E_FAIL;
     frame.prefixA = ReadLittleEndian32(plain, 0);
     frame.prefixB = ReadLittleEndian32(plain, 4);
     frame.command = plain[kCodeOffset];
     frame.arguments.assign(plain.begin() + kFieldOffset, plain.end());
-    return EngineResult::kOk;
+    return S_OK;
 }
 
-EngineResult::Code BuildVersionAnswerSysEx(
+KWRESULT BuildVersionAnswerSysEx(
     std::vector<uint8_t>& out, uint32_t prefixA, uint32_t prefixB, const FirmwareVersionFields& version)
 {
     std::vector<uint8_t> body;
@@ -269,14 +278,14 @@ EngineResult::Code BuildVersionAnswerSysEx(
     AppendLittleEndian32(body, prefixB);
     body.resize(kVersionAnswerBodyLength, 0);
     BuildPackedMessage(out, DeviceMessageType::VersionAnswer, body);
-    return EngineResult::kOk;
+    return S_OK;
 }
 
-EngineResult::Code BuildBootloaderAnswerSysEx(
+KWRESULT BuildBootloaderAnswerSysEx(
     std::vector<uint8_t>& out, uint32_t prefixA, uint32_t prefixB, const BootloaderAnswerFields& answer)
 {
     if (answer.code > 0xFF || !IsListedAnswerCode(static_cast<uint8_t>(answer.code)))
-        return EngineResult::kInvalidArg;
+        return E_INVALIDARG;
     std::vector<uint8_t> bytes = {static_cast<uint8_t>(answer.code)};
     switch (static_cast<BootloaderAnswerCode>(answer.code)) {
     case BootloaderAnswerCode::Hello:

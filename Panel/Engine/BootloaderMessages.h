@@ -1,8 +1,9 @@
 #pragma once
 
+#include "KWFramework/ObjectBase/KWResult.h"
+#include "KWFramework/Utilities/Storage/VersionNumber.h"
 #include "Panel/Engine/BootloaderAnswerFields.h"
 #include "Panel/Engine/BootloaderCommandFrame.h"
-#include "Panel/Engine/EngineResult.h"
 #include "Panel/Engine/FirmwareVersionFields.h"
 
 #include <cstddef>
@@ -56,14 +57,14 @@ uint32_t ReadLittleEndian32(std::span<const uint8_t> bytes, size_t offset);
 void AppendLittleEndian32(std::vector<uint8_t>& bytes, uint32_t value);
 
 // Host requests. Each builder replaces out with the whole message and returns 0.
-EngineResult::Code BuildVersionRequestSysEx(std::vector<uint8_t>& out);
-EngineResult::Code BuildEnterUpdateModeSysEx(std::vector<uint8_t>& out);
-EngineResult::Code BuildBootloaderHelloSysEx(std::vector<uint8_t>& out, uint32_t prefixA, uint32_t prefixB);
+KWRESULT BuildVersionRequestSysEx(std::vector<uint8_t>& out);
+KWRESULT BuildEnterUpdateModeSysEx(std::vector<uint8_t>& out);
+KWRESULT BuildBootloaderHelloSysEx(std::vector<uint8_t>& out, uint32_t prefixA, uint32_t prefixB);
 
 // A bootloader frame: prefix words A and B, then the command bytes (code
 // first, or an answer code on the device side), packed and framed as
 // F0 00 00 17 73 ... F7. The bootloader protocol object builds every frame through it.
-EngineResult::Code BuildBootloaderFrameSysEx(
+KWRESULT BuildBootloaderFrameSysEx(
     uint32_t prefixA, uint32_t prefixB, std::span<const uint8_t> commandBytes, std::vector<uint8_t>& out);
 
 // Command bytes (code first) of the bootloader commands, for BuildBootloaderFrameSysEx.
@@ -71,37 +72,40 @@ std::vector<uint8_t> MakeBootloaderCommand(BootloaderCommand command);
 std::vector<uint8_t> MakeRegionCountCommand(uint32_t regionCount);
 std::vector<uint8_t> MakeSelectRegionCommand(uint32_t regionIndex);
 std::vector<uint8_t> MakeVerifyRegionCommand(uint32_t regionIndex);
-// Copies the six values at bytes 36 to 59 of a region header; kInvalidArg when
+// Copies the six values at bytes 36 to 59 of a region header; E_INVALIDARG when
 // the header is shorter than that.
-EngineResult::Code MakeRegionDescriptorCommand(std::span<const uint8_t> regionHeader, std::vector<uint8_t>& out);
-// command is DataWithAcknowledgement or Data; data holds 1 to 240 bytes, else kInvalidArg.
-EngineResult::Code MakeDataCommand(
+KWRESULT MakeRegionDescriptorCommand(std::span<const uint8_t> regionHeader, std::vector<uint8_t>& out);
+// command is DataWithAcknowledgement or Data; data holds 1 to 240 bytes, else E_INVALIDARG.
+KWRESULT MakeDataCommand(
     BootloaderCommand command, uint32_t address, std::span<const uint8_t> data, std::vector<uint8_t>& out);
 
 // Host-side parsers of captured messages.
 bool IsDeviceSysEx(std::span<const uint8_t> message);
-EngineResult::Code ParseVersionAnswer(std::span<const uint8_t> message, FirmwareVersionFields& version);
-EngineResult::Code ParseDeviceInfoReply(std::span<const uint8_t> message, uint32_t& prefixB, uint32_t& prefixA);
+KWRESULT ParseVersionAnswer(std::span<const uint8_t> message, FirmwareVersionFields& version);
+// The same version as the framework's record, whose text is
+// "major.minor.build.revision"; the target is unchanged on failure.
+KWRESULT ParseVersionAnswer(std::span<const uint8_t> message, VersionNumber& version);
+KWRESULT ParseDeviceInfoReply(std::span<const uint8_t> message, uint32_t& prefixB, uint32_t& prefixA);
 bool IsNormalModeVersionAnswer(std::span<const uint8_t> message);
 bool IsBootloaderVersionAnswer(std::span<const uint8_t> message);
 // The body unpacks to exactly 9 bytes with 0x80 at byte 8; the head and type byte play no part.
 bool IsHelloAnswer(std::span<const uint8_t> message);
 
 // Decodes a bootloader answer (type 0x73, at least 9 unpacked bytes, a listed
-// answer code). kFail for anything else, which the caller ignores.
-EngineResult::Code DecodeBootloaderAnswer(std::span<const uint8_t> message, BootloaderAnswerFields& answer);
+// answer code). E_FAIL for anything else, which the caller ignores.
+KWRESULT DecodeBootloaderAnswer(std::span<const uint8_t> message, BootloaderAnswerFields& answer);
 // The same for a frame that is already unpacked.
-EngineResult::Code DecodeBootloaderAnswerFrame(std::span<const uint8_t> plainFrame, BootloaderAnswerFields& answer);
+KWRESULT DecodeBootloaderAnswerFrame(std::span<const uint8_t> plainFrame, BootloaderAnswerFields& answer);
 
 // Device side: decodes a host's bootloader frame (type 0x73, at least 9
-// unpacked bytes); kFail otherwise.
-EngineResult::Code DecodeBootloaderCommand(std::span<const uint8_t> message, BootloaderCommandFrame& frame);
+// unpacked bytes); E_FAIL otherwise.
+KWRESULT DecodeBootloaderCommand(std::span<const uint8_t> message, BootloaderCommandFrame& frame);
 // Device side: the version answer, with the version in bytes 12 to 15 (each
 // part's low 8 bits) and the prefix words in bytes 0-3 and 16-19.
-EngineResult::Code BuildVersionAnswerSysEx(
+KWRESULT BuildVersionAnswerSysEx(
     std::vector<uint8_t>& out, uint32_t prefixA, uint32_t prefixB, const FirmwareVersionFields& version);
-// Device side: a bootloader answer frame. kInvalidArg for a code outside 0x80 to 0x84.
-EngineResult::Code BuildBootloaderAnswerSysEx(
+// Device side: a bootloader answer frame. E_INVALIDARG for a code outside 0x80 to 0x84.
+KWRESULT BuildBootloaderAnswerSysEx(
     std::vector<uint8_t>& out, uint32_t prefixA, uint32_t prefixB, const BootloaderAnswerFields& answer);
 
 } // namespace KW

@@ -29,18 +29,18 @@ private:
 
 } // namespace
 
-EngineResult::Code VantorImageFile::Read(const std::string& path, std::vector<uint8_t>& bytes)
+KWRESULT VantorImageFile::Read(const std::string& path, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0)
-        return EngineResult::kFail;
+        return E_FAIL;
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
-        return EngineResult::kFail;
+        return E_FAIL;
     const uint64_t size = static_cast<uint64_t>(info.st_size);
     if (size > VantorImageLayout::kMaxImageSize)
-        return EngineResult::kOutOfMemory;
+        return E_OUTOFMEMORY;
     bytes.resize(size);
     size_t done = 0;
     while (done < bytes.size()) {
@@ -49,7 +49,7 @@ EngineResult::Code VantorImageFile::Read(const std::string& path, std::vector<ui
             continue;
         if (got <= 0) {
             bytes.clear();
-            return EngineResult::kFail;
+            return E_FAIL;
         }
         done += static_cast<size_t>(got);
     }
@@ -61,9 +61,9 @@ EngineResult::Code VantorImageFile::Read(const std::string& path, std::vector<ui
     } while (more < 0 && errno == EINTR);
     if (more != 0) {
         bytes.clear();
-        return EngineResult::kFail;
+        return E_FAIL;
     }
-    return EngineResult::kOk;
+    return S_OK;
 }
 
 } // namespace KW

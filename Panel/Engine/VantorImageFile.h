@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Panel/Engine/EngineResult.h"
+#include "KWFramework/ObjectBase/KWResult.h"
 
 #include <cstdint>
 #include <string>
@@ -13,9 +13,9 @@ namespace KW {
 // memory is allocated for it.
 class VantorImageFile {
 public:
-    // kOk with bytes holding the file; kFail when the file cannot be read;
-    // kOutOfMemory when it is larger than an image can be. bytes is emptied on failure.
-    static EngineResult::Code Read(const std::string& path, std::vector<uint8_t>& bytes);
+    // S_OK with bytes holding the file; E_FAIL when the file cannot be read;
+    // E_OUTOFMEMORY when it is larger than an image can be. bytes is emptied on failure.
+    static KWRESULT Read(const std::string& path, std::vector<uint8_t>& bytes);
 };
 
 } // namespace KW

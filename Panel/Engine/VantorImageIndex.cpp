@@ -126,16 +126,16 @@ void VantorImageIndex::ParseImage(std::span<const uint8_t> image)
     }
 }
 
-EngineResult::Code VantorImageIndex::FindRegion(
+KWRESULT VantorImageIndex::FindRegion(
     uint32_t prefixA, uint32_t regionIndex, VantorFileRegionHeader& header) const
 {
     for (const VantorFileRegion& region : mRegions) {
         if (region.HasMagic() && region.PrefixA() == prefixA && region.RegionIndex() == regionIndex) {
             std::ranges::copy(region.HeaderBytes(), header.bytes.begin());
-            return EngineResult::kOk;
+            return S_OK;
         }
     }
-    return EngineResult::kFail;
+    return E_FAIL;
 }
 
 uint64_t VantorImageIndex::TotalDataSize() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Panel/Engine/EngineResult.h"
+#include "KWFramework/ObjectBase/KWResult.h"
 #include "Panel/Engine/VantorFileRegion.h"
 #include "Panel/Engine/VantorFileRegionHeader.h"
 
@@ -28,8 +28,8 @@ public:
     virtual void ParseImage(std::span<const uint8_t> image);
 
     // Copies the header of the first region (in file order) with the given
-    // prefix A and region index; kFail when there is none.
-    EngineResult::Code FindRegion(uint32_t prefixA, uint32_t regionIndex, VantorFileRegionHeader& header) const;
+    // prefix A and region index; E_FAIL when there is none.
+    KWRESULT FindRegion(uint32_t prefixA, uint32_t regionIndex, VantorFileRegionHeader& header) const;
 
     const std::vector<VantorFileRegion>& Regions() const { return mRegions; }
     uint32_t RegionCount() const { return static_cast<uint32_t>(mRegions.size()); }

@@ -186,7 +186,7 @@ int RunCheck(int argc, char** argv)
         return kExitUsage;
     }
     std::vector<uint8_t> bytes;
-    if (KW::EngineResult::Failed(KW::VantorImageFile::Read(argv[2], bytes))) {
+    if (KW::Failed(KW::VantorImageFile::Read(argv[2], bytes))) {
         std::fprintf(stderr, "kfw-image: cannot read %s, or it is too large\n", argv[2]);
         return kExitInvalid;
     }

@@ -254,7 +254,7 @@ void TorvexSimulator::HandleBootloaderFrame(const std::vector<uint8_t>& message)
     constexpr size_t kHeadLength = 5;
     const std::span<const uint8_t> packed = std::span<const uint8_t>(message).subspan(kHeadLength, message.size() - kHeadLength - 1);
     KW::BootloaderCommandFrame frame;
-    if (!KW::IsWellFormedSevenBitData(packed) || KW::EngineResult::Failed(KW::DecodeBootloaderCommand(message, frame))) {
+    if (!KW::IsWellFormedSevenBitData(packed) || KW::Failed(KW::DecodeBootloaderCommand(message, frame))) {
         const SimFaultEffects effects = mFaults.Next({SimMessageKind::Command});
         if (!TakenByFault("bootloader frame", message, effects))
             mLog.Line("refused: the frame is not well packed or too short");

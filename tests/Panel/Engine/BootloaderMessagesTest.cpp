@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace KW {
@@ -77,9 +78,9 @@ TEST(BootloaderMessages, AFullDataPacketIs297BytesOnTheWire)
 TEST(BootloaderMessages, DataPacketsHoldOneTo240Bytes)
 {
     Bytes out;
-    EXPECT_EQ(MakeDataCommand(BootloaderCommand::Data, 0, Bytes {}, out), EngineResult::kInvalidArg);
-    EXPECT_EQ(MakeDataCommand(BootloaderCommand::Data, 0, Bytes(241, 0), out), EngineResult::kInvalidArg);
-    EXPECT_EQ(MakeDataCommand(BootloaderCommand::Start, 0, Bytes(1, 0), out), EngineResult::kInvalidArg);
+    EXPECT_EQ(MakeDataCommand(BootloaderCommand::Data, 0, Bytes {}, out), E_INVALIDARG);
+    EXPECT_EQ(MakeDataCommand(BootloaderCommand::Data, 0, Bytes(241, 0), out), E_INVALIDARG);
+    EXPECT_EQ(MakeDataCommand(BootloaderCommand::Start, 0, Bytes(1, 0), out), E_INVALIDARG);
     ASSERT_EQ(MakeDataCommand(BootloaderCommand::DataWithAcknowledgement, 0x04030201, Bytes {0xAB}, out), 0);
     EXPECT_EQ(out, (Bytes {0xC6, 0x01, 0x02, 0x03, 0x04, 0x01, 0xAB}));
 }
@@ -99,7 +100,7 @@ TEST(BootloaderMessages, CommandsCarryTheirArgumentsLittleEndian)
     EXPECT_EQ(descriptor[0], 0xC5);
     EXPECT_EQ(descriptor[1], 36);
     EXPECT_EQ(descriptor[24], 59);
-    EXPECT_EQ(MakeRegionDescriptorCommand(std::span(header).first(59), descriptor), EngineResult::kInvalidArg);
+    EXPECT_EQ(MakeRegionDescriptorCommand(std::span(header).first(59), descriptor), E_INVALIDARG);
 }
 
 TEST(BootloaderMessages, ParsesTheVersionAndPrefixWordsOfAVersionAnswer)
@@ -118,6 +119,19 @@ TEST(BootloaderMessages, ParsesTheVersionAndPrefixWordsOfAVersionAnswer)
     EXPECT_EQ(prefixB, 0xD4C3B2A1u);
 }
 
+TEST(BootloaderMessages, ParsesTheVersionIntoAVersionNumber)
+{
+    VersionNumber version;
+    ASSERT_EQ(ParseVersionAnswer(PackedMessage(0x71, VersionBody(1, 3, 0, 255)), version), S_OK);
+    EXPECT_EQ(version, VersionNumber(1, 3, 0, 255));
+    EXPECT_EQ(std::u16string(version.GetText().GetView()), u"1.3.0.255");
+
+    EXPECT_EQ(ParseVersionAnswer(PackedMessage(0x71, VersionBody(0, 0, 0, 0, 67)), version), E_FAIL);
+    EXPECT_EQ(std::u16string(version.GetText().GetView()), u"1.3.0.255");
+    ASSERT_EQ(ParseVersionAnswer(PackedMessage(0x71, VersionBody(0, 0, 0, 0)), version), S_OK);
+    EXPECT_EQ(std::u16string(version.GetText().GetView()), u"0.0.0.0");
+}
+
 TEST(BootloaderMessages, VersionAnswersOfTheWrongShapeFail)
 {
     Bytes wrongHead = PackedMessage(0x71, VersionBody(1, 0, 0, 0));
@@ -134,8 +148,8 @@ TEST(BootloaderMessages, VersionAnswersOfTheWrongShapeFail)
         FirmwareVersionFields version;
         uint32_t a = 0;
         uint32_t b = 0;
-        EXPECT_EQ(ParseVersionAnswer(message, version), EngineResult::kFail);
-        EXPECT_EQ(ParseDeviceInfoReply(message, b, a), EngineResult::kFail);
+        EXPECT_EQ(ParseVersionAnswer(message, version), E_FAIL);
+        EXPECT_EQ(ParseDeviceInfoReply(message, b, a), E_FAIL);
         EXPECT_FALSE(IsNormalModeVersionAnswer(message));
         EXPECT_FALSE(IsBootloaderVersionAnswer(message));
     }
@@ -230,7 +244,7 @@ TEST(BootloaderMessages, IgnoresAnswersItCannotDecode)
     };
     for (const Bytes& message : cases) {
         BootloaderAnswerFields answer;
-        EXPECT_EQ(DecodeBootloaderAnswer(message, answer), EngineResult::kFail);
+        EXPECT_EQ(DecodeBootloaderAnswer(message, answer), E_FAIL);
     }
 }
 
@@ -255,7 +269,7 @@ TEST(BootloaderMessages, DeviceAnswersDecodeToWhatWasBuilt)
     BuildBootloaderAnswerSysEx(hello, 1, 2, cases[0]);
     EXPECT_TRUE(IsHelloAnswer(hello));
     Bytes unused;
-    EXPECT_EQ(BuildBootloaderAnswerSysEx(unused, 1, 2, {0x85, 0, Width::None, 0}), EngineResult::kInvalidArg);
+    EXPECT_EQ(BuildBootloaderAnswerSysEx(unused, 1, 2, {0x85, 0, Width::None, 0}), E_INVALIDARG);
 }
 
 TEST(BootloaderMessages, DeviceDecodesTheHostsCommands)
@@ -275,7 +289,7 @@ TEST(BootloaderMessages, DeviceDecodesTheHostsCommands)
     EXPECT_TRUE(frame.arguments.empty());
 
     BuildVersionRequestSysEx(message);
-    EXPECT_EQ(DecodeBootloaderCommand(message, frame), EngineResult::kFail);
+    EXPECT_EQ(DecodeBootloaderCommand(message, frame), E_FAIL);
 }
 
 TEST(BootloaderMessages, DeviceVersionAnswerParsesBack)

@@ -66,7 +66,7 @@ protected:
     bool Validates(const std::string& path, VantorImageIndex& index)
     {
         std::vector<uint8_t>& bytes = mBytes;
-        return EngineResult::Succeeded(VantorImageFile::Read(path, bytes)) && index.ValidateImage(bytes);
+        return Succeeded(VantorImageFile::Read(path, bytes)) && index.ValidateImage(bytes);
     }
 
     std::string mFolder;

@@ -56,16 +56,16 @@ TEST_F(VantorImageFileTest, RefusesFilesAboveTheImageLimit)
 {
     const off_t limit = static_cast<off_t>(VantorImageLayout::kMaxImageSize);
     std::vector<uint8_t> bytes = {9};
-    EXPECT_EQ(VantorImageFile::Read(MakeFile("big.kfw", {}, limit + 1), bytes), EngineResult::kOutOfMemory);
+    EXPECT_EQ(VantorImageFile::Read(MakeFile("big.kfw", {}, limit + 1), bytes), E_OUTOFMEMORY);
     EXPECT_TRUE(bytes.empty());
-    EXPECT_EQ(VantorImageFile::Read(MakeFile("huge.kfw", {}, off_t(1) << 40), bytes), EngineResult::kOutOfMemory);
+    EXPECT_EQ(VantorImageFile::Read(MakeFile("huge.kfw", {}, off_t(1) << 40), bytes), E_OUTOFMEMORY);
 }
 
 TEST_F(VantorImageFileTest, FailsForMissingFilesAndFolders)
 {
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(VantorImageFile::Read(mFolder + "/missing.kfw", bytes), EngineResult::kFail);
-    EXPECT_EQ(VantorImageFile::Read(mFolder, bytes), EngineResult::kFail);
+    EXPECT_EQ(VantorImageFile::Read(mFolder + "/missing.kfw", bytes), E_FAIL);
+    EXPECT_EQ(VantorImageFile::Read(mFolder, bytes), E_FAIL);
 }
 
 } // namespace

@@ -220,8 +220,8 @@ TEST(VantorImageIndex, FindRegionCopiesTheHeaderOfTheMatchingRegion)
     EXPECT_EQ(header.DeviceValue2(), 0xBEEFu);
     EXPECT_EQ(header.Magic(), Layout::kMagic);
 
-    EXPECT_EQ(index.FindRegion(0x00010203, 2, header), EngineResult::kFail);
-    EXPECT_EQ(index.FindRegion(0x00010204, 0, header), EngineResult::kFail);
+    EXPECT_EQ(index.FindRegion(0x00010203, 2, header), E_FAIL);
+    EXPECT_EQ(index.FindRegion(0x00010204, 0, header), E_FAIL);
 }
 
 TEST(VantorImageIndex, FindRegionTakesTheFirstOfTwoEqualRegions)

@@ -160,14 +160,14 @@ Bytes Frame(BootloaderCommand command)
 Bytes DataFrame(BootloaderCommand command, uint32_t address, std::span<const uint8_t> data)
 {
     Bytes bytes;
-    EXPECT_EQ(KW::MakeDataCommand(command, address, data, bytes), KW::EngineResult::kOk);
+    EXPECT_EQ(KW::MakeDataCommand(command, address, data, bytes), KW::S_OK);
     return Frame(bytes);
 }
 
 BootloaderAnswerFields Decode(const std::optional<Bytes>& message)
 {
     BootloaderAnswerFields answer;
-    if (!message || KW::EngineResult::Failed(KW::DecodeBootloaderAnswer(*message, answer)))
+    if (!message || KW::Failed(KW::DecodeBootloaderAnswer(*message, answer)))
         answer.code = 0;
     return answer;
 }
@@ -293,7 +293,7 @@ protected:
         const BootloaderAnswerFields region = Decode(host.Exchange(Frame(KW::MakeSelectRegionCommand(0))));
         EXPECT_EQ(region.code, 0x83u);
         Bytes descriptor;
-        ASSERT_EQ(KW::MakeRegionDescriptorCommand(index.Regions()[0].HeaderBytes(), descriptor), KW::EngineResult::kOk);
+        ASSERT_EQ(KW::MakeRegionDescriptorCommand(index.Regions()[0].HeaderBytes(), descriptor), KW::S_OK);
         EXPECT_EQ(Decode(host.Exchange(Frame(descriptor))).code, 0x81u);
     }
 
@@ -322,7 +322,7 @@ TEST_F(TorvexSimTest, FirmwareAnswersTheVersionRequestByteForByte)
     EXPECT_EQ(*answer, expected);
 
     KW::FirmwareVersionFields version;
-    ASSERT_EQ(KW::ParseVersionAnswer(*answer, version), KW::EngineResult::kOk);
+    ASSERT_EQ(KW::ParseVersionAnswer(*answer, version), KW::S_OK);
     EXPECT_EQ(version.Text(), "1.3.0.12");
     EXPECT_TRUE(KW::IsNormalModeVersionAnswer(*answer));
     EXPECT_EQ(Stop(), 0);
@@ -338,7 +338,7 @@ TEST_F(TorvexSimTest, BootloaderAnswersZeroVersionHelloAndTheStartFrameExample)
     EXPECT_TRUE(KW::IsBootloaderVersionAnswer(*version));
     uint32_t prefixA = 0;
     uint32_t prefixB = 1;
-    ASSERT_EQ(KW::ParseDeviceInfoReply(*version, prefixB, prefixA), KW::EngineResult::kOk);
+    ASSERT_EQ(KW::ParseDeviceInfoReply(*version, prefixB, prefixA), KW::S_OK);
     EXPECT_EQ(prefixA, kPrefixA);
     EXPECT_EQ(prefixB, 0u);
 
@@ -391,7 +391,7 @@ TEST_F(TorvexSimTest, AWholeUpdateProgramsTheImageAndRestartsWithTheNewVersion)
         EXPECT_EQ(selected.key, kPrefixA);
         EXPECT_EQ(selected.value, i);
         Bytes descriptor;
-        ASSERT_EQ(KW::MakeRegionDescriptorCommand(region.HeaderBytes(), descriptor), KW::EngineResult::kOk);
+        ASSERT_EQ(KW::MakeRegionDescriptorCommand(region.HeaderBytes(), descriptor), KW::S_OK);
         EXPECT_EQ(Decode(host.Exchange(Frame(descriptor))).code, 0x81u);
         for (const KW::VantorFileSection& section : region.sections) {
             const std::span<const uint8_t> data = section.Data();
@@ -431,7 +431,7 @@ TEST_F(TorvexSimTest, AWholeUpdateProgramsTheImageAndRestartsWithTheNewVersion)
     const std::optional<Bytes> version = host.Exchange(VersionRequest());
     ASSERT_TRUE(version);
     KW::FirmwareVersionFields fields;
-    ASSERT_EQ(KW::ParseVersionAnswer(*version, fields), KW::EngineResult::kOk);
+    ASSERT_EQ(KW::ParseVersionAnswer(*version, fields), KW::S_OK);
     EXPECT_EQ(fields.Text(), "1.3.0.13");
 }
 
@@ -456,7 +456,7 @@ TEST_F(TorvexSimTest, BootloaderRefusesMalformedFrames)
     // A data packet that announces more bytes than it carries.
     Bytes packet;
     ASSERT_EQ(KW::MakeDataCommand(BootloaderCommand::DataWithAcknowledgement, 0x08000000, Bytes(8, 0x11), packet),
-              KW::EngineResult::kOk);
+              KW::S_OK);
     packet[5] = 9;
     EXPECT_EQ(Decode(host.Exchange(Frame(packet))).code, 0x82u);
     // A region whose packets were refused does not verify.
@@ -545,7 +545,7 @@ TEST_F(TorvexSimTest, EachFaultChangesWhatTheDeviceDoes)
              ASSERT_TRUE(version);
              uint32_t prefixA = 0;
              uint32_t prefixB = 0;
-             ASSERT_EQ(KW::ParseDeviceInfoReply(*version, prefixB, prefixA), KW::EngineResult::kOk);
+             ASSERT_EQ(KW::ParseDeviceInfoReply(*version, prefixB, prefixA), KW::S_OK);
              EXPECT_NE(prefixA, kPrefixA);
              EXPECT_NE(prefixB, kPrefixB);
              // The device takes frames addressed with the words it gave.
