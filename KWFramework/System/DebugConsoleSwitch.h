@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace KW {
+
+// What the "-DEBUG_CONSOLE" switch of a command line asks of the debug log:
+//   -DEBUG_CONSOLE                  the console (the terminal);
+//   -DEBUG_CONSOLE:port[:host]      UDP datagrams to the port on the host,
+//                                   when the port text has two characters
+//                                   or more; otherwise nothing.
+// The command line is upper-cased first, so the host arrives upper-cased.
+// The port is read like atoi: its leading digits, 0 when there are none.
+struct DebugConsoleSwitch {
+    enum class Choice { None, Console, Udp };
+
+    Choice choice = Choice::None;
+    std::int32_t port = 0;
+    // Set only when the switch names a host.
+    std::optional<std::string> hostName;
+
+    static DebugConsoleSwitch Parse(std::string_view commandLine);
+};
+
+} // namespace KW

@@ -1,0 +1,92 @@
+#include "KWFramework/System/DebugConsoleSwitch.h"
+#include "KWFramework/System/DebugLog.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+
+namespace {
+
+using KW::DebugConsoleSwitch;
+using Choice = DebugConsoleSwitch::Choice;
+
+struct SwitchCase {
+    const char* commandLine;
+    Choice choice;
+    std::int32_t port;
+    const char* hostName; // nullptr: no host
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out)
+{
+    *out << '"' << c.commandLine << '"';
+}
+
+class DebugConsoleSwitchParse : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(DebugConsoleSwitchParse, ChoosesConsoleOrUdpOrNothing)
+{
+    const SwitchCase& c = GetParam();
+    const DebugConsoleSwitch result = DebugConsoleSwitch::Parse(c.commandLine);
+    EXPECT_EQ(result.choice, c.choice);
+    EXPECT_EQ(result.port, c.port);
+    if (c.hostName == nullptr) {
+        EXPECT_FALSE(result.hostName.has_value()) << *result.hostName;
+    } else {
+        ASSERT_TRUE(result.hostName.has_value());
+        EXPECT_EQ(*result.hostName, c.hostName);
+    }
+}
+
+constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, DebugConsoleSwitchParse,
+    ::testing::Values(
+        SwitchCase{"", Choice::None, 0, nullptr},
+        SwitchCase{"torvex-updater -SILENT", Choice::None, 0, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE", Choice::Console, 0, nullptr},
+        SwitchCase{"torvex-updater -debug_console -SILENT", Choice::Console, 0, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLEX", Choice::Console, 0, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9000", Choice::Udp, 9000, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9000:logger.local", Choice::Udp, 9000, "LOGGER.LOCAL"},
+        SwitchCase{"torvex-updater -Debug_Console:9000:myHost -SILENT", Choice::Udp, 9000, "MYHOST"},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:12", Choice::Udp, 12, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9", Choice::None, 0, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9:host", Choice::None, 0, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:", Choice::None, 0, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE: -SILENT", Choice::None, 0, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE::host", Choice::None, 0, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9000: -SILENT", Choice::Udp, 9000, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:ab:host", Choice::Udp, 0, "HOST"},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:12ab", Choice::Udp, 12, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9 -FILE:c:x", Choice::None, 0, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9000 -FILE:c:x", Choice::Udp, 9000, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:99999999999", Choice::Udp, kMaxInt, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE -DEBUG_CONSOLE:80", Choice::Udp, 80, nullptr},
+        SwitchCase{"torvex-updater -DEBUG_CONSOLE:5000:h:7", Choice::Udp, 5000, "H:7"}));
+
+TEST(DebugConsoleSwitchApply, UdpSetsPortAndUpperCasedHostOfTheLog)
+{
+    KW::DebugLog log;
+    log.ApplyDebugConsoleSwitch("torvex-updater -debug_console:9000:localhost");
+    EXPECT_EQ(log.GetPort(), 9000);
+    EXPECT_EQ(log.GetHostName(), "LOCALHOST");
+    EXPECT_FALSE(log.IsConsoleOpen());
+
+    log.ApplyDebugConsoleSwitch("torvex-updater -DEBUG_CONSOLE:7777");
+    EXPECT_EQ(log.GetPort(), 7777);
+    EXPECT_EQ(log.GetHostName(), "LOCALHOST") << "no host in the switch leaves the host";
+}
+
+TEST(DebugConsoleSwitchApply, ShortPortOrNoSwitchChangesNothing)
+{
+    KW::DebugLog log;
+    log.ApplyDebugConsoleSwitch("torvex-updater -DEBUG_CONSOLE:9:host");
+    log.ApplyDebugConsoleSwitch("torvex-updater -SILENT");
+    EXPECT_EQ(log.GetPort(), -1);
+    EXPECT_EQ(log.GetHostName(), "");
+    EXPECT_FALSE(log.IsConsoleOpen());
+}
+
+} // namespace
