@@ -4,6 +4,7 @@
 #include "KWFramework/Midi/LMidiCaptureNotificationData.h"
 #include "KWFramework/Midi/LMidiCommInterface.h"
 #include "KWFramework/Midi/LWinmmMidiComm.h"
+#include "KWFramework/Utilities/Storage/Array.h"
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/System/MutexLock.h"
 #include "KWFramework/System/WaitResult.h"
@@ -122,7 +123,10 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::SendCommand(std::span<const uint8_t> c
         return built;
     if (!mMidiComm)
         return E_FAIL;
-    return mMidiComm->SendBytes(mRenderPort, message);
+    Array<std::int8_t> bytes;
+    bytes.SetCount(static_cast<uint32_t>(message.size()));
+    std::copy(message.begin(), message.end(), reinterpret_cast<uint8_t*>(bytes.GetData()));
+    return mMidiComm->SendByteArray(mRenderPort, bytes);
 }
 
 void LVantorMidiFirmwareUpdateTorvex::ResetGate(ProtocolStep step)
@@ -145,8 +149,9 @@ ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> LVantorMidiFirmwareUpdateTorv
 {
     MutexLock lock(mLock);
     const ConstRCPtr<LRefCountedObject> data = mGate.GetData();
-    return ConstRCPtr<LProtoBootloaderMidiMessagePayloadData>(
-        dynamic_cast<const LProtoBootloaderMidiMessagePayloadData*>(data.Get()));
+    // The gate holds only answers, which nobody changes once stored.
+    return ConstRCPtr<LProtoBootloaderMidiMessagePayloadData>(const_cast<LProtoBootloaderMidiMessagePayloadData*>(
+        dynamic_cast<const LProtoBootloaderMidiMessagePayloadData*>(data.Get())));
 }
 
 KWRESULT LVantorMidiFirmwareUpdateTorvex::SelectRegion(uint32_t regionIndex)
@@ -259,8 +264,8 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::PerformUpdate(std::span<const uint8_t>
         mMidiComm = GetMidiComm();
     if (!mMidiComm)
         return E_OUTOFMEMORY;
-    mMidiComm->OpenCapturePort(captureName, mCapturePort, true);
-    mMidiComm->OpenRenderPort(renderName, mRenderPort, true);
+    mMidiComm->OpenCapturePort(captureName, mCapturePort, LMidiCommInterface::Ambiguity::TakeFirst);
+    mMidiComm->OpenRenderPort(renderName, mRenderPort, LMidiCommInterface::Ambiguity::TakeFirst);
     mNotificationHandlerRCPtr->RegisterForNotification(&LVantorMidiFirmwareUpdateTorvex::OnMidiDataCaptured,
                                                        mMidiComm, kMidiDataCaptured);
 
@@ -271,7 +276,7 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::PerformUpdate(std::span<const uint8_t>
     const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> started = TakeAnswer();
     if (!IsAnswer(started, BootloaderAnswerCode::Start))
         return E_FAIL;
-    const uint32_t deviceRegionCount = started->GetValue().ToUInt32();
+    const uint32_t deviceRegionCount = started->GetValue().AsUInt32();
     if (deviceRegionCount < mImage.RegionCount())
         SetRegionCount(mImage.RegionCount());
 
@@ -374,7 +379,8 @@ NHRESULT LVantorMidiFirmwareUpdateTorvex::OnMidiDataCaptured(NotificationDistrib
     const auto* captured = notification->GetPayloadAs<LMidiCaptureNotificationData>();
     if (captured == nullptr)
         return 1;
-    const std::span<const uint8_t> message = captured->GetByteSpan();
+    const std::span<const uint8_t> message(reinterpret_cast<const uint8_t*>(captured->GetData()),
+                                           captured->GetCount());
     if (message.size() <= kDeviceSysExHeadLength || !IsDeviceSysEx(message)
         || message[kDeviceSysExHeadLength] != static_cast<uint8_t>(DeviceMessageType::BootloaderFrame))
         return 1;
@@ -407,7 +413,7 @@ NHRESULT LVantorMidiFirmwareUpdateTorvex::OnMidiDataCaptured(NotificationDistrib
     default:
         return 1;
     }
-    mGate.SetData(ConstRCPtr<LRefCountedObject>(answer.Get()));
+    mGate.SetData(ConstRCPtr<LRefCountedObject>(answer));
     return 1;
 }
 
