@@ -1,0 +1,349 @@
+#include "Panel/Engine/LUpdateEngineInterface.h"
+
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Notification/LNotification.h"
+#include "Panel/Engine/LDeviceStateChangeNotificationData.h"
+#include "Panel/Engine/LFirmwareFileStateChangeNotificationData.h"
+#include "Panel/Engine/LFirmwareUpdateCompletedNotificationData.h"
+#include "Panel/Engine/LFirmwareUpdateProgressNotificationData.h"
+#include "Panel/Engine/UpdateEngineNotificationIds.h"
+#include "Platform/System/FileSystem.h"
+
+namespace KW {
+
+namespace {
+
+// A notification that cannot be posted is dropped; the caller goes on.
+void Post(const char16_t* id, const RCPtr<LRefCountedObject>& payload)
+{
+    const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue();
+    if (!queue)
+        return;
+    const RCPtr<LNotification> notification = LNotification::Create(id, payload);
+    if (notification)
+        queue->PostNotification(notification);
+}
+
+bool FileExists(const WideString& path)
+{
+    return !path.IsEmpty() && Platform::FileSystem::FileExists(path.ToNarrow().GetView());
+}
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+WideString ExtractFileName(const WideString& path)
+{
+    const std::u16string_view view = path.GetView();
+    const size_t separator = view.find_last_of(u"\\/");
+    if (separator == std::u16string_view::npos || separator + 1 == view.size())
+        return path;
+    return WideString(view.substr(separator + 1));
+}
+
+} // namespace
+
+LUpdateEngineInterface::LUpdateEngineInterface() : mWorker(std::string()), mDoneEvent(new LEvent()) {}
+
+LUpdateEngineInterface::~LUpdateEngineInterface()
+{
+    // The worker runs DoWork on this object: stop it while the object is whole.
+    mWorker.StopAndWait();
+}
+
+KWRESULT LUpdateEngineInterface::Initialize(const WideString&)
+{
+    return S_OK;
+}
+
+DeviceState LUpdateEngineInterface::GetDeviceState() const
+{
+    return mDeviceState.load();
+}
+
+KWRESULT LUpdateEngineInterface::NoOperation2(std::int32_t)
+{
+    return S_OK;
+}
+
+KWRESULT LUpdateEngineInterface::SetDeviceDefinitions(const Array<DeviceDefinition>& definitions)
+{
+    if (IsBusyDeviceState(GetDeviceState()))
+        return E_FAIL;
+    mDeviceDefinitions = definitions;
+    mSelectedIndex = -1;
+    SetDeviceState(DeviceState::NoDeviceFound);
+    return S_OK;
+}
+
+KWRESULT LUpdateEngineInterface::ScanForDevices()
+{
+    if (IsBusyDeviceState(GetDeviceState()))
+        return E_FAIL;
+    mSelectedIndex = -1;
+    const KWRESULT result = ProbeDevices();
+    const std::uint32_t found = GetFoundDeviceCount();
+    if (found == 1 && Succeeded(result)) {
+        // Written without a notification: the selection's change reports the
+        // new state with 4 as the old one.
+        mDeviceState = DeviceState::DevicesAvailableNoneSelected;
+        SelectDevice(0);
+    } else if (found >= 2 && Succeeded(result)) {
+        SetDeviceState(DeviceState::DevicesAvailableNoneSelected);
+    } else {
+        SetDeviceState(DeviceState::NoDeviceFound);
+    }
+    return result;
+}
+
+KWRESULT LUpdateEngineInterface::SelectDevice(std::uint32_t index)
+{
+    const DeviceState state = GetDeviceState();
+    if (state < DeviceState::DevicesAvailableNoneSelected || state == DeviceState::TransitioningToUpdateMode ||
+        state == DeviceState::Updating)
+        return E_FAIL;
+    mSelectedIndex = -1;
+    if (index >= GetFoundDeviceCount()) {
+        SetDeviceState(DeviceState::DevicesAvailableNoneSelected);
+        return E_INVALIDARG;
+    }
+    mSelectedIndex = static_cast<std::int32_t>(index);
+    std::int32_t status = 0;
+    if (Failed(GetFoundDeviceStatus(index, status)) || status != 0)
+        SetDeviceState(DeviceState::DeviceAccessFailure);
+    else if (IsFoundDeviceInUpdateMode(index))
+        SetDeviceState(DeviceState::DeviceInUpdateMode);
+    else
+        SetDeviceState(DeviceState::DeviceInNormalMode);
+    return S_OK;
+}
+
+std::int32_t LUpdateEngineInterface::GetSelectedDeviceIndex() const
+{
+    return mSelectedIndex.load();
+}
+
+KWRESULT LUpdateEngineInterface::GetCannotUpdateReason(CannotUpdateReason& reason) const
+{
+    if (GetDeviceState() != DeviceState::DeviceAccessFailure) {
+        reason = CannotUpdateReason::NoReason;
+        return E_FAIL;
+    }
+    std::int32_t status = 0;
+    const KWRESULT result = GetFoundDeviceStatus(static_cast<std::uint32_t>(GetSelectedDeviceIndex()), status);
+    reason = static_cast<CannotUpdateReason>(status);
+    return result;
+}
+
+KWRESULT LUpdateEngineInterface::GetDeviceVersionText(WideString& text) const
+{
+    text = u"N/A";
+    if (GetDeviceState() < DeviceState::DeviceAccessFailure)
+        return E_FAIL;
+    VersionNumber version;
+    if (Failed(GetFoundDeviceVersion(static_cast<std::uint32_t>(GetSelectedDeviceIndex()), version)))
+        return E_FAIL;
+    text = version.GetText();
+    return S_OK;
+}
+
+std::int32_t LUpdateEngineInterface::GetModeSwitchKind() const
+{
+    return 4;
+}
+
+bool LUpdateEngineInterface::IsUpdateNeeded() const
+{
+    const std::int32_t selected = GetSelectedDeviceIndex();
+    if (mFirmwareFileState < FirmwareFileState::FileFoundVersionKnown ||
+        GetDeviceState() < DeviceState::DeviceAccessFailure || selected < 0 ||
+        static_cast<std::uint32_t>(selected) >= GetFoundDeviceCount())
+        return false;
+    VersionNumber deviceVersion;
+    if (Failed(GetFoundDeviceVersion(static_cast<std::uint32_t>(selected), deviceVersion)))
+        return false;
+    return mFirmwareFileVersion.Compare(deviceVersion) > 0;
+}
+
+bool LUpdateEngineInterface::IsAvailable() const
+{
+    return true;
+}
+
+UpdateResult LUpdateEngineInterface::GetUpdateResult(bool reset)
+{
+    const UpdateResult result = mUpdateResult.load();
+    if (reset && (result == UpdateResult::Failed || result == UpdateResult::Aborted || result == UpdateResult::Done))
+        mUpdateResult = UpdateResult::Idle;
+    return result;
+}
+
+FirmwareFileState LUpdateEngineInterface::GetFirmwareFileState() const
+{
+    return mFirmwareFileState;
+}
+
+KWRESULT LUpdateEngineInterface::SetFirmwareFileAndVersion(const WideString& path, const VersionNumber& version)
+{
+    mFirmwareFilePath = path;
+    mFirmwareFileVersion = version;
+    if (FileExists(path)) {
+        SetFirmwareFileState(FirmwareFileState::FileFoundVersionKnown);
+        return S_OK;
+    }
+    SetFirmwareFileState(FirmwareFileState::FileMissing);
+    return E_FAIL;
+}
+
+KWRESULT LUpdateEngineInterface::SetFirmwareFile(const WideString& path)
+{
+    mFirmwareFilePath = path;
+    if (FileExists(path)) {
+        mFirmwareFileVersion.Set(1, 3, 0, 13);
+        SetFirmwareFileState(FirmwareFileState::FileFoundVersionKnown);
+        return S_OK;
+    }
+    SetFirmwareFileState(FirmwareFileState::FileMissing);
+    return E_FAIL;
+}
+
+KWRESULT LUpdateEngineInterface::SetFirmwareFileVersion(const VersionNumber& version)
+{
+    mFirmwareFileVersion = version;
+    if (mFirmwareFileState == FirmwareFileState::FileInvalid)
+        SetFirmwareFileState(FirmwareFileState::FileFoundVersionKnown);
+    return S_OK;
+}
+
+KWRESULT LUpdateEngineInterface::GetFirmwareFilePath(WideString& path) const
+{
+    path = mFirmwareFilePath;
+    return path.IsEmpty() ? E_FAIL : S_OK;
+}
+
+KWRESULT LUpdateEngineInterface::GetFirmwareFileVersionText(WideString& text) const
+{
+    if (mFirmwareFileState != FirmwareFileState::FileFoundVersionKnown) {
+        text = u"N/A";
+        return E_FAIL;
+    }
+    text = mFirmwareFileVersion.GetText();
+    return S_OK;
+}
+
+KWRESULT LUpdateEngineInterface::GetFirmwareFileVersion(VersionNumber& version) const
+{
+    version = mFirmwareFileVersion;
+    return mFirmwareFileState == FirmwareFileState::FileFoundVersionKnown ? S_OK : E_FAIL;
+}
+
+bool LUpdateEngineInterface::ParseVersionText()
+{
+    WideString path;
+    if (Failed(GetFirmwareFilePath(path)))
+        return false;
+    const WideString name = ExtractFileName(path);
+    const std::int32_t marker = name.ToUpper().Find(WideString(u"_V"));
+    if (marker < 0)
+        return false;
+    const std::u16string_view text = name.GetView();
+    size_t p = static_cast<size_t>(marker) + 2;
+    auto digitAt = [&](size_t i) { return i < text.size() && IsDigit(text[i]); };
+    if (!digitAt(p))
+        return false;
+    std::uint32_t major = text[p] - u'0';
+    if (digitAt(p + 1)) {
+        major = major * 10 + (text[p + 1] - u'0');
+        p += 2;
+    } else {
+        p += 1;
+    }
+    if (p >= text.size() || text[p] != u'_' || !digitAt(p + 1) || !digitAt(p + 2))
+        return false;
+    const std::uint32_t minor = text[p + 1] - u'0';
+    const std::uint32_t build = text[p + 2] - u'0';
+    VersionNumber version;
+    version.SetParts(major, minor, build, 0);
+    version.SetText(WideString::Format(u"%d.%d.%d", static_cast<std::int32_t>(major),
+                                       static_cast<std::int32_t>(minor), static_cast<std::int32_t>(build)));
+    SetFirmwareFileVersion(version);
+    return true;
+}
+
+void LUpdateEngineInterface::SetDeviceState(DeviceState state, bool quiet)
+{
+    const DeviceState old = mDeviceState.exchange(state);
+    if (old != state && !quiet)
+        PostDeviceStateChange(state, old);
+}
+
+bool LUpdateEngineInterface::IsThreaded() const
+{
+    return mThreaded;
+}
+
+void LUpdateEngineInterface::PostUpdateProgress(std::int32_t code, double fractionDone, bool estimateTimeRemaining,
+                                                std::int32_t secondsRemaining, bool secondFlag,
+                                                const WideString& text)
+{
+    Post(kNidFirmwareUpdateProgress, new LFirmwareUpdateProgressNotificationData(
+                                         code, fractionDone, secondsRemaining, estimateTimeRemaining, secondFlag, text));
+}
+
+void LUpdateEngineInterface::PostDeviceStateChange(DeviceState newState, DeviceState oldState)
+{
+    Post(kNidDeviceStateChange, new LDeviceStateChangeNotificationData(static_cast<std::int32_t>(newState),
+                                                                       static_cast<std::int32_t>(oldState)));
+}
+
+void LUpdateEngineInterface::PostFirmwareFileStateChange(FirmwareFileState newState, FirmwareFileState oldState)
+{
+    Post(kNidFirmwareFileStateChange, new LFirmwareFileStateChangeNotificationData(
+                                          static_cast<std::int32_t>(newState), static_cast<std::int32_t>(oldState)));
+}
+
+void LUpdateEngineInterface::PostFoundDeviceListChange()
+{
+    Post(kNidFoundDeviceListChange, nullptr);
+}
+
+void LUpdateEngineInterface::PostUpdateCompleted(bool success)
+{
+    Post(kNidFirmwareUpdateCompleted, new LFirmwareUpdateCompletedNotificationData(success));
+}
+
+void LUpdateEngineInterface::SetFirmwareFileState(FirmwareFileState state)
+{
+    const FirmwareFileState old = mFirmwareFileState;
+    if (old == state)
+        return;
+    mFirmwareFileState = state;
+    PostFirmwareFileStateChange(state, old);
+}
+
+// The update run: switching into update mode, starting, waiting for and
+// aborting an update on the worker thread.
+
+KWRESULT LUpdateEngineInterface::RequestUpdateMode()
+{
+    return E_NOTIMPL;
+}
+
+KWRESULT LUpdateEngineInterface::StartUpdate()
+{
+    return E_NOTIMPL;
+}
+
+KWRESULT LUpdateEngineInterface::WaitForUpdate(std::uint32_t)
+{
+    return E_NOTIMPL;
+}
+
+KWRESULT LUpdateEngineInterface::DoWork(RCPtr<LRefCountedObject>*)
+{
+    return E_NOTIMPL;
+}
+
+} // namespace KW

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "KWFramework/ObjectBase/KWResult.h"
+#include "KWFramework/ObjectBase/LRefCountedObject.h"
+#include "KWFramework/ObjectBase/RCPtr.h"
+#include "KWFramework/System/LEvent.h"
+#include "KWFramework/System/LThreadWorker.h"
+#include "KWFramework/System/RetriggerableThreader.h"
+#include "KWFramework/Utilities/Storage/Array.h"
+#include "KWFramework/Utilities/Storage/StringT.h"
+#include "KWFramework/Utilities/Storage/VersionNumber.h"
+#include "Panel/Engine/DeviceDefinition.h"
+#include "Panel/Engine/UpdateEngineStates.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace KW {
+
+// The update engine as the update processor and the updater screen see it.
+// It keeps the device state, the firmware file state and the result of the
+// last update, and posts every change of the two states into the
+// application's notification queue. Everything that talks MIDI is left to
+// LUpdateEngine.
+//
+// Threads: the GUI thread calls every operation; RunUpdate (and DoWork) run
+// on the engine's worker thread. The state codes are atomic, so the GUI
+// thread may read what the worker writes; notifications may be posted from
+// either thread and are delivered on the GUI thread.
+class LUpdateEngineInterface : public virtual LThreadWorker, public virtual LRefCountedObject {
+public:
+    virtual KWRESULT Initialize(const WideString& commandLine);
+    virtual DeviceState GetDeviceState() const;
+    virtual KWRESULT NoOperation2(std::int32_t ignored);
+    // E_FAIL in the busy states; else copies the definitions, selects none
+    // and goes to NoDeviceFound.
+    virtual KWRESULT SetDeviceDefinitions(const Array<DeviceDefinition>& definitions);
+    // Probes every definition, then selects the one device found or reports
+    // how many were found. The probe's result.
+    virtual KWRESULT ScanForDevices();
+    virtual KWRESULT ProbeDevices() = 0;
+    virtual KWRESULT GetFoundDeviceDefinitions(Array<DeviceDefinition>& definitions) const = 0;
+    virtual std::uint32_t GetFoundDeviceCount() const = 0;
+    virtual KWRESULT GetFoundDeviceVersion(std::uint32_t index, VersionNumber& version) const = 0;
+    virtual KWRESULT SelectDevice(std::uint32_t index);
+    virtual std::int32_t GetSelectedDeviceIndex() const;
+    virtual KWRESULT GetCannotUpdateReason(CannotUpdateReason& reason) const;
+    // "N/A" unless a device is selected whose version can be read.
+    virtual KWRESULT GetDeviceVersionText(WideString& text) const;
+    virtual KWRESULT Rescan() = 0;
+    // 4: after RequestUpdateMode the caller waits for the device by Rescan.
+    virtual std::int32_t GetModeSwitchKind() const;
+    virtual KWRESULT EnterUpdateMode() = 0;
+    virtual KWRESULT RequestUpdateMode();
+    // True when the file's version is above the selected device's, part by part.
+    virtual bool IsUpdateNeeded() const;
+    virtual bool IsAvailable() const;
+    virtual KWRESULT StartUpdate();
+    virtual KWRESULT WaitForUpdate(std::uint32_t milliseconds);
+    virtual KWRESULT AbortUpdate() = 0;
+    // With reset, a finished result (Failed, Aborted, Done) reads as Idle afterwards.
+    virtual UpdateResult GetUpdateResult(bool reset);
+    virtual FirmwareFileState GetFirmwareFileState() const;
+    virtual KWRESULT SetFirmwareFileAndVersion(const WideString& path, const VersionNumber& version);
+    // An existing file gets the version 1.3.0.13.
+    virtual KWRESULT SetFirmwareFile(const WideString& path);
+    virtual KWRESULT SetFirmwareFileVersion(const VersionNumber& version);
+    virtual KWRESULT GetFirmwareFilePath(WideString& path) const;
+    virtual KWRESULT GetFirmwareFileVersionText(WideString& text) const;
+    virtual KWRESULT GetFirmwareFileVersion(VersionNumber& version) const;
+    // Reads "..._V<1 or 2 digits>_<digit><digit>..." in the file's name.
+    virtual bool ParseVersionText();
+    // Posts the change unless quiet.
+    virtual void SetDeviceState(DeviceState state, bool quiet = false);
+    virtual bool IsThreaded() const;
+    virtual void PostUpdateProgress(std::int32_t code, double fractionDone, bool estimateTimeRemaining,
+                                    std::int32_t secondsRemaining, bool secondFlag, const WideString& text);
+    virtual void PostDeviceStateChange(DeviceState newState, DeviceState oldState);
+    virtual void PostFirmwareFileStateChange(FirmwareFileState newState, FirmwareFileState oldState);
+    virtual void PostFoundDeviceListChange();
+    virtual void PostUpdateCompleted(bool success);
+    virtual void SetFirmwareFileState(FirmwareFileState state);
+    virtual bool IsFoundDeviceInUpdateMode(std::uint32_t index) const = 0;
+    virtual KWRESULT GetFoundDeviceStatus(std::uint32_t index, std::int32_t& status) const = 0;
+    // On the worker thread.
+    virtual KWRESULT RunUpdate() = 0;
+
+    // The worker's task: the parameter holds a ThreadWorkerTask.
+    KWRESULT DoWork(RCPtr<LRefCountedObject>* parameter) override;
+
+protected:
+    LUpdateEngineInterface();
+    ~LUpdateEngineInterface() override;
+
+    RetriggerableThreader mWorker;
+    // Reset when a task starts, set when it ends.
+    RCPtr<LEvent> mDoneEvent;
+    std::atomic<DeviceState> mDeviceState{DeviceState::NoDeviceDefined};
+    Array<DeviceDefinition> mDeviceDefinitions;
+    // -1 when nothing is selected.
+    std::atomic<std::int32_t> mSelectedIndex{-1};
+    // Written by RunUpdate: 3 after a file failure, 4 after a port failure.
+    std::atomic<std::int32_t> mFailureCode{0};
+    std::atomic<UpdateResult> mUpdateResult{UpdateResult::Idle};
+    std::atomic<bool> mAbortRequested{false};
+    bool mThreaded = false;
+    FirmwareFileState mFirmwareFileState = FirmwareFileState::NoFileDefined;
+    WideString mFirmwareFilePath;
+    VersionNumber mFirmwareFileVersion;
+};
+
+} // namespace KW
