@@ -1,0 +1,416 @@
+#include "Panel/Engine/LUpdateEngine.h"
+
+#include "KWFramework/Midi/LMidiCaptureNotificationData.h"
+#include "KWFramework/Midi/LMidiDeviceStatusChecker.h"
+#include "KWFramework/Midi/LWinmmMidiComm.h"
+#include "KWFramework/System/MutexLock.h"
+#include "KWFramework/System/WaitResult.h"
+#include "Panel/Engine/BootloaderMessages.h"
+#include "Platform/System/RegistryStore.h"
+
+#include <vector>
+
+namespace KW {
+
+namespace {
+
+constexpr const char16_t* kNidMidiDataCaptured = u"NID_MIDI_DATA_CAPTURED";
+
+bool WaitForGreen(TrafficLight& gate, std::uint32_t milliseconds)
+{
+    return gate.Wait(milliseconds) == kWaitObject0;
+}
+
+std::span<const std::uint8_t> BytesOf(const LMidiCaptureNotificationData& data)
+{
+    return {reinterpret_cast<const std::uint8_t*>(data.GetData()), data.GetCount()};
+}
+
+bool IsBootloaderFrame(std::span<const std::uint8_t> message)
+{
+    return IsDeviceSysEx(message) && message.size() > kDeviceSysExHeadLength &&
+           message[kDeviceSysExHeadLength] == static_cast<std::uint8_t>(DeviceMessageType::BootloaderFrame);
+}
+
+} // namespace
+
+RCPtr<LUpdateEngine> LUpdateEngine::Create()
+{
+    return RCPtr<LUpdateEngine>(new LUpdateEngine());
+}
+
+LUpdateEngine::LUpdateEngine() = default;
+
+LUpdateEngine::~LUpdateEngine()
+{
+    // The worker may still run RunUpdate on this object.
+    mWorker.StopAndWait();
+}
+
+KWRESULT LUpdateEngine::Initialize(const WideString& commandLine)
+{
+    const KWRESULT result = LUpdateEngineInterface::Initialize(commandLine);
+    mDriverOk = CheckDriverVersion();
+    if (!mDriverOk) {
+        SetDeviceState(DeviceState::DeviceAccessFailure);
+        mUpdateResult = UpdateResult::Done;
+    }
+    mChunkSize = 256;
+    mChunkPause = 60;
+    {
+        MutexLock lock(mCaptureLock);
+        if (mNotificationHandlerRCPtr && mMidiComm)
+            mNotificationHandlerRCPtr->UnregisterForNotification(mMidiComm, kNidMidiDataCaptured);
+        mNotificationHandlerRCPtr = new LNotificationHandler<LUpdateEngine>(this);
+        mMidiComm = nullptr;
+        mMidiDistributor = nullptr;
+    }
+    mMidiComm = GetMidiComm();
+    if (Failed(RegisterCaptureHandler()))
+        return E_FAIL;
+    return result;
+}
+
+bool LUpdateEngine::CheckDriverVersion() const
+{
+    using Platform::RegistryRoot;
+    using Platform::RegistryStore;
+    const WideString driverKey = WideString(kDriverPackageKey) + u"\\" + kDriverPackageId;
+    const auto productCode =
+        RegistryStore::Query(RegistryRoot::LocalMachine, driverKey.ToNarrow().GetView(), "ProductCode");
+    if (!productCode)
+        return true;
+    // Only a text product code names an uninstall entry; anything else
+    // leaves the bare uninstall key, which holds no version in practice.
+    WideString uninstallKey = WideString(kUninstallKey) + u"\\";
+    if (const auto* text = std::get_if<std::string>(&*productCode))
+        uninstallKey += NarrowString(text->c_str()).ToWide();
+    const auto displayVersion =
+        RegistryStore::Query(RegistryRoot::LocalMachine, uninstallKey.ToNarrow().GetView(), "DisplayVersion");
+    if (!displayVersion)
+        return false;
+    const auto* versionText = std::get_if<std::string>(&*displayVersion);
+    VersionNumber installed;
+    VersionNumber minimum;
+    if (versionText == nullptr || !VersionNumber::Parse(NarrowString(versionText->c_str()).ToWide(), installed) ||
+        !VersionNumber::Parse(WideString(kMinimumDriverVersion), minimum))
+        return false;
+    return installed.Compare(minimum) >= 0;
+}
+
+KWRESULT LUpdateEngine::RegisterCaptureHandler()
+{
+    MutexLock lock(mCaptureLock);
+    if (!mNotificationHandlerRCPtr || !mMidiComm)
+        return E_FAIL;
+    mMidiDistributor = mMidiComm.Get();
+    return mNotificationHandlerRCPtr->RegisterForNotification(&LUpdateEngine::OnMidiDataCaptured, mMidiComm,
+                                                              kNidMidiDataCaptured);
+}
+
+void LUpdateEngine::UnregisterCaptureHandler()
+{
+    MutexLock lock(mCaptureLock);
+    if (mNotificationHandlerRCPtr && mMidiComm &&
+        mNotificationHandlerRCPtr->IsRegisteredForNotification(mMidiComm, kNidMidiDataCaptured))
+        mNotificationHandlerRCPtr->UnregisterForNotification(mMidiComm, kNidMidiDataCaptured);
+}
+
+void LUpdateEngine::SetAnswerPort(const Port& capturePort)
+{
+    MutexLock lock(mCaptureLock);
+    mAnswerPort = capturePort.Get();
+}
+
+void LUpdateEngine::ReceiveNotification(NotificationDistributorRCPtr distributor,
+                                        ConstNotificationRCPtr notification)
+{
+    MutexLock lock(mCaptureLock);
+    if (mNotificationHandlerRCPtr)
+        mNotificationHandlerRCPtr->HandleNotification(distributor, notification);
+}
+
+KWRESULT LUpdateEngine::ReleaseInternalReferences()
+{
+    return LNotificationClient::ReleaseInternalReferences();
+}
+
+NHRESULT LUpdateEngine::OnMidiDataCaptured(NotificationDistributorRCPtr distributor,
+                                           ConstNotificationRCPtr notification)
+{
+    // Runs under mCaptureLock, taken by ReceiveNotification.
+    const auto* data = notification ? notification->GetPayloadAs<LMidiCaptureNotificationData>() : nullptr;
+    if (data == nullptr || distributor.Get() == nullptr || distributor.Get() != mMidiDistributor)
+        return 0;
+    // Another device, or any other source the process listens to, never
+    // answers for the device being probed.
+    if (mAnswerPort == nullptr || data->GetSource() != mAnswerPort)
+        return 0;
+    const std::span<const std::uint8_t> message = BytesOf(*data);
+    if (IsNormalModeVersionAnswer(message)) {
+        VersionNumber version;
+        ParseVersionAnswer(message, version);
+        mProbeRecord.mVersion = version;
+        ParseDeviceInfoReply(message, mProbeRecord.mPrefixB, mProbeRecord.mPrefixA);
+        mVersionGate.SetGreen();
+    }
+    if (IsBootloaderFrame(message) && IsHelloAnswer(message))
+        mAcknowledgementGate.SetGreen();
+    if (IsBootloaderVersionAnswer(message)) {
+        ParseDeviceInfoReply(message, mProbeRecord.mPrefixB, mProbeRecord.mPrefixA);
+        mBootloaderGate.SetGreen();
+    }
+    return 0;
+}
+
+KWRESULT LUpdateEngine::SendMessage(const Port& renderPort, std::span<const std::uint8_t> message)
+{
+    if (!mMidiComm)
+        return E_FAIL;
+    Array<std::int8_t> bytes;
+    bytes.SetCount(static_cast<std::uint32_t>(message.size()));
+    for (std::uint32_t i = 0; i < message.size(); ++i)
+        bytes.GetAt(i) = static_cast<std::int8_t>(message[i]);
+    return mMidiComm->SendByteArray(renderPort, bytes);
+}
+
+KWRESULT LUpdateEngine::ProbeDevices()
+{
+    mFoundDevices.RemoveAll();
+    for (std::uint32_t i = 0; i < mDeviceDefinitions.GetCount(); ++i) {
+        DeviceDefinitionEx record(mDeviceDefinitions.GetAt(i));
+        if (Succeeded(ProbeDefinition(record)))
+            mFoundDevices.Add(record);
+    }
+    return S_OK;
+}
+
+KWRESULT LUpdateEngine::ProbeDefinition(DeviceDefinitionEx& record)
+{
+    if (CheckPortsPresent(record.mNormalCapturePortName, record.mNormalRenderPortName)) {
+        record.mInUpdateMode = false;
+        record.mStatus = DeviceDefinitionEx::kUsable;
+        {
+            MutexLock lock(mCaptureLock);
+            mProbeRecord = record;
+        }
+        Port capturePort;
+        Port renderPort;
+        if (mMidiComm) {
+            mMidiComm->OpenCapturePort(record.mNormalCapturePortName, capturePort, mAllowSeveralPortMatches);
+            mMidiComm->OpenRenderPort(record.mNormalRenderPortName, renderPort, mAllowSeveralPortMatches);
+        }
+        const KWRESULT result = RequestDeviceVersion(record, capturePort, renderPort);
+        {
+            MutexLock lock(mCaptureLock);
+            record = mProbeRecord;
+        }
+        capturePort = nullptr;
+        renderPort = nullptr;
+        if (Succeeded(result))
+            return S_OK;
+    }
+    if (ProbeBootloader(record.mBootloaderCapturePortName, record.mBootloaderRenderPortName)) {
+        record.mVersion.SetText(WideString(u"Unknown"));
+        record.mInUpdateMode = true;
+        record.mStatus = DeviceDefinitionEx::kUsable;
+        return S_OK;
+    }
+    return E_FAIL;
+}
+
+KWRESULT LUpdateEngine::RequestDeviceVersion(DeviceDefinitionEx&, const Port& capturePort, const Port& renderPort)
+{
+    mVersionGate.SetRed();
+    SetAnswerPort(capturePort);
+    std::vector<std::uint8_t> request;
+    BuildVersionRequestSysEx(request);
+    KWRESULT result = E_FAIL;
+    for (std::uint32_t attempt = 0; attempt < kVersionRequestAttempts; ++attempt) {
+        SendMessage(renderPort, request);
+        if (WaitForGreen(mVersionGate, kAnswerWaitMs)) {
+            result = S_OK;
+            break;
+        }
+    }
+    SetAnswerPort(nullptr);
+    return result;
+}
+
+bool LUpdateEngine::ProbeBootloader(const WideString& inputName, const WideString& outputName)
+{
+    if (!CheckPortsPresent(inputName, outputName))
+        return false;
+    Port capturePort;
+    Port renderPort;
+    if (mMidiComm) {
+        mMidiComm->OpenCapturePort(inputName, capturePort, mAllowSeveralPortMatches);
+        mMidiComm->OpenRenderPort(outputName, renderPort, mAllowSeveralPortMatches);
+    }
+    // Without ports nothing can answer: no device.
+    if (!mMidiComm || !capturePort || !renderPort)
+        return false;
+    std::vector<std::uint8_t> request;
+    BuildVersionRequestSysEx(request);
+    mBootloaderGate.SetRed();
+    SetAnswerPort(capturePort);
+    SendMessage(renderPort, request);
+    const bool answered = WaitForGreen(mBootloaderGate, kAnswerWaitMs);
+    SetAnswerPort(nullptr);
+    return answered;
+}
+
+bool LUpdateEngine::CheckPortsPresent(const WideString& inputName, const WideString& outputName)
+{
+    UnregisterCaptureHandler();
+    {
+        // The same process-wide object, unless it went since the last look.
+        RCPtr<LMidiCommInterface> comm = GetMidiComm();
+        MutexLock lock(mCaptureLock);
+        mMidiComm = comm;
+    }
+    RegisterCaptureHandler();
+    const RCPtr<LMidiDeviceStatusChecker> checker =
+        LMidiDeviceStatusChecker::Create(mMidiComm, mAllowSeveralPortMatches);
+    checker->AddInputPort(inputName);
+    checker->AddOutputPort(outputName);
+    return checker->Check();
+}
+
+KWRESULT LUpdateEngine::Rescan()
+{
+    const DeviceState state = GetDeviceState();
+    const std::int32_t selected = GetSelectedDeviceIndex();
+    const bool selectedFound = selected >= 0 && static_cast<std::uint32_t>(selected) < GetFoundDeviceCount();
+    const bool transitioning = state == DeviceState::TransitioningToUpdateMode;
+    if (!transitioning && !(state >= DeviceState::DeviceAccessFailure && selectedFound))
+        return E_FAIL;
+    if (!selectedFound)
+        return S_OK;
+    DeviceDefinitionEx& record = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
+    if (Succeeded(ProbeDefinition(record))) {
+        if (transitioning) {
+            if (record.mInUpdateMode)
+                SetDeviceState(DeviceState::DeviceInUpdateMode);
+        } else {
+            SetDeviceState(record.mInUpdateMode ? DeviceState::DeviceInUpdateMode : DeviceState::DeviceInNormalMode);
+        }
+    } else if (!transitioning) {
+        record.mStatus = DeviceDefinitionEx::kUnreachable;
+        SetDeviceState(DeviceState::DeviceAccessFailure);
+    }
+    return S_OK;
+}
+
+KWRESULT LUpdateEngine::GetFoundDeviceDefinitions(Array<DeviceDefinition>& definitions) const
+{
+    definitions.RemoveAll();
+    for (std::uint32_t i = 0; i < mFoundDevices.GetCount(); ++i)
+        definitions.Add(mFoundDevices.GetAt(i));
+    return S_OK;
+}
+
+std::uint32_t LUpdateEngine::GetFoundDeviceCount() const
+{
+    return mFoundDevices.GetCount();
+}
+
+KWRESULT LUpdateEngine::GetFoundDeviceVersion(std::uint32_t index, VersionNumber& version) const
+{
+    if (index >= GetFoundDeviceCount())
+        return E_FAIL;
+    version = mFoundDevices.GetAt(index).mVersion;
+    return S_OK;
+}
+
+bool LUpdateEngine::IsUpdateNeeded() const
+{
+    return LUpdateEngineInterface::IsUpdateNeeded();
+}
+
+bool LUpdateEngine::IsFoundDeviceInUpdateMode(std::uint32_t index) const
+{
+    return index < GetFoundDeviceCount() && mFoundDevices.GetAt(index).mInUpdateMode;
+}
+
+KWRESULT LUpdateEngine::GetFoundDeviceStatus(std::uint32_t index, std::int32_t& status) const
+{
+    if (!mDriverOk) {
+        status = static_cast<std::int32_t>(CannotUpdateReason::DriverTooOld);
+        return S_OK;
+    }
+    if (index >= GetFoundDeviceCount()) {
+        status = 0;
+        return E_FAIL;
+    }
+    status = mFoundDevices.GetAt(index).mStatus;
+    return S_OK;
+}
+
+KWRESULT LUpdateEngine::GetDevicePrefixA(std::uint32_t& prefix) const
+{
+    const std::int32_t selected = GetSelectedDeviceIndex();
+    if (selected < 0 || static_cast<std::uint32_t>(selected) >= GetFoundDeviceCount())
+        return E_FAIL;
+    prefix = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected)).mPrefixA;
+    return S_OK;
+}
+
+KWRESULT LUpdateEngine::GetDevicePrefixB(std::uint32_t& prefix) const
+{
+    const std::int32_t selected = GetSelectedDeviceIndex();
+    if (selected < 0 || static_cast<std::uint32_t>(selected) >= GetFoundDeviceCount())
+        return E_FAIL;
+    prefix = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected)).mPrefixB;
+    return S_OK;
+}
+
+KWRESULT LUpdateEngine::SetEngineOption(std::uint16_t pauseMs)
+{
+    mChunkPause = pauseMs;
+    return S_OK;
+}
+
+KWRESULT LUpdateEngine::NoOperation46(std::int32_t, std::int32_t, std::int32_t)
+{
+    return S_OK;
+}
+
+// Update mode, the update run and the raw transfers.
+
+KWRESULT LUpdateEngine::EnterUpdateMode()
+{
+    return E_NOTIMPL;
+}
+
+KWRESULT LUpdateEngine::AbortUpdate()
+{
+    return E_NOTIMPL;
+}
+
+KWRESULT LUpdateEngine::RunUpdate()
+{
+    return E_NOTIMPL;
+}
+
+KWRESULT LUpdateEngine::SendSysExMessage(const IArray<std::int8_t>&, const Port&)
+{
+    return E_NOTIMPL;
+}
+
+KWRESULT LUpdateEngine::SendDataInChunks(const IArray<std::int8_t>&, const WideString&)
+{
+    return E_NOTIMPL;
+}
+
+KWRESULT LUpdateEngine::SendSysExStream(const IArray<std::int8_t>&, const WideString&)
+{
+    return E_NOTIMPL;
+}
+
+KWRESULT LUpdateEngine::SendIdentityRequest(const Port&)
+{
+    return E_NOTIMPL;
+}
+
+} // namespace KW

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "KWFramework/Midi/LMidiCommInterface.h"
+#include "KWFramework/Notification/LNotificationClient.h"
+#include "KWFramework/Notification/LNotificationHandler.h"
+#include "KWFramework/System/Mutex.h"
+#include "KWFramework/System/TrafficLight.h"
+#include "KWFramework/Utilities/Storage/Array.h"
+#include "Panel/Engine/DeviceDefinitionEx.h"
+#include "Panel/Engine/LUpdateEngineInterface.h"
+
+#include <cstdint>
+#include <span>
+
+namespace KW {
+
+// The update engine over MIDI: finds the defined devices by their port
+// names and version answers, checks the driver package, and switches the
+// device into update mode and updates it.
+//
+// Threads: the GUI thread calls the operations and waits on the answer
+// gates while it probes; the MIDI capture pool's worker delivers the
+// device's answers to OnMidiDataCaptured, which fills the probe record and
+// opens a gate; RunUpdate runs on the engine's worker. The capture lock
+// guards what the capture handler shares with the other threads: the
+// handler's bindings, the probe record and the port whose answers count.
+class LUpdateEngine : public LUpdateEngineInterface, public LNotificationClient {
+public:
+    using Port = LMidiCommInterface::Port;
+
+    // Where the driver package records itself (local-machine root). No
+    // record means no package is needed: class-compliant devices run
+    // without one.
+    static constexpr const char16_t* kDriverPackageKey = u"Software\\Quillon\\Audio\\Drivers";
+    static constexpr const char16_t* kDriverPackageId = u"{6F3A2C1E-8B47-4D2A-9E15-3C7B0A9D5E21}";
+    static constexpr const char16_t* kUninstallKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    static constexpr const char16_t* kMinimumDriverVersion = u"1.0.0";
+
+    // Version requests per normal-mode probe, and the wait for each answer.
+    static constexpr std::uint32_t kVersionRequestAttempts = 6;
+    static constexpr std::uint32_t kAnswerWaitMs = 2000;
+    // The wait for the bootloader's answer to the hello.
+    static constexpr std::uint32_t kHelloWaitMs = 10000;
+
+    static RCPtr<LUpdateEngine> Create();
+
+    // Checks the driver package and binds the engine to the process's MIDI
+    // object. A failed driver check is no error: it shows as state 5 with
+    // the reason DriverTooOld.
+    KWRESULT Initialize(const WideString& commandLine) override;
+
+    KWRESULT ProbeDevices() override;
+    KWRESULT GetFoundDeviceDefinitions(Array<DeviceDefinition>& definitions) const override;
+    std::uint32_t GetFoundDeviceCount() const override;
+    KWRESULT GetFoundDeviceVersion(std::uint32_t index, VersionNumber& version) const override;
+    // Probes the selected device again and follows its mode.
+    KWRESULT Rescan() override;
+    KWRESULT EnterUpdateMode() override;
+    bool IsUpdateNeeded() const override;
+    KWRESULT AbortUpdate() override;
+    bool IsFoundDeviceInUpdateMode(std::uint32_t index) const override;
+    KWRESULT GetFoundDeviceStatus(std::uint32_t index, std::int32_t& status) const override;
+    KWRESULT RunUpdate() override;
+
+    virtual KWRESULT GetDevicePrefixA(std::uint32_t& prefix) const;
+    virtual KWRESULT GetDevicePrefixB(std::uint32_t& prefix) const;
+    // The pause between chunks of the raw transfers, in milliseconds.
+    virtual KWRESULT SetEngineOption(std::uint16_t pauseMs);
+    virtual KWRESULT SendSysExMessage(const IArray<std::int8_t>& bytes, const Port& renderPort);
+    virtual KWRESULT NoOperation46(std::int32_t first, std::int32_t second, std::int32_t third);
+    virtual KWRESULT SendDataInChunks(const IArray<std::int8_t>& bytes, const WideString& renderPortName);
+    virtual KWRESULT SendSysExStream(const IArray<std::int8_t>& bytes, const WideString& renderPortName);
+    virtual KWRESULT SendIdentityRequest(const Port& renderPort);
+    // Asks for the firmware's version up to six times; 0 once it answered.
+    // Only answers that arrive on the capture port count.
+    virtual KWRESULT RequestDeviceVersion(DeviceDefinitionEx& record, const Port& capturePort, const Port& renderPort);
+
+    // True when no driver package is recorded, or the recorded package's
+    // version is at least 1.0.0 (compared as numbers, part by part).
+    bool CheckDriverVersion() const;
+
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT ReleaseInternalReferences() override;
+
+protected:
+    LUpdateEngine();
+    ~LUpdateEngine() override;
+
+    // Probes one record's ports: found in normal mode (the record gets the
+    // version and prefix words), in its bootloader, or E_FAIL.
+    KWRESULT ProbeDefinition(DeviceDefinitionEx& record);
+    // Re-binds the capture handler, then tells whether both ports are there.
+    bool CheckPortsPresent(const WideString& inputName, const WideString& outputName);
+    // True when the bootloader answered a version request on these ports.
+    bool ProbeBootloader(const WideString& inputName, const WideString& outputName);
+    // On the MIDI capture pool's worker.
+    NHRESULT OnMidiDataCaptured(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+
+    // Answers count only while they come from this capture port; a null
+    // port accepts none.
+    void SetAnswerPort(const Port& capturePort);
+    // Binds OnMidiDataCaptured to the held MIDI object; unbinds it.
+    KWRESULT RegisterCaptureHandler();
+    void UnregisterCaptureHandler();
+
+    // Sends one message; the send's result.
+    KWRESULT SendMessage(const Port& renderPort, std::span<const std::uint8_t> message);
+
+    Array<DeviceDefinitionEx> mFoundDevices;
+    RCPtr<LNotificationHandler<LUpdateEngine>> mNotificationHandlerRCPtr;
+    RCPtr<LMidiCommInterface> mMidiComm;
+    // A firmware version answer arrived.
+    TrafficLight mVersionGate;
+    // A version answer of 0.0.0.0 arrived.
+    TrafficLight mBootloaderGate;
+    // The bootloader's answer to the hello arrived.
+    TrafficLight mAcknowledgementGate;
+    std::uint16_t mChunkSize = 256;
+    std::uint16_t mChunkPause = 60;
+    // Guarded by mCaptureLock.
+    DeviceDefinitionEx mProbeRecord;
+    bool mDriverOk = true;
+    LMidiCommInterface::Ambiguity mAllowSeveralPortMatches = LMidiCommInterface::Ambiguity::TakeFirst;
+
+    mutable Mutex mCaptureLock;
+    // Guarded by mCaptureLock: compared with the source of captured data only.
+    const LRefCountedObject* mAnswerPort = nullptr;
+    const LNotificationDistributor* mMidiDistributor = nullptr;
+};
+
+} // namespace KW
