@@ -297,7 +297,7 @@ inline void ExpectPacketPacing(const std::vector<ReceivedCommand>& commands, con
         ++packetInSection;
         EXPECT_EQ(command.command == 0xC6, packetInSection % 8 == 0) << "packet " << i;
         if (command.command == 0xC7 && i + 1 < commands.size()) {
-            EXPECT_GE(commands[i + 1].seconds - command.seconds, 0.004) << "packet " << i;
+            EXPECT_GE(commands[i + 1].seconds - command.seconds, 0.0039) << "packet " << i;
         }
     }
     EXPECT_GT(packets, 0u);

@@ -124,6 +124,11 @@ struct FailingCase {
     std::vector<std::string> faults;
 };
 
+void PrintTo(const FailingCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class BootloaderProtocolFaultTest : public BootloaderProtocolTest,
                                     public ::testing::WithParamInterface<FailingCase> {};
 
