@@ -12,8 +12,10 @@ namespace {
 std::atomic<bool> gPoolingEnabled{false};
 
 struct NotificationPool {
-    // Used last in, first out. Guarded by the notification lock.
-    RCPtrArray<LNotification, 1, 0> notifications;
+    // Used last in, first out. Guarded by the notification lock. It grows
+    // and shrinks in steps of many slots, so that taking a notification out
+    // and putting one back does not reallocate the array each time.
+    RCPtrArray<LNotification, 256, 1024> notifications;
 
     ~NotificationPool()
     {
@@ -42,7 +44,7 @@ void LNotification::Create(RCPtr<LNotification>& result, const char16_t* idText,
         return;
     }
     MutexLock lock(GetNotificationLock());
-    RCPtrArray<LNotification, 1, 0>& pool = Pool().notifications;
+    RCPtrArray<LNotification, 256, 1024>& pool = Pool().notifications;
     if (pool.GetCount() == 0) {
         result = MakeNew(idText, payload);
         return;
