@@ -149,24 +149,45 @@ TEST_F(ThreadPoolTest, AnExceptionInAWorkItemIsLoggedAndThePoolGoesOn)
     EXPECT_TRUE(LogCapture::Contains("worker 1")) << "the thread carries the name of the item's worker";
 }
 
-TEST_F(ThreadPoolTest, ShutdownWaitsForTheRunningItemAndDropsTheWaitingOnes)
+TEST_F(ThreadPoolTest, DestructionWaitsForTheRunningItemInsteadOfKillingIt)
 {
-    auto pool = MakePool(1);
+    auto pool = MakePool(2);
     const auto busy = Occupy(*pool, 1);
-    const auto waiting = MakeWorker(2);
-    pool->QueueWork(waiting, nullptr, 0);
-    const int32_t heldBefore = waiting->GetRefCount();
 
-    std::thread releaser([&] {
+    std::thread finisher([&] {
         Testing::Settle();
         busy->Finish();
     });
     pool = nullptr;
-    releaser.join();
-
     EXPECT_EQ(record.Ids(), std::vector<int>{1});
-    EXPECT_EQ(waiting->Runs(), 0);
-    EXPECT_EQ(waiting->GetRefCount(), heldBefore - 1);
+    finisher.join();
+}
+
+class ObservedPool : public Pool {
+public:
+    explicit ObservedPool(std::atomic<bool>& destroyed) : Pool(1, Thread::kPriorityHighest), mDestroyed(destroyed) {}
+    ~ObservedPool() override { mDestroyed.store(true); }
+
+private:
+    std::atomic<bool>& mDestroyed;
+};
+
+TEST_F(ThreadPoolTest, APoolReleasedWhileItsDispatcherRunsGoesOnTheDispatcherThread)
+{
+    std::atomic<bool> destroyed{false};
+    RCPtr<Pool> pool(new ObservedPool(destroyed));
+    const auto busy = Occupy(*pool, 1);
+    const auto waiting = MakeWorker(2);
+    pool->QueueWork(waiting, nullptr, 0);
+
+    // The dispatcher holds the pool while items wait. When its run ends the
+    // pool goes, and stops its worker: the last item runs or is dropped.
+    pool = nullptr;
+    EXPECT_FALSE(destroyed.load());
+    busy->Finish();
+    EXPECT_TRUE(Testing::Eventually([&] { return destroyed.load(); }));
+    EXPECT_TRUE(Testing::Eventually([&] { return waiting->GetRefCount() == 1; }));
+    EXPECT_EQ(record.Ids().front(), 1);
 }
 
 TEST_F(ThreadPoolTest, APoolWithoutWorkersDropsItsItems)
