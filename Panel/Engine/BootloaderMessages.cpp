@@ -173,15 +173,6 @@ KWRESULT ParseVersionAnswer(std::span<const uint8_t> message, FirmwareVersionFie
     return S_OK;
 }
 
-KWRESULT ParseVersionAnswer(std::span<const uint8_t> message, VersionNumber& version)
-{
-    FirmwareVersionFields fields;
-    const KWRESULT result = ParseVersionAnswer(message, fields);
-    if (Succeeded(result))
-        version.Set(fields.major, fields.minor, fields.build, fields.revision);
-    return result;
-}
-
 KWRESULT ParseDeviceInfoReply(std::span<const uint8_t> message, uint32_t& prefixB, uint32_t& prefixA)
 {
     const std::vector<uint8_t> body = UnpackVersionAnswer(message);

@@ -84,7 +84,14 @@ bool IsDeviceSysEx(std::span<const uint8_t> message);
 KWRESULT ParseVersionAnswer(std::span<const uint8_t> message, FirmwareVersionFields& version);
 // The same version as the framework's record, whose text is
 // "major.minor.build.revision"; the target is unchanged on failure.
-KWRESULT ParseVersionAnswer(std::span<const uint8_t> message, VersionNumber& version);
+inline KWRESULT ParseVersionAnswer(std::span<const uint8_t> message, VersionNumber& version)
+{
+    FirmwareVersionFields fields;
+    const KWRESULT result = ParseVersionAnswer(message, fields);
+    if (Succeeded(result))
+        version.Set(fields.major, fields.minor, fields.build, fields.revision);
+    return result;
+}
 KWRESULT ParseDeviceInfoReply(std::span<const uint8_t> message, uint32_t& prefixB, uint32_t& prefixA);
 bool IsNormalModeVersionAnswer(std::span<const uint8_t> message);
 bool IsBootloaderVersionAnswer(std::span<const uint8_t> message);

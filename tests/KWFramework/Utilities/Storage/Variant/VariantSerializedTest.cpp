@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace KW {
@@ -257,6 +258,51 @@ TEST(VariantSerializedArray, CopiesOfAnArrayAreIndependent)
     v.Clear();
     EXPECT_EQ(copy.GetType(), VariantType::Array);
     EXPECT_EQ(Text(copy.ToString()), u"array(1):\n  [0] a");
+}
+
+// Serialized values come from outside: mangled forms of well-formed values
+// (cut short, bytes changed, lengths rewritten) must read, convert, print
+// and copy without leaving their bytes. The sanitizer build checks the reads.
+TEST(VariantSerializedArray, MangledValuesStayInsideTheirBytes)
+{
+    const Bytes seeds[] = {
+        SerializedArray({Serialized(kCurrent, 7, Word(1)),
+                         SerializedArray({Serialized(kCurrent, 15, {'x', 0}), Serialized(kCurrent, 3, {7})}),
+                         Serialized(kCurrent, 9, Bytes(8, 0x40))}),
+        Serialized(kCurrent, 15, {'4', '2', 0}),
+        Serialized(kFirst, 8, {1, 2, 3, 4, 5}),
+    };
+    std::mt19937 random(12345);
+    for (int round = 0; round < 20000; ++round) {
+        Bytes bytes = seeds[random() % std::size(seeds)];
+        const int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i) {
+            const std::size_t at = random() % bytes.size();
+            switch (random() % 4) {
+            case 0:
+                bytes[at] = static_cast<unsigned char>(random());
+                break;
+            case 1:
+                bytes.resize(at + 1);
+                break;
+            case 2:
+                bytes[at - at % 4] = static_cast<unsigned char>(random() % 40);
+                break;
+            default:
+                bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), static_cast<unsigned char>(random()));
+                break;
+            }
+        }
+        VariantEx v;
+        v.SetFromSerialized(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+        v.AsInt64();
+        v.AsDouble();
+        v.AsBool();
+        v.ToString();
+        const VariantEx copy(v);
+        ASSERT_EQ(copy.GetType(), v.GetType());
+        ASSERT_EQ(v.GetArrayElements().GetCount(), v.GetArrayCount());
+    }
 }
 
 } // namespace
