@@ -1,0 +1,200 @@
+#pragma once
+
+// What the engine's end-to-end tests share: a private folder for the virtual
+// MIDI ports and the registry store, simulated devices run as child
+// processes, and a recorder of the engine's notifications.
+
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Midi/LWinmmMidiComm.h"
+#include "KWFramework/Notification/LNotificationCenterManager.h"
+#include "KWFramework/Notification/LNotificationClient.h"
+#include "Panel/Engine/LDeviceStateChangeNotificationData.h"
+#include "Panel/Engine/LUpdateEngine.h"
+#include "Panel/Engine/UpdateEngineNotificationIds.h"
+#include "Platform/System/RegistryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace ProbingTest {
+
+using namespace std::chrono_literals;
+
+inline const std::string kDeviceName = "Vantor TORVEX";
+
+// One torvex-sim process on the test's port folder.
+class SimulatedDevice {
+public:
+    SimulatedDevice(std::string folder, std::string name, std::vector<std::string> options)
+        : mFolder(std::move(folder)), mName(std::move(name)), mOptions(std::move(options))
+    {
+    }
+    ~SimulatedDevice() { Stop(); }
+
+    // Starts it and waits for its ports.
+    void Start()
+    {
+        const std::string ready = mFolder + "/" + mName + ".ready";
+        std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-sim", "--folder", mFolder, "--name", mName,
+                                              "--ready-file", ready};
+        arguments.insert(arguments.end(), mOptions.begin(), mOptions.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!std::filesystem::exists(ready)) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the simulator did not get ready";
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    // Ends it; its ports go with it, as when the device is unplugged.
+    void Stop()
+    {
+        if (mPid <= 0)
+            return;
+        ::kill(mPid, SIGTERM);
+        int status = 0;
+        ::waitpid(mPid, &status, 0);
+        mPid = 0;
+    }
+
+private:
+    std::string mFolder;
+    std::string mName;
+    std::vector<std::string> mOptions;
+    pid_t mPid = 0;
+};
+
+// Records the engine's notifications as the GUI thread's drain delivers them.
+class NotificationRecorder : public KW::LNotificationClient {
+public:
+    struct StateChange {
+        std::int32_t newState;
+        std::int32_t oldState;
+        bool operator==(const StateChange&) const = default;
+    };
+
+    void Listen()
+    {
+        const KW::RCPtr<KW::LNotificationCenter>& center = KW::GetMainNotificationQueue();
+        RegisterWithDistributor(center, KW::kNidDeviceStateChange);
+        RegisterWithDistributor(center, KW::kNidFirmwareFileStateChange);
+    }
+
+    void ReceiveNotification(KW::NotificationDistributorRCPtr, KW::ConstNotificationRCPtr notification) override
+    {
+        if (notification->GetId() != KW::InternNotificationId(KW::kNidDeviceStateChange))
+            return;
+        if (const auto* data = notification->GetPayloadAs<KW::LDeviceStateChangeNotificationData>())
+            mDeviceStates.push_back({data->mNewState, data->mOldState});
+    }
+
+    // Delivers what is queued and hands over the device state changes so far.
+    std::vector<StateChange> TakeDeviceStates()
+    {
+        KW::LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false);
+        return std::exchange(mDeviceStates, {});
+    }
+
+private:
+    std::vector<StateChange> mDeviceStates;
+};
+
+// Every test has its own port folder and registry store; the process-wide
+// MIDI object is made anew over that folder.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = "/tmp/engine-probing-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        mTemp = pattern;
+        ::setenv("KW_VIRTUAL_MIDI_DIR", PortFolder().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (mTemp + "/config").c_str(), 1);
+        KW::GetMainNotificationQueue();
+        recorder = new NotificationRecorder();
+        recorder->Listen();
+        engine = KW::LUpdateEngine::Create();
+    }
+
+    void TearDown() override
+    {
+        engine = nullptr;
+        recorder->TakeDeviceStates();
+        recorder->UnregisterFromAllDistributors();
+        recorder = nullptr;
+        devices.clear();
+        KW::LWinmmMidiComm::ReleaseInstance();
+        std::error_code ignored;
+        std::filesystem::remove_all(mTemp, ignored);
+    }
+
+    std::string PortFolder() const { return mTemp + "/ports"; }
+
+    SimulatedDevice& StartDevice(const std::string& name, std::vector<std::string> options = {})
+    {
+        devices.push_back(std::make_unique<SimulatedDevice>(PortFolder(), name, std::move(options)));
+        devices.back()->Start();
+        return *devices.back();
+    }
+
+    static KW::DeviceDefinition Definition(const std::string& portName)
+    {
+        const KW::WideString name = KW::NarrowString(portName.c_str()).ToWide();
+        KW::DeviceDefinition definition;
+        definition.mNormalCapturePortName = name;
+        definition.mBootloaderCapturePortName = name;
+        definition.mNormalRenderPortName = name;
+        definition.mBootloaderRenderPortName = name;
+        return definition;
+    }
+
+    // Records a driver package of that version, as its installer would.
+    static void RecordDriver(const std::string& displayVersion)
+    {
+        const std::string productCode = "{0A1B2C3D-0000-4000-8000-00000000D1D1}";
+        const std::string driverKey = KW::WideString(KW::LUpdateEngine::kDriverPackageKey).ToNarrow().GetText() +
+                                      std::string("\\") +
+                                      KW::WideString(KW::LUpdateEngine::kDriverPackageId).ToNarrow().GetText();
+        const std::string uninstallKey =
+            KW::WideString(KW::LUpdateEngine::kUninstallKey).ToNarrow().GetText() + std::string("\\") + productCode;
+        ASSERT_EQ(Platform::RegistryStore::SetValue(Platform::RegistryRoot::LocalMachine, driverKey, "ProductCode",
+                                                    productCode),
+                  0);
+        if (!displayVersion.empty()) {
+            ASSERT_EQ(Platform::RegistryStore::SetValue(Platform::RegistryRoot::LocalMachine, uninstallKey,
+                                                        "DisplayVersion", displayVersion),
+                      0);
+        }
+    }
+
+    std::string mTemp;
+    KW::RCPtr<NotificationRecorder> recorder;
+    KW::RCPtr<KW::LUpdateEngine> engine;
+    std::vector<std::unique_ptr<SimulatedDevice>> devices;
+};
+
+} // namespace ProbingTest

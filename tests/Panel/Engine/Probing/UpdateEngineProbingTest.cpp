@@ -1,0 +1,277 @@
+// The update engine finding simulated devices over virtual MIDI ports: in
+// normal mode, in the bootloader, several or none, gone again, behind an old
+// driver, and among answers that are not the device's.
+
+#include "ProbingTestSupport.h"
+
+#include "KWFramework/Midi/LMidiCommInterface.h"
+#include "Panel/Engine/BootloaderMessages.h"
+#include "Platform/Midi/VirtualMidiDevice.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace ProbingTest {
+namespace {
+
+using KW::DeviceState;
+using StateChange = NotificationRecorder::StateChange;
+
+constexpr std::int32_t S(DeviceState state)
+{
+    return static_cast<std::int32_t>(state);
+}
+
+TEST_F(EngineTest, FindsTheDeviceInNormalModeWithItsVersionAndPrefixWords)
+{
+    StartDevice(kDeviceName, {"--version", "1.3.0.12", "--prefix-a", "0x11223344", "--prefix-b", "0x55667788"});
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
+
+    EXPECT_EQ(engine->ScanForDevices(), KW::S_OK);
+
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
+    ASSERT_EQ(engine->GetFoundDeviceCount(), 1u);
+    EXPECT_EQ(engine->GetSelectedDeviceIndex(), 0);
+    EXPECT_FALSE(engine->IsFoundDeviceInUpdateMode(0));
+    KW::WideString text;
+    EXPECT_EQ(engine->GetDeviceVersionText(text), KW::S_OK);
+    EXPECT_EQ(text, u"1.3.0.12");
+    std::uint32_t prefixA = 0;
+    std::uint32_t prefixB = 0;
+    EXPECT_EQ(engine->GetDevicePrefixA(prefixA), KW::S_OK);
+    EXPECT_EQ(engine->GetDevicePrefixB(prefixB), KW::S_OK);
+    EXPECT_EQ(prefixA, 0x11223344u);
+    EXPECT_EQ(prefixB, 0x55667788u);
+    KW::CannotUpdateReason reason = KW::CannotUpdateReason::DriverTooOld;
+    EXPECT_EQ(engine->GetCannotUpdateReason(reason), KW::E_FAIL);
+    EXPECT_EQ(reason, KW::CannotUpdateReason::NoReason);
+}
+
+TEST_F(EngineTest, FindsTheDeviceInItsBootloaderAfterSixUnansweredVersionRequests)
+{
+    StartDevice(kDeviceName, {"--mode", "bootloader", "--prefix-a", "0x00010203", "--prefix-b", "0x00020001"});
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
+
+    EXPECT_EQ(engine->ScanForDevices(), KW::S_OK);
+
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
+    ASSERT_EQ(engine->GetFoundDeviceCount(), 1u);
+    EXPECT_TRUE(engine->IsFoundDeviceInUpdateMode(0));
+    KW::WideString text;
+    EXPECT_EQ(engine->GetDeviceVersionText(text), KW::S_OK);
+    EXPECT_EQ(text, u"Unknown");
+    KW::VersionNumber version;
+    ASSERT_EQ(engine->GetFoundDeviceVersion(0, version), KW::S_OK);
+    EXPECT_EQ(version, KW::VersionNumber(0, 0, 0, 0));
+    std::uint32_t prefixA = 0;
+    std::uint32_t prefixB = 0;
+    engine->GetDevicePrefixA(prefixA);
+    engine->GetDevicePrefixB(prefixB);
+    EXPECT_EQ(prefixA, 0x00010203u) << "the bootloader's 0.0.0.0 answers bring the prefix words";
+    EXPECT_EQ(prefixB, 0x00020001u);
+    EXPECT_EQ(recorder->TakeDeviceStates(), (std::vector<StateChange>{{S(DeviceState::NoDeviceFound), 0},
+                                                                       {S(DeviceState::DeviceInUpdateMode), 4}}));
+}
+
+TEST_F(EngineTest, TwoDevicesLeaveTheChoiceToTheCaller)
+{
+    StartDevice(kDeviceName, {"--version", "1.3.0.12"});
+    StartDevice("Vantor TORVEX II", {"--version", "1.3.0.10"});
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName), Definition("Vantor TORVEX II")}), KW::S_OK);
+
+    EXPECT_EQ(engine->ScanForDevices(), KW::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DevicesAvailableNoneSelected);
+    EXPECT_EQ(engine->GetSelectedDeviceIndex(), -1);
+    ASSERT_EQ(engine->GetFoundDeviceCount(), 2u);
+    KW::WideString text;
+    EXPECT_EQ(engine->GetDeviceVersionText(text), KW::E_FAIL);
+    EXPECT_EQ(text, u"N/A");
+    EXPECT_EQ(engine->Rescan(), KW::E_FAIL) << "nothing is selected";
+
+    EXPECT_EQ(engine->SelectDevice(1), KW::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
+    EXPECT_EQ(engine->GetDeviceVersionText(text), KW::S_OK);
+    EXPECT_EQ(text, u"1.3.0.10");
+
+    EXPECT_EQ(engine->SelectDevice(5), KW::E_INVALIDARG);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DevicesAvailableNoneSelected);
+    EXPECT_EQ(engine->SelectDevice(static_cast<std::uint32_t>(-1)), KW::E_INVALIDARG);
+    EXPECT_EQ(engine->GetSelectedDeviceIndex(), -1);
+}
+
+TEST_F(EngineTest, NoPortsMeansNoDeviceAtOnce)
+{
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine->ScanForDevices(), KW::S_OK);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << "absent ports are not waited for";
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::NoDeviceFound);
+    EXPECT_EQ(engine->GetFoundDeviceCount(), 0u);
+    EXPECT_EQ(engine->SelectDevice(0), KW::E_FAIL) << "state 2 selects nothing";
+}
+
+TEST_F(EngineTest, StateNotificationsFollowTheDeviceAwayAndBack)
+{
+    SimulatedDevice& device = StartDevice(kDeviceName);
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
+    ASSERT_EQ(engine->ScanForDevices(), KW::S_OK);
+    EXPECT_EQ(recorder->TakeDeviceStates(), (std::vector<StateChange>{{S(DeviceState::NoDeviceFound), 0},
+                                                                       {S(DeviceState::DeviceInNormalMode), 4}}))
+        << "the state 4 written on the way to the only device is not posted";
+
+    EXPECT_EQ(engine->Rescan(), KW::S_OK);
+    EXPECT_TRUE(recorder->TakeDeviceStates().empty()) << "an unchanged state posts nothing";
+
+    device.Stop();
+    EXPECT_EQ(engine->Rescan(), KW::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceAccessFailure);
+    std::int32_t status = 0;
+    EXPECT_EQ(engine->GetFoundDeviceStatus(0, status), KW::S_OK);
+    EXPECT_EQ(status, 4);
+    KW::CannotUpdateReason reason = KW::CannotUpdateReason::NoReason;
+    EXPECT_EQ(engine->GetCannotUpdateReason(reason), KW::S_OK);
+    EXPECT_EQ(reason, KW::CannotUpdateReason::DeviceAccessFailure);
+
+    device.Start();
+    EXPECT_EQ(engine->Rescan(), KW::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
+    EXPECT_EQ(engine->GetFoundDeviceStatus(0, status), KW::S_OK);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(recorder->TakeDeviceStates(),
+              (std::vector<StateChange>{{S(DeviceState::DeviceAccessFailure), S(DeviceState::DeviceInNormalMode)},
+                                        {S(DeviceState::DeviceInNormalMode), S(DeviceState::DeviceAccessFailure)}}));
+}
+
+TEST_F(EngineTest, AnOldRecordedDriverStopsEveryUpdateWithReasonDriverTooOld)
+{
+    RecordDriver("0.9.9");
+    StartDevice(kDeviceName);
+
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK) << "a failed driver check is no error of the initialisation";
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceAccessFailure);
+    EXPECT_EQ(engine->GetUpdateResult(false), KW::UpdateResult::Done);
+    KW::CannotUpdateReason reason = KW::CannotUpdateReason::NoReason;
+    EXPECT_EQ(engine->GetCannotUpdateReason(reason), KW::S_OK);
+    EXPECT_EQ(reason, KW::CannotUpdateReason::DriverTooOld);
+
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
+    EXPECT_EQ(engine->ScanForDevices(), KW::S_OK);
+    EXPECT_EQ(engine->GetFoundDeviceCount(), 1u);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceAccessFailure) << "the device is found but not usable";
+    EXPECT_EQ(engine->GetCannotUpdateReason(reason), KW::S_OK);
+    EXPECT_EQ(reason, KW::CannotUpdateReason::DriverTooOld);
+}
+
+struct DriverCase {
+    const char* recorded;  // nullptr: no driver package recorded
+    bool passes;
+};
+
+void PrintTo(const DriverCase& driver, std::ostream* out)
+{
+    *out << (driver.recorded ? '"' + std::string(driver.recorded) + '"' : std::string("none recorded"));
+}
+
+class DriverVersionTest : public EngineTest, public ::testing::WithParamInterface<DriverCase> {};
+
+TEST_P(DriverVersionTest, ComparesTheRecordedVersionAsNumbers)
+{
+    if (GetParam().recorded != nullptr)
+        RecordDriver(GetParam().recorded);
+    EXPECT_EQ(engine->CheckDriverVersion(), GetParam().passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, DriverVersionTest,
+                         ::testing::Values(DriverCase{nullptr, true}, DriverCase{"1.0.0", true},
+                                           DriverCase{"1.0", true}, DriverCase{"1.0.0.5", true},
+                                           DriverCase{"1.10.0", true}, DriverCase{"10.0", true},
+                                           DriverCase{"0.99", false}, DriverCase{"0.9.9", false},
+                                           DriverCase{"not a version", false},
+                                           DriverCase{"", false /* package recorded, uninstall entry missing */}));
+
+// A device played by the test: it answers a version request with messages
+// that are not its answer (foreign manufacturer id, wrong type byte, and a
+// firmware answer from another port the process listens to) before its own.
+class ForeignAnswerTest : public EngineTest {
+protected:
+    static std::vector<std::uint8_t> Answer(KW::FirmwareVersionFields version, std::uint32_t prefixA,
+                                            std::uint32_t prefixB)
+    {
+        std::vector<std::uint8_t> answer;
+        KW::BuildVersionAnswerSysEx(answer, prefixA, prefixB, version);
+        return answer;
+    }
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        const Platform::VirtualMidiFolder folder(PortFolder());
+        intruder = std::make_unique<Platform::VirtualMidiDevice>("Another Synth", [](auto) {}, folder);
+        ASSERT_EQ(intruder->Publish(), Platform::MidiResult::Ok);
+        device = std::make_unique<Platform::VirtualMidiDevice>(
+            kDeviceName,
+            [this](std::span<const std::uint8_t> bytes) {
+                if (std::find(bytes.begin(), bytes.end(), 0x70) == bytes.end())
+                    return;
+                ++requests;
+                intruder->Send(Answer({9, 9, 9, 9}, 0xBAD0BAD0, 0xBAD1BAD1));
+                std::vector<std::uint8_t> foreignMaker = Answer({8, 8, 8, 8}, 0xBAD2BAD2, 0xBAD3BAD3);
+                foreignMaker[3] = 0x18;
+                device->Send(foreignMaker);
+                std::vector<std::uint8_t> wrongType = Answer({7, 7, 7, 7}, 0xBAD4BAD4, 0xBAD5BAD5);
+                wrongType[4] = 0x73;
+                device->Send(wrongType);
+                std::this_thread::sleep_for(300ms);
+                device->Send(Answer({1, 3, 0, 12}, 0x00010203, 0x00020001));
+            },
+            folder);
+        ASSERT_EQ(device->Publish(), Platform::MidiResult::Ok);
+    }
+
+    void TearDown() override
+    {
+        device.reset();
+        intruder.reset();
+        EngineTest::TearDown();
+    }
+
+    std::unique_ptr<Platform::VirtualMidiDevice> intruder;
+    std::unique_ptr<Platform::VirtualMidiDevice> device;
+    std::atomic<int> requests{0};
+};
+
+TEST_F(ForeignAnswerTest, OnlyTheProbedPortsOwnAnswerCounts)
+{
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+    // The process listens to another MIDI source as well.
+    KW::LMidiCommInterface::Port otherInput;
+    ASSERT_GE(KW::GetMidiComm()->OpenCapturePort(u"Another Synth", otherInput,
+                                                 KW::LMidiCommInterface::Ambiguity::Refuse),
+              0);
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
+
+    EXPECT_EQ(engine->ScanForDevices(), KW::S_OK);
+
+    EXPECT_EQ(requests.load(), 1) << "the first request was answered";
+    ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
+    KW::VersionNumber version;
+    ASSERT_EQ(engine->GetFoundDeviceVersion(0, version), KW::S_OK);
+    EXPECT_EQ(version, KW::VersionNumber(1, 3, 0, 12));
+    std::uint32_t prefixA = 0;
+    std::uint32_t prefixB = 0;
+    engine->GetDevicePrefixA(prefixA);
+    engine->GetDevicePrefixB(prefixB);
+    EXPECT_EQ(prefixA, 0x00010203u);
+    EXPECT_EQ(prefixB, 0x00020001u);
+    otherInput = nullptr;
+}
+
+} // namespace
+} // namespace ProbingTest
