@@ -296,9 +296,13 @@ inline void ExpectPacketPacing(const std::vector<ReceivedCommand>& commands, con
             packetInSection = 0;
         ++packetInSection;
         EXPECT_EQ(command.command == 0xC6, packetInSection % 8 == 0) << "packet " << i;
+#ifndef KW_SANITIZER_BUILD
+        // A sanitized simulator reads its input in bursts, so the times it
+        // logs say nothing about the sender's pauses there.
         if (command.command == 0xC7 && i + 1 < commands.size()) {
             EXPECT_GE(commands[i + 1].seconds - command.seconds, 0.0039) << "packet " << i;
         }
+#endif
     }
     EXPECT_GT(packets, 0u);
 }
