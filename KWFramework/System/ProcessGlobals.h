@@ -25,7 +25,8 @@ public:
     ProcessGlobals& operator=(const ProcessGlobals&) = delete;
 
     // The lock under which holders make their objects. It is re-entrant, so
-    // making one object may make others.
+    // making one object may make others; a maker must not wait for another
+    // thread that makes a process-wide object.
     std::recursive_mutex& GetLock() { return mLock; }
 
     // Called under the lock by a holder that has just made its object. The

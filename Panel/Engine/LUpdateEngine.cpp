@@ -3,13 +3,13 @@
 #include "KWFramework/Midi/LMidiCaptureNotificationData.h"
 #include "KWFramework/Midi/LMidiDeviceStatusChecker.h"
 #include "KWFramework/Midi/LWinmmMidiComm.h"
+#include "KWFramework/System/LRegistryKey.h"
 #include "KWFramework/System/MutexLock.h"
 #include "KWFramework/System/WaitResult.h"
 #include "KWFramework/Utilities/Storage/File.h"
 #include "Panel/Engine/BootloaderMessages.h"
 #include "Panel/Engine/LVantorMidiFirmwareUpdateTorvex.h"
 #include "Panel/Engine/VantorImageLayout.h"
-#include "Platform/System/RegistryStore.h"
 
 #include <algorithm>
 #include <chrono>
@@ -79,26 +79,27 @@ KWRESULT LUpdateEngine::Initialize(const WideString& commandLine)
 
 bool LUpdateEngine::CheckDriverVersion() const
 {
-    using Platform::RegistryRoot;
-    using Platform::RegistryStore;
-    const WideString driverKey = WideString(kDriverPackageKey) + u"\\" + kDriverPackageId;
-    const auto productCode =
-        RegistryStore::Query(RegistryRoot::LocalMachine, driverKey.ToNarrow().GetView(), "ProductCode");
-    if (!productCode)
-        return true;
+    LRegistryKey::Value productCode;
+    {
+        const RCPtr<LRegistryKey> driverKey(new LRegistryKey(
+            LRegistryKey::kLocalMachine, WideString(kDriverPackageKey) + u"\\" + kDriverPackageId, 0));
+        if (Failed(driverKey->QueryValue(u"ProductCode", productCode)))
+            return true;
+    }
     // Only a text product code names an uninstall entry; anything else
-    // leaves the bare uninstall key, which holds no version in practice.
-    WideString uninstallKey = WideString(kUninstallKey) + u"\\";
-    if (const auto* text = std::get_if<std::string>(&*productCode))
-        uninstallKey += NarrowString(text->c_str()).ToWide();
-    const auto displayVersion =
-        RegistryStore::Query(RegistryRoot::LocalMachine, uninstallKey.ToNarrow().GetView(), "DisplayVersion");
-    if (!displayVersion)
+    // leaves the bare uninstall key.
+    WideString uninstallPath = WideString(kUninstallKey) + u"\\";
+    if (const auto* text = std::get_if<NarrowString>(&productCode))
+        uninstallPath += text->ToWide();
+    // A 64-bit process reads the uninstall entries in its own view.
+    const RCPtr<LRegistryKey> uninstallKey(new LRegistryKey(LRegistryKey::kLocalMachine, uninstallPath, 0));
+    LRegistryKey::Value displayVersion;
+    if (Failed(uninstallKey->QueryValue(u"DisplayVersion", displayVersion)))
         return false;
-    const auto* versionText = std::get_if<std::string>(&*displayVersion);
+    const auto* versionText = std::get_if<NarrowString>(&displayVersion);
     VersionNumber installed;
     VersionNumber minimum;
-    if (versionText == nullptr || !VersionNumber::Parse(NarrowString(versionText->c_str()).ToWide(), installed) ||
+    if (versionText == nullptr || !VersionNumber::Parse(versionText->ToWide(), installed) ||
         !VersionNumber::Parse(WideString(kMinimumDriverVersion), minimum))
         return false;
     return installed.Compare(minimum) >= 0;

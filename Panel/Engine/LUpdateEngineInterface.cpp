@@ -5,12 +5,12 @@
 #include "KWFramework/System/Thread.h"
 #include "KWFramework/System/WaitResult.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
+#include "KWFramework/Utilities/Storage/File.h"
 #include "Panel/Engine/LDeviceStateChangeNotificationData.h"
 #include "Panel/Engine/LFirmwareFileStateChangeNotificationData.h"
 #include "Panel/Engine/LFirmwareUpdateCompletedNotificationData.h"
 #include "Panel/Engine/LFirmwareUpdateProgressNotificationData.h"
 #include "Panel/Engine/UpdateEngineNotificationIds.h"
-#include "Platform/System/FileSystem.h"
 
 namespace KW {
 
@@ -29,21 +29,12 @@ void Post(const char16_t* id, const RCPtr<LRefCountedObject>& payload)
 
 bool FileExists(const WideString& path)
 {
-    return !path.IsEmpty() && Platform::FileSystem::FileExists(path.ToNarrow().GetView());
+    return !path.IsEmpty() && File::FileExists(path);
 }
 
 bool IsDigit(char16_t c)
 {
     return c >= u'0' && c <= u'9';
-}
-
-WideString ExtractFileName(const WideString& path)
-{
-    const std::u16string_view view = path.GetView();
-    const size_t separator = view.find_last_of(u"\\/");
-    if (separator == std::u16string_view::npos || separator + 1 == view.size())
-        return path;
-    return WideString(view.substr(separator + 1));
 }
 
 } // namespace
@@ -247,7 +238,7 @@ bool LUpdateEngineInterface::ParseVersionText()
     WideString path;
     if (Failed(GetFirmwareFilePath(path)))
         return false;
-    const WideString name = ExtractFileName(path);
+    const WideString name = File::ExtractFileName(path);
     const std::int32_t marker = name.ToUpper().Find(WideString(u"_V"));
     if (marker < 0)
         return false;
