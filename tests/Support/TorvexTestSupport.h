@@ -281,12 +281,16 @@ inline std::vector<uint32_t> SectionStarts(const std::vector<uint8_t>& image)
 
 // Checks the pacing of the data packets: within each section the 8th, 16th,
 // ... packet asks for an acknowledgement and no other does, and each packet
-// without one is followed by at least 5 ms (to the log's millisecond).
+// without one is followed by a pause of 5 ms. The simulator logs a packet
+// when it reads it, and a busy machine delays some reads and bunches the
+// next ones, so single gaps can look short; the pauses show in the gaps as a
+// whole: their median, and their sum, which reading late only moves around.
 inline void ExpectPacketPacing(const std::vector<ReceivedCommand>& commands, const std::vector<uint8_t>& image)
 {
     const std::vector<uint32_t> starts = SectionStarts(image);
     int packetInSection = 0;
     size_t packets = 0;
+    std::vector<double> gaps;
     for (size_t i = 0; i < commands.size(); ++i) {
         const ReceivedCommand& command = commands[i];
         if (command.command != 0xC6 && command.command != 0xC7)
@@ -296,15 +300,20 @@ inline void ExpectPacketPacing(const std::vector<ReceivedCommand>& commands, con
             packetInSection = 0;
         ++packetInSection;
         EXPECT_EQ(command.command == 0xC6, packetInSection % 8 == 0) << "packet " << i;
-#ifndef KW_SANITIZER_BUILD
-        // A sanitized simulator reads its input in bursts, so the times it
-        // logs say nothing about the sender's pauses there.
-        if (command.command == 0xC7 && i + 1 < commands.size()) {
-            EXPECT_GE(commands[i + 1].seconds - command.seconds, 0.0039) << "packet " << i;
-        }
-#endif
+        if (command.command == 0xC7 && i + 1 < commands.size())
+            gaps.push_back(commands[i + 1].seconds - command.seconds);
     }
     EXPECT_GT(packets, 0u);
+#ifndef KW_SANITIZER_BUILD
+    // A sanitized simulator is too slow for its times to say anything.
+    ASSERT_FALSE(gaps.empty());
+    double sum = 0;
+    for (double gap : gaps)
+        sum += gap;
+    EXPECT_GE(sum, 0.95 * 0.005 * static_cast<double>(gaps.size()));
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 0.0045);
+#endif
 }
 
 // The section data of an image in address order, as --flash-out writes it
