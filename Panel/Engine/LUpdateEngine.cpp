@@ -6,8 +6,14 @@
 #include "KWFramework/System/LRegistryKey.h"
 #include "KWFramework/System/MutexLock.h"
 #include "KWFramework/System/WaitResult.h"
+#include "KWFramework/Utilities/Storage/File.h"
 #include "Panel/Engine/BootloaderMessages.h"
+#include "Panel/Engine/LVantorMidiFirmwareUpdateTorvex.h"
+#include "Panel/Engine/VantorImageLayout.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace KW {
@@ -381,37 +387,217 @@ KWRESULT LUpdateEngine::NoOperation46(std::int32_t, std::int32_t, std::int32_t)
 
 KWRESULT LUpdateEngine::EnterUpdateMode()
 {
-    return E_NOTIMPL;
+    const DeviceState state = GetDeviceState();
+    if (state == DeviceState::DeviceInUpdateMode)
+        return S_FALSE;
+    if (state != DeviceState::DeviceInNormalMode && state != DeviceState::TransitioningToUpdateMode)
+        return E_FAIL;
+    const std::int32_t selected = GetSelectedDeviceIndex();
+    if (selected < 0 || static_cast<std::uint32_t>(selected) >= GetFoundDeviceCount())
+        return E_FAIL;
+    SetDeviceState(DeviceState::TransitioningToUpdateMode);
+
+    DeviceDefinitionEx& device = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
+    Port capturePort;
+    Port renderPort;
+    KWRESULT sent = E_FAIL;
+    if (mMidiComm) {
+        mMidiComm->OpenCapturePort(device.mNormalCapturePortName, capturePort, mAllowSeveralPortMatches);
+        mMidiComm->OpenRenderPort(device.mNormalRenderPortName, renderPort, mAllowSeveralPortMatches);
+        std::vector<std::uint8_t> request;
+        BuildEnterUpdateModeSysEx(request);
+        sent = SendMessage(renderPort, request);
+    }
+    if (Failed(sent)) {
+        device.mStatus = DeviceDefinitionEx::kUnreachable;
+        SetDeviceState(DeviceState::DeviceAccessFailure);
+    }
+    return sent;
 }
 
 KWRESULT LUpdateEngine::AbortUpdate()
 {
-    return E_NOTIMPL;
+    if (GetDeviceState() != DeviceState::Updating)
+        return E_FAIL;
+    mAbortRequested = true;
+    return S_OK;
+}
+
+KWRESULT LUpdateEngine::FailUpdate(std::int32_t failureCode)
+{
+    SetDeviceState(DeviceState::DeviceAccessFailure);
+    mUpdateResult = UpdateResult::Failed;
+    if (failureCode != 0)
+        mFailureCode = failureCode;
+    return E_FAIL;
+}
+
+KWRESULT LUpdateEngine::ReadFirmwareImage(std::vector<std::uint8_t>& image) const
+{
+    const WideString folder = File::ExtractDirectory(mFirmwareFilePath);
+    const WideString name = File::ExtractFileName(mFirmwareFilePath);
+    if (folder.IsEmpty() || name.IsEmpty())
+        return E_FAIL;
+    File file;
+    if (file.Open(folder, name, File::kRead) != S_OK)
+        return E_FAIL;
+    // The length is checked before anything is allocated for it, and the
+    // whole file must arrive: a short read is a file failure.
+    const std::int64_t length = file.GetLength();
+    if (length <= 0 || static_cast<std::uint64_t>(length) > VantorImageLayout::kMaxImageSize)
+        return E_FAIL;
+    image.resize(static_cast<size_t>(length));
+    const std::int64_t read = file.Read(image.data(), image.size(), 0);
+    file.Close();
+    return read == length ? S_OK : E_FAIL;
 }
 
 KWRESULT LUpdateEngine::RunUpdate()
 {
-    return E_NOTIMPL;
+    mUpdateResult = UpdateResult::Running;
+    const std::int32_t selected = GetSelectedDeviceIndex();
+    if (selected < 0 || static_cast<std::uint32_t>(selected) >= GetFoundDeviceCount())
+        return FailUpdate(4);
+    const DeviceDefinitionEx device = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
+
+    Port capturePort;
+    Port renderPort;
+    if (mMidiComm) {
+        mMidiComm->OpenCapturePort(device.mBootloaderCapturePortName, capturePort, mAllowSeveralPortMatches);
+        mMidiComm->OpenRenderPort(device.mBootloaderRenderPortName, renderPort, mAllowSeveralPortMatches);
+    }
+    if (!mMidiComm || !capturePort || !renderPort)
+        return FailUpdate(4);
+
+    std::vector<std::uint8_t> image;
+    if (Failed(ReadFirmwareImage(image)))
+        return FailUpdate(3);
+
+    std::uint32_t prefixA = 0;
+    std::uint32_t prefixB = 0;
+    GetDevicePrefixA(prefixA);
+    GetDevicePrefixB(prefixB);
+    std::vector<std::uint8_t> hello;
+    BuildBootloaderHelloSysEx(hello, prefixA, prefixB);
+    mAcknowledgementGate.SetRed();
+    SetAnswerPort(capturePort);
+    SendMessage(renderPort, hello);
+    const bool acknowledged = mAcknowledgementGate.HasWaiters() || WaitForGreen(mAcknowledgementGate, kHelloWaitMs);
+    SetAnswerPort(nullptr);
+    if (!acknowledged)
+        return FailUpdate(0);
+
+    // Only the protocol object takes the bootloader's answers from here on.
+    UnregisterCaptureHandler();
+    capturePort = nullptr;
+    renderPort = nullptr;
+    KWRESULT result = E_OUTOFMEMORY;
+    {
+        RCPtr<LVantorMidiFirmwareUpdateTorvex> protocol;
+        LVantorMidiFirmwareUpdateTorvex::Create(protocol, prefixA, prefixB);
+        if (protocol) {
+            protocol->SetAbortFlag(&mAbortRequested);
+            result = protocol->PerformUpdate(image, device.mBootloaderCapturePortName,
+                                             device.mBootloaderRenderPortName);
+        }
+    }
+    RegisterCaptureHandler();
+
+    if (result == E_ABORT) {
+        // Stopped between two packets: the device stays in its bootloader.
+        mUpdateResult = UpdateResult::Aborted;
+        SetDeviceState(DeviceState::DeviceInUpdateMode);
+        return E_ABORT;
+    }
+    if (Failed(result)) {
+        mUpdateResult = UpdateResult::Failed;
+        MarkSelectedDeviceUnreachable();
+        SetDeviceState(DeviceState::DeviceAccessFailure);
+        return result;
+    }
+    mUpdateResult = UpdateResult::Done;
+    return result;
 }
 
-KWRESULT LUpdateEngine::SendSysExMessage(const IArray<std::int8_t>&, const Port&)
+void LUpdateEngine::MarkSelectedDeviceUnreachable()
 {
-    return E_NOTIMPL;
+    const std::int32_t selected = GetSelectedDeviceIndex();
+    if (selected >= 0 && static_cast<std::uint32_t>(selected) < GetFoundDeviceCount())
+        mFoundDevices.GetAt(static_cast<std::uint32_t>(selected)).mStatus = DeviceDefinitionEx::kUnreachable;
 }
 
-KWRESULT LUpdateEngine::SendDataInChunks(const IArray<std::int8_t>&, const WideString&)
+KWRESULT LUpdateEngine::SendSysExMessage(const IArray<std::int8_t>& bytes, const Port& renderPort)
 {
-    return E_NOTIMPL;
+    if (!renderPort || !mMidiComm)
+        return E_FAIL;
+    std::vector<std::uint8_t> message;
+    message.reserve(bytes.GetCount() + 2);
+    message.push_back(0xF0);
+    for (std::uint32_t i = 0; i < bytes.GetCount(); ++i)
+        message.push_back(static_cast<std::uint8_t>(bytes.GetAt(i)));
+    message.push_back(0xF7);
+    return SendMessage(renderPort, message);
 }
 
-KWRESULT LUpdateEngine::SendSysExStream(const IArray<std::int8_t>&, const WideString&)
+void LUpdateEngine::PostRawProgress(std::uint64_t done, std::uint64_t total)
 {
-    return E_NOTIMPL;
+    const double fraction = total == 0 ? 1.0 : std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+    PostUpdateProgress(0, fraction, true, -1, false, WideString());
 }
 
-KWRESULT LUpdateEngine::SendIdentityRequest(const Port&)
+KWRESULT LUpdateEngine::SendDataInChunks(const IArray<std::int8_t>& bytes, const WideString& renderPortName)
 {
-    return E_NOTIMPL;
+    Port renderPort;
+    if (!mMidiComm || Failed(mMidiComm->OpenRenderPort(renderPortName, renderPort, mAllowSeveralPortMatches)))
+        return E_FAIL;
+    const std::uint32_t count = bytes.GetCount();
+    const std::uint32_t chunkSize = std::max<std::uint32_t>(mChunkSize, 1);
+    for (std::uint32_t offset = 0; offset < count && !mAbortRequested; offset += chunkSize) {
+        const std::uint32_t length = std::min(chunkSize, count - offset);
+        Array<std::int8_t> chunk;
+        chunk.SetCount(length);
+        for (std::uint32_t i = 0; i < length; ++i)
+            chunk.GetAt(i) = bytes.GetAt(offset + i);
+        if (Failed(mMidiComm->SendByteArray(renderPort, chunk)))
+            return E_FAIL;
+        PostRawProgress(std::uint64_t{offset} + length, count);
+        std::this_thread::sleep_for(std::chrono::milliseconds(mChunkPause));
+    }
+    return mAbortRequested ? E_ABORT : S_OK;
+}
+
+KWRESULT LUpdateEngine::SendSysExStream(const IArray<std::int8_t>& bytes, const WideString& renderPortName)
+{
+    Port renderPort;
+    if (!mMidiComm || Failed(mMidiComm->OpenRenderPort(renderPortName, renderPort, mAllowSeveralPortMatches)))
+        return E_FAIL;
+    const std::uint32_t count = bytes.GetCount();
+    Array<std::int8_t> message;
+    for (std::uint32_t i = 0; i < count && !mAbortRequested; ++i) {
+        const std::uint8_t byte = static_cast<std::uint8_t>(bytes.GetAt(i));
+        if (byte == 0x0D || byte == 0xF7) {
+            if (message.GetCount() == 0)
+                return E_FAIL;
+            if (Failed(SendSysExMessage(message, renderPort)))
+                return E_FAIL;
+            PostRawProgress(i, count);
+            message.SetCount(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(mChunkPause));
+            if (byte == 0x0D)
+                message.Insert(0, static_cast<std::int8_t>(byte));
+        } else if (byte != 0xF0) {
+            message.Insert(message.GetCount(), static_cast<std::int8_t>(byte));
+        }
+    }
+    return mAbortRequested ? E_ABORT : S_OK;
+}
+
+KWRESULT LUpdateEngine::SendIdentityRequest(const Port& renderPort)
+{
+    if (!renderPort)
+        return E_FAIL;
+    static constexpr std::uint8_t kIdentityRequest[] = {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+    return SendMessage(renderPort, kIdentityRequest);
 }
 
 } // namespace KW

@@ -103,6 +103,15 @@ protected:
     KWRESULT RegisterCaptureHandler();
     void UnregisterCaptureHandler();
 
+    // The update run's failure: state 5 and result Failed; the failure code
+    // (3 file, 4 ports) is kept when it is not 0. Returns E_FAIL.
+    KWRESULT FailUpdate(std::int32_t failureCode);
+    // Reads the whole firmware file, checking its length and that every
+    // byte arrived.
+    KWRESULT ReadFirmwareImage(std::vector<std::uint8_t>& image) const;
+    void MarkSelectedDeviceUnreachable();
+    void PostRawProgress(std::uint64_t done, std::uint64_t total);
+
     // Sends one message; the send's result.
     KWRESULT SendMessage(const Port& renderPort, std::span<const std::uint8_t> message);
 

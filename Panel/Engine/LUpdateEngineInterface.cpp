@@ -2,6 +2,9 @@
 
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/System/Thread.h"
+#include "KWFramework/System/WaitResult.h"
+#include "KWFramework/Utilities/Storage/LHolder.h"
 #include "KWFramework/Utilities/Storage/File.h"
 #include "Panel/Engine/LDeviceStateChangeNotificationData.h"
 #include "Panel/Engine/LFirmwareFileStateChangeNotificationData.h"
@@ -319,22 +322,66 @@ void LUpdateEngineInterface::SetFirmwareFileState(FirmwareFileState state)
 
 KWRESULT LUpdateEngineInterface::RequestUpdateMode()
 {
-    return E_NOTIMPL;
+    mAbortRequested = false;
+    return EnterUpdateMode();
 }
 
 KWRESULT LUpdateEngineInterface::StartUpdate()
 {
-    return E_NOTIMPL;
+    if (static_cast<std::int32_t>(mFirmwareFileState) < static_cast<std::int32_t>(FirmwareFileState::FileInvalid)
+        || mDeviceState.load() != DeviceState::DeviceInUpdateMode)
+        return E_FAIL;
+    const DeviceState previousState = mDeviceState.load();
+    const UpdateResult previousResult = mUpdateResult.load();
+    mAbortRequested = false;
+    SetDeviceState(DeviceState::Updating);
+    mUpdateResult = UpdateResult::Running;
+    const KWRESULT triggered = mWorker.Trigger(RCPtr<LThreadWorker>(this),
+                                               new LHolder<ThreadWorkerTask>(ThreadWorkerTask::RunUpdate), mDoneEvent,
+                                               Thread::kPriorityNormal);
+    if (Failed(triggered)) {
+        // Nothing runs: nobody may wait for an update that never started.
+        mUpdateResult = previousResult;
+        SetDeviceState(previousState);
+    }
+    return triggered;
 }
 
-KWRESULT LUpdateEngineInterface::WaitForUpdate(std::uint32_t)
+KWRESULT LUpdateEngineInterface::WaitForUpdate(std::uint32_t milliseconds)
 {
-    return E_NOTIMPL;
+    if (mUpdateResult.load() != UpdateResult::Running)
+        return S_OK;
+    return mDoneEvent->Wait(milliseconds) == kWaitObject0 ? S_OK : E_FAIL;
 }
 
-KWRESULT LUpdateEngineInterface::DoWork(RCPtr<LRefCountedObject>*)
+KWRESULT LUpdateEngineInterface::DoWork(RCPtr<LRefCountedObject>* parameter)
 {
-    return E_NOTIMPL;
+    const auto* task = parameter != nullptr ? dynamic_cast<const LHolder<ThreadWorkerTask>*>(parameter->Get()) : nullptr;
+    if (task == nullptr)
+        return E_FAIL;
+    switch (task->GetValue()) {
+    case ThreadWorkerTask::EnterUpdateMode:
+        return EnterUpdateMode();
+    case ThreadWorkerTask::RunUpdate: {
+        KWRESULT result = E_FAIL;
+        try {
+            result = RunUpdate();
+        } catch (...) {
+            mUpdateResult = UpdateResult::Failed;
+            SetDeviceState(DeviceState::DeviceAccessFailure);
+        }
+        // The one completion notification of this update.
+        PostUpdateCompleted(Succeeded(result));
+        return result;
+    }
+    }
+    return E_FAIL;
+}
+
+void LUpdateEngineInterface::Shutdown()
+{
+    mAbortRequested = true;
+    mWorker.StopAndWait();
 }
 
 } // namespace KW

@@ -85,8 +85,14 @@ public:
     // On the worker thread.
     virtual KWRESULT RunUpdate() = 0;
 
-    // The worker's task: the parameter holds a ThreadWorkerTask.
+    // The worker's task: the parameter holds a ThreadWorkerTask. A task
+    // that runs the update posts exactly one completion notification.
     KWRESULT DoWork(RCPtr<LRefCountedObject>* parameter) override;
+
+    // At shutdown, on the GUI thread: asks a running update to stop at its
+    // next data packet and waits for the worker to end. The worker is never
+    // killed, so nothing writes to the device once this returns.
+    virtual void Shutdown();
 
 protected:
     LUpdateEngineInterface();

@@ -1,0 +1,215 @@
+#include "Panel/Engine/LUpdateProcessor.h"
+
+#include "KWFramework/Application/ApplicationFolder.h"
+#include "KWFramework/Application/ProcessExitCode.h"
+#include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/Utilities/Storage/Array.h"
+#include "Panel/Engine/DeviceDefinition.h"
+#include "Panel/Engine/LUpdateEngine.h"
+#include "Panel/Engine/LUpdateEngineInterface.h"
+
+namespace KW {
+
+namespace {
+
+constexpr char16_t kAlwaysUpdate[] = u"-ALWAYS_UPDATE";
+constexpr char16_t kReturnUpdateModeStatus[] = u"-RETURN_UPDATE_MODE_STATUS";
+constexpr char16_t kSilentIfUpdateNotNeeded[] = u"-SILENT_IF_UPDATE_NOT_NEEDED";
+constexpr char16_t kStartUpdateAutomatically[] = u"-START_UPDATE_AUTOMATICALLY";
+constexpr char16_t kSilent[] = u"-SILENT";
+constexpr char16_t kAbsoluteFirmwareFilePath[] = u"-ABSOLUTE_FIRMWARE_FILE_PATH=";
+constexpr char16_t kFirmwareImageName[] = u"-FIRMWARE_IMAGE_NAME=";
+constexpr char16_t kDefaultFirmwareFileName[] = u"UpdateImage.kfw";
+constexpr char16_t kDeviceFamilyName[] = u"Vantor TORVEX";
+
+WideString JoinArguments(const StringArray& arguments)
+{
+    WideString text;
+    for (std::uint32_t i = 0; i < arguments.GetCount(); ++i) {
+        if (i != 0)
+            text += WideString(u" ");
+        text += arguments.GetAt(i);
+    }
+    return text;
+}
+
+} // namespace
+
+LUpdateProcessor::LUpdateProcessor() : mEngine(LUpdateEngine::Create())
+{
+}
+
+LUpdateProcessor::~LUpdateProcessor()
+{
+    if (mEngine)
+        mEngine->Shutdown();
+}
+
+WideString LUpdateProcessor::GetDeviceFamilyName()
+{
+    return WideString(kDeviceFamilyName);
+}
+
+bool LUpdateProcessor::FindSwitch(const StringArray& arguments, const char16_t* name, WideString& value)
+{
+    value.Clear();
+    const WideString wanted(name);
+    if (wanted.GetLength() < 2 || wanted.GetText()[0] != u'-')
+        return false;
+    const bool takesValue = wanted.GetText()[wanted.GetLength() - 1] == u'=';
+    const std::int32_t nameLength = static_cast<std::int32_t>(wanted.GetLength());
+    for (std::uint32_t i = 0; i < arguments.GetCount(); ++i) {
+        const WideString& argument = arguments.GetAt(i);
+        if (!takesValue) {
+            if (argument.Compare(wanted, CaseSensitivity::Insensitive) == 0)
+                return true;
+            continue;
+        }
+        if (argument.GetLength() >= wanted.GetLength()
+            && argument.Mid(0, nameLength).Compare(wanted, CaseSensitivity::Insensitive) == 0) {
+            value = argument.Mid(nameLength);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool LUpdateProcessor::HasSwitch(const char16_t* name) const
+{
+    WideString ignored;
+    return FindSwitch(mArguments, name, ignored);
+}
+
+KWRESULT LUpdateProcessor::SetAllowDowngrade(bool allow)
+{
+    if (mAllowDowngrade == allow)
+        return S_FALSE;
+    mAllowDowngrade = allow;
+    return S_OK;
+}
+
+KWRESULT LUpdateProcessor::Reinitialize()
+{
+    return Initialize(mArguments);
+}
+
+KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
+{
+    if (!mArgumentsStored) {
+        mArguments = arguments;
+        mArgumentsStored = true;
+        if (HasSwitch(kAlwaysUpdate))
+            mAllowDowngrade = true;
+    }
+
+    const KWRESULT initialized = mEngine->Initialize(JoinArguments(mArguments));
+    if (Failed(initialized))
+        KW_THROW_FAILED_RESULT(initialized, "KW::LUpdateProcessor::Initialize");
+    mEngine->GetUpdateResult(true);
+
+    if (mEngine->GetDeviceState() == DeviceState::DeviceAccessFailure) {
+        if (!HasSwitch(kReturnUpdateModeStatus))
+            return initialized;
+        SetProcessExitCode(1);
+        return KW_E_QUIT;
+    }
+
+    SetFirmwareFileFromCommandLine();
+    if (mEngine->GetDeviceState() == DeviceState::NoDeviceDefined)
+        SetupDeviceDefinitions();
+    if (mEngine->GetDeviceState() == DeviceState::NoDeviceFound)
+        mEngine->ScanForDevices();
+
+    if (HasSwitch(kReturnUpdateModeStatus)) {
+        SetUpdateModeStatusExitCode();
+        return KW_E_QUIT;
+    }
+    const KWRESULT applied = ApplyUpdateSwitches();
+    return applied == S_OK ? initialized : applied;
+}
+
+void LUpdateProcessor::SetUpdateModeStatusExitCode()
+{
+    switch (mEngine->GetDeviceState()) {
+    case DeviceState::NoDeviceFound:
+    case DeviceState::DeviceAccessFailure:
+        SetProcessExitCode(1);
+        break;
+    case DeviceState::DeviceInUpdateMode:
+        SetProcessExitCode(mEngine->IsUpdateNeeded() ? 3 : 2);
+        break;
+    case DeviceState::DeviceInNormalMode:
+        SetProcessExitCode(mEngine->IsUpdateNeeded() ? 5 : 4);
+        break;
+    default:
+        break;
+    }
+}
+
+// S_OK to go on to the window, KW_E_QUIT to quit.
+KWRESULT LUpdateProcessor::ApplyUpdateSwitches()
+{
+    const DeviceState state = mEngine->GetDeviceState();
+    if (static_cast<std::int32_t>(state) <= static_cast<std::int32_t>(DeviceState::DeviceAccessFailure)
+        || mEngine->GetFirmwareFileState() != FirmwareFileState::FileFoundVersionKnown)
+        return S_OK;
+
+    const bool wanted = mEngine->IsUpdateNeeded() || mAllowDowngrade;
+    if (!wanted && HasSwitch(kSilentIfUpdateNotNeeded))
+        return KW_E_QUIT;
+    const bool silent = HasSwitch(kSilent);
+    const bool automatic = HasSwitch(kStartUpdateAutomatically);
+
+    bool started = false;
+    if (wanted) {
+        if (!silent && !automatic)
+            return S_OK;
+        if (state == DeviceState::DeviceInNormalMode) {
+            // The device restarts into its bootloader; a later run updates it.
+            mEngine->RequestUpdateMode();
+            if (mEngine->GetDeviceState() == DeviceState::DeviceInUpdateMode)
+                started = Succeeded(mEngine->StartUpdate());
+        } else {
+            started = Succeeded(mEngine->StartUpdate());
+        }
+    }
+    if (!silent)
+        return S_OK;
+
+    mEngine->WaitForUpdate(kSilentWaitMs);
+    if (started) {
+        // Only a finished, successful update counts as success: a failure,
+        // an abort or an update still running after the wait is reported.
+        const UpdateResult result = mEngine->GetUpdateResult(false);
+        if (result != UpdateResult::Done)
+            SetProcessExitCode(kExitSilentUpdateFailed);
+    }
+    return KW_E_QUIT;
+}
+
+void LUpdateProcessor::SetFirmwareFileFromCommandLine()
+{
+    WideString path;
+    if (!FindSwitch(mArguments, kAbsoluteFirmwareFilePath, path)) {
+        WideString name;
+        if (!FindSwitch(mArguments, kFirmwareImageName, name) || name.IsEmpty())
+            name = kDefaultFirmwareFileName;
+        path = GetApplicationFolder(0) + WideString(u"/") + name;
+    }
+    if (!path.IsEmpty())
+        mEngine->SetFirmwareFile(path);
+}
+
+void LUpdateProcessor::SetupDeviceDefinitions()
+{
+    DeviceDefinition definition;
+    definition.mNormalCapturePortName = GetDeviceFamilyName();
+    definition.mBootloaderCapturePortName = GetDeviceFamilyName();
+    definition.mNormalRenderPortName = GetDeviceFamilyName();
+    definition.mBootloaderRenderPortName = GetDeviceFamilyName();
+    Array<DeviceDefinition> definitions;
+    definitions.Insert(0, definition);
+    mEngine->SetDeviceDefinitions(definitions);
+}
+
+} // namespace KW

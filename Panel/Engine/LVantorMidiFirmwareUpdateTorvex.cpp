@@ -1,0 +1,420 @@
+#include "Panel/Engine/LVantorMidiFirmwareUpdateTorvex.h"
+
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Midi/LMidiCaptureNotificationData.h"
+#include "KWFramework/Midi/LMidiCommInterface.h"
+#include "KWFramework/Midi/LWinmmMidiComm.h"
+#include "KWFramework/Utilities/Storage/Array.h"
+#include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/System/MutexLock.h"
+#include "KWFramework/System/WaitResult.h"
+#include "Panel/Engine/BootloaderMessages.h"
+#include "Panel/Engine/Crc32.h"
+#include "Panel/Engine/LFirmwareUpdateProgressNotificationData.h"
+#include "Panel/Engine/LProtoBootloaderMidiMessagePayloadData.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace KW {
+
+namespace {
+
+constexpr char16_t kMidiDataCaptured[] = u"NID_MIDI_DATA_CAPTURED";
+constexpr char16_t kFirmwareUpdateProgress[] = u"NID_FIRMWARE_UPDATE_PROGRESS";
+
+void Pause(uint32_t milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool IsAnswer(const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData>& answer, BootloaderAnswerCode code)
+{
+    return answer && answer->GetCode() == static_cast<uint32_t>(code);
+}
+
+} // namespace
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::Create(RCPtr<LVantorMidiFirmwareUpdateTorvex>& result, uint32_t prefixA,
+                                                 uint32_t prefixB)
+{
+    result = new LVantorMidiFirmwareUpdateTorvex(prefixA, prefixB);
+    result->InitializeNotificationHandler();
+    return S_OK;
+}
+
+LVantorMidiFirmwareUpdateTorvex::LVantorMidiFirmwareUpdateTorvex(uint32_t prefixA, uint32_t prefixB)
+    : mPrefixA(prefixA), mPrefixB(prefixB)
+{
+}
+
+LVantorMidiFirmwareUpdateTorvex::~LVantorMidiFirmwareUpdateTorvex() = default;
+
+void LVantorMidiFirmwareUpdateTorvex::InitializeNotificationHandler()
+{
+    mNotificationHandlerRCPtr = new LNotificationHandler<LVantorMidiFirmwareUpdateTorvex>(this);
+}
+
+void LVantorMidiFirmwareUpdateTorvex::ReceiveNotification(NotificationDistributorRCPtr distributor,
+                                                          ConstNotificationRCPtr notification)
+{
+    if (mNotificationHandlerRCPtr)
+        mNotificationHandlerRCPtr->HandleNotification(distributor, notification);
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::RemoveRegistration(NotificationDistributorRCPtr distributor,
+                                                             NotificationId id)
+{
+    return LNotificationClient::RemoveRegistration(distributor, id);
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::ReleaseInternalReferences()
+{
+    return LNotificationClient::ReleaseInternalReferences();
+}
+
+bool LVantorMidiFirmwareUpdateTorvex::ValidateImage(std::span<const uint8_t> image)
+{
+    return mImage.ValidateImage(image);
+}
+
+void LVantorMidiFirmwareUpdateTorvex::ParseImage(std::span<const uint8_t> image)
+{
+    mImage.ParseImage(image);
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::FindRegion(uint32_t prefixA, uint32_t regionIndex,
+                                                     VantorFileRegionHeader& header) const
+{
+    return mImage.FindRegion(prefixA, regionIndex, header);
+}
+
+std::optional<uint32_t> LVantorMidiFirmwareUpdateTorvex::FindRegionPosition(uint32_t prefixA,
+                                                                           uint32_t regionIndex) const
+{
+    const auto& regions = mImage.Regions();
+    for (uint32_t position = 0; position < regions.size(); ++position) {
+        const VantorFileRegion& region = regions[position];
+        if (region.HasMagic() && region.PrefixA() == prefixA && region.RegionIndex() == regionIndex)
+            return position;
+    }
+    return std::nullopt;
+}
+
+bool LVantorMidiFirmwareUpdateTorvex::HasRegionForPrefix(uint32_t prefixA) const
+{
+    return std::ranges::any_of(mImage.Regions(), [prefixA](const VantorFileRegion& region) {
+        return region.HasMagic() && region.PrefixA() == prefixA;
+    });
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::BuildBootloaderSysEx(std::span<const uint8_t> commandBytes,
+                                                               std::vector<uint8_t>& message) const
+{
+    return BuildBootloaderFrameSysEx(mPrefixA.load(), mPrefixB, commandBytes, message);
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::SendCommand(std::span<const uint8_t> commandBytes)
+{
+    std::vector<uint8_t> message;
+    const KWRESULT built = BuildBootloaderSysEx(commandBytes, message);
+    if (Failed(built))
+        return built;
+    if (!mMidiComm)
+        return E_FAIL;
+    Array<std::int8_t> bytes;
+    bytes.SetCount(static_cast<uint32_t>(message.size()));
+    std::copy(message.begin(), message.end(), reinterpret_cast<uint8_t*>(bytes.GetData()));
+    return mMidiComm->SendByteArray(mRenderPort, bytes);
+}
+
+void LVantorMidiFirmwareUpdateTorvex::ResetGate(ProtocolStep step)
+{
+    MutexLock lock(mLock);
+    mProtocolStep.store(static_cast<int32_t>(step));
+    mGate.SetRed();
+    mGate.ClearData();
+}
+
+LVantorMidiFirmwareUpdateTorvex::WaitOutcome LVantorMidiFirmwareUpdateTorvex::WaitForAnswer(uint32_t milliseconds)
+{
+    if (mGate.IsGreen())
+        return WaitOutcome::Answered;
+    mGate.Wait(milliseconds);
+    return mGate.IsGreen() ? WaitOutcome::Answered : WaitOutcome::TimedOut;
+}
+
+ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> LVantorMidiFirmwareUpdateTorvex::TakeAnswer()
+{
+    MutexLock lock(mLock);
+    const ConstRCPtr<LRefCountedObject> data = mGate.GetData();
+    // The gate holds only answers, which nobody changes once stored.
+    return ConstRCPtr<LProtoBootloaderMidiMessagePayloadData>(const_cast<LProtoBootloaderMidiMessagePayloadData*>(
+        dynamic_cast<const LProtoBootloaderMidiMessagePayloadData*>(data.Get())));
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::SelectRegion(uint32_t regionIndex)
+{
+    ResetGate(ProtocolStep::SelectSent);
+    return SendCommand(MakeSelectRegionCommand(regionIndex));
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::SetRegionCount(uint32_t count)
+{
+    return SendCommand(MakeRegionCountCommand(count));
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::SendRegionInfo(uint32_t key, uint32_t regionIndex)
+{
+    VantorFileRegionHeader header;
+    const KWRESULT found = FindRegion(key, regionIndex, header);
+    if (Failed(found))
+        return found;
+    std::vector<uint8_t> command;
+    const KWRESULT made = MakeRegionDescriptorCommand(header.bytes, command);
+    if (Failed(made))
+        return made;
+    ResetGate(ProtocolStep::DescriptorSent);
+    SendCommand(command);
+    return S_OK;
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::SendSection(uint32_t regionPosition, uint32_t sectionIndex)
+{
+    const auto& regions = mImage.Regions();
+    if (regionPosition >= regions.size() || sectionIndex >= regions[regionPosition].sections.size())
+        return E_FAIL;
+    const VantorFileSection& section = regions[regionPosition].sections[sectionIndex];
+    const std::span<const uint8_t> data = section.Data();
+    const uint32_t address = section.Address();
+
+    uint32_t packetCounter = 0;
+    std::vector<uint8_t> command;
+    for (uint32_t offset = 0; offset < data.size();) {
+        if (IsAbortRequested())
+            return E_ABORT;
+        const uint32_t length =
+            static_cast<uint32_t>(std::min<size_t>(data.size() - offset, kMaxDataPacketLength));
+        const std::span<const uint8_t> packet = data.subspan(offset, length);
+        const bool acknowledged = packetCounter + 1 >= kPacketsPerAcknowledgement;
+        packetCounter = acknowledged ? 0 : packetCounter + 1;
+        const BootloaderCommand kind =
+            acknowledged ? BootloaderCommand::DataWithAcknowledgement : BootloaderCommand::Data;
+        const KWRESULT made = MakeDataCommand(kind, address + offset, packet, command);
+        if (Failed(made))
+            return made;
+
+        if (!acknowledged) {
+            SendCommand(command);
+            Pause(kPacketPauseMs);
+        } else {
+            const uint32_t crc = ComputeCrc32(packet);
+            ResetGate(GetProtocolStep());
+            SendCommand(command);
+            if (WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::TimedOut)
+                return E_FAIL;
+            const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> answer = TakeAnswer();
+            if (!IsAnswer(answer, BootloaderAnswerCode::Value) || !answer->HasUInt32Value(crc))
+                return E_FAIL;
+            PostProgress(regionPosition, sectionIndex, offset);
+        }
+        offset += length;
+    }
+    return S_OK;
+}
+
+void LVantorMidiFirmwareUpdateTorvex::PostProgress(uint32_t regionPosition, uint32_t sectionIndex, uint32_t offset)
+{
+    const auto& regions = mImage.Regions();
+    uint64_t done = offset;
+    for (uint32_t s = 0; s < sectionIndex; ++s)
+        done += regions[regionPosition].sections[s].Length();
+    for (uint32_t r = 0; r < regionPosition; ++r)
+        done += regions[r].DataSize();
+    const uint64_t total = mImage.TotalDataSize();
+    PostFraction(total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total));
+}
+
+void LVantorMidiFirmwareUpdateTorvex::PostFraction(double fraction)
+{
+    // A repeated region pass sends its packets again; the bar never moves back.
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    mPostedProgress = std::max(mPostedProgress, fraction);
+    const RCPtr<LFirmwareUpdateProgressNotificationData> payload =
+        new LFirmwareUpdateProgressNotificationData(0, mPostedProgress, -1, true, false, WideString());
+    const RCPtr<LNotification> notification = LNotification::Create(kFirmwareUpdateProgress, payload);
+    const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue();
+    if (notification && queue)
+        queue->PostNotification(notification);
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::PerformUpdate(std::span<const uint8_t> image,
+                                                        const WideString& captureName,
+                                                        const WideString& renderName)
+{
+    if (!ValidateImage(image))
+        return E_FAIL;
+    // An image for another model would otherwise pass with nothing written.
+    const uint32_t prefixA = mPrefixA.load();
+    if (prefixA != kUnknownPrefixA && !HasRegionForPrefix(prefixA))
+        return E_FAIL;
+
+    if (!mMidiComm)
+        mMidiComm = GetMidiComm();
+    if (!mMidiComm)
+        return E_OUTOFMEMORY;
+    mMidiComm->OpenCapturePort(captureName, mCapturePort, LMidiCommInterface::Ambiguity::TakeFirst);
+    mMidiComm->OpenRenderPort(renderName, mRenderPort, LMidiCommInterface::Ambiguity::TakeFirst);
+    mNotificationHandlerRCPtr->RegisterForNotification(&LVantorMidiFirmwareUpdateTorvex::OnMidiDataCaptured,
+                                                       mMidiComm, kMidiDataCaptured);
+
+    ResetGate(ProtocolStep::StartSent);
+    SendCommand(MakeBootloaderCommand(BootloaderCommand::Start));
+    if (WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::TimedOut)
+        return E_FAIL;
+    const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> started = TakeAnswer();
+    if (!IsAnswer(started, BootloaderAnswerCode::Start))
+        return E_FAIL;
+    const uint32_t deviceRegionCount = started->GetValue().AsUInt32();
+    if (deviceRegionCount < mImage.RegionCount())
+        SetRegionCount(mImage.RegionCount());
+
+    const KWRESULT passes = RunRegionPasses();
+    if (Failed(passes))
+        return passes;
+    PostFraction(1.0);
+    SendCommand(MakeBootloaderCommand(BootloaderCommand::Done));
+    return S_OK;
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::RunRegionPasses()
+{
+    int32_t failedExchanges = 0;
+    for (uint32_t regionIndex = 0; regionIndex < mImage.RegionCount();) {
+        if (IsAbortRequested())
+            return E_ABORT;
+        // A late answer to the previous pass is dropped here: it never
+        // ends the loop. The pass that timed out has been counted already.
+        ResetGate(ProtocolStep::None);
+        Pause(kPassPauseMs);
+        if (failedExchanges > kMaxFailedExchanges)
+            return E_FAIL;
+        PassOutcome outcome = PassOutcome::Repeat;
+        const KWRESULT pass = RunRegionPass(regionIndex, outcome);
+        if (Failed(pass))
+            return pass;
+        if (outcome == PassOutcome::Repeat)
+            ++failedExchanges;
+        else
+            ++regionIndex;
+    }
+    return S_OK;
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::RunRegionPass(uint32_t regionIndex, PassOutcome& outcome)
+{
+    outcome = PassOutcome::Repeat;
+    const uint32_t knownPrefixA = mPrefixA.load();
+    if (knownPrefixA != kUnknownPrefixA && !FindRegionPosition(knownPrefixA, regionIndex))
+        return E_FAIL;
+
+    SelectRegion(regionIndex);
+    if (WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::TimedOut)
+        return E_FAIL;
+    const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> selected = TakeAnswer();
+    if (!IsAnswer(selected, BootloaderAnswerCode::Region) || !selected->HasUInt32Value(regionIndex))
+        return E_FAIL;
+    const uint32_t key = selected->GetKey();
+    if (knownPrefixA == kUnknownPrefixA)
+        mPrefixA.store(key);
+
+    // The header, the sections and the check value all come from this one region.
+    const std::optional<uint32_t> position = FindRegionPosition(key, regionIndex);
+    if (!position || Failed(SendRegionInfo(key, regionIndex)))
+        return E_FAIL;
+    if (WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::TimedOut)
+        return S_OK;
+
+    const uint32_t sectionCount = static_cast<uint32_t>(mImage.Regions()[*position].sections.size());
+    for (uint32_t s = 0; s < sectionCount; ++s) {
+        const KWRESULT sent = SendSection(*position, s);
+        if (sent == E_ABORT)
+            return E_ABORT;
+        if (Failed(sent))
+            return S_OK;
+    }
+    if (IsAbortRequested())
+        return E_ABORT;
+    outcome = Verify(regionIndex, *position);
+    return S_OK;
+}
+
+LVantorMidiFirmwareUpdateTorvex::PassOutcome LVantorMidiFirmwareUpdateTorvex::Verify(uint32_t regionIndex,
+                                                                                   uint32_t regionPosition)
+{
+    const std::vector<uint8_t> command = MakeVerifyRegionCommand(regionIndex);
+    bool answered = false;
+    for (int attempt = 0; attempt < 2 && !answered; ++attempt) {
+        ResetGate(ProtocolStep::VerifySent);
+        SendCommand(command);
+        answered = WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::Answered;
+        if (!answered)
+            Pause(kVerifyRetryPauseMs);
+    }
+    if (!answered)
+        return PassOutcome::Repeat;
+    const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> answer = TakeAnswer();
+    const uint32_t checkValue = mImage.Regions()[regionPosition].CheckValue();
+    if (!IsAnswer(answer, BootloaderAnswerCode::Value) || !answer->HasUInt32Value(checkValue))
+        return PassOutcome::Repeat;
+    return PassOutcome::Verified;
+}
+
+NHRESULT LVantorMidiFirmwareUpdateTorvex::OnMidiDataCaptured(NotificationDistributorRCPtr distributor,
+                                                             ConstNotificationRCPtr notification)
+{
+    if (!notification || !mMidiComm || distributor.Get() != mMidiComm.Get())
+        return 1;
+    const auto* captured = notification->GetPayloadAs<LMidiCaptureNotificationData>();
+    if (captured == nullptr)
+        return 1;
+    const std::span<const uint8_t> message(reinterpret_cast<const uint8_t*>(captured->GetData()),
+                                           captured->GetCount());
+    if (message.size() <= kDeviceSysExHeadLength || !IsDeviceSysEx(message)
+        || message[kDeviceSysExHeadLength] != static_cast<uint8_t>(DeviceMessageType::BootloaderFrame))
+        return 1;
+
+    ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> answer;
+    const KWRESULT decoded = LProtoBootloaderMidiMessagePayloadData::Decode(message, answer);
+    if (Failed(decoded))
+        return 1;
+
+    MutexLock lock(mLock);
+    const ProtocolStep step = GetProtocolStep();
+    if (!answer) {
+        // The hello answer carries nothing to store.
+        if (step == ProtocolStep::WaitingForHello)
+            mProtocolStep.store(static_cast<int32_t>(ProtocolStep::StartSent));
+        return 1;
+    }
+    switch (static_cast<BootloaderAnswerCode>(answer->GetCode())) {
+    case BootloaderAnswerCode::Start:
+        if (step != ProtocolStep::StartSent)
+            return 1;
+        break;
+    case BootloaderAnswerCode::Region:
+        if (step != ProtocolStep::SelectSent)
+            return 1;
+        break;
+    case BootloaderAnswerCode::Value:
+    case BootloaderAnswerCode::Negative:
+        break;
+    default:
+        return 1;
+    }
+    mGate.SetData(ConstRCPtr<LRefCountedObject>(answer));
+    return 1;
+}
+
+} // namespace KW

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "KWFramework/Notification/LNotificationClient.h"
+#include "KWFramework/Notification/LNotificationHandler.h"
+#include "KWFramework/ObjectBase/ConstRCPtr.h"
+#include "KWFramework/ObjectBase/KWResult.h"
+#include "KWFramework/ObjectBase/RCPtr.h"
+#include "KWFramework/System/Mutex.h"
+#include "KWFramework/System/TrafficLightWithData.h"
+#include "KWFramework/Utilities/Storage/StringT.h"
+#include "Panel/Engine/VantorFileRegionHeader.h"
+#include "Panel/Engine/VantorImageIndex.h"
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace KW {
+
+class LMidiCommInterface;
+class LProtoBootloaderMidiMessagePayloadData;
+
+// Writes a firmware image into the device's bootloader, region by region:
+// start, region count, then for every region select, descriptor, its
+// sections as data packets (every 8th one acknowledged with the CRC-32 of
+// its data, the others paced by a pause) and a verification of the whole
+// region. Only a region that was written and verified counts; the done
+// command goes out once, after the last region, and never after a failure
+// or an abort.
+//
+// One object per update. The update engine's worker creates it after the
+// hello exchange, calls PerformUpdate once and releases it. PerformUpdate
+// and the commands run on that worker; OnMidiDataCaptured runs on the MIDI
+// pool's worker. The two meet at one gate that carries the last answer.
+class LVantorMidiFirmwareUpdateTorvex : public LNotificationClient {
+public:
+    static constexpr uint32_t kUnknownPrefixA = 0xFFFFFFFFu;
+    static constexpr uint32_t kAnswerTimeoutMs = 5000;
+    static constexpr uint32_t kVerifyRetryPauseMs = 500;
+    static constexpr uint32_t kPassPauseMs = 5;
+    static constexpr uint32_t kPacketPauseMs = 5;
+    // Every 8th data packet of a section waits for its acknowledgement.
+    static constexpr uint32_t kPacketsPerAcknowledgement = 8;
+    // The update fails at the start of the pass after the sixth failed exchange.
+    static constexpr int32_t kMaxFailedExchanges = 5;
+
+    // Which answers the handler keeps; set by the worker before each command.
+    enum class ProtocolStep : int32_t {
+        None = 0,
+        WaitingForHello = 1,
+        StartSent = 2,
+        SelectSent = 3,
+        DescriptorSent = 4,
+        VerifySent = 6,
+    };
+
+    // Makes the object for the device's prefix words and binds its handler.
+    static KWRESULT Create(RCPtr<LVantorMidiFirmwareUpdateTorvex>& result, uint32_t prefixA, uint32_t prefixB);
+
+    // The flag that asks the update to stop. It is read between data packets
+    // and at the start of every region pass; the owner keeps it alive for
+    // the length of PerformUpdate and may set it from any thread.
+    void SetAbortFlag(const std::atomic<bool>* abortFlag) { mAbortFlag = abortFlag; }
+
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+    KWRESULT ReleaseInternalReferences() override;
+
+    // 0 when every region was written and verified and the done command
+    // sent; E_ABORT when the abort flag stopped it (no done command);
+    // E_OUTOFMEMORY without a MIDI communication object; E_FAIL for an
+    // invalid image, an image without a region for the device, or a failed
+    // exchange that cannot be repeated. The image must stay alive and
+    // unchanged until it returns.
+    virtual KWRESULT PerformUpdate(std::span<const uint8_t> image, const WideString& captureName,
+                                   const WideString& renderName);
+
+    virtual void InitializeNotificationHandler();
+    // The plain frame is the prefix words A and B and the command bytes.
+    virtual KWRESULT BuildBootloaderSysEx(std::span<const uint8_t> commandBytes, std::vector<uint8_t>& message) const;
+    // Resets the gate, sends the select command for the region index.
+    virtual KWRESULT SelectRegion(uint32_t regionIndex);
+    // Sends the low 8 bits of the count; waits for nothing.
+    virtual KWRESULT SetRegionCount(uint32_t count);
+    // Resets the gate, sends the descriptor of the region found for (key,
+    // region index); E_FAIL, with nothing sent, when there is none.
+    virtual KWRESULT SendRegionInfo(uint32_t key, uint32_t regionIndex);
+    // Sends one section of the region at the given position in the image.
+    // E_ABORT when the abort flag is set between two packets.
+    virtual KWRESULT SendSection(uint32_t regionPosition, uint32_t sectionIndex);
+    virtual void ParseImage(std::span<const uint8_t> image);
+
+    bool ValidateImage(std::span<const uint8_t> image);
+    KWRESULT FindRegion(uint32_t prefixA, uint32_t regionIndex, VantorFileRegionHeader& header) const;
+
+    // On the MIDI pool's worker: decodes a bootloader answer and stores it
+    // when the protocol step expects it.
+    NHRESULT OnMidiDataCaptured(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+
+    uint32_t GetPrefixA() const { return mPrefixA.load(); }
+    uint32_t GetPrefixB() const { return mPrefixB; }
+    ProtocolStep GetProtocolStep() const { return static_cast<ProtocolStep>(mProtocolStep.load()); }
+    // The highest fraction posted so far; 1 once the whole image is verified.
+    double GetPostedProgress() const { return mPostedProgress; }
+
+    ~LVantorMidiFirmwareUpdateTorvex() override;
+
+protected:
+    LVantorMidiFirmwareUpdateTorvex(uint32_t prefixA, uint32_t prefixB);
+
+private:
+    enum class WaitOutcome { Answered, TimedOut };
+    enum class PassOutcome { Verified, Repeat };
+
+    KWRESULT RunRegionPasses();
+    // One pass over region i: E_FAIL, E_ABORT, or 0 with the outcome.
+    KWRESULT RunRegionPass(uint32_t regionIndex, PassOutcome& outcome);
+    PassOutcome Verify(uint32_t regionIndex, uint32_t regionPosition);
+
+    // Sets the step, drops any stored answer and turns the gate red, all
+    // under the lock, so that an answer to an earlier command is never taken
+    // for the answer to the next one.
+    void ResetGate(ProtocolStep step);
+    WaitOutcome WaitForAnswer(uint32_t milliseconds);
+    ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> TakeAnswer();
+    KWRESULT SendCommand(std::span<const uint8_t> commandBytes);
+    bool IsAbortRequested() const { return mAbortFlag != nullptr && mAbortFlag->load(); }
+
+    std::optional<uint32_t> FindRegionPosition(uint32_t prefixA, uint32_t regionIndex) const;
+    bool HasRegionForPrefix(uint32_t prefixA) const;
+    void PostProgress(uint32_t regionPosition, uint32_t sectionIndex, uint32_t offset);
+    void PostFraction(double fraction);
+
+    RCPtr<LNotificationHandler<LVantorMidiFirmwareUpdateTorvex>> mNotificationHandlerRCPtr;
+    RCPtr<LMidiCommInterface> mMidiComm;
+    ConstRCPtr<LRefCountedObject> mCapturePort;
+    ConstRCPtr<LRefCountedObject> mRenderPort;
+    TrafficLightWithData mGate;
+    // A is written by the worker (from the first region answer) and read by
+    // the handler when it checks nothing; B never changes.
+    std::atomic<uint32_t> mPrefixA;
+    const uint32_t mPrefixB;
+    std::atomic<int32_t> mProtocolStep{static_cast<int32_t>(ProtocolStep::None)};
+    VantorImageIndex mImage;
+    Mutex mLock;
+    const std::atomic<bool>* mAbortFlag = nullptr;
+    double mPostedProgress = 0.0;
+};
+
+} // namespace KW

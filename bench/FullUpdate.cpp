@@ -1,0 +1,163 @@
+// A full update of a 1 MiB image by the bootloader protocol object against
+// the simulated device over virtual MIDI ports. The elapsed time is set
+// against the protocol's own floor, measured in the same run: 5 ms after
+// every data packet that waits for no answer, plus every awaited exchange
+// at the device's answer time (the mean round trip of a version request).
+
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Midi/LMidiCaptureNotificationData.h"
+#include "KWFramework/Midi/LWinmmMidiComm.h"
+#include "KWFramework/Notification/LNotificationClient.h"
+#include "KWFramework/System/TrafficLight.h"
+#include "KWFramework/Utilities/Storage/Array.h"
+#include "Panel/Engine/BootloaderMessages.h"
+#include "Panel/Engine/LVantorMidiFirmwareUpdateTorvex.h"
+#include "Panel/Engine/VantorImageWriter.h"
+#include "Platform/System/Process.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kPrefixA = 0x00010203;
+constexpr uint32_t kPrefixB = 0x00020001;
+constexpr uint32_t kRegions = 4;
+constexpr uint32_t kSectionsPerRegion = 4;
+constexpr uint32_t kSectionLength = 64 * 1024;
+
+// Opens a gate for every version answer the device sends.
+class AnswerWatcher : public KW::LNotificationClient {
+public:
+    void ReceiveNotification(KW::NotificationDistributorRCPtr, KW::ConstNotificationRCPtr notification) override
+    {
+        const auto* data = notification->GetPayloadAs<KW::LMidiCaptureNotificationData>();
+        if (data == nullptr)
+            return;
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data->GetData()), data->GetCount());
+        if (KW::IsBootloaderVersionAnswer(bytes))
+            answered.SetGreen();
+    }
+    KW::TrafficLight answered;
+};
+
+KW::Array<std::int8_t> ToArray(const std::vector<uint8_t>& message)
+{
+    KW::Array<std::int8_t> bytes;
+    for (uint8_t byte : message)
+        bytes.Insert(bytes.GetCount(), static_cast<std::int8_t>(byte));
+    return bytes;
+}
+
+void FullUpdate(benchmark::State& state)
+{
+    char folder[] = "/tmp/torvex-bench-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string root(folder);
+    ::setenv("KW_VIRTUAL_MIDI_DIR", (root + "/ports").c_str(), 1);
+    std::vector<std::string> arguments = {Platform::Process::ExecutableFolder() + "/torvex-sim", "--mode",
+                                          "bootloader", "--ready-file", root + "/ready"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t simulator = 0;
+    const int spawned = posix_spawn(&simulator, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        state.SkipWithError("cannot start torvex-sim");
+        return;
+    }
+    while (!std::filesystem::exists(root + "/ready"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    KW::VantorImageWriter::SampleOptions options;
+    options.regionCount = kRegions;
+    options.sectionsPerRegion = kSectionsPerRegion;
+    options.sectionLength = kSectionLength;
+    options.prefixA = kPrefixA;
+    const std::vector<uint8_t> image = KW::VantorImageWriter::Sample(options).Write();
+
+    const KW::RCPtr<KW::LMidiCommInterface> comm = KW::GetMidiComm();
+    KW::LMidiCommInterface::Port capture;
+    KW::LMidiCommInterface::Port render;
+    comm->OpenCapturePort(u"Vantor TORVEX", capture, KW::LMidiCommInterface::Ambiguity::TakeFirst);
+    comm->OpenRenderPort(u"Vantor TORVEX", render, KW::LMidiCommInterface::Ambiguity::TakeFirst);
+
+    // The device's answer time: the mean round trip of a version request.
+    const KW::RCPtr<AnswerWatcher> watcher(new AnswerWatcher);
+    watcher->RegisterWithDistributor(comm, u"NID_MIDI_DATA_CAPTURED");
+    std::vector<uint8_t> request;
+    KW::BuildVersionRequestSysEx(request);
+    constexpr int kRoundTrips = 50;
+    const auto roundTripStart = Clock::now();
+    for (int i = 0; i < kRoundTrips; ++i) {
+        watcher->answered.SetRed();
+        comm->SendByteArray(render, ToArray(request));
+        watcher->answered.Wait(5000);
+    }
+    const double answerSeconds =
+        std::chrono::duration<double>(Clock::now() - roundTripStart).count() / kRoundTrips;
+    watcher->UnregisterFromAllDistributors();
+
+    std::vector<uint8_t> hello;
+    KW::BuildBootloaderHelloSysEx(hello, kPrefixA, kPrefixB);
+    comm->SendByteArray(render, ToArray(hello));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    // Packets per section, and of those the acknowledged ones.
+    const uint32_t packets = (kSectionLength + 239) / 240;
+    const uint32_t acknowledged = packets / 8;
+    const uint32_t sections = kRegions * kSectionsPerRegion;
+    const double unacknowledged = static_cast<double>(sections) * (packets - acknowledged);
+    // Start, then per region select, descriptor and verify, plus the acknowledged packets.
+    const double exchanges = 1.0 + kRegions * 3.0 + static_cast<double>(sections) * acknowledged;
+    const double floorSeconds = unacknowledged * 0.005 + exchanges * answerSeconds + kRegions * 0.005;
+
+    double elapsed = 0;
+    for (auto _ : state) {
+        KW::RCPtr<KW::LVantorMidiFirmwareUpdateTorvex> protocol;
+        KW::LVantorMidiFirmwareUpdateTorvex::Create(protocol, kPrefixA, kPrefixB);
+        const auto start = Clock::now();
+        const KW::KWRESULT result = protocol->PerformUpdate(image, u"Vantor TORVEX", u"Vantor TORVEX");
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (result != KW::S_OK)
+            state.SkipWithError("the update failed");
+    }
+    state.counters["elapsed_s"] = elapsed;
+    state.counters["floor_s"] = floorSeconds;
+    state.counters["answer_ms"] = answerSeconds * 1000.0;
+    state.counters["ratio"] = floorSeconds > 0 ? elapsed / floorSeconds : 0;
+    state.SetBytesProcessed(static_cast<int64_t>(sections) * kSectionLength);
+
+    ::kill(simulator, SIGTERM);
+    ::waitpid(simulator, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+BENCHMARK(FullUpdate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

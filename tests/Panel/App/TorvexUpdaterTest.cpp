@@ -1,0 +1,266 @@
+// The real torvex-updater against the simulated device over virtual MIDI
+// ports. Every test has its own port folder, so ctest runs them side by
+// side; a probe of a device in its bootloader takes about 14 s.
+
+#include "Support/TorvexTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace TorvexTest;
+
+constexpr char kWindowMessage[] = "window is not part of this build";
+
+class TorvexUpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(temp.Path("image folder with blanks"));
+        imagePath = temp.Path("image folder with blanks/Update Image.kfw");
+        image = SampleImage(2, 2, 2000);
+        WriteBytes(imagePath, image);
+    }
+
+    // Runs the updater with the arguments and the image's path.
+    ProgramResult Run(std::vector<std::string> arguments, bool withImage = true)
+    {
+        arguments.insert(arguments.begin(), KW_BIN_DIR "/torvex-updater");
+        if (withImage)
+            arguments.push_back("-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath);
+        return RunProgram(arguments,
+                          {{"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()}, {"XDG_CONFIG_HOME", temp.Path("config")}},
+                          temp.Path("stderr.txt"));
+    }
+
+    std::vector<ReceivedCommand> Commands() const { return ReceivedCommands(ReadText(simulator.LogPath())); }
+    bool EnterUpdateModeReceived() const { return ReadText(simulator.LogPath()).find("rx enter") != std::string::npos; }
+
+    void StartSimulator(std::vector<std::string> options) { ASSERT_TRUE(simulator.Start(options)); }
+
+    // Checks a successful update: the device's flash equals the image, the
+    // packets were paced, and the done command came once, last.
+    void ExpectImageWritten()
+    {
+        ASSERT_TRUE(simulator.WaitForLog("flash written"));
+        EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
+        const std::vector<ReceivedCommand> commands = Commands();
+        ExpectPacketPacing(commands, image);
+        EXPECT_EQ(CountCommands(commands, 0xC1), 1u);
+        ASSERT_FALSE(commands.empty());
+        EXPECT_EQ(commands.back().command, 0xC1);
+    }
+
+    TempFolder temp;
+    Simulator simulator{temp};
+    std::string imagePath;
+    std::vector<uint8_t> image;
+};
+
+TEST_F(TorvexUpdaterTest, UpdatesADeviceInNormalModeInTwoSilentRuns)
+{
+    StartSimulator({"--mode", "normal"});
+    const ProgramResult first = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(first.exitCode, 0) << first.standardError;
+    EXPECT_TRUE(EnterUpdateModeReceived());
+    EXPECT_EQ(CountCommands(Commands(), 0xC0), 0u) << "the first run only asks for update mode";
+    ASSERT_TRUE(simulator.WaitForLog("ports published again: bootloader"));
+
+    const ProgramResult second = Run({"-silent", "-start_update_automatically"});
+    EXPECT_EQ(second.exitCode, 0) << second.standardError;
+    ExpectImageWritten();
+
+    ASSERT_TRUE(simulator.WaitForLog("ports published again: normal firmware"));
+    EXPECT_EQ(Run({"-RETURN_UPDATE_MODE_STATUS"}).exitCode, 4);
+}
+
+TEST_F(TorvexUpdaterTest, UpdatesADeviceInItsBootloader)
+{
+    StartSimulator({"--mode", "bootloader"});
+    const ProgramResult result = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    ExpectImageWritten();
+}
+
+TEST_F(TorvexUpdaterTest, WithoutSilentTheUpdateRunsToItsEndBeforeTheProgramSaysItHasNoWindow)
+{
+    StartSimulator({"--mode", "bootloader"});
+    const ProgramResult result = Run({"-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.standardError.find(kWindowMessage), std::string::npos);
+    ExpectImageWritten();
+}
+
+TEST_F(TorvexUpdaterTest, RefusesAnImageForAnotherModelBeforeAnyDataIsSent)
+{
+    image = SampleImage(2, 1, 500, 0x0A0B0C0D);
+    WriteBytes(imagePath, image);
+    StartSimulator({"--mode", "bootloader"});
+    EXPECT_EQ(Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}).exitCode, 6);
+    const std::vector<ReceivedCommand> commands = Commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].command, 0xC0);
+}
+
+// Exit codes of "-RETURN_UPDATE_MODE_STATUS". Code 2 (update mode, no
+// update needed) cannot occur: a device in its bootloader reports no
+// version, and every existing image has the version 1.3.0.13.
+struct StatusCase {
+    const char* name;
+    std::vector<std::string> simulator; // empty: no device at all
+    int exitCode;
+};
+
+void PrintTo(const StatusCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class UpdateModeStatusTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(UpdateModeStatusTest, ReportsTheDeviceAsTheExitCode)
+{
+    if (!GetParam().simulator.empty())
+        StartSimulator(GetParam().simulator);
+    const ProgramResult result = Run({"-RETURN_UPDATE_MODE_STATUS"});
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.standardError;
+    EXPECT_EQ(result.standardError.find(kWindowMessage), std::string::npos);
+    if (!GetParam().simulator.empty()) {
+        EXPECT_FALSE(EnterUpdateModeReceived());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UpdateModeStatusTest,
+    ::testing::Values(StatusCase{"NoDevice", {}, 1},
+                      StatusCase{"UpdateModeUpdateNeeded", {"--mode", "bootloader"}, 3},
+                      StatusCase{"NormalModeSameVersion", {"--version", "1.3.0.13"}, 4},
+                      StatusCase{"NormalModeNewerVersion", {"--version", "2.0.0.0"}, 4},
+                      StatusCase{"NormalModeUpdateNeeded", {"--version", "1.3.0.12"}, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The switches with a device in normal mode: whether the request to enter
+// update mode goes out, the exit code, and whether the run went on to
+// where the window would open.
+struct SwitchCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* version;
+    bool entersUpdateMode;
+    bool reachesWindow;
+};
+
+void PrintTo(const SwitchCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class SwitchTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SwitchTest, AppliesTheSwitches)
+{
+    StartSimulator({"--version", GetParam().version});
+    const ProgramResult result = Run(GetParam().arguments);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(EnterUpdateModeReceived(), GetParam().entersUpdateMode);
+    EXPECT_EQ(result.standardError.find(kWindowMessage) != std::string::npos, GetParam().reachesWindow)
+        << result.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SwitchTest,
+    ::testing::Values(
+        SwitchCase{"NoSwitches", {}, "1.3.0.12", false, true},
+        SwitchCase{"StartAutomatically", {"-START_UPDATE_AUTOMATICALLY"}, "1.3.0.12", true, true},
+        SwitchCase{"SilentAsksForUpdateModeOnly", {"-SILENT"}, "1.3.0.12", true, false},
+        SwitchCase{"SilentWithoutNeed", {"-SILENT"}, "1.3.0.13", false, false},
+        SwitchCase{"AlwaysUpdate", {"-ALWAYS_UPDATE", "-START_UPDATE_AUTOMATICALLY"}, "1.3.0.13", true, true},
+        SwitchCase{"SilentIfNotNeededWithoutNeed", {"-SILENT_IF_UPDATE_NOT_NEEDED"}, "1.3.0.13", false, false},
+        SwitchCase{"SilentIfNotNeededWithNeed", {"-SILENT_IF_UPDATE_NOT_NEEDED"}, "1.3.0.12", false, true},
+        SwitchCase{"LowerCase", {"-silent"}, "1.3.0.12", true, false},
+        SwitchCase{"LongerNameIsAnotherSwitch", {"-SILENTLY"}, "1.3.0.12", false, true},
+        SwitchCase{"SilentAfterTheLongerSwitch", {"-SILENT_IF_UPDATE_NOT_NEEDED", "-SILENT"}, "1.3.0.12", true, false},
+        SwitchCase{"SwitchNameInsideAValue", {"-FIRMWARE_IMAGE_NAME=-SILENT"}, "1.3.0.12", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TorvexUpdaterTest, AnEmptyFirmwarePathSetsNoFile)
+{
+    StartSimulator({});
+    const ProgramResult result = Run({"-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH="}, false);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.standardError.find(kWindowMessage), std::string::npos) << "not ready without a file";
+    EXPECT_FALSE(EnterUpdateModeReceived());
+}
+
+TEST_F(TorvexUpdaterTest, AnImageNameIsFoundBesideTheProgram)
+{
+    const std::string name = "e2e-" + std::to_string(::getpid()) + ".kfw";
+    const std::string besideProgram = std::string(KW_BIN_DIR) + "/" + name;
+    WriteBytes(besideProgram, image);
+    StartSimulator({});
+    const ProgramResult named = Run({"-SILENT", "-FIRMWARE_IMAGE_NAME=" + name}, false);
+    std::filesystem::remove(besideProgram);
+    EXPECT_EQ(named.exitCode, 0);
+    EXPECT_TRUE(EnterUpdateModeReceived()) << "the named image was found";
+}
+
+TEST_F(TorvexUpdaterTest, AnEmptyImageNameMeansTheDefaultName)
+{
+    StartSimulator({});
+    const std::string defaultImage = std::string(KW_BIN_DIR) + "/UpdateImage.kfw";
+    const bool present = std::filesystem::exists(defaultImage);
+    const ProgramResult result = Run({"-SILENT", "-FIRMWARE_IMAGE_NAME="}, false);
+    EXPECT_EQ(result.exitCode, 0);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(EnterUpdateModeReceived(), present);
+}
+
+// Device faults during an update under "-SILENT": the update ends failed
+// with exit code 6 and no done command; the faults are limited to the
+// first run, so a second run then updates the device.
+struct FaultCase {
+    const char* name;
+    const char* fault;
+};
+
+void PrintTo(const FaultCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class FaultTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultTest, FailsWithExitCodeSixAndARerunSucceeds)
+{
+    StartSimulator({"--mode", "bootloader", "--fault", GetParam().fault});
+    const ProgramResult failed = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(failed.exitCode, 6) << failed.standardError;
+    EXPECT_EQ(CountCommands(Commands(), 0xC1), 0u);
+
+    const ProgramResult rerun = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.standardError;
+    ASSERT_TRUE(simulator.WaitForLog("flash written"));
+    EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
+    EXPECT_EQ(CountCommands(Commands(), 0xC1), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
+                         ::testing::Values(FaultCase{"NoHelloAnswer", "no-answer@hello:1"},
+                                           FaultCase{"NoStartAnswer", "no-answer@start:1"},
+                                           FaultCase{"NegativeRegionAnswer", "negative@select:1"},
+                                           FaultCase{"RegionAnswerForAnotherRegion", "wrong-region-index@select:1"},
+                                           FaultCase{"RegionAnswerWithAnotherKey", "wrong-key@select:1"},
+                                           FaultCase{"WrongAcknowledgements", "wrong-crc@ack:1-6"},
+                                           FaultCase{"NegativeAcknowledgements", "negative@ack:1-6"},
+                                           FaultCase{"WrongVerifications", "wrong-verify@verify:1-6"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TorvexUpdaterTest, ADeviceThatVanishesEndsTheUpdateFailed)
+{
+    StartSimulator({"--mode", "bootloader", "--fault", "vanish@data:10"});
+    EXPECT_EQ(Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}).exitCode, 6);
+    EXPECT_EQ(CountCommands(Commands(), 0xC1), 0u);
+}
+
+} // namespace

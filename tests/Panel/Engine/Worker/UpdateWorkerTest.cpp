@@ -1,0 +1,161 @@
+// The engine's update worker against the simulated device in its
+// bootloader: completion, abort between packets, shutdown during an update,
+// file failures and refused starts. Each test finds the device anew (about
+// 14 s: the bootloader does not answer as the firmware would).
+
+#include "Support/TorvexTestSupport.h"
+
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Notification/LNotificationClient.h"
+#include "KWFramework/Utilities/Storage/Array.h"
+#include "Panel/Engine/DeviceDefinition.h"
+#include "Panel/Engine/LFirmwareUpdateCompletedNotificationData.h"
+#include "Panel/Engine/LFirmwareUpdateProgressNotificationData.h"
+#include "Panel/Engine/LUpdateEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace TorvexTest;
+using KW::DeviceState;
+using KW::UpdateResult;
+
+class UpdateRecorder : public KW::LNotificationClient {
+public:
+    void ReceiveNotification(KW::NotificationDistributorRCPtr, KW::ConstNotificationRCPtr notification) override
+    {
+        if (const auto* done = notification->GetPayloadAs<KW::LFirmwareUpdateCompletedNotificationData>())
+            completions.push_back(done->mSuccess);
+        if (const auto* progress = notification->GetPayloadAs<KW::LFirmwareUpdateProgressNotificationData>())
+            fractions.push_back(progress->mFractionDone);
+    }
+    std::vector<bool> completions;
+    std::vector<double> fractions;
+};
+
+class UpdateWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("KW_VIRTUAL_MIDI_DIR", simulator.PortFolder().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", temp.Path("config").c_str(), 1);
+        imagePath = temp.Path("UpdateImage.kfw");
+        image = SampleImage(4, 4, 4000);
+        WriteBytes(imagePath, image);
+        recorder = new UpdateRecorder;
+        recorder->RegisterWithDistributor(KW::GetMainNotificationQueue(), u"NID_FIRMWARE_UPDATE_COMPLETED");
+        recorder->RegisterWithDistributor(KW::GetMainNotificationQueue(), u"NID_FIRMWARE_UPDATE_PROGRESS");
+
+        ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}));
+        engine = KW::LUpdateEngine::Create();
+        ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+        KW::WideString path;
+        path.AssignNarrow(imagePath.c_str());
+        ASSERT_EQ(engine->SetFirmwareFile(path), KW::S_OK);
+        KW::DeviceDefinition definition;
+        definition.mNormalCapturePortName = u"Vantor TORVEX";
+        definition.mBootloaderCapturePortName = u"Vantor TORVEX";
+        definition.mNormalRenderPortName = u"Vantor TORVEX";
+        definition.mBootloaderRenderPortName = u"Vantor TORVEX";
+        KW::Array<KW::DeviceDefinition> definitions{definition};
+        ASSERT_EQ(engine->SetDeviceDefinitions(definitions), KW::S_OK);
+        engine->ScanForDevices();
+        ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
+    }
+
+    void TearDown() override
+    {
+        if (engine)
+            engine->Shutdown();
+        engine = nullptr;
+        Deliver();
+        recorder->UnregisterFromAllDistributors();
+    }
+
+    void Deliver()
+    {
+        const auto& queue = KW::GetMainNotificationQueue();
+        while (queue->GetQueuedCount() != 0)
+            queue->DispatchQueuedNotifications(false);
+    }
+
+    size_t DataPacketsReceived() const
+    {
+        const std::vector<ReceivedCommand> commands = ReceivedCommands(ReadText(simulator.LogPath()));
+        return CountCommands(commands, 0xC6) + CountCommands(commands, 0xC7);
+    }
+
+    TempFolder temp;
+    Simulator simulator{temp};
+    std::string imagePath;
+    std::vector<uint8_t> image;
+    KW::RCPtr<UpdateRecorder> recorder;
+    KW::RCPtr<KW::LUpdateEngine> engine;
+};
+
+TEST_F(UpdateWorkerTest, ACompletedUpdateIsDoneWithOneCompletion)
+{
+    ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+    EXPECT_EQ(engine->WaitForUpdate(60000), KW::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Done);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::Updating);
+    Deliver();
+    EXPECT_EQ(recorder->completions, std::vector<bool>{true});
+    ASSERT_FALSE(recorder->fractions.empty());
+    EXPECT_DOUBLE_EQ(recorder->fractions.back(), 1.0);
+    ASSERT_TRUE(simulator.WaitForLog("flash written"));
+    EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
+}
+
+TEST_F(UpdateWorkerTest, AnAbortStopsBetweenPacketsAndEndsAborted)
+{
+    ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+    ASSERT_TRUE(simulator.WaitForLog("data with acknowledgement"));
+    EXPECT_EQ(engine->AbortUpdate(), KW::S_OK);
+    EXPECT_EQ(engine->WaitForUpdate(10000), KW::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Aborted);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
+    Deliver();
+    EXPECT_EQ(recorder->completions, std::vector<bool>{false});
+    std::this_thread::sleep_for(200ms);
+    const std::vector<ReceivedCommand> commands = ReceivedCommands(ReadText(simulator.LogPath()));
+    EXPECT_EQ(CountCommands(commands, 0xC1), 0u);
+    EXPECT_LT(CountCommands(commands, 0xC8), 4u) << "the abort came before the last region";
+}
+
+TEST_F(UpdateWorkerTest, ShutdownStopsTheWorkerBeforeItReturns)
+{
+    ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+    ASSERT_TRUE(simulator.WaitForLog("data with acknowledgement"));
+    engine->Shutdown();
+    const size_t packets = DataPacketsReceived();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(DataPacketsReceived(), packets) << "nothing is sent once shutdown has returned";
+    EXPECT_EQ(CountCommands(ReceivedCommands(ReadText(simulator.LogPath())), 0xC1), 0u);
+    EXPECT_NE(engine->GetUpdateResult(false), UpdateResult::Running);
+}
+
+TEST_F(UpdateWorkerTest, AMissingFileIsAFileFailureWithNothingSent)
+{
+    std::filesystem::remove(imagePath);
+    ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+    EXPECT_EQ(engine->WaitForUpdate(10000), KW::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Failed);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceAccessFailure);
+    Deliver();
+    EXPECT_EQ(recorder->completions, std::vector<bool>{false});
+    EXPECT_TRUE(ReceivedCommands(ReadText(simulator.LogPath())).empty());
+}
+
+TEST_F(UpdateWorkerTest, ARefusedStartLeavesTheEngineAsItWas)
+{
+    // A stopped worker refuses every trigger.
+    engine->Shutdown();
+    EXPECT_EQ(engine->StartUpdate(), KW::E_FAIL);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
+    EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Idle);
+    EXPECT_EQ(engine->WaitForUpdate(0), KW::S_OK) << "nothing waits for an update that never started";
+}
+
+} // namespace

@@ -1,0 +1,349 @@
+#pragma once
+
+// Helpers for tests that run the simulated device (torvex-sim) as its own
+// process on a private virtual MIDI folder, and for reading its log.
+
+#include "Panel/Engine/BootloaderMessages.h"
+#include "Panel/Engine/VantorImageWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace TorvexTest {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kPrefixA = 0x00010203;
+constexpr uint32_t kPrefixB = 0x00020001;
+
+inline std::string ReadText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    const std::string text = ReadText(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder under /tmp, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = "/tmp/torvex-test-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            mPath = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(mPath, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return mPath; }
+    std::string Path(const std::string& name) const { return mPath + "/" + name; }
+
+private:
+    std::string mPath;
+};
+
+// A small image for the simulator's default prefix words.
+inline std::vector<uint8_t> SampleImage(uint32_t regions = 2, uint32_t sections = 2, uint32_t sectionLength = 2000,
+                                        uint32_t prefixA = kPrefixA, uint32_t seed = 1)
+{
+    KW::VantorImageWriter::SampleOptions options;
+    options.regionCount = regions;
+    options.sectionsPerRegion = sections;
+    options.sectionLength = sectionLength;
+    options.prefixA = prefixA;
+    options.seed = seed;
+    return KW::VantorImageWriter::Sample(options).Write();
+}
+
+struct ProgramResult {
+    int exitCode = -1;
+    std::string standardError;
+};
+
+// Runs a program to its end with extra environment variables; standard
+// output goes nowhere, standard error is kept.
+inline ProgramResult RunProgram(std::vector<std::string> arguments, const std::map<std::string, std::string>& env,
+                                const std::string& errorFile)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text(*entry);
+        const std::string name = text.substr(0, text.find('='));
+        if (env.count(name) == 0)
+            environment.push_back(text);
+    }
+    for (const auto& [name, value] : env)
+        environment.push_back(name + "=" + value);
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ProgramResult result;
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid)
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.standardError = ReadText(errorFile);
+    return result;
+}
+
+// The simulated device, running until Stop or destruction.
+class Simulator {
+public:
+    explicit Simulator(const TempFolder& temp) : mTemp(temp) {}
+    ~Simulator() { Stop(); }
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    std::string PortFolder() const { return mTemp.Path("ports"); }
+    std::string LogPath() const { return mTemp.Path("sim.log"); }
+    std::string FlashPath() const { return mTemp.Path("flash.bin"); }
+
+    // Starts it and waits until its ports are published.
+    bool Start(const std::vector<std::string>& options, int rebootMs = 300)
+    {
+        Stop();
+        std::filesystem::remove(mTemp.Path("ready"));
+        std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-sim", "--folder", PortFolder(), "--ready-file",
+                                              mTemp.Path("ready"), "--log", LogPath(), "--flash-out", FlashPath(),
+                                              "--reboot-ms", std::to_string(rebootMs)};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!std::filesystem::exists(mTemp.Path("ready"))) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+    // Waits until the log holds the text (the device has done something).
+    bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = 10s) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (ReadText(LogPath()).find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+    int Stop()
+    {
+        if (mPid <= 0)
+            return -1;
+        ::kill(mPid, SIGTERM);
+        int status = 0;
+        const bool waited = ::waitpid(mPid, &status, 0) == mPid;
+        mPid = 0;
+        return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    }
+
+private:
+    const TempFolder& mTemp;
+    pid_t mPid = 0;
+};
+
+// One bootloader command that the simulator received, from its log.
+struct ReceivedCommand {
+    double seconds = 0;
+    uint8_t command = 0;
+    uint32_t address = 0;
+    uint32_t length = 0;
+};
+
+inline std::vector<uint8_t> ParseHex(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    std::istringstream stream(text);
+    std::string word;
+    while (stream >> word)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
+    return bytes;
+}
+
+// Every bootloader frame the simulator received, in order.
+inline std::vector<ReceivedCommand> ReceivedCommands(const std::string& log)
+{
+    std::vector<ReceivedCommand> commands;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t bar = line.find(" | ");
+        const size_t space = line.find(' ');
+        if (bar == std::string::npos || space == std::string::npos || line.compare(space, 4, " rx ") != 0)
+            continue;
+        KW::BootloaderCommandFrame frame;
+        if (KW::Failed(KW::DecodeBootloaderCommand(ParseHex(line.substr(bar + 3)), frame)))
+            continue;
+        ReceivedCommand command;
+        command.seconds = std::stod(line.substr(0, space));
+        command.command = frame.command;
+        if (frame.arguments.size() >= 5 && (frame.command == 0xC6 || frame.command == 0xC7)) {
+            command.address = static_cast<uint32_t>(frame.arguments[0]) | (frame.arguments[1] << 8)
+                | (frame.arguments[2] << 16) | (static_cast<uint32_t>(frame.arguments[3]) << 24);
+            command.length = frame.arguments[4];
+        }
+        commands.push_back(command);
+    }
+    return commands;
+}
+
+inline size_t CountCommands(const std::vector<ReceivedCommand>& commands, uint8_t code)
+{
+    size_t count = 0;
+    for (const ReceivedCommand& command : commands)
+        count += command.command == code ? 1 : 0;
+    return count;
+}
+
+// Where the sections of an image begin, as device addresses.
+inline std::vector<uint32_t> SectionStarts(const std::vector<uint8_t>& image)
+{
+    std::vector<uint32_t> starts;
+    auto field = [&](size_t offset) {
+        return static_cast<uint32_t>(image[offset]) | (image[offset + 1] << 8) | (image[offset + 2] << 16)
+            | (static_cast<uint32_t>(image[offset + 3]) << 24);
+    };
+    for (size_t position = 0; position + 68 <= image.size();) {
+        const uint32_t regionSize = field(position + 60);
+        for (uint32_t s = 0; s < field(position + 64); ++s)
+            starts.push_back(field(position + 68 + 16 * s));
+        if (regionSize == 0)
+            break;
+        position += regionSize;
+    }
+    return starts;
+}
+
+// Checks the pacing of the data packets: within each section the 8th, 16th,
+// ... packet asks for an acknowledgement and no other does, and each packet
+// without one is followed by a pause of 5 ms. The simulator logs a packet
+// when it reads it, and a busy machine delays some reads and bunches the
+// next ones, so single gaps can look short; the pauses show in the gaps as a
+// whole: their median, and their sum, which reading late only moves around.
+inline void ExpectPacketPacing(const std::vector<ReceivedCommand>& commands, const std::vector<uint8_t>& image)
+{
+    const std::vector<uint32_t> starts = SectionStarts(image);
+    int packetInSection = 0;
+    size_t packets = 0;
+    std::vector<double> gaps;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const ReceivedCommand& command = commands[i];
+        if (command.command != 0xC6 && command.command != 0xC7)
+            continue;
+        ++packets;
+        if (std::find(starts.begin(), starts.end(), command.address) != starts.end())
+            packetInSection = 0;
+        ++packetInSection;
+        EXPECT_EQ(command.command == 0xC6, packetInSection % 8 == 0) << "packet " << i;
+        if (command.command == 0xC7 && i + 1 < commands.size())
+            gaps.push_back(commands[i + 1].seconds - command.seconds);
+    }
+    EXPECT_GT(packets, 0u);
+#ifndef KW_SANITIZER_BUILD
+    // A sanitized simulator is too slow for its times to say anything.
+    ASSERT_FALSE(gaps.empty());
+    double sum = 0;
+    for (double gap : gaps)
+        sum += gap;
+    EXPECT_GE(sum, 0.95 * 0.005 * static_cast<double>(gaps.size()));
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 0.0045);
+#endif
+}
+
+// The section data of an image in address order, as --flash-out writes it
+// for an image whose sections do not overlap.
+inline std::vector<uint8_t> ImageDataInAddressOrder(const std::vector<uint8_t>& image)
+{
+    std::map<uint32_t, std::vector<uint8_t>> runs;
+    size_t position = 0;
+    auto field = [&](size_t offset) {
+        return static_cast<uint32_t>(image[offset]) | (image[offset + 1] << 8) | (image[offset + 2] << 16)
+            | (static_cast<uint32_t>(image[offset + 3]) << 24);
+    };
+    while (position + 68 <= image.size()) {
+        const uint32_t regionSize = field(position + 60);
+        const uint32_t sectionCount = field(position + 64);
+        for (uint32_t s = 0; s < sectionCount; ++s) {
+            const size_t record = position + 68 + 16 * s;
+            const uint32_t address = field(record);
+            const uint32_t length = field(record + 4);
+            const uint32_t offset = field(record + 12);
+            runs[address].assign(image.begin() + position + offset, image.begin() + position + offset + length);
+        }
+        if (regionSize == 0)
+            break;
+        position += regionSize;
+    }
+    std::vector<uint8_t> data;
+    for (const auto& [address, bytes] : runs)
+        data.insert(data.end(), bytes.begin(), bytes.end());
+    return data;
+}
+
+} // namespace TorvexTest
