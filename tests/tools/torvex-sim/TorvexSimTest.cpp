@@ -567,7 +567,14 @@ TEST_F(TorvexSimTest, EachFaultChangesWhatTheDeviceDoes)
              const std::optional<Bytes> answer = host.Exchange(hello());
              ASSERT_TRUE(answer);
              EXPECT_TRUE(KW::IsHelloAnswer(*answer));
-             const Bytes raw = host.Raw();
+             // The active-sensing byte follows the answer's last piece, a split
+             // write later, so it may still be on its way.
+             Bytes raw = host.Raw();
+             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+             while (raw.size() < answer->size() + 2 && std::chrono::steady_clock::now() < deadline) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                 raw = host.Raw();
+             }
              ASSERT_GE(raw.size(), answer->size() + 2);
              EXPECT_EQ(raw.front(), 0xF8);
              EXPECT_EQ(raw[answer->size() + 1], 0xFE);
