@@ -5,12 +5,12 @@
 
 #include "Panel/Engine/BootloaderMessages.h"
 #include "Panel/Engine/VantorImageWriter.h"
+#include "Support/ChildProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -158,25 +159,8 @@ public:
                                               mTemp.Path("ready"), "--log", LogPath(), "--flash-out", FlashPath(),
                                               "--reboot-ms", std::to_string(rebootMs)};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            return false;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!std::filesystem::exists(mTemp.Path("ready"))) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
+        return mProgram.Start(std::move(arguments)) == 0
+            && TestSupport::ChildProgram::WaitForFile(mTemp.Path("ready"), 10s);
     }
 
     // Waits until the log holds the text (the device has done something).
@@ -191,20 +175,11 @@ public:
         return true;
     }
 
-    int Stop()
-    {
-        if (mPid <= 0)
-            return -1;
-        ::kill(mPid, SIGTERM);
-        int status = 0;
-        const bool waited = ::waitpid(mPid, &status, 0) == mPid;
-        mPid = 0;
-        return waited && WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-    }
+    int Stop() { return mProgram.Stop(); }
 
 private:
     const TempFolder& mTemp;
-    pid_t mPid = 0;
+    TestSupport::ChildProgram mProgram;
 };
 
 // One bootloader command that the simulator received, from its log.

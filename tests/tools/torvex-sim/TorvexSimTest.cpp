@@ -9,13 +9,13 @@
 #include "Panel/Engine/VantorImageWriter.h"
 #include "Platform/Midi/VirtualMidiBackend.h"
 #include "Platform/Midi/VirtualMidiFolder.h"
+#include "Support/ChildProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +28,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -228,38 +229,13 @@ protected:
                                               std::to_string(kRebootMs), "--prefix-a", std::to_string(kPrefixA),
                                               "--prefix-b", std::to_string(kPrefixB)};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0);
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (!std::filesystem::exists(Path("ready"))) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the simulator did not get ready";
-            std::this_thread::sleep_for(10ms);
-        }
+        ASSERT_EQ(mProgram.Start(std::move(arguments)), 0);
+        ASSERT_TRUE(TestSupport::ChildProgram::WaitForFile(Path("ready"), kWait)) << "the simulator did not get ready";
         ASSERT_TRUE(host.Open());
     }
 
     // SIGTERM; the exit code, -1 when none was running, 128 + the signal when one ended it.
-    int Stop()
-    {
-        if (mPid <= 0)
-            return -1;
-        ::kill(mPid, SIGTERM);
-        int status = 0;
-        const bool waited = ::waitpid(mPid, &status, 0) == mPid;
-        mPid = 0;
-        if (!waited)
-            return -2;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    int Stop() { return mProgram.Stop(); }
 
     bool PortsPresent() const
     {
@@ -300,7 +276,7 @@ protected:
 private:
     // Before the host, which is made in its folder.
     const std::string mTemp = MakeTemporaryFolder();
-    pid_t mPid = 0;
+    TestSupport::ChildProgram mProgram;
 
 protected:
     Host host {Folder()};

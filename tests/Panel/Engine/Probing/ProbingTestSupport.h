@@ -12,23 +12,17 @@
 #include "Panel/Engine/LUpdateEngine.h"
 #include "Panel/Engine/UpdateEngineNotificationIds.h"
 #include "Platform/System/RegistryStore.h"
+#include "Support/ChildProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace ProbingTest {
 
@@ -43,7 +37,6 @@ public:
         : mFolder(std::move(folder)), mName(std::move(name)), mOptions(std::move(options))
     {
     }
-    ~SimulatedDevice() { Stop(); }
 
     // Starts it and waits for its ports.
     void Start()
@@ -52,40 +45,18 @@ public:
         std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-sim", "--folder", mFolder, "--name", mName,
                                               "--ready-file", ready};
         arguments.insert(arguments.end(), mOptions.begin(), mOptions.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0);
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!std::filesystem::exists(ready)) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the simulator did not get ready";
-            std::this_thread::sleep_for(10ms);
-        }
+        ASSERT_EQ(mProgram.Start(std::move(arguments)), 0);
+        ASSERT_TRUE(TestSupport::ChildProgram::WaitForFile(ready, 10s)) << "the simulator did not get ready";
     }
 
     // Ends it; its ports go with it, as when the device is unplugged.
-    void Stop()
-    {
-        if (mPid <= 0)
-            return;
-        ::kill(mPid, SIGTERM);
-        int status = 0;
-        ::waitpid(mPid, &status, 0);
-        mPid = 0;
-    }
+    void Stop() { mProgram.Stop(); }
 
 private:
     std::string mFolder;
     std::string mName;
     std::vector<std::string> mOptions;
-    pid_t mPid = 0;
+    TestSupport::ChildProgram mProgram;
 };
 
 // Records the engine's notifications as the GUI thread's drain delivers them.

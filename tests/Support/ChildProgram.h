@@ -1,0 +1,79 @@
+#pragma once
+
+// A program that a test runs beside itself, such as the simulated device:
+// started from an argument vector with its output thrown away, and ended by
+// SIGTERM when the test is done with it.
+
+#include "Platform/System/Process.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace TestSupport {
+
+class ChildProgram {
+public:
+    ChildProgram() = default;
+    ~ChildProgram() { Stop(); }
+    ChildProgram(const ChildProgram&) = delete;
+    ChildProgram& operator=(const ChildProgram&) = delete;
+
+    // Starts arguments[0] (a path) with standard output and standard error on
+    // /dev/null; 0, or the error posix_spawn gave.
+    int Start(std::vector<std::string> arguments)
+    {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            mPid = 0;
+        return spawned;
+    }
+
+    // Waits until the file exists, as a program's sign that it is ready;
+    // false when the timeout passes first.
+    static bool WaitForFile(const std::string& path, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!std::filesystem::exists(path)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    // SIGTERM, then waits for it; the exit code, 128 + the signal when one
+    // ended it, -1 when none was running, -2 when it could not be collected.
+    int Stop()
+    {
+        if (mPid <= 0)
+            return -1;
+        ::kill(mPid, SIGTERM);
+        int exitCode = -1;
+        const bool waited = Platform::Process::Wait(mPid, exitCode) == 0;
+        mPid = 0;
+        return waited ? exitCode : -2;
+    }
+
+private:
+    pid_t mPid = 0;
+};
+
+} // namespace TestSupport
