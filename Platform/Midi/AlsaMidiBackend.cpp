@@ -39,6 +39,18 @@ MidiResult ResultFromAlsa(int error)
     }
 }
 
+// The status query fails once the device has been unplugged. When the
+// query cannot even be made, the device is taken to be there.
+bool DeviceAnswers(snd_rawmidi_t* handle)
+{
+    snd_rawmidi_status_t* status = nullptr;
+    if (snd_rawmidi_status_malloc(&status) < 0)
+        return true;
+    const bool answers = snd_rawmidi_status(handle, status) >= 0;
+    snd_rawmidi_status_free(status);
+    return answers;
+}
+
 bool HasSoundSystem()
 {
     return ::access("/dev/snd", F_OK) == 0;
@@ -161,12 +173,7 @@ public:
         std::lock_guard lock(mHandleMutex);
         if (!mHandle)
             return false;
-        // The status query fails once the device has been unplugged.
-        snd_rawmidi_status_t* status = nullptr;
-        if (snd_rawmidi_status_malloc(&status) < 0)
-            return true;
-        bool answers = snd_rawmidi_status(mHandle, status) >= 0;
-        snd_rawmidi_status_free(status);
+        const bool answers = DeviceAnswers(mHandle);
         if (!answers)
             mConnected = false;
         return answers;
@@ -259,11 +266,7 @@ public:
             return true;  // a send is in progress; it reports a lost device itself
         if (!mHandle)
             return false;
-        snd_rawmidi_status_t* status = nullptr;
-        if (snd_rawmidi_status_malloc(&status) < 0)
-            return true;
-        bool answers = snd_rawmidi_status(mHandle, status) >= 0;
-        snd_rawmidi_status_free(status);
+        const bool answers = DeviceAnswers(mHandle);
         if (!answers)
             mConnected = false;
         return answers;
