@@ -29,7 +29,7 @@ WideString Join(std::initializer_list<WideString> levels)
     bool first = true;
     for (const WideString& level : levels) {
         if (!first)
-            path.Append(WideString(SkinNames::kPathSeparator));
+            path.Append(WideString(SkinPathNames::kPathSeparator));
         path.Append(level);
         first = false;
     }
@@ -40,7 +40,7 @@ WideString RootFolder(std::initializer_list<WideString> levels)
 {
     WideString path = SkinUtils::GetSkinFolder();
     for (const WideString& level : levels) {
-        path.Append(WideString(SkinNames::kPathSeparator));
+        path.Append(WideString(SkinPathNames::kPathSeparator));
         path.Append(level);
     }
     return path;
@@ -48,7 +48,7 @@ WideString RootFolder(std::initializer_list<WideString> levels)
 
 WideString Shared(const char16_t* folder)
 {
-    return RootFolder({WideString(SkinNames::kSharedComponentsFolder), WideString(folder)});
+    return RootFolder({WideString(SkinPathNames::kSharedComponentsFolder), WideString(folder)});
 }
 
 WideString ItemFilePath(const WideString& folder, const WideString& name, const char16_t* dotExtension)
@@ -82,10 +82,10 @@ WideString Resolve(const WideString& location, const WideString& name,
     for (const auto& candidateFolders : folders) {
         WideString path = location;
         for (const char16_t* folder : candidateFolders) {
-            path.Append(WideString(SkinNames::kPathSeparator));
+            path.Append(WideString(SkinPathNames::kPathSeparator));
             path.Append(WideString(folder));
         }
-        path.Append(WideString(SkinNames::kPathSeparator));
+        path.Append(WideString(SkinPathNames::kPathSeparator));
         path.Append(name);
         if (File::FileExists(path) || File::PathExists(path))
             return path;
@@ -112,28 +112,28 @@ void SkinUtils::SetSkinFolderForTesting(const WideString& root)
     Root() = root;
 }
 
-WideString SkinUtils::GetImagesFolder() { return RootFolder({WideString(SkinNames::kImagesFolder)}); }
-WideString SkinUtils::GetAppSkinsFolder() { return RootFolder({WideString(SkinNames::kAppSkinsFolder)}); }
-WideString SkinUtils::GetGeneratedCodeFolder() { return RootFolder({WideString(SkinNames::kGeneratedCodeFolder)}); }
-WideString SkinUtils::GetSharedImagesFolder() { return Shared(SkinNames::kImagesFolder); }
-WideString SkinUtils::GetSharedLooksFolder() { return Shared(SkinNames::kLooksFolder); }
-WideString SkinUtils::GetSharedNonClientListsFolder() { return Shared(SkinNames::kNonClientListsFolder); }
-WideString SkinUtils::GetSharedSkinsFolder() { return Shared(SkinNames::kSkinsFolder); }
-WideString SkinUtils::GetSharedPartsFolder() { return Shared(SkinNames::kPartsFolder); }
+WideString SkinUtils::GetImagesFolder() { return RootFolder({WideString(SkinPathNames::kImagesFolder)}); }
+WideString SkinUtils::GetAppSkinsFolder() { return RootFolder({WideString(SkinPathNames::kAppSkinsFolder)}); }
+WideString SkinUtils::GetGeneratedCodeFolder() { return RootFolder({WideString(SkinPathNames::kGeneratedCodeFolder)}); }
+WideString SkinUtils::GetSharedImagesFolder() { return Shared(SkinPathNames::kImagesFolder); }
+WideString SkinUtils::GetSharedLooksFolder() { return Shared(SkinPathNames::kLooksFolder); }
+WideString SkinUtils::GetSharedNonClientListsFolder() { return Shared(SkinPathNames::kNonClientListsFolder); }
+WideString SkinUtils::GetSharedSkinsFolder() { return Shared(SkinPathNames::kSkinsFolder); }
+WideString SkinUtils::GetSharedPartsFolder() { return Shared(SkinPathNames::kPartsFolder); }
 
 WideString SkinUtils::GetLookFilePath(const WideString& name)
 {
-    return ItemFilePath(GetSharedLooksFolder(), name, SkinNames::kLookDotExtension);
+    return ItemFilePath(GetSharedLooksFolder(), name, SkinPathNames::kLookDotExtension);
 }
 
 WideString SkinUtils::GetNonClientListFilePath(const WideString& name)
 {
-    return ItemFilePath(GetSharedNonClientListsFolder(), name, SkinNames::kNonClientListDotExtension);
+    return ItemFilePath(GetSharedNonClientListsFolder(), name, SkinPathNames::kNonClientListDotExtension);
 }
 
 WideString SkinUtils::GetPartFilePath(const WideString& name)
 {
-    return ItemFilePath(GetSharedPartsFolder(), name, SkinNames::kPartDotExtension);
+    return ItemFilePath(GetSharedPartsFolder(), name, SkinPathNames::kPartDotExtension);
 }
 
 bool SkinUtils::IsSinglePathLevel(const WideString& name)
@@ -162,13 +162,13 @@ bool SkinUtils::SplitSkinFileName(const WideString& fileName, WideString& base, 
 {
     suffixes.RemoveAll();
     std::u16string_view name = fileName.GetView();
-    const std::u16string_view ending = SkinNames::kSkinDotExtension;
+    const std::u16string_view ending = SkinPathNames::kSkinDotExtension;
     if (!name.ends_with(ending))
         return false;
     name.remove_suffix(ending.size());
     if (name.empty())
         return false;
-    const std::size_t separator = name.find(SkinNames::kSuffixSeparator);
+    const std::size_t separator = name.find(SkinPathNames::kSuffixSeparator);
     if (separator == std::u16string_view::npos) {
         base = WideString(name);
         return true;
@@ -188,7 +188,7 @@ bool SkinUtils::SplitSkinFileName(const WideString& fileName, WideString& base, 
 
 WideString SkinUtils::FindBestSkinFile(const WideString& skinName, StringArray& suffixes, const StringArray& folders)
 {
-    if (skinName.IsEmpty() || skinName.Find(WideString(SkinNames::kSuffixSeparator)) >= 0)
+    if (skinName.IsEmpty() || skinName.Find(WideString(SkinPathNames::kSuffixSeparator)) >= 0)
         return WideString();
     for (std::uint32_t i = suffixes.GetCount(); i > 0; --i) {
         if (suffixes.GetAt(i - 1).IsEmpty())
@@ -209,7 +209,7 @@ WideString SkinUtils::FindBestSkinFile(const WideString& skinName, StringArray& 
             if (!StartsWithIgnoringCase(fileName, skinName))
                 continue;
             const WideString rest = fileName.Mid(static_cast<std::int32_t>(skinName.GetLength()));
-            if (!(rest == SkinNames::kSkinDotExtension) && !StartsWith(rest, SkinNames::kSuffixSeparator))
+            if (!(rest == SkinPathNames::kSkinDotExtension) && !StartsWith(rest, SkinPathNames::kSuffixSeparator))
                 continue;
             WideString base;
             StringArray fileSuffixes;
@@ -239,19 +239,19 @@ WideString SkinUtils::FindBestSkinFile(const WideString& skinName, StringArray& 
 
 WideString ResolveApplicationFilePath(const WideString& location, const WideString& name)
 {
-    return Resolve(location, name, {{}, {SkinNames::kAppSkinsFolder}});
+    return Resolve(location, name, {{}, {SkinPathNames::kAppSkinsFolder}});
 }
 
 WideString ResolveSkinFilePath(const WideString& location, const WideString& name)
 {
     return Resolve(location, name,
-                   {{}, {SkinNames::kAppSkinsFolder}, {SkinNames::kSharedComponentsFolder, SkinNames::kSkinsFolder}});
+                   {{}, {SkinPathNames::kAppSkinsFolder}, {SkinPathNames::kSharedComponentsFolder, SkinPathNames::kSkinsFolder}});
 }
 
 WideString ResolveImageFilePath(const WideString& location, const WideString& name)
 {
     return Resolve(location, name,
-                   {{}, {SkinNames::kImagesFolder}, {SkinNames::kSharedComponentsFolder, SkinNames::kImagesFolder}});
+                   {{}, {SkinPathNames::kImagesFolder}, {SkinPathNames::kSharedComponentsFolder, SkinPathNames::kImagesFolder}});
 }
 
 } // namespace KW

@@ -6,7 +6,7 @@
 namespace KW {
 
 // Names of the skin source tree.
-namespace SkinNames {
+namespace SkinPathNames {
 inline constexpr char16_t kAppSkinsFolder[] = u"AppSkins";
 inline constexpr char16_t kGeneratedCodeFolder[] = u"GeneratedCode";
 inline constexpr char16_t kImagesFolder[] = u"Images";
@@ -38,7 +38,7 @@ inline constexpr char16_t kSuffixSeparator[] = u"--";
 inline constexpr char16_t kSuffixJoiner[] = u"_";
 inline constexpr char16_t kPathSeparator[] = u"/";
 inline constexpr char16_t kEmptyText[] = u"";
-} // namespace SkinNames
+} // namespace SkinPathNames
 
 // The skin source root and the paths below it. The root is empty in every
 // program, so GetSkinFolder gives "" and SkinFolderExists false; the paths
