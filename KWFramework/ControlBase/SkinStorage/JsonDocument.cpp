@@ -125,10 +125,12 @@ JsonReadTrace::Scope::~Scope()
     mTrace.Pop(mExceptions);
 }
 
-JsonReadTrace::FileScope::FileScope(JsonReadTrace& trace, const std::string& file)
+JsonReadTrace::FileScope::FileScope(JsonReadTrace& trace, const std::string& file, std::vector<std::string> segments)
     : mTrace(trace), mExceptions(std::uncaught_exceptions())
 {
-    mTrace.mFrames.push_back(Frame{file, {}});
+    for (std::string& segment : segments)
+        segment = EscapeJsonPointerSegment(segment);
+    mTrace.mFrames.push_back(Frame{file, std::move(segments)});
 }
 
 JsonReadTrace::FileScope::~FileScope()

@@ -81,10 +81,11 @@ public:
         int mExceptions;
     };
 
-    // A nested file: its places are counted from its own root.
+    // A nested file, or another place of the current one: places are
+    // counted from that root, starting at the given keys.
     class FileScope {
     public:
-        FileScope(JsonReadTrace& trace, const std::string& file);
+        FileScope(JsonReadTrace& trace, const std::string& file, std::vector<std::string> segments = {});
         FileScope(const FileScope&) = delete;
         FileScope& operator=(const FileScope&) = delete;
         ~FileScope();
@@ -102,6 +103,8 @@ public:
     // The recorded place, or where the reader is now when none is recorded.
     Place GetPlace() const;
     void ClearPlace() { mRecorded.reset(); }
+    // The file being read, "" before any.
+    std::string GetCurrentFile() const { return mFrames.empty() ? std::string() : mFrames.back().file; }
 
 private:
     struct Frame {
