@@ -583,7 +583,7 @@ TEST_F(DescriptionTest, AWholeDescriptionLeavesNothingBehind)
                                                                  u"Tidewell.MainControl", u"Gantry.Big", i);
                 RCPtr<LSkinDescriptor> childSkin = GiveSkin(child, u"Gantry.Button");
                 RCPtr<LookDescriptorList> looks(new LookDescriptorList());
-                looks->Add(LLookDescriptor::Create(MakeLook(static_cast<float>(i % 7) / 7.0f)));
+                looks->Add(LLookDescriptor::Create(MakeLook(static_cast<float>(i % 7) / 7.0f, i % 2 == 0)));
                 looks->GetAt(0)->SetParts(MakeOverridePart(static_cast<float>(i % 5) / 5.0f), nullptr, nullptr);
                 childSkin->SetLooks(looks);
                 child->SetStringTable(MakeTable({{u"LABEL", name.c_str()}}));
@@ -599,6 +599,7 @@ TEST_F(DescriptionTest, AWholeDescriptionLeavesNothingBehind)
         description->CollectStringTables(tables, true);
         description->SetLanguage(9, 9);
         EXPECT_GT(LControlDescriptor::GetRegisteredCount(), before.controls + 300);
+        EXPECT_GT(LNonClientList::GetRegisteredCount(), before.lists);
     }
     EXPECT_EQ(RegistryCounts(), before);
 }
