@@ -129,8 +129,8 @@ LControlDescriptor::LControlDescriptor(const WideString& className, const WideSt
                                        const LAppSkin* appSkin)
     : mClassName(className), mFont(MakeClipFont())
 {
-    mIdentifier = MakeControlIdentifier(WideString(), appSkin != nullptr ? appSkin->GetNameText() : WideString(),
-                                        instanceName);
+    if (appSkin != nullptr)
+        mIdentifier = MakeControlIdentifier(WideString(), appSkin->GetNameText(), instanceName);
     Register();
 }
 

@@ -166,6 +166,15 @@ TEST_F(ControlDescriptorTest, CloneSharesWhatItShouldAndComparesEqual)
     EXPECT_TRUE(source->IsEqual(copy.Get()));
     EXPECT_TRUE(copy->IsEqual(source.Get()));
 
+    // The skin clone drops the storage flag and the suffixes.
+    skin->SetStoredExternally(true);
+    skin->GetSuffixes().Add(W(u"Big"));
+    RCPtr<LSkinDescriptor> skinCopy = skin->Clone(W(u"Renamed"), false);
+    EXPECT_FALSE(skinCopy->IsStoredExternally());
+    EXPECT_EQ(skinCopy->GetSuffixes().GetCount(), 0u);
+    EXPECT_EQ(Utf8(skinCopy->GetSkinIdentifier()->ToString()), "Framework.Panel:Renamed");
+    EXPECT_EQ(skinCopy->GetOwnerIdentifier().Get(), skin->GetOwnerIdentifier().Get());
+
     RCPtr<LControlDescriptor> renamed = source->Clone(W(u"other"));
     EXPECT_EQ(Utf8(renamed->GetIdentifier()->ToString()), "Tidewell.Main:Master:other");
     EXPECT_FALSE(source->IsEqual(renamed.Get()));
@@ -428,6 +437,8 @@ TEST_F(DescriptionTest, OwnerQueriesReadTheCurrentFactory)
     EXPECT_FALSE(main->GetOwnerAppSkin());
     EXPECT_FALSE(label->FindCurrentInstance());
     EXPECT_FALSE(main->FindCurrentInstance());
+    // A clone then keeps the source's owner names.
+    EXPECT_EQ(Utf8(main->Clone(W(u"alone"))->GetIdentifier()->ToString()), "-App-:Skin1:alone");
     {
         CurrentFactoryScope scope(mDescription);
         EXPECT_EQ(label->FindOwnerDescriptor().Get(), main.Get());
@@ -558,9 +569,22 @@ TEST_F(DescriptionTest, MergingLooksKeepsEachEntrysOverrides)
     RCPtr<LookDescriptorList> sources(new LookDescriptorList());
     sources->Add(LLookDescriptor::Create(MakeLook(0.5f)));
     sources->GetAt(0)->SetParts(nullptr, nullptr, nullptr);
+    sources->Add(LLookDescriptor::Create(MakeLook(0.5f)));
+    sources->GetAt(1)->SetParts(override_, nullptr, nullptr);
+    merged.GetAt(2)->SetParts(override_, nullptr, nullptr);
     EXPECT_EQ(label1->GetSkin()->CopyLookOverrides(sources), S_OK);
     EXPECT_FALSE(merged.GetAt(0)->GetClientPartOverride());
+    EXPECT_FALSE(merged.GetAt(2)->GetClientPartOverride());
     EXPECT_EQ(label1->GetSkin()->CopyLookOverrides(nullptr), E_INVALIDARG);
+
+    // While a look is under construction the merge gives default entries.
+    SetLookUnderConstruction(true);
+    const std::int32_t pendingCount = MergeLookDescriptors(identifier.Get(), *edited, excluded);
+    SetLookUnderConstruction(false);
+    EXPECT_EQ(pendingCount, 3);
+    ASSERT_EQ(label2->GetSkin()->GetLooks()->GetCount(), 3u);
+    EXPECT_FALSE(label2->GetSkin()->GetLooks()->GetAt(0));
+    EXPECT_FALSE(label2->GetSkin()->GetLooks()->GetAt(2));
 }
 
 TEST_F(DescriptionTest, AWholeDescriptionLeavesNothingBehind)
