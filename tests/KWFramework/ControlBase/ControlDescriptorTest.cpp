@@ -308,6 +308,35 @@ TEST_F(ControlDescriptorTest, WalksStopAtCyclesAndDepth)
         entry->GetSkin()->GetSubControls()->RemoveAll();
 }
 
+TEST_F(ControlDescriptorTest, SharedListsAreWalkedOnce)
+{
+    // Sixty levels of two descriptors whose skins share the next level's
+    // list: 2^60 paths, sixty lists.
+    std::vector<RCPtr<LControlDescriptor>> all;
+    RCPtr<LControlDescriptor> top = MakeDescriptor(u"Framework.Panel", u"top", u"", u"Skin1");
+    GiveSkin(top, u"L0");
+    all.push_back(top);
+    RCPtr<SubControlList> level = top->GetSkin()->GetSubControls();
+    for (int i = 0; i < 60; ++i) {
+        RCPtr<SubControlList> next(new SubControlList());
+        for (const char16_t* name : {u"left", u"right"}) {
+            RCPtr<LControlDescriptor> node = MakeDescriptor(u"Framework.Panel", name, u"Framework.Panel", u"L");
+            GiveSkin(node, u"L")->ShareSubControls(next);
+            node->SetStringTable(MakeTable({{u"LABEL", u"x"}}));
+            level->Add(node);
+            all.push_back(node);
+        }
+        level = next;
+    }
+    top->SetLanguage(12, 9);
+    EXPECT_EQ(all.back()->GetStringTable()->mCurrentLanguage, 12u);
+    RCPtr<LControlDescriptor> leaf = MakeDescriptor(u"Framework.Label", u"leaf", u"Framework.Panel", u"L");
+    EXPECT_EQ(all.back()->InsertSubControl(leaf), 0);
+    EXPECT_EQ(all.back()->InsertSubControl(top), E_INVALIDARG);
+    for (auto& entry : all)
+        entry->GetSkin()->GetSubControls()->RemoveAll();
+}
+
 // Skin1: mainControl (Tidewell.MainControl, Gantry.Master) with labelA and
 // buttonB; Skin2: a mainControl of the same skin whose children are other
 // objects (labelA's table equal, buttonB's different); Framework.Skinning:
