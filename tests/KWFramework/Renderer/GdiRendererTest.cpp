@@ -407,3 +407,19 @@ TEST_F(GdiFixture, RenderCachesAreDrawnAndScrolled)
     EXPECT_EQ(E_INVALIDARG, renderer->DrawRenderContext(window, {0, 0}, {0, 0, 1, 1}));
     EXPECT_EQ(E_INVALIDARG, renderer->ScrollRenderContext(window, {1, 1}));
 }
+
+TEST_F(GdiFixture, FarAwayCoordinatesDrawWhatLiesOnTheSurface)
+{
+    Start(10, 10);
+    renderer->FillRect({2000000000, 5, 100, 100}, Colour(kRed), true);
+    renderer->DrawBitmap(MakePattern(4, 4), {2000000000, 0, 4, 4}, kResizeStretch);
+    EXPECT_EQ(0u, Pixel(9, 9));
+    renderer->FillRect({-2000000000, -2000000000, 2000000003, 2000000004}, Colour(kBlue), true);
+    EXPECT_EQ(kBlue, Pixel(2, 3));
+    EXPECT_EQ(0u, Pixel(3, 3));
+    EXPECT_EQ(0u, Pixel(2, 4));
+    ColorRectListT<float> list;
+    list.Add({0, 0, 3e30f, 3e30f}, kGreen); // each product saturates to the int range
+    renderer->FillColorRectList(list, {0, 0}, false);
+    EXPECT_EQ(kGreen, Pixel(9, 9));
+}
