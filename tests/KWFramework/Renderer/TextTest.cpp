@@ -120,6 +120,14 @@ TEST(TextMeasurement, BoxesOfDejaVuSansAndTheInkInside)
     }
 }
 
+TEST(TextMeasurement, TextEndsAtItsFirstNul)
+{
+    RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
+    RCPtr<LFont> font = LFont::GetFont(u"DejaVu Sans", 10, 0);
+    const RectT<float> cut = renderer->MeasureText(WideString(std::u16string_view(u"AB\0CD", 5)), font);
+    EXPECT_EQ(renderer->MeasureText(u"AB", font).width, cut.width);
+}
+
 TEST(TextMeasurement, TextScene)
 {
     RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
