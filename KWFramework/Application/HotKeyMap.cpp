@@ -1,5 +1,7 @@
 #include "KWFramework/Application/HotKeyMap.h"
 
+#include "KWFramework/ControlBase/LStringTable.h"
+
 namespace KW {
 
 NotificationId HotKeyMap::FindMatch(const KeyCode& keyCode) const
@@ -43,6 +45,19 @@ bool HotKeyMap::Contains(const WideString& idText) const
         return false;
     const auto found = mBindings.find(InternNotificationId(idText.GetText()));
     return found != mBindings.end() && found->second.GetCount() != 0;
+}
+
+KWRESULT HotKeyMap::AddFromStringTable(const LStringTable* table, const WideString& prefix)
+{
+    if (table == nullptr)
+        return E_INVALIDARG;
+    StringPairArray strings;
+    table->GetAllStrings(strings);
+    std::vector<Pair<WideString, WideString>> entries;
+    for (std::uint32_t i = 0; i < strings.GetCount(); ++i)
+        entries.push_back(strings.GetAt(i));
+    AddFromEntries(entries, prefix);
+    return S_OK;
 }
 
 void HotKeyMap::AddFromEntries(const std::vector<Pair<WideString, WideString>>& entries, const WideString& prefix)

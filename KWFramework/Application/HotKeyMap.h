@@ -12,6 +12,8 @@
 
 namespace KW {
 
+class LStringTable;
+
 // Hot-key bindings: notification ids, interned and ordered by address, to the
 // key codes bound to them. A key code is bound to at most one id (matching
 // as KeyCode::Matches says); an id may have several key codes. Bindings are
@@ -31,6 +33,9 @@ public:
     void RemoveAll() { mBindings.clear(); }
     bool IsEmpty() const { return mBindings.empty(); }
 
+    // Binds the table's entries, in its current language and in id order,
+    // as AddFromEntries does. E_INVALIDARG for a null table, else 0.
+    KWRESULT AddFromStringTable(const LStringTable* table, const WideString& prefix);
     // Binds every (entry id, text) pair, in the given order, whose id begins
     // with the prefix and a full stop: the id after the entry id's last full
     // stop to the key code of the entry's text. Entries that cannot be bound

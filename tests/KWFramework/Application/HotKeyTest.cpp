@@ -1,6 +1,7 @@
 #include "KWFramework/Application/LGlobalHotKeyManager.h"
 #include "KWFramework/Application/LKeyParam.h"
 #include "KWFramework/Application/ModifierFlags.h"
+#include "KWFramework/ControlBase/LStringTable.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,29 @@ TEST(LGlobalHotKeyManager, FiresBoundKeysToItsReceiver)
     const RCPtr<LGlobalHotKeyManager> silent(new LGlobalHotKeyManager(nullptr));
     ASSERT_EQ(silent->GetHotKeyMap().Add(KeyCode::FromString(u"VKEY_F1"), u"NID_HELP_REQ"), S_OK);
     EXPECT_EQ(silent->ProcessKey(KeyCode::FromString(u"VKEY_F1")), S_OK) << "fired, with nowhere to post";
+}
+
+} // namespace
+
+namespace {
+
+TEST(HotKeyMap, ReadsAStringTableInItsCurrentLanguage)
+{
+    using namespace KW;
+    StringTableMap entries;
+    entries[u"GHK.Main.NID_APP_EXIT_REQ"] = StringTableEntry(u"", {{9, u"Alt+VKEY_F4"}, {7, u"Alt+VKEY_F5"}});
+    entries[u"LHK.Main.NID_LOCAL_REQ"] = StringTableEntry(u"", {{9, u"VKEY_F6"}});
+    entries[u"TITLE"] = StringTableEntry(u"", {{9, u"Updater"}});
+    const RCPtr<LStringTable> table = MakeStringTable(entries);
+    table->mCurrentLanguage = 7;
+
+    HotKeyMap map;
+    EXPECT_EQ(map.AddFromStringTable(nullptr, u"GHK"), E_INVALIDARG);
+    EXPECT_EQ(map.AddFromStringTable(table.Get(), u"GHK"), S_OK);
+    const Array<KeyCode> codes = map.GetKeyCodes(u"NID_APP_EXIT_REQ");
+    ASSERT_EQ(codes.GetCount(), 1u);
+    EXPECT_EQ(codes.GetAt(0), KeyCode::FromString(u"Alt+VKEY_F5"));
+    EXPECT_FALSE(map.Contains(u"NID_LOCAL_REQ"));
 }
 
 } // namespace
