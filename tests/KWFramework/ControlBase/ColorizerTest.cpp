@@ -118,6 +118,33 @@ INSTANTIATE_TEST_SUITE_P(InsertionOrders, ColorizerBelowByteTest,
                          ::testing::Values(std::array<int, 3>{0, 1, 2}, std::array<int, 3>{2, 1, 0},
                                            std::array<int, 3>{1, 0, 2}, std::array<int, 3>{2, 0, 1}));
 
+TEST_F(ColorizerTest, ManyNearlyEqualFillsAreEachFoundAgain)
+{
+    // Channels a few float steps apart, solid and gradient, named and not:
+    // every make of the same values must find the first object again.
+    std::vector<ColorRGBA> colours;
+    std::vector<RCPtr<LColorizer>> made;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int i = 0; i < 300; ++i) {
+        const float base = 0.25f + static_cast<float>(next() % 4) * 1e-5f;
+        colours.emplace_back(base, 0.5f + static_cast<float>(next() % 3) * 1e-5f, 0.75f, 1.0f);
+    }
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const std::int32_t type = static_cast<std::int32_t>(i % 3);
+        made.push_back(MakeColorizer(colours[i], type, colours[(i + 1) % colours.size()], 0.0f, 0.0f, 1.0f,
+                                     static_cast<float>(i % 2)));
+    }
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const std::int32_t type = static_cast<std::int32_t>(i % 3);
+        EXPECT_EQ(MakeColorizer(colours[i], type, colours[(i + 1) % colours.size()], 0.0f, 0.0f, 1.0f,
+                                static_cast<float>(i % 2))
+                      .Get(),
+                  made[i].Get())
+            << "make " << i;
+    }
+}
+
 TEST_F(ColorizerTest, OrderPacksSignedBeforeTheName)
 {
     // Alpha in the top byte makes opaque colours negative as signed values.
