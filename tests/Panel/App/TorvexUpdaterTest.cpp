@@ -28,9 +28,16 @@ protected:
         arguments.insert(arguments.begin(), KW_BIN_DIR "/torvex-updater");
         if (withImage)
             arguments.push_back("-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath);
-        return RunProgram(arguments,
-                          {{"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()}, {"XDG_CONFIG_HOME", temp.Path("config")}},
-                          temp.Path("stderr.txt"));
+        return RunProgram(arguments, Environment(), temp.Path("stderr.txt"), DisplayVariables());
+    }
+
+    // The updater's environment: the simulator's ports, private folders, no display.
+    std::map<std::string, std::string> Environment() const
+    {
+        return {{"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()},
+                {"XDG_CONFIG_HOME", temp.Path("config")},
+                {"XDG_DATA_HOME", temp.Path("data")},
+                {"XDG_RUNTIME_DIR", MakeRuntimeFolder(temp.Path("runtime"))}};
     }
 
     std::vector<ReceivedCommand> Commands() const { return ReceivedCommands(ReadText(simulator.LogPath())); }
