@@ -268,6 +268,11 @@ void LControl::AttachToParent(const RCPtr<LControl>& parent)
     // Called from the constructor, where nothing holds this control yet: the
     // parent's list takes the first reference.
     parent->CloseDeferredChildren();
+    // A refused child must not be held even for a moment: the only
+    // reference would be the last one.
+    for (std::uint32_t i = parent->mChildren.GetCount(); i-- > 0;)
+        if (SameName(parent->mChildren.GetAt(i)->mName, mName))
+            return;
     parent->mChildren.Add(RCPtr<LControl>(this));
 }
 
@@ -300,6 +305,21 @@ KWRESULT LControl::CreateStep(const RCPtr<LControlDescriptor>& descriptor, const
     OnCreated();
     MarkCreated();
     return 0;
+}
+
+void LControl::AbandonCreation()
+{
+    const RCPtr<LControl> hold(this);
+    ReleaseTransientState();
+    if (mParentRCPtr) {
+        const RCPtr<LControl> parent = mParentRCPtr;
+        parent->mChildren.Remove(hold);
+    }
+    mRootWindowRCPtr = nullptr;
+    UnregisterAllClients();
+    mChildren.Clear();
+    UnregisterFromAllDistributors();
+    mNotificationHandlerRCPtr = nullptr;
 }
 
 KWRESULT LControl::InitStringTable(const RCPtr<LControlDescriptor>& descriptor)
@@ -499,7 +519,7 @@ void LControl::OnChildRemoved(const RCPtr<LControl>&, std::int32_t) {}
 bool LControl::IsShowing(bool inherit) const
 {
     for (const LControl* c = this; c != nullptr; c = c->mParentRCPtr.Get()) {
-        if (!c->mLayoutRCPtr || !c->mLayoutRCPtr->visible || !(c->mBounds.width > 0) || !(c->mBounds.height > 0))
+        if ((c->mLayoutRCPtr && !c->mLayoutRCPtr->visible) || !(c->mBounds.width > 0) || !(c->mBounds.height > 0))
             return false;
         if (!inherit)
             break;
@@ -510,9 +530,8 @@ bool LControl::IsShowing(bool inherit) const
 bool LControl::IsEnabled(bool inherit) const
 {
     for (const LControl* c = this; c != nullptr; c = c->mParentRCPtr.Get()) {
+        // Without a layout record the record's defaults apply: enabled.
         if (c->mLayoutRCPtr && !c->mLayoutRCPtr->enabled)
-            return false;
-        if (!c->mLayoutRCPtr)
             return false;
         if (!inherit)
             break;

@@ -512,6 +512,7 @@ private:
     friend class ChildControlList;
     KWRESULT CreateStep(const RCPtr<LControlDescriptor>& descriptor, const RCPtr<LRootWindow>& rootWindow);
     void MarkCreated() { mCreated = true; }
+    void AbandonCreation();
     void AttachToParent(const RCPtr<LControl>& parent);
     // A reference from this control to another of its tree (a drop target)
     // counts as an internal reference of the target.
@@ -534,7 +535,13 @@ RCPtr<LControl>& LControl::Create(RCPtr<LControl>& out, const RCPtr<LControl>& p
                                   const RCPtr<LControlDescriptor>& descriptor, const RCPtr<LRootWindow>& rootWindow)
 {
     RCPtr<LControl> control(new T(parent, ControlNameOf(descriptor)));
-    control->CreateStep(descriptor, rootWindow);
+    try {
+        control->CreateStep(descriptor, rootWindow);
+    } catch (...) {
+        // Nothing of a tree that failed to build stays attached.
+        control->AbandonCreation();
+        throw;
+    }
     out = control;
     return out;
 }
