@@ -119,9 +119,8 @@ KWRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child)
 {
     if (!child)
         return E_INVALIDARG;
-    for (std::size_t i = mChildren.size(); i-- > 0;)
-        if (SameName(mChildren[i]->mName, child->mName))
-            return E_FAIL;
+    if (FindByName(child->mName) != nullptr)
+        return E_FAIL;
     const std::int32_t raise = child->mNonClippingCount + (child->mLayoutRCPtr && !child->mLayoutRCPtr->clip ? 1 : 0);
     for (LControl* c = mOwner; c != nullptr; c = c->mParentRCPtr.Get())
         c->mNonClippingCount += raise;
@@ -129,6 +128,7 @@ KWRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child)
     mOwner->AddInternalCount();
     child->mChildIndex = static_cast<std::uint32_t>(mChildren.size());
     mChildren.push_back(child);
+    mNames.emplace(std::u16string(child->mName.GetView()), child.Get());
     ++mChangeCounter;
     return 0;
 }
@@ -141,6 +141,9 @@ void LControl::ChildControlList::Detach(std::uint32_t index)
         c->mNonClippingCount -= lower;
     mOwner->DropInternalCount();
     child->mParentRCPtr = nullptr;
+    if (const auto named = mNames.find(std::u16string(child->mName.GetView()));
+        named != mNames.end() && named->second == child.Get())
+        mNames.erase(named);
     mChildren.erase(mChildren.begin() + index);
     for (std::size_t i = index; i < mChildren.size(); ++i)
         mChildren[i]->mChildIndex = static_cast<std::uint32_t>(i);
@@ -171,17 +174,16 @@ KWRESULT LControl::ChildControlList::RenameChild(const RCPtr<LControl>& child, c
         return E_INVALIDARG;
     if (SameName(child->mName, newName))
         return 1;
-    std::int32_t position = -1;
-    for (std::size_t i = mChildren.size(); i-- > 0;) {
-        if (mChildren[i].Get() == child.Get())
-            position = static_cast<std::int32_t>(i);
-        else if (SameName(mChildren[i]->mName, newName))
-            return E_FAIL;
-    }
-    if (position < 0)
+    if (const LControl* named = FindByName(newName); named != nullptr && named != child.Get())
+        return E_FAIL;
+    if (child->mParentRCPtr.Get() != mOwner || child->mChildIndex >= mChildren.size() ||
+        mChildren[child->mChildIndex].Get() != child.Get())
         return E_INVALIDARG;
+    const auto position = static_cast<std::int32_t>(child->mChildIndex);
     const WideString oldName = child->mName;
+    mNames.erase(std::u16string(oldName.GetView()));
     child->mName = newName;
+    mNames.emplace(std::u16string(newName.GetView()), child.Get());
     // Only later siblings can refer to this one. A reference is renamed when
     // it is exactly the old name, never as part of another name.
     for (std::size_t i = static_cast<std::size_t>(position) + 1; i < mChildren.size(); ++i) {
@@ -194,6 +196,12 @@ KWRESULT LControl::ChildControlList::RenameChild(const RCPtr<LControl>& child, c
                 *name = newName;
     }
     return 0;
+}
+
+LControl* LControl::ChildControlList::FindByName(const WideString& name) const
+{
+    const auto found = mNames.find(std::u16string(name.GetView()));
+    return found != mNames.end() ? found->second : nullptr;
 }
 
 const RCPtr<LControl>& LControl::ChildControlList::GetAt(std::uint32_t index, std::int32_t order) const
@@ -270,9 +278,8 @@ void LControl::AttachToParent(const RCPtr<LControl>& parent)
     parent->CloseDeferredChildren();
     // A refused child must not be held even for a moment: the only
     // reference would be the last one.
-    for (std::uint32_t i = parent->mChildren.GetCount(); i-- > 0;)
-        if (SameName(parent->mChildren.GetAt(i)->mName, mName))
-            return;
+    if (parent->mChildren.FindByName(mName) != nullptr)
+        return;
     parent->mChildren.Add(RCPtr<LControl>(this));
 }
 
@@ -431,11 +438,8 @@ KWRESULT LControl::SetName(const WideString& name)
 
 const RCPtr<LControl>& LControl::GetChild(const WideString& name) const
 {
-    for (std::uint32_t i = mChildren.GetCount(); i-- > 0;) {
-        const RCPtr<LControl>& child = mChildren.GetAt(i);
-        if (child->mName == name)
-            return child;
-    }
+    if (const LControl* child = mChildren.FindByName(name))
+        return mChildren.GetAt(child->mChildIndex);
     return NullControl();
 }
 

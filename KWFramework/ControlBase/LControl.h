@@ -19,6 +19,8 @@
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace KW {
@@ -95,6 +97,8 @@ public:
         // The index in the order, searching from last to first; -1 absent.
         std::int32_t IndexOf(const LControl* child, std::int32_t order = 0) const;
         void Touch() { ++mChangeCounter; }
+        // The child of that name, or null.
+        LControl* FindByName(const WideString& name) const;
 
     private:
         void Rebuild() const;
@@ -102,6 +106,8 @@ public:
 
         LControl* mOwner;
         std::vector<RCPtr<LControl>> mChildren;
+        // Each child by its name; names are unique among siblings.
+        std::unordered_map<std::u16string, LControl*> mNames;
         mutable std::vector<std::uint32_t> mPaintOrder;
         mutable std::vector<std::uint32_t> mFocusOrder;
         // Insertion position of each child, by control.

@@ -58,16 +58,7 @@ const LControl* LControl::FindNamedSibling(const WideString& name) const
     const LControl* parent = mParentRCPtr.Get();
     if (parent == nullptr)
         return nullptr;
-    const ChildControlList& list = parent->mChildren;
-    const std::uint32_t count = list.GetCount();
-    const std::uint32_t own = mChildIndex < count && list.GetAt(mChildIndex).Get() == this ? mChildIndex : count;
-    for (std::uint32_t i = own; i-- > 0;)
-        if (list.GetAt(i)->mName == name)
-            return list.GetAt(i).Get();
-    for (std::uint32_t i = count; i-- > own + 1;)
-        if (list.GetAt(i)->mName == name)
-            return list.GetAt(i).Get();
-    return nullptr;
+    return parent->mChildren.FindByName(name);
 }
 
 KWRESULT LLayout::SolveAxis(const LLayoutDescriptor* layout, const LControl* parent,
