@@ -435,9 +435,11 @@ void LRootWindow::PaintTree(const RCPtr<LControl>& control, const RectList& dirt
                       position.y + client.y - parent->GetScrollOffset().y};
         }
         const RectT<double>& b = overlay->GetBounds();
-        CAutoClip state(mRendererRCPtr, ClipRecord::Clip({origin.x, origin.y, RenderState::kDefaultClipExtent,
-                                                          RenderState::kDefaultClipExtent},
-                                                         {origin.x + b.x, origin.y + b.y, b.width, b.height}));
+        // Placed at the parent's client origin (window coordinates), clipped
+        // to the control's bounds there, whatever its parent's area.
+        CAutoClip state(mRendererRCPtr,
+                        ClipRecord::Clip({origin.x, origin.y, b.width, b.height}, {b.x, b.y, b.width, b.height},
+                                         nullptr, false));
         if (LRenderContextInfo* context = mRendererRCPtr->GetCurrentContext())
             context->GetState().alpha = overlay->GetAlpha();
         PaintTree(overlay, dirty, true);
