@@ -367,8 +367,22 @@ public:
     std::int32_t dragModeOnPress = 0;
     std::int32_t dragAxesOnPress = 0;
     bool acceptsText = false;
+    // Where hooks and notifications sent straight to the control are noted,
+    // beside a NotificationLog's ids, to check their order.
+    std::vector<std::string>* journal = nullptr;
 
-    void OnLeftClick(const RCPtr<LMouseButtonParam>&) override { events.push_back("OnLeftClick"); }
+    void OnLeftClick(const RCPtr<LMouseButtonParam>&) override
+    {
+        events.push_back("OnLeftClick");
+        if (journal != nullptr)
+            journal->push_back("OnLeftClick");
+    }
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override
+    {
+        if (!distributor && journal != nullptr && notification)
+            journal->push_back(Utf8(WideString(notification->GetId())));
+        LControl::ReceiveNotification(distributor, notification);
+    }
     KWRESULT OnMouseWheel(const RCPtr<LMouseWheelParam>&) override
     {
         events.push_back("OnMouseWheel");
