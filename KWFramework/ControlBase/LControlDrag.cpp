@@ -72,7 +72,9 @@ void LControl::OffsetDrag()
 
 void LControl::OnMouseDrag(const RCPtr<LPointWithModifiersParam>& event)
 {
-    if (!event)
+    // A step can move content under the pointer, which sends a move again;
+    // that move must not start a step inside this one.
+    if (!event || mInDragStep)
         return;
     const RCPtr<LControl> hold(this);
     mInDragStep = true;
@@ -178,8 +180,10 @@ void LControl::OnMouseDrag(const RCPtr<LPointWithModifiersParam>& event)
         const double dt = static_cast<double>(mMoveTime - mPreviousMoveTime) / 1000.0;
         if (dt > 0) {
             const RectT<double> content = parent ? parent->GetContentExtent() : GetContentExtent();
+            const PointT<double> previousOffset = mDragOffset;
+            mDragOffset = d;
             for (std::int32_t axis = 0; axis < 2; ++axis) {
-                const double previous = axis == 0 ? mDragOffset.x : mDragOffset.y;
+                const double previous = axis == 0 ? previousOffset.x : previousOffset.y;
                 const double now = axis == 0 ? d.x : d.y;
                 const double change = previous - now;
                 double& velocity = axis == 0 ? mDragVelocity.x : mDragVelocity.y;
@@ -194,7 +198,6 @@ void LControl::OnMouseDrag(const RCPtr<LPointWithModifiersParam>& event)
                     SetScrollOffset(offset);
                 }
             }
-            mDragOffset = d;
         }
     }
 

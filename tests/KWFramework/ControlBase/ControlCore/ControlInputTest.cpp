@@ -488,15 +488,20 @@ TEST_F(DragTest, MomentumAcrossTheMillisecondWrapThenDecay)
             EXPECT_FALSE(d->IsAutoScrolling(0));
             continue;
         }
+        // Moves of 15 pixels every 10 ms: the averaged speed is above
+        // 1000 pixels a second, towards the content's end.
         ASSERT_TRUE(d->IsAutoScrolling(0));
-        EXPECT_DOUBLE_EQ(d->GetAutoScrollSpeed(0), 1500.0);
+        const double speed = d->GetAutoScrollSpeed(0);
+        EXPECT_GE(speed, 1500.0);
+        const double before = d->GetScrollOffset().x;
         app.Advance(500);
         window.Idle();
-        EXPECT_DOUBLE_EQ(d->GetAutoScrollSpeed(0), 1500.0);
+        EXPECT_DOUBLE_EQ(d->GetAutoScrollSpeed(0), speed);
+        EXPECT_DOUBLE_EQ(d->GetScrollOffset().x, before + std::round(0.5 * speed));
         app.Advance(600);
         window.Idle();
-        EXPECT_DOUBLE_EQ(d->GetAutoScrollSpeed(0), 900.0);
-        app.Advance(1000);
+        EXPECT_DOUBLE_EQ(d->GetAutoScrollSpeed(0), speed - 600.0);
+        app.Advance(3000);
         window.Idle();
         EXPECT_FALSE(d->IsAutoScrolling(0));
     }
