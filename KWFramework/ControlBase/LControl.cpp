@@ -128,7 +128,7 @@ KWRESULT LControl::ChildControlList::Add(const RCPtr<LControl>& child)
     mOwner->AddInternalCount();
     child->mChildIndex = static_cast<std::uint32_t>(mChildren.size());
     mChildren.push_back(child);
-    mNames.emplace(std::u16string(child->mName.GetView()), child.Get());
+    mNames.emplace(child->mName.GetView(), child.Get());
     ++mChangeCounter;
     return 0;
 }
@@ -141,7 +141,7 @@ void LControl::ChildControlList::Detach(std::uint32_t index)
         c->mNonClippingCount -= lower;
     mOwner->DropInternalCount();
     child->mParentRCPtr = nullptr;
-    if (const auto named = mNames.find(std::u16string(child->mName.GetView()));
+    if (const auto named = mNames.find(child->mName.GetView());
         named != mNames.end() && named->second == child.Get())
         mNames.erase(named);
     mChildren.erase(mChildren.begin() + index);
@@ -181,9 +181,9 @@ KWRESULT LControl::ChildControlList::RenameChild(const RCPtr<LControl>& child, c
         return E_INVALIDARG;
     const auto position = static_cast<std::int32_t>(child->mChildIndex);
     const WideString oldName = child->mName;
-    mNames.erase(std::u16string(oldName.GetView()));
+    mNames.erase(child->mName.GetView());
     child->mName = newName;
-    mNames.emplace(std::u16string(newName.GetView()), child.Get());
+    mNames.emplace(child->mName.GetView(), child.Get());
     // Only later siblings can refer to this one. A reference is renamed when
     // it is exactly the old name, never as part of another name.
     for (std::size_t i = static_cast<std::size_t>(position) + 1; i < mChildren.size(); ++i) {
@@ -200,7 +200,7 @@ KWRESULT LControl::ChildControlList::RenameChild(const RCPtr<LControl>& child, c
 
 LControl* LControl::ChildControlList::FindByName(const WideString& name) const
 {
-    const auto found = mNames.find(std::u16string(name.GetView()));
+    const auto found = mNames.find(name.GetView());
     return found != mNames.end() ? found->second : nullptr;
 }
 

@@ -19,7 +19,7 @@
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -106,8 +106,9 @@ public:
 
         LControl* mOwner;
         std::vector<RCPtr<LControl>> mChildren;
-        // Each child by its name; names are unique among siblings.
-        std::unordered_map<std::u16string, LControl*> mNames;
+        // Each child by its name, viewed in the child's own name text; names
+        // are unique among siblings.
+        std::unordered_map<std::u16string_view, LControl*> mNames;
         mutable std::vector<std::uint32_t> mPaintOrder;
         mutable std::vector<std::uint32_t> mFocusOrder;
         // Insertion position of each child, by control.
@@ -513,6 +514,14 @@ protected:
     std::uint32_t mChildIndex = 0;
     // Set while this control lays out its later children one after another.
     bool mSiblingPassActive = false;
+    // Numbers the passes in which this control re-lays out its children
+    // after a resize; a child laid out by a sibling pass during the current
+    // one is not laid out again.
+    std::uint32_t mChildPass = 0;
+    std::uint32_t mLaidOutInPass = 0;
+    // Where the sibling a layout reference named was found last; checked
+    // before the name index.
+    mutable std::uint32_t mNamedSiblingHint = 0;
 
 private:
     friend class ChildControlList;

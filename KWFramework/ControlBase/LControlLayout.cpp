@@ -58,7 +58,16 @@ const LControl* LControl::FindNamedSibling(const WideString& name) const
     const LControl* parent = mParentRCPtr.Get();
     if (parent == nullptr)
         return nullptr;
-    return parent->mChildren.FindByName(name);
+    const ChildControlList& list = parent->mChildren;
+    if (mNamedSiblingHint < list.GetCount()) {
+        const LControl* hinted = list.GetAt(mNamedSiblingHint).Get();
+        if (hinted->mName == name)
+            return hinted;
+    }
+    const LControl* found = list.FindByName(name);
+    if (found != nullptr)
+        mNamedSiblingHint = found->mChildIndex;
+    return found;
 }
 
 KWRESULT LLayout::SolveAxis(const LLayoutDescriptor* layout, const LControl* parent,
@@ -347,6 +356,7 @@ void LControl::RelayoutLaterSiblings()
     for (std::uint32_t i = mChildIndex + 1; i < parent->mChildren.GetCount(); ++i) {
         const RCPtr<LControl> sibling = parent->mChildren.GetAt(i);
         sibling->ApplyLayout();
+        sibling->mLaidOutInPass = parent->mChildPass;
     }
     parent->mSiblingPassActive = false;
 }
@@ -373,8 +383,11 @@ KWRESULT LControl::SetBounds(const PointT<double>& position, const PointT<double
     if (sizeChanged && !mInLayout) {
         mInLayout = true;
         const PointT<int> whole{ToInt(size.x), ToInt(size.y)};
+        ++mChildPass;
         for (std::uint32_t i = 0; i < mChildren.GetCount(); ++i) {
             const RCPtr<LControl> child = mChildren.GetAt(i);
+            if (child->mLaidOutInPass == mChildPass)
+                continue; // an earlier sibling's pass has laid it out already
             child->WindowResized(whole);
         }
         if (mHasSizeLimits)

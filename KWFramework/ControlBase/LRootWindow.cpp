@@ -351,10 +351,10 @@ void LRootWindow::InvalidateRect(const RectT<double>& rect)
         mDirtyRegion.Add(whole);
         // Merging neighbours now and then keeps the region short when many
         // small areas are added, so that adding stays cheap.
-        const std::uint32_t count = mDirtyRegion.GetCount();
-        if (count > 2 * mNormalizedCount + 32) {
+        if (++mAddsSinceNormalize > 8 * (mNormalizedCount + 64)) {
             mDirtyRegion.Normalize();
             mNormalizedCount = mDirtyRegion.GetCount();
+            mAddsSinceNormalize = 0;
         }
     }
     if (mServices != nullptr)
@@ -373,6 +373,7 @@ void LRootWindow::CollectDirtyRegion(RectList& out)
     out.CopyFrom(mDirtyRegion);
     mDirtyRegion.Clear();
     mNormalizedCount = 0;
+    mAddsSinceNormalize = 0;
 }
 
 KWRESULT LRootWindow::QueueLayout(const RCPtr<LControl>& control)

@@ -109,6 +109,7 @@ private:
     RCPtr<LControl> mRootControlRCPtr;
     RectList mDirtyRegion;
     std::uint32_t mNormalizedCount = 0;
+    std::uint32_t mAddsSinceNormalize = 0;
     Mutex mDirtyLock;
     bool mRepaintAll = false;
     std::int32_t mDoubleClickButtons = 0;
