@@ -21,7 +21,6 @@ public:
 
     // A folder path or "::", kept for the later loads and saves.
     void SetLocation(const WideString& location) { mLocation = location; }
-    const WideString& GetLocation() const { return mLocation; }
 
     virtual KWRESULT LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& descriptor, const WideString& name);
     virtual KWRESULT LoadLook(RCPtr<LLookDescriptorBase>& look, const WideString& name);
