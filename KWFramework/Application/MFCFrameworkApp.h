@@ -4,7 +4,8 @@
 #include "KWFramework/Application/ProcessExitCode.h"
 #include "KWFramework/Application/StartupValues.h"
 #include "KWFramework/Application/Version.h"
-#include "KWFramework/ControlBase/FrameworkStringTable.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/ObjectBase/Throw.h"
@@ -41,16 +42,17 @@ public:
     static constexpr std::int32_t kExitStartupFailed = 7;
     static constexpr std::int32_t kExitAnotherInstance = 8;
 
-    // Makes the application object: framework string table, command line,
-    // arguments. Tests give their own.
-    using ApplicationMaker =
-        std::function<RCPtr<TApp>(const RCPtr<LStringTable>&, const WideString&, const StringArray&)>;
+    // Makes the application object: control factory, framework string
+    // table, command line, arguments. Tests give their own.
+    using ApplicationMaker = std::function<RCPtr<TApp>(const RCPtr<LControlFactory>&, const RCPtr<LStringTable>&,
+                                                       const WideString&, const StringArray&)>;
 
     explicit MFCFrameworkApp(ApplicationMaker maker = nullptr) : mMaker(std::move(maker))
     {
         if (!mMaker) {
-            mMaker = [](const RCPtr<LStringTable>& table, const WideString& commandLine, const StringArray& arguments) {
-                return RCPtr<TApp>(new TApp(table, commandLine, arguments));
+            mMaker = [](const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& table,
+                        const WideString& commandLine, const StringArray& arguments) {
+                return RCPtr<TApp>(new TApp(factory, table, commandLine, arguments));
             };
         }
     }
@@ -84,13 +86,16 @@ public:
         return GetProcessExitCode();
     }
 
-    // The framework table, the window class name and the single-instance
-    // check. False ends the process: another instance runs (exit 8) or
-    // start-up failed (exit 7).
+    // The control factory, which becomes the skin model's current one, the
+    // framework table, the window class name and the single-instance check.
+    // False ends the process: another instance runs (exit 8) or start-up
+    // failed (exit 7).
     bool InitApplication()
     {
         try {
-            mStringTableRCPtr = GetFrameworkStringTable();
+            mControlFactoryRCPtr = LControlFactory::Create(Version().GetProductName());
+            SetCurrentControlFactory(mControlFactoryRCPtr);
+            mStringTableRCPtr = mControlFactoryRCPtr->GetBuiltInStringTable();
             const std::string className = WideString(GetWindowClassName()).ToNarrow().GetText();
             if (!CheckSingleInstance(className))
                 return false;
@@ -118,7 +123,7 @@ public:
     {
         RCPtr<TApp> application;
         try {
-            application = mMaker(mStringTableRCPtr, mCommandLine, mArguments);
+            application = mMaker(mControlFactoryRCPtr, mStringTableRCPtr, mCommandLine, mArguments);
             mApplicationRCPtr = application;
             if (mListener.IsListening())
                 application->SetSecondInstanceSource([this] { return mListener.TakeCommandLine(); });
@@ -157,9 +162,13 @@ public:
 
     int ExitInstance() { return 1; }
 
-    // Releases the framework string table and the single-instance listener.
+    // Clears the current factory, releases the factory and the framework
+    // string table, and stops the single-instance listener.
     void ReleaseFramework()
     {
+        if (mControlFactoryRCPtr && GetCurrentControlFactory() == mControlFactoryRCPtr)
+            SetCurrentControlFactory(nullptr);
+        mControlFactoryRCPtr = nullptr;
         mStringTableRCPtr = nullptr;
         mListener.Stop();
     }
@@ -171,6 +180,7 @@ public:
     bool IsFirstInstance() const { return mIsFirstInstance; }
     const Platform::InstanceListener& GetInstanceListener() const { return mListener; }
     const RCPtr<TApp>& GetApplication() const { return mApplicationRCPtr; }
+    const RCPtr<LControlFactory>& GetControlFactory() const { return mControlFactoryRCPtr; }
     std::uint32_t GetStartupLocaleId() const { return mStartupLocale; }
 
 private:
@@ -246,6 +256,7 @@ private:
     }
 
     ApplicationMaker mMaker;
+    RCPtr<LControlFactory> mControlFactoryRCPtr;
     RCPtr<LStringTable> mStringTableRCPtr;
     RCPtr<TApp> mApplicationRCPtr;
     bool mIsFirstInstance = true;
