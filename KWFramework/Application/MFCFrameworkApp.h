@@ -6,6 +6,7 @@
 #include "KWFramework/Application/Version.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
+#include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/ObjectBase/Throw.h"
@@ -95,6 +96,15 @@ public:
         try {
             mControlFactoryRCPtr = LControlFactory::Create(Version().GetProductName());
             SetCurrentControlFactory(mControlFactoryRCPtr);
+            const KWRESULT loaded =
+                mControlFactoryRCPtr->LoadApplicationDescriptor(mDescriptionLocation, mStartupLocale);
+            if (Failed(loaded)) {
+                const std::string reason = mControlFactoryRCPtr->GetJsonBackend().GetLastLoadError().ToString();
+                ThrowFailedResult(FormatFailedResult(
+                    loaded, " : " + KW_WHERE_STRING("KW::MFCFrameworkApp<class LApplication>::InitApplication") +
+                                " : the application description could not be loaded" +
+                                (reason.empty() ? std::string() : ": " + reason)));
+            }
             mStringTableRCPtr = mControlFactoryRCPtr->GetBuiltInStringTable();
             const std::string className = WideString(GetWindowClassName()).ToNarrow().GetText();
             if (!CheckSingleInstance(className))
@@ -177,6 +187,10 @@ public:
     WideString GetCompanyName() const { return Version().GetCompanyName(); }
     WideString GetProductName() const { return Version().GetProductName(); }
 
+    // Where the application description is read: "::", the embedded
+    // resources (folder 1), unless set before RunEntry.
+    void SetDescriptionLocation(const WideString& location) { mDescriptionLocation = location; }
+
     bool IsFirstInstance() const { return mIsFirstInstance; }
     const Platform::InstanceListener& GetInstanceListener() const { return mListener; }
     const RCPtr<TApp>& GetApplication() const { return mApplicationRCPtr; }
@@ -256,6 +270,7 @@ private:
     }
 
     ApplicationMaker mMaker;
+    WideString mDescriptionLocation = GetApplicationFolder(1);
     RCPtr<LControlFactory> mControlFactoryRCPtr;
     RCPtr<LStringTable> mStringTableRCPtr;
     RCPtr<TApp> mApplicationRCPtr;

@@ -56,6 +56,8 @@ KWRESULT LApplication::RunApplicationStartup()
 
 KWRESULT LApplication::CreateMainWindow(std::int32_t)
 {
+    if (!mControlFactoryRCPtr || !mControlFactoryRCPtr->FindControlDescriptor(GetMainControlName()))
+        KW_THROW_NULL_POINTER("Invalid Control Name", "KW::LApplicationBase<class LApplication>::CreateMainWindow");
     const RCPtr<LUpdateEngineInterface> engine =
         mUpdateProcessorRCPtr ? mUpdateProcessorRCPtr->GetEngine() : RCPtr<LUpdateEngineInterface>();
     while (engine && engine->GetUpdateResult(false) == UpdateResult::Running) {

@@ -35,7 +35,9 @@ public:
     // is returned as it is.
     KWRESULT RunApplicationStartup() override;
 
-    // The window is not part of this build: a running update is let finish,
+    // Without a "mainControl" in the current skin this fails (the error
+    // "Invalid Control Name"). The window itself is not part of this build:
+    // a running update is let finish,
     // with the queued notifications delivered as the window's timer would,
     // and the program says so and ends (the stop code).
     KWRESULT CreateMainWindow(std::int32_t rendererKind) override;
