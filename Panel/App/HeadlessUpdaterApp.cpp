@@ -2,16 +2,16 @@
 
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Application/ProcessExitCode.h"
+#include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/Notification/LNotificationCenterManager.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/System/DebugLog.h"
 #include "Panel/Engine/LUpdateEngineInterface.h"
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
-#include <thread>
+#include <utility>
 
 namespace KW {
 
@@ -25,16 +25,16 @@ void WriteError(const std::string& text)
 
 } // namespace
 
-HeadlessUpdaterApp::HeadlessUpdaterApp(const std::vector<std::string>& arguments)
+HeadlessUpdaterApp::HeadlessUpdaterApp(const std::vector<std::string>& arguments, ProcessorFactory factory)
+    : mRawArguments(arguments), mFactory(std::move(factory))
 {
     for (const std::string& argument : arguments) {
         WideString text;
         text.AssignNarrow(argument.c_str());
         mArguments.Insert(mArguments.GetCount(), text);
-        if (!mCommandLine.empty())
-            mCommandLine += ' ';
-        mCommandLine += argument;
     }
+    if (!mFactory)
+        mFactory = [] { return RCPtr<LUpdateProcessor>(new LUpdateProcessor()); };
 }
 
 HeadlessUpdaterApp::~HeadlessUpdaterApp()
@@ -49,22 +49,23 @@ void HeadlessUpdaterApp::DeliverQueuedNotifications()
 
 void HeadlessUpdaterApp::WaitForRunningUpdate()
 {
+    // Until the worker's run has ended; a stop request aborts it meanwhile.
     const RCPtr<LUpdateEngineInterface>& engine = mProcessor->GetEngine();
-    while (engine && engine->GetUpdateResult(false) == UpdateResult::Running) {
+    while (engine && Failed(engine->WaitForUpdate(kIdleIntervalMs)))
         DeliverQueuedNotifications();
-        std::this_thread::sleep_for(std::chrono::milliseconds(kIdleIntervalMs));
-    }
     DeliverQueuedNotifications();
 }
 
 std::int32_t HeadlessUpdaterApp::Run()
 {
-    DebugLog::GetInstance().ApplyDebugConsoleSwitch(mCommandLine);
+    DebugLog::GetInstance().ApplyDebugConsoleSwitch(mRawArguments);
     KWRESULT started = S_OK;
     try {
         LNotification::SetPoolingEnabled(true);
         GetMainNotificationQueue();
-        mProcessor = new LUpdateProcessor();
+        mProcessor = mFactory();
+        if (!mProcessor)
+            KW_THROW_FAILED_RESULT(E_OUTOFMEMORY, "KW::HeadlessUpdaterApp::Run");
         started = mProcessor->Initialize(mArguments);
         if (Failed(started) && !IsFrameworkQuitCode(started))
             KW_THROW_FAILED_RESULT(started, "KW::HeadlessUpdaterApp::Run");
@@ -77,12 +78,16 @@ std::int32_t HeadlessUpdaterApp::Run()
     if (!IsFrameworkQuitCode(started)) {
         mProcessor->SetAllowDowngrade(true);
         WaitForRunningUpdate();
+        mProcessor->SetExitCodeAfterWait();
         WriteError("torvex-updater: the updater's window is not part of this build\n");
     }
     DeliverQueuedNotifications();
+    const bool updateStarted = mProcessor->HasStartedUpdate();
     // Stops a running update at its next packet and joins the worker.
     mProcessor = nullptr;
     DeliverQueuedNotifications();
+    if (IsStopRequested() && !updateStarted)
+        return 128 + GetStopSignal();
     return GetProcessExitCode();
 }
 
