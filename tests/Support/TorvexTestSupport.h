@@ -56,12 +56,12 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A folder under /tmp, removed with everything in it.
+// A folder under $TMPDIR (else /tmp), removed with everything in it.
 class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern = "/tmp/torvex-test-XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path() / "torvex-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr)
             mPath = pattern;
     }
