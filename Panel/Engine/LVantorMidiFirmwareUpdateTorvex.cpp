@@ -173,7 +173,29 @@ LVantorMidiFirmwareUpdateTorvex::WaitOutcome LVantorMidiFirmwareUpdateTorvex::Wa
     if (mGate.IsGreen())
         return WaitOutcome::Answered;
     mGate.Wait(milliseconds);
-    return mGate.IsGreen() ? WaitOutcome::Answered : WaitOutcome::TimedOut;
+    if (mGate.IsGreen())
+        return WaitOutcome::Answered;
+    mAnswerMayStillCome = true;
+    return WaitOutcome::TimedOut;
+}
+
+void LVantorMidiFirmwareUpdateTorvex::DropLateAnswer()
+{
+    // An answer to an exchange that timed out may still be on its way. A
+    // repeated packet has the same CRC as the one before, so that answer
+    // would pass for the new packet's: it is waited for (one answer time at
+    // most) and dropped before the pass is repeated.
+    mAnswerMayStillCome = false;
+    ResetGate(ProtocolStep::None);
+    // Waited for like any answer, in real time, in slices that let an abort in.
+    static constexpr uint32_t kSliceMs = 100;
+    for (uint32_t waited = 0; waited < kAnswerTimeoutMs && !IsAbortRequested() && !mGate.IsGreen();
+         waited += kSliceMs)
+        mGate.Wait(kSliceMs);
+    if (mGate.IsGreen()) {
+        DebugLog::WriteLine("bootloader answer dropped: it came after its exchange had timed out");
+        ResetGate(ProtocolStep::None);
+    }
 }
 
 ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> LVantorMidiFirmwareUpdateTorvex::TakeAnswer()
@@ -331,6 +353,10 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::RunRegionPasses()
         // A late answer to the previous pass is dropped here: it never
         // ends the loop. The pass that timed out has been counted already.
         ResetGate(ProtocolStep::None);
+        if (mAnswerMayStillCome)
+            DropLateAnswer();
+        if (IsAbortRequested())
+            return E_ABORT;
         Pause(kPassPauseMs);
         if (failedExchanges > kMaxFailedExchanges)
             return E_FAIL;

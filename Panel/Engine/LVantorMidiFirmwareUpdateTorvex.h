@@ -146,6 +146,7 @@ private:
     // for the answer to the next one.
     void ResetGate(ProtocolStep step);
     WaitOutcome WaitForAnswer(uint32_t milliseconds);
+    void DropLateAnswer();
     ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> TakeAnswer();
     KWRESULT SendCommand(std::span<const uint8_t> commandBytes);
     bool IsAbortRequested() const { return mAbortFlag != nullptr && mAbortFlag->load(); }
@@ -176,6 +177,8 @@ private:
     // runs from the return of its send.
     std::optional<PacingClock::TimePoint> mQuietUntil;
     std::vector<PacketSendTime>* mPacketTimes = nullptr;
+    // An awaited answer timed out and may still arrive.
+    bool mAnswerMayStillCome = false;
 };
 
 } // namespace KW
