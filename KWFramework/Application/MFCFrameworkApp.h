@@ -122,7 +122,7 @@ public:
     // The "-DEBUG_CONSOLE" switch; the desktop needs nothing else set up.
     bool InitInstance()
     {
-        DebugLog::GetInstance().ApplyDebugConsoleSwitch(mCommandLineText);
+        DebugLog::GetInstance().ApplyDebugConsoleSwitch(mRawArguments);
         return true;
     }
 
