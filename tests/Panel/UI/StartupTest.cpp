@@ -280,6 +280,7 @@ TEST_F(StartupTest, AFailedEngineInitialisationIsAFailedStartUp)
 TEST_F(StartupTest, TheEmbeddedDescriptionIsTheDefault)
 {
     MFCFrameworkApp<LApplication> framework;
+    EXPECT_TRUE(framework.FindSplashImage().IsEmpty()) << "no splash image is embedded";
     EXPECT_NE(Narrow(GetApplicationFolder(1)), "");
     // The test program embeds no description, so the default location fails.
     ::testing::internal::CaptureStderr();
