@@ -16,6 +16,7 @@
 #include "Platform/System/EmbeddedResources.h"
 #include "Platform/System/InstanceChannel.h"
 #include "Platform/System/InstanceLock.h"
+#include "Platform/System/KeyValueStore.h"
 #include "Platform/System/Path.h"
 #include "Platform/System/Process.h"
 #include "Platform/System/UserLanguage.h"
@@ -121,12 +122,22 @@ public:
         return true;
     }
 
-    // The "-DEBUG_CONSOLE" switch; the desktop needs nothing else set up.
+    // The "-DEBUG_CONSOLE" switch, and the profile store named after the
+    // company (where the window keeps its placement); the desktop needs
+    // nothing else set up.
     bool InitInstance()
     {
         DebugLog::GetInstance().ApplyDebugConsoleSwitch(mRawArguments);
+        const Version version;
+        mProfileStore = std::make_unique<Platform::KeyValueStore>(Platform::KeyValueStore::ProfileFilePath(
+            version.GetCompanyName().ToNarrow().GetText(), version.GetProductName().ToNarrow().GetText()));
+        mProfileStore->Load();
         return true;
     }
+
+    // The profile store; null before InitInstance. Written back by the
+    // window layer through Platform::KeyValueStore::Save.
+    Platform::KeyValueStore* GetProfileStore() const { return mProfileStore.get(); }
 
     // Makes the application object, runs its start-up and, unless a stop
     // code or a failure ends it there, its main window; then shuts it down
@@ -301,6 +312,7 @@ private:
     std::string mCommandLineText;
     WideString mCommandLine;
     std::unique_ptr<Platform::InstanceLock> mInstanceLock;
+    std::unique_ptr<Platform::KeyValueStore> mProfileStore;
     Platform::InstanceListener mListener;
 };
 

@@ -3,6 +3,8 @@
 // device), so every run is quick and no box waits for anyone.
 
 #include "KWFramework/Application/MFCFrameworkApp.h"
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/Application/ModifierFlags.h"
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
 #include "Panel/Engine/StandInEngine.h"
@@ -286,6 +288,70 @@ TEST_F(StartupTest, TheEmbeddedDescriptionIsTheDefault)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(framework.RunEntry({"-RETURN_UPDATE_MODE_STATUS"}, "torvex-updater -RETURN_UPDATE_MODE_STATUS"), 7);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("could not be loaded"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+using namespace KW;
+
+// The exit request on an application whose engine stands in for the device.
+class ExitRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = new EngineTest::StandInEngine();
+        factory = LControlFactory::Create(u"TORVEX Updater");
+        application = new LApplication(factory, LControlFactory::GetBuiltInStringTable(), u"torvex-updater",
+                                       StringArray(), [this] { return RCPtr<LUpdateProcessor>(new LUpdateProcessor(engine)); });
+        const KWRESULT started = application->RunApplicationStartup();
+        ASSERT_FALSE(Failed(started));
+    }
+
+    void TearDown() override
+    {
+        engine->SetResult(UpdateResult::Idle);
+        application->Shutdown();
+        application = nullptr;
+    }
+
+    void PostExitRequest()
+    {
+        ASSERT_FALSE(Failed(GetMainNotificationQueue()->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ"))));
+        application->OnIdle(false);
+    }
+
+    RCPtr<EngineTest::StandInEngine> engine;
+    RCPtr<LControlFactory> factory;
+    RCPtr<LApplication> application;
+};
+
+TEST_F(ExitRequestTest, IsRefusedWhileAnUpdateRunsAndTakenAfterwards)
+{
+    engine->SetResult(UpdateResult::Running);
+    PostExitRequest();
+    EXPECT_FALSE(application->IsExiting());
+    EXPECT_FALSE(application->IsQuitRequested());
+
+    engine->SetResult(UpdateResult::Done);
+    PostExitRequest();
+    EXPECT_TRUE(application->IsExiting());
+    EXPECT_TRUE(application->IsQuitRequested());
+}
+
+TEST_F(ExitRequestTest, ASecondInstancesCommandLineIsTakenAtTheNextIdlePass)
+{
+    int asked = 0;
+    application->SetSecondInstanceSource([&asked]() -> std::optional<std::string> {
+        ++asked;
+        return asked == 1 ? std::optional<std::string>("torvex-updater -SILENT") : std::nullopt;
+    });
+    application->OnIdle(false);
+    application->OnIdle(true);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(application->IsExiting()) << "the text is ignored";
+    application->SetSecondInstanceSource(nullptr);
 }
 
 } // namespace
