@@ -1,17 +1,29 @@
 #include "Panel/UI/LApplication.h"
 
+#include "KWFramework/Application/ProcessExitCode.h"
+#include "KWFramework/Application/StandardControlClassTable.h"
+#include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "Panel/Engine/LUpdateEngineInterface.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace KW {
 
-LApplication::LApplication(const RCPtr<LStringTable>& frameworkStringTable, const WideString& commandLine,
-                           const StringArray& arguments, ProcessorFactory processorFactory)
-    : LApplicationBase<LApplication>(frameworkStringTable, commandLine),
+namespace {
+
+RCPtr<LControl>& CreateMainControl(RCPtr<LControl>&, const RCPtr<LControl>&, const RCPtr<LControlDescriptor>&,
+                                   const RCPtr<LRootWindow>&)
+{
+    ThrowControlClassNotBuilt(u"LMainControl");
+}
+
+} // namespace
+
+LApplication::LApplication(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
+                           const WideString& commandLine, const StringArray& arguments,
+                           ProcessorFactory processorFactory)
+    : LApplicationBase<LApplication>(factory, frameworkStringTable, commandLine),
       mArguments(arguments),
       mProcessorFactory(std::move(processorFactory))
 {
@@ -21,8 +33,14 @@ LApplication::LApplication(const RCPtr<LStringTable>& frameworkStringTable, cons
 
 LApplication::~LApplication()
 {
+    const bool updateStarted = mUpdateProcessorRCPtr && mUpdateProcessorRCPtr->HasStartedUpdate();
     // Stops a running update at its next packet and joins the worker.
     mUpdateProcessorRCPtr = nullptr;
+    OnIdle(false);
+    // A stop signal before any update had started in this run ends the
+    // program with 128 + the signal, unless start-up had failed.
+    if (IsStopRequested() && !updateStarted && GetProcessExitCode() != LUpdateProcessor::kExitStartupFailed)
+        SetProcessExitCode(128 + GetStopSignal());
 }
 
 KWRESULT LApplication::RunApplicationStartup()
@@ -30,6 +48,8 @@ KWRESULT LApplication::RunApplicationStartup()
     const KWRESULT started = LApplicationBase<LApplication>::RunApplicationStartup();
     if (Failed(started))
         return started;
+    // The updater's screen is not part of this build yet.
+    mControlFactoryRCPtr->RegisterControlClass(u"Tidewell.MainControl", &CreateMainControl);
     mUpdateProcessorRCPtr = mProcessorFactory();
     if (!mUpdateProcessorRCPtr)
         KW_THROW_NULL_POINTER("Update processor", "KW::LApplication::RunApplicationStartup");
@@ -42,13 +62,16 @@ KWRESULT LApplication::RunApplicationStartup()
 
 KWRESULT LApplication::CreateMainWindow(std::int32_t)
 {
+    if (!mControlFactoryRCPtr || !mControlFactoryRCPtr->FindControlDescriptor(GetMainControlName()))
+        KW_THROW_NULL_POINTER("Invalid Control Name", "KW::LApplicationBase<class LApplication>::CreateMainWindow");
+    // Until the worker's run has ended; a stop request aborts it meanwhile.
     const RCPtr<LUpdateEngineInterface> engine =
         mUpdateProcessorRCPtr ? mUpdateProcessorRCPtr->GetEngine() : RCPtr<LUpdateEngineInterface>();
-    while (engine && engine->GetUpdateResult(false) == UpdateResult::Running) {
+    while (engine && Failed(engine->WaitForUpdate(kIdleIntervalMs)))
         OnIdle(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kIdleIntervalMs));
-    }
     OnIdle(false);
+    if (mUpdateProcessorRCPtr)
+        mUpdateProcessorRCPtr->SetExitCodeAfterWait();
     std::fputs("torvex-updater: the updater's window is not part of this build\n", stderr);
     std::fflush(stderr);
     return KW_E_QUIT;
