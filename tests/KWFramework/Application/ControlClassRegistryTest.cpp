@@ -150,3 +150,18 @@ TEST_F(ControlClassRegistry, ElapsedSecondsFollowTheClockAcrossItsWrap)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ControlClassRegistry, TheSystemFontIsTheDesktopsSansSerifFamilyAtNinePoints)
+{
+    KW::WideString family;
+    float points = 0;
+    std::int32_t style = -1;
+    EXPECT_EQ(application->GetSystemFont(family, points, style), KW::S_OK);
+    EXPECT_FALSE(family.IsEmpty());
+    EXPECT_EQ(points, 9.0f);
+    EXPECT_EQ(style, 0);
+}
+
+} // namespace
