@@ -165,3 +165,27 @@ TEST_F(ControlClassRegistry, TheSystemFontIsTheDesktopsSansSerifFamilyAtNinePoin
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ControlClassRegistry, SettingsFilesOpenOnceAndOnlyForTheTwoKinds)
+{
+    const std::int32_t user = application->LoadSettings(1);
+    EXPECT_NE(user, 0);
+    EXPECT_EQ(application->LoadSettings(1), user) << "the open handle is given again";
+    const std::int32_t app = application->LoadSettings(0);
+    EXPECT_NE(app, 0);
+    EXPECT_NE(app, user);
+    EXPECT_EQ(application->LoadSettings(2), 0);
+    EXPECT_EQ(application->LoadSettings(-1), 0);
+    // The application goes: both files are written, in the configuration folder.
+    application->GetSettings()->SetInt(app, u"Probe", 1);
+    application->GetSettings()->SetInt(user, u"Probe", 2);
+    application->Shutdown();
+    application = nullptr;
+    EXPECT_TRUE(std::filesystem::exists(root + "/config/Vantor/TORVEX Updater/AppSettings.ini"));
+    EXPECT_TRUE(std::filesystem::exists(UserSettingsPath()));
+    application = new TestApplication(factory);
+}
+
+} // namespace
