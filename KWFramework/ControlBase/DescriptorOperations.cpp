@@ -1,0 +1,211 @@
+#include "KWFramework/ControlBase/DescriptorOperations.h"
+
+#include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LApplicationDescriptor.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
+#include "KWFramework/ControlBase/LCreateParamTable.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/ControlBase/LLookDescriptor.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace KW {
+
+namespace {
+
+bool IsExcluded(const DescriptorList& excluded, const LControlDescriptor* descriptor)
+{
+    return excluded.IndexOf(descriptor) >= 0;
+}
+
+// The registered descriptors now, held for the walk: an operation may make
+// and drop descriptors while it runs.
+std::vector<RCPtr<LControlDescriptor>> RegisteredDescriptors()
+{
+    std::vector<RCPtr<LControlDescriptor>> descriptors;
+    const std::uint32_t count = LControlDescriptor::GetRegisteredCount();
+    descriptors.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        descriptors.push_back(LControlDescriptor::GetRegistered(i));
+    return descriptors;
+}
+
+void InsertSorted(StringArray& names, const WideString& name)
+{
+    WideString* begin = names.GetData();
+    WideString* end = begin + names.GetCount();
+    WideString* position = std::upper_bound(begin, end, name);
+    if (position != begin && position[-1] == name)
+        return;
+    names.Insert(static_cast<std::uint32_t>(position - begin), name);
+}
+
+} // namespace
+
+std::int32_t GetControlClassNames(StringArray& names)
+{
+    names.RemoveAll();
+    for (const RCPtr<LControlDescriptor>& descriptor : RegisteredDescriptors())
+        if (!descriptor->GetClassName().IsEmpty())
+            InsertSorted(names, descriptor->GetClassName());
+    return static_cast<std::int32_t>(names.GetCount());
+}
+
+void CollectSkinNames(const WideString& className, StringArray& names)
+{
+    names.RemoveAll();
+    for (std::uint32_t i = 0; i < LSkinDescriptor::GetRegisteredCount(); ++i) {
+        const RCPtr<LSkinDescriptor>& skin = LSkinDescriptor::GetRegistered(i);
+        if (skin->GetClassName() == className)
+            InsertSorted(names, skin->GetSkinName());
+    }
+}
+
+KWRESULT ResolveDescriptorPath(const StringArray& path, DescriptorList& descriptors)
+{
+    const RCPtr<LControlFactory>& factory = GetCurrentControlFactory();
+    const LApplicationDescriptor* description = factory ? factory->GetApplicationDescriptor().Get() : nullptr;
+    if (description == nullptr || path.GetCount() < 2)
+        return E_FAIL;
+    RCPtr<LAppSkin> skin = description->FindAppSkin(path.GetAt(0));
+    if (!skin)
+        return E_FAIL;
+    const RCPtrArray<LControlDescriptor>& topLevel = skin->GetControlDescriptors();
+    RCPtr<LControlDescriptor> current;
+    for (std::uint32_t i = topLevel.GetCount(); i > 0 && !current; --i)
+        if (topLevel.GetAt(i - 1) && topLevel.GetAt(i - 1)->GetInstanceName() == path.GetAt(1))
+            current = topLevel.GetAt(i - 1);
+    if (!current)
+        return E_FAIL;
+    descriptors.Add(current);
+    for (std::uint32_t level = 2; level < path.GetCount(); ++level) {
+        RCPtr<LControlDescriptor> next;
+        if (current->GetSkin()) {
+            const std::int32_t index = current->GetSkin()->FindSubControl(path.GetAt(level));
+            if (index >= 0)
+                next = current->GetSkin()->GetSubControls()->GetAt(static_cast<std::uint32_t>(index));
+        }
+        descriptors.Add(next);
+        if (!next)
+            break;
+        current = next;
+    }
+    return S_OK;
+}
+
+std::int32_t RenameControlClass(const WideString& oldClassName, const WideString& newClassName,
+                                const DescriptorList& excluded)
+{
+    std::int32_t count = 0;
+    for (const RCPtr<LControlDescriptor>& descriptor : RegisteredDescriptors()) {
+        if (IsExcluded(excluded, descriptor.Get()))
+            continue;
+        if (descriptor->GetClassName() == oldClassName) {
+            ++count;
+            if (newClassName.IsEmpty() || newClassName == oldClassName)
+                continue;
+            descriptor->SetClassName(newClassName);
+            if (descriptor->GetSkin())
+                descriptor->GetSkin()->SetSkinIdentifier(
+                    MakeSkinIdentifier(newClassName, descriptor->GetSkin()->GetSkinName()));
+        } else if (descriptor->GetIdentifier() && descriptor->GetOwnerClassName() == oldClassName) {
+            if (newClassName.IsEmpty() || newClassName == oldClassName)
+                continue;
+            descriptor->SetIdentifier(
+                MakeControlIdentifier(newClassName, descriptor->GetOwnerSkinName(), descriptor->GetInstanceName()));
+        }
+    }
+    return count;
+}
+
+std::int32_t RenameSkinName(const LSkinIdentifier* skinIdentifier, const WideString& newSkinName,
+                            const DescriptorList& excluded)
+{
+    if (skinIdentifier == nullptr)
+        return 0;
+    const WideString className = skinIdentifier->GetClassName();
+    const RCPtr<LSkinIdentifier> renamed = MakeSkinIdentifier(className, newSkinName);
+    std::int32_t count = 0;
+    for (const RCPtr<LControlDescriptor>& descriptor : RegisteredDescriptors()) {
+        if (IsExcluded(excluded, descriptor.Get()))
+            continue;
+        if (descriptor->GetSkin() && descriptor->GetSkin()->GetSkinIdentifier().Get() == skinIdentifier) {
+            descriptor->GetSkin()->SetSkinIdentifier(renamed);
+            ++count;
+        }
+        if (descriptor->GetIdentifier() &&
+            descriptor->GetIdentifier()->GetOwnerSkinIdentifier().Get() == skinIdentifier)
+            descriptor->SetIdentifier(MakeControlIdentifier(className, newSkinName, descriptor->GetInstanceName()));
+    }
+    return count;
+}
+
+std::int32_t MergeControlDescriptors(const LControlIdentifier* identifier, const LControlDescriptor& edited,
+                                     const DescriptorList& excluded)
+{
+    const RCPtr<LStringTable> table = CopyStringTable(edited.GetStringTable());
+    const RCPtr<LCreateParamTable> params =
+        edited.GetCreateParams() ? RCPtr<LCreateParamTable>(new LCreateParamTable(*edited.GetCreateParams()))
+                                 : RCPtr<LCreateParamTable>();
+    // A descriptor without a layout gives none to copy.
+    const RCPtr<LLayoutDescriptor> layout = edited.GetLayout() ? edited.GetLayout()->Clone() : nullptr;
+    const RCPtr<LSkinDescriptor> skin = edited.GetSkin() ? edited.GetSkin()->Clone(WideString(), false) : nullptr;
+    std::int32_t count = 0;
+    for (const RCPtr<LControlDescriptor>& descriptor : RegisteredDescriptors()) {
+        if (descriptor->GetIdentifier().Get() != identifier || IsExcluded(excluded, descriptor.Get()))
+            continue;
+        descriptor->SetStringTable(table);
+        descriptor->SetCreateParams(params);
+        if (layout)
+            descriptor->SetLayoutDescriptor(layout);
+        RCPtr<LFontDescriptor> font;
+        if (edited.GetFont())
+            edited.GetFont()->Clone(font);
+        else
+            LFontDescriptor::Create(font);
+        descriptor->SetFont(font);
+        descriptor->SetFontInheritsFromParent(edited.GetFontInheritsFromParent());
+        if (skin)
+            descriptor->SetSkin(skin);
+        ++count;
+    }
+    return count;
+}
+
+std::int32_t MergeLookDescriptors(const LSkinIdentifier* skinIdentifier, const LSkinDescriptor& edited,
+                                  const DescriptorList& excluded)
+{
+    std::int32_t count = 0;
+    const LookDescriptorList* editedLooks = edited.GetLooks().Get();
+    for (const RCPtr<LControlDescriptor>& descriptor : RegisteredDescriptors()) {
+        if (IsExcluded(excluded, descriptor.Get()) || !descriptor->GetSkin() ||
+            descriptor->GetSkin()->GetSkinIdentifier().Get() != skinIdentifier)
+            continue;
+        LSkinDescriptor& skin = *descriptor->GetSkin();
+        const RCPtr<LookDescriptorList> previous = skin.GetLooks();
+        RCPtr<LookDescriptorList> looks(new LookDescriptorList());
+        const std::uint32_t lookCount = editedLooks != nullptr ? editedLooks->GetCount() : 0;
+        for (std::uint32_t i = 0; i < lookCount; ++i) {
+            const RCPtr<LLookDescriptor>& entry = editedLooks->GetAt(i);
+            if (!entry) {
+                looks->Add(RCPtr<LLookDescriptor>());
+                continue;
+            }
+            RCPtr<LLookDescriptor> look = LLookDescriptor::Create(entry->GetBaseLook());
+            if (look && previous && i < previous->GetCount() && previous->GetAt(i)) {
+                const LLookDescriptor& old = *previous->GetAt(i);
+                look->SetParts(old.GetClientPartOverride(), old.GetNonClientListOverride(), old.GetTextOverride());
+            }
+            looks->Add(look);
+        }
+        skin.SetLooks(looks);
+        skin.ShareSubControls(edited.GetSubControls());
+        ++count;
+    }
+    return count;
+}
+
+} // namespace KW

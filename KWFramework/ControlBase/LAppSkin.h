@@ -1,0 +1,53 @@
+#pragma once
+
+#include "KWFramework/ControlBase/AppSkinName.h"
+#include "KWFramework/ControlBase/LControlIdentifier.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/Utilities/Storage/LTaggableObject.h"
+#include "KWFramework/Utilities/Storage/RCPtrArray.h"
+
+namespace KW {
+
+class LControlDescriptor;
+class LFontDescriptor;
+
+// One complete variant of the user interface: a name, a default font, a
+// string table (the application table while it is the current skin) and the
+// top-level control descriptors ("mainControl", "toolTip", ...).
+// GUI thread only.
+class LAppSkin : public LTaggableObject {
+public:
+    LAppSkin(const AppSkinName& name, const RCPtr<LFontDescriptor>& font, const RCPtr<LStringTable>& table);
+    ~LAppSkin() override;
+
+    // The name without suffixes.
+    WideString ToString() const override { return mName.name; }
+
+    const AppSkinName& GetName() const { return mName; }
+    // The name text, suffixes included: the owner skin name of the
+    // top-level descriptors.
+    WideString GetNameText() const { return mName.ToString(); }
+    // MakeControlIdentifier("-App-", name text, "-Root-").
+    RCPtr<LControlIdentifier> GetRootIdentifier() const;
+
+    const RCPtr<LFontDescriptor>& GetFont() const { return mFontRCPtr; }
+    void SetFont(const RCPtr<LFontDescriptor>& font);
+    const RCPtr<LStringTable>& GetStringTable() const { return mStringTableRCPtr; }
+    void SetStringTable(const RCPtr<LStringTable>& table) { mStringTableRCPtr = table; }
+
+    RCPtrArray<LControlDescriptor>& GetControlDescriptors() { return mControlDescriptors; }
+    const RCPtrArray<LControlDescriptor>& GetControlDescriptors() const { return mControlDescriptors; }
+
+private:
+    AppSkinName mName;
+    RCPtr<LFontDescriptor> mFontRCPtr;
+    RCPtr<LStringTable> mStringTableRCPtr;
+    RCPtrArray<LControlDescriptor> mControlDescriptors;
+};
+
+// A new skin holding copies of the name and of the descriptor list; every
+// top-level descriptor is then told its skin (SetOwnerAppSkin).
+RCPtr<LAppSkin> MakeAppSkin(const AppSkinName& name, const RCPtr<LFontDescriptor>& font,
+                            const RCPtr<LStringTable>& table, const RCPtrArray<LControlDescriptor>& descriptors);
+
+} // namespace KW

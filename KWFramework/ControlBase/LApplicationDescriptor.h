@@ -1,0 +1,75 @@
+#pragma once
+
+#include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LControlIdentifier.h"
+#include "KWFramework/Utilities/Storage/Array.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+namespace KW {
+
+class LStringTable;
+
+struct ControlIdentifierLess {
+    bool operator()(const RCPtr<LControlIdentifier>& a, const RCPtr<LControlIdentifier>& b) const
+    {
+        return a->GetText() < b->GetText();
+    }
+};
+
+using StringTablesByIdentifier = std::map<RCPtr<LControlIdentifier>, RCPtr<LStringTable>, ControlIdentifierLess>;
+
+// The name of the framework's own editor skin, left out of table sharing.
+inline constexpr const char16_t* kFrameworkSkinningSkinName = u"Framework.Skinning";
+
+// The whole application description: its application skins, the languages
+// it provides and the language chosen. GUI thread only.
+class LApplicationDescriptor : public virtual LRefCountedObject {
+public:
+    LApplicationDescriptor(const WideString& name, const RCPtrArray<LAppSkin>& skins);
+    ~LApplicationDescriptor() override;
+
+    WideString mName;
+    RCPtrArray<LAppSkin> mAppSkins;
+    Array<std::uint32_t> mLocales;
+    std::uint32_t mLanguage = 9;
+    RCPtr<LFontDescriptor> mFontRCPtr;
+
+    // Chooses the language from the requested one R (R, else its low 8 bits
+    // when listed, else 9) and writes it, with the second language (S, else
+    // its low 8 bits), into every skin's and descriptor's table. 0 when R or
+    // its low 8 bits are listed, else E_FAIL.
+    KWRESULT SetLanguage(std::uint32_t requested, std::uint32_t second);
+
+    // Gathers the tables of the application skins (under their root
+    // identifiers) and of every descriptor of their trees (under the
+    // descriptor's identifier), leaving out the skin "Framework.Skinning".
+    // The first table of an identifier stays; every later, different table
+    // is counted and, when sharing, replaced by the kept one (a descriptor's
+    // only when equal in content). The result is the count.
+    std::int32_t CollectStringTables(StringTablesByIdentifier& tables, bool share);
+    // The table of the skin whose root identifier, or of the descriptor
+    // whose identifier, is the given one; null when none.
+    RCPtr<LStringTable> FindStringTable(const LControlIdentifier* identifier) const;
+    // The ids of the tables gathered as above without sharing, over every
+    // skin, "Framework.Skinning" included.
+    std::set<WideString> CollectStringIds() const;
+
+    // Names and skin names ignoring case, locales contained in the other's,
+    // top-level descriptors equal.
+    bool IsEqual(const LApplicationDescriptor* other) const;
+
+    // The skin whose name text is the given one, searched from the last;
+    // null when none.
+    RCPtr<LAppSkin> FindAppSkin(const WideString& nameText) const;
+
+private:
+    void GatherStringTables(StringTablesByIdentifier& tables, bool share, bool allSkins, std::int32_t& count) const;
+};
+
+// A new description: a copy of the skin list, locales [9], language 9.
+RCPtr<LApplicationDescriptor> MakeApplicationDescriptor(const WideString& name, const RCPtrArray<LAppSkin>& skins);
+
+} // namespace KW

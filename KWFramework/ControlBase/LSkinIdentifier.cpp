@@ -1,0 +1,65 @@
+#include "KWFramework/ControlBase/LSkinIdentifier.h"
+
+#include "KWFramework/ControlBase/IdentifierRegistry.h"
+
+namespace KW {
+
+LSkinIdentifier::LSkinIdentifier(const WideString& className, const WideString& skinName)
+    : mClassName(className), mSkinName(skinName)
+{
+    mText = className.IsEmpty() ? WideString(u"-App-:") : className + WideString(u":");
+    mText += skinName;
+}
+
+RCPtr<LSkinIdentifier> LSkinIdentifier::Make(const WideString& className, const WideString& skinName)
+{
+    RCPtr<LSkinIdentifier> identifier(new LSkinIdentifier(className, skinName));
+    RCPtrArray<LSkinIdentifier>& registry = IdentifierRegistry::Get<LSkinIdentifier>();
+    const std::uint32_t position = IdentifierRegistry::UpperBound(registry, identifier->mText);
+    if (LSkinIdentifier* existing = IdentifierRegistry::FindEqual(registry, position, identifier->mText))
+        return RCPtr<LSkinIdentifier>(existing);
+    if (registry.Insert(position, identifier) >= 0)
+        identifier->AddInternalCount();
+    return identifier;
+}
+
+std::uint32_t LSkinIdentifier::GetRegisteredCount()
+{
+    return IdentifierRegistry::Get<LSkinIdentifier>().GetCount();
+}
+
+KWRESULT LSkinIdentifier::ReleaseInternalReferences()
+{
+    RCPtrArray<LSkinIdentifier>& registry = IdentifierRegistry::Get<LSkinIdentifier>();
+    const std::int32_t index = registry.IndexOf(this);
+    if (index >= 0) {
+        RCPtr<LSkinIdentifier> removed;
+        registry.RemoveItem(static_cast<std::uint32_t>(index), removed);
+        DropInternalCount();
+    }
+    return GetInternalRefCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
+}
+
+RCPtr<LSkinIdentifier>& MakeSkinIdentifier(RCPtr<LSkinIdentifier>& identifier, const WideString& className,
+                                           const WideString& skinName)
+{
+    identifier = LSkinIdentifier::Make(className, skinName);
+    return identifier;
+}
+
+RCPtr<LSkinIdentifier> MakeSkinIdentifier(const WideString& className, const WideString& skinName)
+{
+    return LSkinIdentifier::Make(className, skinName);
+}
+
+bool SkinIdentifierLess(const LSkinIdentifier& a, const LSkinIdentifier& b)
+{
+    return !(b.GetText() < a.GetText());
+}
+
+bool SkinIdentifierEqual(const LSkinIdentifier& a, const LSkinIdentifier* b)
+{
+    return b != nullptr && a.GetText() == b->GetText();
+}
+
+} // namespace KW
