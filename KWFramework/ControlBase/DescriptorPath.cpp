@@ -27,8 +27,16 @@ bool DescriptorPath::Contains(const void* list) const
     return std::find(mLists.begin(), mLists.end(), list) != mLists.end();
 }
 
+void DescriptorPath::Leave()
+{
+    mVisited.insert(mLists.back());
+    mLists.pop_back();
+}
+
 bool DescriptorPath::Enter(const void* list)
 {
+    if (WasVisited(list))
+        return false;
     if (Contains(list)) {
         LogRefusal("a sub-control list contains itself");
         return false;

@@ -41,9 +41,10 @@ bool TreeHolds(const LControlDescriptor& descriptor, const SubControlList* list,
     const SubControlList* own = skin->GetSubControls().Get();
     if (own == list)
         return true;
-    // A list already on the path is a cycle of its own; one beyond the depth
-    // limit counts as holding the list, so that nothing deeper is added.
-    if (path.Contains(own))
+    // A list already on the path is a cycle of its own, and one already
+    // explored did not hold the list; one beyond the depth limit counts as
+    // holding it, so that nothing deeper is added.
+    if (path.Contains(own) || path.WasVisited(own))
         return false;
     if (!path.Enter(own))
         return true;
@@ -129,8 +130,8 @@ LControlDescriptor::LControlDescriptor(const WideString& className, const WideSt
                                        const LAppSkin* appSkin)
     : mClassName(className), mFont(MakeClipFont())
 {
-    mIdentifier = MakeControlIdentifier(WideString(), appSkin != nullptr ? appSkin->GetNameText() : WideString(),
-                                        instanceName);
+    if (appSkin != nullptr)
+        mIdentifier = MakeControlIdentifier(WideString(), appSkin->GetNameText(), instanceName);
     Register();
 }
 

@@ -65,7 +65,7 @@ const RCPtr<LMenuItemDescriptor>& LMenuDescriptor::GetItem(std::uint32_t index) 
 {
     if (index >= mItems.GetCount())
         return NullRCPtr<LMenuItemDescriptor>;
-    return const_cast<RCPtrArray<LMenuItemDescriptor>&>(mItems).GetAt(index);
+    return mItems.GetAt(index);
 }
 
 KWRESULT LMenuDescriptor::RemoveAllItems()

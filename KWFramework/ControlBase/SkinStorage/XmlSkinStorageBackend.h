@@ -30,7 +30,6 @@ public:
 
     // A folder path or "::" for the embedded resources.
     void SetLocation(const WideString& location) { mLocation = location; }
-    const WideString& GetLocation() const { return mLocation; }
 
     // Loads the application strings, then the framework strings.
     virtual KWRESULT LoadStringStores(const WideString& appStrings, const WideString& frameworkStrings,

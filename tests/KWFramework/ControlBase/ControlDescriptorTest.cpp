@@ -166,6 +166,15 @@ TEST_F(ControlDescriptorTest, CloneSharesWhatItShouldAndComparesEqual)
     EXPECT_TRUE(source->IsEqual(copy.Get()));
     EXPECT_TRUE(copy->IsEqual(source.Get()));
 
+    // The skin clone drops the storage flag and the suffixes.
+    skin->SetStoredExternally(true);
+    skin->GetSuffixes().Add(W(u"Big"));
+    RCPtr<LSkinDescriptor> skinCopy = skin->Clone(W(u"Renamed"), false);
+    EXPECT_FALSE(skinCopy->IsStoredExternally());
+    EXPECT_EQ(skinCopy->GetSuffixes().GetCount(), 0u);
+    EXPECT_EQ(Utf8(skinCopy->GetSkinIdentifier()->ToString()), "Framework.Panel:Renamed");
+    EXPECT_EQ(skinCopy->GetOwnerIdentifier().Get(), skin->GetOwnerIdentifier().Get());
+
     RCPtr<LControlDescriptor> renamed = source->Clone(W(u"other"));
     EXPECT_EQ(Utf8(renamed->GetIdentifier()->ToString()), "Tidewell.Main:Master:other");
     EXPECT_FALSE(source->IsEqual(renamed.Get()));
@@ -299,6 +308,35 @@ TEST_F(ControlDescriptorTest, WalksStopAtCyclesAndDepth)
         entry->GetSkin()->GetSubControls()->RemoveAll();
 }
 
+TEST_F(ControlDescriptorTest, SharedListsAreWalkedOnce)
+{
+    // Sixty levels of two descriptors whose skins share the next level's
+    // list: 2^60 paths, sixty lists.
+    std::vector<RCPtr<LControlDescriptor>> all;
+    RCPtr<LControlDescriptor> top = MakeDescriptor(u"Framework.Panel", u"top", u"", u"Skin1");
+    GiveSkin(top, u"L0");
+    all.push_back(top);
+    RCPtr<SubControlList> level = top->GetSkin()->GetSubControls();
+    for (int i = 0; i < 60; ++i) {
+        RCPtr<SubControlList> next(new SubControlList());
+        for (const char16_t* name : {u"left", u"right"}) {
+            RCPtr<LControlDescriptor> node = MakeDescriptor(u"Framework.Panel", name, u"Framework.Panel", u"L");
+            GiveSkin(node, u"L")->ShareSubControls(next);
+            node->SetStringTable(MakeTable({{u"LABEL", u"x"}}));
+            level->Add(node);
+            all.push_back(node);
+        }
+        level = next;
+    }
+    top->SetLanguage(12, 9);
+    EXPECT_EQ(all.back()->GetStringTable()->mCurrentLanguage, 12u);
+    RCPtr<LControlDescriptor> leaf = MakeDescriptor(u"Framework.Label", u"leaf", u"Framework.Panel", u"L");
+    EXPECT_EQ(all.back()->InsertSubControl(leaf), 0);
+    EXPECT_EQ(all.back()->InsertSubControl(top), E_INVALIDARG);
+    for (auto& entry : all)
+        entry->GetSkin()->GetSubControls()->RemoveAll();
+}
+
 // Skin1: mainControl (Tidewell.MainControl, Gantry.Master) with labelA and
 // buttonB; Skin2: a mainControl of the same skin whose children are other
 // objects (labelA's table equal, buttonB's different); Framework.Skinning:
@@ -428,6 +466,8 @@ TEST_F(DescriptionTest, OwnerQueriesReadTheCurrentFactory)
     EXPECT_FALSE(main->GetOwnerAppSkin());
     EXPECT_FALSE(label->FindCurrentInstance());
     EXPECT_FALSE(main->FindCurrentInstance());
+    // A clone then keeps the source's owner names.
+    EXPECT_EQ(Utf8(main->Clone(W(u"alone"))->GetIdentifier()->ToString()), "-App-:Skin1:alone");
     {
         CurrentFactoryScope scope(mDescription);
         EXPECT_EQ(label->FindOwnerDescriptor().Get(), main.Get());
@@ -558,9 +598,22 @@ TEST_F(DescriptionTest, MergingLooksKeepsEachEntrysOverrides)
     RCPtr<LookDescriptorList> sources(new LookDescriptorList());
     sources->Add(LLookDescriptor::Create(MakeLook(0.5f)));
     sources->GetAt(0)->SetParts(nullptr, nullptr, nullptr);
+    sources->Add(LLookDescriptor::Create(MakeLook(0.5f)));
+    sources->GetAt(1)->SetParts(override_, nullptr, nullptr);
+    merged.GetAt(2)->SetParts(override_, nullptr, nullptr);
     EXPECT_EQ(label1->GetSkin()->CopyLookOverrides(sources), S_OK);
     EXPECT_FALSE(merged.GetAt(0)->GetClientPartOverride());
+    EXPECT_FALSE(merged.GetAt(2)->GetClientPartOverride());
     EXPECT_EQ(label1->GetSkin()->CopyLookOverrides(nullptr), E_INVALIDARG);
+
+    // While a look is under construction the merge gives default entries.
+    SetLookUnderConstruction(true);
+    const std::int32_t pendingCount = MergeLookDescriptors(identifier.Get(), *edited, excluded);
+    SetLookUnderConstruction(false);
+    EXPECT_EQ(pendingCount, 3);
+    ASSERT_EQ(label2->GetSkin()->GetLooks()->GetCount(), 3u);
+    EXPECT_FALSE(label2->GetSkin()->GetLooks()->GetAt(0));
+    EXPECT_FALSE(label2->GetSkin()->GetLooks()->GetAt(2));
 }
 
 TEST_F(DescriptionTest, AWholeDescriptionLeavesNothingBehind)
@@ -583,7 +636,7 @@ TEST_F(DescriptionTest, AWholeDescriptionLeavesNothingBehind)
                                                                  u"Tidewell.MainControl", u"Gantry.Big", i);
                 RCPtr<LSkinDescriptor> childSkin = GiveSkin(child, u"Gantry.Button");
                 RCPtr<LookDescriptorList> looks(new LookDescriptorList());
-                looks->Add(LLookDescriptor::Create(MakeLook(static_cast<float>(i % 7) / 7.0f)));
+                looks->Add(LLookDescriptor::Create(MakeLook(static_cast<float>(i % 7) / 7.0f, i % 2 == 0)));
                 looks->GetAt(0)->SetParts(MakeOverridePart(static_cast<float>(i % 5) / 5.0f), nullptr, nullptr);
                 childSkin->SetLooks(looks);
                 child->SetStringTable(MakeTable({{u"LABEL", name.c_str()}}));
@@ -599,6 +652,7 @@ TEST_F(DescriptionTest, AWholeDescriptionLeavesNothingBehind)
         description->CollectStringTables(tables, true);
         description->SetLanguage(9, 9);
         EXPECT_GT(LControlDescriptor::GetRegisteredCount(), before.controls + 300);
+        EXPECT_GT(LNonClientList::GetRegisteredCount(), before.lists);
     }
     EXPECT_EQ(RegistryCounts(), before);
 }

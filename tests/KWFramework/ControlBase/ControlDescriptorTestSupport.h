@@ -62,14 +62,27 @@ inline RCPtr<LStringTable> MakeTable(std::initializer_list<std::pair<const char1
     return MakeStringTable(entries);
 }
 
-// A look over a solid-colour client part docked on all sides.
-inline RCPtr<LLookDescriptorBase> MakeLook(float red)
+// A look over a solid-colour client part docked on all sides, with a
+// one-part border list when bordered.
+inline RCPtr<LLookDescriptorBase> MakeLook(float red, bool bordered = false)
 {
     RCPtr<LColorizer> colorizer = MakeColorizer(ColorRGBA(red, 0.0f, 0.0f, 1.0f));
     RCPtr<LVisualPartDescriptor> part = MakePartFromColorizer(colorizer, 4, 4, 0, 1.0f, ImageSource());
     DockedPartLayout layout;
     layout.sideMask = 15;
-    return MakeLookDescriptorBase(MakeDockedPart(part, layout), nullptr, nullptr);
+    RCPtr<LNonClientList> border;
+    if (bordered) {
+        DockedPartLayout top;
+        top.sideMask = 7;
+        top.hasHeight = true;
+        top.height = 1;
+        RCPtrArray<LDockedPart> parts;
+        parts.Add(MakeDockedPart(MakePartFromColorizer(MakeColorizer(ColorRGBA(0.0f, 0.0f, red, 1.0f)), 1, 1, 1,
+                                                       1.0f, ImageSource()),
+                                 top));
+        border = MakeNonClientList(parts);
+    }
+    return MakeLookDescriptorBase(MakeDockedPart(part, layout), border, nullptr);
 }
 
 inline RCPtr<LDockedPart> MakeOverridePart(float green)
