@@ -1,6 +1,7 @@
 #include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
 
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionWriter.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/ControlBase/SkinStorage/StringTableHeader.h"
 
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
@@ -89,6 +90,10 @@ KWRESULT JsonSkinStorageBackend::GetImageFilePath(WideString& path, const WideSt
 KWRESULT JsonSkinStorageBackend::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor,
                                                            const WideString& name)
 {
+    // Only a skin source folder is written: never the program's resources,
+    // never a folder given while the root is empty.
+    if (!SkinUtils::SkinFolderExists() || mLocation.IsEmpty() || mLocation.GetView().starts_with(u"::"))
+        return E_FAIL;
     const KWRESULT result = WriteApplicationDescriptorFile(descriptor, mLocation, name, 1);
     if (Failed(result))
         return result;
