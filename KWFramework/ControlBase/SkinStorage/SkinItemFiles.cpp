@@ -93,6 +93,10 @@ void CopyNames(const std::vector<WideString>& items, StringArray& names)
 
 } // namespace
 
+SkinItemFileStore::SkinItemFileStore() = default;
+
+SkinItemFileStore::~SkinItemFileStore() = default;
+
 std::vector<WideString> SkinItemFileStore::ListFolderItems(const WideString& folder, const WideString& dotExtension,
                                                            Extension extension)
 {

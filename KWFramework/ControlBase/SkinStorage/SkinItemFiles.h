@@ -25,6 +25,11 @@ class LVisualPartDescriptor;
 // Nothing is reported. GUI thread only.
 class SkinItemFileStore {
 public:
+    SkinItemFileStore();
+    SkinItemFileStore(const SkinItemFileStore&) = delete;
+    SkinItemFileStore& operator=(const SkinItemFileStore&) = delete;
+    ~SkinItemFileStore();
+
     // Parts' image files are sought in location/Images.
     void SetLocation(const WideString& location) { mLocation = location; }
 
