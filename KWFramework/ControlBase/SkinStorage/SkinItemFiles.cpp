@@ -168,7 +168,7 @@ WideString SkinItemFileStore::GetImageFilePath(const WideString& name)
         WideString path = folder;
         path.Append(WideString(u"/"));
         path.Append(name);
-        if (File::PathExists(path))
+        if (File::FileExists(path) || File::PathExists(path))
             return path;
     }
     return WideString();
