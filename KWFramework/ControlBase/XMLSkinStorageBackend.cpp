@@ -256,15 +256,20 @@ KWRESULT XmlSkinStorageBackend::LoadStringStore(const WideString& storeName)
     const KWRESULT result = LoadFileOrResource(storeName, WideString(u"KWXML"), bytes);
     if (Failed(result))
         return result;
+    return ParseStringStore(bytes.data(), bytes.size());
+}
+
+KWRESULT XmlSkinStorageBackend::ParseStringStore(const std::uint8_t* bytes, std::size_t length)
+{
     mStringStoreMode = true;
     mInCreateParam = false;
     mInLocale = false;
     mCurrentLocale = -1;
     mCurrentStringTable = nullptr;
     mCurrentTextSlot = nullptr;
-    if (bytes.empty())
+    if (bytes == nullptr || length == 0)
         return E_FAIL;
-    const KWRESULT parsed = ParseXml(bytes.data(), bytes.size());
+    const KWRESULT parsed = ParseXml(bytes, length);
     mCurrentStringTable = nullptr;
     mCurrentTextSlot = nullptr;
     RebuildStringTables();
@@ -301,13 +306,19 @@ KWRESULT XmlSkinStorageBackend::LoadResource(const WideString& skinsStoreName)
     const KWRESULT result = LoadFileOrResource(skinsStoreName, WideString(u"KWXML"), bytes);
     if (Failed(result))
         return result;
-    if (bytes.empty())
+    return ParseSkinsStore(bytes.data(), bytes.size());
+}
+
+KWRESULT XmlSkinStorageBackend::ParseSkinsStore(const std::uint8_t* bytes, std::size_t length)
+{
+    mImageNames.clear();
+    if (bytes == nullptr || length == 0)
         return E_FAIL;
     KWRESULT parsed = E_FAIL;
     try {
         ResetSkinsState();
         LookConstructionScope lookScope;
-        parsed = ParseXml(bytes.data(), bytes.size());
+        parsed = ParseXml(bytes, length);
     } catch (...) {
         parsed = E_FAIL;
     }

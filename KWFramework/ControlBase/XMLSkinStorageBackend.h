@@ -83,6 +83,9 @@ public:
     KWRESULT LoadStringStore(const WideString& storeName);
     // The skins store.
     KWRESULT LoadResource(const WideString& skinsStoreName);
+    // The same for a document already in memory.
+    KWRESULT ParseStringStore(const std::uint8_t* bytes, std::size_t length);
+    KWRESULT ParseSkinsStore(const std::uint8_t* bytes, std::size_t length);
     // Parses one document in the current mode; a length of 0 means a
     // NUL-terminated text. E_FAIL for malformed XML or a handler's error.
     KWRESULT ParseXml(const std::uint8_t* bytes, std::size_t length);
