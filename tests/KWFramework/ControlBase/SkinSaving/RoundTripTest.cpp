@@ -1,5 +1,7 @@
 #include "SkinSavingTestSupport.h"
 
+#include "Support/CompileCheck.h"
+
 #include <cstdlib>
 
 using namespace KW;
@@ -22,6 +24,37 @@ TEST_F(RoundTrip, ASavedDescriptionLoadsAndSavesToTheSameFiles)
         ASSERT_GE(LoadAndSave(), 0);
         EXPECT_EQ(first, Tree());
     }
+}
+
+} // namespace
+
+namespace {
+
+bool HavePython()
+{
+    return std::filesystem::exists("/usr/bin/python3");
+}
+
+TEST_F(RoundTrip, AnotherJsonReaderSeesTheNamesUnchanged)
+{
+    if (!HavePython())
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string colorizer = "Q\"uote\\back\x01\t\x1f Grüße €𝄞";
+    const std::string instance = "main\"Control\\\n\u00e9";
+    Json document = MinimalDescription();
+    document["colorizers"][0]["name"] = colorizer;
+    document["parts"][0]["colorizer"] = colorizer;
+    document["skins"][0]["subControls"][0]["name"] = instance;
+    mFolder.Write("AppSkins/Application.dsc", document.dump());
+    ASSERT_EQ(0, LoadAndSave());
+    mFolder.Write("names.py", "import json, sys\n"
+                              "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                              "out = [d['colorizers'][0]['name'], d['skins'][0]['subControls'][0]['name']]\n"
+                              "sys.stdout.buffer.write('\\x00'.join(out).encode('utf-8'))\n");
+    const TestSupport::RunResult run = TestSupport::RunAndCapture(
+        {"python3", Path("names.py"), Path("AppSkins/Application.dsc")}, Path("names.out"));
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(colorizer + std::string(1, '\0') + instance, run.output);
 }
 
 } // namespace
