@@ -26,6 +26,31 @@ TEST_F(RoundTrip, ASavedDescriptionLoadsAndSavesToTheSameFiles)
     }
 }
 
+TEST_F(RoundTrip, EveryLoadableSeedOfTheReaderSavesToTheSameFilesTwice)
+{
+    int loadable = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(KW_SOURCE_DIR) + "/fuzz/seeds/json-reader")) {
+        SCOPED_TRACE(entry.path().string());
+        std::filesystem::remove_all(Path("AppSkins"));
+        std::filesystem::remove_all(Path("GeneratedCode"));
+        std::filesystem::remove_all(Path("SharedComponents"));
+        mFolder.Write("AppSkins/Application.dsc", ReadText(entry.path().string()));
+        KWRESULT loaded = E_FAIL;
+        testing::internal::CaptureStderr();
+        const KWRESULT saved = LoadAndSave(&loaded);
+        testing::internal::GetCapturedStderr();
+        if (Failed(loaded))
+            continue;
+        ++loadable;
+        ASSERT_GE(saved, 0);
+        const auto first = Tree();
+        ASSERT_GE(LoadAndSave(), 0);
+        EXPECT_EQ(first, Tree());
+    }
+    EXPECT_GE(loadable, 2);
+}
+
 } // namespace
 
 namespace {

@@ -245,3 +245,36 @@ TEST(WriterValues, FormsOfNamesColoursAndNumbers)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SaveFiles, AnEmptyLookListIsWrittenAndReadBack)
+{
+    Json document = MinimalDescription();
+    document["controls"][1]["lookList"] = Json::array();
+    mFolder.Write("AppSkins/Application.dsc", document.dump());
+    ASSERT_EQ(0, LoadAndSave());
+    const Json saved = Json::parse(ReadText(Path("AppSkins/Application.dsc")));
+    ASSERT_EQ("Framework.Button", saved["controls"][0]["class"]);
+    EXPECT_EQ(Json::array(), saved["controls"][0]["lookList"]);
+    const auto first = Tree();
+    ASSERT_EQ(1, LoadAndSave());
+    EXPECT_EQ(first, Tree());
+}
+
+TEST_F(SaveFiles, AnXmlControlWithoutItsSkinFailsTheSave)
+{
+    mFolder.Write("xml/StringTables.xml", "<R/>");
+    mFolder.Write("xml/FrameworkStrings.xml", "<R/>");
+    mFolder.Write("xml/Skins.xml", R"(<R><Skins><Skin Name="S"><SubControl Class="Framework.Panel" Name="main"/>
+        </Skin></Skins></R>)");
+    RCPtr<LControlFactory> factory = LControlFactory::Create(Wide("Test"));
+    testing::internal::CaptureStderr();
+    ASSERT_GE(factory->LoadApplicationDescriptor(Wide(Path("xml")), 9), 0);
+    testing::internal::GetCapturedStderr();
+    const auto before = Tree();
+    EXPECT_EQ(E_FAIL, factory->SaveApplicationDescriptor(factory->GetApplicationDescriptor()));
+    EXPECT_EQ(before, Tree());
+}
+
+} // namespace
