@@ -31,7 +31,7 @@ public:
     JsonSkinStorageBackend() = default;
     JsonSkinStorageBackend(const JsonSkinStorageBackend&) = delete;
     JsonSkinStorageBackend& operator=(const JsonSkinStorageBackend&) = delete;
-    virtual ~JsonSkinStorageBackend();
+    ~JsonSkinStorageBackend();
 
     // Keeps the text up to its first NUL, adding no separator.
     void SetLocation(const WideString& location);
@@ -39,17 +39,17 @@ public:
 
     // Reads the description file name below the location. The control skin
     // cache is replaced whatever the result: empty after a failure.
-    virtual KWRESULT LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& descriptor, const WideString& name);
-    virtual KWRESULT LoadLook(RCPtr<LLookDescriptorBase>& look, const WideString& name);
-    virtual KWRESULT LoadNonClientList(RCPtr<LNonClientList>& list, const WideString& name);
-    virtual KWRESULT LoadPart(RCPtr<LVisualPartDescriptor>& part, const WideString& name);
-    virtual KWRESULT GetLookNames(StringArray& names);
-    virtual KWRESULT GetNonClientListNames(StringArray& names);
-    virtual KWRESULT GetPartNames(StringArray& names);
-    virtual KWRESULT GetImageNames(StringArray& names);
-    virtual KWRESULT GetImageFilePath(WideString& path, const WideString& imageName);
-    virtual KWRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor,
-                                               const WideString& name);
+    KWRESULT LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& descriptor, const WideString& name);
+    KWRESULT LoadLook(RCPtr<LLookDescriptorBase>& look, const WideString& name);
+    KWRESULT LoadNonClientList(RCPtr<LNonClientList>& list, const WideString& name);
+    KWRESULT LoadPart(RCPtr<LVisualPartDescriptor>& part, const WideString& name);
+    KWRESULT GetLookNames(StringArray& names);
+    KWRESULT GetNonClientListNames(StringArray& names);
+    KWRESULT GetPartNames(StringArray& names);
+    KWRESULT GetImageNames(StringArray& names);
+    KWRESULT GetImageFilePath(WideString& path, const WideString& imageName);
+    KWRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor,
+                                       const WideString& name);
 
     const ControlSkinMap& GetControlSkinCache() const { return mControlSkinCache; }
     // Why the last load failed; empty after a successful one.
