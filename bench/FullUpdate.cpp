@@ -2,7 +2,14 @@
 // the simulated device over virtual MIDI ports. The elapsed time is set
 // against the protocol's own floor, measured in the same run: 5 ms after
 // every data packet that waits for no answer, plus every awaited exchange
-// at the device's answer time (the mean round trip of a version request).
+// at the device's answer time (the mean round trip of a version request),
+// and against the plain floor of 5 ms per unacknowledged packet alone.
+//
+// The pacing is read on the sender's side: the protocol object records,
+// through its clock, when each send began and returned; the quiet time from
+// the return of an unacknowledged packet's send to the start of the next
+// send must never be below 5 ms (min_quiet_us), and its mean shows what the
+// pause costs beyond that (mean_quiet_us).
 
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Midi/LMidiCaptureNotificationData.h"
@@ -12,11 +19,13 @@
 #include "KWFramework/Utilities/Storage/Array.h"
 #include "Panel/Engine/BootloaderMessages.h"
 #include "Panel/Engine/LVantorMidiFirmwareUpdateTorvex.h"
+#include "Panel/Engine/PacingClock.h"
 #include "Panel/Engine/VantorImageWriter.h"
 #include "Platform/System/Process.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -136,19 +145,57 @@ void FullUpdate(benchmark::State& state)
     const double floorSeconds = unacknowledged * 0.005 + exchanges * answerSeconds + kRegions * 0.005;
 
     double elapsed = 0;
+    std::vector<KW::LVantorMidiFirmwareUpdateTorvex::SendTime> sends;
     for (auto _ : state) {
         KW::RCPtr<KW::LVantorMidiFirmwareUpdateTorvex> protocol;
         KW::LVantorMidiFirmwareUpdateTorvex::Create(protocol, kPrefixA, kPrefixB);
+        sends.clear();
+        sends.reserve(static_cast<size_t>(sections) * packets + 64 * kRegions);
+        protocol->SetPacingClock(&KW::PacingClock::Steady());
+        protocol->RecordSendTimes(&sends);
         const auto start = Clock::now();
         const KW::KWRESULT result = protocol->PerformUpdate(image, u"Vantor TORVEX", u"Vantor TORVEX");
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (result != KW::S_OK)
             state.SkipWithError("the update failed");
     }
+    double minQuiet = 0;
+    double sumQuiet = 0;
+    size_t quietCount = 0;
+    for (size_t i = 0; i + 1 < sends.size(); ++i) {
+        if (sends[i].command != 0xC7)
+            continue;
+        const double quiet =
+            std::chrono::duration<double, std::micro>(sends[i + 1].began - sends[i].returned).count();
+        minQuiet = quietCount == 0 ? quiet : std::min(minQuiet, quiet);
+        sumQuiet += quiet;
+        ++quietCount;
+    }
+    // How long the sends themselves take, and the acknowledged round trips.
+    double sendSum = 0;
+    size_t sendCount = 0;
+    double ackSum = 0;
+    size_t ackCount = 0;
+    for (size_t i = 0; i < sends.size(); ++i) {
+        if (sends[i].command == 0xC7) {
+            sendSum += std::chrono::duration<double, std::micro>(sends[i].returned - sends[i].began).count();
+            ++sendCount;
+        } else if (sends[i].command == 0xC6 && i + 1 < sends.size()) {
+            ackSum += std::chrono::duration<double, std::micro>(sends[i + 1].began - sends[i].began).count();
+            ++ackCount;
+        }
+    }
+    state.counters["mean_send_us"] = sendCount == 0 ? 0 : sendSum / static_cast<double>(sendCount);
+    state.counters["mean_ack_us"] = ackCount == 0 ? 0 : ackSum / static_cast<double>(ackCount);
+    const double plainFloorSeconds = unacknowledged * 0.005;
     state.counters["elapsed_s"] = elapsed;
     state.counters["floor_s"] = floorSeconds;
     state.counters["answer_ms"] = answerSeconds * 1000.0;
     state.counters["ratio"] = floorSeconds > 0 ? elapsed / floorSeconds : 0;
+    state.counters["plain_floor_s"] = plainFloorSeconds;
+    state.counters["ratio_plain"] = elapsed / plainFloorSeconds;
+    state.counters["min_quiet_us"] = minQuiet;
+    state.counters["mean_quiet_us"] = quietCount == 0 ? 0 : sumQuiet / static_cast<double>(quietCount);
     state.SetBytesProcessed(static_cast<int64_t>(sections) * kSectionLength);
 
     ::kill(simulator, SIGTERM);

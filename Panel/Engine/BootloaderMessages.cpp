@@ -141,6 +141,40 @@ KWRESULT MakeRegionDescriptorCommand(std::span<const uint8_t> regionHeader, std:
     return S_OK;
 }
 
+size_t DataPacketSysExLength(size_t dataLength)
+{
+    // Head, type, packed plain frame (prefix words, command, address, length, data), end.
+    return kDeviceSysExHead.size() + 1 + PackedSevenBitSize(8 + 1 + 4 + 1 + dataLength) + 1;
+}
+
+KWRESULT WriteDataPacketSysEx(uint32_t prefixA, uint32_t prefixB, BootloaderCommand command, uint32_t address,
+                              std::span<const uint8_t> data, std::span<uint8_t> out)
+{
+    if (command != BootloaderCommand::DataWithAcknowledgement && command != BootloaderCommand::Data)
+        return E_INVALIDARG;
+    if (data.empty() || data.size() > kMaxDataPacketLength || out.size() < DataPacketSysExLength(data.size()))
+        return E_INVALIDARG;
+    std::array<uint8_t, 8 + 1 + 4 + 1 + kMaxDataPacketLength> plain;
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (size_t i = 0; i < 4; ++i)
+            plain[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put32(0, prefixA);
+    put32(4, prefixB);
+    plain[8] = static_cast<uint8_t>(command);
+    put32(9, address);
+    plain[13] = static_cast<uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), plain.begin() + 14);
+    const size_t plainLength = 14 + data.size();
+
+    std::copy(kDeviceSysExHead.begin(), kDeviceSysExHead.end(), out.begin());
+    out[kDeviceSysExHead.size()] = static_cast<uint8_t>(DeviceMessageType::BootloaderFrame);
+    const size_t packed = PackSevenBitPayloadInto(std::span<const uint8_t>(plain.data(), plainLength),
+                                                  out.subspan(kDeviceSysExHead.size() + 1));
+    out[kDeviceSysExHead.size() + 1 + packed] = kSysExEnd;
+    return S_OK;
+}
+
 KWRESULT MakeDataCommand(
     BootloaderCommand command, uint32_t address, std::span<const uint8_t> data, std::vector<uint8_t>& out)
 {

@@ -76,6 +76,13 @@ std::vector<uint8_t> MakeVerifyRegionCommand(uint32_t regionIndex);
 // the header is shorter than that.
 KWRESULT MakeRegionDescriptorCommand(std::span<const uint8_t> regionHeader, std::vector<uint8_t>& out);
 // command is DataWithAcknowledgement or Data; data holds 1 to 240 bytes, else E_INVALIDARG.
+// The whole message of a data packet (C6 or C7) for the prefix words,
+// written into out without allocating: DataPacketSysExLength(data.size())
+// bytes. E_INVALIDARG for another command, no data or more than 240 bytes,
+// or an out that is too short.
+size_t DataPacketSysExLength(size_t dataLength);
+KWRESULT WriteDataPacketSysEx(uint32_t prefixA, uint32_t prefixB, BootloaderCommand command, uint32_t address,
+                              std::span<const uint8_t> data, std::span<uint8_t> out);
 KWRESULT MakeDataCommand(
     BootloaderCommand command, uint32_t address, std::span<const uint8_t> data, std::vector<uint8_t>& out);
 

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <sys/prctl.h>
 
 namespace KW {
 
@@ -25,6 +26,26 @@ namespace {
 
 constexpr char16_t kMidiDataCaptured[] = u"NID_MIDI_DATA_CAPTURED";
 constexpr char16_t kFirmwareUpdateProgress[] = u"NID_FIRMWARE_UPDATE_PROGRESS";
+
+// Sets the calling thread's timer slack for its lifetime.
+class TimerSlack {
+public:
+    explicit TimerSlack(unsigned long nanoseconds) : mOld(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0))
+    {
+        if (mOld >= 0)
+            ::prctl(PR_SET_TIMERSLACK, nanoseconds, 0, 0, 0);
+    }
+    ~TimerSlack()
+    {
+        if (mOld > 0)
+            ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(mOld), 0, 0, 0);
+    }
+    TimerSlack(const TimerSlack&) = delete;
+    TimerSlack& operator=(const TimerSlack&) = delete;
+
+private:
+    const int mOld;
+};
 
 std::string HexWord(uint32_t value)
 {
@@ -124,14 +145,11 @@ void LVantorMidiFirmwareUpdateTorvex::Pause(uint32_t milliseconds)
     mClock->SleepUntil(mClock->Now() + std::chrono::milliseconds(milliseconds));
 }
 
-KWRESULT LVantorMidiFirmwareUpdateTorvex::SendMessage(std::span<const uint8_t> message)
+KWRESULT LVantorMidiFirmwareUpdateTorvex::SendMessage(const IArray<std::int8_t>& message)
 {
     if (!mMidiComm)
         return E_FAIL;
-    Array<std::int8_t> bytes;
-    bytes.SetCount(static_cast<uint32_t>(message.size()));
-    std::copy(message.begin(), message.end(), reinterpret_cast<uint8_t*>(bytes.GetData()));
-    return mMidiComm->SendByteArray(mRenderPort, bytes);
+    return mMidiComm->SendByteArray(mRenderPort, message);
 }
 
 KWRESULT LVantorMidiFirmwareUpdateTorvex::SendCommand(std::span<const uint8_t> commandBytes)
@@ -140,22 +158,36 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::SendCommand(std::span<const uint8_t> c
     const KWRESULT built = BuildBootloaderSysEx(commandBytes, message);
     if (Failed(built))
         return built;
+    mWire.SetCount(static_cast<uint32_t>(message.size()));
+    std::copy(message.begin(), message.end(), reinterpret_cast<uint8_t*>(mWire.GetData()));
+    return SendWire(commandBytes.empty() ? 0 : commandBytes[0]);
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::BuildDataPacket(BootloaderCommand kind, uint32_t address,
+                                                          std::span<const uint8_t> data)
+{
+    const size_t length = DataPacketSysExLength(data.size());
+    mWire.SetCount(static_cast<uint32_t>(length));
+    return WriteDataPacketSysEx(mPrefixA.load(), mPrefixB, kind, address, data,
+                                std::span<uint8_t>(reinterpret_cast<uint8_t*>(mWire.GetData()), length));
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::SendWire(uint8_t command)
+{
     // The pause after an unacknowledged packet ends before any next send.
     if (mQuietUntil) {
         mClock->SleepUntil(*mQuietUntil);
         mQuietUntil.reset();
     }
-    const uint8_t command = commandBytes.empty() ? 0 : commandBytes[0];
-    const bool dataPacket = command == static_cast<uint8_t>(BootloaderCommand::Data)
-        || command == static_cast<uint8_t>(BootloaderCommand::DataWithAcknowledgement);
-    const PacingClock::TimePoint began = mPacketTimes != nullptr && dataPacket ? mClock->Now() : PacingClock::TimePoint();
-    const KWRESULT sent = SendMessage(message);
-    if (command == static_cast<uint8_t>(BootloaderCommand::Data) || (mPacketTimes != nullptr && dataPacket)) {
+    const bool paced = command == static_cast<uint8_t>(BootloaderCommand::Data);
+    const PacingClock::TimePoint began = mSendTimes != nullptr ? mClock->Now() : PacingClock::TimePoint();
+    const KWRESULT sent = SendMessage(mWire);
+    if (paced || mSendTimes != nullptr) {
         const PacingClock::TimePoint returned = mClock->Now();
-        if (command == static_cast<uint8_t>(BootloaderCommand::Data))
+        if (paced)
             mQuietUntil = returned + std::chrono::milliseconds(kPacketPauseMs);
-        if (mPacketTimes != nullptr && dataPacket)
-            mPacketTimes->push_back({command, began, returned});
+        if (mSendTimes != nullptr)
+            mSendTimes->push_back({command, began, returned});
     }
     return sent;
 }
@@ -242,37 +274,51 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::SendSection(uint32_t regionPosition, u
     const std::span<const uint8_t> data = section.Data();
     const uint32_t address = section.Address();
 
+    // Within a section the 8th, 16th, ... packet waits for its
+    // acknowledgement; the others are paced. Each packet is built into the
+    // kept buffer while the pause after the one before runs, so that only
+    // the send is left when the pause ends.
     uint32_t packetCounter = 0;
-    std::vector<uint8_t> command;
+    auto build = [&](uint32_t offset, BootloaderCommand& kind) -> KWRESULT {
+        const uint32_t length = static_cast<uint32_t>(std::min<size_t>(data.size() - offset, kMaxDataPacketLength));
+        const bool acknowledged = packetCounter + 1 >= kPacketsPerAcknowledgement;
+        packetCounter = acknowledged ? 0 : packetCounter + 1;
+        kind = acknowledged ? BootloaderCommand::DataWithAcknowledgement : BootloaderCommand::Data;
+        return BuildDataPacket(kind, address + offset, data.subspan(offset, length));
+    };
+
+    BootloaderCommand kind = BootloaderCommand::Data;
+    if (data.empty())
+        return S_OK;
+    if (const KWRESULT built = build(0, kind); Failed(built))
+        return built;
     for (uint32_t offset = 0; offset < data.size();) {
         if (IsAbortRequested())
             return E_ABORT;
-        const uint32_t length =
-            static_cast<uint32_t>(std::min<size_t>(data.size() - offset, kMaxDataPacketLength));
-        const std::span<const uint8_t> packet = data.subspan(offset, length);
-        const bool acknowledged = packetCounter + 1 >= kPacketsPerAcknowledgement;
-        packetCounter = acknowledged ? 0 : packetCounter + 1;
-        const BootloaderCommand kind =
-            acknowledged ? BootloaderCommand::DataWithAcknowledgement : BootloaderCommand::Data;
-        const KWRESULT made = MakeDataCommand(kind, address + offset, packet, command);
-        if (Failed(made))
-            return made;
-
-        if (!acknowledged) {
-            // Paced: the next send waits until 5 ms after this one returned.
-            SendCommand(command);
-        } else {
-            const uint32_t crc = ComputeCrc32(packet);
+        const uint32_t length = static_cast<uint32_t>(std::min<size_t>(data.size() - offset, kMaxDataPacketLength));
+        const bool acknowledged = kind == BootloaderCommand::DataWithAcknowledgement;
+        uint32_t crc = 0;
+        if (acknowledged) {
+            crc = ComputeCrc32(data.subspan(offset, length));
             ResetGate(GetProtocolStep());
-            SendCommand(command);
+        }
+        SendWire(static_cast<uint8_t>(kind));
+        const uint32_t sentOffset = offset;
+        offset += length;
+        BootloaderCommand nextKind = BootloaderCommand::Data;
+        if (offset < data.size()) {
+            if (const KWRESULT built = build(offset, nextKind); Failed(built))
+                return built;
+        }
+        if (acknowledged) {
             if (WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::TimedOut)
                 return E_FAIL;
             const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> answer = TakeAnswer();
             if (!IsAnswer(answer, BootloaderAnswerCode::Value) || !answer->HasUInt32Value(crc))
                 return E_FAIL;
-            PostProgress(regionPosition, sectionIndex, offset);
+            PostProgress(regionPosition, sectionIndex, sentOffset);
         }
-        offset += length;
+        kind = nextKind;
     }
     return S_OK;
 }
@@ -306,6 +352,9 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::PerformUpdate(std::span<const uint8_t>
                                                         const WideString& captureName,
                                                         const WideString& renderName)
 {
+    // The pauses end close to their deadlines: the calling thread's timer
+    // slack (50 us by default) is made small for the update and then restored.
+    const TimerSlack slack(kTimerSlackNs);
     if (!ValidateImage(image))
         return E_FAIL;
     // An image for another model would otherwise pass with nothing written.

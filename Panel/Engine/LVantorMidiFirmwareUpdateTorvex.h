@@ -7,7 +7,9 @@
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/System/Mutex.h"
 #include "KWFramework/System/TrafficLightWithData.h"
+#include "KWFramework/Utilities/Storage/Array.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
+#include "Panel/Engine/BootloaderMessages.h"
 #include "Panel/Engine/PacingClock.h"
 #include "Panel/Engine/VantorFileRegionHeader.h"
 #include "Panel/Engine/VantorImageIndex.h"
@@ -43,6 +45,8 @@ public:
     static constexpr uint32_t kVerifyRetryPauseMs = 500;
     static constexpr uint32_t kPassPauseMs = 5;
     static constexpr uint32_t kPacketPauseMs = 5;
+    // The timer slack of the thread that runs PerformUpdate, for its length.
+    static constexpr unsigned long kTimerSlackNs = 1;
     // Every 8th data packet of a section waits for its acknowledgement.
     static constexpr uint32_t kPacketsPerAcknowledgement = 8;
     // The update fails at the start of the pass after the sixth failed exchange.
@@ -61,8 +65,8 @@ public:
     // Makes the object for the device's prefix words and binds its handler.
     static KWRESULT Create(RCPtr<LVantorMidiFirmwareUpdateTorvex>& result, uint32_t prefixA, uint32_t prefixB);
 
-    // When one data packet's send began and returned, by the pacing clock.
-    struct PacketSendTime {
+    // When one command's send began and returned, by the pacing clock.
+    struct SendTime {
         uint8_t command = 0;
         PacingClock::TimePoint began;
         PacingClock::TimePoint returned;
@@ -71,9 +75,10 @@ public:
     // The clock behind every pause; the steady clock unless set. The owner
     // keeps it alive for the length of PerformUpdate.
     void SetPacingClock(PacingClock* clock) { mClock = clock != nullptr ? clock : &PacingClock::Steady(); }
-    // Appends the send times of every data packet to the list, which the
-    // owner keeps alive (and sizes, if it cares) for the length of PerformUpdate.
-    void RecordPacketSendTimes(std::vector<PacketSendTime>* times) { mPacketTimes = times; }
+    // Appends the send times of every command to the list, which the owner
+    // keeps alive (and reserves, so that recording allocates nothing) for
+    // the length of PerformUpdate.
+    void RecordSendTimes(std::vector<SendTime>* times) { mSendTimes = times; }
 
     // The flag that asks the update to stop. It is read between data packets
     // and at the start of every region pass; the owner keeps it alive for
@@ -130,7 +135,7 @@ protected:
     LVantorMidiFirmwareUpdateTorvex(uint32_t prefixA, uint32_t prefixB);
 
     // Hands one whole message to the render port; the send's result.
-    virtual KWRESULT SendMessage(std::span<const uint8_t> message);
+    virtual KWRESULT SendMessage(const IArray<std::int8_t>& message);
 
 private:
     enum class WaitOutcome { Answered, TimedOut };
@@ -149,6 +154,12 @@ private:
     void DropLateAnswer();
     ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> TakeAnswer();
     KWRESULT SendCommand(std::span<const uint8_t> commandBytes);
+    // Writes a data packet into the kept send buffer; nothing is allocated
+    // once it has held a full packet.
+    KWRESULT BuildDataPacket(BootloaderCommand kind, uint32_t address, std::span<const uint8_t> data);
+    // Sends the kept buffer, after the pause that the last unacknowledged
+    // packet asks for.
+    KWRESULT SendWire(uint8_t command);
     bool IsAbortRequested() const { return mAbortFlag != nullptr && mAbortFlag->load(); }
     void Pause(uint32_t milliseconds);
     bool IsTheDevicesAnswer(const LMidiCaptureNotificationData& captured, std::span<const uint8_t> message) const;
@@ -176,7 +187,9 @@ private:
     // No send starts before this: the pause after an unacknowledged packet
     // runs from the return of its send.
     std::optional<PacingClock::TimePoint> mQuietUntil;
-    std::vector<PacketSendTime>* mPacketTimes = nullptr;
+    std::vector<SendTime>* mSendTimes = nullptr;
+    // The message being sent or the next one, kept for the whole update.
+    Array<std::int8_t> mWire;
     // An awaited answer timed out and may still arrive.
     bool mAnswerMayStillCome = false;
 };

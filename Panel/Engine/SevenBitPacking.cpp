@@ -1,5 +1,7 @@
 #include "Panel/Engine/SevenBitPacking.h"
 
+#include <algorithm>
+
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -34,11 +36,24 @@ size_t PackSevenBitPayload(std::span<const uint8_t> input, std::vector<uint8_t>&
         out.clear();
         return 0;
     }
-    for (size_t k = 0; k < input.size(); ++k) {
-        const size_t group = (k / kDataPerGroup) * kGroupLength;
-        const size_t slot = k % kDataPerGroup;
-        out[group + 1 + slot] = input[k] & 0x7F;
-        out[group] = static_cast<uint8_t>(out[group] | ((input[k] >> 7) << slot));
+    return PackSevenBitPayloadInto(input, out);
+}
+
+size_t PackSevenBitPayloadInto(std::span<const uint8_t> input, std::span<uint8_t> out)
+{
+    const size_t packedLength = PackedSevenBitSize(input.size());
+    if (packedLength == 0 || out.size() < packedLength)
+        return 0;
+    for (size_t group = 0; group < input.size(); group += kDataPerGroup) {
+        const size_t count = std::min(kDataPerGroup, input.size() - group);
+        uint8_t* const packed = out.data() + (group / kDataPerGroup) * kGroupLength;
+        uint8_t highBits = 0;
+        for (size_t slot = 0; slot < count; ++slot) {
+            const uint8_t byte = input[group + slot];
+            packed[1 + slot] = byte & 0x7F;
+            highBits = static_cast<uint8_t>(highBits | ((byte >> 7) << slot));
+        }
+        packed[0] = highBits;
     }
     return packedLength;
 }

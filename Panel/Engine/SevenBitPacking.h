@@ -17,6 +17,11 @@ size_t PackedSevenBitSize(size_t n);
 // (out empty) for an empty input or when the output cannot be allocated.
 size_t PackSevenBitPayload(std::span<const uint8_t> input, std::vector<uint8_t>& out);
 
+// Packs input into the first PackedSevenBitSize(input.size()) bytes of out
+// without allocating; returns that length, or 0 when input is empty or out
+// is too short (out unchanged).
+size_t PackSevenBitPayloadInto(std::span<const uint8_t> input, std::span<uint8_t> out);
+
 // Unpacks packed group data that carries no framing. out is replaced.
 void UnpackSevenBitData(std::span<const uint8_t> packed, std::vector<uint8_t>& out);
 

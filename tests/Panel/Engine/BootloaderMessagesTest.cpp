@@ -307,6 +307,32 @@ TEST(BootloaderMessages, DeviceVersionAnswerParsesBack)
     EXPECT_EQ(b, 0x55667788u);
 }
 
+// The packet path writes data packets into a kept buffer; the bytes must be
+// those of the general frame builder, for every length a packet can have.
+TEST(BootloaderMessages, DataPacketsWrittenInPlaceMatchTheFrameBuilder)
+{
+    for (const BootloaderCommand kind : {BootloaderCommand::Data, BootloaderCommand::DataWithAcknowledgement}) {
+        for (const size_t length : {size_t{1}, size_t{6}, size_t{7}, size_t{8}, size_t{100}, size_t{239}, size_t{240}}) {
+            Bytes data(length);
+            for (size_t i = 0; i < length; ++i)
+                data[i] = static_cast<uint8_t>(i * 37 + 0x80);
+            Bytes command;
+            ASSERT_EQ(MakeDataCommand(kind, 0x08012345, data, command), S_OK);
+            Bytes expected;
+            ASSERT_EQ(BuildBootloaderFrameSysEx(0xFFFFFFFF, 0x00020001, command, expected), S_OK);
+
+            Bytes written(DataPacketSysExLength(length), 0xEE);
+            ASSERT_EQ(WriteDataPacketSysEx(0xFFFFFFFF, 0x00020001, kind, 0x08012345, data, written), S_OK);
+            EXPECT_EQ(written, expected) << "length " << length;
+        }
+    }
+    Bytes tooShort(DataPacketSysExLength(240) - 1);
+    EXPECT_EQ(WriteDataPacketSysEx(0, 0, BootloaderCommand::Data, 0, Bytes(240), tooShort), E_INVALIDARG);
+    Bytes room(DataPacketSysExLength(241));
+    EXPECT_EQ(WriteDataPacketSysEx(0, 0, BootloaderCommand::Data, 0, Bytes(241), room), E_INVALIDARG);
+    EXPECT_EQ(WriteDataPacketSysEx(0, 0, BootloaderCommand::VerifyRegion, 0, Bytes(4), room), E_INVALIDARG);
+}
+
 TEST(BootloaderMessages, ReadLittleEndian32CountsBytesPastTheEndAsZero)
 {
     const Bytes bytes = {0x01, 0x02, 0x03, 0x04, 0x05};

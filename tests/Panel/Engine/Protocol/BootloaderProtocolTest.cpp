@@ -45,7 +45,7 @@ struct RunOptions {
     // Made by Create when null.
     KW::RCPtr<LVantorMidiFirmwareUpdateTorvex> protocol;
     KW::PacingClock* clock = nullptr;
-    std::vector<LVantorMidiFirmwareUpdateTorvex::PacketSendTime>* packetTimes = nullptr;
+    std::vector<LVantorMidiFirmwareUpdateTorvex::SendTime>* sendTimes = nullptr;
 };
 
 class BootloaderProtocolTest : public ::testing::Test {
@@ -94,7 +94,7 @@ protected:
             LVantorMidiFirmwareUpdateTorvex::Create(protocol, kPrefixA, kPrefixB);
         protocol->SetAbortFlag(options.abortFlag);
         protocol->SetPacingClock(options.clock);
-        protocol->RecordPacketSendTimes(options.packetTimes);
+        protocol->RecordSendTimes(options.sendTimes);
         const KW::KWRESULT result = protocol->PerformUpdate(image, u"Vantor TORVEX", u"Vantor TORVEX");
         protocol = nullptr;
         options.protocol = nullptr;
@@ -259,25 +259,30 @@ TEST_F(BootloaderProtocolTest, PausesFiveMillisecondsAfterEveryUnacknowledgedPac
     StartBootloader({});
     const std::vector<uint8_t> image = SampleImage(2, 2, 2000);
     SleepOnlyClock clock;
-    std::vector<LVantorMidiFirmwareUpdateTorvex::PacketSendTime> times;
+    std::vector<LVantorMidiFirmwareUpdateTorvex::SendTime> times;
     RunOptions options;
     options.clock = &clock;
-    options.packetTimes = &times;
+    options.sendTimes = &times;
     ASSERT_EQ(RunUpdate(image, options), KW::S_OK);
     EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
 
     // Sections of 2000 bytes: 9 packets, the 8th acknowledged.
-    ASSERT_EQ(times.size(), 4u * 9u);
-    for (size_t i = 0; i < times.size(); ++i) {
-        const bool acknowledged = i % 9 == 7;
-        EXPECT_EQ(times[i].command, acknowledged ? 0xC6 : 0xC7) << "packet " << i;
-        if (i + 1 == times.size())
-            continue;
+    std::vector<uint8_t> packets;
+    for (const auto& sent : times) {
+        if (sent.command == 0xC6 || sent.command == 0xC7)
+            packets.push_back(sent.command);
+    }
+    ASSERT_EQ(packets.size(), 4u * 9u);
+    for (size_t i = 0; i < packets.size(); ++i)
+        EXPECT_EQ(packets[i], i % 9 == 7 ? 0xC6 : 0xC7) << "packet " << i;
+    // From the return of each send to the start of the next one, whatever
+    // command that is.
+    for (size_t i = 0; i + 1 < times.size(); ++i) {
         const auto quiet = times[i + 1].began - times[i].returned;
-        if (acknowledged) {
-            EXPECT_EQ(quiet, std::chrono::nanoseconds(0)) << "packet " << i;
-        } else {
-            EXPECT_GE(quiet, std::chrono::milliseconds(5)) << "packet " << i;
+        if (times[i].command == 0xC7) {
+            EXPECT_GE(quiet, std::chrono::milliseconds(5)) << "send " << i;
+        } else if (times[i].command == 0xC6 && (times[i + 1].command == 0xC6 || times[i + 1].command == 0xC7)) {
+            EXPECT_EQ(quiet, std::chrono::nanoseconds(0)) << "send " << i;
         }
     }
     ExpectPacketPacing(commands, image);
@@ -290,10 +295,11 @@ public:
     DoneCommandLost() : LVantorMidiFirmwareUpdateTorvex(kPrefixA, kPrefixB) { InitializeNotificationHandler(); }
 
 protected:
-    KW::KWRESULT SendMessage(std::span<const uint8_t> message) override
+    KW::KWRESULT SendMessage(const KW::IArray<std::int8_t>& message) override
     {
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(message.GetData()), message.GetCount());
         KW::BootloaderCommandFrame frame;
-        if (KW::Succeeded(KW::DecodeBootloaderCommand(message, frame)) && frame.command == 0xC1)
+        if (KW::Succeeded(KW::DecodeBootloaderCommand(bytes, frame)) && frame.command == 0xC1)
             return KW::E_FAIL;
         return LVantorMidiFirmwareUpdateTorvex::SendMessage(message);
     }
