@@ -15,7 +15,9 @@ TEST_F(RoundTrip, ASavedDescriptionLoadsAndSavesToTheSameFiles)
 {
     const std::string fixture =
         ReadText(std::string(KW_SOURCE_DIR) + "/tests/KWFramework/ControlBase/SkinStorage/fixtures/Application.dsc");
-    for (const std::string& source : {fixture, MinimalDescription().dump()}) {
+    // The updater's own embedded description is read from its source file.
+    const std::string updater = ReadText(std::string(KW_SOURCE_DIR) + "/resources/Application.dsc");
+    for (const std::string& source : {fixture, updater, MinimalDescription().dump()}) {
         mFolder.Write("AppSkins/Application.dsc", source);
         KWRESULT loaded = E_FAIL;
         ASSERT_GE(LoadAndSave(&loaded), 0);
