@@ -9,7 +9,7 @@
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
-#include "KWFramework/ControlBase/SkinStorage/XmlSkinStorageBackend.h"
+#include "KWFramework/ControlBase/XMLSkinStorageBackend.h"
 #include "KWFramework/ObjectBase/NullRCPtr.h"
 #include "KWFramework/ObjectBase/Throw.h"
 
@@ -55,11 +55,10 @@ const RCPtr<LControlFactory>& GetCurrentControlFactory()
 
 LControlFactory::LControlFactory(const WideString& appName)
     : mAppName(appName), mXmlBackend(std::make_unique<XmlSkinStorageBackend>(appName)),
-      mJsonBackend(std::make_unique<JsonSkinStorageBackend>())
+      mJsonBackend(std::make_unique<JsonSkinStorageBackend>()), mSkinFolder(SkinUtils::GetSkinFolder())
 {
-    // The skin folder replaces the load location when set; nothing in this
-    // system sets it, so it stays empty.
-    mSkinFolder = SkinUtils::GetSkinFolder();
+    // The skin folder replaces the load location when set; the skin source
+    // root is empty in every program, so it stays empty there.
 }
 
 LControlFactory::~LControlFactory() = default;

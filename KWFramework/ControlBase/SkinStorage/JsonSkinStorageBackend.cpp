@@ -1,5 +1,9 @@
 #include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
 
+#include "KWFramework/ControlBase/SkinStorage/JsonDescriptionWriter.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
+#include "KWFramework/ControlBase/SkinStorage/StringTableHeader.h"
+
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LLookDescriptorBase.h"
 #include "KWFramework/ControlBase/LNonClientList.h"
@@ -15,6 +19,7 @@ void JsonSkinStorageBackend::SetLocation(const WideString& location)
 {
     const std::u16string_view text = location.GetView();
     mLocation = WideString(text.substr(0, text.find(u'\0')));
+    mItemFiles.SetLocation(mLocation);
 }
 
 KWRESULT JsonSkinStorageBackend::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& descriptor,
@@ -34,58 +39,65 @@ KWRESULT JsonSkinStorageBackend::LoadApplicationDescriptor(RCPtr<LApplicationDes
     return result;
 }
 
-// Item files lie below the skin source root, which no program sets.
-KWRESULT JsonSkinStorageBackend::LoadLook(RCPtr<LLookDescriptorBase>& look, const WideString&)
+KWRESULT JsonSkinStorageBackend::LoadLook(RCPtr<LLookDescriptorBase>& look, const WideString& name)
 {
-    look = nullptr;
+    look = mItemFiles.LoadLook(name);
     return S_OK;
 }
 
-KWRESULT JsonSkinStorageBackend::LoadNonClientList(RCPtr<LNonClientList>& list, const WideString&)
+KWRESULT JsonSkinStorageBackend::LoadNonClientList(RCPtr<LNonClientList>& list, const WideString& name)
 {
-    list = nullptr;
+    list = mItemFiles.LoadNonClientList(name);
     return S_OK;
 }
 
-KWRESULT JsonSkinStorageBackend::LoadPart(RCPtr<LVisualPartDescriptor>& part, const WideString&)
+KWRESULT JsonSkinStorageBackend::LoadPart(RCPtr<LVisualPartDescriptor>& part, const WideString& name)
 {
-    part = nullptr;
+    part = mItemFiles.LoadPart(name);
     return S_OK;
 }
 
 KWRESULT JsonSkinStorageBackend::GetLookNames(StringArray& names)
 {
-    names.RemoveAll();
+    SkinItemFileStore::GetLookNames(names);
     return S_OK;
 }
 
 KWRESULT JsonSkinStorageBackend::GetNonClientListNames(StringArray& names)
 {
-    names.RemoveAll();
+    SkinItemFileStore::GetNonClientListNames(names);
     return S_OK;
 }
 
 KWRESULT JsonSkinStorageBackend::GetPartNames(StringArray& names)
 {
-    names.RemoveAll();
+    SkinItemFileStore::GetPartNames(names);
     return S_OK;
 }
 
 KWRESULT JsonSkinStorageBackend::GetImageNames(StringArray& names)
 {
-    names.RemoveAll();
+    SkinItemFileStore::GetImageNames(names);
     return S_OK;
 }
 
-KWRESULT JsonSkinStorageBackend::GetImageFilePath(WideString& path, const WideString&)
+KWRESULT JsonSkinStorageBackend::GetImageFilePath(WideString& path, const WideString& imageName)
 {
-    path.Clear();
-    return E_FAIL;
+    path = SkinItemFileStore::GetImageFilePath(imageName);
+    return path.IsEmpty() ? E_FAIL : S_OK;
 }
 
-KWRESULT JsonSkinStorageBackend::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>&, const WideString&)
+KWRESULT JsonSkinStorageBackend::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor,
+                                                           const WideString& name)
 {
-    return E_FAIL;
+    // Only a skin source folder is written: never the program's resources,
+    // never a folder given while the root is empty.
+    if (!SkinUtils::SkinFolderExists() || mLocation.IsEmpty() || mLocation.GetView().starts_with(u"::"))
+        return E_FAIL;
+    const KWRESULT result = WriteApplicationDescriptorFile(descriptor, mLocation, name, 1);
+    if (Failed(result))
+        return result;
+    return GenerateStringTableHeader(descriptor);
 }
 
 } // namespace KW

@@ -2,6 +2,7 @@
 
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionReader.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonDocument.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinItemFiles.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
@@ -22,7 +23,9 @@ class LVisualPartDescriptor;
 //
 // Single items and lists come from the skin folder's item files; with the
 // empty skin source root none exist, so the loaders give null and the lists
-// are empty. Saving is refused. The control factory owns one; GUI thread only.
+// are empty. A save writes the description as JSON files below the location
+// and then the string-table id header; the control factory refuses it while
+// the root is empty. The control factory owns one; GUI thread only.
 class JsonSkinStorageBackend {
 public:
     JsonSkinStorageBackend() = default;
@@ -55,6 +58,7 @@ public:
 private:
     WideString mLocation;
     ControlSkinMap mControlSkinCache;
+    SkinItemFileStore mItemFiles;
     JsonLoadError mLastLoadError;
 };
 

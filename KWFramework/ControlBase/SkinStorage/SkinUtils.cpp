@@ -1,5 +1,7 @@
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 
+#include "KWFramework/ControlBase/SkinStorage/JsonDescriptionWriter.h"
+
 #include "KWFramework/Utilities/Storage/File.h"
 
 #include <initializer_list>
@@ -146,16 +148,18 @@ bool SkinUtils::IsSinglePathLevel(const WideString& name)
 
 WideString SkinUtils::FindSkinFile(const WideString& className, const WideString& skinName, StringArray& suffixes)
 {
+    // The files carry the names as a save writes them.
+    const WideString folderName = MakeSafeFileName(className);
     StringArray folders;
-    if (SkinFolderExists() && IsSinglePathLevel(className)) {
-        const WideString own = Join({GetAppSkinsFolder(), className});
+    if (SkinFolderExists() && IsSinglePathLevel(folderName)) {
+        const WideString own = Join({GetAppSkinsFolder(), folderName});
         if (File::PathExists(own))
             folders.Add(own);
-        const WideString shared = Join({GetSharedSkinsFolder(), className});
+        const WideString shared = Join({GetSharedSkinsFolder(), folderName});
         if (File::PathExists(shared))
             folders.Add(shared);
     }
-    return FindBestSkinFile(skinName, suffixes, folders);
+    return FindBestSkinFile(MakeSafeFileName(skinName), suffixes, folders);
 }
 
 bool SkinUtils::SplitSkinFileName(const WideString& fileName, WideString& base, StringArray& suffixes)

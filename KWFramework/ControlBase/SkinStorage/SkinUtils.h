@@ -1,9 +1,18 @@
 #pragma once
 
+#include "KWFramework/ObjectBase/RCPtr.h"
+#include "KWFramework/Utilities/Storage/RCPtrArray.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 namespace KW {
+
+class LControlDescriptor;
+class LSkinDescriptor;
 
 // Names of the skin source tree.
 namespace SkinPathNames {
@@ -86,6 +95,27 @@ public:
 
     // Whether a name can stand as one level of a path.
     static bool IsSinglePathLevel(const WideString& name);
+
+    // Operations on the skin model that the editors and the code generator
+    // share.
+
+    // The skin names registered for the class (case-sensitive), sorted by
+    // UTF-16 code units, each once; the count.
+    static std::int32_t GetSkinNames(const WideString& className, StringArray& names);
+    // A new skin descriptor for a control switched to (class, skin): the
+    // registered one's identity and sub-controls with copies of its look
+    // entries; null when no skin is registered so.
+    static RCPtr<LSkinDescriptor> SetControlDescriptorSkin(const WideString& className, const WideString& skinName);
+    // Appends every descriptor of the tree whose class is the class name,
+    // depth first; below a match nothing is examined.
+    static void CollectControlDescriptorsOfClass(const RCPtr<LControlDescriptor>& descriptor,
+                                                 const WideString& className,
+                                                 RCPtrArray<LControlDescriptor>& list);
+    // A copy with every '.' and '-' turned into '_'.
+    static std::string ReplaceDotsAndDashes(const std::string& text);
+    // The index of the first character at or after start that is in the set;
+    // -1 when none.
+    static std::int32_t FindFirstOf(const std::string& text, const std::string& set, std::size_t start);
 
     // Test seam: no program sets the root.
     static void SetSkinFolderForTesting(const WideString& root);

@@ -1,0 +1,774 @@
+#include "KWFramework/ControlBase/SkinStorage/JsonDescriptionWriter.h"
+
+#include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LApplicationDescriptor.h"
+#include "KWFramework/ControlBase/LColorizer.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LCreateParamTable.h"
+#include "KWFramework/ControlBase/LDockedPart.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/ControlBase/LLookDescriptor.h"
+#include "KWFramework/ControlBase/LLookDescriptorBase.h"
+#include "KWFramework/ControlBase/LLookTextDescriptor.h"
+#include "KWFramework/ControlBase/LNonClientList.h"
+#include "KWFramework/ControlBase/LSkinDescriptor.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/ControlBase/LVisualPartDescriptor.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
+#include "KWFramework/Utilities/Storage/File.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace KW {
+namespace {
+
+constexpr char16_t kSeparator = u'/';
+
+WideString JoinPath(const WideString& folder, const WideString& name)
+{
+    WideString path = folder;
+    const std::u16string_view view = folder.GetView();
+    if (!view.empty() && view.back() != u'/' && view.back() != u'\\')
+        path.Append(WideString(char16_t(kSeparator)));
+    path.Append(name);
+    return path;
+}
+
+std::string ToUtf8(const WideString& text)
+{
+    std::u16string_view view = text.GetView();
+    const std::size_t nul = view.find(u'\0');
+    if (nul != std::u16string_view::npos)
+        view = view.substr(0, nul);
+    if (view.empty())
+        return std::string();
+    NarrowString narrow;
+    if (Failed(ConvertWideToUtf8(narrow, view.data(), static_cast<std::int32_t>(view.size()))))
+        throw JsonWriteError("text is not valid UTF-16");
+    return std::string(narrow.GetView());
+}
+
+bool IsEmptyContainer(const Json& value)
+{
+    return (value.is_array() || value.is_object()) && value.empty();
+}
+
+// Adds the key unless its value is an empty array or object.
+void EmplaceUnlessEmpty(Json& object, const char* key, Json value)
+{
+    if (!IsEmptyContainer(value))
+        object[key] = std::move(value);
+}
+
+const char* EnumText(std::int32_t value, std::initializer_list<const char*> texts, const char* what)
+{
+    if (value < 0 || value >= static_cast<std::int32_t>(texts.size()))
+        throw JsonWriteError(std::string("value outside its table: ") + what);
+    return texts.begin()[value];
+}
+
+const char* StorageToJson(std::int32_t storage)
+{
+    return EnumText(storage, {"external", "internal"}, "storage");
+}
+
+std::int32_t StorageOf(const LSkinDescriptor& skin)
+{
+    return skin.IsStoredExternally() ? SkinStorageExternal : SkinStorageInternal;
+}
+
+const WideString& PartName(const RCPtr<LVisualPartDescriptor>& part)
+{
+    return part ? part->GetName() : WideString::GetEmpty();
+}
+
+const LSkinDescriptor& RequireSkin(const RCPtr<LControlDescriptor>& descriptor)
+{
+    if (!descriptor)
+        throw JsonWriteError("control descriptor is nullptr");
+    if (!descriptor->GetSkin())
+        throw JsonWriteError("control descriptor has no skin");
+    return *descriptor->GetSkin();
+}
+
+template <class List>
+Json WriteEntriesOf(JsonWriterContext& context, const List& list, bool collect)
+{
+    Json array = Json::array();
+    for (std::uint32_t i = 0; i < list.GetCount(); ++i)
+        array.push_back(WriteControlEntry(context, list.GetAt(i), collect));
+    return array;
+}
+
+Json WriteColorizer(const LColorizer& colorizer)
+{
+    Json object = Json::object();
+    object["name"] = StringToJson(colorizer.GetName());
+    object["color"] = ColorToJsonText(colorizer.GetColor());
+    object["type"] = EnumText(colorizer.GetType(), {"solid", "linearGradient", "radialGradient"}, "colorizer type");
+    if (colorizer.GetType() != kColorizerSolid) {
+        object["gradientEndColor"] = ColorToJsonText(colorizer.GetEndColor());
+        object["gradientStartX"] = RealToJson(colorizer.GetStartX());
+        object["gradientStartY"] = RealToJson(colorizer.GetStartY());
+        object["gradientEndX"] = RealToJson(colorizer.GetEndX());
+        object["gradientEndY"] = RealToJson(colorizer.GetEndY());
+    }
+    return object;
+}
+
+Json WritePart(const LVisualPartDescriptor& part)
+{
+    Json object = Json::object();
+    object["name"] = StringToJson(part.GetName());
+    object["width"] = part.GetWidth();
+    object["height"] = part.GetHeight();
+    object["resize"] = EnumText(part.GetResizeType(), {"stretch", "tile", "center"}, "resize type");
+    if (part.GetColorizer()) {
+        object["colorizer"] = StringToJson(part.GetColorizer()->GetName());
+        object["colorizerAlphaMod"] = RealToJson(part.GetAlphaModifier());
+    }
+    const ImageSource& image = part.GetImage();
+    if (!image.fileName.IsEmpty()) {
+        object["imageFile"] = StringToJson(ImageFileNameForJson(image.fileName));
+        object["imageLocX"] = image.x;
+        object["imageLocY"] = image.y;
+    }
+    const ImageSource& mask = part.GetMask();
+    if (!mask.fileName.IsEmpty()) {
+        object["maskFile"] = StringToJson(ImageFileNameForJson(mask.fileName));
+        object["maskLocX"] = mask.x;
+        object["maskLocY"] = mask.y;
+    }
+    return object;
+}
+
+Json WriteDockedPart(const LDockedPart& docked)
+{
+    const DockedPartLayout& layout = docked.GetLayout();
+    Json object = Json::object();
+    object["name"] = StringToJson(PartName(docked.GetPart()));
+    if (layout.sideMask & kDockLeft)
+        object["offsetLeft"] = layout.left;
+    if (layout.sideMask & kDockTop)
+        object["offsetTop"] = layout.top;
+    if (layout.sideMask & kDockRight)
+        object["offsetRight"] = layout.right;
+    if (layout.sideMask & kDockBottom)
+        object["offsetBottom"] = layout.bottom;
+    if (layout.hasWidth)
+        object["width"] = layout.width;
+    if (layout.hasHeight)
+        object["height"] = layout.height;
+    return object;
+}
+
+Json WriteNonClientList(const LNonClientList& list)
+{
+    Json object = Json::object();
+    object["name"] = StringToJson(list.GetName());
+    Json parts = Json::array();
+    const ConstRCPtrArray<LDockedPart>& docked = list.GetParts();
+    for (std::uint32_t i = 0; i < docked.GetCount(); ++i) {
+        if (docked.GetAt(i))
+            parts.push_back(WriteDockedPart(*docked.GetAt(i)));
+    }
+    object["parts"] = std::move(parts);
+    return object;
+}
+
+Json WriteTextPlacement(const LLookTextDescriptor& text)
+{
+    const LookTextBox& box = text.GetTextBox();
+    Json object = Json::object();
+    object["xAlignment"] = RealToJson(box.xAlignment);
+    object["xRelOffset"] = Json::array({RealToJson(box.xNearRelative), RealToJson(box.xFarRelative)});
+    object["xAbsOffset"] = Json::array({box.xNearAbsolute, box.xFarAbsolute});
+    object["yAlignment"] = RealToJson(box.yAlignment);
+    object["yRelOffset"] = Json::array({RealToJson(box.yNearRelative), RealToJson(box.yFarRelative)});
+    object["yAbsOffset"] = Json::array({box.yNearAbsolute, box.yFarAbsolute});
+    object["part"] = StringToJson(PartName(text.GetTextPart()));
+    return object;
+}
+
+Json WriteLook(const LLookDescriptor& entry)
+{
+    const LLookDescriptorBase& look = *entry.GetBaseLook();
+    Json object = Json::object();
+    object["name"] = StringToJson(look.GetName());
+    Json client = Json::object();
+    DockedPartLayout layout;
+    if (look.GetClientPart())
+        layout = look.GetClientPart()->GetLayout();
+    client["name"] = StringToJson(look.GetClientPart() ? PartName(look.GetClientPart()->GetPart())
+                                                       : WideString::GetEmpty());
+    client["offsetLeft"] = layout.left;
+    client["offsetTop"] = layout.top;
+    client["offsetRight"] = layout.right;
+    client["offsetBottom"] = layout.bottom;
+    object["clientPart"] = std::move(client);
+    if (look.GetNonClientList())
+        object["nonClientList"] = StringToJson(look.GetNonClientList()->GetName());
+    if (look.GetText()) {
+        const RCPtr<LLookTextDescriptor>& own = entry.GetTextOverride();
+        object["text"] = WriteTextPlacement(own ? *own : *look.GetText());
+    }
+    return object;
+}
+
+Json WriteControlSkin(const LControlDescriptor& control, const LSkinDescriptor& skin)
+{
+    Json object = Json::object();
+    object["class"] = StringToJson(control.GetClassName());
+    object["skin"] = StringToJson(skin.GetSkinName());
+    object["lookList"] = WriteLookList(skin);
+    if (skin.GetSubControls() && skin.GetSubControls()->GetCount() > 0) {
+        // Every control skin these entries name was collected with this one.
+        JsonWriterContext unused(std::u16string(), 0, nullptr, nullptr);
+        object["subControls"] = WriteEntriesOf(unused, *skin.GetSubControls(), false);
+    }
+    return object;
+}
+
+Json WritePositionSpec(const PositionSpec& spec)
+{
+    Json object = Json::object();
+    object["anchor"] = RealToJson(spec.anchor);
+    object["docked"] = spec.docked;
+    switch (spec.kind) {
+    case PositionParent:
+        object["reference"] = "parent";
+        break;
+    case PositionClient:
+        object["reference"] = "client";
+        break;
+    case PositionSibling:
+        object["reference"] = StringToJson(spec.name);
+        break;
+    default:
+        throw JsonWriteError("value outside its table: position reference");
+    }
+    object["relOffset"] = RealToJson(spec.relOffset);
+    object["absOffset"] = RealToJson(spec.absOffset);
+    return object;
+}
+
+Json WriteSizeSpec(const SizeSpec& spec)
+{
+    Json object = Json::object();
+    switch (spec.kind) {
+    case SizeParent:
+        object["reference"] = "parent";
+        break;
+    case SizeClient:
+        object["reference"] = "client";
+        break;
+    case SizeSelf:
+        object["reference"] = "self";
+        break;
+    case SizeSibling:
+        object["reference"] = StringToJson(spec.name);
+        break;
+    case SizeSiblingWidth:
+        object["reference"] = StringToJson(WideString(u"~WID~") + spec.name);
+        break;
+    case SizeSiblingHeight:
+        object["reference"] = StringToJson(WideString(u"~HGT~") + spec.name);
+        break;
+    default:
+        throw JsonWriteError("value outside its table: size reference");
+    }
+    object["relOffset"] = RealToJson(spec.relOffset);
+    object["absOffset"] = RealToJson(spec.absOffset);
+    return object;
+}
+
+Json WriteLimitSpec(const SizeLimitSpec& spec)
+{
+    Json object = Json::object();
+    if (!spec.named)
+        object["reference"] = "self";
+    else if (spec.name == u"Children")
+        object["reference"] = "children";
+    else
+        object["reference"] = StringToJson(spec.name);
+    object["relOffset"] = RealToJson(spec.relOffset);
+    object["absOffset"] = RealToJson(spec.absOffset);
+    return object;
+}
+
+Json WriteAxisPlacement(const LLayoutDescriptor::Axis& axis)
+{
+    Json object = Json::object();
+    object["position"] = WritePositionSpec(axis.position);
+    object["size"] = WriteSizeSpec(axis.size);
+    object["minSize"] = WriteLimitSpec(axis.minSize);
+    object["maxSize"] = WriteLimitSpec(axis.maxSize);
+    return object;
+}
+
+Json WriteLayout(const LLayoutDescriptor& layout)
+{
+    Json object = Json::object();
+    object["clip"] = layout.clip;
+    object["zOrder"] = layout.zOrder;
+    object["lOrder"] = layout.lOrder;
+    object["tabStop"] = layout.tabStop;
+    object["visible"] = layout.visible;
+    object["xPlacement"] = WriteAxisPlacement(layout.x);
+    object["yPlacement"] = WriteAxisPlacement(layout.y);
+    return object;
+}
+
+Json WriteSkinFont(const RCPtr<LFontDescriptor>& font)
+{
+    if (!font)
+        return Json();
+    Json object = Json::object();
+    if (!font->GetFamily().IsEmpty())
+        object["family"] = StringToJson(font->GetFamily());
+    if (font->GetSize() != 0.0f)
+        object["size"] = RealToJson(font->GetSize());
+    if (font->GetStyle() != -1)
+        object["style"] = font->GetStyle();
+    return object;
+}
+
+const char* OverflowText(std::int32_t overflow)
+{
+    return EnumText(overflow, {"clip", "expand", "wrap"}, "text overflow");
+}
+
+Json WriteControlFont(const RCPtr<LFontDescriptor>& font, bool inheritsFromParent)
+{
+    const LFontDescriptor& request = font ? *font : LFontDescriptor::GetDefault();
+    Json object = Json::object();
+    if (!inheritsFromParent)
+        object["inheritsFromParent"] = false;
+    if (request.IsSizeRelative())
+        object["sizeIsRelative"] = true;
+    if (!request.GetFamily().IsEmpty())
+        object["family"] = StringToJson(request.GetFamily());
+    if (request.GetSize() != 0.0f)
+        object["size"] = RealToJson(request.GetSize());
+    if (request.GetStyle() != -1)
+        object["style"] = request.GetStyle();
+    if (request.GetXOverflow() != -1)
+        object["xOverflow"] = OverflowText(request.GetXOverflow());
+    if (request.GetYOverflow() != -1)
+        object["yOverflow"] = OverflowText(request.GetYOverflow());
+    return object;
+}
+
+Json WriteLocales(const LApplicationDescriptor& descriptor)
+{
+    Json array = Json::array();
+    for (std::uint32_t i = 0; i < descriptor.mLocales.GetCount(); ++i)
+        array.push_back(static_cast<std::uint32_t>(descriptor.mLocales.GetAt(i)));
+    return array;
+}
+
+WideString AppSkinsFolder(const WideString& location)
+{
+    return JoinPath(location, WideString(SkinPathNames::kAppSkinsFolder));
+}
+
+WideString SkinFileFolder(const WideString& location, std::int32_t folderKind)
+{
+    if (folderKind == SkinFileFolderAppSkins)
+        return AppSkinsFolder(location);
+    if (folderKind == SkinFileFolderSharedSkins)
+        return JoinPath(JoinPath(location, WideString(SkinPathNames::kSharedComponentsFolder)),
+                        WideString(SkinPathNames::kSkinsFolder));
+    throw JsonWriteError("unknown skin file folder");
+}
+
+void BuildSkinFile(const WideString& location, const RCPtr<LAppSkin>& skin, std::int32_t folderKind,
+                   std::int32_t separateFiles, std::set<SkinKey>& savedSkinKeys, std::vector<PendingJsonFile>& files)
+{
+    const WideString folder = SkinFileFolder(location, folderKind);
+    JsonWriterContext context(std::u16string(location.GetView()), separateFiles, &savedSkinKeys, &files);
+    const Json document = WriteSkinFileJson(context, skin);
+    WideString name = skin->GetName().name;
+    name.Append(WideString(SkinPathNames::kAppSkinDotExtension));
+    files.push_back(PendingJsonFile{folder, JoinPath(folder, name), SerializeJsonDocument(document)});
+}
+
+void BuildControlSkinFile(const WideString& location, const RCPtr<LSkinDescriptor>& skin,
+                          const WideString& className, std::set<SkinKey>& savedSkinKeys,
+                          std::vector<PendingJsonFile>& files)
+{
+    // The class names a folder of its own: it must stay one level below
+    // AppSkins.
+    const WideString safeClass = MakeSafeFileName(className);
+    if (safeClass.IsEmpty() || safeClass == u"." || safeClass == u"..")
+        throw JsonWriteError("control class cannot name a folder");
+    const WideString folder = JoinPath(AppSkinsFolder(location), safeClass);
+    JsonWriterContext context(std::u16string(location.GetView()), 0, &savedSkinKeys, &files);
+    const Json document = WriteControlSkinFileJson(context, skin);
+    WideString name = MakeSafeFileName(skin->GetSkinName());
+    name.Append(WideString(SkinPathNames::kSkinDotExtension));
+    files.push_back(PendingJsonFile{folder, JoinPath(folder, name), SerializeJsonDocument(document)});
+}
+
+} // namespace
+
+JsonWriterContext::JsonWriterContext(std::u16string location, std::int32_t separateFilesFlag,
+                                     std::set<SkinKey>* savedKeys, std::vector<PendingJsonFile>* pendingFiles)
+    : JsonDescriptionContext(std::move(location)), separateFiles(separateFilesFlag), savedSkinKeys(savedKeys),
+      files(pendingFiles)
+{
+}
+
+Json StringToJson(const WideString& text)
+{
+    return Json(ToUtf8(text));
+}
+
+std::string ColorToJsonText(const ColorRGBA& color)
+{
+    const std::uint32_t argb = color.ToARGB();
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X%02X", (argb >> 16) & 0xFFu, (argb >> 8) & 0xFFu, argb & 0xFFu,
+                  (argb >> 24) & 0xFFu);
+    return text;
+}
+
+Json RealToJson(double value)
+{
+    if (!std::isfinite(value))
+        throw JsonWriteError("number is not finite");
+    return Json(value);
+}
+
+WideString ImageFileNameForJson(const WideString& name)
+{
+    std::u16string_view view = name.GetView();
+    if (view.starts_with(u"::"))
+        return WideString(view.substr(2));
+    if (view.size() >= 2 && view[1] == u':' &&
+        ((view[0] >= u'A' && view[0] <= u'Z') || (view[0] >= u'a' && view[0] <= u'z')))
+        view.remove_prefix(2);
+    const std::size_t last = view.find_last_of(u"/\\");
+    if (last != std::u16string_view::npos)
+        view.remove_prefix(last + 1);
+    return WideString(view);
+}
+
+WideString MakeSafeFileName(const WideString& text)
+{
+    std::u16string copy(text.GetView());
+    for (char16_t& c : copy) {
+        if (std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos)
+            c = u'#';
+    }
+    return WideString(std::u16string_view(copy));
+}
+
+std::string SerializeJsonDocument(const Json& document)
+{
+    return document.dump(1, '\t', false, nlohmann::detail::error_handler_t::strict);
+}
+
+void CollectControl(JsonWriterContext& context, const RCPtr<LControlDescriptor>& descriptor)
+{
+    const LSkinDescriptor& skin = RequireSkin(descriptor);
+    if (StorageOf(skin) != SkinStorageInternal && context.separateFiles != 1)
+        return;
+    if (!context.AddControlDescriptor(descriptor))
+        return;
+    const RCPtr<SubControlList>& children = skin.GetSubControls();
+    if (!children)
+        return;
+    for (std::uint32_t i = 0; i < children->GetCount(); ++i)
+        CollectControl(context, children->GetAt(i));
+}
+
+Json WriteLookList(const LSkinDescriptor& skin)
+{
+    Json array = Json::array();
+    const RCPtr<LookDescriptorList>& looks = skin.GetLooks();
+    if (!looks)
+        return array;
+    for (std::uint32_t i = 0; i < looks->GetCount(); ++i) {
+        const RCPtr<LLookDescriptor>& entry = looks->GetAt(i);
+        if (entry && entry->GetBaseLook())
+            array.push_back(StringToJson(entry->GetBaseLook()->GetName()));
+        else
+            array.push_back(nullptr);
+    }
+    return array;
+}
+
+Json WriteCreateParams(const LControlDescriptor& descriptor)
+{
+    Json array = Json::array();
+    const RCPtr<LCreateParamTable>& table = descriptor.GetCreateParams();
+    if (!table)
+        return array;
+    for (const auto& [id, entry] : table->GetEntries()) {
+        std::int32_t type = -1;
+        if (Failed(CreateParamTypeFromName(entry.typeName, type)))
+            throw JsonWriteError("unknown create parameter type");
+        Json object = Json::object();
+        object["id"] = StringToJson(id);
+        object["type"] = EnumText(type, {"bool", "integer", "real", "string"}, "create parameter type");
+        object["value"] = StringToJson(entry.value);
+        array.push_back(std::move(object));
+    }
+    return array;
+}
+
+Json WriteStringTable(const RCPtr<LStringTable>& table)
+{
+    Json array = Json::array();
+    if (!table)
+        return array;
+    for (const auto& [id, entry] : table->GetEntries()) {
+        Json object = Json::object();
+        object["id"] = StringToJson(id);
+        object["help"] = StringToJson(entry.help);
+        Json strings = Json::array();
+        for (const auto& [language, text] : entry.texts) {
+            Json string = Json::object();
+            string["lcid"] = language;
+            string["text"] = StringToJson(text);
+            strings.push_back(std::move(string));
+        }
+        object["strings"] = std::move(strings);
+        array.push_back(std::move(object));
+    }
+    return array;
+}
+
+Json WriteControlEntry(JsonWriterContext& context, const RCPtr<LControlDescriptor>& descriptor, bool collect)
+{
+    const LSkinDescriptor& skin = RequireSkin(descriptor);
+    Json object = Json::object();
+    object["name"] = StringToJson(descriptor->GetIdentifier() ? descriptor->GetIdentifier()->GetInstanceName()
+                                                              : WideString::GetEmpty());
+    object["class"] = StringToJson(descriptor->GetClassName());
+    object["skin"] = StringToJson(skin.GetSkinName());
+    if (StorageOf(skin) == SkinStorageExternal)
+        object["storage"] = StorageToJson(SkinStorageExternal);
+    EmplaceUnlessEmpty(object, "createParams", WriteCreateParams(*descriptor));
+    EmplaceUnlessEmpty(object, "stringTable", WriteStringTable(descriptor->GetStringTable()));
+    // A description read from XML has no layout for its top-level controls;
+    // the format requires one, so they get the default.
+    const RCPtr<LLayoutDescriptor> layout =
+        descriptor->GetLayout() ? descriptor->GetLayout() : RCPtr<LLayoutDescriptor>(new LLayoutDescriptor());
+    object["layout"] = WriteLayout(*layout);
+    EmplaceUnlessEmpty(object, "font", WriteControlFont(descriptor->GetFont(), descriptor->GetFontInheritsFromParent()));
+    if (collect)
+        CollectControl(context, descriptor);
+    return object;
+}
+
+Json WriteControlEntries(JsonWriterContext& context, const RCPtr<LRCPtrArray<LControlDescriptor>>& list,
+                         bool collect)
+{
+    if (!list)
+        return Json::array();
+    return WriteEntriesOf(context, *list, collect);
+}
+
+void WriteItemArrays(JsonWriterContext& context, Json& object)
+{
+    Json colorizers = Json::array();
+    for (const auto& [name, colorizer] : context.colorizerMap)
+        colorizers.push_back(WriteColorizer(*colorizer));
+    EmplaceUnlessEmpty(object, "colorizers", std::move(colorizers));
+
+    Json parts = Json::array();
+    for (const auto& [name, part] : context.partMap)
+        parts.push_back(WritePart(*part));
+    EmplaceUnlessEmpty(object, "parts", std::move(parts));
+
+    Json lists = Json::array();
+    for (const auto& [name, list] : context.nonClientListMap)
+        lists.push_back(WriteNonClientList(*list));
+    EmplaceUnlessEmpty(object, "nonClientLists", std::move(lists));
+
+    Json looks = Json::array();
+    for (const auto& [name, entry] : context.lookMap)
+        looks.push_back(WriteLook(*entry));
+    EmplaceUnlessEmpty(object, "looks", std::move(looks));
+
+    Json controls = Json::array();
+    for (const auto& [key, descriptor] : context.controlMap)
+        controls.push_back(WriteControlSkin(*descriptor, RequireSkin(descriptor)));
+    EmplaceUnlessEmpty(object, "controls", std::move(controls));
+}
+
+Json WriteSkinElement(JsonWriterContext& context, const RCPtr<LAppSkin>& skin)
+{
+    if (!skin)
+        throw JsonWriteError("application skin is nullptr");
+    Json subControls = WriteEntriesOf(context, skin->GetControlDescriptors(), true);
+    Json object = Json::object();
+    object["name"] = StringToJson(skin->GetName().name);
+    Json suffixes = Json::array();
+    for (std::uint32_t i = 0; i < skin->GetName().suffixes.GetCount(); ++i)
+        suffixes.push_back(StringToJson(skin->GetName().suffixes.GetAt(i)));
+    EmplaceUnlessEmpty(object, "suffixes", std::move(suffixes));
+    Json font = WriteSkinFont(skin->GetFont());
+    if (!font.is_null())
+        EmplaceUnlessEmpty(object, "font", std::move(font));
+    EmplaceUnlessEmpty(object, "stringTable", WriteStringTable(skin->GetStringTable()));
+    EmplaceUnlessEmpty(object, "subControls", std::move(subControls));
+    return object;
+}
+
+Json WriteSkins(JsonWriterContext& context, const RCPtr<LApplicationDescriptor>& descriptor)
+{
+    Json array = Json::array();
+    for (std::uint32_t i = 0; i < descriptor->mAppSkins.GetCount(); ++i) {
+        const RCPtr<LAppSkin>& skin = descriptor->mAppSkins.GetAt(i);
+        if (!skin)
+            throw JsonWriteError("application skin is nullptr");
+        if (skin->GetName().name == SkinPathNames::kFrameworkSkinningName)
+            AddSkinFile(context, skin, SkinFileFolderSharedSkins);
+        else
+            array.push_back(WriteSkinElement(context, skin));
+    }
+    return array;
+}
+
+Json WriteApplicationDescriptorJson(JsonWriterContext& context, const RCPtr<LApplicationDescriptor>& descriptor)
+{
+    if (!descriptor)
+        throw JsonWriteError("application descritor is nullptr");
+    context.ClearNameMaps();
+    Json skins = WriteSkins(context, descriptor);
+    for (const auto& [key, control] : context.controlMap) {
+        const LSkinDescriptor& skin = RequireSkin(control);
+        if (StorageOf(skin) != SkinStorageExternal || !context.savedSkinKeys ||
+            context.savedSkinKeys->count(key) != 0)
+            continue;
+        AddControlSkinFile(context, control->GetSkin(), control->GetClassName());
+        context.savedSkinKeys->insert(key);
+    }
+    context.CollectReferencedItems();
+    Json object = Json::object();
+    object["version"] = 1;
+    object["name"] = StringToJson(descriptor->mName);
+    object["locales"] = WriteLocales(*descriptor);
+    WriteItemArrays(context, object);
+    object["skins"] = std::move(skins);
+    return object;
+}
+
+Json WriteSkinFileJson(JsonWriterContext& context, const RCPtr<LAppSkin>& skin)
+{
+    if (!skin)
+        throw JsonWriteError("application skin is nullptr");
+    Json element = WriteSkinElement(context, skin);
+    context.CollectReferencedItems();
+    Json object = Json::object();
+    object["version"] = 1;
+    WriteItemArrays(context, object);
+    for (const char* key : {"suffixes", "font", "stringTable", "subControls"}) {
+        if (element.contains(key))
+            object[key] = std::move(element[key]);
+    }
+    return object;
+}
+
+Json WriteControlSkinFileJson(JsonWriterContext& context, const RCPtr<LSkinDescriptor>& skin)
+{
+    if (!skin)
+        throw JsonWriteError("skin descriptor is nullptr");
+    context.ClearNameMaps();
+    Json subControls = WriteControlEntries(context, skin->GetSubControls(), true);
+    if (skin->GetLooks())
+        context.AddLooks(*skin->GetLooks());
+    context.CollectReferencedItems();
+    Json object = Json::object();
+    object["version"] = 1;
+    WriteItemArrays(context, object);
+    object["lookList"] = WriteLookList(*skin);
+    object["subControls"] = std::move(subControls);
+    return object;
+}
+
+void AddSkinFile(JsonWriterContext& parent, const RCPtr<LAppSkin>& skin, std::int32_t folderKind)
+{
+    if (!parent.files)
+        throw JsonWriteError("no file list");
+    std::set<SkinKey> ownKeys;
+    BuildSkinFile(WideString(std::u16string_view(parent.location)), skin, folderKind, 1, ownKeys, *parent.files);
+}
+
+void AddControlSkinFile(JsonWriterContext& parent, const RCPtr<LSkinDescriptor>& skin, const WideString& className)
+{
+    if (!parent.files || !parent.savedSkinKeys)
+        throw JsonWriteError("no file list");
+    BuildControlSkinFile(WideString(std::u16string_view(parent.location)), skin, className, *parent.savedSkinKeys,
+                         *parent.files);
+}
+
+void WriteJsonFile(const WideString& path, const void* bytes, std::size_t count)
+{
+    if (Failed(File::WriteWholeFile(path, bytes, count)))
+        throw std::runtime_error("failed to write file");
+}
+
+void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files)
+{
+    for (const PendingJsonFile& file : files) {
+        if (Failed(File::CreatePath(file.folder)))
+            throw std::runtime_error("failed to create folder");
+        WriteJsonFile(file.path, file.text.data(), file.text.size());
+    }
+}
+
+KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& descriptor,
+                                        const WideString& location, const WideString& fileName,
+                                        std::int32_t separateFiles)
+{
+    try {
+        std::vector<PendingJsonFile> files;
+        std::set<SkinKey> savedSkinKeys;
+        JsonWriterContext context(std::u16string(location.GetView()), separateFiles, &savedSkinKeys, &files);
+        const Json document = WriteApplicationDescriptorJson(context, descriptor);
+        const WideString folder = AppSkinsFolder(location);
+        files.push_back(PendingJsonFile{folder, JoinPath(folder, fileName), SerializeJsonDocument(document)});
+        WritePendingJsonFiles(files);
+        return 0;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+KWRESULT SaveSkinFile(const RCPtr<LAppSkin>& skin, const WideString& location, std::int32_t folderKind,
+                      std::int32_t separateFiles, std::set<SkinKey>& savedSkinKeys)
+{
+    try {
+        if (!skin)
+            return E_FAIL;
+        std::vector<PendingJsonFile> files;
+        BuildSkinFile(location, skin, folderKind, separateFiles, savedSkinKeys, files);
+        WritePendingJsonFiles(files);
+        return 0;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+KWRESULT SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, const WideString& className,
+                             const WideString& location, std::set<SkinKey>& savedSkinKeys)
+{
+    try {
+        if (!skin)
+            return E_FAIL;
+        std::vector<PendingJsonFile> files;
+        BuildControlSkinFile(location, skin, className, savedSkinKeys, files);
+        WritePendingJsonFiles(files);
+        return 0;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+} // namespace KW

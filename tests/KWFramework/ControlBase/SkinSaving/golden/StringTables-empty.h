@@ -1,0 +1,12 @@
+//////////////////////////////////////////////////////////////////////////////////////////
+// This file is created by Lookwright as part of the build of an KWFramework Application.
+// Don't modify this file. All modifications will be lost during the build process.
+//////////////////////////////////////////////////////////////////////////////////////////
+
+#ifndef APPLICATION_STRINGTABLES_H
+#define APPLICATION_STRINGTABLES_H
+
+using StringID = const _TCHAR * const;
+
+
+#endif //!APPLICATION_STRINGTABLES_H

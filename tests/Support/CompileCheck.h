@@ -1,0 +1,77 @@
+#pragma once
+
+// Programs a test runs to its end: the project's C++ compiler over a
+// generated source, or a script reading a written file. Started from an
+// argument vector, never through a shell.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace TestSupport {
+
+struct RunResult {
+    int exitCode = -1;
+    // Standard output and standard error together.
+    std::string output;
+};
+
+// Runs arguments[0] (looked up in PATH) and waits for it.
+inline RunResult RunAndCapture(std::vector<std::string> arguments, const std::string& outputFile)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    RunResult result;
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid)
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream file(outputFile, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    result.output = text.str();
+    return result;
+}
+
+enum class CompileMode { SyntaxOnly, Link };
+
+// Compiles one C++ source with the project's compiler as C++20, with the
+// project's root on the include path. SyntaxOnly checks it; Link builds the
+// program at outputPath.
+inline RunResult CompileCxx(const std::string& source, CompileMode mode, const std::string& outputPath,
+                            const std::string& logFile, std::vector<std::string> extraArguments = {})
+{
+    std::vector<std::string> arguments = {KW_CXX_COMPILER, "-std=c++20", "-Wall", "-Werror",
+                                          "-I" + std::string(KW_SOURCE_DIR)};
+    for (std::string& argument : extraArguments)
+        arguments.push_back(std::move(argument));
+    if (mode == CompileMode::SyntaxOnly) {
+        arguments.push_back("-fsyntax-only");
+    } else {
+        arguments.push_back("-o");
+        arguments.push_back(outputPath);
+    }
+    arguments.push_back(source);
+    return RunAndCapture(std::move(arguments), logFile);
+}
+
+} // namespace TestSupport
