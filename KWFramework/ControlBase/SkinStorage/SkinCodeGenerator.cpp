@@ -172,7 +172,8 @@ ClassListState ReadClassList(ControlClassList& list)
     if (!SkinUtils::SkinFolderExists())
         return ClassListState::Missing;
     const WideString path = ClassListPath();
-    if (!File::PathExists(path))
+    // PathExists answers for folders; a folder here reads as no list.
+    if (!File::FileExists(path) && !File::PathExists(path))
         return ClassListState::Missing;
     try {
         std::vector<std::uint8_t> bytes;
@@ -214,7 +215,7 @@ std::optional<std::string> ReadWholeFile(const WideString& path)
 // written, E_FAIL.
 KWRESULT WriteWhenChanged(const WideString& path, const std::string& text)
 {
-    if (File::PathExists(path) && !File::FileExists(path))
+    if (File::PathExists(path))
         return E_FAIL;
     const std::optional<std::string> current = ReadWholeFile(path);
     if (current && *current == text)
@@ -224,7 +225,7 @@ KWRESULT WriteWhenChanged(const WideString& path, const std::string& text)
 
 KWRESULT WriteReplacing(const WideString& path, const std::string& text)
 {
-    if (File::PathExists(path) && !File::FileExists(path))
+    if (File::PathExists(path))
         return E_FAIL;
     if (Failed(File::WriteWholeFile(path, text.data(), text.size())))
         return E_FAIL;
@@ -536,7 +537,7 @@ KWRESULT SkinUtils::WriteControlClassList()
         if (Failed(File::CreatePath(GetAppSkinsFolder())))
             return E_FAIL;
         const WideString path = ClassListPath();
-        if (File::PathExists(path) && !File::FileExists(path))
+        if (File::PathExists(path))
             return E_FAIL;
         return Failed(File::WriteWholeFile(path, text.data(), text.size())) ? E_FAIL : S_OK;
     } catch (const std::exception& error) {
