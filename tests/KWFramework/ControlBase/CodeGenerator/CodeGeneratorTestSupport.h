@@ -179,6 +179,7 @@ protected:
     void ExpectGeneratedSourcesCompile(const std::vector<std::string>& generatedClasses)
     {
         std::string prelude = R"(#pragma once
+#include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/Notification/LNotificationHandler.h"
 #include <stdexcept>
@@ -189,6 +190,7 @@ using _TCHAR = char16_t;
 namespace KW {
 inline constexpr int NID_VALUE_CHANGE = 1;
 using ControlFactoryRCPtr = RCPtr<LControlFactory>;
+class LRootWindow : public virtual LRefCountedObject {};
 struct TestNotificationRegistrar {
     template <class C, class P>
     KWRESULT RegisterForNotification(NHRESULT (C::*)(NotificationDistributorRCPtr, ConstNotificationRCPtr), const P &, int) { return 0; }

@@ -1,0 +1,24 @@
+// =============================================================================
+// $HeadURL:  $
+// 
+// Last Check-in: $LastChangedDate:  $  $LastChangedBy:  $  $Change:  $
+//
+// DESCRIPTION:
+// 
+// ---
+// See source control log for revision comments.
+// 
+// =============================================================================
+
+#if _MSC_VER
+#pragma once
+#endif
+
+#ifndef __APPCONTROLS_H__
+#define __APPCONTROLS_H__
+
+#include "Tidewell_MainControl.h"
+#include "Tidewell_SettingsPanel.h"
+#include "Tidewell_Unused.h"
+
+#endif // __APPCONTROLS_H__
