@@ -40,6 +40,10 @@ TEST_F(Skeletons, AHandWrittenListDecidesWhatIsGenerated)
                                  {"Tidewell.Template", "LTemplate<int>", "LControl"},
                                  {"Tidewell.NoL", "MyControl", "LControl"},
                                  {"Tidewell.BaseNoL", "LBaseNoL", "CControl"},
+                                 // C++ names that are not identifiers, and a class
+                                 // that leaves no file name.
+                                 {"Tidewell.MainControl", "LTidewell_MainControl", "LControl; int y"},
+                                 {"Tidewell.SettingsPanel", "L", "LPanel"},
                                  // The second entry of a class: its children win, one include.
                                  {"Tidewell.StatusLabel", "LTidewell_MainControl", "LCustomBase"}}));
     EXPECT_EQ(0, SkinUtils::GenerateControlSources());

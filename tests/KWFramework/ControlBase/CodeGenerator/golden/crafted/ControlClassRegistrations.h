@@ -1,0 +1,7 @@
+static void RegisterControlClasses(const ControlFactoryRCPtr & controlFactoryRCPtr)
+{
+	controlFactoryRCPtr->RegisterControlClass(_T("A\"); int x; //"), LControl::Create<LA____int_x____>);
+	controlFactoryRCPtr->RegisterControlClass(_T("Tidewell.SettingsPanel"), LControl::Create<LTidewell_SettingsPanel>);
+	controlFactoryRCPtr->RegisterControlClass(_T("Tidewell.Ägypten"), LControl::Create<LTidewell___gypten>);
+	controlFactoryRCPtr->RegisterControlClass(_T("framework.Extra"), LControl::Create<Lframework_Extra>);
+}
