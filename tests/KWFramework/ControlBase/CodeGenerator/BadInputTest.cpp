@@ -76,9 +76,9 @@ TEST_F(BadInput, AFolderWhereTheRegistrationHeaderGoesFailsOnlyThatHeader)
     EXPECT_EQ(0, results.classList);
     EXPECT_EQ(E_FAIL, results.registrations);
     EXPECT_EQ(0, results.sources);
-    EXPECT_EQ(ReadText(GoldenPath("editor/Application.classes")), File("AppSkins/Application.classes"));
-    EXPECT_EQ(ReadText(GoldenPath("editor/AppControls_pch.h")), File("GeneratedCode/AppControls_pch.h"));
-    EXPECT_EQ(ReadText(GoldenPath("editor/SkeletonSources/Tidewell_MainControl.cpp")),
+    EXPECT_EQ(ReadText(GoldenPath("editor/Application.classes.golden")), File("AppSkins/Application.classes"));
+    EXPECT_EQ(ReadText(GoldenPath("editor/AppControls_pch.h.golden")), File("GeneratedCode/AppControls_pch.h"));
+    EXPECT_EQ(ReadText(GoldenPath("editor/SkeletonSources/Tidewell_MainControl.cpp.golden")),
               File("AppSkins/SkeletonSources/Tidewell_MainControl.cpp"));
 }
 

@@ -139,16 +139,17 @@ protected:
 
     std::string File(const std::string& relative) const { return ReadText(Path(relative)); }
 
-    // Every generated file against golden/<set>/<file>.
+    // Every generated file against golden/<set>/<file>.golden (the suffix
+    // keeps golden sources out of the test build).
     void ExpectGeneratedGolden(const std::string& set)
     {
         std::map<std::string, std::string> generated;
         for (const auto& [name, text] : ReadTree(Path("AppSkins/SkeletonSources")))
-            generated["SkeletonSources/" + name] = text;
+            generated["SkeletonSources/" + name + ".golden"] = text;
         for (const char* name : {"AppSkins/Application.classes", "GeneratedCode/ControlClassRegistrations.h",
                                  "GeneratedCode/AppControls_pch.h"}) {
             if (std::filesystem::exists(Path(name)))
-                generated[std::filesystem::path(name).filename().string()] = File(name);
+                generated[std::filesystem::path(name).filename().string() + ".golden"] = File(name);
         }
         const std::string folder = GoldenPath(set);
         if (std::getenv("KW_UPDATE_GOLDEN") != nullptr) {
