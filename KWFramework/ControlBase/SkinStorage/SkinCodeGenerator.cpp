@@ -183,10 +183,14 @@ ClassListState ReadClassList(ControlClassList& list)
         ControlClassList entries;
         if (document.is_object() && document.contains("classes")) {
             for (const Json& value : document.at("classes")) {
+                // Strict: a missing member or one that is not text raises.
+                const auto member = [&value](const char* key) {
+                    return NarrowString(std::string_view(value.at(key).get_ref<const std::string&>()));
+                };
                 ControlClassInfo entry;
-                entry.Name = NarrowString(std::string_view(value.at("Name").get_ref<const std::string&>()));
-                entry.CppClass = NarrowString(std::string_view(value.at("C++ Class").get_ref<const std::string&>()));
-                entry.CppBaseClass = NarrowString(std::string_view(value.at("C++ Base Class").get_ref<const std::string&>()));
+                entry.Name = member("Name");
+                entry.CppClass = member("C++ Class");
+                entry.CppBaseClass = member("C++ Base Class");
                 entries.Insert(entries.GetCount(), entry);
             }
         }

@@ -123,3 +123,19 @@ TEST_F(Skeletons, WithoutClassesTheAggregateHeaderIsTheBannerAndGuard)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Skeletons, TheAggregateHeaderMakesNoFolder)
+{
+    LoadDescription(AppDescription());
+    WriteTemplates();
+    ASSERT_EQ(0, SkinUtils::WriteControlClassList());
+    std::filesystem::remove_all(Path("GeneratedCode"));
+    EXPECT_EQ(E_FAIL, SkinUtils::GenerateControlSources());
+    EXPECT_FALSE(std::filesystem::exists(Path("GeneratedCode")));
+    EXPECT_EQ(ReadText(GoldenPath("editor/SkeletonSources/Tidewell_MainControl.h.golden")),
+              File("AppSkins/SkeletonSources/Tidewell_MainControl.h"));
+}
+
+} // namespace
