@@ -87,6 +87,7 @@ TEST_F(Skeletons, SkeletonsAreRewrittenAndAnUnchangedAggregateHeaderIsKept)
 
 TEST_F(Skeletons, AMissingOrEmptyTemplateWritesNoSkeleton)
 {
+    const std::string oversized = std::string(kSourceTemplate) + std::string(16u * 1024u * 1024u, ' ');
     const struct {
         const char* name;
         const char* header;
@@ -94,6 +95,7 @@ TEST_F(Skeletons, AMissingOrEmptyTemplateWritesNoSkeleton)
     } cases[] = {
         {"no templates", nullptr, nullptr},
         {"empty source template", kHeaderTemplate, ""},
+        {"source template above the size limit", kHeaderTemplate, oversized.c_str()},
         {"empty header template", "", kSourceTemplate},
     };
     LoadDescription(AppDescription());
