@@ -278,11 +278,8 @@ KWRESULT XmlSkinStorageBackend::ParseStringStore(const std::uint8_t* bytes, std:
 
 void XmlSkinStorageBackend::RebuildStringTables()
 {
-    for (const auto& [key, entries] : mStringEntries) {
-        RCPtr<LStringTable>& table = mStringTables[key];
-        if (!table || !(table->GetEntries().size() == entries.size() && table->IsEqual(LStringTable(entries))))
-            table = MakeStringTable(entries);
-    }
+    for (const auto& [key, entries] : mStringEntries)
+        mStringTables[key] = MakeStringTable(entries);
 }
 
 void XmlSkinStorageBackend::ResetSkinsState()

@@ -64,7 +64,7 @@ public:
     explicit XmlSkinStorageBackend(const WideString& appName);
     XmlSkinStorageBackend(const XmlSkinStorageBackend&) = delete;
     XmlSkinStorageBackend& operator=(const XmlSkinStorageBackend&) = delete;
-    virtual ~XmlSkinStorageBackend();
+    ~XmlSkinStorageBackend();
 
     // The last Application element's name, or the constructor's text.
     const WideString& GetAppName() const { return mAppName; }
@@ -99,8 +99,8 @@ public:
     const RCPtrArray<LControlDescriptor>& GetSkinDescriptors() const { return mTopLevelDescriptors; }
 
     // The image and mask names the last skins store named, sorted.
-    virtual KWRESULT GetImageNames(StringArray& names);
-    virtual KWRESULT GetImageFilePath(WideString& path, const WideString& imageName);
+    KWRESULT GetImageNames(StringArray& names);
+    KWRESULT GetImageFilePath(WideString& path, const WideString& imageName);
     WideString GetImageFilePath(const WideString& imageName) const;
     // The path of an image or mask name of the skins store; "" for a name
     // that is absolute or holds "..". Below a resource location the name is

@@ -4,15 +4,22 @@
 
 namespace Platform {
 
-std::string SystemSansFamily()
+namespace {
+
+std::string ResolveSansFamily()
 {
+    // A configuration of our own, destroyed afterwards: the library's
+    // default one keeps allocations that it never gives back.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr)
+        return std::string();
     std::string family;
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
     if (pattern != nullptr) {
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcPattern* match = FcFontMatch(config, pattern, &result);
         if (match != nullptr) {
             FcChar8* name = nullptr;
             if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name != nullptr)
@@ -21,7 +28,20 @@ std::string SystemSansFamily()
         }
         FcPatternDestroy(pattern);
     }
-    return family.empty() ? std::string("Sans") : family;
+    FcConfigDestroy(config);
+    return family;
+}
+
+} // namespace
+
+std::string SystemSansFamily()
+{
+    // Resolved once: the installed fonts do not change while the program runs.
+    static const std::string family = [] {
+        const std::string resolved = ResolveSansFamily();
+        return resolved.empty() ? std::string("Sans") : resolved;
+    }();
+    return family;
 }
 
 } // namespace Platform

@@ -5,7 +5,7 @@
 namespace Platform {
 
 // The desktop's sans-serif family as fontconfig resolves it, "Sans" when
-// it resolves none. Any thread.
+// it resolves none; resolved once per process. Any thread.
 std::string SystemSansFamily();
 
 } // namespace Platform

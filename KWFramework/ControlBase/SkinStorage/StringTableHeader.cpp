@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <stdexcept>
-#include <vector>
 
 namespace KW {
 namespace {
@@ -56,7 +55,6 @@ std::string MakeLiteral(const std::string& id)
 
 std::string ReadWholeFile(const WideString& path)
 {
-    std::vector<std::uint8_t> bytes;
     if (!File::FileExists(path))
         return std::string();
     File file;

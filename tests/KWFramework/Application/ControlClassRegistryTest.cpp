@@ -150,3 +150,42 @@ TEST_F(ControlClassRegistry, ElapsedSecondsFollowTheClockAcrossItsWrap)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ControlClassRegistry, TheSystemFontIsTheDesktopsSansSerifFamilyAtNinePoints)
+{
+    KW::WideString family;
+    float points = 0;
+    std::int32_t style = -1;
+    EXPECT_EQ(application->GetSystemFont(family, points, style), KW::S_OK);
+    EXPECT_FALSE(family.IsEmpty());
+    EXPECT_EQ(points, 9.0f);
+    EXPECT_EQ(style, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ControlClassRegistry, SettingsFilesOpenOnceAndOnlyForTheTwoKinds)
+{
+    const std::int32_t user = application->LoadSettings(1);
+    EXPECT_NE(user, 0);
+    EXPECT_EQ(application->LoadSettings(1), user) << "the open handle is given again";
+    const std::int32_t app = application->LoadSettings(0);
+    EXPECT_NE(app, 0);
+    EXPECT_NE(app, user);
+    EXPECT_EQ(application->LoadSettings(2), 0);
+    EXPECT_EQ(application->LoadSettings(-1), 0);
+    // The application goes: both files are written, in the configuration folder.
+    application->GetSettings()->SetInt(app, u"Probe", 1);
+    application->GetSettings()->SetInt(user, u"Probe", 2);
+    application->Shutdown();
+    application = nullptr;
+    EXPECT_TRUE(std::filesystem::exists(root + "/config/Vantor/TORVEX Updater/AppSettings.ini"));
+    EXPECT_TRUE(std::filesystem::exists(UserSettingsPath()));
+    application = new TestApplication(factory);
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "KWFramework/ControlBase/XMLSkinStorageBackend.h"
 
 #include "SkinSavingTestSupport.h"
+#include "Support/CompileCheck.h"
 
 using namespace KW;
 using namespace SkinSavingTest;
@@ -312,6 +313,66 @@ TEST_F(XmlThroughFactory, AnXmlDescriptionSavesAsItsJsonTwin)
     // The twin, read as JSON in a fresh factory, saves to the same files.
     ASSERT_EQ(1, LoadAndSave());
     EXPECT_EQ(saved, Tree());
+}
+
+} // namespace
+
+namespace {
+
+void CollectNames(const LControlDescriptor& descriptor, std::set<std::string>& names)
+{
+    if (!descriptor.GetSkin())
+        return;
+    const SubControlList& children = *descriptor.GetSkin()->GetSubControls();
+    for (std::uint32_t i = 0; i < children.GetCount(); ++i) {
+        names.insert(Narrow(children.GetAt(i)->GetInstanceName()));
+        CollectNames(*children.GetAt(i), names);
+    }
+}
+
+TEST(XmlFixture, AnotherXmlReaderListsTheNamesTheModelHolds)
+{
+    if (!std::filesystem::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    TempFolder folder;
+    folder.Write("names.py", "import sys, xml.etree.ElementTree as ET\n"
+                             "root = ET.parse(sys.argv[1]).getroot()\n"
+                             "for kind, path in (('colorizer', 'Colorizers/Colorizer'), ('part', 'Parts/Part'),\n"
+                             "                   ('look', 'Looks/Look'), ('control', './/SubControl')):\n"
+                             "    for e in root.findall(path):\n"
+                             "        print(kind + '\\t' + e.get('Name'))\n");
+    const TestSupport::RunResult run = TestSupport::RunAndCapture(
+        {"python3", folder.Path("names.py"), XmlFixtures() + "/Skins.xml"}, folder.Path("names.out"));
+    ASSERT_EQ(0, run.exitCode) << run.output;
+
+    XmlSkinStorageBackend backend(Wide("XmlApp"));
+    backend.SetLocation(Wide("::"));
+    ASSERT_EQ(S_OK, backend.LoadStringsAndSkins(Wide(XmlFixtures() + "/StringTables.xml"),
+                                                Wide(XmlFixtures() + "/FrameworkStrings.xml")));
+    ASSERT_EQ(S_OK, backend.LoadResource(Wide(XmlFixtures() + "/Skins.xml")));
+    std::map<std::string, std::set<std::string>> model;
+    for (const auto* name : {"XBack", "XFadeFill", "XFill", "XHalfFill", "XRoundFill", "XIgnored"}) {
+        const RCPtr<LVisualPartDescriptor> part = FindVisualPartDescriptor(Wide(name), false);
+        if (!part)
+            continue;
+        model["part"].insert(name);
+        if (part->GetColorizer())
+            model["colorizer"].insert(Narrow(part->GetColorizer()->GetName()));
+    }
+    for (const auto* name : {"XPanelLook", "XLabelLook"}) {
+        if (FindLookDescriptor(Wide(name), false))
+            model["look"].insert(name);
+    }
+    ASSERT_EQ(1u, backend.GetLoadedDescriptor().GetCount());
+    CollectNames(*backend.GetLoadedDescriptor().GetAt(0), model["control"]);
+
+    std::map<std::string, std::set<std::string>> listed;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        listed[line.substr(0, line.find('\t'))].insert(line.substr(line.find('\t') + 1));
+    // The fixture's one part naming an undefined colorizer is ignored.
+    listed["part"].erase("XIgnored");
+    EXPECT_EQ(listed, model);
 }
 
 } // namespace
