@@ -32,11 +32,18 @@ inline const char* const kHeaderTemplate = R"(// $ClassName$: a control of the a
 class $ClassName$ : public $BaseName$
 {
 public:
-	$ClassName$() = default;
+	using Base = $BaseName$;
 
+	$ClassName$(const RCPtr<LControl> & parentRCPtr, const WideString & name)
+		: Base(parentRCPtr, name), mNotificationHandlerRCPtr(new LNotificationHandler<$ClassName$>(this))
+	{
+	}
+
+	void ReceiveNotification(NotificationDistributorRCPtr distributorRCPtr, ConstNotificationRCPtr notificationRCPtr) override;
 	void OnChildrenCreated();
 
 private:
+	RCPtr<LNotificationHandler<$ClassName$>> mNotificationHandlerRCPtr;
 $ChildrenDeclarations$
 $ChildrenNotificationDeclarations$};
 
@@ -46,6 +53,13 @@ $ChildrenNotificationDeclarations$};
 inline const char* const kSourceTemplate = R"(// $ClassName$: a control of the application.
 
 #include "$ClassNameNoL$.h"
+
+void $ClassName$::ReceiveNotification(NotificationDistributorRCPtr distributorRCPtr, ConstNotificationRCPtr notificationRCPtr)
+{
+	if (mNotificationHandlerRCPtr->HandleNotification(distributorRCPtr, notificationRCPtr))
+		return;
+	Base::ReceiveNotification(distributorRCPtr, notificationRCPtr);
+}
 
 void $ClassName$::OnChildrenCreated()
 {
@@ -173,44 +187,30 @@ protected:
     }
 
     // Compiles every skeleton source and a source that registers the listed
-    // classes with a control factory, with the project's warnings. The
-    // prelude stands in for what the framework does not have yet: the
-    // controls, the error macros, the notification id and the pointer
-    // aliases of the generated classes.
+    // classes with a control factory, with the project's warnings, against
+    // the framework's LControl and factory. The prelude stands in for what
+    // the framework does not have yet: the standard controls, the error
+    // macros, the notification id and the pointer aliases.
     void ExpectGeneratedSourcesCompile(const std::vector<std::string>& generatedClasses)
     {
         std::string prelude = R"(#pragma once
-#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LControl.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
-#include "KWFramework/Notification/LNotificationHandler.h"
 #include <stdexcept>
 #define _T(text) u##text
 using _TCHAR = char16_t;
 #define THROW_IF_NULL(expression, message) do { if (!(expression)) throw std::runtime_error(message); } while (false)
 #define VERIFY_SUCCEEDED(expression) ((void)(expression))
 namespace KW {
-inline constexpr int NID_VALUE_CHANGE = 1;
+inline constexpr const char16_t * NID_VALUE_CHANGE = u"NID_VALUE_CHANGE";
 using ControlFactoryRCPtr = RCPtr<LControlFactory>;
-class LRootWindow : public virtual LRefCountedObject {};
-struct TestNotificationRegistrar {
-    template <class C, class P>
-    KWRESULT RegisterForNotification(NHRESULT (C::*)(NotificationDistributorRCPtr, ConstNotificationRCPtr), const P &, int) { return 0; }
-};
-class LControl : public virtual LRefCountedObject {
-public:
-    template <class T>
-    static RCPtr<LControl> & Create(RCPtr<LControl> & control, const RCPtr<LControl> &, const RCPtr<LControlDescriptor> &,
-                                    const RCPtr<LRootWindow> &) { control = new T(); return control; }
-    RCPtr<LControl> GetChild(const _TCHAR *) const { return RCPtr<LControl>(); }
-protected:
-    TestNotificationRegistrar * mNotificationHandlerRCPtr = nullptr;
-};
 template <class T>
 struct TestRCPtr {
     static RCPtr<T> Downcast(const RCPtr<LControl> & control) { return RCPtr<T>(dynamic_cast<T *>(control.Get())); }
 };
-class LButton : public LControl {};
-class LPanel : public LControl {};
+// Standard controls that are not built yet.
+class LButton : public LControl { public: using LControl::LControl; };
+class LPanel : public LControl { public: using LControl::LControl; };
 using ButtonRCPtr = TestRCPtr<LButton>;
 using PanelRCPtr = TestRCPtr<LPanel>;
 } // namespace KW
@@ -219,8 +219,8 @@ using namespace KW;
         for (const std::string& cppClass : generatedClasses)
             prelude += "class " + cppClass + ";\nusing " + cppClass.substr(1) + "RCPtr = TestRCPtr<" + cppClass + ">;\n";
         mFolder.Write("compile/prelude.h", prelude);
-        mFolder.Write("compile/stubs/Control.h", "#pragma once\n");
-        mFolder.Write("compile/stubs/CustomBase.h", "#pragma once\nclass LCustomBase : public KW::LControl {};\n");
+        mFolder.Write("compile/stubs/Control.h", "#pragma once\n#include \"KWFramework/ControlBase/LControl.h\"\n");
+        mFolder.Write("compile/stubs/CustomBase.h", "#pragma once\nclass LCustomBase : public KW::LControl { public: using LControl::LControl; };\n");
         mFolder.Write("compile/registrations.cpp",
                       "#include \"AppControls_pch.h\"\n#include \"ControlClassRegistrations.h\"\n"
                       "void RegisterAll() { RegisterControlClasses(LControlFactory::Create(u\"Probe\")); }\n");
