@@ -1,6 +1,8 @@
 #pragma once
 
+#include "KWFramework/ObjectBase/KWResult.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
+#include "KWFramework/Utilities/Storage/Array.h"
 #include "KWFramework/Utilities/Storage/RCPtrArray.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
@@ -27,6 +29,10 @@ inline constexpr char16_t kSkinsFolder[] = u"Skins";
 inline constexpr char16_t kPartsFolder[] = u"Parts";
 inline constexpr char16_t kClassListFileName[] = u"Application.classes";
 inline constexpr char16_t kRegistrationHeaderFileName[] = u"ControlClassRegistrations.h";
+inline constexpr char16_t kAppControlsHeaderFileName[] = u"AppControls_pch.h";
+inline constexpr char16_t kSkeletonTemplatesFolder[] = u"SkeletonTemplates";
+inline constexpr char16_t kHeaderTemplateFileName[] = u"HeaderTemplate.h";
+inline constexpr char16_t kSourceTemplateFileName[] = u"SourceTemplate.cpp";
 inline constexpr char16_t kApplicationName[] = u"Application";
 inline constexpr char16_t kApplicationDescriptionFileName[] = u"Application.dsc";
 inline constexpr char16_t kAppSkinExtension[] = u"appskin";
@@ -116,6 +122,74 @@ public:
     // The index of the first character at or after start that is in the set;
     // -1 when none.
     static std::int32_t FindFirstOf(const std::string& text, const std::string& set, std::size_t start);
+
+    // The code generator: the class list "AppSkins/Application.classes",
+    // "GeneratedCode/ControlClassRegistrations.h", the class skeletons in
+    // "AppSkins/SkeletonSources" and "GeneratedCode/AppControls_pch.h", all
+    // below the root. The skin editor runs the three generators after a
+    // successful save, in the order below; each replaces its files whole
+    // and never throws. With the empty root they fail at once and touch
+    // nothing. Names read from the skin go into string literals escaped; a
+    // C++ name that is not an identifier (in the registration header, a
+    // qualified name) leaves its entry or child out, with a line in the debug
+    // log. GUI thread only.
+
+    // One entry of the class list, UTF-8.
+    struct ControlClassInfo {
+        NarrowString Name;         // skin class name, "Tidewell.MainControl"
+        NarrowString CppClass;     // "LTidewell_MainControl"
+        NarrowString CppBaseClass; // "LControl"
+    };
+    using ControlClassList = Array<ControlClassInfo>;
+
+    // Rewrites the class list from the class names of the descriptors in
+    // memory, keeping the order and the C++ names of the entries that stay.
+    // 0, or E_FAIL: then the list on disk is unchanged (a list that exists
+    // but does not read is never overwritten).
+    static KWRESULT WriteControlClassList();
+    // 1 when the header already holds its text (it is not touched), 0 when
+    // written, E_FAIL when the list is missing or unreadable or the header
+    // cannot be written.
+    static KWRESULT WriteControlClassRegistrations();
+    // The skeletons of every generated class that a control of the current
+    // description uses, then the aggregate header (1 when unchanged counts as
+    // success). 0, or E_FAIL.
+    static KWRESULT GenerateControlSources();
+
+    // Replaces the list's content with the entries of the class list. 0, or
+    // E_FAIL with an empty list when it is missing, too large, not JSON, or
+    // an entry lacks one of its three text members.
+    static KWRESULT ReadControlClassList(ControlClassList& list);
+    // The entry of a skin class name: the list's first entry of that name;
+    // with no class there, the class the framework registers under the name,
+    // else "L" and the name as an identifier, and a base chosen by the name.
+    static void ResolveControlClassInfo(const WideString& name, const ControlClassList& list, ControlClassInfo& out);
+    // Every byte outside [A-Za-z0-9_] becomes '_'; "_" goes before a leading
+    // digit or an empty result.
+    static NarrowString MakeCppIdentifier(const NarrowString& text);
+    // Moves the names the list knows to the front, in the list's order.
+    static void OrderNamesByClassList(const ControlClassList& list, StringArray& names);
+
+    // The skeletons of one entry from the first of its instances, replacing
+    // the file at path. The bytes written, or E_FAIL (missing or empty
+    // template, failed write: the file is then unchanged).
+    static KWRESULT WriteClassSourceSkeleton(const WideString& path, const ControlClassInfo& entry,
+                                             const RCPtrArray<LControlDescriptor>& instances,
+                                             const ControlClassList& list);
+    static KWRESULT WriteClassHeaderSkeleton(const WideString& path, const ControlClassInfo& entry,
+                                             const RCPtrArray<LControlDescriptor>& instances,
+                                             const ControlClassList& list);
+    // 1 when the file already holds the text (it is not touched), else the
+    // bytes written, or E_FAIL.
+    static KWRESULT WriteAppControlsHeader(const WideString& path, const ControlClassList& list);
+    // The templates in "SharedComponents/SkeletonTemplates"; "" when missing
+    // or above the file size limit.
+    static NarrowString LoadHeaderTemplate();
+    static NarrowString LoadSourceTemplate();
+    static WideString GetSkeletonSourcesFolder();
+    static WideString GetSkeletonTemplatesFolder();
+    // The C++ classes of the controls the framework registers at start-up.
+    static const StringArray& GetFrameworkClassNames();
 
     // Test seam: no program sets the root.
     static void SetSkinFolderForTesting(const WideString& root);

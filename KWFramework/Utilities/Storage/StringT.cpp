@@ -428,6 +428,30 @@ void StringT<C, O>::ReplaceAnyOf(const C* set, C replacement)
 }
 
 template <class C, class O>
+std::uint32_t StringT<C, O>::ReplaceAll(const StringT& find, const StringT& replacement)
+    requires(sizeof(C) != 2)
+{
+    const TextView pattern = find.GetView();
+    if (pattern.empty())
+        return 0;
+    const TextView source = GetView();
+    std::basic_string<C> text;
+    std::uint32_t count = 0;
+    std::size_t from = 0;
+    for (std::size_t at = source.find(pattern); at != TextView::npos; at = source.find(pattern, from)) {
+        text.append(source.substr(from, at - from));
+        text.append(replacement.GetView());
+        from = at + pattern.size();
+        ++count;
+    }
+    if (count == 0)
+        return 0;
+    text.append(source.substr(from));
+    SetText(text);
+    return count;
+}
+
+template <class C, class O>
 StringT<C, O> StringT<C, O>::SplitFirst(const C* delimiters)
 {
     const TextView text = GetView();

@@ -119,6 +119,11 @@ public:
     // Every character found in the zero-terminated set becomes replacement;
     // a zero replacement changes nothing.
     void ReplaceAnyOf(const C* set, C replacement);
+    // Replaces every occurrence of find, searching on after each inserted
+    // replacement, so inserted text is never searched again. Byte-exact. An
+    // empty find changes nothing. The number of replacements.
+    std::uint32_t ReplaceAll(const StringT& find, const StringT& replacement)
+        requires(sizeof(C) != 2);
 
     // The string becomes its first token (leading delimiters skipped); the
     // result is the text behind the delimiter that ended it.
