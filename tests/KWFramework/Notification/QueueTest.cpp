@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace KWTest {
 namespace {
 
@@ -42,6 +44,50 @@ TEST(RCPtrQueueTest, GrowsWhenFullAfterWrappingAround)
     while (ring.GetCount() > 0)
         EXPECT_EQ(ring.Dequeue()->mValue, expected++);
     EXPECT_EQ(expected, next);
+}
+
+TEST(RCPtrQueueTest, RingGrownPastItsFirstBlockWhileWrappedKeepsOrderAndTheCapacityRule)
+{
+    RCPtrQueue<Payload, 256, Mutex> ring(nullptr);
+    int next = 0;
+    int expected = 0;
+    for (; next < 200; ++next)
+        ring.Enqueue(RCPtr<Payload>(new Payload(next)));
+    for (; expected < 150; ++expected)
+        ASSERT_EQ(ring.Dequeue()->mValue, expected);
+    // The items now sit in the middle of the block; the next posts wrap
+    // around its end and then need two more blocks.
+    std::uint32_t peak = 0;
+    for (; next < 800; ++next) {
+        peak = std::max(peak, ring.Enqueue(RCPtr<Payload>(new Payload(next))));
+        ASSERT_EQ(ring.GetCapacity(), std::max(256u, peak + 1)) << "after post " << next;
+    }
+    EXPECT_EQ(ring.GetCount(), 650u);
+    while (ring.GetCount() > 0)
+        ASSERT_EQ(ring.Dequeue()->mValue, expected++);
+    EXPECT_EQ(expected, next);
+    EXPECT_EQ(ring.GetCapacity(), 651u) << "the ring never shrinks";
+}
+
+TEST(RCPtrQueueTest, TakenItemsCountUntilSettledAndGoBackInFront)
+{
+    RCPtrQueue<Payload, 4, Mutex> ring(nullptr);
+    for (int i = 0; i < 3; ++i)
+        ring.Enqueue(RCPtr<Payload>(new Payload(i)));
+    std::vector<RCPtr<Payload>> taken;
+    EXPECT_EQ(ring.TakeAll(taken), 3u);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(ring.GetCount(), 3u);
+    ring.Settle(1);
+    EXPECT_EQ(ring.GetCount(), 2u);
+    // Posted meanwhile: the taken items still count for the growth rule.
+    EXPECT_EQ(ring.Enqueue(RCPtr<Payload>(new Payload(3))), 3u);
+    EXPECT_EQ(ring.Enqueue(RCPtr<Payload>(new Payload(4))), 4u);
+    EXPECT_EQ(ring.GetCapacity(), 5u);
+    ring.PutBack(taken, 1);
+    EXPECT_EQ(ring.GetCount(), 4u);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(ring.Dequeue()->mValue, i);
 }
 
 TEST(RCPtrQueueTest, DequeueOnEmptyRingThrowsTheRuntimeError)
