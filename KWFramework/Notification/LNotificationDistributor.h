@@ -50,6 +50,11 @@ public:
 
     bool HasClient(const LNotificationClient* client);
     RCPtr<LNotificationClientPool> FindClientPool(NotificationId id);
+
+    // The pool of the id without a lock or a reference, or null. Pools are
+    // never removed, so the pool lives as long as this distributor; the
+    // caller must make sure the distributor does. Any thread.
+    LNotificationClientPool* LookUpClientPool(NotificationId id) const;
     KWRESULT GetClientValue(const LNotificationClient* client, const char16_t* idText, std::uint32_t& flags);
 
     // 0 when the id has a pool with a registration (even if every one
@@ -68,6 +73,9 @@ private:
     // One pool per id ever registered here, in the order of the first
     // registration for each; pools are never removed.
     RCPtrArray<LNotificationClientPool, 1, 0> mPools;
+    // The same pools as a list that is only ever added to, newest first,
+    // read without the lock; mPools keeps them alive.
+    std::atomic<LNotificationClientPool*> mNewestPool{nullptr};
     std::int32_t mRegistrationCount = 0;
 };
 
@@ -130,6 +138,9 @@ private:
     RCPtrArray<LNotificationRegisteredClientInfo, 1, 0> mRegistrations;
     std::int32_t mCurrentDeliveryIndex = 0;
     Mutex mLock;
+    // The pool made before this one at the same distributor; set before
+    // this pool is published and never changed.
+    LNotificationClientPool* mOlderPool = nullptr;
 };
 
 } // namespace KW
