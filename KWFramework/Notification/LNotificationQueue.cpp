@@ -60,10 +60,26 @@ KWRESULT LNotificationQueue::PostNotification(const RCPtr<LNotification>& notifi
 
 KWRESULT LNotificationQueue::Enqueue(const RCPtr<LNotification>& notification)
 {
+    const NotificationId id = notification->GetId();
+    {
+        // One hold when no registration of the id is latest-only. The
+        // distributor is let go of only after it has been taken out under
+        // this lock, so it lives while the lock is held.
+        MutexLock lock(GetQueueLock());
+        const LNotificationDistributor* const distributor = mDistributor.Get();
+        if (distributor == nullptr)
+            return E_FAIL;
+        const LNotificationDistributor::LNotificationClientPool* const pool = distributor->LookUpClientPool(id);
+        if (pool == nullptr || (pool->GetFlagSummary() & LNotificationDistributor::kLatestOnly) == 0) {
+            notification->SetPosted(true);
+            return static_cast<KWRESULT>(mQueue.EnqueueLocked(notification));
+        }
+    }
+    // Marking takes the pool lock, never while the queue lock is held.
     const RCPtr<LNotificationDistributor> distributor = GetDistributor();
     if (!distributor)
         return E_FAIL;
-    if (const auto pool = distributor->FindClientPool(notification->GetId()))
+    if (LNotificationDistributor::LNotificationClientPool* const pool = distributor->LookUpClientPool(id))
         pool->MarkLatest(notification);
     notification->SetPosted(true);
     return static_cast<KWRESULT>(mQueue.Enqueue(notification));
@@ -73,11 +89,23 @@ bool LNotificationQueue::DispatchQueuedNotifications(bool sendIdle)
 {
     const RCPtr<LNotificationDistributor> distributor = GetDistributor();
     if (!mDispatching) {
-        // A receiver that throws ends the drain; what was not delivered stays
-        // queued, and the queue can be drained again.
         DispatchScope scope(mDispatching);
-        for (std::uint32_t count = mQueue.GetCount(); count > 0; --count) {
-            const RCPtr<LNotification> notification = mQueue.Dequeue();
+        DeliverQueued(distributor);
+    }
+    if (sendIdle && distributor && mIdleNotification)
+        distributor->Notify(mIdleNotification);
+    return mQueue.GetCount() > 0;
+}
+
+void LNotificationQueue::DeliverQueued(const RCPtr<LNotificationDistributor>& distributor)
+{
+    mTakenNext = 0;
+    mQueue.TakeAll(mTaken);
+    try {
+        while (mTakenNext < mTaken.size()) {
+            // Counted as dequeued from here on, as it is delivered.
+            const RCPtr<LNotification>& notification = mTaken[mTakenNext++];
+            mQueue.Settle(1);
             try {
                 if (distributor)
                     distributor->Notify(notification);
@@ -87,16 +115,34 @@ bool LNotificationQueue::DispatchQueuedNotifications(bool sendIdle)
             }
             notification->SetPosted(false);
         }
+    } catch (...) {
+        // What was not delivered goes back in front, for the next drain.
+        mQueue.PutBack(mTaken, mTakenNext);
+        mTakenNext = 0;
+        LNotification::ReleaseAll(mTaken);
+        throw;
     }
-    if (sendIdle && distributor && mIdleNotification)
-        distributor->Notify(mIdleNotification);
-    return mQueue.GetCount() > 0;
+    mTakenNext = 0;
+    LNotification::ReleaseAll(mTaken);
 }
 
 bool LNotificationQueue::Flush()
 {
-    for (std::uint32_t count = mQueue.GetCount(); count > 0; --count)
-        mQueue.Dequeue()->SetPosted(false);
+    // A receiver of a running drain: what that drain has not delivered goes
+    // too, and the drain ends.
+    std::vector<RCPtr<LNotification>> discarded;
+    if (mTakenNext < mTaken.size()) {
+        const std::size_t undelivered = mTaken.size() - mTakenNext;
+        discarded.reserve(undelivered);
+        for (; mTakenNext < mTaken.size(); ++mTakenNext)
+            discarded.push_back(std::move(mTaken[mTakenNext]));
+        mQueue.Settle(static_cast<std::uint32_t>(undelivered));
+    }
+    const std::uint32_t taken = mQueue.TakeAll(discarded);
+    mQueue.Settle(taken);
+    for (const RCPtr<LNotification>& notification : discarded)
+        notification->SetPosted(false);
+    LNotification::ReleaseAll(discarded);
     return mQueue.GetCount() > 0;
 }
 

@@ -4,7 +4,9 @@
 #include "KWFramework/System/Mutex.h"
 #include "KWFramework/Utilities/Storage/RCPtrQueue.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace KW {
 
@@ -13,8 +15,12 @@ namespace KW {
 // the attached distributor, in posting order. A drain delivers what was
 // queued when it began; what is posted meanwhile waits for the next drain.
 //
-// All notification queues share one process-wide lock, held only for a few
-// pointer moves and never while anything is delivered or released.
+// All notification queues share one process-wide lock, held only for pointer
+// moves and never while anything is delivered or released. A post holds it
+// once; a drain holds it once to take everything queued, and delivers
+// outside it. Taken notifications count as queued until delivered: a
+// receiver that throws leaves the ones not yet delivered queued, in front,
+// and a receiver that flushes or detaches the queue discards them.
 class LNotificationQueue : public virtual LRefCountedObject {
 public:
     class LPostingReceiver;
@@ -36,7 +42,9 @@ public:
     // notifications remain queued. The draining thread only.
     bool DispatchQueuedNotifications(bool sendIdle);
 
-    // Discards everything queued without delivering it.
+    // Discards everything queued without delivering it, including what a
+    // running drain has not delivered yet. The draining thread, or any
+    // thread while no drain runs.
     bool Flush();
 
     // 0; E_FAIL when a distributor is attached already or the queue has
@@ -77,8 +85,16 @@ private:
     // Marks latest-only registrations, sets the posted flag and enqueues.
     KWRESULT Enqueue(const RCPtr<LNotification>& notification);
 
+    // Delivers what is queued now through the distributor.
+    void DeliverQueued(const RCPtr<LNotificationDistributor>& distributor);
+
     bool mDispatching = false;
     Ring mQueue;
+    // The notifications a drain has taken out of the ring, the next to
+    // deliver at mTakenNext; kept between drains for its memory. The
+    // draining thread only.
+    std::vector<RCPtr<LNotification>> mTaken;
+    std::size_t mTakenNext = 0;
     // Guarded by the queue lock: read by posting threads, changed by the
     // owner's thread.
     RCPtr<LNotificationDistributor> mDistributor;
