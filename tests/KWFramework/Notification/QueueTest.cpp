@@ -262,6 +262,79 @@ TEST_F(QueueTest, ThrowingReceiverLeavesTheRestQueuedAndTheQueueUsable)
     mA->mAction = nullptr;
 }
 
+TEST_F(QueueTest, ThrowingReceiverPutsTheUndeliveredBackInFrontOfLaterPosts)
+{
+    mA->mAction = [&](NotificationDistributorRCPtr, ConstNotificationRCPtr notification) {
+        if (PayloadValue(notification) == 1) {
+            Post(4);
+            throw std::runtime_error("boom");
+        }
+    };
+    for (int i = 1; i <= 3; ++i)
+        Post(i);
+    EXPECT_THROW(mQueue->DispatchQueuedNotifications(false), std::runtime_error);
+    EXPECT_EQ(mQueue->GetQueuedCount(), 3u);
+    EXPECT_FALSE(mQueue->DispatchQueuedNotifications(false));
+    EXPECT_EQ(mLog, (Strings{"A:NID_X:1", "A:NID_X:2", "A:NID_X:3", "A:NID_X:4"}));
+    mA->mAction = nullptr;
+}
+
+TEST_F(QueueTest, UndeliveredCountAsQueuedDuringADrain)
+{
+    std::vector<std::uint32_t> counts;
+    mA->mAction = [&](NotificationDistributorRCPtr, ConstNotificationRCPtr) {
+        counts.push_back(mQueue->GetQueuedCount());
+    };
+    for (int i = 1; i <= 3; ++i)
+        Post(i);
+    mQueue->DispatchQueuedNotifications(false);
+    EXPECT_EQ(counts, (std::vector<std::uint32_t>{2, 1, 0}));
+    mA->mAction = nullptr;
+}
+
+// A receiver that empties the queue it is delivered from ends the drain: what
+// the drain had not delivered yet is discarded like everything else queued.
+TEST_F(QueueTest, ReceiverThatFlushesOrDetachesDiscardsTheRestOfTheDrain)
+{
+    struct Case {
+        const char* name;
+        void (*empty)(LNotificationQueue&);
+    };
+    const Case cases[] = {
+        {"flush", [](LNotificationQueue& queue) { queue.Flush(); }},
+        {"detach", [](LNotificationQueue& queue) { queue.DetachDistributor(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RCPtr<LNotificationDistributor> distributor(new TestDistributor);
+        const RCPtr<LNotificationQueue> queue(new LNotificationQueue);
+        ASSERT_EQ(queue->AttachDistributor(distributor), S_OK);
+        const RCPtr<RecordingClient> client(new RecordingClient("C", mLog));
+        client->RegisterWithDistributor(distributor, u"NID_X");
+        client->mAction = [&](NotificationDistributorRCPtr, ConstNotificationRCPtr notification) {
+            if (PayloadValue(notification) == 1)
+                c.empty(*queue);
+        };
+        mLog.clear();
+        const int alive = Payload::sAlive;
+        std::vector<RCPtr<LNotification>> posted;
+        for (int i = 1; i <= 3; ++i) {
+            posted.push_back(LNotification::Create(u"NID_X", MakePayload(i)));
+            queue->PostNotification(posted.back());
+        }
+        EXPECT_FALSE(queue->DispatchQueuedNotifications(false));
+        EXPECT_EQ(mLog, (Strings{"C:NID_X:1"}));
+        EXPECT_EQ(queue->GetQueuedCount(), 0u);
+        for (const RCPtr<LNotification>& notification : posted)
+            EXPECT_FALSE(notification->IsPosted());
+        posted.clear();
+        EXPECT_EQ(Payload::sAlive, alive);
+        client->mAction = nullptr;
+        queue->DetachDistributor();
+        distributor->UnregisterAllClients();
+    }
+}
+
 TEST_F(QueueTest, PostingReceiverPostsACopy)
 {
     const RCPtr<LNotificationQueue::LPostingReceiver> receiver = mQueue->GetPostingReceiver();
