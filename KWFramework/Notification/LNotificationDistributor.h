@@ -133,14 +133,15 @@ private:
     bool RemoveClient(const LNotificationClient* client, RCPtr<LNotificationRegisteredClientInfo>& removed);
     RCPtr<LNotificationClient> GetClientAt(std::uint32_t index);
 
+    // Read by posting threads: kept apart from what a delivery changes.
     std::atomic<std::uint32_t> mFlagSummary{0};
     const NotificationId mId;
-    RCPtrArray<LNotificationRegisteredClientInfo, 1, 0> mRegistrations;
-    std::int32_t mCurrentDeliveryIndex = 0;
-    Mutex mLock;
     // The pool made before this one at the same distributor; set before
     // this pool is published and never changed.
     LNotificationClientPool* mOlderPool = nullptr;
+    alignas(64) RCPtrArray<LNotificationRegisteredClientInfo, 1, 0> mRegistrations;
+    std::int32_t mCurrentDeliveryIndex = 0;
+    Mutex mLock;
 };
 
 } // namespace KW

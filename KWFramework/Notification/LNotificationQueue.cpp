@@ -107,8 +107,12 @@ void LNotificationQueue::DeliverQueued(const RCPtr<LNotificationDistributor>& di
             const RCPtr<LNotification>& notification = mTaken[mTakenNext++];
             mQueue.Settle(1);
             try {
-                if (distributor)
-                    distributor->Notify(notification);
+                // As the distributor's Notify, with the reference held here.
+                if (distributor) {
+                    if (LNotificationDistributor::LNotificationClientPool* const pool =
+                            distributor->LookUpClientPool(notification->GetId()))
+                        pool->NotifyAll(distributor, notification);
+                }
             } catch (...) {
                 notification->SetPosted(false);
                 throw;

@@ -174,16 +174,18 @@ private:
                                             __FILE__, kDequeueLine));
     }
 
-    // Physical slots; the ring's items are mItems slots from mRead on.
-    std::vector<RCPtr<T>> mSlots;
+    // Physical slots; the ring's items are mItems slots from mRead on. The
+    // fields changed under the lock and the count changed without it each
+    // have a cache line of their own, away from their owner's other fields.
+    alignas(64) std::vector<RCPtr<T>> mSlots;
     std::uint32_t mWrite = 0;
     std::uint32_t mRead = 0;
     std::uint32_t mItems = 0;
     // The capacity the ring reports: N, plus one for each post into a full ring.
     std::uint32_t mCapacity;
     // Taken out by TakeAll and not settled yet; lowered without the lock.
-    std::atomic<std::uint32_t> mTaken{0};
     TLock* mLock;
+    alignas(64) std::atomic<std::uint32_t> mTaken{0};
 };
 
 } // namespace KW
