@@ -18,6 +18,8 @@ KWRESULT LNotificationDistributor::RegisterClient(const RCPtr<LNotificationClien
     if (id == nullptr)
         return S_FALSE;
     MutexLock lock(mLock);
+    if ((flags & kLatestOnly) != 0)
+        mHasLatestOnly.store(true, std::memory_order_release);
     RCPtr<LNotificationClientPool> pool = FindClientPool(id);
     const bool registered = pool && pool->FindClient(client.Get()) >= 0;
     if (!registered) {

@@ -55,6 +55,9 @@ public:
     // never removed, so the pool lives as long as this distributor; the
     // caller must make sure the distributor does. Any thread.
     LNotificationClientPool* LookUpClientPool(NotificationId id) const;
+
+    // Whether a latest-only registration was ever made here. Any thread.
+    bool HasLatestOnlyRegistrations() const { return mHasLatestOnly.load(std::memory_order_acquire); }
     KWRESULT GetClientValue(const LNotificationClient* client, const char16_t* idText, std::uint32_t& flags);
 
     // 0 when the id has a pool with a registration (even if every one
@@ -76,6 +79,8 @@ private:
     // The same pools as a list that is only ever added to, newest first,
     // read without the lock; mPools keeps them alive.
     std::atomic<LNotificationClientPool*> mNewestPool{nullptr};
+    // Set, and never cleared, before the first latest-only registration.
+    std::atomic<bool> mHasLatestOnly{false};
     std::int32_t mRegistrationCount = 0;
 };
 

@@ -69,7 +69,8 @@ KWRESULT LNotificationQueue::Enqueue(const RCPtr<LNotification>& notification)
         const LNotificationDistributor* const distributor = mDistributor.Get();
         if (distributor == nullptr)
             return E_FAIL;
-        const LNotificationDistributor::LNotificationClientPool* const pool = distributor->LookUpClientPool(id);
+        const LNotificationDistributor::LNotificationClientPool* const pool =
+            distributor->HasLatestOnlyRegistrations() ? distributor->LookUpClientPool(id) : nullptr;
         if (pool == nullptr || (pool->GetFlagSummary() & LNotificationDistributor::kLatestOnly) == 0) {
             notification->SetPosted(true);
             return static_cast<KWRESULT>(mQueue.EnqueueLocked(notification));
@@ -87,20 +88,31 @@ KWRESULT LNotificationQueue::Enqueue(const RCPtr<LNotification>& notification)
 
 bool LNotificationQueue::DispatchQueuedNotifications(bool sendIdle)
 {
-    const RCPtr<LNotificationDistributor> distributor = GetDistributor();
+    RCPtr<LNotificationDistributor> distributor;
     if (!mDispatching) {
         DispatchScope scope(mDispatching);
-        DeliverQueued(distributor);
+        // A drain that finds nothing queued takes no lock.
+        if (mQueue.GetCountUnlocked() > 0) {
+            {
+                MutexLock lock(GetQueueLock());
+                distributor = mDistributor;
+                mTakenNext = 0;
+                mQueue.TakeAllLocked(mTaken);
+            }
+            DeliverTaken(distributor);
+        }
     }
-    if (sendIdle && distributor && mIdleNotification)
-        distributor->Notify(mIdleNotification);
-    return mQueue.GetCount() > 0;
+    if (sendIdle && mIdleNotification) {
+        if (!distributor)
+            distributor = GetDistributor();
+        if (distributor)
+            distributor->Notify(mIdleNotification);
+    }
+    return mQueue.GetCountUnlocked() > 0;
 }
 
-void LNotificationQueue::DeliverQueued(const RCPtr<LNotificationDistributor>& distributor)
+void LNotificationQueue::DeliverTaken(const RCPtr<LNotificationDistributor>& distributor)
 {
-    mTakenNext = 0;
-    mQueue.TakeAll(mTaken);
     try {
         while (mTakenNext < mTaken.size()) {
             // Counted as dequeued from here on, as it is delivered.

@@ -85,8 +85,8 @@ private:
     // Marks latest-only registrations, sets the posted flag and enqueues.
     KWRESULT Enqueue(const RCPtr<LNotification>& notification);
 
-    // Delivers what is queued now through the distributor.
-    void DeliverQueued(const RCPtr<LNotificationDistributor>& distributor);
+    // Delivers the taken notifications through the distributor.
+    void DeliverTaken(const RCPtr<LNotificationDistributor>& distributor);
 
     bool mDispatching = false;
     Ring mQueue;

@@ -44,13 +44,14 @@ public:
     // For callers that hold the lock already.
     std::uint32_t EnqueueLocked(const RCPtr<T>& item)
     {
-        if (mItems == mSlots.size())
+        const std::uint32_t items = Items();
+        if (items == mSlots.size())
             GrowStorage();
         if (CountLocked() == mCapacity - 1)
             ++mCapacity;
         mSlots[mWrite] = item;
         mWrite = Next(mWrite);
-        ++mItems;
+        SetItems(items + 1);
         return CountLocked();
     }
 
@@ -67,11 +68,12 @@ public:
         RCPtr<T> taken;
         {
             Guard guard(mLock);
-            if (mItems == 0)
+            const std::uint32_t items = Items();
+            if (items == 0)
                 ThrowEmpty();
             taken = std::move(mSlots[mRead]);
             mRead = Next(mRead);
-            --mItems;
+            SetItems(items - 1);
         }
         // The out item's old value is released without the lock.
         item = std::move(taken);
@@ -82,15 +84,22 @@ public:
     std::uint32_t TakeAll(std::vector<RCPtr<T>>& items)
     {
         Guard guard(mLock);
-        const std::uint32_t taken = mItems;
+        return TakeAllLocked(items);
+    }
+
+    // For callers that hold the lock already.
+    std::uint32_t TakeAllLocked(std::vector<RCPtr<T>>& items)
+    {
+        const std::uint32_t taken = Items();
         items.reserve(items.size() + taken);
-        for (; mItems > 0; --mItems) {
+        for (std::uint32_t i = 0; i < taken; ++i) {
             items.push_back(std::move(mSlots[mRead]));
             mRead = Next(mRead);
         }
         mRead = 0;
         mWrite = 0;
         mTaken.fetch_add(taken, std::memory_order_relaxed);
+        SetItems(0);
         return taken;
     }
 
@@ -103,11 +112,11 @@ public:
     {
         Guard guard(mLock);
         for (std::size_t i = items.size(); i-- > first;) {
-            if (mItems == mSlots.size())
+            if (Items() == mSlots.size())
                 GrowStorage();
             mRead = mRead == 0 ? static_cast<std::uint32_t>(mSlots.size()) - 1 : mRead - 1;
             mSlots[mRead] = std::move(items[i]);
-            ++mItems;
+            SetItems(Items() + 1);
         }
         mTaken.fetch_sub(static_cast<std::uint32_t>(items.size() - first), std::memory_order_relaxed);
     }
@@ -117,6 +126,10 @@ public:
         Guard guard(mLock);
         return CountLocked();
     }
+
+    // The count as it was a moment ago, without the lock: for a consumer
+    // that polls.
+    std::uint32_t GetCountUnlocked() const { return CountLocked(); }
 
     std::uint32_t GetCapacity() const
     {
@@ -149,17 +162,22 @@ private:
         return index + 1 == mSlots.size() ? 0 : index + 1;
     }
 
-    std::uint32_t CountLocked() const { return mItems + mTaken.load(std::memory_order_relaxed); }
+    // The item count is changed only under the lock, and read without it by
+    // GetCountUnlocked.
+    std::uint32_t Items() const { return mItems.load(std::memory_order_relaxed); }
+    void SetItems(std::uint32_t items) { mItems.store(items, std::memory_order_relaxed); }
+
+    std::uint32_t CountLocked() const { return Items() + mTaken.load(std::memory_order_relaxed); }
 
     // Twice the slots, the items unwound to the front. Only moves pointers.
     void GrowStorage()
     {
         std::vector<RCPtr<T>> grown(mSlots.size() * 2);
-        for (std::uint32_t i = 0, at = mRead; i < mItems; ++i, at = Next(at))
+        for (std::uint32_t i = 0, at = mRead; i < Items(); ++i, at = Next(at))
             grown[i] = std::move(mSlots[at]);
         mSlots.swap(grown);
         mRead = 0;
-        mWrite = mItems;
+        mWrite = Items();
     }
 
     // The line number is part of the text that logs and tests compare, so it
@@ -180,7 +198,7 @@ private:
     alignas(64) std::vector<RCPtr<T>> mSlots;
     std::uint32_t mWrite = 0;
     std::uint32_t mRead = 0;
-    std::uint32_t mItems = 0;
+    std::atomic<std::uint32_t> mItems{0};
     // The capacity the ring reports: N, plus one for each post into a full ring.
     std::uint32_t mCapacity;
     // Taken out by TakeAll and not settled yet; lowered without the lock.
