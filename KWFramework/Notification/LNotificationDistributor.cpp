@@ -282,9 +282,9 @@ KWRESULT LNotificationDistributor::LNotificationClientPool::NotifyAll(Notificati
                                                                       ConstNotificationRCPtr notification)
 {
     // One hold of the pool lock per registration served: it reads back where
-    // the previous call left the walk and picks the next one to serve.
+    // the previous call left the walk and picks the next one to serve. The
+    // registration held for the call holds its client.
     RCPtr<LNotificationRegisteredClientInfo> registration;
-    RCPtr<LNotificationClient> client;
     RCPtr<LNotification> delivered;
     std::int32_t index = -1;
     bool started = false;
@@ -316,17 +316,15 @@ KWRESULT LNotificationDistributor::LNotificationClientPool::NotifyAll(Notificati
                     delivered = std::move(candidate->mLatestNotification);
                 }
                 registration = candidate;
-                client = candidate->mClient;
                 mCurrentDeliveryIndex = index;
                 break;
             }
         }
         if (index < 0)
             return S_OK;
-        client->ReceiveNotification(distributor, notification);
+        registration->mClient->ReceiveNotification(distributor, notification);
         // Let go of them here, outside the lock.
         delivered = nullptr;
-        client = nullptr;
         registration = nullptr;
     }
 }

@@ -91,7 +91,9 @@ public:
     LNotificationRegisteredClientInfo(const RCPtr<LNotificationClient>& client, std::uint32_t flags);
     ~LNotificationRegisteredClientInfo() override;
 
-    RCPtr<LNotificationClient> mClient;
+    // Set at construction and never changed: holding the registration
+    // keeps its client alive.
+    const RCPtr<LNotificationClient> mClient;
     RCPtr<LNotification> mLatestNotification;
     std::uint32_t mFlags;
 };

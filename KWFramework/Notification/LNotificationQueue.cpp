@@ -11,16 +11,36 @@ namespace KW {
 
 namespace {
 
+// The drains running on this thread, the innermost first. Threads that
+// only post see none, and so read nothing a drain changes.
+struct DrainOnThisThread {
+    const LNotificationQueue* queue;
+    const DrainOnThisThread* outer;
+};
+thread_local const DrainOnThisThread* tDrains = nullptr;
+
 class DispatchScope {
 public:
-    explicit DispatchScope(bool& flag) : mFlag(flag) { mFlag = true; }
+    DispatchScope(bool& flag, const LNotificationQueue* queue) : mFlag(flag), mDrain{queue, tDrains}
+    {
+        mFlag = true;
+        tDrains = &mDrain;
+    }
     DispatchScope(const DispatchScope&) = delete;
     DispatchScope& operator=(const DispatchScope&) = delete;
-    ~DispatchScope() { mFlag = false; }
+    ~DispatchScope()
+    {
+        tDrains = mDrain.outer;
+        mFlag = false;
+    }
 
 private:
     bool& mFlag;
+    const DrainOnThisThread mDrain;
 };
+
+// A drain tells the ring of its deliveries at least this often.
+constexpr std::uint32_t kSettleStep = 64;
 
 constinit ProcessGlobal<Mutex> gQueueLock(GlobalOrder::NotificationQueueLock);
 constinit ProcessGlobal<RCPtr<LNotificationQueue::LPostingReceiver>> gSharedPostingReceiver(
@@ -58,8 +78,28 @@ KWRESULT LNotificationQueue::PostNotification(const RCPtr<LNotification>& notifi
     return Enqueue(notification);
 }
 
+std::uint32_t LNotificationQueue::UnsettledHere() const
+{
+    for (const DrainOnThisThread* drain = tDrains; drain != nullptr; drain = drain->outer) {
+        if (drain->queue == this)
+            return mUnsettled;
+    }
+    return 0;
+}
+
+void LNotificationQueue::SettleHere()
+{
+    const std::uint32_t unsettled = UnsettledHere();
+    if (unsettled == 0)
+        return;
+    mQueue.Settle(unsettled);
+    mUnsettled = 0;
+}
+
 KWRESULT LNotificationQueue::Enqueue(const RCPtr<LNotification>& notification)
 {
+    // A receiver posting during its drain gets the exact count.
+    SettleHere();
     const NotificationId id = notification->GetId();
     {
         // One hold when no registration of the id is latest-only. The
@@ -89,18 +129,17 @@ KWRESULT LNotificationQueue::Enqueue(const RCPtr<LNotification>& notification)
 bool LNotificationQueue::DispatchQueuedNotifications(bool sendIdle)
 {
     RCPtr<LNotificationDistributor> distributor;
-    if (!mDispatching) {
-        DispatchScope scope(mDispatching);
-        // A drain that finds nothing queued takes no lock.
-        if (mQueue.GetCountUnlocked() > 0) {
-            {
-                MutexLock lock(GetQueueLock());
-                distributor = mDistributor;
-                mTakenNext = 0;
-                mQueue.TakeAllLocked(mTaken);
-            }
-            DeliverTaken(distributor);
+    // A drain that finds nothing queued takes no lock and changes nothing
+    // that posting threads read.
+    if (!mDispatching && mQueue.GetCountUnlocked() > 0) {
+        DispatchScope scope(mDispatching, this);
+        {
+            MutexLock lock(GetQueueLock());
+            distributor = mDistributor;
+            mTakenNext = 0;
+            mQueue.TakeAllLocked(mTaken);
         }
+        DeliverTaken(distributor);
     }
     if (sendIdle && mIdleNotification) {
         if (!distributor)
@@ -108,7 +147,7 @@ bool LNotificationQueue::DispatchQueuedNotifications(bool sendIdle)
         if (distributor)
             distributor->Notify(mIdleNotification);
     }
-    return mQueue.GetCountUnlocked() > 0;
+    return mQueue.GetCountUnlocked() - UnsettledHere() > 0;
 }
 
 void LNotificationQueue::DeliverTaken(const RCPtr<LNotificationDistributor>& distributor)
@@ -117,7 +156,8 @@ void LNotificationQueue::DeliverTaken(const RCPtr<LNotificationDistributor>& dis
         while (mTakenNext < mTaken.size()) {
             // Counted as dequeued from here on, as it is delivered.
             const RCPtr<LNotification>& notification = mTaken[mTakenNext++];
-            mQueue.Settle(1);
+            if (++mUnsettled == kSettleStep)
+                SettleHere();
             try {
                 // As the distributor's Notify, with the reference held here.
                 if (distributor) {
@@ -133,11 +173,13 @@ void LNotificationQueue::DeliverTaken(const RCPtr<LNotificationDistributor>& dis
         }
     } catch (...) {
         // What was not delivered goes back in front, for the next drain.
+        SettleHere();
         mQueue.PutBack(mTaken, mTakenNext);
         mTakenNext = 0;
         LNotification::ReleaseAll(mTaken);
         throw;
     }
+    SettleHere();
     mTakenNext = 0;
     LNotification::ReleaseAll(mTaken);
 }
@@ -147,6 +189,7 @@ bool LNotificationQueue::Flush()
     // A receiver of a running drain: what that drain has not delivered goes
     // too, and the drain ends.
     std::vector<RCPtr<LNotification>> discarded;
+    SettleHere();
     if (mTakenNext < mTaken.size()) {
         const std::size_t undelivered = mTaken.size() - mTakenNext;
         discarded.reserve(undelivered);

@@ -60,7 +60,9 @@ public:
     RCPtr<LPostingReceiver> GetPostingReceiver() const;
     RCPtr<LNotificationDistributor> GetDistributor() const;
 
-    std::uint32_t GetQueuedCount() const { return mQueue.GetCount(); }
+    // While a drain runs on another thread, the count may still include
+    // notifications that drain has delivered a moment ago.
+    std::uint32_t GetQueuedCount() const { return mQueue.GetCount() - UnsettledHere(); }
     std::uint32_t GetCapacity() const { return mQueue.GetCapacity(); }
 
     // The process-wide lock of every notification queue.
@@ -88,13 +90,22 @@ private:
     // Delivers the taken notifications through the distributor.
     void DeliverTaken(const RCPtr<LNotificationDistributor>& distributor);
 
+    // The delivered notifications the running drain still counts as queued,
+    // when called on the draining thread; 0 elsewhere.
+    std::uint32_t UnsettledHere() const;
+    // On the draining thread, stops counting what it has delivered.
+    void SettleHere();
+
     bool mDispatching = false;
     Ring mQueue;
-    // The notifications a drain has taken out of the ring, the next to
-    // deliver at mTakenNext; kept between drains for its memory. The
-    // draining thread only.
-    std::vector<RCPtr<LNotification>> mTaken;
+    // The draining thread's own: the notifications a drain has taken out of
+    // the ring, the next to deliver at mTakenNext, kept between drains for
+    // their memory; and how many of those delivered are still counted as
+    // queued. The ring learns of deliveries in steps, not one by one, which
+    // would make every post read a value the drain has just changed.
+    alignas(64) std::vector<RCPtr<LNotification>> mTaken;
     std::size_t mTakenNext = 0;
+    std::uint32_t mUnsettled = 0;
     // Guarded by the queue lock: read by posting threads, changed by the
     // owner's thread.
     RCPtr<LNotificationDistributor> mDistributor;
