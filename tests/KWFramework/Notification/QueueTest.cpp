@@ -292,6 +292,34 @@ TEST_F(QueueTest, UndeliveredCountAsQueuedDuringADrain)
     mA->mAction = nullptr;
 }
 
+// Deliveries reach the ring in steps; what the draining thread itself sees
+// is exact all the same, however long the drain.
+TEST_F(QueueTest, ReceiverThatPostsDuringALongDrainSeesExactCounts)
+{
+    constexpr int kQueued = 150;
+    int mismatches = 0;
+    int posted = 0;
+    mA->mAction = [&](NotificationDistributorRCPtr, ConstNotificationRCPtr notification) {
+        const int value = PayloadValue(notification);
+        if (value >= kQueued)
+            return;
+        const auto undelivered = static_cast<KWRESULT>(kQueued - 1 - value);
+        ++posted;
+        if (Post(kQueued + value) != undelivered + posted)
+            ++mismatches;
+        if (mQueue->GetQueuedCount() != static_cast<std::uint32_t>(undelivered + posted))
+            ++mismatches;
+    };
+    for (int i = 0; i < kQueued; ++i)
+        Post(i);
+    EXPECT_TRUE(mQueue->DispatchQueuedNotifications(false));
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(mQueue->GetQueuedCount(), static_cast<std::uint32_t>(kQueued));
+    EXPECT_FALSE(mQueue->DispatchQueuedNotifications(false));
+    EXPECT_EQ(mLog.size(), 2u * kQueued);
+    mA->mAction = nullptr;
+}
+
 // A receiver that empties the queue it is delivered from ends the drain: what
 // the drain had not delivered yet is discarded like everything else queued.
 TEST_F(QueueTest, ReceiverThatFlushesOrDetachesDiscardsTheRestOfTheDrain)
