@@ -39,6 +39,31 @@ private:
     const DrainOnThisThread mDrain;
 };
 
+// Holds the queue lock for a post. The lock is held only for a few pointer
+// moves, so a post that finds it taken tries again a few times, for about a
+// microsecond at most, before it waits: waiting in the kernel and being woken
+// again costs far more than the hold. Measured, this keeps a single posting
+// thread from sleeping each time it meets a drain taking the queue.
+class PostingLock {
+public:
+    explicit PostingLock(Mutex& mutex) : mMutex(mutex)
+    {
+        for (int i = 0; i < kTries; ++i) {
+            if (mMutex.TryLock())
+                return;
+            __builtin_ia32_pause();
+        }
+        mMutex.Lock();
+    }
+    PostingLock(const PostingLock&) = delete;
+    PostingLock& operator=(const PostingLock&) = delete;
+    ~PostingLock() { mMutex.Unlock(); }
+
+private:
+    static constexpr int kTries = 30;
+    Mutex& mMutex;
+};
+
 // A drain tells the ring of its deliveries at least this often.
 constexpr std::uint32_t kSettleStep = 64;
 
@@ -105,7 +130,7 @@ KWRESULT LNotificationQueue::Enqueue(const RCPtr<LNotification>& notification)
         // One hold when no registration of the id is latest-only. The
         // distributor is let go of only after it has been taken out under
         // this lock, so it lives while the lock is held.
-        MutexLock lock(GetQueueLock());
+        PostingLock lock(GetQueueLock());
         const LNotificationDistributor* const distributor = mDistributor.Get();
         if (distributor == nullptr)
             return E_FAIL;
