@@ -18,6 +18,8 @@ KWRESULT LNotificationDistributor::RegisterClient(const RCPtr<LNotificationClien
     if (id == nullptr)
         return S_FALSE;
     MutexLock lock(mLock);
+    if ((flags & kLatestOnly) != 0)
+        mHasLatestOnly.store(true, std::memory_order_release);
     RCPtr<LNotificationClientPool> pool = FindClientPool(id);
     const bool registered = pool && pool->FindClient(client.Get()) >= 0;
     if (!registered) {
@@ -27,6 +29,8 @@ KWRESULT LNotificationDistributor::RegisterClient(const RCPtr<LNotificationClien
     if (!pool) {
         pool = new LNotificationClientPool(id);
         mPools.Add(pool);
+        pool->mOlderPool = mNewestPool.load(std::memory_order_relaxed);
+        mNewestPool.store(pool.Get(), std::memory_order_release);
     }
     pool->AddClient(client, flags);
     return registered ? S_FALSE : S_OK;
@@ -97,10 +101,15 @@ bool LNotificationDistributor::HasClient(const LNotificationClient* client)
 
 RCPtr<LNotificationDistributor::LNotificationClientPool> LNotificationDistributor::FindClientPool(NotificationId id)
 {
-    MutexLock lock(mLock);
-    for (std::uint32_t i = mPools.GetCount(); i-- > 0;) {
-        if (mPools.GetAt(i)->GetId() == id)
-            return mPools.GetAt(i);
+    return RCPtr<LNotificationClientPool>(LookUpClientPool(id));
+}
+
+LNotificationDistributor::LNotificationClientPool* LNotificationDistributor::LookUpClientPool(NotificationId id) const
+{
+    for (LNotificationClientPool* pool = mNewestPool.load(std::memory_order_acquire); pool != nullptr;
+         pool = pool->mOlderPool) {
+        if (pool->GetId() == id)
+            return pool;
     }
     return nullptr;
 }
@@ -127,8 +136,9 @@ KWRESULT LNotificationDistributor::Notify(ConstNotificationRCPtr notification)
 {
     if (!notification)
         return E_INVALIDARG;
-    const RCPtr<LNotificationClientPool> pool = FindClientPool(notification->GetId());
-    if (!pool)
+    // The pool lives as long as this distributor, which the caller holds.
+    LNotificationClientPool* const pool = LookUpClientPool(notification->GetId());
+    if (pool == nullptr)
         return S_FALSE;
     const RCPtr<LNotificationDistributor> self(this);
     return pool->NotifyAll(self, notification);
@@ -271,18 +281,52 @@ LNotificationDistributor::LNotificationClientPool::Step LNotificationDistributor
 KWRESULT LNotificationDistributor::LNotificationClientPool::NotifyAll(NotificationDistributorRCPtr distributor,
                                                                       ConstNotificationRCPtr notification)
 {
-    std::int32_t index = static_cast<std::int32_t>(GetCount()) - 1;
-    if (index < 0)
-        return S_FALSE;
-    while (index >= 0) {
-        if (Serve(distributor, index, notification) == Step::OutOfRange) {
-            // Registrations were removed meanwhile: go on from the newest left.
-            --index;
-            continue;
+    // One hold of the pool lock per registration served: it reads back where
+    // the previous call left the walk and picks the next one to serve. The
+    // registration held for the call holds its client.
+    RCPtr<LNotificationRegisteredClientInfo> registration;
+    RCPtr<LNotification> delivered;
+    std::int32_t index = -1;
+    bool started = false;
+    for (;;) {
+        {
+            MutexLock lock(mLock);
+            if (!started) {
+                index = static_cast<std::int32_t>(mRegistrations.GetCount()) - 1;
+                if (index < 0)
+                    return S_FALSE;
+                started = true;
+            } else {
+                index = mCurrentDeliveryIndex - 1;
+            }
+            for (; index >= 0; --index) {
+                const auto count = static_cast<std::int32_t>(mRegistrations.GetCount());
+                if (index >= count) {
+                    // Registrations were removed meanwhile: go on from the newest left.
+                    index = count;
+                    continue;
+                }
+                LNotificationRegisteredClientInfo* const candidate =
+                    mRegistrations.GetAt(static_cast<std::uint32_t>(index)).Get();
+                // Read and cleared under the lock: a worker may be posting, and
+                // marking the latest notification, at the same time.
+                if ((candidate->mFlags & kLatestOnly) != 0) {
+                    if (candidate->mLatestNotification.Get() != notification.Get())
+                        continue;
+                    delivered = std::move(candidate->mLatestNotification);
+                }
+                registration = candidate;
+                mCurrentDeliveryIndex = index;
+                break;
+            }
         }
-        --index;
+        if (index < 0)
+            return S_OK;
+        registration->mClient->ReceiveNotification(distributor, notification);
+        // Let go of them here, outside the lock.
+        delivered = nullptr;
+        registration = nullptr;
     }
-    return S_OK;
 }
 
 std::int32_t LNotificationDistributor::LNotificationClientPool::NotifyClient(NotificationDistributorRCPtr distributor,

@@ -50,6 +50,14 @@ public:
 
     bool HasClient(const LNotificationClient* client);
     RCPtr<LNotificationClientPool> FindClientPool(NotificationId id);
+
+    // The pool of the id without a lock or a reference, or null. Pools are
+    // never removed, so the pool lives as long as this distributor; the
+    // caller must make sure the distributor does. Any thread.
+    LNotificationClientPool* LookUpClientPool(NotificationId id) const;
+
+    // Whether a latest-only registration was ever made here. Any thread.
+    bool HasLatestOnlyRegistrations() const { return mHasLatestOnly.load(std::memory_order_acquire); }
     KWRESULT GetClientValue(const LNotificationClient* client, const char16_t* idText, std::uint32_t& flags);
 
     // 0 when the id has a pool with a registration (even if every one
@@ -68,6 +76,11 @@ private:
     // One pool per id ever registered here, in the order of the first
     // registration for each; pools are never removed.
     RCPtrArray<LNotificationClientPool, 1, 0> mPools;
+    // The same pools as a list that is only ever added to, newest first,
+    // read without the lock; mPools keeps them alive.
+    std::atomic<LNotificationClientPool*> mNewestPool{nullptr};
+    // Set, and never cleared, before the first latest-only registration.
+    std::atomic<bool> mHasLatestOnly{false};
     std::int32_t mRegistrationCount = 0;
 };
 
@@ -78,7 +91,9 @@ public:
     LNotificationRegisteredClientInfo(const RCPtr<LNotificationClient>& client, std::uint32_t flags);
     ~LNotificationRegisteredClientInfo() override;
 
-    RCPtr<LNotificationClient> mClient;
+    // Set at construction and never changed: holding the registration
+    // keeps its client alive.
+    const RCPtr<LNotificationClient> mClient;
     RCPtr<LNotification> mLatestNotification;
     std::uint32_t mFlags;
 };
@@ -125,9 +140,13 @@ private:
     bool RemoveClient(const LNotificationClient* client, RCPtr<LNotificationRegisteredClientInfo>& removed);
     RCPtr<LNotificationClient> GetClientAt(std::uint32_t index);
 
+    // Read by posting threads: kept apart from what a delivery changes.
     std::atomic<std::uint32_t> mFlagSummary{0};
     const NotificationId mId;
-    RCPtrArray<LNotificationRegisteredClientInfo, 1, 0> mRegistrations;
+    // The pool made before this one at the same distributor; set before
+    // this pool is published and never changed.
+    LNotificationClientPool* mOlderPool = nullptr;
+    alignas(64) RCPtrArray<LNotificationRegisteredClientInfo, 1, 0> mRegistrations;
     std::int32_t mCurrentDeliveryIndex = 0;
     Mutex mLock;
 };

@@ -4,7 +4,9 @@
 #include "KWFramework/System/Mutex.h"
 #include "KWFramework/Utilities/Storage/RCPtrQueue.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace KW {
 
@@ -13,8 +15,12 @@ namespace KW {
 // the attached distributor, in posting order. A drain delivers what was
 // queued when it began; what is posted meanwhile waits for the next drain.
 //
-// All notification queues share one process-wide lock, held only for a few
-// pointer moves and never while anything is delivered or released.
+// All notification queues share one process-wide lock, held only for pointer
+// moves and never while anything is delivered or released. A post holds it
+// once; a drain holds it once to take everything queued, and delivers
+// outside it. Taken notifications count as queued until delivered: a
+// receiver that throws leaves the ones not yet delivered queued, in front,
+// and a receiver that flushes or detaches the queue discards them.
 class LNotificationQueue : public virtual LRefCountedObject {
 public:
     class LPostingReceiver;
@@ -36,7 +42,9 @@ public:
     // notifications remain queued. The draining thread only.
     bool DispatchQueuedNotifications(bool sendIdle);
 
-    // Discards everything queued without delivering it.
+    // Discards everything queued without delivering it, including what a
+    // running drain has not delivered yet. The draining thread, or any
+    // thread while no drain runs.
     bool Flush();
 
     // 0; E_FAIL when a distributor is attached already or the queue has
@@ -52,7 +60,9 @@ public:
     RCPtr<LPostingReceiver> GetPostingReceiver() const;
     RCPtr<LNotificationDistributor> GetDistributor() const;
 
-    std::uint32_t GetQueuedCount() const { return mQueue.GetCount(); }
+    // While a drain runs on another thread, the count may still include
+    // notifications that drain has delivered a moment ago.
+    std::uint32_t GetQueuedCount() const { return mQueue.GetCount() - UnsettledHere(); }
     std::uint32_t GetCapacity() const { return mQueue.GetCapacity(); }
 
     // The process-wide lock of every notification queue.
@@ -77,8 +87,25 @@ private:
     // Marks latest-only registrations, sets the posted flag and enqueues.
     KWRESULT Enqueue(const RCPtr<LNotification>& notification);
 
+    // Delivers the taken notifications through the distributor.
+    void DeliverTaken(const RCPtr<LNotificationDistributor>& distributor);
+
+    // The delivered notifications the running drain still counts as queued,
+    // when called on the draining thread; 0 elsewhere.
+    std::uint32_t UnsettledHere() const;
+    // On the draining thread, stops counting what it has delivered.
+    void SettleHere();
+
     bool mDispatching = false;
     Ring mQueue;
+    // The draining thread's own: the notifications a drain has taken out of
+    // the ring, the next to deliver at mTakenNext, kept between drains for
+    // their memory; and how many of those delivered are still counted as
+    // queued. The ring learns of deliveries in steps, not one by one, which
+    // would make every post read a value the drain has just changed.
+    alignas(64) std::vector<RCPtr<LNotification>> mTaken;
+    std::size_t mTakenNext = 0;
+    std::uint32_t mUnsettled = 0;
     // Guarded by the queue lock: read by posting threads, changed by the
     // owner's thread.
     RCPtr<LNotificationDistributor> mDistributor;

@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace KWTest {
 namespace {
@@ -136,6 +143,160 @@ TEST_F(NotificationPoolingTest, TurningPoolingOffDestroysPooledNotifications)
     ASSERT_TRUE(fresh);
     fresh = nullptr;
     EXPECT_EQ(LNotification::GetPooledCount(), 0u);
+}
+
+// Runs the steps on a thread of their own that stays alive between them.
+class OtherThread {
+public:
+    OtherThread()
+        : mThread([this] {
+              for (;;) {
+                  std::function<void()> step;
+                  {
+                      std::unique_lock lock(mMutex);
+                      mChanged.wait(lock, [this] { return mStep || mQuit; });
+                      if (!mStep)
+                          return;
+                      step = std::move(mStep);
+                  }
+                  step();
+                  std::lock_guard lock(mMutex);
+                  mStep = nullptr;
+                  ++mDone;
+                  mChanged.notify_all();
+              }
+          })
+    {
+    }
+    ~OtherThread() { End(); }
+
+    void Run(std::function<void()> step)
+    {
+        std::unique_lock lock(mMutex);
+        const int done = mDone;
+        mStep = std::move(step);
+        mChanged.notify_all();
+        mChanged.wait(lock, [&] { return mDone != done; });
+    }
+
+    void End()
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mQuit = true;
+            mChanged.notify_all();
+        }
+        if (mThread.joinable())
+            mThread.join();
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::function<void()> mStep;
+    int mDone = 0;
+    bool mQuit = false;
+    std::thread mThread;
+};
+
+TEST_F(NotificationPoolingTest, OtherThreadsKeptNotificationsAreCountedAndGoWhenPoolingGoesOff)
+{
+    LNotification::SetPoolingEnabled(true);
+    const int alive = Payload::sAlive;
+    OtherThread other;
+    other.Run([] {
+        // Released while still marked posted: it is kept with its payload.
+        RCPtr<LNotification> posted = LNotification::Create(u"NID_A", MakePayload(1));
+        posted->SetPosted(true);
+        RCPtr<LNotification> a = LNotification::Create(u"NID_A");
+        RCPtr<LNotification> b = LNotification::Create(u"NID_A");
+    });
+    EXPECT_EQ(LNotification::GetPooledCount(), 3u);
+    EXPECT_EQ(Payload::sAlive, alive + 1);
+    LNotification::SetPoolingEnabled(false);
+    EXPECT_EQ(LNotification::GetPooledCount(), 0u);
+    EXPECT_EQ(Payload::sAlive, alive) << "the kept notification was destroyed on the other thread's behalf";
+    other.Run([] { EXPECT_EQ(LNotification::GetPooledCount(), 0u); });
+}
+
+TEST_F(NotificationPoolingTest, ThreadsKeptNotificationsGoToThePoolWhenTheThreadEnds)
+{
+    LNotification::SetPoolingEnabled(true);
+    std::set<const LNotification*> released;
+    {
+        OtherThread other;
+        other.Run([&] {
+            std::vector<RCPtr<LNotification>> notifications;
+            for (int i = 0; i < 3; ++i) {
+                notifications.push_back(LNotification::Create(u"NID_A"));
+                released.insert(notifications.back().Get());
+            }
+        });
+    }
+    EXPECT_EQ(LNotification::GetPooledCount(), 3u);
+    std::vector<RCPtr<LNotification>> reused;
+    std::set<const LNotification*> handedOut;
+    for (int i = 0; i < 3; ++i) {
+        reused.push_back(LNotification::Create(u"NID_B"));
+        handedOut.insert(reused.back().Get());
+    }
+    EXPECT_EQ(handedOut, released);
+    EXPECT_EQ(LNotification::GetPooledCount(), 0u);
+}
+
+// However many a thread releases, one by one or as a drain does, the last of
+// them is the first it gets back, and none is lost on the way to the pool.
+TEST_F(NotificationPoolingTest, LastReleasedOnAThreadIsTheFirstHandedOutOnIt)
+{
+    enum class Way { OneByOne, AllAtOnce };
+    struct Case {
+        int count;
+        Way way;
+    };
+    for (const Case c : {Case{1, Way::OneByOne}, Case{200, Way::OneByOne}, Case{1, Way::AllAtOnce},
+                         Case{200, Way::AllAtOnce}}) {
+        SCOPED_TRACE(std::to_string(c.count) + (c.way == Way::OneByOne ? " one by one" : " all at once"));
+        LNotification::SetPoolingEnabled(true);
+        // Another thread's notifications wait in the pool meanwhile.
+        std::thread([] {
+            std::vector<RCPtr<LNotification>> notifications(100);
+            for (RCPtr<LNotification>& notification : notifications)
+                notification = LNotification::Create(u"NID_OTHER");
+        }).join();
+        std::vector<RCPtr<LNotification>> notifications;
+        std::set<const LNotification*> released;
+        for (int i = 0; i < c.count; ++i) {
+            notifications.push_back(LNotification::Create(u"NID_A", MakePayload(i)));
+            released.insert(notifications.back().Get());
+        }
+        const LNotification* const last = notifications.back().Get();
+        if (c.way == Way::AllAtOnce) {
+            LNotification::ReleaseAll(notifications);
+            EXPECT_TRUE(notifications.empty());
+        } else {
+            for (RCPtr<LNotification>& notification : notifications)
+                notification = nullptr;
+            notifications.clear();
+        }
+        // The notifications made here came out of the pool first.
+        EXPECT_EQ(LNotification::GetPooledCount(), static_cast<std::uint32_t>(std::max(c.count, 100)));
+        const RCPtr<LNotification> first = LNotification::Create(u"NID_B");
+        EXPECT_EQ(first.Get(), last);
+        EXPECT_FALSE(first->GetPayload());
+        LNotification::SetPoolingEnabled(false);
+    }
+}
+
+TEST_F(NotificationPoolingTest, ReleaseAllLeavesWhatOthersStillHold)
+{
+    LNotification::SetPoolingEnabled(true);
+    const RCPtr<LNotification> held = LNotification::Create(u"NID_A", MakePayload(1));
+    std::vector<RCPtr<LNotification>> list{held, LNotification::Create(u"NID_A", MakePayload(2)), nullptr};
+    LNotification::ReleaseAll(list);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(held->GetRefCount(), 1);
+    EXPECT_EQ(PayloadValue(held), 1);
+    EXPECT_EQ(LNotification::GetPooledCount(), 1u);
 }
 
 TEST_F(NotificationPoolingTest, EmptyIdMakesNothingInEitherPoolingState)

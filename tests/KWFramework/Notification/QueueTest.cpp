@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace KWTest {
 namespace {
 
@@ -42,6 +44,50 @@ TEST(RCPtrQueueTest, GrowsWhenFullAfterWrappingAround)
     while (ring.GetCount() > 0)
         EXPECT_EQ(ring.Dequeue()->mValue, expected++);
     EXPECT_EQ(expected, next);
+}
+
+TEST(RCPtrQueueTest, RingGrownPastItsFirstBlockWhileWrappedKeepsOrderAndTheCapacityRule)
+{
+    RCPtrQueue<Payload, 256, Mutex> ring(nullptr);
+    int next = 0;
+    int expected = 0;
+    for (; next < 200; ++next)
+        ring.Enqueue(RCPtr<Payload>(new Payload(next)));
+    for (; expected < 150; ++expected)
+        ASSERT_EQ(ring.Dequeue()->mValue, expected);
+    // The items now sit in the middle of the block; the next posts wrap
+    // around its end and then need two more blocks.
+    std::uint32_t peak = 0;
+    for (; next < 800; ++next) {
+        peak = std::max(peak, ring.Enqueue(RCPtr<Payload>(new Payload(next))));
+        ASSERT_EQ(ring.GetCapacity(), std::max(256u, peak + 1)) << "after post " << next;
+    }
+    EXPECT_EQ(ring.GetCount(), 650u);
+    while (ring.GetCount() > 0)
+        ASSERT_EQ(ring.Dequeue()->mValue, expected++);
+    EXPECT_EQ(expected, next);
+    EXPECT_EQ(ring.GetCapacity(), 651u) << "the ring never shrinks";
+}
+
+TEST(RCPtrQueueTest, TakenItemsCountUntilSettledAndGoBackInFront)
+{
+    RCPtrQueue<Payload, 4, Mutex> ring(nullptr);
+    for (int i = 0; i < 3; ++i)
+        ring.Enqueue(RCPtr<Payload>(new Payload(i)));
+    std::vector<RCPtr<Payload>> taken;
+    EXPECT_EQ(ring.TakeAll(taken), 3u);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(ring.GetCount(), 3u);
+    ring.Settle(1);
+    EXPECT_EQ(ring.GetCount(), 2u);
+    // Posted meanwhile: the taken items still count for the growth rule.
+    EXPECT_EQ(ring.Enqueue(RCPtr<Payload>(new Payload(3))), 3u);
+    EXPECT_EQ(ring.Enqueue(RCPtr<Payload>(new Payload(4))), 4u);
+    EXPECT_EQ(ring.GetCapacity(), 5u);
+    ring.PutBack(taken, 1);
+    EXPECT_EQ(ring.GetCount(), 4u);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_EQ(ring.Dequeue()->mValue, i);
 }
 
 TEST(RCPtrQueueTest, DequeueOnEmptyRingThrowsTheRuntimeError)
@@ -214,6 +260,107 @@ TEST_F(QueueTest, ThrowingReceiverLeavesTheRestQueuedAndTheQueueUsable)
     EXPECT_FALSE(mQueue->DispatchQueuedNotifications(false));
     EXPECT_EQ(mLog, (Strings{"A:NID_X:1", "A:NID_X:2"}));
     mA->mAction = nullptr;
+}
+
+TEST_F(QueueTest, ThrowingReceiverPutsTheUndeliveredBackInFrontOfLaterPosts)
+{
+    mA->mAction = [&](NotificationDistributorRCPtr, ConstNotificationRCPtr notification) {
+        if (PayloadValue(notification) == 1) {
+            Post(4);
+            throw std::runtime_error("boom");
+        }
+    };
+    for (int i = 1; i <= 3; ++i)
+        Post(i);
+    EXPECT_THROW(mQueue->DispatchQueuedNotifications(false), std::runtime_error);
+    EXPECT_EQ(mQueue->GetQueuedCount(), 3u);
+    EXPECT_FALSE(mQueue->DispatchQueuedNotifications(false));
+    EXPECT_EQ(mLog, (Strings{"A:NID_X:1", "A:NID_X:2", "A:NID_X:3", "A:NID_X:4"}));
+    mA->mAction = nullptr;
+}
+
+TEST_F(QueueTest, UndeliveredCountAsQueuedDuringADrain)
+{
+    std::vector<std::uint32_t> counts;
+    mA->mAction = [&](NotificationDistributorRCPtr, ConstNotificationRCPtr) {
+        counts.push_back(mQueue->GetQueuedCount());
+    };
+    for (int i = 1; i <= 3; ++i)
+        Post(i);
+    mQueue->DispatchQueuedNotifications(false);
+    EXPECT_EQ(counts, (std::vector<std::uint32_t>{2, 1, 0}));
+    mA->mAction = nullptr;
+}
+
+// Deliveries reach the ring in steps; what the draining thread itself sees
+// is exact all the same, however long the drain.
+TEST_F(QueueTest, ReceiverThatPostsDuringALongDrainSeesExactCounts)
+{
+    constexpr int kQueued = 150;
+    int mismatches = 0;
+    int posted = 0;
+    mA->mAction = [&](NotificationDistributorRCPtr, ConstNotificationRCPtr notification) {
+        const int value = PayloadValue(notification);
+        if (value >= kQueued)
+            return;
+        const auto undelivered = static_cast<KWRESULT>(kQueued - 1 - value);
+        ++posted;
+        if (Post(kQueued + value) != undelivered + posted)
+            ++mismatches;
+        if (mQueue->GetQueuedCount() != static_cast<std::uint32_t>(undelivered + posted))
+            ++mismatches;
+    };
+    for (int i = 0; i < kQueued; ++i)
+        Post(i);
+    EXPECT_TRUE(mQueue->DispatchQueuedNotifications(false));
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(mQueue->GetQueuedCount(), static_cast<std::uint32_t>(kQueued));
+    EXPECT_FALSE(mQueue->DispatchQueuedNotifications(false));
+    EXPECT_EQ(mLog.size(), 2u * kQueued);
+    mA->mAction = nullptr;
+}
+
+// A receiver that empties the queue it is delivered from ends the drain: what
+// the drain had not delivered yet is discarded like everything else queued.
+TEST_F(QueueTest, ReceiverThatFlushesOrDetachesDiscardsTheRestOfTheDrain)
+{
+    struct Case {
+        const char* name;
+        void (*empty)(LNotificationQueue&);
+    };
+    const Case cases[] = {
+        {"flush", [](LNotificationQueue& queue) { queue.Flush(); }},
+        {"detach", [](LNotificationQueue& queue) { queue.DetachDistributor(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RCPtr<LNotificationDistributor> distributor(new TestDistributor);
+        const RCPtr<LNotificationQueue> queue(new LNotificationQueue);
+        ASSERT_EQ(queue->AttachDistributor(distributor), S_OK);
+        const RCPtr<RecordingClient> client(new RecordingClient("C", mLog));
+        client->RegisterWithDistributor(distributor, u"NID_X");
+        client->mAction = [&](NotificationDistributorRCPtr, ConstNotificationRCPtr notification) {
+            if (PayloadValue(notification) == 1)
+                c.empty(*queue);
+        };
+        mLog.clear();
+        const int alive = Payload::sAlive;
+        std::vector<RCPtr<LNotification>> posted;
+        for (int i = 1; i <= 3; ++i) {
+            posted.push_back(LNotification::Create(u"NID_X", MakePayload(i)));
+            queue->PostNotification(posted.back());
+        }
+        EXPECT_FALSE(queue->DispatchQueuedNotifications(false));
+        EXPECT_EQ(mLog, (Strings{"C:NID_X:1"}));
+        EXPECT_EQ(queue->GetQueuedCount(), 0u);
+        for (const RCPtr<LNotification>& notification : posted)
+            EXPECT_FALSE(notification->IsPosted());
+        posted.clear();
+        EXPECT_EQ(Payload::sAlive, alive);
+        client->mAction = nullptr;
+        queue->DetachDistributor();
+        distributor->UnregisterAllClients();
+    }
 }
 
 TEST_F(QueueTest, PostingReceiverPostsACopy)

@@ -162,6 +162,115 @@ TEST_P(ThreadedTest, NotificationsAreMadeAndRecycledOnManyThreads)
     EXPECT_LE(LNotification::GetPooledCount(), GetParam() ? 4u : 0u);
 }
 
+// Whether another thread can take the notification lock and the queue lock
+// right now; a thread that holds either would make it fail.
+bool NotificationLocksAreFree()
+{
+    bool free = false;
+    std::thread([&free] {
+        Mutex& notificationLock = GetNotificationLock();
+        Mutex& queueLock = LNotificationQueue::GetQueueLock();
+        const bool notification = notificationLock.TryLock();
+        if (notification)
+            notificationLock.Unlock();
+        const bool queue = queueLock.TryLock();
+        if (queue)
+            queueLock.Unlock();
+        free = notification && queue;
+    }).join();
+    return free;
+}
+
+// A payload that looks at the locks when it goes, which is when a
+// notification that carried it is recycled.
+class LockCheckingPayload : public LRefCountedObject {
+public:
+    explicit LockCheckingPayload(std::atomic<int>& lockedReleases) : mLockedReleases(lockedReleases) {}
+    ~LockCheckingPayload() override
+    {
+        if (!NotificationLocksAreFree())
+            ++mLockedReleases;
+    }
+
+private:
+    std::atomic<int>& mLockedReleases;
+};
+
+TEST_P(ThreadedTest, ReceiversRunAndPayloadsGoOutsideEveryNotificationLock)
+{
+    const RCPtr<LNotificationCenter> center =
+        LNotificationCenterManager::GetInstance()->GetNotificationCenter(u"application");
+    std::vector<std::string> log;
+    const RCPtr<RecordingClient> client(new RecordingClient("A", log));
+    client->RegisterWithDistributor(center, u"NID_X");
+    int lockedDeliveries = 0;
+    std::atomic<int> lockedReleases{0};
+    client->mAction = [&](NotificationDistributorRCPtr, ConstNotificationRCPtr) {
+        if (!NotificationLocksAreFree())
+            ++lockedDeliveries;
+        // Another thread posts into this queue and registers at the
+        // distributor meanwhile: that needs the queue, distributor and pool
+        // locks, and would never finish if this thread held one.
+        std::thread([&] {
+            center->PostNotification(
+                LNotification::Create(u"NID_Y", RCPtr<LRefCountedObject>(new LockCheckingPayload(lockedReleases))));
+            const RCPtr<RecordingClient> late(new RecordingClient("L", log));
+            late->RegisterWithDistributor(center, u"NID_Y");
+            late->UnregisterFromAllDistributors();
+        }).join();
+    };
+    for (int i = 0; i < 3; ++i)
+        center->PostNotification(
+            LNotification::Create(u"NID_X", RCPtr<LRefCountedObject>(new LockCheckingPayload(lockedReleases))));
+    center->DispatchQueuedNotifications(false);
+    center->DispatchQueuedNotifications(false);
+    client->mAction = nullptr;
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_EQ(lockedDeliveries, 0);
+    EXPECT_EQ(lockedReleases, 0);
+}
+
+TEST_P(ThreadedTest, PoolsOfNewIdsAreFoundWhileWorkersPost)
+{
+    constexpr int kIds = 64;
+    std::vector<std::u16string> ids;
+    for (int i = 0; i < kIds; ++i)
+        ids.push_back(u"NID_NEW_" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                      std::u16string(static_cast<std::size_t>(i / 26 + 1), u'x'));
+    const RCPtr<LNotificationCenter> center =
+        LNotificationCenterManager::GetInstance()->GetNotificationCenter(u"application");
+    std::atomic<bool> done{false};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 2; ++t) {
+        workers.emplace_back([&] {
+            for (int round = 0; !done; ++round) {
+                if (center->PostNotification(LNotification::Create(ids[static_cast<std::size_t>(round % kIds)].c_str())) < 1)
+                    ++failed;
+            }
+        });
+    }
+    // Each id gets its pool while the workers post it.
+    std::vector<std::string> log;
+    std::vector<RCPtr<RecordingClient>> clients;
+    for (const std::u16string& id : ids) {
+        clients.emplace_back(new RecordingClient("C", log));
+        clients.back()->RegisterWithDistributor(center, id.c_str());
+        center->DispatchQueuedNotifications(false);
+    }
+    done = true;
+    for (std::thread& worker : workers)
+        worker.join();
+    center->DispatchQueuedNotifications(false);
+    log.clear();
+    for (const std::u16string& id : ids)
+        EXPECT_EQ(center->Notify(LNotification::Create(id.c_str())), S_OK);
+    EXPECT_EQ(log.size(), static_cast<std::size_t>(kIds));
+    EXPECT_EQ(failed, 0);
+    for (const RCPtr<RecordingClient>& client : clients)
+        client->UnregisterFromAllDistributors();
+}
+
 INSTANTIATE_TEST_SUITE_P(Pooling, ThreadedTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
