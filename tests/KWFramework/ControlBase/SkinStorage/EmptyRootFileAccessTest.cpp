@@ -221,6 +221,9 @@ TEST(EmptySkinRoot, LookupsTouchNoFile)
     int status = 0;
     ASSERT_EQ(child, ::waitpid(child, &status, 0));
     const std::string output = ReadWhole(outputPath);
+    if (output.starts_with("strace:") &&
+        (output.find("ptrace") != std::string::npos || output.find("PTRACE") != std::string::npos))
+        GTEST_SKIP() << "strace cannot trace here: " << output;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
 
     std::stringstream trace(ReadWhole(tracePath));
