@@ -49,6 +49,12 @@ private:
     int mFd;
 };
 
+std::function<void()>& FileReadHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 enum class ReadStage { BeforeAllocation, AfterAllocation };
 
 // Reads a regular file whole. The size is checked before the buffer is made;
@@ -76,6 +82,8 @@ KWRESULT ReadRegularFile(const WideString& path, std::vector<std::uint8_t>& byte
         return E_FAIL;
     }
     stage = ReadStage::AfterAllocation;
+    if (FileReadHook())
+        FileReadHook()();
     std::size_t done = 0;
     while (done < size) {
         const ssize_t got = ::read(file.Get(), data.data() + done, size - done);
@@ -99,6 +107,11 @@ KWRESULT ReadRegularFile(const WideString& path, std::vector<std::uint8_t>& byte
 }
 
 } // namespace
+
+void SetFileReadHookForTesting(std::function<void()> hook)
+{
+    FileReadHook() = std::move(hook);
+}
 
 KWRESULT LoadModuleResource(const WideString& name, const WideString& type, const std::uint8_t*& data,
                             std::uint32_t& size)

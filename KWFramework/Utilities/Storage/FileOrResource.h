@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace KW {
@@ -37,5 +38,10 @@ KWRESULT LoadFileOrResource(const WideString& path, const WideString& type, std:
 // The same into the block, which keeps its previous bytes when the failure
 // comes before any allocation and is left empty after a failed read.
 KWRESULT LoadBitmapFileOrResource(const WideString& path, const WideString& type, GlobalMemoryBlock& block);
+
+// Test seam: called once a file's size has been taken and its buffer made,
+// before the first byte is read, so that a test can change the file then.
+// No program sets it; an empty function removes it.
+void SetFileReadHookForTesting(std::function<void()> hook);
 
 } // namespace KW

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <ostream>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,5 +126,61 @@ TEST(FileOrResource, RefusesWhatIsNoRegularFileOfBoundedSize)
     EXPECT_EQ(E_FAIL, LoadFileOrResource(Wide(fifo), Wide("KWJSON"), bytes));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
+
+} // namespace
+
+namespace {
+
+// A file whose size changes between the moment its size is taken and the end
+// of the read: the read fails and hands back no bytes.
+struct SizeChangeCase {
+    const char* name;
+    std::size_t sizeDuringRead; // the file's new size, set once reading starts
+};
+
+void PrintTo(const SizeChangeCase& sizeChange, std::ostream* out) { *out << sizeChange.name; }
+
+class FileChangingSize : public ::testing::TestWithParam<SizeChangeCase> {
+protected:
+    void SetUp() override
+    {
+        mPath = mFolder.Write("moving.dsc", std::string(4096, 'x'));
+        const std::size_t newSize = GetParam().sizeDuringRead;
+        const std::string path = mPath;
+        SetFileReadHookForTesting([path, newSize] {
+            if (newSize > 4096) {
+                std::ofstream file(path, std::ios::binary | std::ios::app);
+                file << std::string(newSize - 4096, 'y');
+            } else {
+                ASSERT_EQ(0, ::truncate(path.c_str(), static_cast<off_t>(newSize)));
+            }
+        });
+    }
+    void TearDown() override { SetFileReadHookForTesting({}); }
+
+    TempFolder mFolder;
+    std::string mPath;
+};
+
+TEST_P(FileChangingSize, FailsWithNothingReturned)
+{
+    std::vector<std::uint8_t> bytes{1, 2, 3};
+    EXPECT_EQ(E_FAIL, LoadFileOrResource(Wide(mPath), Wide("KWJSON"), bytes));
+    EXPECT_EQ((std::vector<std::uint8_t>{1, 2, 3}), bytes);
+
+    ASSERT_EQ(0, ::truncate(mPath.c_str(), 4096));
+    GlobalMemoryBlock block;
+    block.Assign({1, 2, 3});
+    EXPECT_EQ(E_FAIL, LoadBitmapFileOrResource(Wide(mPath), Wide("GDIPLUS"), block));
+    EXPECT_TRUE(block.IsEmpty());
+    EXPECT_EQ(0u, block.GetSize());
+}
+
+INSTANTIATE_TEST_SUITE_P(FileOrResource, FileChangingSize,
+                         ::testing::Values(SizeChangeCase{"EmptiedWhileRead", 0},
+                                           SizeChangeCase{"OneByteShorter", 4095},
+                                           SizeChangeCase{"CutToHalf", 2048},
+                                           SizeChangeCase{"OneByteLonger", 4097}),
+                         [](const ::testing::TestParamInfo<SizeChangeCase>& info) { return info.param.name; });
 
 } // namespace
