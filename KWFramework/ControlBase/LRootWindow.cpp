@@ -402,6 +402,12 @@ void LRootWindow::PaintDirtyRegion(const RectList& dirty)
     if (!mRootControlRCPtr || dirty.IsEmpty() || !mRendererRCPtr)
         return;
     const RCPtr<LRootWindow> hold(this);
+    if (const LRenderContextInfo* context = mRendererRCPtr->GetCurrentContext();
+        context != nullptr && context->GetState().skipPainting) {
+        const RectT<int>& client = GetScreenClientRect();
+        InvalidateRect({0.0, 0.0, double(client.width), double(client.height)});
+        return;
+    }
     RectList::Rect bounds;
     dirty.GetBounds(bounds);
     const RectT<double>& root = mRootControlRCPtr->GetBounds();

@@ -147,6 +147,80 @@ TEST_F(RootWindowTest, DpiAnswersOfZeroCountAsStandard)
     EXPECT_FLOAT_EQ(window.root->GetDpiScale(), 1.0f);
 }
 
+TEST_F(RootWindowTest, SkipPaintingMarkRepaintsTheWholeWindowLater)
+{
+    window.root->SetRootControl(Make({Panel(u"a", 0, 0, 0xFF111111)}));
+    RectList dirty;
+    window.root->CollectDirtyRegion(dirty);
+    window.services.invalidations.clear();
+    window.renderer->ops.clear();
+    window.renderer->Begin();
+    window.renderer->GetContext()->GetState().skipPainting = true;
+    window.root->PaintDirtyRegion(dirty);
+    window.renderer->GetContext()->GetState().skipPainting = false;
+    window.renderer->End();
+    EXPECT_TRUE(window.renderer->ops.empty());
+    ASSERT_EQ(window.services.invalidations.size(), 1u);
+    EXPECT_EQ(window.services.invalidations[0].width, 400);
+    EXPECT_EQ(window.services.invalidations[0].height, 300);
+
+    window.Paint();
+    EXPECT_EQ(window.renderer->OpsOf("fill").size(), 2u);
+}
+
+// A top control that asks for room around itself, as a window frame would.
+class FramedControl : public TestControl {
+public:
+    using TestControl::TestControl;
+    std::vector<RectT<int>> proposals;
+    std::int32_t answer = 0;
+    std::int32_t AdjustRootWindowRect(RectT<int>& rect) override
+    {
+        proposals.push_back(rect);
+        if (answer == 1)
+            rect = {rect.x - 4, rect.y - 20, rect.width + 8, rect.height + 24};
+        return answer;
+    }
+};
+
+TEST_F(RootWindowTest, ReappliedDescriptorFitsTheWindowToTheRootControl)
+{
+    struct Case {
+        const char* what;
+        std::int32_t answer;
+        RectT<int> expected;
+    };
+    const Case cases[] = {
+        {"the control's size at the window's place", 0, {100, 50, 300, 200}},
+        {"as the control adjusts it", 1, {96, 30, 308, 224}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RCPtr<LControlFactory> factory = LControlFactory::Create(u"FramedTests");
+        factory->RegisterControlClass(kTestClass, &LControl::Create<FramedControl>);
+        RCPtr<LControl> top;
+        factory->CreateRootControl(top, Describe({u"top", FixedLayout(0, 0, 10, 10), {SolidLook(0xFF000000)}}),
+                                   window.root);
+        window.root->SetRootControl(top);
+        FramedControl* framed = dynamic_cast<FramedControl*>(top.Get());
+        ASSERT_NE(framed, nullptr);
+        EXPECT_TRUE(framed->proposals.empty());
+        framed->answer = c.answer;
+        window.services.windowRects.clear();
+        EXPECT_EQ(top->SetDescriptor(Describe({u"top", FixedLayout(0, 0, 300, 200), {SolidLook(0xFF000000)}})), 0);
+        ASSERT_EQ(framed->proposals.size(), 1u);
+        EXPECT_EQ(framed->proposals[0].width, 300);
+        EXPECT_EQ(framed->proposals[0].height, 200);
+        ASSERT_FALSE(window.services.windowRects.empty());
+        const RectT<int>& last = window.services.windowRects.back();
+        EXPECT_EQ(last.x, c.expected.x);
+        EXPECT_EQ(last.y, c.expected.y);
+        EXPECT_EQ(last.width, c.expected.width);
+        EXPECT_EQ(last.height, c.expected.height);
+        window.root->SetRootControl(nullptr);
+    }
+}
+
 TEST_F(RootWindowTest, TitleFollowsTheRootControlsText)
 {
     const RCPtr<LControl> top = Make({});
