@@ -74,6 +74,46 @@ TEST_F(RootWindowTest, InvalidationOutsideTheClientAreaAddsNothing)
     EXPECT_EQ(bounds.right, 5);
 }
 
+std::int64_t AreaOf(const RectList& region)
+{
+    std::int64_t area = 0;
+    for (const RectList::Node* n = region.GetFirst(); n != nullptr; n = n->next)
+        area += std::int64_t(n->right - n->left) * (n->bottom - n->top);
+    return area;
+}
+
+TEST_F(RootWindowTest, DirtyRegionHoldsTheUnionOfWhatWasInvalidated)
+{
+    struct Case {
+        const char* what;
+        std::vector<RectT<double>> rects;
+        std::int64_t area;
+        std::uint32_t count; // 0: not checked
+    };
+    const Case cases[] = {
+        {"an area inside one already dirty", {{0, 0, 100, 100}, {10, 10, 5, 5}, {0, 0, 100, 100}}, 10000, 1},
+        {"overlapping areas", {{0, 0, 100, 100}, {50, 50, 100, 100}}, 10000 + 10000 - 2500, 0},
+        {"an area across two dirty ones", {{0, 0, 50, 10}, {50, 0, 50, 10}, {40, 0, 20, 10}}, 1000, 0},
+        {"the same small area again and again", {{7, 7, 8, 8}, {7, 7, 8, 8}, {7, 7, 8, 8}}, 64, 1},
+    };
+    window.root->SetRootControl(Make({}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RectList dirty;
+        window.root->CollectDirtyRegion(dirty);
+        window.services.invalidations.clear();
+        for (const RectT<double>& r : c.rects)
+            window.root->InvalidateRect(r);
+        window.root->CollectDirtyRegion(dirty);
+        EXPECT_EQ(AreaOf(dirty), c.area);
+        if (c.count != 0) {
+            EXPECT_EQ(dirty.GetCount(), c.count);
+        }
+        // The native window hears of every one.
+        EXPECT_EQ(window.services.invalidations.size(), c.rects.size());
+    }
+}
+
 TEST_F(RootWindowTest, QueueLayoutDoesNotAddTheLastControlTwice)
 {
     const RCPtr<LControl> top = Make({Panel(u"a", 0, 0, 0xFF111111)});
