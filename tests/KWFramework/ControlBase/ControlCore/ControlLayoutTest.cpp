@@ -230,7 +230,14 @@ TEST_F(ControlLayoutTest, SelfMinimumGrowsToTheTextAndWrapsAtASmallerMaximum)
         top->GetChild(name)->SetText(u"abcdefghij");
     EXPECT_EQ(BoundsOf(top, u"free").width, 10 * RecordingRenderer::kAdvance);
     EXPECT_EQ(BoundsOf(top, u"capped").width, 50);
+    // The same text again changes nothing, repaints nothing.
+    window.root->ApplyQueuedLayouts(100);
+    RectList dirty;
+    window.root->CollectDirtyRegion(dirty);
+    window.services.invalidations.clear();
     EXPECT_EQ(top->GetChild(u"free")->SetText(u"abcdefghij"), 1);
+    EXPECT_TRUE(window.services.invalidations.empty());
+    EXPECT_EQ(window.root->GetPendingLayoutCount(), 0u);
 }
 
 TEST_F(ControlLayoutTest, MinimumExtentLaysOutOnlyWhenTheSizeDependsOnSomething)
