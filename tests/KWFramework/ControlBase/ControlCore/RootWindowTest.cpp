@@ -127,6 +127,27 @@ TEST_F(RootWindowTest, QueueLayoutDoesNotAddTheLastControlTwice)
     EXPECT_EQ(window.root->GetPendingLayoutCount(), 0u);
 }
 
+TEST_F(RootWindowTest, CaptureChangesHandsReleasesToTheOldHolder)
+{
+    const RCPtr<LControl> top = Make({Panel(u"a", 0, 0, 0xFF111111), Panel(u"b", 40, 0, 0xFF222222)});
+    window.root->SetRootControl(top);
+    const RCPtr<LControl> a = top->GetChild(u"a");
+    const RCPtr<LControl> b = top->GetChild(u"b");
+    EXPECT_EQ(window.root->SetCaptureControl(nullptr), E_INVALIDARG);
+    EXPECT_EQ(a->BeginCapture(0, 0, 0), 0);
+    EXPECT_EQ(window.root->GetCaptureControl().Get(), a.Get());
+    // While a holds the capture, hovering elsewhere shows nothing.
+    window.root->SetHoverControl(b);
+    EXPECT_FALSE(window.root->GetHoverControl());
+
+    EXPECT_EQ(b->BeginCapture(0, 0, 0), 0);
+    EXPECT_FALSE(a->IsCaptured());
+    EXPECT_TRUE(b->IsCaptured());
+    window.root->CaptureLost();
+    EXPECT_FALSE(b->IsCaptured());
+    EXPECT_FALSE(window.root->GetCaptureControl());
+}
+
 TEST_F(RootWindowTest, UnhandledWheelStepGoesToTheFocusedControl)
 {
     const RCPtr<LControl> top = Make({Panel(u"focus", 0, 0, 0xFF111111), Panel(u"under", 50, 50, 0xFF222222)});
