@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -65,13 +66,18 @@ double ResizeSecondsPerChild(int count)
     return seconds / rounds / count;
 }
 
+// The machine may be shared: each figure is the fastest of a few runs, so
+// that another program's burst does not pass for a cost of the tree.
 void BM_ResizeStackedContainer(benchmark::State& state)
 {
     double small = 0.0;
     double large = 0.0;
     for (auto _ : state) {
-        small = ResizeSecondsPerChild(1000);
-        large = ResizeSecondsPerChild(10000);
+        small = large = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            small = std::min(small, ResizeSecondsPerChild(1000));
+            large = std::min(large, ResizeSecondsPerChild(10000));
+        }
     }
     state.counters["per_child_1000_ns"] = small * 1e9;
     state.counters["per_child_10000_ns"] = large * 1e9;
@@ -100,8 +106,8 @@ void BM_InvalidateDeepControls(benchmark::State& state)
     std::vector<RectT<double>> rects;
     for (int i = 0; i < 100; ++i)
         rects.push_back({double((i % 10) * 40), double((i / 10) * 40), 8.0, 8.0});
-    double viaControls = 0.0;
-    double direct = 0.0;
+    double viaControls = 1e9;
+    double direct = 1e9;
     for (auto _ : state) {
         RectList dirty;
         root->CollectDirtyRegion(dirty);
@@ -109,7 +115,7 @@ void BM_InvalidateDeepControls(benchmark::State& state)
         for (int repeat = 0; repeat < 100; ++repeat)
             for (const RectT<double>& r : rects)
                 deepest->Invalidate(r, true);
-        viaControls = std::chrono::duration<double>(Clock::now() - start).count();
+        viaControls = std::min(viaControls, std::chrono::duration<double>(Clock::now() - start).count());
         root->CollectDirtyRegion(dirty);
 
         RectList straight;
@@ -119,7 +125,7 @@ void BM_InvalidateDeepControls(benchmark::State& state)
                 straight.Add({static_cast<std::int32_t>(r.x) + 9, static_cast<std::int32_t>(r.y) + 9,
                               static_cast<std::int32_t>(r.x + r.width) + 11,
                               static_cast<std::int32_t>(r.y + r.height) + 11});
-        direct = std::chrono::duration<double>(Clock::now() - start).count();
+        direct = std::min(direct, std::chrono::duration<double>(Clock::now() - start).count());
         benchmark::DoNotOptimize(straight.GetCount());
     }
     state.counters["controls_ms"] = viaControls * 1e3;
@@ -134,7 +140,7 @@ void BM_InvalidateDeepControls(benchmark::State& state)
     root = nullptr;
     app.factory = nullptr;
 }
-BENCHMARK(BM_InvalidateDeepControls)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvalidateDeepControls)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

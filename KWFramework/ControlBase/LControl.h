@@ -550,6 +550,10 @@ private:
     void PaintChildRuns(const RCPtr<LRenderer>& renderer, const RectList& dirty,
                         std::vector<RCPtr<LControl>>& nonClipping, std::uint32_t lookIndex);
     void RelayoutLaterSiblings();
+    // A top control whose descriptor was applied again: the native window
+    // is fitted to the control's new size (or to what AdjustRootWindowRect
+    // makes of it).
+    void FitRootWindow();
 
     void AutoScrollStep(std::int32_t axis);
     KWRESULT ReplaceTextForRelayout();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 
@@ -29,6 +30,17 @@ namespace {
 bool SameFontValues(const LFont* a, const std::u16string_view family, float size, std::int32_t style)
 {
     return a != nullptr && a->GetFamily().GetView() == family && a->GetSize() == size && a->GetStyle() == style;
+}
+
+// Rounded half away from zero, limited to the 32-bit range.
+std::int32_t WholePixels(double value)
+{
+    const double rounded = std::round(value);
+    if (!(rounded > -2147483648.0))
+        return INT32_MIN;
+    if (rounded >= 2147483647.0)
+        return INT32_MAX;
+    return static_cast<std::int32_t>(rounded);
 }
 
 } // namespace
@@ -190,6 +202,7 @@ KWRESULT LControl::SetDescriptor(const RCPtr<LControlDescriptor>& descriptor)
         UpdateConditions();
         OnCreated();
         mChildren.Touch();
+        FitRootWindow();
     } else {
         SelectLook(0);
         mConditionsParam->mOldConditions = mConditionsParam->mNewConditions;
@@ -203,6 +216,21 @@ KWRESULT LControl::SetDescriptor(const RCPtr<LControlDescriptor>& descriptor)
 std::int32_t LControl::AdjustRootWindowRect(RectT<int>&)
 {
     return 0;
+}
+
+void LControl::FitRootWindow()
+{
+    if (mParentRCPtr || !mRootWindowRCPtr || mRootWindowRCPtr->GetServices() == nullptr)
+        return;
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    const RectT<int> client = root->GetScreenClientRect();
+    // The bounds were laid out at the current display scale.
+    const RectT<int> fitted{client.x, client.y, WholePixels(mBounds.width), WholePixels(mBounds.height)};
+    RectT<int> proposed = fitted;
+    if (AdjustRootWindowRect(proposed) == 1)
+        root->SetWindowRect(proposed);
+    else if (root->GetRootControl().Get() == this)
+        root->SetWindowRect(fitted);
 }
 
 const RCPtr<LStringTable>& LControl::GetStringTable() const

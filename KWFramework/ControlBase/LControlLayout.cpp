@@ -1,7 +1,9 @@
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
 #include "KWFramework/ControlBase/LLayout.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/ControlBase/LLookTextDescriptor.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/Renderer/LRenderer.h"
 
@@ -248,7 +250,12 @@ KWRESULT LControl::ApplyMinSize(PointT<double>& position, PointT<double>& size)
         LLook* look = active >= 0 ? mLooks[active].Get() : nullptr;
         if (overflow != 0 && look != nullptr && look->GetTextLayout() && look->GetTextLayout()->GetFont()) {
             LFontText& text = *look->GetTextLayout();
-            const PointT<std::int32_t> box = look->GetTextBox();
+            // The text box the look would have at the size being solved: the
+            // box at the control's previous size would make a control that
+            // grows from a smaller size overshoot by the difference.
+            const RectT<float> solved = look->GetTextRect(static_cast<float>(size.x), static_cast<float>(size.y));
+            const PointT<std::int32_t> box{static_cast<std::int32_t>(std::round(solved.width)),
+                                           static_cast<std::int32_t>(std::round(solved.height))};
             const PointT<float> relative = look->GetTextRelativeSize();
             if (axis == 1) {
                 const double needed = std::ceil(double(text.GetTextHeight(box.x)) - box.y);
@@ -693,8 +700,17 @@ double LControl::GetMinExtent(std::int32_t axis)
     if (!mLayoutRCPtr)
         return 0.0;
     LLayoutDescriptor::Axis& spec = AxisOf(*mLayoutRCPtr, axis & 1);
-    const std::int32_t overflow = (axis & 1) == 0 ? mXOverflow : mYOverflow;
-    if (spec.minSize.named || spec.size.kind == SizeSibling || spec.size.relOffset != 0 || overflow != 0) {
+    bool dependent = spec.minSize.named || spec.size.kind == SizeSibling || spec.size.relOffset != 0;
+    if (!dependent) {
+        // The looks' text settings may ask for an overflow mode the control's
+        // own font description does not.
+        const RCPtr<LLookTextDescriptor> text = GetEffectiveTextDescriptor();
+        const LFontDescriptor* font = text ? text->GetFont().Get() : nullptr;
+        const std::int32_t overflow =
+            font == nullptr ? 0 : ((axis & 1) == 0 ? font->GetXOverflow() : font->GetYOverflow());
+        dependent = overflow != 0 && overflow != kOverflowNotRequested;
+    }
+    if (dependent) {
         const SizeSpec saved = spec.size;
         spec.size = SizeSpec{};
         spec.size.kind = SizeSelf;

@@ -27,6 +27,18 @@ int RoundInt(double value)
     return static_cast<int>(std::round(value));
 }
 
+// Whether one rectangle of the region holds the whole rectangle. The
+// region's rectangles are disjoint, so the first one that overlaps the
+// rectangle decides: no other can hold it.
+bool IsCovered(const RectList& region, const RectList::Rect& r)
+{
+    for (const RectList::Node* n = region.GetFirst(); n != nullptr; n = n->next) {
+        if (n->left < r.right && r.left < n->right && n->top < r.bottom && r.top < n->bottom)
+            return n->left <= r.left && n->top <= r.top && n->right >= r.right && n->bottom >= r.bottom;
+    }
+    return false;
+}
+
 } // namespace
 
 LRootWindow::LRootWindow(const RCPtr<LRenderer>& renderer, IWindowOSServices* services)
@@ -348,10 +360,17 @@ void LRootWindow::InvalidateRect(const RectT<double>& rect)
                                static_cast<std::int32_t>(std::ceil(right)), static_cast<std::int32_t>(std::ceil(bottom))};
     {
         MutexLock lock(mDirtyLock);
-        mDirtyRegion.Add(whole);
+        if (IsCovered(mDirtyRegion, whole)) {
+            // Already dirty: the region stays as it is, which spares the cut
+            // through every rectangle when one area is invalidated again and
+            // again between paints.
+        } else {
+            mDirtyRegion.Add(whole);
+            ++mAddsSinceNormalize;
+        }
         // Merging neighbours now and then keeps the region short when many
         // small areas are added, so that adding stays cheap.
-        if (++mAddsSinceNormalize > 8 * (mNormalizedCount + 64)) {
+        if (mAddsSinceNormalize > 8 * (mNormalizedCount + 64)) {
             mDirtyRegion.Normalize();
             mNormalizedCount = mDirtyRegion.GetCount();
             mAddsSinceNormalize = 0;
@@ -402,6 +421,12 @@ void LRootWindow::PaintDirtyRegion(const RectList& dirty)
     if (!mRootControlRCPtr || dirty.IsEmpty() || !mRendererRCPtr)
         return;
     const RCPtr<LRootWindow> hold(this);
+    if (const LRenderContextInfo* context = mRendererRCPtr->GetCurrentContext();
+        context != nullptr && context->GetState().skipPainting) {
+        const RectT<int>& client = GetScreenClientRect();
+        InvalidateRect({0.0, 0.0, double(client.width), double(client.height)});
+        return;
+    }
     RectList::Rect bounds;
     dirty.GetBounds(bounds);
     const RectT<double>& root = mRootControlRCPtr->GetBounds();

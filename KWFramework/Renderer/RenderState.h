@@ -9,7 +9,8 @@ namespace KW {
 // One state of a render context, copied by value: the origin of drawing,
 // the clip (in the drawing coordinates current when it was set), the alpha
 // the control base multiplies while it paints (kept and restored, never
-// drawn with), and the stencil.
+// drawn with), the stencil, and a mark by which a renderer asks the root
+// window to repaint the whole window later instead of painting now.
 struct RenderState {
     // The single-precision values nearest -5e15 and 1e16: a clip that
     // covers every reachable pixel.
@@ -27,6 +28,7 @@ struct RenderState {
     float alpha = 1.0f;
     bool stencilSet = false;
     RCPtr<LStencil> stencil;
+    bool skipPainting = false;
 };
 
 } // namespace KW

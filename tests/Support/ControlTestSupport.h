@@ -359,7 +359,15 @@ public:
 
 class TestControl : public LControl {
 public:
-    TestControl(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+    TestControl(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) { ++LiveCount(); }
+    ~TestControl() override { --LiveCount(); }
+
+    // How many test controls exist: teardown tests check that none is left.
+    static int& LiveCount()
+    {
+        static int count = 0;
+        return count;
+    }
 
     std::vector<std::string> events;
     KWRESULT wheelAnswer = 1;

@@ -4,7 +4,9 @@
 #include "KWFramework/Application/LMouseButtonParam.h"
 #include "KWFramework/Application/LValueParam.h"
 #include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LMenuDescriptor.h"
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
+#include "KWFramework/ControlBase/LMenuItemUpdater.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +273,49 @@ TEST_F(ControlInputTest, ContainerTakesTheFocusOnlyWhenNoChildCan)
     EXPECT_TRUE(box->HasFocus());
 }
 
+TEST_F(ControlInputTest, ClickInANotFocusableContainerPassesTheFocusRequestUp)
+{
+    // outer > box (NOT_FOCUSABLE) > inner, scope; other beside outer.
+    RCPtr<LControlDescriptor> box = Describe({u"box", FixedLayout(0, 0, 80, 80), {SolidLook(0xFF000000)}, {},
+                                              Params({{u"NOT_FOCUSABLE", u" TRUE\r\n"}}),
+                                              {Button(u"inner", 0, 0), Button(u"scope", 40, 0)}});
+    const RCPtr<LControl> top = Install({Describe({u"outer", FixedLayout(0, 0, 100, 100), {SolidLook(0xFF000000)},
+                                                   {}, {}, {box}}),
+                                         Button(u"other", 200, 0)});
+    const RCPtr<LControl> outer = top->GetChild(u"outer");
+    const RCPtr<LControl> inner = outer->GetChild(u"box")->GetChild(u"inner");
+    const RCPtr<LControl> scope = outer->GetChild(u"box")->GetChild(u"scope");
+    EXPECT_TRUE(inner->IsNotFocusable(true));
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(inner.Get()), {u"NID_LEFT_CLICK"});
+
+    top->GetChild(u"other")->SetFocus(true);
+    Press({5, 5});
+    Release({5, 5});
+    EXPECT_TRUE(outer->HasFocus());
+    EXPECT_FALSE(inner->HasFocus());
+    EXPECT_FALSE(outer->GetChild(u"box")->HasFocus());
+    EXPECT_EQ(log->ids, std::vector<std::string>{"NID_LEFT_CLICK"});
+
+    // A focus scope below the container takes the focus itself.
+    scope->SetFocusScope(true);
+    EXPECT_FALSE(scope->IsNotFocusable(true));
+    Press({45, 5});
+    Release({45, 5});
+    EXPECT_TRUE(scope->HasFocus());
+    EXPECT_FALSE(outer->HasFocus());
+}
+
+TEST_F(ControlInputTest, TabWithOneFocusableChildKeepsTheFocusThere)
+{
+    const RCPtr<LControl> top = Install({Button(u"only", 0, 0), Button(u"off", 30, 0, nullptr, nullptr, -1)});
+    EXPECT_TRUE(top->GetChild(u"only")->HasFocus());
+    for (const std::int32_t modifiers : {0, 0x8}) {
+        Key(9, modifiers);
+        EXPECT_TRUE(top->GetChild(u"only")->HasFocus());
+    }
+}
+
 TEST_F(ControlInputTest, CtrlTabFromTheLastGroupReachesTheWindowsFocusMove)
 {
     auto group = [](const char16_t* name, double y, const char16_t* first, const char16_t* second) {
@@ -384,6 +429,68 @@ TEST_F(ControlInputTest, ContextMenusFromTheStringTable)
     EXPECT_EQ(Utf8(menus[0]->GetItem(0)->notificationId), "NID_ONE");
 }
 
+TEST_F(ControlInputTest, MenuItemsWithHotKeysActLikeTheirKeys)
+{
+    RCPtr<NotificationLog> posted(new NotificationLog());
+    app.hotKeys = RCPtr<LGlobalHotKeyManager>(new LGlobalHotKeyManager(RCPtr<LNotificationReceiver>(posted.Get())));
+    app.hotKeys->GetHotKeyMap().Add(KeyCode::FromKeyMessage(0x53, true, false, 0x1), u"NID_SAVE");
+    app.hotKeys->GetHotKeyMap().Add(KeyCode::FromKeyMessage(0x57, true, false, 0x1), u"NID_SHARED");
+    const RCPtr<LControl> top = Install(
+        {Button(u"m", 0, 0,
+                Table({{u"CONTEXT_MENU.0.NID_SAVE", u"Save"}, {u"CONTEXT_MENU.1.NID_PLAIN", u"Plain"},
+                       {u"CONTEXT_MENU.2.NID_SHARED", u"Shared"}, {u"CONTEXT_MENU.3.NID_WINDOW", u"Window"}}))},
+        Table({{u"GHK.0.NID_WINDOW", u"Ctrl+VKEY_Q"}, {u"GHK.1.NID_SHARED", u"Ctrl+VKEY_E"}}));
+    RCPtr<NotificationLog> windowLog(new NotificationLog());
+    windowLog->Listen(RCPtr<LNotificationDistributor>(window.root.Get()), {u"NID_WINDOW", u"NID_SHARED"});
+    const RCPtr<LControl> m = top->GetChild(u"m");
+    std::vector<RCPtr<LMenuDescriptor>> menus;
+    m->BuildContextMenuItems(menus);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(m->RegisterMenuHotKeys(nullptr, true), E_INVALIDARG);
+    m->SetContextMenu(menus[0]);
+
+    auto choose = [&](const char16_t* id) {
+        m->ReceiveNotification(RCPtr<LNotificationDistributor>(),
+                               ConstNotificationRCPtr(LNotification::Create(id, nullptr)));
+        window.root->DispatchQueuedNotifications(false);
+    };
+    for (const char16_t* id : {u"NID_SAVE", u"NID_PLAIN", u"NID_SHARED", u"NID_WINDOW"})
+        choose(id);
+    // The window's keys come before the application's.
+    EXPECT_EQ(posted->ids, std::vector<std::string>{"NID_SAVE"});
+    EXPECT_EQ(windowLog->ids, (std::vector<std::string>{"NID_SHARED", "NID_WINDOW"}));
+
+    // Replacing the menu removes what the old one registered.
+    m->SetContextMenu(nullptr);
+    choose(u"NID_SAVE");
+    choose(u"NID_WINDOW");
+    EXPECT_EQ(posted->ids.size(), 1u);
+    EXPECT_EQ(windowLog->ids.size(), 2u);
+}
+
+TEST_F(ControlInputTest, MenuItemUpdaterAsksItsOwnerAndDoesNotKeepIt)
+{
+    RCPtr<LControl> m =
+        Install({Button(u"m", 0, 0, Table({{u"CONTEXT_MENU.0.NID_ONE", u"One"}}))})->GetChild(u"m");
+    std::vector<RCPtr<LMenuDescriptor>> menus;
+    m->BuildContextMenuItems(menus);
+    const RCPtr<LMenuItemUpdater> updater = m->GetMenuItemUpdater();
+    EXPECT_EQ(m->GetMenuItemUpdater().Get(), updater.Get());
+    ASSERT_EQ(updater->GetOwner().Get(), m.Get());
+    MenuItemState state;
+    state.enabled = true;
+    state.text = u"One";
+    EXPECT_EQ(updater->GetOwner()->QueryMenuItemState(menus[0], 0, u"NID_ONE", state), 1);
+    EXPECT_TRUE(state.enabled);
+    EXPECT_FALSE(state.checked);
+    EXPECT_EQ(Utf8(state.text), "One");
+
+    // A menu still holding the updater after the tree went keeps no control.
+    m = nullptr;
+    window.root->SetRootControl(nullptr);
+    EXPECT_FALSE(updater->GetOwner());
+}
+
 TEST_F(ControlInputTest, RightClickWithoutAContextMenuDescriptorOpensNothing)
 {
     const RCPtr<LControl> top = Install({Button(u"m", 10, 10, Table({{u"CONTEXT_MENU.0.NID_ONE", u"One"}}))});
@@ -448,6 +555,74 @@ TEST_F(ControlInputTest, FontRequestsAgainstTheBaseFontAndTheDisplayScale)
     EXPECT_FLOAT_EQ(size(u"relative"), 9.0f * 2.5f * 1.5f);
 }
 
+RCPtr<LLookDescriptor> LookWithFont(std::uint32_t argb, const RCPtr<LFontDescriptor>& font)
+{
+    DockedPartLayout layout;
+    layout.sideMask = 15;
+    LookTextBox box;
+    box.xFarRelative = 1.0f;
+    box.yFarRelative = 1.0f;
+    RCPtr<LLookTextDescriptor> text(new LLookTextDescriptor(box, SolidPart(0xFFFFFFFF), font.Get()));
+    return LLookDescriptor::Create(MakeLookDescriptorBase(MakeDockedPart(SolidPart(argb), layout), nullptr, text));
+}
+
+TEST_F(ControlInputTest, TextIsTruncatedWhenItsFirstLineIsWiderThanTheTextBox)
+{
+    const RCPtr<LControl> top = Install({Describe({u"label", FixedLayout(0, 0, 40, 20),
+                                                   {SolidLook(0xFF000000, {}, SolidPart(0xFFFFFFFF))}}),
+                                         Button(u"plain", 0, 30)});
+    const RCPtr<LControl> label = top->GetChild(u"label");
+    struct Case {
+        const char16_t* text;
+        bool truncated;
+    };
+    const Case cases[] = {{u"", false}, {u"abcde", false}, {u"abcdef", true}, {u"abc\nabcdefgh", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.text));
+        label->SetText(c.text);
+        EXPECT_EQ(label->IsTextTruncated(), c.truncated);
+    }
+    // Without text settings in its look nothing counts as cut off.
+    top->GetChild(u"plain")->SetText(u"a long text for a small button");
+    EXPECT_FALSE(top->GetChild(u"plain")->IsTextTruncated());
+}
+
+TEST_F(ControlInputTest, EffectiveTextDescriptionLetsTheTopWeightedLookOverrideTheFont)
+{
+    RCPtr<LFontDescriptor> over;
+    LFontDescriptor::Create(over);
+    over->SetFamily(u"Serif");
+    over->SetSize(1.5f);
+    over->SetSizeRelative(true);
+    over->SetYOverflow(kOverflowExpand);
+    RCPtr<LFontDescriptor> bold;
+    LFontDescriptor::Create(bold);
+    bold->SetStyle(1);
+    RCPtr<LControlDescriptor> d = WithFont(Describe({u"label", FixedLayout(0, 0, 40, 20),
+                                                     {LookWithFont(0xFF000000, over), LookWithFont(0xFF111111, bold)}}),
+                                           12.0f, false);
+    d->GetFont()->SetXOverflow(kOverflowExpand);
+    const RCPtr<LControl> top = Install({d});
+    const RCPtr<LControl> label = top->GetChild(u"label");
+    const float fontSize = label->GetFont()->GetSize();
+
+    RCPtr<LLookTextDescriptor> effective = label->GetEffectiveTextDescriptor();
+    ASSERT_TRUE(effective->GetFont());
+    EXPECT_EQ(Utf8(effective->GetFont()->GetFamily()), "Serif");
+    EXPECT_FLOAT_EQ(effective->GetFont()->GetSize(), 1.5f * fontSize);
+    EXPECT_EQ(effective->GetFont()->GetStyle(), label->GetFont()->GetStyle());
+    EXPECT_EQ(effective->GetFont()->GetXOverflow(), kOverflowExpand);
+    EXPECT_EQ(effective->GetFont()->GetYOverflow(), kOverflowExpand);
+
+    // With both looks weighted, the one with the higher index decides alone.
+    label->SetLookWeight(1, 0.5f, false);
+    effective = label->GetEffectiveTextDescriptor();
+    EXPECT_EQ(effective->GetFont()->GetFamily(), label->GetFont()->GetFamily());
+    EXPECT_FLOAT_EQ(effective->GetFont()->GetSize(), fontSize);
+    EXPECT_EQ(effective->GetFont()->GetStyle(), 1);
+    EXPECT_EQ(effective->GetFont()->GetYOverflow(), 0);
+}
+
 // --- Drag ----------------------------------------------------------------------------------
 
 class DragTest : public ControlInputTest {
@@ -480,6 +655,25 @@ TEST_F(DragTest, MoveWithinLimitsAndResizeKeepingOnePixel)
     Move({300, 110});
     EXPECT_EQ(edge->GetBounds().width, 1);
     Release({300, 110});
+}
+
+TEST_F(DragTest, OffsetDragMeasuresTheNextStepFromWhereTheControlIsNow)
+{
+    for (const bool offset : {false, true}) {
+        SCOPED_TRACE(offset ? "re-based" : "not re-based");
+        const RCPtr<LControl> d = Draggable(2, 1, {100, 100, 20, 20});
+        Press({105, 105});
+        Move({125, 105});
+        EXPECT_EQ(d->GetBounds().x, 120);
+        // The program puts the control elsewhere in the middle of the drag.
+        AsTest(d)->Layout()->x.position.absOffset = 50;
+        d->ApplyLayout();
+        if (offset)
+            d->OffsetDrag();
+        Move({135, 105});
+        EXPECT_EQ(d->GetBounds().x, offset ? 60 : 130);
+        Release({135, 105});
+    }
 }
 
 TEST_F(DragTest, EdgeZoneAutoScrollsTheParent)

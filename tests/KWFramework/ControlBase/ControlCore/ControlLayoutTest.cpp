@@ -171,6 +171,46 @@ TEST_F(ControlLayoutTest, GrowNeedsASelfSizeAndAMaximum)
     EXPECT_EQ(c->GetIdleCount(), 0);
 }
 
+TEST_F(ControlLayoutTest, ShrinkNeedsASelfSizeAndAPlainMinimumAndStopsThere)
+{
+    struct Case {
+        const char* what;
+        double minimum;
+        double expected;
+    };
+    const Case cases[] = {{"down to the minimum", 40, 40}, {"never below nothing", 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RCPtr<LLayoutDescriptor> layout = FixedLayout(0, 0, 100, 10);
+        layout->x.minSize.absOffset = c.minimum;
+        const RCPtr<LControl> top = Install({Describe({u"c", layout})});
+        const RCPtr<LControl> c2 = top->GetChild(u"c");
+        EXPECT_EQ(c2->BeginShrink(5), E_FAIL);
+        EXPECT_EQ(c2->BeginShrink(0), 0);
+        EXPECT_EQ(c2->BeginShrink(0), 1);
+        EXPECT_EQ(c2->GetIdleCount(), 1);
+        app.Advance(30);
+        window.Idle();
+        EXPECT_EQ(c2->GetBounds().width, 70);
+        app.Advance(500);
+        window.Idle();
+        EXPECT_EQ(c2->GetBounds().width, c.expected);
+        EXPECT_GE(AsTest(c2)->Layout()->x.size.absOffset, 0);
+        window.Idle();
+        EXPECT_EQ(c2->GetIdleCount(), 0);
+    }
+
+    RCPtr<LLayoutDescriptor> named = FixedLayout(0, 0, 100, 10);
+    named->x.minSize.named = true;
+    named->x.minSize.name = u"Children";
+    RCPtr<LLayoutDescriptor> following = FixedLayout(0, 0, 0, 10);
+    following->x.size.kind = SizeClient;
+    following->x.size.relOffset = 1.0f;
+    const RCPtr<LControl> top = Install({Describe({u"named", named}), Describe({u"following", following})});
+    EXPECT_EQ(top->GetChild(u"named")->BeginShrink(0), E_FAIL);
+    EXPECT_EQ(top->GetChild(u"following")->BeginShrink(0), E_FAIL);
+}
+
 RCPtr<LControlDescriptor> TextLabel(const char16_t* name, double maximum)
 {
     RCPtr<LLayoutDescriptor> layout = FixedLayout(0, 0, 10, 20);
@@ -190,7 +230,60 @@ TEST_F(ControlLayoutTest, SelfMinimumGrowsToTheTextAndWrapsAtASmallerMaximum)
         top->GetChild(name)->SetText(u"abcdefghij");
     EXPECT_EQ(BoundsOf(top, u"free").width, 10 * RecordingRenderer::kAdvance);
     EXPECT_EQ(BoundsOf(top, u"capped").width, 50);
+    // The same text again changes nothing, repaints nothing.
+    window.root->ApplyQueuedLayouts(100);
+    RectList dirty;
+    window.root->CollectDirtyRegion(dirty);
+    window.services.invalidations.clear();
     EXPECT_EQ(top->GetChild(u"free")->SetText(u"abcdefghij"), 1);
+    EXPECT_TRUE(window.services.invalidations.empty());
+    EXPECT_EQ(window.root->GetPendingLayoutCount(), 0u);
+}
+
+TEST_F(ControlLayoutTest, MinimumExtentLaysOutOnlyWhenTheSizeDependsOnSomething)
+{
+    RCPtr<LLayoutDescriptor> plain = FixedLayout(0, 0, 60, 10);
+    plain->x.minSize.absOffset = 15;
+    plain->y.minSize.absOffset = 4;
+    RCPtr<LLayoutDescriptor> holder = FixedLayout(0, 30, 90, 40);
+    holder->x.minSize.named = true;
+    holder->x.minSize.name = u"Children";
+    holder->x.minSize.relOffset = 1.0f;
+    RCPtr<LLayoutDescriptor> label = FixedLayout(0, 80, 0, 20);
+    label->x.size.kind = SizeClient;
+    label->x.size.relOffset = 1.0f;
+    RCPtr<LControlDescriptor> text = Describe({u"label", label, {SolidLook(0xFF000000, {}, SolidPart(0xFFFFFFFF))}});
+    RCPtr<LFontDescriptor> font;
+    LFontDescriptor::Create(font);
+    font->SetXOverflow(kOverflowExpand);
+    text->SetFont(font);
+    const RCPtr<LControl> top = Install({Describe({u"plain", plain}),
+                                         Describe({u"holder", holder, {}, {}, {}, {Describe({u"inner", FixedLayout(5, 0, 25, 10)})}}),
+                                         text});
+    top->GetChild(u"label")->SetText(u"abcd");
+
+    struct Case {
+        const char16_t* name;
+        std::int32_t axis;
+        double expected;
+    };
+    const Case cases[] = {
+        {u"plain", 0, 15},                                // the stored minimum
+        {u"plain", 1, 4},                                 //
+        {u"holder", 0, 30},                               // what its children need
+        {u"label", 0, 4.0 * RecordingRenderer::kAdvance}, // its text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        const RCPtr<LControl> control = top->GetChild(c.name);
+        const RectT<double> before = control->GetBounds();
+        EXPECT_EQ(control->GetMinExtent(c.axis), c.expected);
+        const RectT<double> after = control->GetBounds();
+        EXPECT_EQ(after.width, before.width);
+        EXPECT_EQ(after.height, before.height);
+    }
+    EXPECT_EQ(top->GetChild(u"label")->GetBounds().width, 400);
+    EXPECT_EQ(AsTest(top->GetChild(u"label"))->Layout()->x.size.kind, SizeClient);
 }
 
 // Items stacked one after another by name, widths following the parent.

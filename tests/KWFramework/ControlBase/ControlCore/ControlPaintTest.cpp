@@ -142,6 +142,24 @@ TEST_F(ControlPaintTest, InvalidateReachesTheRootWindowGrownByOnePixel)
     EXPECT_EQ(r.height, 12);
 }
 
+TEST_F(ControlPaintTest, HidingANonClippingControlInvalidatesWhereItDrewOutsideItsParent)
+{
+    RCPtr<LControlDescriptor> popup = Box(u"popup", 40, 40, 30, 30, 0xFF00AA00, {}, false);
+    const RCPtr<LControl> control = Install(Describe({u"top", FixedLayout(0, 0, 300, 200), {}, {}, {},
+                                                      {Box(u"host", 10, 10, 50, 50, 0xFF0000AA, {popup})}}));
+    RectList dirty;
+    window.root->CollectDirtyRegion(dirty);
+    control->GetChild(u"host")->GetChild(u"popup")->SetVisible(false);
+    window.root->CollectDirtyRegion(dirty);
+    RectList::Rect bounds;
+    ASSERT_TRUE(dirty.GetBounds(bounds));
+    // The popup spanned (50, 50) to (80, 80) in the window, beyond the host's
+    // right and bottom edges at 60.
+    EXPECT_GE(bounds.right, 80);
+    EXPECT_GE(bounds.bottom, 80);
+    EXPECT_LE(bounds.left, 50);
+}
+
 TEST_F(ControlPaintTest, EveryPushIsPoppedWhenDrawingThrows)
 {
     struct Throwing : TestControl {

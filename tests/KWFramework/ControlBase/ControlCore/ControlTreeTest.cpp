@@ -245,8 +245,8 @@ TEST_F(ControlTreeTest, CloseReleasesEveryIdleSubscription)
     EXPECT_FALSE(child->GetParent());
 }
 
-// Teardown: in each case the whole tree is gone afterwards (the weak
-// observer sees the last control die; LeakSanitizer checks the rest).
+// Teardown: in each case the whole tree is gone afterwards (no test control
+// is left alive; LeakSanitizer checks the rest).
 class TeardownTest : public ControlTreeTest {
 protected:
     struct Tree {
@@ -303,39 +303,42 @@ TEST_F(TeardownTest, ReplacingTheRootControlFreesTheWholeTree)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const int alive = TestControl::LiveCount();
         Window window;
         Tree tree = MakeTree();
         window.root->SetRootControl(tree.top);
         window.services.cursor = {5, 5};
         c.setUp(window, tree.top, tree.list, tree.item);
-        LControl* watched = tree.item.Get();
-        const std::int32_t before = watched->GetRefCount();
-        EXPECT_GT(before, 0);
-        const std::vector<RCPtr<LControl>> none;
+        EXPECT_GT(TestControl::LiveCount(), alive);
         tree = Tree{};
         window.root->SetRootControl(nullptr);
         EXPECT_FALSE(window.root->GetRootControl());
         EXPECT_FALSE(window.root->GetFocusedControl());
         EXPECT_FALSE(window.root->GetCaptureControl());
+        EXPECT_EQ(TestControl::LiveCount(), alive);
     }
 }
 
 TEST_F(TeardownTest, ReleasingADetachedTopControlFreesTheWholeTree)
 {
+    const int alive = TestControl::LiveCount();
     Tree tree = MakeTree();
     tree.list->StartAutoScroll(0, 300.0, 1000.0, 0.0, tree.item);
     tree.list->CloseChildLater(tree.item);
     tree.top->GetMenuItemUpdater();
     tree = Tree{};
+    EXPECT_EQ(TestControl::LiveCount(), alive);
 }
 
 TEST_F(TeardownTest, ReleasingTheRootWindowFreesItAndTheTree)
 {
+    const int alive = TestControl::LiveCount();
     auto window = std::make_unique<Window>();
     Tree tree = MakeTree();
     window->root->SetRootControl(tree.top);
     tree = Tree{};
     window.reset();
+    EXPECT_EQ(TestControl::LiveCount(), alive);
 }
 
 } // namespace

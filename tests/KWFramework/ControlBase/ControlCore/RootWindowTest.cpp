@@ -74,6 +74,46 @@ TEST_F(RootWindowTest, InvalidationOutsideTheClientAreaAddsNothing)
     EXPECT_EQ(bounds.right, 5);
 }
 
+std::int64_t AreaOf(const RectList& region)
+{
+    std::int64_t area = 0;
+    for (const RectList::Node* n = region.GetFirst(); n != nullptr; n = n->next)
+        area += std::int64_t(n->right - n->left) * (n->bottom - n->top);
+    return area;
+}
+
+TEST_F(RootWindowTest, DirtyRegionHoldsTheUnionOfWhatWasInvalidated)
+{
+    struct Case {
+        const char* what;
+        std::vector<RectT<double>> rects;
+        std::int64_t area;
+        std::uint32_t count; // 0: not checked
+    };
+    const Case cases[] = {
+        {"an area inside one already dirty", {{0, 0, 100, 100}, {10, 10, 5, 5}, {0, 0, 100, 100}}, 10000, 1},
+        {"overlapping areas", {{0, 0, 100, 100}, {50, 50, 100, 100}}, 10000 + 10000 - 2500, 0},
+        {"an area across two dirty ones", {{0, 0, 50, 10}, {50, 0, 50, 10}, {40, 0, 20, 10}}, 1000, 0},
+        {"the same small area again and again", {{7, 7, 8, 8}, {7, 7, 8, 8}, {7, 7, 8, 8}}, 64, 1},
+    };
+    window.root->SetRootControl(Make({}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RectList dirty;
+        window.root->CollectDirtyRegion(dirty);
+        window.services.invalidations.clear();
+        for (const RectT<double>& r : c.rects)
+            window.root->InvalidateRect(r);
+        window.root->CollectDirtyRegion(dirty);
+        EXPECT_EQ(AreaOf(dirty), c.area);
+        if (c.count != 0) {
+            EXPECT_EQ(dirty.GetCount(), c.count);
+        }
+        // The native window hears of every one.
+        EXPECT_EQ(window.services.invalidations.size(), c.rects.size());
+    }
+}
+
 TEST_F(RootWindowTest, QueueLayoutDoesNotAddTheLastControlTwice)
 {
     const RCPtr<LControl> top = Make({Panel(u"a", 0, 0, 0xFF111111)});
@@ -85,6 +125,27 @@ TEST_F(RootWindowTest, QueueLayoutDoesNotAddTheLastControlTwice)
     EXPECT_EQ(window.root->QueueLayout(top->GetChild(u"a")), 2);
     EXPECT_EQ(window.root->ApplyQueuedLayouts(5), 2);
     EXPECT_EQ(window.root->GetPendingLayoutCount(), 0u);
+}
+
+TEST_F(RootWindowTest, CaptureChangesHandsReleasesToTheOldHolder)
+{
+    const RCPtr<LControl> top = Make({Panel(u"a", 0, 0, 0xFF111111), Panel(u"b", 40, 0, 0xFF222222)});
+    window.root->SetRootControl(top);
+    const RCPtr<LControl> a = top->GetChild(u"a");
+    const RCPtr<LControl> b = top->GetChild(u"b");
+    EXPECT_EQ(window.root->SetCaptureControl(nullptr), E_INVALIDARG);
+    EXPECT_EQ(a->BeginCapture(0, 0, 0), 0);
+    EXPECT_EQ(window.root->GetCaptureControl().Get(), a.Get());
+    // While a holds the capture, hovering elsewhere shows nothing.
+    window.root->SetHoverControl(b);
+    EXPECT_FALSE(window.root->GetHoverControl());
+
+    EXPECT_EQ(b->BeginCapture(0, 0, 0), 0);
+    EXPECT_FALSE(a->IsCaptured());
+    EXPECT_TRUE(b->IsCaptured());
+    window.root->CaptureLost();
+    EXPECT_FALSE(b->IsCaptured());
+    EXPECT_FALSE(window.root->GetCaptureControl());
 }
 
 TEST_F(RootWindowTest, UnhandledWheelStepGoesToTheFocusedControl)
@@ -145,6 +206,80 @@ TEST_F(RootWindowTest, DpiAnswersOfZeroCountAsStandard)
     window.services.dpiX = 0;
     window.services.dpiY = -4;
     EXPECT_FLOAT_EQ(window.root->GetDpiScale(), 1.0f);
+}
+
+TEST_F(RootWindowTest, SkipPaintingMarkRepaintsTheWholeWindowLater)
+{
+    window.root->SetRootControl(Make({Panel(u"a", 0, 0, 0xFF111111)}));
+    RectList dirty;
+    window.root->CollectDirtyRegion(dirty);
+    window.services.invalidations.clear();
+    window.renderer->ops.clear();
+    window.renderer->Begin();
+    window.renderer->GetContext()->GetState().skipPainting = true;
+    window.root->PaintDirtyRegion(dirty);
+    window.renderer->GetContext()->GetState().skipPainting = false;
+    window.renderer->End();
+    EXPECT_TRUE(window.renderer->ops.empty());
+    ASSERT_EQ(window.services.invalidations.size(), 1u);
+    EXPECT_EQ(window.services.invalidations[0].width, 400);
+    EXPECT_EQ(window.services.invalidations[0].height, 300);
+
+    window.Paint();
+    EXPECT_EQ(window.renderer->OpsOf("fill").size(), 2u);
+}
+
+// A top control that asks for room around itself, as a window frame would.
+class FramedControl : public TestControl {
+public:
+    using TestControl::TestControl;
+    std::vector<RectT<int>> proposals;
+    std::int32_t answer = 0;
+    std::int32_t AdjustRootWindowRect(RectT<int>& rect) override
+    {
+        proposals.push_back(rect);
+        if (answer == 1)
+            rect = {rect.x - 4, rect.y - 20, rect.width + 8, rect.height + 24};
+        return answer;
+    }
+};
+
+TEST_F(RootWindowTest, ReappliedDescriptorFitsTheWindowToTheRootControl)
+{
+    struct Case {
+        const char* what;
+        std::int32_t answer;
+        RectT<int> expected;
+    };
+    const Case cases[] = {
+        {"the control's size at the window's place", 0, {100, 50, 300, 200}},
+        {"as the control adjusts it", 1, {96, 30, 308, 224}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RCPtr<LControlFactory> factory = LControlFactory::Create(u"FramedTests");
+        factory->RegisterControlClass(kTestClass, &LControl::Create<FramedControl>);
+        RCPtr<LControl> top;
+        factory->CreateRootControl(top, Describe({u"top", FixedLayout(0, 0, 10, 10), {SolidLook(0xFF000000)}}),
+                                   window.root);
+        window.root->SetRootControl(top);
+        FramedControl* framed = dynamic_cast<FramedControl*>(top.Get());
+        ASSERT_NE(framed, nullptr);
+        EXPECT_TRUE(framed->proposals.empty());
+        framed->answer = c.answer;
+        window.services.windowRects.clear();
+        EXPECT_EQ(top->SetDescriptor(Describe({u"top", FixedLayout(0, 0, 300, 200), {SolidLook(0xFF000000)}})), 0);
+        ASSERT_EQ(framed->proposals.size(), 1u);
+        EXPECT_EQ(framed->proposals[0].width, 300);
+        EXPECT_EQ(framed->proposals[0].height, 200);
+        ASSERT_FALSE(window.services.windowRects.empty());
+        const RectT<int>& last = window.services.windowRects.back();
+        EXPECT_EQ(last.x, c.expected.x);
+        EXPECT_EQ(last.y, c.expected.y);
+        EXPECT_EQ(last.width, c.expected.width);
+        EXPECT_EQ(last.height, c.expected.height);
+        window.root->SetRootControl(nullptr);
+    }
 }
 
 TEST_F(RootWindowTest, TitleFollowsTheRootControlsText)
