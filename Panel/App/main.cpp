@@ -1,4 +1,6 @@
-#include "Panel/App/HeadlessUpdaterApp.h"
+#include "KWFramework/Application/MFCFrameworkApp.h"
+#include "Panel/UI/LApplication.h"
+#include "Platform/System/Process.h"
 
 #include <string>
 #include <vector>
@@ -6,6 +8,6 @@
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    KW::HeadlessUpdaterApp application(arguments);
-    return application.Run();
+    KW::MFCFrameworkApp<KW::LApplication> framework;
+    return framework.RunEntry(arguments, Platform::Process::CommandLineText());
 }

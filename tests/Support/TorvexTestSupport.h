@@ -98,16 +98,17 @@ struct ProgramResult {
     std::string standardError;
 };
 
-// Runs a program to its end with extra environment variables; standard
-// output goes nowhere, standard error is kept.
-inline ProgramResult RunProgram(std::vector<std::string> arguments, const std::map<std::string, std::string>& env,
-                                const std::string& errorFile)
+// Starts a program with extra environment variables and without the
+// variables named in `removed`; standard output goes nowhere, standard error
+// to the file. 0 when it could not be started.
+inline pid_t StartProgram(std::vector<std::string> arguments, const std::map<std::string, std::string>& env,
+                          const std::string& errorFile, const std::vector<std::string>& removed = {})
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text(*entry);
         const std::string name = text.substr(0, text.find('='));
-        if (env.count(name) == 0)
+        if (env.count(name) == 0 && std::find(removed.begin(), removed.end(), name) == removed.end())
             environment.push_back(text);
     }
     for (const auto& [name, value] : env)
@@ -128,14 +129,43 @@ inline ProgramResult RunProgram(std::vector<std::string> arguments, const std::m
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : 0;
+}
+
+// Waits for a started program; its exit code and standard error.
+inline ProgramResult WaitForProgram(pid_t pid, const std::string& errorFile)
+{
     ProgramResult result;
-    if (spawned != 0)
+    if (pid <= 0)
         return result;
     int status = 0;
     if (::waitpid(pid, &status, 0) == pid)
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.standardError = ReadText(errorFile);
     return result;
+}
+
+// Runs a program to its end; see StartProgram.
+inline ProgramResult RunProgram(std::vector<std::string> arguments, const std::map<std::string, std::string>& env,
+                                const std::string& errorFile, const std::vector<std::string>& removed = {})
+{
+    return WaitForProgram(StartProgram(std::move(arguments), env, errorFile, removed), errorFile);
+}
+
+// A private runtime folder (mode 0700) inside the test's folder, so that
+// programs run side by side never share their instance lock.
+inline std::string MakeRuntimeFolder(const std::string& path)
+{
+    std::filesystem::create_directories(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    return path;
+}
+
+// The variables that name a display: removed so that nothing waits for a box.
+inline const std::vector<std::string>& DisplayVariables()
+{
+    static const std::vector<std::string> names = {"DISPLAY", "WAYLAND_DISPLAY"};
+    return names;
 }
 
 // The simulated device, running until Stop or destruction.

@@ -28,9 +28,16 @@ protected:
         arguments.insert(arguments.begin(), KW_BIN_DIR "/torvex-updater");
         if (withImage)
             arguments.push_back("-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath);
-        return RunProgram(arguments,
-                          {{"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()}, {"XDG_CONFIG_HOME", temp.Path("config")}},
-                          temp.Path("stderr.txt"));
+        return RunProgram(arguments, Environment(), temp.Path("stderr.txt"), DisplayVariables());
+    }
+
+    // The updater's environment: the simulator's ports, private folders, no display.
+    std::map<std::string, std::string> Environment() const
+    {
+        return {{"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()},
+                {"XDG_CONFIG_HOME", temp.Path("config")},
+                {"XDG_DATA_HOME", temp.Path("data")},
+                {"XDG_RUNTIME_DIR", MakeRuntimeFolder(temp.Path("runtime"))}};
     }
 
     std::vector<ReceivedCommand> Commands() const { return ReceivedCommands(ReadText(simulator.LogPath())); }
@@ -261,6 +268,67 @@ TEST_F(TorvexUpdaterTest, ADeviceThatVanishesEndsTheUpdateFailed)
     StartSimulator({"--mode", "bootloader", "--fault", "vanish@data:10"});
     EXPECT_EQ(Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}).exitCode, 6);
     EXPECT_EQ(CountCommands(Commands(), 0xC1), 0u);
+}
+
+} // namespace
+
+namespace {
+
+class SecondInstanceTest : public TorvexUpdaterTest {
+protected:
+    std::vector<std::string> Arguments(std::vector<std::string> arguments) const
+    {
+        arguments.insert(arguments.begin(), KW_BIN_DIR "/torvex-updater");
+        arguments.push_back("-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath);
+        return arguments;
+    }
+
+    bool WaitForDataPhase() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (CountCommands(Commands(), 0xC7) + CountCommands(Commands(), 0xC6) < 5) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+};
+
+TEST_F(SecondInstanceTest, ASecondInstanceDuringAnUpdateExits8AndLeavesTheDeviceAlone)
+{
+    image = SampleImage(2, 2, 12000);
+    WriteBytes(imagePath, image);
+    StartSimulator({"--mode", "bootloader"});
+    const pid_t first = StartProgram(Arguments({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}), Environment(),
+                                     temp.Path("first.txt"), DisplayVariables());
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitForDataPhase());
+    const size_t logBefore = ReadText(simulator.LogPath()).size();
+
+    const ProgramResult second =
+        RunProgram(Arguments({"-RETURN_UPDATE_MODE_STATUS"}), Environment(), temp.Path("second.txt"),
+                   DisplayVariables());
+    const std::string logDuring = ReadText(simulator.LogPath()).substr(logBefore);
+    EXPECT_EQ(second.exitCode, 8) << second.standardError;
+    EXPECT_NE(second.standardError.find("another instance is running"), std::string::npos) << second.standardError;
+    EXPECT_EQ(logDuring.find("flash written"), std::string::npos) << "the first was still updating";
+    EXPECT_EQ(logDuring.find("version request"), std::string::npos) << logDuring;
+    EXPECT_EQ(logDuring.find("enter update mode"), std::string::npos) << logDuring;
+
+    const ProgramResult firstResult = WaitForProgram(first, temp.Path("first.txt"));
+    EXPECT_EQ(firstResult.exitCode, 0) << firstResult.standardError;
+    ExpectImageWritten();
+    EXPECT_EQ(CountCommands(Commands(), 0xC0), 1u) << "one hello, from the first";
+}
+
+TEST_F(SecondInstanceTest, TheNextRunAfterTheFirstHasEndedStartsNormally)
+{
+    StartSimulator({"--version", "1.3.0.12"});
+    EXPECT_EQ(Run({"-RETURN_UPDATE_MODE_STATUS"}).exitCode, 5);
+    EXPECT_EQ(Run({"-RETURN_UPDATE_MODE_STATUS"}).exitCode, 5);
+    EXPECT_FALSE(std::filesystem::exists(temp.Path("runtime/Vantor_DEVICE_FAMILY_NAME_String_Tidewell.sock")))
+        << "the listener's socket goes with the program";
 }
 
 } // namespace

@@ -1,0 +1,253 @@
+#include "KWFramework/Utilities/Graphics/LBitmap.h"
+
+#include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/Utilities/Storage/CaseMapping.h"
+#include "Platform/Graphics/PngDecoder.h"
+#include "Platform/Graphics/Surface.h"
+#include "Platform/System/FileHandle.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <utility>
+
+namespace KW {
+namespace {
+
+// Encoded image files larger than this are not read.
+constexpr std::size_t kMaxEncodedImageBytes = 64u * 1024 * 1024;
+
+// The bitmap cache: key → image. Each entry's reference is counted as an
+// internal reference of its image, so it does not keep the image alive.
+std::map<WideString, LBitmap*>& Cache()
+{
+    static std::map<WideString, LBitmap*> cache;
+    return cache;
+}
+
+LBitmap::ResourceReader& ReaderSlot()
+{
+    static LBitmap::ResourceReader reader;
+    return reader;
+}
+
+bool IsResourceName(const WideString& name)
+{
+    return name.GetLength() >= 2 && name.GetText()[0] == u':' && name.GetText()[1] == u':';
+}
+
+std::string ToUtf8Path(const WideString& name)
+{
+    NarrowString narrow;
+    ConvertWideToUtf8(narrow, name.GetText(), static_cast<std::int32_t>(name.GetLength()));
+    std::string path(narrow.GetText(), narrow.GetLength());
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+WideString FromUtf8(const std::string& text)
+{
+    WideString wide;
+    ConvertUtf8ToWide(wide, text.c_str(), static_cast<std::int32_t>(text.size()));
+    return wide;
+}
+
+std::uint32_t ToARGBWord(const ColorRGBA& colour) { return colour.ToARGB(); }
+
+} // namespace
+
+void LBitmap::SetResourceReader(ResourceReader reader) { ReaderSlot() = std::move(reader); }
+
+WideString LBitmap::MakeCacheKey(const WideString& name)
+{
+    if (IsResourceName(name))
+        return name.ToUpper();
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(ToUtf8Path(name), error);
+    if (error)
+        return name;
+    return FromUtf8(canonical.string());
+}
+
+std::size_t LBitmap::GetCacheCount() { return Cache().size(); }
+
+LBitmap::LBitmap(const WideString& name, const WideString& key) : mName(name), mKey(key)
+{
+    std::string bytes;
+    if (IsResourceName(name)) {
+        if (!ReaderSlot() || !ReaderSlot()(name, bytes))
+            return;
+    } else if (Platform::FileHandle::ReadAll(ToUtf8Path(name), kMaxEncodedImageBytes, bytes) < 0) {
+        return;
+    }
+    Platform::DecodedImage decoded = Platform::DecodePng(bytes.data(), bytes.size());
+    bytes.clear();
+    if (decoded.IsNull())
+        return;
+    RCPtr<LPixelBuffer<std::uint32_t>> image(new LPixelBuffer<std::uint32_t>(
+        decoded.width, decoded.height, std::int64_t{decoded.width} * 4, decoded.pixels.get()));
+    if (!image->HasMemory())
+        return;
+    mImage = image;
+    mWidth = decoded.width;
+    mHeight = decoded.height;
+}
+
+LBitmap::~LBitmap()
+{
+    mImage = nullptr;
+    mPixelData = nullptr;
+}
+
+bool LBitmap::IsValidLoaded() const
+{
+    return (mImage != nullptr) != (mParent != nullptr) && mImage != nullptr && mImage->GetWidth() == mWidth &&
+           mImage->GetHeight() == mHeight;
+}
+
+RCPtr<LBitmap> LBitmap::GetCachedBitmap(const WideString& name)
+{
+    const WideString key = MakeCacheKey(name);
+    auto found = Cache().find(key);
+    if (found != Cache().end())
+        return RCPtr<LBitmap>(found->second);
+    RCPtr<LBitmap> image(new LBitmap(name, key));
+    if (!image->IsValidLoaded())
+        return nullptr;
+    Cache().emplace(key, image.Get());
+    image->AddInternalReference();
+    return image;
+}
+
+KWRESULT LBitmap::ReleaseInternalReferences()
+{
+    if (!mName.IsEmpty()) {
+        auto found = Cache().find(mKey);
+        if (found != Cache().end() && found->second == this) {
+            mName = WideString();
+            Cache().erase(found);
+            ReleaseInternalReference();
+        }
+    }
+    return GetRefCount() == 1 && GetInternalRefCount() == 0 ? S_OK : E_FAIL;
+}
+
+RCPtr<LBitmap> LBitmap::MakeInMemory(const PointT<int>& size)
+{
+    RCPtr<LBitmap> image(new LBitmap);
+    image->mWidth = size.x;
+    image->mHeight = size.y;
+    image->mPixelData = LBitmapData::Create(size.x, size.y, 0);
+    image->mImage = image->mPixelData->GetPixelBuffer();
+    return image;
+}
+
+RCPtr<LBitmap> LBitmap::CreateSubBitmap(const RectT<int>& rect) const
+{
+    RCPtr<LBitmap> view(new LBitmap);
+    RectT<int> r = rect;
+    if (r.width < 1 || r.height < 1)
+        r = {0, 0, mWidth, mHeight};
+    view->mX = mX + r.x;
+    view->mY = mY + r.y;
+    view->mWidth = r.width;
+    view->mHeight = r.height;
+    view->mParent = mParent != nullptr ? mParent : RCPtr<LBitmap>(const_cast<LBitmap*>(this));
+    return view;
+}
+
+LPixelBuffer<std::uint32_t>* LBitmap::GetImageBuffer() const
+{
+    if (mImage != nullptr)
+        return mImage.Get();
+    return mParent != nullptr ? mParent->GetImageBuffer() : nullptr;
+}
+
+std::uintptr_t LBitmap::GetHandle(const ConstRCPtr<LBitmap>& image)
+{
+    return image != nullptr ? reinterpret_cast<std::uintptr_t>(image->GetImageBuffer()) : 0;
+}
+
+ColorRGBA LBitmap::GetPixel(int x, int y) const
+{
+    ColorRGBA colour;
+    const LPixelBuffer<std::uint32_t>* root = GetImageBuffer();
+    const std::int64_t rootX = std::int64_t{x} + mX;
+    const std::int64_t rootY = std::int64_t{y} + mY;
+    if (root == nullptr || rootX < 0 || rootY < 0 || rootX >= root->GetWidth() || rootY >= root->GetHeight())
+        return colour;
+    const std::uint32_t* pixel =
+        root->GetConstPixelAddress(static_cast<std::int32_t>(rootX), static_cast<std::int32_t>(rootY));
+    if (pixel != nullptr)
+        colour.FromARGB(*pixel);
+    return colour;
+}
+
+RCPtr<LBitmapData> LBitmap::GetBitmapData() const
+{
+    if (mParent != nullptr)
+        return mParent->GetBitmapData();
+    return RCPtr<LBitmapData>(
+        new LBitmapData(RCPtr<LBitmap>(const_cast<LBitmap*>(this)), LBitmapData::kLockRead, nullptr));
+}
+
+RCPtr<LBitmap> LBitmap::GetWriteable() const
+{
+    const LPixelBuffer<std::uint32_t>* root = GetImageBuffer();
+    if (root == nullptr || !IsAllowedPixelSize(mWidth, mHeight))
+        ThrowRuntimeError("Runtime Error : " KW_WHERE("KW::LBitmap::GetWriteable"));
+    RCPtr<LBitmap> copy = MakeInMemory({mWidth, mHeight});
+    LPixelBuffer<std::uint32_t>* target = copy->mImage.Get();
+    if (!target->HasMemory())
+        ThrowRuntimeError("Runtime Error : " KW_WHERE("KW::LBitmap::GetWriteable"));
+    // Only the part of the rectangle inside the root is copied; the rest
+    // stays transparent.
+    const std::int32_t left = std::max(0, -mX);
+    const std::int32_t top = std::max(0, -mY);
+    const std::int64_t right = std::min<std::int64_t>(mWidth, std::int64_t{root->GetWidth()} - mX);
+    const std::int64_t bottom = std::min<std::int64_t>(mHeight, std::int64_t{root->GetHeight()} - mY);
+    for (std::int64_t row = top; row < bottom; ++row) {
+        const std::uint32_t* source = root->GetConstPixelAddress(mX + left, static_cast<std::int32_t>(mY + row));
+        std::uint32_t* destination = target->GetPixelAddress(left, static_cast<std::int32_t>(row));
+        if (source != nullptr && destination != nullptr && right > left)
+            std::copy(source, source + (right - left), destination);
+    }
+    return copy;
+}
+
+WideString LBitmap::ToString() const
+{
+    const LBitmap* root = mParent != nullptr ? mParent.Get() : this;
+    return root->mName;
+}
+
+RCPtr<LBitmap> LBitmap::CreateFilledBitmap(const PointT<int>& size, const ColorRGBA& colour)
+{
+    if (!IsAllowedPixelSize(size.x, size.y))
+        ThrowRuntimeError("Runtime Error : " KW_WHERE("KW::LBitmap::CreateFilledBitmap"));
+    RCPtr<LBitmap> image = MakeInMemory(size);
+    LPixelBuffer<std::uint32_t>* pixels = image->mImage.Get();
+    if (!pixels->HasMemory())
+        ThrowRuntimeError("Runtime Error : " KW_WHERE("KW::LBitmap::CreateFilledBitmap"));
+    const std::uint32_t word = ToARGBWord(colour);
+    for (std::int32_t row = 0; row < size.y; ++row) {
+        std::uint32_t* line = pixels->GetRow(row);
+        std::fill(line, line + size.x, word);
+    }
+    return image;
+}
+
+RCPtr<LBitmap> LBitmap::CreateGradientFilledBitmap(const PointT<int>& size, const ColorRGBA& colour1,
+                                                   const ColorRGBA& colour2, const PointT<int>& start,
+                                                   const PointT<int>& end, bool radial)
+{
+    if (radial)
+        ThrowDomainError("Domain Error : " KW_WHERE("KW::LBitmap::CreateGradientFilledBitmap"));
+    RCPtr<LBitmap> image = CreateFilledBitmap(size, colour1);
+    LPixelBuffer<std::uint32_t>* pixels = image->mImage.Get();
+    Platform::FillLinearGradient(pixels->GetRow(0), size.x, size.y, pixels->GetStride(), start.x, start.y,
+                                 ToARGBWord(colour1), end.x, end.y, ToARGBWord(colour2));
+    return image;
+}
+
+} // namespace KW

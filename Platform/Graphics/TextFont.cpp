@@ -1,0 +1,173 @@
+#include "Platform/Graphics/TextFont.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace Platform {
+namespace {
+
+constexpr double kDotsPerInch = 96.0;
+
+// One font map and one context for the whole process (GUI thread), with the
+// drawing settings fixed here rather than taken from the desktop. They live
+// until the process ends.
+PangoContext* SharedContext()
+{
+    static PangoContext* context = [] {
+        PangoFontMap* map = pango_cairo_font_map_new();
+        PangoContext* made = pango_font_map_create_context(map);
+        g_object_unref(map);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(made, options);
+        cairo_font_options_destroy(options);
+        pango_cairo_context_set_resolution(made, kDotsPerInch);
+        return made;
+    }();
+    return context;
+}
+
+} // namespace
+
+bool ReadFontDesignMetrics(const char* file, std::int32_t index, FontDesignMetrics& metrics)
+{
+    if (file == nullptr)
+        return false;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    bool read = false;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, file, index, &face) == 0) {
+        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+        if (face->units_per_EM > 0 && hhea != nullptr) {
+            metrics.unitsPerEm = face->units_per_EM;
+            if (os2 != nullptr && os2->version != 0xFFFF) {
+                metrics.ascent = os2->usWinAscent;
+                metrics.descent = os2->usWinDescent;
+            } else {
+                metrics.ascent = hhea->Ascender;
+                metrics.descent = -hhea->Descender;
+            }
+            metrics.lineGap = hhea->Line_Gap;
+            read = true;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return read;
+}
+
+std::unique_ptr<TextFont> TextFont::Create(std::string_view family, double points, std::int32_t style)
+{
+    std::unique_ptr<TextFont> font(new TextFont);
+    font->mPoints = points;
+    PangoFontDescription* description = pango_font_description_new();
+    const std::string familyText(family);
+    pango_font_description_set_family(description, familyText.c_str());
+    const double size = std::isfinite(points) ? std::clamp(points, 0.0, 10000.0) : 0.0;
+    pango_font_description_set_size(description, static_cast<gint>(std::lround(size * PANGO_SCALE)));
+    pango_font_description_set_weight(description, (style & 1) != 0 ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(description, (style & 2) != 0 ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    font->mDescription = description;
+
+    PangoContext* context = SharedContext();
+    PangoLayout* layout = pango_layout_new(context);
+    pango_layout_set_font_description(layout, description);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    if ((style & (4 | 8)) != 0) {
+        PangoAttrList* attributes = pango_attr_list_new();
+        if ((style & 4) != 0)
+            pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if ((style & 8) != 0)
+            pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
+        pango_layout_set_attributes(layout, attributes);
+        pango_attr_list_unref(attributes);
+    }
+    font->mLayout = layout;
+
+    PangoFont* loaded = pango_context_load_font(context, description);
+    if (loaded != nullptr) {
+        if (PANGO_IS_FC_FONT(loaded)) {
+            FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(loaded));
+            FcChar8* file = nullptr;
+            int index = 0;
+            FcChar8* chosenFamily = nullptr;
+            if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch) {
+                FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
+                font->mFaceFile = reinterpret_cast<const char*>(file);
+                ReadFontDesignMetrics(font->mFaceFile.c_str(), index, font->mMetrics);
+            }
+            if (FcPatternGetString(pattern, FC_FAMILY, 0, &chosenFamily) == FcResultMatch)
+                font->mFaceFamily = reinterpret_cast<const char*>(chosenFamily);
+        }
+        g_object_unref(loaded);
+    }
+    return font;
+}
+
+TextFont::~TextFont()
+{
+    if (mLayout != nullptr)
+        g_object_unref(static_cast<PangoLayout*>(mLayout));
+    if (mDescription != nullptr)
+        pango_font_description_free(static_cast<PangoFontDescription*>(mDescription));
+}
+
+void* TextFont::PrepareLayout(std::string_view utf8) const
+{
+    auto* layout = static_cast<PangoLayout*>(mLayout);
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    return layout;
+}
+
+TextExtent TextFont::Measure(std::string_view utf8) const
+{
+    TextExtent extent;
+    if (utf8.empty())
+        return extent;
+    auto* layout = static_cast<PangoLayout*>(PrepareLayout(utf8));
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    extent.x = static_cast<double>(logical.x) / PANGO_SCALE;
+    extent.width = static_cast<double>(logical.width) / PANGO_SCALE;
+    return extent;
+}
+
+std::vector<std::string> EnumerateFontFullNames()
+{
+    std::vector<std::string> names;
+    FcPattern* pattern = FcPatternCreate();
+    FcLangSet* languages = FcLangSetCreate();
+    FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>("en"));
+    FcPatternAddLangSet(pattern, FC_LANG, languages);
+    FcLangSetDestroy(languages);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FULLNAME, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    if (fonts != nullptr) {
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8* name = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FULLNAME, 0, &name) == FcResultMatch)
+                names.emplace_back(reinterpret_cast<const char*>(name));
+        }
+        FcFontSetDestroy(fonts);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return names;
+}
+
+
+} // namespace Platform
