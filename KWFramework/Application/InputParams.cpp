@@ -77,3 +77,14 @@ WideString LKeyParam::ToString() const
 }
 
 } // namespace KW
+
+#include "KWFramework/Application/LMenuActivationParam.h"
+
+namespace KW {
+
+RCPtr<LMenuActivationParam> LMenuActivationParam::Create(const RCPtr<LMenuDescriptor>& menu, std::int32_t itemIndex)
+{
+    return RCPtr<LMenuActivationParam>(new LMenuActivationParam(menu, itemIndex));
+}
+
+} // namespace KW

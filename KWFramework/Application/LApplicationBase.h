@@ -24,8 +24,9 @@ namespace KW {
 template <class TApp>
 class LApplicationBase : public LFrameworkApp {
 public:
-    LApplicationBase(const RCPtr<LStringTable>& frameworkStringTable, const WideString& commandLine)
-        : LFrameworkApp(frameworkStringTable, commandLine.ToNarrow()), mSettingsRCPtr(new LIniFileManager())
+    LApplicationBase(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
+                     const WideString& commandLine)
+        : LFrameworkApp(factory, frameworkStringTable, commandLine.ToNarrow()), mSettingsRCPtr(new LIniFileManager())
     {
         mSettingsRCPtr->Initialize(nullptr);
         mLastTickMs = Platform::MonotonicMilliseconds();

@@ -26,13 +26,16 @@ bool IdIs(const ConstRCPtr<LNotification>& notification, const char16_t* text)
 
 } // namespace
 
-LFrameworkApp::LFrameworkApp(const RCPtr<LStringTable>& frameworkStringTable, const NarrowString& commandLine)
-    : mCommandLine(commandLine), mFrameworkStringTableRCPtr(frameworkStringTable)
+LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
+                             const NarrowString& commandLine)
+    : mControlFactoryRCPtr(factory), mCommandLine(commandLine), mFrameworkStringTableRCPtr(frameworkStringTable)
 {
     gFrameworkApp = this;
     mExiting = false;
     mGlobalHotKeyManagerRCPtr = new LGlobalHotKeyManager(MainQueueReceiver());
     mClipboardRCPtr = LClipboard::Create();
+    if (mControlFactoryRCPtr)
+        mStringTableRCPtr = mControlFactoryRCPtr->GetCurrentStringTable();
 }
 
 LFrameworkApp::~LFrameworkApp()
@@ -46,6 +49,7 @@ LFrameworkApp::~LFrameworkApp()
     mGlobalHotKeyManagerRCPtr = nullptr;
     mStringTableRCPtr = nullptr;
     mFrameworkStringTableRCPtr = nullptr;
+    mControlFactoryRCPtr = nullptr;
 }
 
 void LFrameworkApp::ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
@@ -78,7 +82,7 @@ std::int32_t LFrameworkApp::OnCommandLineFromSecondInstance(const WideString&)
 
 std::int32_t LFrameworkApp::GetCurrentSkinIndex()
 {
-    const std::int32_t current = 0;
+    const std::int32_t current = mControlFactoryRCPtr ? mControlFactoryRCPtr->GetCurrentSkinIndex() : -1;
     const std::int32_t handle = LoadSettings(1);
     if (handle == 0)
         return current;
@@ -95,6 +99,12 @@ KWRESULT LFrameworkApp::SetSkin(std::int32_t skinIndex)
     const KWRESULT font = GetSystemFont(family, points, style);
     if (Failed(font))
         KW_THROW_FAILED_RESULT(font, "KW::LFrameworkApp::SetSkin");
+    if (mControlFactoryRCPtr) {
+        mControlFactoryRCPtr->SetCurrentSkinIndex(skinIndex);
+        // The skin's font overrides the system's where it gives one; the
+        // font object itself comes with the renderer.
+        mControlFactoryRCPtr->GetSkinFont(family, points, style);
+    }
     if (const std::int32_t handle = LoadSettings(1); handle != 0)
         GetSettings()->SetInt(handle, u"CurrentSkinIndex", skinIndex);
     return S_OK;
@@ -123,12 +133,29 @@ KWRESULT LFrameworkApp::RunApplicationStartup()
 {
     try {
         LNotification::SetPoolingEnabled(true);
-        for (const StandardControlClass controlClass : GetBuiltInControlClasses())
-            mBuiltInControlClassNames.Insert(mBuiltInControlClassNames.GetCount(),
-                                             WideString(GetStandardControlClassName(controlClass)));
+        if (!mControlFactoryRCPtr)
+            KW_THROW_NULL_POINTER("Control factory", "KW::LFrameworkApp::RunApplicationStartup");
+        const std::span<const StandardControlRegistration> registrations = GetStandardControlRegistrations();
+        const std::uint32_t editorStart = GetStandardEditorRegistrationStart();
+        for (std::uint32_t i = 0; i < registrations.size(); ++i) {
+            if (i == editorStart) {
+                for (const StandardControlClass controlClass : GetBuiltInControlClasses())
+                    mBuiltInControlClassNames.Insert(mBuiltInControlClassNames.GetCount(),
+                                                     WideString(GetStandardControlClassName(controlClass)));
+            }
+            const StandardControlRegistration& registration = registrations[i];
+            const KWRESULT registered = mControlFactoryRCPtr->RegisterControlClass(
+                registration.skinClassName, GetStandardControlCreator(registration.controlClass));
+            if (Failed(registered))
+                KW_THROW_FAILED_RESULT(registered, "KW::LFrameworkApp::RunApplicationStartup");
+        }
         mGlobalHotKeyManagerRCPtr->GetHotKeyMap().AddFromStringTable(mStringTableRCPtr.Get(), u"GHK");
         mClipboardRCPtr->Initialize();
-        SetSkin(GetCurrentSkinIndex());
+        const std::int32_t last = mControlFactoryRCPtr->GetSkinCount() - 1;
+        if (last >= 0) {
+            const std::int32_t stored = GetCurrentSkinIndex();
+            SetSkin(stored < 0 ? 0 : (stored > last ? last : stored));
+        }
     } catch (const std::exception&) {
         return E_FAIL;
     }
@@ -137,6 +164,7 @@ KWRESULT LFrameworkApp::RunApplicationStartup()
 
 std::int32_t LFrameworkApp::Shutdown()
 {
+    mControlFactoryRCPtr = nullptr;
     mGlobalHotKeyManagerRCPtr = nullptr;
     mClipboardRCPtr = nullptr;
     return 0;

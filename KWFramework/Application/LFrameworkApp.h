@@ -2,6 +2,8 @@
 
 #include "KWFramework/Application/LClipboard.h"
 #include "KWFramework/Application/LGlobalHotKeyManager.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/Notification/LNotificationClient.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
@@ -34,8 +36,10 @@ extern LFrameworkApp* gFrameworkApp;
 // through the queues that the idle pass drains.
 class LFrameworkApp : public LNotificationClient {
 public:
-    // The framework string table and the command line in UTF-8.
-    LFrameworkApp(const RCPtr<LStringTable>& frameworkStringTable, const NarrowString& commandLine);
+    // The control factory with the loaded description, the framework string
+    // table and the command line in UTF-8.
+    LFrameworkApp(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
+                  const NarrowString& commandLine);
 
     // "NID_APP_EXIT_REQ" marks the application exiting; other ids are ignored.
     void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
@@ -90,14 +94,18 @@ public:
     virtual std::int32_t DiscardObject(RCPtr<LRefCountedObject>& object, std::int32_t, std::int32_t);
     virtual std::int32_t OnPowerBroadcast(std::int32_t, std::int32_t) = 0;
 
-    // The framework's share of start-up: notification pooling, the control
-    // class names, the global hot keys, the clipboard and the stored skin.
-    // 0, or E_FAIL when an exception ended it.
+    // The framework's share of start-up: notification pooling, the standard
+    // control classes, the global hot keys, the clipboard and the stored
+    // skin. 0, or E_FAIL when an exception ended it. A stored skin index
+    // below 0 selects the first skin, one past the last the last skin;
+    // without skins no skin is chosen and nothing is stored.
+
     virtual KWRESULT RunApplicationStartup();
     virtual void OnBeforeMainLoop() {}
-    // Releases the hot keys and the clipboard service.
+    // Releases the control factory, the hot keys and the clipboard service.
     virtual std::int32_t Shutdown();
 
+    const RCPtr<LControlFactory>& GetControlFactory() const { return mControlFactoryRCPtr; }
     const RCPtr<LGlobalHotKeyManager>& GetGlobalHotKeyManager() const { return mGlobalHotKeyManagerRCPtr; }
     const RCPtr<LClipboard>& GetClipboard() const { return mClipboardRCPtr; }
     const RCPtr<LStringTable>& GetFrameworkStringTable() const { return mFrameworkStringTableRCPtr; }
@@ -114,6 +122,7 @@ public:
 protected:
     ~LFrameworkApp() override;
 
+    RCPtr<LControlFactory> mControlFactoryRCPtr;
     NarrowString mCommandLine;
     RCPtr<LStringTable> mFrameworkStringTableRCPtr;
     // The application's table: the current skin's when the object was made.

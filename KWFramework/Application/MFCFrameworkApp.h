@@ -4,7 +4,9 @@
 #include "KWFramework/Application/ProcessExitCode.h"
 #include "KWFramework/Application/StartupValues.h"
 #include "KWFramework/Application/Version.h"
-#include "KWFramework/ControlBase/FrameworkStringTable.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
+#include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/ObjectBase/Throw.h"
@@ -41,16 +43,17 @@ public:
     static constexpr std::int32_t kExitStartupFailed = 7;
     static constexpr std::int32_t kExitAnotherInstance = 8;
 
-    // Makes the application object: framework string table, command line,
-    // arguments. Tests give their own.
-    using ApplicationMaker =
-        std::function<RCPtr<TApp>(const RCPtr<LStringTable>&, const WideString&, const StringArray&)>;
+    // Makes the application object: control factory, framework string
+    // table, command line, arguments. Tests give their own.
+    using ApplicationMaker = std::function<RCPtr<TApp>(const RCPtr<LControlFactory>&, const RCPtr<LStringTable>&,
+                                                       const WideString&, const StringArray&)>;
 
     explicit MFCFrameworkApp(ApplicationMaker maker = nullptr) : mMaker(std::move(maker))
     {
         if (!mMaker) {
-            mMaker = [](const RCPtr<LStringTable>& table, const WideString& commandLine, const StringArray& arguments) {
-                return RCPtr<TApp>(new TApp(table, commandLine, arguments));
+            mMaker = [](const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& table,
+                        const WideString& commandLine, const StringArray& arguments) {
+                return RCPtr<TApp>(new TApp(factory, table, commandLine, arguments));
             };
         }
     }
@@ -84,13 +87,25 @@ public:
         return GetProcessExitCode();
     }
 
-    // The framework table, the window class name and the single-instance
-    // check. False ends the process: another instance runs (exit 8) or
-    // start-up failed (exit 7).
+    // The control factory, which becomes the skin model's current one, the
+    // framework table, the window class name and the single-instance check.
+    // False ends the process: another instance runs (exit 8) or start-up
+    // failed (exit 7).
     bool InitApplication()
     {
         try {
-            mStringTableRCPtr = GetFrameworkStringTable();
+            mControlFactoryRCPtr = LControlFactory::Create(Version().GetProductName());
+            SetCurrentControlFactory(mControlFactoryRCPtr);
+            const KWRESULT loaded =
+                mControlFactoryRCPtr->LoadApplicationDescriptor(mDescriptionLocation, mStartupLocale);
+            if (Failed(loaded)) {
+                const std::string reason = mControlFactoryRCPtr->GetJsonBackend().GetLastLoadError().ToString();
+                ThrowFailedResult(FormatFailedResult(
+                    loaded, " : " + KW_WHERE_STRING("KW::MFCFrameworkApp<class LApplication>::InitApplication") +
+                                " : the application description could not be loaded" +
+                                (reason.empty() ? std::string() : ": " + reason)));
+            }
+            mStringTableRCPtr = mControlFactoryRCPtr->GetBuiltInStringTable();
             const std::string className = WideString(GetWindowClassName()).ToNarrow().GetText();
             if (!CheckSingleInstance(className))
                 return false;
@@ -118,7 +133,7 @@ public:
     {
         RCPtr<TApp> application;
         try {
-            application = mMaker(mStringTableRCPtr, mCommandLine, mArguments);
+            application = mMaker(mControlFactoryRCPtr, mStringTableRCPtr, mCommandLine, mArguments);
             mApplicationRCPtr = application;
             if (mListener.IsListening())
                 application->SetSecondInstanceSource([this] { return mListener.TakeCommandLine(); });
@@ -157,9 +172,13 @@ public:
 
     int ExitInstance() { return 1; }
 
-    // Releases the framework string table and the single-instance listener.
+    // Clears the current factory, releases the factory and the framework
+    // string table, and stops the single-instance listener.
     void ReleaseFramework()
     {
+        if (mControlFactoryRCPtr && GetCurrentControlFactory() == mControlFactoryRCPtr)
+            SetCurrentControlFactory(nullptr);
+        mControlFactoryRCPtr = nullptr;
         mStringTableRCPtr = nullptr;
         mListener.Stop();
     }
@@ -168,9 +187,14 @@ public:
     WideString GetCompanyName() const { return Version().GetCompanyName(); }
     WideString GetProductName() const { return Version().GetProductName(); }
 
+    // Where the application description is read: "::", the embedded
+    // resources (folder 1), unless set before RunEntry.
+    void SetDescriptionLocation(const WideString& location) { mDescriptionLocation = location; }
+
     bool IsFirstInstance() const { return mIsFirstInstance; }
     const Platform::InstanceListener& GetInstanceListener() const { return mListener; }
     const RCPtr<TApp>& GetApplication() const { return mApplicationRCPtr; }
+    const RCPtr<LControlFactory>& GetControlFactory() const { return mControlFactoryRCPtr; }
     std::uint32_t GetStartupLocaleId() const { return mStartupLocale; }
 
 private:
@@ -246,6 +270,8 @@ private:
     }
 
     ApplicationMaker mMaker;
+    WideString mDescriptionLocation = GetApplicationFolder(1);
+    RCPtr<LControlFactory> mControlFactoryRCPtr;
     RCPtr<LStringTable> mStringTableRCPtr;
     RCPtr<TApp> mApplicationRCPtr;
     bool mIsFirstInstance = true;

@@ -1,5 +1,12 @@
 #include "KWFramework/Application/StandardControlClassTable.h"
 
+#include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/Utilities/Storage/StringT.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
 namespace KW {
 
 namespace {
@@ -249,6 +256,40 @@ static_assert(std::size(kRegistrations) == 131);
 static_assert(std::size(kBuiltInClasses) == 39);
 
 } // namespace
+
+namespace {
+
+template <std::size_t I>
+RCPtr<LControl>& CreateNotBuilt(RCPtr<LControl>&, const RCPtr<LControl>&, const RCPtr<LControlDescriptor>&,
+                                const RCPtr<LRootWindow>&)
+{
+    ThrowControlClassNotBuilt(kClassNames[I]);
+}
+
+template <std::size_t... I>
+constexpr std::array<ControlCreateFunction, sizeof...(I)> MakeNotBuiltCreators(std::index_sequence<I...>)
+{
+    return {&CreateNotBuilt<I>...};
+}
+
+// Each class's creator; a class's issue replaces its entry with the class's
+// own LControl::Create when its controls are built.
+constexpr std::array<ControlCreateFunction, kStandardControlClassCount> kCreators =
+    MakeNotBuiltCreators(std::make_index_sequence<kStandardControlClassCount>());
+
+} // namespace
+
+void ThrowControlClassNotBuilt(const char16_t* className)
+{
+    const std::string name = WideString(className).ToNarrow().GetText();
+    ThrowRuntimeErrorString("Runtime Error : " + name + " is not part of this build : " +
+                            KW_WHERE_STRING("KW::LControl::Create<class KW::" + name + ">"));
+}
+
+ControlCreateFunction GetStandardControlCreator(StandardControlClass controlClass)
+{
+    return kCreators[static_cast<std::size_t>(controlClass)];
+}
 
 std::span<const StandardControlRegistration> GetStandardControlRegistrations()
 {

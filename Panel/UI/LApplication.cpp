@@ -1,5 +1,6 @@
 #include "Panel/UI/LApplication.h"
 
+#include "KWFramework/Application/StandardControlClassTable.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "Panel/Engine/LUpdateEngineInterface.h"
 
@@ -9,9 +10,20 @@
 
 namespace KW {
 
-LApplication::LApplication(const RCPtr<LStringTable>& frameworkStringTable, const WideString& commandLine,
-                           const StringArray& arguments, ProcessorFactory processorFactory)
-    : LApplicationBase<LApplication>(frameworkStringTable, commandLine),
+namespace {
+
+RCPtr<LControl>& CreateMainControl(RCPtr<LControl>&, const RCPtr<LControl>&, const RCPtr<LControlDescriptor>&,
+                                   const RCPtr<LRootWindow>&)
+{
+    ThrowControlClassNotBuilt(u"LMainControl");
+}
+
+} // namespace
+
+LApplication::LApplication(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
+                           const WideString& commandLine, const StringArray& arguments,
+                           ProcessorFactory processorFactory)
+    : LApplicationBase<LApplication>(factory, frameworkStringTable, commandLine),
       mArguments(arguments),
       mProcessorFactory(std::move(processorFactory))
 {
@@ -30,6 +42,8 @@ KWRESULT LApplication::RunApplicationStartup()
     const KWRESULT started = LApplicationBase<LApplication>::RunApplicationStartup();
     if (Failed(started))
         return started;
+    // The updater's screen is not part of this build yet.
+    mControlFactoryRCPtr->RegisterControlClass(u"Tidewell.MainControl", &CreateMainControl);
     mUpdateProcessorRCPtr = mProcessorFactory();
     if (!mUpdateProcessorRCPtr)
         KW_THROW_NULL_POINTER("Update processor", "KW::LApplication::RunApplicationStartup");
@@ -42,6 +56,8 @@ KWRESULT LApplication::RunApplicationStartup()
 
 KWRESULT LApplication::CreateMainWindow(std::int32_t)
 {
+    if (!mControlFactoryRCPtr || !mControlFactoryRCPtr->FindControlDescriptor(GetMainControlName()))
+        KW_THROW_NULL_POINTER("Invalid Control Name", "KW::LApplicationBase<class LApplication>::CreateMainWindow");
     const RCPtr<LUpdateEngineInterface> engine =
         mUpdateProcessorRCPtr ? mUpdateProcessorRCPtr->GetEngine() : RCPtr<LUpdateEngineInterface>();
     while (engine && engine->GetUpdateResult(false) == UpdateResult::Running) {

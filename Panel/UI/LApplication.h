@@ -19,7 +19,8 @@ public:
 
     // The command line as one text and the program's arguments without its
     // own name.
-    LApplication(const RCPtr<LStringTable>& frameworkStringTable, const WideString& commandLine,
+    LApplication(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
+                 const WideString& commandLine,
                  const StringArray& arguments, ProcessorFactory processorFactory = nullptr);
 
     // "NID_APP_EXIT_REQ": refused while an update runs, else the exit.
@@ -28,12 +29,15 @@ public:
     WideString GetSkinVersion() override { return u"1_0_0"; }
     WideString GetMainControlName() override { return u"mainControl"; }
 
-    // The framework's start-up, then the update processor: made, and given
+    // The framework's start-up, the main control's class "Tidewell.MainControl",
+    // then the update processor: made, and given
     // the arguments. A stop code from it (the command line's work is done)
     // is returned as it is.
     KWRESULT RunApplicationStartup() override;
 
-    // The window is not part of this build: a running update is let finish,
+    // Without a "mainControl" in the current skin this fails (the error
+    // "Invalid Control Name"). The window itself is not part of this build:
+    // a running update is let finish,
     // with the queued notifications delivered as the window's timer would,
     // and the program says so and ends (the stop code).
     KWRESULT CreateMainWindow(std::int32_t rendererKind) override;

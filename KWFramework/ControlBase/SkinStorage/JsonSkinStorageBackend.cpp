@@ -3,15 +3,38 @@
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LLookDescriptorBase.h"
 #include "KWFramework/ControlBase/LNonClientList.h"
+#include "KWFramework/ControlBase/LSkinDescriptor.h"
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
+#include "KWFramework/System/DebugLog.h"
 
 namespace KW {
 
-KWRESULT JsonSkinStorageBackend::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>&, const WideString&)
+JsonSkinStorageBackend::~JsonSkinStorageBackend() = default;
+
+void JsonSkinStorageBackend::SetLocation(const WideString& location)
 {
-    return E_FAIL;
+    const std::u16string_view text = location.GetView();
+    mLocation = WideString(text.substr(0, text.find(u'\0')));
 }
 
+KWRESULT JsonSkinStorageBackend::LoadApplicationDescriptor(RCPtr<LApplicationDescriptor>& descriptor,
+                                                           const WideString& name)
+{
+    ControlSkinMap controlSkins;
+    JsonLoadError error;
+    const KWRESULT result = LoadApplicationJson(mLocation, name, descriptor, controlSkins, &error);
+    mControlSkinCache = std::move(controlSkins);
+    if (Failed(result)) {
+        mLastLoadError = std::move(error);
+        std::ostream& log = DebugLog::GetInstance().GetNarrowStream();
+        log << "The application description could not be loaded: " << mLastLoadError.ToString() << std::endl;
+    } else {
+        mLastLoadError = JsonLoadError();
+    }
+    return result;
+}
+
+// Item files lie below the skin source root, which no program sets.
 KWRESULT JsonSkinStorageBackend::LoadLook(RCPtr<LLookDescriptorBase>& look, const WideString&)
 {
     look = nullptr;

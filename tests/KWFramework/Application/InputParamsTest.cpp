@@ -1,4 +1,5 @@
 #include "KWFramework/Application/LKeyParam.h"
+#include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/Application/LMouseButtonParam.h"
 #include "KWFramework/Application/LMouseWheelParam.h"
 #include "KWFramework/Application/LValueParam.h"
@@ -30,6 +31,14 @@ TEST(InputParams, TextForms)
                   std::string("point(1, 2)  modifiers: 0x00000000  direction: ") + directions[direction]);
     EXPECT_EQ(Narrow(LValueParam::Create(0.25, 50)->ToString()), "ValueParam = 0.250000");
     EXPECT_EQ(Narrow(LKeyParam::Create(KeyCode::FromString(u"alt+vkey_f4"), true)->ToString()), "Alt+VKEY_F4");
+}
+
+TEST(InputParams, MenuActivationHoldsItsMenu)
+{
+    const RCPtr<LMenuActivationParam> none = LMenuActivationParam::Create(nullptr, -1);
+    EXPECT_FALSE(none->mMenuRCPtr);
+    EXPECT_EQ(none->mItemIndex, -1);
+    EXPECT_EQ(LMenuActivationParam::Pool::GetAllocator().GetBlockCount(), 1u);
 }
 
 TEST(InputParams, ReleaseRecordKeepsTheButtonsStillHeld)

@@ -1,0 +1,891 @@
+#include "KWFramework/ControlBase/SkinStorage/JsonDescriptionReader.h"
+
+#include "KWFramework/ControlBase/AppSkinName.h"
+#include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LApplicationDescriptor.h"
+#include "KWFramework/ControlBase/LColorizer.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LControlIdentifier.h"
+#include "KWFramework/ControlBase/LCreateParamTable.h"
+#include "KWFramework/ControlBase/LDockedPart.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/ControlBase/LLookDescriptor.h"
+#include "KWFramework/ControlBase/LLookDescriptorBase.h"
+#include "KWFramework/ControlBase/LLookTextDescriptor.h"
+#include "KWFramework/ControlBase/LNonClientList.h"
+#include "KWFramework/ControlBase/LSkinDescriptor.h"
+#include "KWFramework/ControlBase/LSkinIdentifier.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/ControlBase/LVisualPartDescriptor.h"
+#include "KWFramework/ControlBase/SkinNames.h"
+#include "KWFramework/ControlBase/SkinStorage/JsonValueReaders.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
+#include "KWFramework/Utilities/Storage/FileOrResource.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+namespace KW {
+namespace {
+
+std::string ToUtf8(const WideString& text)
+{
+    const NarrowString narrow = text.ToNarrow();
+    return std::string(narrow.GetText(), narrow.GetLength());
+}
+
+// The state of one document being read.
+class ReaderContext : public JsonDescriptionContext {
+public:
+    ReaderContext(const WideString& location, JsonLoadState& state, Json document)
+        : JsonDescriptionContext(std::u16string(location.GetView())), state(state), document(std::move(document))
+    {
+    }
+
+    WideString GetLocation() const { return WideString(std::u16string_view(location)); }
+
+    JsonLoadState& state;
+    Json document;
+    StringArray suffixList;
+    ControlSkinMap controlSkinMap;
+};
+
+using Scope = JsonReadTrace::Scope;
+using ControlDescriptorList = std::vector<RCPtr<LControlDescriptor>>;
+
+[[noreturn]] void ThrowFailedControlSkin(const SkinKey& key, const char* why = nullptr)
+{
+    std::string message = "failed to load control skin: " + ToUtf8(key.ToString());
+    if (why != nullptr)
+        message += std::string(" (") + why + ")";
+    ThrowDescriptionError(message);
+}
+
+// Marks a control skin as being read for as long as it is.
+class ReadingMark {
+public:
+    ReadingMark(JsonLoadState& state, const void* document, const SkinKey& key)
+        : mState(state), mEntry(document, key)
+    {
+        if (mState.reading.count(mEntry) != 0)
+            ThrowFailedControlSkin(key, "it contains itself");
+        if (mState.reading.size() >= kMaxControlSkinsInReading)
+            ThrowFailedControlSkin(key, "more than 64 control skins nested");
+        mState.reading.insert(mEntry);
+    }
+    ReadingMark(const ReadingMark&) = delete;
+    ReadingMark& operator=(const ReadingMark&) = delete;
+    ~ReadingMark() { mState.reading.erase(mEntry); }
+
+private:
+    JsonLoadState& mState;
+    std::pair<const void*, SkinKey> mEntry;
+};
+
+const Json& RequireArray(const Json& value)
+{
+    if (!value.is_array())
+        ThrowDescriptionError("array expected");
+    return value;
+}
+
+bool TextEquals(const Json& object, const char* key, const std::string& utf8)
+{
+    if (!object.is_object())
+        return false;
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() && found->get_ref<const std::string&>() == utf8;
+}
+
+Json ParseBytes(const std::vector<std::uint8_t>& bytes)
+{
+    return ParseJsonDocument(bytes.data(), bytes.size());
+}
+
+// Whole file bytes of a control-skin file; raises "failed to read file".
+std::vector<std::uint8_t> ReadFileBytes(const WideString& path)
+{
+    std::vector<std::uint8_t> bytes;
+    if (path.GetView().starts_with(u"::") || Failed(LoadFileOrResource(path, WideString(u"KWJSON"), bytes)))
+        throw std::runtime_error("failed to read file");
+    return bytes;
+}
+
+RCPtr<LColorizer> ReadColorizerElement(const Json& element, WideString& name)
+{
+    const ColorizerRecord record = ReadColorizerRecord(element, ColorizerName::Read);
+    name = record.name;
+    return MakeColorizerFromRecord(record);
+}
+
+ImageSource ResolveImage(ReaderContext& context, const Json& element, const char* fileKey, const char* xKey,
+                         const char* yKey, std::int32_t width, std::int32_t height, const char* emptyMessage,
+                         const char* missingMessage)
+{
+    Scope scope(context.state.trace, fileKey);
+    const WideString fileName = ReadJsonText(element, fileKey);
+    if (fileName.IsEmpty())
+        ThrowDescriptionError(emptyMessage);
+    ImageSource image;
+    image.fileName = ResolveImageFilePath(context.GetLocation(), fileName);
+    if (image.fileName.IsEmpty())
+        ThrowDescriptionError(missingMessage);
+    image.x = ReadJsonInteger(element, xKey);
+    image.y = ReadJsonInteger(element, yKey);
+    image.width = width;
+    image.height = height;
+    return image;
+}
+
+RCPtr<LVisualPartDescriptor> ReadPartElement(ReaderContext& context, const Json& element, WideString& name)
+{
+    name = ReadJsonText(element, "name");
+    const std::int32_t width = ReadJsonInteger(element, "width");
+    const std::int32_t height = ReadJsonInteger(element, "height");
+    const std::int32_t resize = ParseResizeType(ReadJsonText(element, "resize"));
+    ImageSource image;
+    if (JsonHasKey(element, "imageFile"))
+        image = ResolveImage(context, element, "imageFile", "imageLocX", "imageLocY", width, height,
+                             "'imageFile' is defined but empty", "image file could not be found");
+    RCPtr<LColorizer> colorizer;
+    WideString colorizerName;
+    if (ReadOptionalJsonText(element, "colorizer", colorizerName)) {
+        const auto found = context.colorizerMap.find(colorizerName);
+        if (found == context.colorizerMap.end()) {
+            Scope scope(context.state.trace, "colorizer");
+            ThrowDescriptionError("colorizer not found");
+        }
+        colorizer = found->second;
+    }
+    if (!colorizer && image.fileName.IsEmpty())
+        ThrowDescriptionError("neither 'colorizer' nor 'imageFile' is defined");
+    float alpha = 1.0f;
+    ReadOptionalJsonReal(element, "colorizerAlphaMod", alpha);
+    ImageSource mask;
+    if (JsonHasKey(element, "maskFile"))
+        mask = ResolveImage(context, element, "maskFile", "maskLocX", "maskLocY", width, height,
+                            "'maskFile' is defined but empty", "mask file could not be found");
+
+    RCPtr<LVisualPartDescriptor> part;
+    if (!image.fileName.IsEmpty()) {
+        if (!IsAutomaticName(name))
+            part = MakeNamedPartFromImage(name, image, resize, colorizer, alpha, mask);
+        if (!part)
+            part = MakePartFromImage(image, resize, colorizer, alpha, mask);
+    } else {
+        if (!IsAutomaticName(name))
+            part = MakeNamedPartFromColorizer(name, colorizer, width, height, resize, alpha, mask);
+        if (!part)
+            part = MakePartFromColorizer(colorizer, width, height, resize, alpha, mask);
+    }
+    return part;
+}
+
+RCPtr<LVisualPartDescriptor> FindPart(ReaderContext& context, const WideString& name, const char* message)
+{
+    const auto found = context.partMap.find(name);
+    if (found == context.partMap.end())
+        ThrowDescriptionError(message);
+    return found->second;
+}
+
+RCPtr<LNonClientList> ReadNonClientListElement(ReaderContext& context, const Json& element, WideString& name)
+{
+    name = ReadJsonText(element, "name");
+    Scope partsScope(context.state.trace, "parts");
+    const Json& parts = RequireArray(element.at("parts"));
+    ConstRCPtrArray<LDockedPart> docked;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Scope scope(context.state.trace, i);
+        const DockedPartRecord record = ReadDockedPartRecord(parts[i]);
+        RCPtr<LVisualPartDescriptor> part;
+        {
+            Scope nameScope(context.state.trace, "name");
+            part = FindPart(context, record.partName, "part not found");
+        }
+        DockedPartLayout layout;
+        layout.sideMask = record.offsetMask;
+        layout.left = record.left;
+        layout.top = record.top;
+        layout.right = record.right;
+        layout.bottom = record.bottom;
+        layout.hasWidth = record.hasWidth && record.width > 0;
+        layout.width = layout.hasWidth ? record.width : 0;
+        layout.hasHeight = record.hasHeight && record.height > 0;
+        layout.height = layout.hasHeight ? record.height : 0;
+        docked.Add(ConstRCPtr<LDockedPart>(MakeDockedPart(part, layout)));
+    }
+    RCPtr<LNonClientList> list;
+    if (!IsAutomaticName(name))
+        list = MakeNamedNonClientList(name, docked);
+    if (!list)
+        list = MakeNonClientList(docked);
+    return list;
+}
+
+RCPtr<LLookDescriptor> ReadLookElement(ReaderContext& context, const Json& element, WideString& name)
+{
+    name = ReadJsonText(element, "name");
+    RCPtr<LDockedPart> clientPart;
+    {
+        Scope scope(context.state.trace, "clientPart");
+        const ClientPartRecord record = ReadClientPartRecord(element.at("clientPart"));
+        Scope nameScope(context.state.trace, "name");
+        DockedPartLayout layout;
+        layout.sideMask = kDockLeft | kDockTop | kDockRight | kDockBottom;
+        layout.left = record.left;
+        layout.top = record.top;
+        layout.right = record.right;
+        layout.bottom = record.bottom;
+        clientPart = MakeDockedPart(FindPart(context, record.partName, "part not found"), layout);
+    }
+    RCPtr<LNonClientList> nonClientList;
+    WideString listName;
+    if (ReadOptionalJsonText(element, "nonClientList", listName)) {
+        const auto found = context.nonClientListMap.find(listName);
+        if (found == context.nonClientListMap.end()) {
+            Scope scope(context.state.trace, "nonClientList");
+            ThrowDescriptionError("non-client list not found");
+        }
+        nonClientList = found->second;
+    }
+    RCPtr<LLookTextDescriptor> text;
+    if (JsonHasKey(element, "text")) {
+        Scope scope(context.state.trace, "text");
+        const TextPlacementRecord record = ReadTextPlacementRecord(element.at("text"));
+        RCPtr<LVisualPartDescriptor> part;
+        {
+            Scope partScope(context.state.trace, "part");
+            part = FindPart(context, record.partName, "text foreground client part not found");
+        }
+        LookTextBox box;
+        box.xNearRelative = record.xRelStart;
+        box.xNearAbsolute = record.xAbsStart;
+        box.xFarRelative = record.xRelEnd;
+        box.xFarAbsolute = record.xAbsEnd;
+        box.xAlignment = record.xAlignment;
+        box.yNearRelative = record.yRelStart;
+        box.yNearAbsolute = record.yAbsStart;
+        box.yFarRelative = record.yRelEnd;
+        box.yFarAbsolute = record.yAbsEnd;
+        box.yAlignment = record.yAlignment;
+        text = RCPtr<LLookTextDescriptor>(new LLookTextDescriptor(box, part, nullptr));
+    }
+    RCPtr<LLookDescriptorBase> look;
+    if (!IsAutomaticName(name))
+        look = MakeNamedLookDescriptorBase(name, clientPart, nonClientList, text);
+    if (!look)
+        look = MakeLookDescriptorBase(clientPart, nonClientList, text);
+    return LLookDescriptor::Create(look);
+}
+
+template <class Map, class ReadElement>
+void ReadItemArray(ReaderContext& context, const Json& object, const char* key, Map& map, ReadElement read)
+{
+    if (!JsonHasKey(object, key))
+        return;
+    Scope scope(context.state.trace, key);
+    const Json& array = RequireArray(object.at(key));
+    for (std::size_t i = 0; i < array.size(); ++i) {
+        Scope elementScope(context.state.trace, i);
+        WideString name;
+        auto item = read(array[i], name);
+        map.emplace(name, item);
+    }
+}
+
+RCPtr<LSkinDescriptor> ReadControlSkinBody(ReaderContext& context, const Json& element, const WideString& className,
+                                           const WideString& skinName, bool sortSubControls);
+void ReadSkinItems(ReaderContext& context, const Json& object);
+
+RCPtr<LSkinDescriptor> FindInternalControlSkin(ReaderContext& context, const WideString& className,
+                                               const WideString& skinName)
+{
+    SkinKey key{className, skinName, {}};
+    const auto known = context.controlSkinMap.find(key);
+    if (known != context.controlSkinMap.end())
+        return known->second;
+    if (!JsonHasKey(context.document, "controls") || !context.document.at("controls").is_array())
+        return RCPtr<LSkinDescriptor>();
+    const Json& controls = context.document.at("controls");
+    const std::string classText = ToUtf8(className);
+    const std::string skinText = ToUtf8(skinName);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        if (!TextEquals(controls[i], "class", classText) || !TextEquals(controls[i], "skin", skinText))
+            continue;
+        // The element is read where it stands in the document.
+        JsonReadTrace::FileScope place(context.state.trace, context.state.trace.GetCurrentFile(),
+                                       {"controls", std::to_string(i)});
+        ReadingMark mark(context.state, &context, key);
+        RCPtr<LSkinDescriptor> skin = ReadControlSkinBody(context, controls[i], className, skinName, true);
+        context.controlSkinMap.emplace(std::move(key), skin);
+        return skin;
+    }
+    return RCPtr<LSkinDescriptor>();
+}
+
+RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const WideString& className,
+                                               const WideString& skinName, StringArray& suffixes);
+
+RCPtr<LStringTable> ReadStringTable(ReaderContext& context, const Json& value)
+{
+    const Json& entries = RequireArray(value);
+    StringTableMap map;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Scope scope(context.state.trace, i);
+        const Json& entry = entries[i];
+        const WideString id = ReadJsonText(entry, "id");
+        WideString help;
+        ReadOptionalJsonText(entry, "help", help);
+        Scope stringsScope(context.state.trace, "strings");
+        const Json& strings = entry.at("strings");
+        if (!strings.is_array())
+            throw JsonDescriptionError(302, std::string("type must be array, but is ") + strings.type_name());
+        std::map<std::uint32_t, WideString> texts;
+        for (std::size_t s = 0; s < strings.size(); ++s) {
+            Scope stringScope(context.state.trace, s);
+            const std::uint32_t language = ReadJsonUnsigned(strings[s], "lcid");
+            texts.emplace(language, ReadJsonText(strings[s], "text"));
+        }
+        map.emplace(id, StringTableEntry(help, std::move(texts)));
+    }
+    return MakeStringTable(map);
+}
+
+RCPtr<LCreateParamTable> ReadCreateParams(ReaderContext& context, const Json& value)
+{
+    const Json& entries = RequireArray(value);
+    RCPtr<LCreateParamTable> table = MakeCreateParamTable(CreateParamMap());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Scope scope(context.state.trace, i);
+        const Json& entry = entries[i];
+        const WideString id = ReadJsonText(entry, "id");
+        const WideString typeText = ReadJsonText(entry, "type");
+        std::int32_t type;
+        if (typeText == u"bool")
+            type = 0;
+        else if (typeText == u"integer")
+            type = 1;
+        else if (typeText == u"real")
+            type = 2;
+        else if (typeText == u"string")
+            type = 3;
+        else
+            ThrowDescriptionError("unexpected create param type value");
+        table->SetEntry(id, ReadJsonText(entry, "value"), type);
+    }
+    return table;
+}
+
+void ReadAxis(ReaderContext& context, const Json& axisObject, LLayoutDescriptor::Axis& axis)
+{
+    {
+        Scope scope(context.state.trace, "position");
+        const Json& position = axisObject.at("position");
+        axis.position.anchor = ReadJsonReal(position, "anchor");
+        axis.position.docked = ReadJsonBool(position, "docked");
+        axis.position.relOffset = ReadJsonReal(position, "relOffset");
+        axis.position.absOffset = ReadJsonInteger(position, "absOffset");
+        const LayoutReference reference =
+            ParseLayoutReference(LayoutReferenceRole::Position, ReadJsonText(position, "reference"));
+        axis.position.kind = reference.kind;
+        axis.position.name = reference.name;
+    }
+    {
+        Scope scope(context.state.trace, "size");
+        const Json& size = axisObject.at("size");
+        axis.size.relOffset = ReadJsonReal(size, "relOffset");
+        axis.size.absOffset = ReadJsonInteger(size, "absOffset");
+        const LayoutReference reference = ParseLayoutReference(LayoutReferenceRole::Size, ReadJsonText(size, "reference"));
+        axis.size.kind = reference.kind;
+        axis.size.name = reference.name;
+    }
+    for (const char* key : {"minSize", "maxSize"}) {
+        Scope scope(context.state.trace, key);
+        const Json& limitObject = axisObject.at(key);
+        SizeLimitSpec& limit = key[1] == 'i' ? axis.minSize : axis.maxSize;
+        limit.relOffset = ReadJsonReal(limitObject, "relOffset");
+        limit.absOffset = ReadJsonInteger(limitObject, "absOffset");
+        const LayoutReference reference =
+            ParseLayoutReference(LayoutReferenceRole::SizeLimit, ReadJsonText(limitObject, "reference"));
+        limit.named = reference.kind != 0;
+        limit.name = reference.name;
+    }
+}
+
+RCPtr<LLayoutDescriptor> ReadLayout(ReaderContext& context, const Json& value)
+{
+    RCPtr<LLayoutDescriptor> layout(new LLayoutDescriptor());
+    layout->clip = ReadJsonBool(value, "clip");
+    layout->zOrder = ReadJsonInteger(value, "zOrder");
+    layout->tabStop = ReadJsonInteger(value, "tabStop");
+    layout->visible = ReadJsonBool(value, "visible");
+    layout->lOrder = ReadJsonInteger(value, "lOrder");
+    {
+        Scope scope(context.state.trace, "xPlacement");
+        ReadAxis(context, value.at("xPlacement"), layout->x);
+    }
+    {
+        Scope scope(context.state.trace, "yPlacement");
+        ReadAxis(context, value.at("yPlacement"), layout->y);
+    }
+    return layout;
+}
+
+RCPtr<LControlDescriptor> ReadControlEntry(ReaderContext& context, const Json& entry, const WideString& ownerClass,
+                                           const WideString& ownerSkin)
+{
+    const WideString name = ReadJsonText(entry, "name");
+    const WideString className = ReadJsonText(entry, "class");
+    const WideString skinName = ReadJsonText(entry, "skin");
+    bool external = false;
+    WideString storage;
+    if (ReadOptionalJsonText(entry, "storage", storage)) {
+        if (storage == u"external")
+            external = true;
+        else if (!(storage == u"internal"))
+            ThrowDescriptionError("unexpected component storage type: ", storage);
+    }
+
+    RCPtr<LSkinDescriptor> skin;
+    if (external) {
+        try {
+            StringArray suffixes = context.suffixList;
+            skin = ReadExternalControlSkin(context, className, skinName, suffixes);
+        } catch (const std::exception&) {
+            // The file could not be read: the "controls" arrays stand in for it.
+            context.state.trace.ClearPlace();
+            skin = RCPtr<LSkinDescriptor>();
+        }
+    }
+    if (!skin)
+        skin = FindInternalControlSkin(context, className, skinName);
+    if (!skin)
+        ThrowFailedControlSkin(SkinKey{className, skinName, {}});
+
+    RCPtr<LControlDescriptor> descriptor(new LControlDescriptor(className, name, ownerClass, ownerSkin));
+    descriptor->SetSkin(skin);
+    // The descriptor may hold its own copy of the skin, which is stored
+    // where the skin is.
+    const RCPtr<LSkinDescriptor>& own = descriptor->GetSkin();
+    if (own && own.Get() != skin.Get()) {
+        own->SetStoredExternally(skin->IsStoredExternally());
+        own->GetSuffixes() = skin->GetSuffixes();
+    }
+    if (JsonHasKey(entry, "stringTable")) {
+        Scope scope(context.state.trace, "stringTable");
+        descriptor->SetStringTable(ReadStringTable(context, entry.at("stringTable")));
+    }
+    if (JsonHasKey(entry, "createParams")) {
+        Scope scope(context.state.trace, "createParams");
+        descriptor->SetCreateParams(ReadCreateParams(context, entry.at("createParams")));
+    }
+    RCPtr<LFontDescriptor> font;
+    LFontDescriptor::Create(font);
+    bool inherits = true;
+    if (JsonHasKey(entry, "font")) {
+        Scope scope(context.state.trace, "font");
+        const Json& fontObject = entry.at("font");
+        ReadOptionalJsonBool(fontObject, "inheritsFromParent", inherits);
+        bool relative = false;
+        if (ReadOptionalJsonBool(fontObject, "sizeIsRelative", relative))
+            font->SetSizeRelative(relative);
+        WideString family;
+        if (ReadOptionalJsonText(fontObject, "family", family))
+            font->SetFamily(family);
+        float size = 0.0f;
+        if (ReadOptionalJsonReal(fontObject, "size", size))
+            font->SetSize(size);
+        std::int32_t style = 0;
+        if (ReadOptionalJsonInteger(fontObject, "style", style))
+            font->SetStyle(style);
+        std::int32_t overflow = 0;
+        if (ReadOptionalJsonTextOverflow(fontObject, "xOverflow", overflow))
+            font->SetXOverflow(overflow);
+        if (ReadOptionalJsonTextOverflow(fontObject, "yOverflow", overflow))
+            font->SetYOverflow(overflow);
+    }
+    RCPtr<LFontDescriptor> copy;
+    font->Clone(copy);
+    descriptor->SetFont(copy);
+    descriptor->SetFontInheritsFromParent(inherits);
+    {
+        Scope scope(context.state.trace, "layout");
+        descriptor->SetLayoutDescriptor(ReadLayout(context, entry.at("layout")));
+    }
+    return descriptor;
+}
+
+ControlDescriptorList ReadControlEntries(ReaderContext& context, const Json& value, const WideString& ownerClass,
+                                         const WideString& ownerSkin)
+{
+    const Json& entries = RequireArray(value);
+    ControlDescriptorList list;
+    list.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Scope scope(context.state.trace, i);
+        list.push_back(ReadControlEntry(context, entries[i], ownerClass, ownerSkin));
+    }
+    return list;
+}
+
+RCPtr<LookDescriptorList> ReadLookList(ReaderContext& context, const Json& object)
+{
+    Scope scope(context.state.trace, "lookList");
+    const Json& names = RequireArray(object.at("lookList"));
+    RCPtr<LookDescriptorList> looks(new LookDescriptorList(0, static_cast<std::uint32_t>(names.size())));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Scope elementScope(context.state.trace, i);
+        if (names[i].is_null()) {
+            looks->Add(RCPtr<LLookDescriptor>());
+            continue;
+        }
+        const auto found = context.lookMap.find(JsonToText(names[i]));
+        if (found == context.lookMap.end())
+            ThrowDescriptionError("look not found");
+        looks->Add(found->second);
+    }
+    return looks;
+}
+
+void SetSubControls(LSkinDescriptor& skin, const ControlDescriptorList& list)
+{
+    SubControlList subControls(0, static_cast<std::uint32_t>(list.size()));
+    for (const RCPtr<LControlDescriptor>& descriptor : list)
+        subControls.Add(descriptor);
+    if (Failed(skin.SetSubControls(subControls))) {
+        ThrowFailedControlSkin(SkinKey{skin.GetClassName(), skin.GetSkinName(), {}},
+                               "its sub-controls nest too deeply or contain it");
+    }
+}
+
+RCPtr<LSkinDescriptor> ReadControlSkinBody(ReaderContext& context, const Json& element, const WideString& className,
+                                           const WideString& skinName, bool sortSubControls)
+{
+    RCPtr<LookDescriptorList> looks = ReadLookList(context, element);
+    RCPtr<LSkinDescriptor> skin(new LSkinDescriptor(skinName, className, RCPtr<LControlIdentifier>()));
+    skin->SetLooks(looks);
+    if (JsonHasKey(element, "subControls")) {
+        Scope scope(context.state.trace, "subControls");
+        ControlDescriptorList list = ReadControlEntries(context, element.at("subControls"), className, skinName);
+        if (sortSubControls) {
+            std::stable_sort(list.begin(), list.end(),
+                             [](const RCPtr<LControlDescriptor>& a, const RCPtr<LControlDescriptor>& b) {
+                                 return a->GetLayout()->lOrder < b->GetLayout()->lOrder;
+                             });
+        } else {
+            for (RCPtr<LControlDescriptor>& descriptor : list)
+                descriptor->SetIdentifier(MakeControlIdentifier(className, skinName, descriptor->GetInstanceName()));
+        }
+        SetSubControls(*skin, list);
+    }
+    return skin;
+}
+
+RCPtr<LSkinDescriptor> CopyExternalSkin(const RCPtr<LSkinDescriptor>& cached)
+{
+    RCPtr<LSkinDescriptor> copy = cached->Clone(WideString(), false);
+    copy->SetStoredExternally(true);
+    return copy;
+}
+
+RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const WideString& className,
+                                               const WideString& skinName, StringArray& suffixes)
+{
+    const WideString path = SkinUtils::FindSkinFile(className, skinName, suffixes);
+    if (path.IsEmpty())
+        throw std::runtime_error("no control skin file");
+    SkinKey key{className, skinName, {}};
+    for (std::uint32_t i = 0; i < suffixes.GetCount(); ++i)
+        key.suffixes.push_back(suffixes.GetAt(i));
+    const auto cached = context.state.externalSkinCache.find(key);
+    if (cached != context.state.externalSkinCache.end())
+        return CopyExternalSkin(cached->second);
+
+    ReadingMark mark(context.state, nullptr, key);
+    JsonReadTrace::FileScope file(context.state.trace, ToUtf8(path));
+    ReaderContext nested(context.GetLocation(), context.state, ParseBytes(ReadFileBytes(path)));
+    ReadSkinItems(nested, nested.document);
+    RCPtr<LSkinDescriptor> skin = ReadControlSkinBody(nested, nested.document, className, skinName, false);
+    skin->SetStoredExternally(true);
+    context.state.externalSkinCache.emplace(std::move(key), skin);
+    return skin;
+}
+
+void ReadSkinItems(ReaderContext& context, const Json& object)
+{
+    context.ClearNameMaps();
+    ReadItemArray(context, object, "colorizers", context.colorizerMap,
+                  [](const Json& element, WideString& name) { return ReadColorizerElement(element, name); });
+    ReadItemArray(context, object, "parts", context.partMap, [&context](const Json& element, WideString& name) {
+        return ReadPartElement(context, element, name);
+    });
+    ReadItemArray(context, object, "nonClientLists", context.nonClientListMap,
+                  [&context](const Json& element, WideString& name) {
+                      return ReadNonClientListElement(context, element, name);
+                  });
+    ReadItemArray(context, object, "looks", context.lookMap, [&context](const Json& element, WideString& name) {
+        return ReadLookElement(context, element, name);
+    });
+    if (!JsonHasKey(object, "controls"))
+        return;
+    Scope scope(context.state.trace, "controls");
+    const Json& controls = RequireArray(object.at("controls"));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        Scope elementScope(context.state.trace, i);
+        const WideString className = ReadJsonText(controls[i], "class");
+        const WideString skinName = ReadJsonText(controls[i], "skin");
+        SkinKey key{className, skinName, {}};
+        RCPtr<LSkinDescriptor> skin;
+        {
+            ReadingMark mark(context.state, &context, key);
+            skin = ReadControlSkinBody(context, controls[i], className, skinName, true);
+        }
+        context.controlSkinMap.emplace(std::move(key), skin);
+    }
+}
+
+struct SkinContents {
+    StringArray suffixes;
+    RCPtr<LFontDescriptor> font;
+    RCPtr<LStringTable> stringTable;
+    RCPtrArray<LControlDescriptor> controls;
+};
+
+void ReadSkinContents(ReaderContext& context, const Json& object, const WideString& skinName, SkinContents& contents)
+{
+    if (JsonHasKey(object, "suffixes")) {
+        Scope scope(context.state.trace, "suffixes");
+        const Json& suffixes = object.at("suffixes");
+        if (!suffixes.is_array())
+            throw JsonDescriptionError(302, std::string("type must be array, but is ") + suffixes.type_name());
+        for (std::size_t i = 0; i < suffixes.size(); ++i) {
+            Scope elementScope(context.state.trace, i);
+            contents.suffixes.Add(JsonToText(suffixes[i]));
+        }
+    }
+    LFontDescriptor::Create(contents.font);
+    if (JsonHasKey(object, "font")) {
+        Scope scope(context.state.trace, "font");
+        const Json& font = object.at("font");
+        WideString family;
+        if (ReadOptionalJsonText(font, "family", family))
+            contents.font->SetFamily(family);
+        float size = 0.0f;
+        if (ReadOptionalJsonReal(font, "size", size))
+            contents.font->SetSize(size);
+        std::int32_t style = 0;
+        if (ReadOptionalJsonInteger(font, "style", style))
+            contents.font->SetStyle(style);
+    }
+    if (JsonHasKey(object, "stringTable")) {
+        Scope scope(context.state.trace, "stringTable");
+        contents.stringTable = ReadStringTable(context, object.at("stringTable"));
+    }
+    if (JsonHasKey(object, "subControls")) {
+        Scope scope(context.state.trace, "subControls");
+        for (const RCPtr<LControlDescriptor>& descriptor :
+             ReadControlEntries(context, object.at("subControls"), WideString(), skinName))
+            contents.controls.Add(descriptor);
+    }
+}
+
+RCPtr<LAppSkin> MakeSkin(const WideString& name, const SkinContents& contents)
+{
+    return MakeAppSkin(AppSkinName(name, contents.suffixes), contents.font, contents.stringTable, contents.controls);
+}
+
+// The skin file's name: the file name less its folders and last extension.
+WideString SkinNameFromFileName(const WideString& fileName)
+{
+    std::u16string_view name = fileName.GetView();
+    const std::size_t separator = name.find_last_of(u"/\\");
+    if (separator != std::u16string_view::npos)
+        name.remove_prefix(separator + 1);
+    const std::size_t point = name.rfind(u'.');
+    if (point != std::u16string_view::npos && point > 0)
+        name = name.substr(0, point);
+    return WideString(name);
+}
+
+RCPtr<LAppSkin> ReadSkinElement(ReaderContext& context, const Json& element)
+{
+    const WideString name = ReadJsonText(element, "name");
+    context.suffixList.RemoveAll();
+    if (!JsonHasKey(element, "suffixes") && !JsonHasKey(element, "font") && !JsonHasKey(element, "stringTable") &&
+        !JsonHasKey(element, "subControls")) {
+        RCPtr<LAppSkin> skin;
+        WideString fileName = name;
+        fileName.Append(WideString(SkinPathNames::kAppSkinDotExtension));
+        if (Failed(LoadSkinJsonFile(context.GetLocation(), fileName, skin)))
+            return RCPtr<LAppSkin>();
+        return skin;
+    }
+    SkinContents contents;
+    ReadSkinContents(context, element, name, contents);
+    context.suffixList = contents.suffixes;
+    return MakeSkin(name, contents);
+}
+
+RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
+{
+    const Json& document = context.document;
+    ReadSkinItems(context, document);
+    if (!document.is_object())
+        throw JsonDescriptionError(302, std::string("type must be object, but is ") + document.type_name());
+    WideString name(SkinPathNames::kApplicationName);
+    ReadOptionalJsonText(document, "name", name);
+
+    Array<std::uint32_t> locales;
+    if (JsonHasKey(document, "locales")) {
+        Scope scope(context.state.trace, "locales");
+        const Json& list = document.at("locales");
+        if (!list.is_array())
+            throw JsonDescriptionError(302, std::string("type must be array, but is ") + list.type_name());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Scope elementScope(context.state.trace, i);
+            locales.Add(JsonToUnsigned(list[i]));
+        }
+    }
+
+    RCPtrArray<LAppSkin> skins;
+    if (JsonHasKey(document, "skins")) {
+        Scope scope(context.state.trace, "skins");
+        const Json& list = RequireArray(document.at("skins"));
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            Scope elementScope(context.state.trace, i);
+            RCPtr<LAppSkin> skin = ReadSkinElement(context, list[i]);
+            if (skin)
+                skins.Add(skin);
+        }
+    }
+    bool hasFrameworkSkin = false;
+    for (std::uint32_t i = 0; i < skins.GetCount(); ++i)
+        hasFrameworkSkin = hasFrameworkSkin || skins.GetAt(i)->GetName().name == SkinPathNames::kFrameworkSkinningName;
+    if (!hasFrameworkSkin) {
+        WideString fileName(SkinPathNames::kFrameworkSkinningName);
+        fileName.Append(WideString(SkinPathNames::kAppSkinDotExtension));
+        RCPtr<LAppSkin> skin;
+        if (Succeeded(LoadSkinJsonFile(context.GetLocation(), fileName, skin)) && skin)
+            skins.Add(skin);
+    }
+
+    RCPtr<LApplicationDescriptor> descriptor = MakeApplicationDescriptor(name, skins);
+    if (locales.GetCount() == 0)
+        locales.Add(9u);
+    descriptor->mLocales = locales;
+    return descriptor;
+}
+
+std::string DescribeException(const std::exception_ptr& failure, JsonLoadError& error)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const JsonSyntaxError& syntax) {
+        error.position = "line " + std::to_string(syntax.GetLine()) + ", column " + std::to_string(syntax.GetColumn());
+        return syntax.what();
+    } catch (const std::exception& other) {
+        return other.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+void FillError(JsonLoadState& state, const std::exception_ptr& failure, JsonLoadError* error)
+{
+    if (error == nullptr)
+        return;
+    JsonLoadError filled;
+    const JsonReadTrace::Place place = state.trace.GetPlace();
+    filled.file = place.file;
+    filled.position = place.pointer;
+    filled.message = DescribeException(failure, filled);
+    *error = std::move(filled);
+}
+
+KWRESULT ReadApplicationBytes(const WideString& location, const WideString& fileName, const std::uint8_t* data,
+                              std::size_t size, RCPtr<LApplicationDescriptor>& descriptor,
+                              ControlSkinMap& controlSkins, JsonLoadError* error)
+{
+    JsonLoadState state;
+    try {
+        JsonReadTrace::FileScope file(state.trace, ToUtf8(fileName));
+        ReaderContext context(location, state, ParseJsonDocument(data, size));
+        RCPtr<LApplicationDescriptor> read = ReadApplicationDescriptor(context);
+        descriptor = read;
+        controlSkins = std::move(context.controlSkinMap);
+        return S_OK;
+    } catch (...) {
+        FillError(state, std::current_exception(), error);
+        return E_FAIL;
+    }
+}
+
+} // namespace
+
+KWRESULT LoadApplicationJsonFromBytes(const WideString& location, const WideString& fileName,
+                                      const std::uint8_t* data, std::size_t size,
+                                      RCPtr<LApplicationDescriptor>& descriptor, ControlSkinMap& controlSkins,
+                                      JsonLoadError* error)
+{
+    return ReadApplicationBytes(location, fileName, data, size, descriptor, controlSkins, error);
+}
+
+KWRESULT LoadApplicationJson(const WideString& location, const WideString& fileName,
+                             RCPtr<LApplicationDescriptor>& descriptor, ControlSkinMap& controlSkins,
+                             JsonLoadError* error)
+{
+    const WideString path = ResolveApplicationFilePath(location, fileName);
+    std::vector<std::uint8_t> bytes;
+    if (path.IsEmpty() || Failed(LoadFileOrResource(path, WideString(u"KWJSON"), bytes))) {
+        if (error != nullptr)
+            *error = JsonLoadError{ToUtf8(path.IsEmpty() ? fileName : path), "", "the description could not be read"};
+        return E_FAIL;
+    }
+    return ReadApplicationBytes(location, path, bytes.data(), bytes.size(), descriptor, controlSkins, error);
+}
+
+KWRESULT LoadSkinJsonFile(const WideString& location, const WideString& fileName, RCPtr<LAppSkin>& skin,
+                          JsonLoadError* error)
+{
+    const WideString path = ResolveSkinFilePath(location, fileName);
+    std::vector<std::uint8_t> bytes;
+    if (path.IsEmpty() || Failed(LoadFileOrResource(path, WideString(u"KWJSON"), bytes))) {
+        if (error != nullptr)
+            *error = JsonLoadError{ToUtf8(path.IsEmpty() ? fileName : path), "", "the skin file could not be read"};
+        return E_FAIL;
+    }
+    JsonLoadState state;
+    try {
+        JsonReadTrace::FileScope file(state.trace, ToUtf8(path));
+        ReaderContext context(location, state, ParseBytes(bytes));
+        const WideString name = SkinNameFromFileName(fileName);
+        ReadSkinItems(context, context.document);
+        SkinContents contents;
+        ReadSkinContents(context, context.document, name, contents);
+        skin = MakeSkin(name, contents);
+        return S_OK;
+    } catch (...) {
+        FillError(state, std::current_exception(), error);
+        return E_FAIL;
+    }
+}
+
+KWRESULT LoadExternalControlSkin(const WideString& location, const WideString& className,
+                                 const WideString& skinName, StringArray& suffixes, JsonLoadState& state,
+                                 RCPtr<LSkinDescriptor>& skin)
+{
+    try {
+        ReaderContext context(location, state, Json());
+        skin = ReadExternalControlSkin(context, className, skinName, suffixes);
+        return S_OK;
+    } catch (...) {
+        state.trace.ClearPlace();
+        return E_FAIL;
+    }
+}
+
+} // namespace KW

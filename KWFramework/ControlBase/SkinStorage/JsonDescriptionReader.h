@@ -1,0 +1,70 @@
+#pragma once
+
+#include "KWFramework/ControlBase/SkinStorage/JsonDescriptionContext.h"
+#include "KWFramework/ControlBase/SkinStorage/JsonDocument.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinKey.h"
+#include "KWFramework/ObjectBase/KWResult.h"
+#include "KWFramework/ObjectBase/RCPtr.h"
+#include "KWFramework/Utilities/Storage/StringArrayT.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
+
+namespace KW {
+
+class LAppSkin;
+class LApplicationDescriptor;
+class LSkinDescriptor;
+
+using ControlSkinMap = std::map<SkinKey, RCPtr<LSkinDescriptor>>;
+
+// More control skins than this being read at once, nested files included,
+// fail the load: a description cannot make the reader recurse without end.
+inline constexpr std::size_t kMaxControlSkinsInReading = 64;
+
+// What one load shares with every file read under it: the control skins read
+// from control-skin files, the control skins being read (to refuse cycles),
+// and where the reader is (for the error's place).
+struct JsonLoadState {
+    ControlSkinMap externalSkinCache;
+    // (document, key): a document's own "controls" entries, or, for a null
+    // document, control-skin files.
+    std::set<std::pair<const void*, SkinKey>> reading;
+    JsonReadTrace trace;
+};
+
+// The application description reader. The entry points read the whole
+// document or nothing: any error ends the load with E_FAIL and leaves the
+// outputs unchanged; the reason, with its file and place, goes to error when
+// one is given. The objects made while reading stay in the skin model's
+// registries. GUI thread only.
+
+// Reads the description named by fileName below location (a folder, or "::"
+// for the program's own resources). On success sets descriptor and replaces
+// controlSkins by the control skins of the description's "controls".
+KWRESULT LoadApplicationJson(const WideString& location, const WideString& fileName,
+                             RCPtr<LApplicationDescriptor>& descriptor, ControlSkinMap& controlSkins,
+                             JsonLoadError* error = nullptr);
+
+// The same for a description already in memory; fileName only names it in
+// the error.
+KWRESULT LoadApplicationJsonFromBytes(const WideString& location, const WideString& fileName,
+                                      const std::uint8_t* data, std::size_t size,
+                                      RCPtr<LApplicationDescriptor>& descriptor, ControlSkinMap& controlSkins,
+                                      JsonLoadError* error = nullptr);
+
+// Reads one skin file (<name>.appskin) found below location.
+KWRESULT LoadSkinJsonFile(const WideString& location, const WideString& fileName, RCPtr<LAppSkin>& skin,
+                          JsonLoadError* error = nullptr);
+
+// Reads the control-skin file of the class and skin that best fits the
+// suffixes (empty ones are removed from the array), or takes it from the
+// state's cache, which keeps it for the rest of the load.
+KWRESULT LoadExternalControlSkin(const WideString& location, const WideString& className,
+                                 const WideString& skinName, StringArray& suffixes, JsonLoadState& state,
+                                 RCPtr<LSkinDescriptor>& skin);
+
+} // namespace KW

@@ -1,0 +1,257 @@
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
+
+#include "KWFramework/Utilities/Storage/File.h"
+
+#include <initializer_list>
+#include <mutex>
+
+namespace KW {
+namespace {
+
+// Requested suffixes beyond this many are ignored: the score is 32-bit.
+constexpr std::uint32_t kMaxScoredSuffixes = 31;
+
+WideString& Root()
+{
+    static WideString root;
+    return root;
+}
+
+std::mutex& RootLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+WideString Join(std::initializer_list<WideString> levels)
+{
+    WideString path;
+    bool first = true;
+    for (const WideString& level : levels) {
+        if (!first)
+            path.Append(WideString(SkinPathNames::kPathSeparator));
+        path.Append(level);
+        first = false;
+    }
+    return path;
+}
+
+WideString RootFolder(std::initializer_list<WideString> levels)
+{
+    WideString path = SkinUtils::GetSkinFolder();
+    for (const WideString& level : levels) {
+        path.Append(WideString(SkinPathNames::kPathSeparator));
+        path.Append(level);
+    }
+    return path;
+}
+
+WideString Shared(const char16_t* folder)
+{
+    return RootFolder({WideString(SkinPathNames::kSharedComponentsFolder), WideString(folder)});
+}
+
+WideString ItemFilePath(const WideString& folder, const WideString& name, const char16_t* dotExtension)
+{
+    if (!SkinUtils::SkinFolderExists() || !SkinUtils::IsSinglePathLevel(name + WideString(dotExtension)))
+        return WideString();
+    WideString path = Join({folder, name});
+    path.Append(WideString(dotExtension));
+    return File::FileExists(path) ? path : WideString();
+}
+
+bool StartsWithIgnoringCase(const WideString& text, const WideString& prefix)
+{
+    if (text.GetLength() < prefix.GetLength())
+        return false;
+    return text.Mid(0, static_cast<std::int32_t>(prefix.GetLength())).Compare(prefix, CaseSensitivity::Insensitive) == 0;
+}
+
+bool StartsWith(const WideString& text, const char16_t* prefix)
+{
+    return text.GetView().starts_with(std::u16string_view(prefix));
+}
+
+WideString Resolve(const WideString& location, const WideString& name,
+                   std::initializer_list<std::initializer_list<const char16_t*>> folders)
+{
+    if (StartsWith(location, u"::"))
+        return WideString(u"::") + name;
+    if (location.IsEmpty() || !SkinUtils::IsSinglePathLevel(name))
+        return WideString();
+    for (const auto& candidateFolders : folders) {
+        WideString path = location;
+        for (const char16_t* folder : candidateFolders) {
+            path.Append(WideString(SkinPathNames::kPathSeparator));
+            path.Append(WideString(folder));
+        }
+        path.Append(WideString(SkinPathNames::kPathSeparator));
+        path.Append(name);
+        if (File::FileExists(path) || File::PathExists(path))
+            return path;
+    }
+    return WideString();
+}
+
+} // namespace
+
+WideString SkinUtils::GetSkinFolder()
+{
+    std::lock_guard<std::mutex> hold(RootLock());
+    return Root();
+}
+
+bool SkinUtils::SkinFolderExists()
+{
+    return !GetSkinFolder().IsEmpty();
+}
+
+void SkinUtils::SetSkinFolderForTesting(const WideString& root)
+{
+    std::lock_guard<std::mutex> hold(RootLock());
+    Root() = root;
+}
+
+WideString SkinUtils::GetImagesFolder() { return RootFolder({WideString(SkinPathNames::kImagesFolder)}); }
+WideString SkinUtils::GetAppSkinsFolder() { return RootFolder({WideString(SkinPathNames::kAppSkinsFolder)}); }
+WideString SkinUtils::GetGeneratedCodeFolder() { return RootFolder({WideString(SkinPathNames::kGeneratedCodeFolder)}); }
+WideString SkinUtils::GetSharedImagesFolder() { return Shared(SkinPathNames::kImagesFolder); }
+WideString SkinUtils::GetSharedLooksFolder() { return Shared(SkinPathNames::kLooksFolder); }
+WideString SkinUtils::GetSharedNonClientListsFolder() { return Shared(SkinPathNames::kNonClientListsFolder); }
+WideString SkinUtils::GetSharedSkinsFolder() { return Shared(SkinPathNames::kSkinsFolder); }
+WideString SkinUtils::GetSharedPartsFolder() { return Shared(SkinPathNames::kPartsFolder); }
+
+WideString SkinUtils::GetLookFilePath(const WideString& name)
+{
+    return ItemFilePath(GetSharedLooksFolder(), name, SkinPathNames::kLookDotExtension);
+}
+
+WideString SkinUtils::GetNonClientListFilePath(const WideString& name)
+{
+    return ItemFilePath(GetSharedNonClientListsFolder(), name, SkinPathNames::kNonClientListDotExtension);
+}
+
+WideString SkinUtils::GetPartFilePath(const WideString& name)
+{
+    return ItemFilePath(GetSharedPartsFolder(), name, SkinPathNames::kPartDotExtension);
+}
+
+bool SkinUtils::IsSinglePathLevel(const WideString& name)
+{
+    const std::u16string_view view = name.GetView();
+    if (view.empty() || view == u"." || view == u"..")
+        return false;
+    return view.find_first_of(u"/\\") == std::u16string_view::npos && view.find(u'\0') == std::u16string_view::npos;
+}
+
+WideString SkinUtils::FindSkinFile(const WideString& className, const WideString& skinName, StringArray& suffixes)
+{
+    StringArray folders;
+    if (SkinFolderExists() && IsSinglePathLevel(className)) {
+        const WideString own = Join({GetAppSkinsFolder(), className});
+        if (File::PathExists(own))
+            folders.Add(own);
+        const WideString shared = Join({GetSharedSkinsFolder(), className});
+        if (File::PathExists(shared))
+            folders.Add(shared);
+    }
+    return FindBestSkinFile(skinName, suffixes, folders);
+}
+
+bool SkinUtils::SplitSkinFileName(const WideString& fileName, WideString& base, StringArray& suffixes)
+{
+    suffixes.RemoveAll();
+    std::u16string_view name = fileName.GetView();
+    const std::u16string_view ending = SkinPathNames::kSkinDotExtension;
+    if (!name.ends_with(ending))
+        return false;
+    name.remove_suffix(ending.size());
+    if (name.empty())
+        return false;
+    const std::size_t separator = name.find(SkinPathNames::kSuffixSeparator);
+    if (separator == std::u16string_view::npos) {
+        base = WideString(name);
+        return true;
+    }
+    if (separator == 0)
+        return false;
+    base = WideString(name.substr(0, separator));
+    std::u16string_view rest = name.substr(separator + 2);
+    for (std::size_t joiner = rest.find(u'_'); joiner != std::u16string_view::npos && joiner > 0;
+         joiner = rest.find(u'_')) {
+        suffixes.Add(WideString(rest.substr(0, joiner)));
+        rest.remove_prefix(joiner + 1);
+    }
+    suffixes.Add(WideString(rest));
+    return true;
+}
+
+WideString SkinUtils::FindBestSkinFile(const WideString& skinName, StringArray& suffixes, const StringArray& folders)
+{
+    if (skinName.IsEmpty() || skinName.Find(WideString(SkinPathNames::kSuffixSeparator)) >= 0)
+        return WideString();
+    for (std::uint32_t i = suffixes.GetCount(); i > 0; --i) {
+        if (suffixes.GetAt(i - 1).IsEmpty())
+            suffixes.RemoveRange(i - 1, 1);
+    }
+    const std::uint32_t requested = std::min(suffixes.GetCount(), kMaxScoredSuffixes);
+    const std::int64_t full = (std::int64_t{1} << requested) - 1;
+
+    WideString best;
+    std::int64_t bestScore = -1;
+    for (std::uint32_t f = 0; f < folders.GetCount(); ++f) {
+        StringArray files;
+        if (File::ListDirectory(folders.GetAt(f), WideString(u"*.skn"), files) <= 0)
+            continue;
+        for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
+            const WideString& path = files.GetAt(i);
+            const WideString fileName = File::ExtractFileName(path);
+            if (!StartsWithIgnoringCase(fileName, skinName))
+                continue;
+            const WideString rest = fileName.Mid(static_cast<std::int32_t>(skinName.GetLength()));
+            if (!(rest == SkinPathNames::kSkinDotExtension) && !StartsWith(rest, SkinPathNames::kSuffixSeparator))
+                continue;
+            WideString base;
+            StringArray fileSuffixes;
+            if (!SplitSkinFileName(fileName, base, fileSuffixes) || fileSuffixes.GetCount() > requested)
+                continue;
+            std::int64_t score = 0;
+            for (std::uint32_t s = 0; s < fileSuffixes.GetCount() && score >= 0; ++s) {
+                std::int64_t bit = -1;
+                for (std::uint32_t r = 0; r < requested; ++r) {
+                    if (fileSuffixes.GetAt(s).Compare(suffixes.GetAt(r), CaseSensitivity::Insensitive) == 0) {
+                        bit = requested - 1 - r;
+                        break;
+                    }
+                }
+                score = bit < 0 ? -1 : (score | (std::int64_t{1} << bit));
+            }
+            if (score > bestScore) {
+                best = path;
+                bestScore = score;
+                if (score == full)
+                    return best;
+            }
+        }
+    }
+    return best;
+}
+
+WideString ResolveApplicationFilePath(const WideString& location, const WideString& name)
+{
+    return Resolve(location, name, {{}, {SkinPathNames::kAppSkinsFolder}});
+}
+
+WideString ResolveSkinFilePath(const WideString& location, const WideString& name)
+{
+    return Resolve(location, name,
+                   {{}, {SkinPathNames::kAppSkinsFolder}, {SkinPathNames::kSharedComponentsFolder, SkinPathNames::kSkinsFolder}});
+}
+
+WideString ResolveImageFilePath(const WideString& location, const WideString& name)
+{
+    return Resolve(location, name,
+                   {{}, {SkinPathNames::kImagesFolder}, {SkinPathNames::kSharedComponentsFolder, SkinPathNames::kImagesFolder}});
+}
+
+} // namespace KW

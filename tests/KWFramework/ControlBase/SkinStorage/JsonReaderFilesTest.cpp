@@ -1,0 +1,228 @@
+#include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LSkinIdentifier.h"
+
+#include "JsonReaderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace KW;
+using namespace SkinStorageTest;
+
+namespace {
+
+// A description in a folder, read through its file name; the folder is the
+// skin source root as well, for the control-skin files.
+class DescriptionFolder : public ::testing::Test {
+protected:
+    DescriptionFolder() : mRoot(mFolder.Path()) {}
+
+    LoadResult LoadFile(const Json& document)
+    {
+        mFolder.Write("Application.dsc", document.dump());
+        LoadResult load;
+        load.result = LoadApplicationJson(mFolder.WidePath(), Wide("Application.dsc"), load.descriptor,
+                                          load.controlSkins, &load.error);
+        return load;
+    }
+
+    TempFolder mFolder;
+    ScopedSkinRoot mRoot;
+};
+
+Json External(const std::string& name, const std::string& className, const std::string& skin, int lOrder = 0)
+{
+    Json entry = Entry(name, className, skin, lOrder);
+    entry["storage"] = "external";
+    return entry;
+}
+
+Json ControlSkinFile()
+{
+    Json file = Json::parse(R"({"colorizers": [{"name": "C", "type": "solid", "color": "#00FF00FF"}],
+        "parts": [{"name": "P", "width": 1, "height": 1, "resize": "stretch", "colorizer": "C"}],
+        "looks": [{"name": "L", "clientPart": {"name": "P", "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0,
+                   "offsetBottom": 0}}],
+        "controls": [{"class": "Framework.Label", "skin": "Plain", "lookList": []}],
+        "lookList": ["L", null], "subControls": []})");
+    file["subControls"].push_back(Entry("second", "Framework.Label", "Plain", 2));
+    file["subControls"].push_back(Entry("first", "Framework.Label", "Plain", 1));
+    return file;
+}
+
+TEST_F(DescriptionFolder, ExternalControlSkinsAreFlaggedUnsortedAndReadOncePerLoad)
+{
+    mFolder.Write("AppSkins/Framework.Button/Ext.skn", ControlSkinFile().dump());
+    Json document = MinimalDescription();
+    document["controls"][0]["subControls"] =
+        Json::array({External("one", "Framework.Button", "Ext", 0), External("two", "Framework.Button", "Ext", 1)});
+    const LoadResult load = LoadFile(document);
+    ASSERT_EQ(S_OK, load.result) << load.error.ToString();
+
+    const RCPtr<LSkinDescriptor> owner = ControlSkin(load, "Framework.Panel", "Main");
+    ASSERT_EQ(2u, owner->GetSubControls()->GetCount());
+    const RCPtr<LSkinDescriptor> one = owner->GetSubControls()->GetAt(0)->GetSkin();
+    const RCPtr<LSkinDescriptor> two = owner->GetSubControls()->GetAt(1)->GetSkin();
+    EXPECT_TRUE(one->IsStoredExternally());
+    EXPECT_TRUE(two->IsStoredExternally());
+    // The second use is a copy of the cached skin: the file was read once.
+    EXPECT_NE(one.Get(), two.Get());
+    EXPECT_EQ(one->GetSubControls().Get(), two->GetSubControls().Get());
+    ASSERT_EQ(2u, one->GetSubControls()->GetCount());
+    EXPECT_EQ(Wide("second"), one->GetSubControls()->GetAt(0)->GetInstanceName());
+    EXPECT_EQ(Wide("first"), one->GetSubControls()->GetAt(1)->GetInstanceName());
+    EXPECT_EQ(Wide("Framework.Button"), one->GetSubControls()->GetAt(0)->GetOwnerClassName());
+    EXPECT_EQ(2u, one->GetLooks()->GetCount());
+    // Skins from control-skin files are not the description's "controls".
+    EXPECT_FALSE(ControlSkin(load, "Framework.Button", "Ext"));
+}
+
+TEST_F(DescriptionFolder, MissingControlSkinFileFallsBackToControls)
+{
+    Json document = MinimalDescription();
+    document["controls"][0]["subControls"][0]["storage"] = "external";
+    const LoadResult load = LoadFile(document);
+    ASSERT_EQ(S_OK, load.result) << load.error.ToString();
+    const RCPtr<LSkinDescriptor> child = ControlSkin(load, "Framework.Panel", "Main")->GetSubControls()->GetAt(0)->GetSkin();
+    EXPECT_FALSE(child->IsStoredExternally());
+    const RCPtr<LSkinDescriptor> internal = ControlSkin(load, "Framework.Button", "Small");
+    EXPECT_EQ(internal->GetSkinIdentifier().Get(), child->GetSkinIdentifier().Get());
+    EXPECT_EQ(internal->GetSubControls().Get(), child->GetSubControls().Get());
+}
+
+TEST_F(DescriptionFolder, SkinReferencesLoadSkinFilesFromEachFolder)
+{
+    const std::string skinFile = R"({"suffixes": ["Big"], "subControls": []})";
+    for (const char* folder : {"", "AppSkins/", "SharedComponents/Skins/"}) {
+        TempFolder location;
+        ScopedSkinRoot root(location.Path());
+        location.Write(std::string(folder) + "Extra.appskin", skinFile);
+        Json document = MinimalDescription();
+        document["skins"].push_back(Json{{"name", "Extra"}});
+        document["skins"].push_back(Json{{"name", "Missing"}});
+        location.Write("Application.dsc", document.dump());
+        LoadResult load;
+        load.result = LoadApplicationJson(location.WidePath(), Wide("Application.dsc"), load.descriptor,
+                                          load.controlSkins, &load.error);
+        ASSERT_EQ(S_OK, load.result) << folder << load.error.ToString();
+        ASSERT_EQ(2u, load.descriptor->mAppSkins.GetCount()) << folder;
+        EXPECT_EQ(Wide("Extra--Big"), load.descriptor->mAppSkins.GetAt(1)->GetName().ToString()) << folder;
+    }
+}
+
+TEST_F(DescriptionFolder, FrameworkSkinFileIsAddedWhenPresentAndQuietWhenMissing)
+{
+    LoadResult load = LoadFile(MinimalDescription());
+    ASSERT_EQ(S_OK, load.result) << load.error.ToString();
+    EXPECT_EQ(1u, load.descriptor->mAppSkins.GetCount());
+
+    mFolder.Write("SharedComponents/Skins/Framework.Skinning.appskin", R"({"subControls": []})");
+    load = LoadFile(MinimalDescription());
+    ASSERT_EQ(S_OK, load.result) << load.error.ToString();
+    ASSERT_EQ(2u, load.descriptor->mAppSkins.GetCount());
+    EXPECT_EQ(Wide("Framework.Skinning"), load.descriptor->mAppSkins.GetAt(1)->GetName().name);
+
+    // A broken framework skin file is passed over too.
+    mFolder.Write("SharedComponents/Skins/Framework.Skinning.appskin", R"({"subControls": 5})");
+    load = LoadFile(MinimalDescription());
+    ASSERT_EQ(S_OK, load.result) << load.error.ToString();
+    EXPECT_EQ(1u, load.descriptor->mAppSkins.GetCount());
+}
+
+struct CycleCase {
+    const char* name;
+    std::function<void(Json&, TempFolder&)> make;
+    KWRESULT result;
+    const char* message;
+};
+
+class ControlSkinCycles : public DescriptionFolder, public ::testing::WithParamInterface<CycleCase> {};
+
+TEST_P(ControlSkinCycles, FailCleanlyOrLoadFromControls)
+{
+    Json document = MinimalDescription();
+    GetParam().make(document, mFolder);
+    const LoadResult load = LoadFile(document);
+    EXPECT_EQ(GetParam().result, load.result) << load.error.ToString();
+    if (Failed(GetParam().result)) {
+        EXPECT_NE(std::string::npos, load.error.message.find(GetParam().message)) << load.error.ToString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ControlSkinCycles,
+    ::testing::Values(
+        CycleCase{"SelfContaining",
+                  [](Json& d, TempFolder&) { d["controls"][0]["subControls"].push_back(Entry("me", "Framework.Panel", "Main")); },
+                  E_FAIL, "failed to load control skin: Framework.Panel:Main"},
+        CycleCase{"Mutual",
+                  [](Json& d, TempFolder&) {
+                      d["controls"][1]["subControls"] = Json::array({Entry("back", "Framework.Panel", "Main")});
+                  },
+                  E_FAIL, "failed to load control skin"},
+        CycleCase{"MutualFoundByTheScan",
+                  [](Json& d, TempFolder&) {
+                      d["controls"][0]["subControls"] = Json::array({Entry("b", "Framework.B", "T")});
+                      d["controls"].push_back(Json{{"class", "Framework.B"}, {"skin", "T"}, {"lookList", Json::array()},
+                                                   {"subControls", Json::array({Entry("a", "Framework.C", "U")})}});
+                      d["controls"].push_back(Json{{"class", "Framework.C"}, {"skin", "U"}, {"lookList", Json::array()},
+                                                   {"subControls", Json::array({Entry("b", "Framework.B", "T")})}});
+                  },
+                  E_FAIL, "failed to load control skin"},
+        CycleCase{"ExternalFileNamingItself",
+                  [](Json& d, TempFolder& folder) {
+                      Json file = ControlSkinFile();
+                      file["subControls"] = Json::array({External("again", "Framework.Button", "Self")});
+                      folder.Write("AppSkins/Framework.Button/Self.skn", file.dump());
+                      d["skins"][0]["subControls"][0] = External("main", "Framework.Button", "Self");
+                  },
+                  E_FAIL, "failed to load control skin"},
+        CycleCase{"ExternalCycleDefinedInItsControls",
+                  [](Json& d, TempFolder& folder) {
+                      Json file = ControlSkinFile();
+                      file["subControls"] = Json::array({External("again", "Framework.Button", "Self")});
+                      file["controls"].push_back(Json{{"class", "Framework.Button"}, {"skin", "Self"}, {"lookList", Json::array()}});
+                      folder.Write("AppSkins/Framework.Button/Self.skn", file.dump());
+                      d["skins"][0]["subControls"][0] = External("main", "Framework.Button", "Self");
+                  },
+                  S_OK, ""},
+        CycleCase{"AKeyAlreadyReadIsNoCycle",
+                  [](Json& d, TempFolder&) {
+                      d["controls"][0]["subControls"].push_back(Entry("again", "Framework.Button", "Small"));
+                  },
+                  S_OK, ""}),
+    [](const ::testing::TestParamInfo<CycleCase>& info) { return std::string(info.param.name); });
+
+Json Chain(int count, bool forward)
+{
+    Json document = Json::object();
+    Json controls = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const int index = forward ? i : count - 1 - i;
+        Json skin{{"class", "Framework.Panel"}, {"skin", "C" + std::to_string(index)}, {"lookList", Json::array()}};
+        if (index + 1 < count)
+            skin["subControls"] = Json::array({Entry("next", "Framework.Panel", "C" + std::to_string(index + 1))});
+        controls.push_back(skin);
+    }
+    document["controls"] = controls;
+    document["skins"] = Json::array({Json{{"name", "Skin1"}, {"subControls", Json::array({Entry("m", "Framework.Panel", "C0")})}}});
+    return document;
+}
+
+TEST(ControlSkinDepth, ALongChainFailsCleanlyWhileAReadOneLoads)
+{
+    const LoadResult deep = Load(Chain(10000, true));
+    EXPECT_EQ(E_FAIL, deep.result);
+    EXPECT_NE(std::string::npos, deep.error.message.find("more than 64")) << deep.error.ToString();
+
+    // Skins defined before their users are found in the map: no nesting
+    // while reading (the model itself takes trees up to 256 levels).
+    const LoadResult flat = Load(Chain(200, false));
+    EXPECT_EQ(S_OK, flat.result) << flat.error.ToString();
+    EXPECT_EQ(200u, flat.controlSkins.size());
+
+    EXPECT_EQ(S_OK, Load(Chain(64, true)).result);
+    EXPECT_EQ(E_FAIL, Load(Chain(65, true)).result);
+}
+
+} // namespace
