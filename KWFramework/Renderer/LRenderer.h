@@ -1,10 +1,12 @@
 #pragma once
 
 #include "KWFramework/ObjectBase/RCPtr.h"
+#include "KWFramework/Renderer/LFont.h"
 #include "KWFramework/Renderer/LMeasurementRenderer.h"
 #include "KWFramework/Renderer/LRenderContextInfo.h"
 #include "KWFramework/Renderer/LStencil.h"
 #include "KWFramework/Renderer/ResizeType.h"
+#include "KWFramework/Utilities/Graphics/LBitmap.h"
 #include "KWFramework/Utilities/Storage/ColorRGBA.h"
 #include "KWFramework/Utilities/Storage/ColorRectListT.h"
 #include "KWFramework/Utilities/Storage/PointT.h"
@@ -14,7 +16,7 @@
 
 namespace KW {
 
-class LBitmap;
+
 
 // Renderer kinds, the argument of Create and the result of GetRendererType.
 enum RendererKind : int { kRendererOpenGL = 0, kRendererGDI = 1, kRendererD3D9 = 2 };

@@ -20,9 +20,12 @@ void MemoryPresentTarget::CopyFrom(const Surface& surface, std::int32_t x, std::
     const std::int32_t bottom = std::min({y + height, mHeight, surface.Height()});
     const std::uint32_t* source = surface.Pixels();
     const std::int64_t stride = surface.Stride() / 4;
+    const std::int32_t left = std::max(x, 0);
+    if (left >= right)
+        return;
     for (std::int32_t row = std::max(y, 0); row < bottom; ++row)
-        for (std::int32_t column = std::max(x, 0); column < right; ++column)
-            mPixels[static_cast<std::size_t>(row) * mWidth + column] = source[row * stride + column];
+        std::copy(source + row * stride + left, source + row * stride + right,
+                  mPixels.begin() + static_cast<std::ptrdiff_t>(row) * mWidth + left);
 }
 
 std::uint32_t MemoryPresentTarget::GetPixel(std::int32_t x, std::int32_t y) const

@@ -195,10 +195,26 @@ void Surface::Clear()
 
 void Surface::FillRect(double x, double y, double width, double height, std::uint32_t argb)
 {
+    // In device pixels, cut to just beyond the surface: the drawing library
+    // keeps coordinates in a limited fixed-point range, and cutting an
+    // axis-aligned rectangle changes none of its pixels.
+    double left = x + mOriginX;
+    double top = y + mOriginY;
+    double right = left + width;
+    double bottom = top + height;
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    left = std::max(left, -1.0);
+    top = std::max(top, -1.0);
+    right = std::min(right, mWidth + 1.0);
+    bottom = std::min(bottom, mHeight + 1.0);
+    if (!(left < right && top < bottom))
+        return;
     cairo_t* cr = AsContext(mContext);
     cairo_identity_matrix(cr);
-    cairo_translate(cr, mOriginX, mOriginY);
-    cairo_rectangle(cr, x, y, width, height);
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
     SetColour(cr, argb);
     cairo_fill(cr);
 }
@@ -264,6 +280,10 @@ void Surface::FillPolygon(const float* points, std::uint32_t count, double offse
 void Surface::DrawSurface(const Surface& source, double sourceX, double sourceY, double width, double height,
                           double x, double y)
 {
+    const double left = x + mOriginX;
+    const double top = y + mOriginY;
+    if (!(left < mWidth && top < mHeight && left + width > 0 && top + height > 0))
+        return;
     cairo_t* cr = AsContext(mContext);
     cairo_identity_matrix(cr);
     cairo_translate(cr, mOriginX, mOriginY);

@@ -33,6 +33,8 @@ PangoContext* SharedContext()
         pango_cairo_context_set_font_options(made, options);
         cairo_font_options_destroy(options);
         pango_cairo_context_set_resolution(made, kDotsPerInch);
+        // Glyphs keep their fractional advances, as the layout measures them.
+        pango_context_set_round_glyph_positions(made, FALSE);
         return made;
     }();
     return context;

@@ -366,7 +366,7 @@ void LGDIRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int
                 return;
             const double sw = size.x;
             const double sh = size.y;
-            switch (type) {
+            switch (static_cast<int>(type)) {
             case kResizeStretch:
                 rendered->DrawSurfaceScaled(*source, 0, 0, sw, sh, 0, 0, dw, dh, Platform::ImageFilter::Bilinear);
                 break;

@@ -96,6 +96,7 @@ LBitmap::LBitmap(const WideString& name, const WideString& key) : mName(name), m
 LBitmap::~LBitmap()
 {
     mImage = nullptr;
+    mColorizer = nullptr;
     mPixelData = nullptr;
 }
 
@@ -218,6 +219,8 @@ RCPtr<LBitmap> LBitmap::GetWriteable() const
 WideString LBitmap::ToString() const
 {
     const LBitmap* root = mParent != nullptr ? mParent.Get() : this;
+    if (root->mName.IsEmpty() && mColorizer != nullptr)
+        return mColorizerName;
     return root->mName;
 }
 

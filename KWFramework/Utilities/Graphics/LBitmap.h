@@ -14,6 +14,8 @@
 
 namespace KW {
 
+class LColorizer;
+
 // An image as the skin model and the renderers share it: a root image
 // (decoded from a PNG file or embedded resource, or made in memory), or a
 // view of a rectangle of a root image (a sprite-sheet cell). Views are one
@@ -46,6 +48,21 @@ public:
                                                      const ColorRGBA& colour2, const PointT<int>& start,
                                                      const PointT<int>& end, bool radial);
 
+    // Colorized images (made where the skin model's colorizers are known).
+    // A solid colorizer fills; a gradient one (a colorizer whose two colours
+    // differ) fills with its gradient, whose points are fractions of the
+    // size. A size not above 0 or past the pixel limits, or no colorizer,
+    // throws the maker's runtime error; a radial gradient a domain error.
+    static RCPtr<LBitmap> CreateColorizedBitmap(const ConstRCPtr<LColorizer>& colorizer, float alphaModifier,
+                                                const PointT<int>& size);
+    // Tints a copy of the image, or of the mask, with the colorizer: a solid
+    // colorizer moves red, green and blue toward its colour by its alpha ×
+    // the modifier and keeps alpha; a gradient is composited over the copy.
+    // Without image and mask, the colorized image of the size.
+    static RCPtr<LBitmap> ApplyColorizer(const ConstRCPtr<LColorizer>& colorizer, float alphaModifier,
+                                         const PointT<int>& size, const ConstRCPtr<LBitmap>& image,
+                                         const ConstRCPtr<LBitmap>& mask);
+
     LBitmap() = default;
     // Loads the image; without success the image has no pixels.
     LBitmap(const WideString& name, const WideString& key);
@@ -71,6 +88,8 @@ public:
     RCPtr<LBitmap> GetWriteable() const;
     const WideString& GetName() const { return mName; }
     const WideString& GetKey() const { return mKey; }
+    // The colorizer the image was made or tinted with; null otherwise.
+    const LColorizer* GetColorizer() const;
 
     WideString ToString() const override;
     KWRESULT ReleaseInternalReferences() override;
@@ -93,6 +112,10 @@ private:
     WideString mKey;
     RCPtr<LBitmapData> mPixelData;
     RCPtr<LPixelBuffer<std::uint32_t>> mImage;
+    // The colorizer, held through its object base (the skin model's class
+    // lives in another library), and its name for ToString.
+    ConstRCPtr<LRefCountedObject> mColorizer;
+    WideString mColorizerName;
 };
 
 } // namespace KW

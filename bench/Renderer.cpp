@@ -1,0 +1,366 @@
+// One repaint of the updater's window (800 × 630): background, sprite-sheet
+// button cells, a tiled and a stretched strip, colorizer fills, label lines
+// and one clip per control. Two timed loops in one run, each 200 repaints
+// after 10 untimed ones, each figure the median:
+//  (a) the framework's cairo renderer, warm, with a viewport-sized dirty
+//      region (so its surfaces are re-made every paint), presenting into a
+//      memory target;
+//  (b) the floor: the same drawing in raw cairo and pango, images decoded,
+//      scaled and tiled before timing, a new surface per repaint and a new
+//      layout per line, and the same copy out.
+// Both pictures are compared first. Prints both medians and (a)/(b).
+//
+// The floor calls cairo and pango directly: it is what the renderer is
+// measured against.
+
+#include "KWFramework/ControlBase/LColorizer.h"
+#include "KWFramework/Renderer/Gdi/LGDIRenderer.h"
+#include "KWFramework/Renderer/LFont.h"
+#include "KWFramework/Utilities/Graphics/LBitmap.h"
+#include "Platform/Graphics/PresentTarget.h"
+#include "Platform/Graphics/Surface.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace KW;
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 630;
+constexpr int kWarmup = 10;
+constexpr int kTimed = 200;
+
+struct Label {
+    const char* text;
+    int x;
+    int y;
+    float points;
+};
+
+const Label kLabels[] = {
+    {"TORVEX Firmware Updater", 40, 30, 12},   {"Device state: In normal mode", 40, 80, 10},
+    {"Device firmware: 2.4.1.0", 40, 105, 10}, {"Image firmware: 2.5.0.3", 40, 130, 10},
+    {"Update result: none yet", 40, 155, 10},  {"UPDATE FIRMWARE", 72, 472, 9},
+    {"EXIT", 352, 472, 9},                     {"Time remaining: 00:42", 40, 420, 9},
+    {"Do not disconnect the device", 40, 560, 8}, {"Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x93 Version 3", 600, 600, 8},
+};
+
+struct Fill {
+    RectT<int> rect;
+    std::uint32_t argb;
+};
+
+// A pixel pattern standing in for a decoded image.
+std::vector<std::uint32_t> MakePixels(int width, int height, std::uint32_t seed)
+{
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y) * width + x] =
+                0xFF000000u | (((x * 7 + seed) & 0xFF) << 16) | (((y * 5 + seed * 3) & 0xFF) << 8) | ((x ^ y) & 0xFF);
+    return pixels;
+}
+
+RCPtr<LBitmap> MakeBitmap(const std::vector<std::uint32_t>& pixels, int width, int height)
+{
+    RCPtr<LBitmap> bitmap = LBitmap::CreateFilledBitmap({width, height}, ColorRGBA());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bitmap->GetImageBuffer()->GetRow(y), &pixels[static_cast<std::size_t>(y) * width], width * 4u);
+    return bitmap;
+}
+
+struct Scene {
+    std::vector<std::uint32_t> background = MakePixels(kWidth, kHeight, 1);
+    std::vector<std::uint32_t> sheet = MakePixels(160, 160, 2); // four 160 × 40 button cells
+    std::vector<std::uint32_t> strip = MakePixels(10, 20, 3);
+    std::vector<Fill> fills;
+    std::vector<RectT<int>> controls;
+    RCPtr<LBitmap> gradient; // a gradient colorizer's bitmap at its part's size
+
+    Scene()
+    {
+        for (int i = 0; i < 20; ++i)
+            fills.push_back({{20 + (i % 5) * 150, 200 + (i / 5) * 40, 140, 30},
+                             (i % 2 == 0 ? 0xFF000000u : 0x80000000u) | (0x203040u * (i + 1) & 0xFFFFFF)});
+        for (int i = 0; i < 20; ++i)
+            controls.push_back({10 + (i % 4) * 195, 10 + (i / 4) * 120, 190, 115});
+        gradient = LBitmap::CreateColorizedBitmap(
+            MakeColorizer(ColorRGBA(0.1f, 0.3f, 0.8f, 1), kColorizerLinearGradient, ColorRGBA(0.9f, 0.9f, 1, 1), 0, 0,
+                          0, 1),
+            1.0f, {760, 40});
+    }
+};
+
+// (a) through the renderer.
+class RendererPaint {
+public:
+    explicit RendererPaint(const Scene& scene) : mScene(scene), mTarget(kWidth, kHeight)
+    {
+        mBackground = MakeBitmap(scene.background, kWidth, kHeight);
+        mSheet = MakeBitmap(scene.sheet, 160, 160);
+        mStrip = MakeBitmap(scene.strip, 10, 20);
+        for (int i = 0; i < 4; ++i)
+            mCells.push_back(mSheet->CreateSubBitmap({0, i * 40, 160, 40}));
+        for (const Label& label : kLabels)
+            mFonts.push_back(LFont::GetFont(u"DejaVu Sans", label.points, 0));
+        for (const Label& label : kLabels) {
+            WideString text;
+            ConvertUtf8ToWide(text, label.text, -1);
+            mTexts.push_back(text);
+        }
+        mRenderer->InitRenderContextInfo({0, 0, kWidth, kHeight}, &mTarget, false, mContext);
+        mContext->GetDirtyRegion().Add({0, 0, kWidth, kHeight});
+    }
+
+    void Paint()
+    {
+        mRenderer->RenderStart(mContext);
+        mRenderer->DrawBitmap(mBackground, {0, 0, kWidth, kHeight}, kResizeStretch);
+        for (std::size_t c = 0; c < mScene.controls.size(); ++c) {
+            const RectT<int>& r = mScene.controls[c];
+            const RectT<double> bounds{double(r.x), double(r.y), double(r.width), double(r.height)};
+            mRenderer->PushClip(bounds, bounds, nullptr, true);
+            mRenderer->PopState();
+        }
+        mRenderer->DrawBitmap(mGradientHolder(), {20, 180, 760, 40}, kResizeStretch);
+        for (const Fill& fill : mScene.fills) {
+            ColorRGBA colour;
+            colour.FromARGB(fill.argb);
+            mRenderer->FillRect(fill.rect, colour, true);
+        }
+        mRenderer->DrawBitmap(mStrip, {20, 380, 760, 20}, kResizeTile);
+        mRenderer->DrawBitmap(mStrip, {20, 400, 760, 20}, kResizeStretch);
+        for (int b = 0; b < 6; ++b) {
+            const RectT<double> bounds{40.0 + (b % 3) * 260, 450.0 + (b / 3) * 60, 160, 40};
+            mRenderer->PushClip(bounds, bounds, nullptr, true);
+            mRenderer->DrawBitmap(mCells[static_cast<std::size_t>(b % 4)], {0, 0, 160, 40}, kResizeStretch);
+            mRenderer->PopState();
+        }
+        for (std::size_t i = 0; i < mTexts.size(); ++i)
+            mRenderer->DrawText(mTexts[i], mFonts[i], {kLabels[i].x, kLabels[i].y}, ColorRGBA(0.05f, 0.05f, 0.1f, 1));
+        mRenderer->RenderFinish(mContext);
+    }
+
+    const Platform::MemoryPresentTarget& Target() const { return mTarget; }
+    int Ascent(std::size_t i) const { return mRenderer->GetFontRecord(*mFonts[i], LGDIRenderer::kUnitPoint, 1.0f).ascent; }
+
+private:
+    RCPtr<LBitmap> mGradientHolder() const { return mScene.gradient; }
+
+    const Scene& mScene;
+    Platform::MemoryPresentTarget mTarget;
+    RCPtr<LGDIRenderer> mRenderer{new LGDIRenderer};
+    RCPtr<LRenderContextInfo> mContext;
+    RCPtr<LBitmap> mBackground, mSheet, mStrip;
+    std::vector<RCPtr<LBitmap>> mCells;
+    std::vector<RCPtr<LFont>> mFonts;
+    std::vector<WideString> mTexts;
+};
+
+cairo_surface_t* SurfaceFromPixels(const std::uint32_t* pixels, int width, int height, int stride)
+{
+    std::unique_ptr<Platform::Surface> made =
+        Platform::Surface::FromPixels(pixels, width, height, stride, 0, 0, width, height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(made->NativeSurface()), 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return surface;
+}
+
+// (b) the floor in raw cairo and pango.
+class RawPaint {
+public:
+    RawPaint(const Scene& scene, const std::vector<int>& ascents) : mScene(scene), mAscents(ascents),
+                                                                    mPixels(static_cast<std::size_t>(kWidth) * kHeight)
+    {
+        mBackground = SurfaceFromPixels(scene.background.data(), kWidth, kHeight, kWidth * 4);
+        mSheet = SurfaceFromPixels(scene.sheet.data(), 160, 160, 160 * 4);
+        const LPixelBuffer<std::uint32_t>* gradient = scene.gradient->GetImageBuffer();
+        mGradient = SurfaceFromPixels(gradient->GetRow(0), 760, 40, static_cast<int>(gradient->GetStride()));
+        cairo_surface_t* strip = SurfaceFromPixels(scene.strip.data(), 10, 20, 40);
+        // Scaled and tiled before timing.
+        mTiled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 760, 20);
+        cairo_t* cr = cairo_create(mTiled);
+        cairo_set_source_surface(cr, strip, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        mStretched = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 760, 20);
+        cr = cairo_create(mStretched);
+        cairo_scale(cr, 76.0, 1.0);
+        cairo_set_source_surface(cr, strip, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_rectangle(cr, 0, 0, 10, 20);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(strip);
+
+        PangoFontMap* map = pango_cairo_font_map_new();
+        mContext = pango_font_map_create_context(map);
+        g_object_unref(map);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(mContext, options);
+        cairo_font_options_destroy(options);
+        pango_cairo_context_set_resolution(mContext, 96);
+        pango_context_set_round_glyph_positions(mContext, FALSE);
+        for (const Label& label : kLabels) {
+            PangoFontDescription* description = pango_font_description_from_string("DejaVu Sans");
+            pango_font_description_set_size(description, static_cast<int>(std::lround(label.points * PANGO_SCALE)));
+            mDescriptions.push_back(description);
+        }
+    }
+
+    ~RawPaint()
+    {
+        for (PangoFontDescription* description : mDescriptions)
+            pango_font_description_free(description);
+        g_object_unref(mContext);
+        for (cairo_surface_t* s : {mBackground, mSheet, mGradient, mTiled, mStretched})
+            cairo_surface_destroy(s);
+    }
+
+    void Paint()
+    {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        Blit(cr, mBackground, 0, 0, kWidth, kHeight);
+        for (const RectT<int>& control : mScene.controls) {
+            cairo_save(cr);
+            cairo_rectangle(cr, control.x, control.y, control.width, control.height);
+            cairo_clip(cr);
+            cairo_restore(cr);
+        }
+        Blit(cr, mGradient, 20, 180, 760, 40);
+        for (const Fill& fill : mScene.fills) {
+            cairo_set_source_rgba(cr, ((fill.argb >> 16) & 0xFF) / 255.0, ((fill.argb >> 8) & 0xFF) / 255.0,
+                                  (fill.argb & 0xFF) / 255.0, (fill.argb >> 24) / 255.0);
+            cairo_rectangle(cr, fill.rect.x, fill.rect.y, fill.rect.width, fill.rect.height);
+            cairo_fill(cr);
+        }
+        Blit(cr, mTiled, 20, 380, 760, 20);
+        Blit(cr, mStretched, 20, 400, 760, 20);
+        for (int b = 0; b < 6; ++b) {
+            const int x = 40 + (b % 3) * 260;
+            const int y = 450 + (b / 3) * 60;
+            cairo_save(cr);
+            cairo_rectangle(cr, x, y, 160, 40);
+            cairo_clip(cr);
+            cairo_set_source_surface(cr, mSheet, x, y - (b % 4) * 40);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_rectangle(cr, x, y, 160, 40);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+        cairo_set_source_rgba(cr, 0x0D / 255.0, 0x0D / 255.0, 0x1A / 255.0, 1.0);
+        for (std::size_t i = 0; i < std::size(kLabels); ++i) {
+            PangoLayout* layout = pango_layout_new(mContext);
+            pango_layout_set_font_description(layout, mDescriptions[i]);
+            pango_layout_set_text(layout, kLabels[i].text, -1);
+            cairo_move_to(cr, kLabels[i].x, kLabels[i].y - 1 - mAscents[i]);
+            pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(layout, 0));
+            g_object_unref(layout);
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const auto* source = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surface));
+        const int stride = cairo_image_surface_get_stride(surface) / 4;
+        for (int row = 0; row < kHeight; ++row)
+            std::copy(source + row * stride, source + row * stride + kWidth, mPixels.begin() + row * kWidth);
+        cairo_surface_destroy(surface);
+    }
+
+    std::uint32_t GetPixel(int x, int y) const { return mPixels[static_cast<std::size_t>(y) * kWidth + x]; }
+
+private:
+    static void Blit(cairo_t* cr, cairo_surface_t* source, int x, int y, int width, int height)
+    {
+        cairo_set_source_surface(cr, source, x, y);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_rectangle(cr, x, y, width, height);
+        cairo_fill(cr);
+    }
+
+    const Scene& mScene;
+    std::vector<int> mAscents;
+    std::vector<std::uint32_t> mPixels;
+    cairo_surface_t* mBackground = nullptr;
+    cairo_surface_t* mSheet = nullptr;
+    cairo_surface_t* mGradient = nullptr;
+    cairo_surface_t* mTiled = nullptr;
+    cairo_surface_t* mStretched = nullptr;
+    PangoContext* mContext = nullptr;
+    std::vector<PangoFontDescription*> mDescriptions;
+};
+
+template <class Paint>
+double MedianMs(Paint paint)
+{
+    for (int i = 0; i < kWarmup; ++i)
+        paint();
+    std::vector<double> times;
+    for (int i = 0; i < kTimed; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        paint();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main()
+{
+    Scene scene;
+    RendererPaint framework(scene);
+    framework.Paint();
+    std::vector<int> ascents;
+    for (std::size_t i = 0; i < std::size(kLabels); ++i)
+        ascents.push_back(framework.Ascent(i));
+    RawPaint floor(scene, ascents);
+    floor.Paint();
+
+    // The two pictures first: channels within 48, a few text pixels more.
+    int off = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint32_t a = framework.Target().GetPixel(x, y);
+            const std::uint32_t b = floor.GetPixel(x, y);
+            for (int shift = 0; shift < 32; shift += 8)
+                if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 48) {
+                    if (off < 5)
+                        std::printf("  differs at %d,%d: %08X %08X\n", x, y, a, b);
+                    ++off;
+                    break;
+                }
+        }
+    std::printf("pictures: %d of %d pixels differ beyond the tolerance\n", off, kWidth * kHeight);
+    if (off > kWidth * kHeight / 1000) {
+        std::printf("the renderer's picture does not match the floor's\n");
+        return 1;
+    }
+
+    const double rendererMs = MedianMs([&] { framework.Paint(); });
+    const double floorMs = MedianMs([&] { floor.Paint(); });
+    std::printf("repaint 800x630, median of %d: renderer %.3f ms, raw cairo and pango %.3f ms, ratio %.2f\n", kTimed,
+                rendererMs, floorMs, rendererMs / floorMs);
+    return 0;
+}

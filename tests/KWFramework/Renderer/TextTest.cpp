@@ -1,0 +1,213 @@
+#include "KWFramework/Renderer/Gdi/LGDIRenderer.h"
+#include "KWFramework/Renderer/LFont.h"
+#include "Platform/Graphics/Surface.h"
+#include "Platform/Graphics/TextFont.h"
+#include "Support/RendererTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace KW;
+
+namespace {
+
+const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct MeasureCase {
+    const char16_t* text;
+    const char16_t* family;
+    float points;
+    RectT<float> box;
+};
+
+// Boxes of DejaVu Sans at 96 dots per inch: (0, ascent, width, height), the
+// width the logical extent rounded up plus 3.
+const char16_t* const kLongLabel = u"Waiting for the device to enter update mode";
+
+const MeasureCase kMeasureCases[] = {
+    {u"", u"DejaVu Sans", 8, {0, 0, 0, 0}},
+    {u"A", u"DejaVu Sans", 8, {0, -10, 11, 13}},
+    {u"A   ", u"DejaVu Sans", 8, {0, -10, 21, 13}},
+    {u"UPDATE FIRMWARE", u"DejaVu Sans", 8, {0, -10, 106, 13}},
+    {kLongLabel, u"DejaVu Sans", 8, {0, -10, 241, 13}},
+    {u"Gr\u00F6\u00DFe \u2013 \u00C4\u00D6\u00DC \u00E7", u"DejaVu Sans", 8, {0, -10, 80, 13}},
+    {u"", u"DejaVu Sans", 9, {0, 0, 0, 0}},
+    {u"A", u"DejaVu Sans", 9, {0, -12, 12, 14}},
+    {u"A   ", u"DejaVu Sans", 9, {0, -12, 23, 14}},
+    {u"UPDATE FIRMWARE", u"DejaVu Sans", 9, {0, -12, 119, 14}},
+    {kLongLabel, u"DejaVu Sans", 9, {0, -12, 271, 14}},
+    {u"Gr\u00F6\u00DFe \u2013 \u00C4\u00D6\u00DC \u00E7", u"DejaVu Sans", 9, {0, -12, 90, 14}},
+    {u"", u"DejaVu Sans", 10, {0, 0, 0, 0}},
+    {u"A", u"DejaVu Sans", 10, {0, -13, 13, 16}},
+    {u"A   ", u"DejaVu Sans", 10, {0, -13, 25, 16}},
+    {u"UPDATE FIRMWARE", u"DejaVu Sans", 10, {0, -13, 132, 16}},
+    {kLongLabel, u"DejaVu Sans", 10, {0, -13, 301, 16}},
+    {u"Gr\u00F6\u00DFe \u2013 \u00C4\u00D6\u00DC \u00E7", u"DejaVu Sans", 10, {0, -13, 100, 16}},
+    {u"", u"DejaVu Sans", 12, {0, 0, 0, 0}},
+    {u"A", u"DejaVu Sans", 12, {0, -15, 14, 19}},
+    {u"A   ", u"DejaVu Sans", 12, {0, -15, 30, 19}},
+    {u"UPDATE FIRMWARE", u"DejaVu Sans", 12, {0, -15, 158, 19}},
+    {kLongLabel, u"DejaVu Sans", 12, {0, -15, 360, 19}},
+    {u"Gr\u00F6\u00DFe \u2013 \u00C4\u00D6\u00DC \u00E7", u"DejaVu Sans", 12, {0, -15, 119, 19}},
+    // A family that is not installed takes the font system's substitute.
+    {u"UPDATE FIRMWARE", u"No Such Family", 10, {0, -13, 132, 16}},
+};
+
+} // namespace
+
+TEST(FontMetrics, FormulaOnDesignUnits)
+{
+    struct Case {
+        float size;
+        float em, ascent, descent, spacing;
+        int height, cellAscent, cellDescent;
+    };
+    const Case cases[] = {
+        {12, 2048, 1854, 434, 2355, 19, -15, 4},
+        {8, 2048, 1901, 483, 2384, 13, -10, 3},
+        {10, 1000, 750, 250, 1000, 14, -10, 4},
+        {12, 0, 1854, 434, 2355, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int height = -1, ascent = -1, descent = -1;
+        LGDIRenderer::ComputeMetrics(c.size, c.em, c.ascent, c.descent, c.spacing, height, ascent, descent);
+        EXPECT_EQ(c.height, height) << c.size;
+        EXPECT_EQ(c.cellAscent, ascent) << c.size;
+        EXPECT_EQ(c.cellDescent, descent) << c.size;
+    }
+}
+
+
+TEST(TextMeasurement, BoxesOfDejaVuSansAndTheInkInside)
+{
+    RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
+    for (const MeasureCase& c : kMeasureCases) {
+        NarrowString label;
+        ConvertWideToUtf8(label, c.text, -1);
+        SCOPED_TRACE(std::string(label.GetText()) + " at " + std::to_string(c.points));
+        RCPtr<LFont> font = LFont::GetFont(c.family, c.points, 0);
+        const RectT<float> box = renderer->MeasureText(c.text, font);
+        EXPECT_EQ(c.box.x, box.x);
+        EXPECT_EQ(c.box.y, box.y);
+        EXPECT_EQ(c.box.width, box.width);
+        EXPECT_EQ(c.box.height, box.height);
+
+        // Drawn at (10, 10), the line box starts at y 9.
+        RCPtr<LRenderContextInfo> context;
+        renderer->InitRenderContextInfo({0, 0, 400, 40}, nullptr, true, context);
+        renderer->RenderStart(context);
+        renderer->DrawText(c.text, font, {10, 10}, ColorRGBA(0, 0, 0, 1));
+        renderer->RenderFinish(context);
+        const Platform::Surface& surface =
+            *dynamic_cast<LGDIRenderContextInfo*>(context.Get())->GetFrontSurface()->GetSurface();
+        // Mostly covered pixels lie inside the box. Where the line height
+        // rounds below ascent + descent (9 points), the antialiased fringe
+        // of a descender may reach one row further.
+        int inked = 0;
+        for (int y = 0; y < surface.Height(); ++y)
+            for (int x = 0; x < surface.Width(); ++x) {
+                const std::uint32_t alpha = surface.GetPixel(x, y) >> 24;
+                if (alpha == 0)
+                    continue;
+                ++inked;
+                const bool across = x >= 10 && x < 10 + box.width;
+                const int bottom = 9 + static_cast<int>(box.height) + (alpha < 128 ? 1 : 0);
+                EXPECT_TRUE(across && y >= 9 && y < bottom) << "ink at " << x << "," << y << " alpha " << alpha;
+            }
+        EXPECT_EQ(box.width == 0, inked == 0);
+    }
+}
+
+TEST(TextMeasurement, TextScene)
+{
+    RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
+    RCPtr<LRenderContextInfo> context;
+    renderer->InitRenderContextInfo({0, 0, 200, 60}, nullptr, true, context);
+    renderer->RenderStart(context);
+    renderer->FillRect({0, 0, 200, 60}, ColorRGBA(1, 1, 1, 1), true);
+    renderer->DrawText(u"UPDATE FIRMWARE", LFont::GetFont(u"DejaVu Sans", 10, 1), {10, 10}, ColorRGBA(0.1f, 0.2f, 0.6f, 1));
+    renderer->DrawText(u"Gr\u00F6\u00DFe \u2013 \u00C4\u00D6\u00DC", LFont::GetFont(u"DejaVu Sans", 12, 4), {10, 32},
+                       ColorRGBA(0.8f, 0.1f, 0.1f, 1));
+    renderer->RenderFinish(context);
+    RendererTest::ExpectMatchesGolden(
+        *dynamic_cast<LGDIRenderContextInfo*>(context.Get())->GetFrontSurface()->GetSurface(), "text", 64, 20);
+}
+
+TEST(FontMetrics, DejaVuSansFromItsOwnTables)
+{
+    Platform::FontDesignMetrics design;
+    ASSERT_TRUE(Platform::ReadFontDesignMetrics(kDejaVuSans, 0, design));
+    RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
+    for (float points : {8.0f, 9.0f, 10.0f, 12.0f}) {
+        int expectedHeight = 0, expectedAscent = 0, expectedDescent = 0;
+        LGDIRenderer::ComputeMetrics(points, static_cast<float>(design.unitsPerEm), static_cast<float>(design.ascent),
+                                     static_cast<float>(design.descent),
+                                     static_cast<float>(design.ascent + design.descent + design.lineGap),
+                                     expectedHeight, expectedAscent, expectedDescent);
+        int height = 0, ascent = 0, descent = 0;
+        ASSERT_EQ(0, renderer->GetFontMetrics(LFont::GetFont(u"DejaVu Sans", points, 0), height, ascent, descent));
+        EXPECT_EQ(expectedHeight, height) << points;
+        EXPECT_EQ(expectedAscent, ascent) << points;
+        EXPECT_EQ(expectedDescent, descent) << points;
+    }
+}
+
+TEST(FontRecords, OnePerSizeStyleUnitAndFamily)
+{
+    RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
+    RCPtr<LFont> font = LFont::GetFont(u"DejaVu Sans", 11, 0);
+    const LGDIRenderer::FontRecord& first = renderer->GetFontRecord(*font, LGDIRenderer::kUnitPoint, 1.0f);
+    EXPECT_EQ(&first, &renderer->GetFontRecord(*font, LGDIRenderer::kUnitPoint, 1.0f));
+    renderer->GetFontRecord(*font, LGDIRenderer::kUnitPoint, 0.5f);
+    renderer->GetFontRecord(*font, LGDIRenderer::kUnitPixel, 1.0f);
+    EXPECT_EQ(3u, renderer->GetFontRecordCount());
+    EXPECT_EQ(11.0f, first.emSize);
+}
+
+TEST(Fonts, InterningAndUniqueNumbers)
+{
+    RCPtr<LFont> a = LFont::GetFont(u"Interned Family", 10.0f, 0);
+    RCPtr<LFont> b = LFont::GetFont(u"interned family", 10.0f, 0);
+    EXPECT_EQ(a.Get(), b.Get());
+    EXPECT_EQ(WideString(u"Interned Family"), b->GetFamily());
+    RCPtr<LFont> larger = LFont::GetFont(u"Interned Family", 10.5f, 0);
+    RCPtr<LFont> bold = LFont::GetFont(u"Interned Family", 10.0f, 1);
+    EXPECT_NE(a.Get(), larger.Get());
+    EXPECT_NE(a.Get(), bold.Get());
+    EXPECT_EQ(LFont::GetUniqueID(a) + 1, LFont::GetUniqueID(larger));
+    EXPECT_EQ(LFont::GetUniqueID(a) + 2, LFont::GetUniqueID(bold));
+    LFont::GetFont(u"INTERNED FAMILY", 10.5f, 0);
+    EXPECT_EQ(LFont::GetUniqueID(bold) + 1, LFont::GetUniqueID(LFont::GetFont(u"Another Family", 1.0f, 0)));
+}
+
+TEST(Fonts, MetricsAreMeasuredOnceByTheMeasurementRenderer)
+{
+    RCPtr<RendererTest::FixedAdvanceRenderer> measuring(new RendererTest::FixedAdvanceRenderer(10, 17, -13, 4));
+    RCPtr<LFont> font = LFont::GetFont(u"Measured Once", 9.0f, 0);
+    EXPECT_EQ(0, font->GetHeight()); // nothing to measure with yet
+    RendererTest::ScopedMeasurementRenderer installed(measuring);
+    EXPECT_EQ(17, font->GetHeight());
+    EXPECT_EQ(-13, font->GetAscent());
+    EXPECT_EQ(4, font->GetDescent());
+    EXPECT_EQ(1, measuring->metricCalls);
+}
+
+TEST(Fonts, InstalledFamiliesWithTheOneAlias)
+{
+    LFont::SetFamilySource([] {
+        return std::vector<WideString>{WideString(u"Montserrat Regular"), WideString(u"DejaVu Sans")};
+    });
+    const int before = LFont::GetFamilyEnumerationCount();
+    EXPECT_TRUE(LFont::EnumerateFamilies(u"Montserrat"));
+    EXPECT_TRUE(LFont::EnumerateFamilies(u"montserrat"));
+    EXPECT_FALSE(LFont::EnumerateFamilies(u"Montserrat Regular"));
+    EXPECT_TRUE(LFont::EnumerateFamilies(u"dejavu sans"));
+    EXPECT_FALSE(LFont::EnumerateFamilies(u"Not Installed"));
+    EXPECT_EQ(before + 1, LFont::GetFamilyEnumerationCount());
+    LFont::SetFamilySource(nullptr);
+    // The font system's own list: DejaVu is installed for the tests.
+    EXPECT_TRUE(LFont::EnumerateFamilies(u"DejaVu Sans"));
+    EXPECT_FALSE(LFont::EnumerateFamilies(u"No Such Family"));
+}
