@@ -5,7 +5,30 @@
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 
+#include <vector>
+
 namespace KW {
+
+class LControl;
+
+// The controls that handled a key event, in order. Defined with the control
+// base, which owns the element type.
+class ControlPath {
+public:
+    ControlPath();
+    ~ControlPath();
+    ControlPath(const ControlPath&) = delete;
+    ControlPath& operator=(const ControlPath&) = delete;
+
+    void push_back(const RCPtr<LControl>& control);
+    bool empty() const { return mControls.empty(); }
+    std::size_t size() const { return mControls.size(); }
+    const RCPtr<LControl>& back() const { return mControls.back(); }
+    const RCPtr<LControl>& operator[](std::size_t index) const { return mControls[index]; }
+
+private:
+    std::vector<RCPtr<LControl>> mControls;
+};
 
 // A queued key event. Primary: made by the window, the hot-key dispatch or
 // a re-dispatch; not primary: the Tab event a control makes from Ctrl+Tab.
@@ -20,6 +43,9 @@ public:
 
     KeyCode mKeyCode;
     bool mPrimary = true;
+    // The controls that handled the event, each appended before it passes
+    // the event up.
+    ControlPath mPath;
 };
 
 } // namespace KW
