@@ -170,4 +170,11 @@ std::int32_t LFrameworkApp::Shutdown()
     return 0;
 }
 
+void CreateTaggableStringList(RCPtr<LRCPtrArray<LTaggableObject, 1, 0>>& list, const StringArray& texts)
+{
+    list = new LRCPtrArray<LTaggableObject, 1, 0>();
+    for (std::uint32_t i = 0; i < texts.GetCount(); ++i)
+        list->Add(CreateStringWrapper(texts.GetAt(i)));
+}
+
 } // namespace KW

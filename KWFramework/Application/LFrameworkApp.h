@@ -8,6 +8,7 @@
 #include "KWFramework/Notification/LNotificationClient.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
+#include "KWFramework/Utilities/Storage/LRCPtrArray.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 
@@ -133,5 +134,9 @@ protected:
     StringArray mBuiltInControlClassNames;
     SecondInstanceSource mSecondInstanceSource;
 };
+
+// A new list holding, in order, a text object (CreateStringWrapper) for each
+// text: the items of list and combo boxes.
+void CreateTaggableStringList(RCPtr<LRCPtrArray<LTaggableObject, 1, 0>>& list, const StringArray& texts);
 
 } // namespace KW

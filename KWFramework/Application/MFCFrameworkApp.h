@@ -11,7 +11,9 @@
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/System/DebugLog.h"
+#include "KWFramework/Utilities/Storage/File.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
+#include "Platform/System/EmbeddedResources.h"
 #include "Platform/System/InstanceChannel.h"
 #include "Platform/System/InstanceLock.h"
 #include "Platform/System/Path.h"
@@ -122,7 +124,7 @@ public:
     // The "-DEBUG_CONSOLE" switch; the desktop needs nothing else set up.
     bool InitInstance()
     {
-        DebugLog::GetInstance().ApplyDebugConsoleSwitch(mCommandLineText);
+        DebugLog::GetInstance().ApplyDebugConsoleSwitch(mRawArguments);
         return true;
     }
 
@@ -181,6 +183,23 @@ public:
         mControlFactoryRCPtr = nullptr;
         mStringTableRCPtr = nullptr;
         mListener.Stop();
+    }
+
+    // The splash image: "Splash.png" in folder 1, which is the embedded
+    // resources ("::"), so the "GDIPLUS" resource SPLASH_PNG; empty when
+    // there is none. This program embeds none, so it shows no splash.
+    WideString FindSplashImage() const
+    {
+        const WideString folder = GetFolder(1);
+        const WideString image = mSplashImageName != nullptr ? WideString(mSplashImageName) : WideString();
+        if (!folder.GetView().starts_with(u"::")) {
+            const WideString path = folder + WideString(u"/") + image;
+            return File::FileExists(path) ? path : WideString();
+        }
+        WideString name = image.ToUpper();
+        name.ReplaceAnyOf(u". ", u'_');
+        const bool found = Platform::EmbeddedResources::Find("GDIPLUS", name.ToNarrow().GetText()) != nullptr;
+        return found ? WideString(u"::") + image : WideString();
     }
 
     static WideString GetFolder(std::int32_t folderId) { return GetApplicationFolder(folderId); }

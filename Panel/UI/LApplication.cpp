@@ -1,12 +1,12 @@
 #include "Panel/UI/LApplication.h"
 
+#include "KWFramework/Application/ProcessExitCode.h"
 #include "KWFramework/Application/StandardControlClassTable.h"
+#include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "Panel/Engine/LUpdateEngineInterface.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace KW {
 
@@ -33,8 +33,14 @@ LApplication::LApplication(const RCPtr<LControlFactory>& factory, const RCPtr<LS
 
 LApplication::~LApplication()
 {
+    const bool updateStarted = mUpdateProcessorRCPtr && mUpdateProcessorRCPtr->HasStartedUpdate();
     // Stops a running update at its next packet and joins the worker.
     mUpdateProcessorRCPtr = nullptr;
+    OnIdle(false);
+    // A stop signal before any update had started in this run ends the
+    // program with 128 + the signal, unless start-up had failed.
+    if (IsStopRequested() && !updateStarted && GetProcessExitCode() != LUpdateProcessor::kExitStartupFailed)
+        SetProcessExitCode(128 + GetStopSignal());
 }
 
 KWRESULT LApplication::RunApplicationStartup()
@@ -58,13 +64,14 @@ KWRESULT LApplication::CreateMainWindow(std::int32_t)
 {
     if (!mControlFactoryRCPtr || !mControlFactoryRCPtr->FindControlDescriptor(GetMainControlName()))
         KW_THROW_NULL_POINTER("Invalid Control Name", "KW::LApplicationBase<class LApplication>::CreateMainWindow");
+    // Until the worker's run has ended; a stop request aborts it meanwhile.
     const RCPtr<LUpdateEngineInterface> engine =
         mUpdateProcessorRCPtr ? mUpdateProcessorRCPtr->GetEngine() : RCPtr<LUpdateEngineInterface>();
-    while (engine && engine->GetUpdateResult(false) == UpdateResult::Running) {
+    while (engine && Failed(engine->WaitForUpdate(kIdleIntervalMs)))
         OnIdle(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(kIdleIntervalMs));
-    }
     OnIdle(false);
+    if (mUpdateProcessorRCPtr)
+        mUpdateProcessorRCPtr->SetExitCodeAfterWait();
     std::fputs("torvex-updater: the updater's window is not part of this build\n", stderr);
     std::fflush(stderr);
     return KW_E_QUIT;

@@ -1,4 +1,5 @@
 #include "KWFramework/Application/LClipboard.h"
+#include "KWFramework/Application/LFrameworkApp.h"
 #include "KWFramework/Application/MainNotificationQueue.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,18 @@ TEST(LClipboard, StringWrapperHoldsACopyOfTheText)
     const RCPtr<LTaggableObject> wrapper = CreateStringWrapper(text);
     text = u"changed";
     EXPECT_EQ(wrapper->ToString(), WideString(u"copied"));
+}
+
+TEST(CreateTaggableStringList, WrapsEachTextInOrder)
+{
+    StringArray texts;
+    texts.Insert(0, WideString(u"one"));
+    texts.Insert(1, WideString(u"two"));
+    RCPtr<LRCPtrArray<LTaggableObject, 1, 0>> list;
+    CreateTaggableStringList(list, texts);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->GetCount(), 2u);
+    EXPECT_EQ(list->GetAt(1)->ToString(), WideString(u"two"));
 }
 
 } // namespace

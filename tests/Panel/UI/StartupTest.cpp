@@ -5,6 +5,7 @@
 #include "KWFramework/Application/MFCFrameworkApp.h"
 #include "KWFramework/Application/ModifierFlags.h"
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
+#include "Panel/Engine/StandInEngine.h"
 #include "Panel/UI/LApplication.h"
 
 #include <gtest/gtest.h>
@@ -64,8 +65,9 @@ struct Seen {
 class RecordingApplication : public LApplication {
 public:
     RecordingApplication(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& table,
-                         const WideString& commandLine, const StringArray& arguments, Seen& seen)
-        : LApplication(factory, table, commandLine, arguments), mSeen(seen)
+                         const WideString& commandLine, const StringArray& arguments, Seen& seen,
+                         ProcessorFactory processorFactory)
+        : LApplication(factory, table, commandLine, arguments, std::move(processorFactory)), mSeen(seen)
     {
     }
 
@@ -161,7 +163,8 @@ protected:
         MFCFrameworkApp<LApplication> framework(
             [this](const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& table,
                    const WideString& commandLine, const StringArray& list) {
-                return RCPtr<LApplication>(new RecordingApplication(factory, table, commandLine, list, seen));
+                return RCPtr<LApplication>(
+                    new RecordingApplication(factory, table, commandLine, list, seen, processorFactory));
             });
         WideString location;
         location.AssignNarrow((root + "/description").c_str());
@@ -177,6 +180,7 @@ protected:
 
     std::string root;
     Seen seen;
+    LApplication::ProcessorFactory processorFactory;
     std::string standardError;
 
 private:
@@ -260,9 +264,23 @@ TEST_F(StartupTest, AltF4PostsTheExitRequestUnlessTheSkinBindsIt)
     EXPECT_EQ(seen.altF4, "NID_OPEN_APP_EDITOR_REQ") << "the skin's binding stays";
 }
 
+TEST_F(StartupTest, AFailedEngineInitialisationIsAFailedStartUp)
+{
+    WriteDescription(DescriptionJson({SkinJson("Skin1")}));
+    processorFactory = [] {
+        const RCPtr<EngineTest::StandInEngine> engine(new EngineTest::StandInEngine());
+        engine->initializeResult = E_FAIL;
+        return RCPtr<LUpdateProcessor>(new LUpdateProcessor(engine));
+    };
+    EXPECT_EQ(Start({"-SILENT"}), 7);
+    EXPECT_NE(standardError.find("start-up failed"), std::string::npos) << standardError;
+    EXPECT_FALSE(seen.reachedWindow);
+}
+
 TEST_F(StartupTest, TheEmbeddedDescriptionIsTheDefault)
 {
     MFCFrameworkApp<LApplication> framework;
+    EXPECT_TRUE(framework.FindSplashImage().IsEmpty()) << "no splash image is embedded";
     EXPECT_NE(Narrow(GetApplicationFolder(1)), "");
     // The test program embeds no description, so the default location fails.
     ::testing::internal::CaptureStderr();
