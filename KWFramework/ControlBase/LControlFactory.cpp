@@ -8,6 +8,7 @@
 #include "KWFramework/ControlBase/LNonClientList.h"
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/ControlBase/SkinStorage/XmlSkinStorageBackend.h"
 #include "KWFramework/ObjectBase/NullRCPtr.h"
 #include "KWFramework/ObjectBase/Throw.h"
@@ -58,6 +59,7 @@ LControlFactory::LControlFactory(const WideString& appName)
 {
     // The skin folder replaces the load location when set; nothing in this
     // system sets it, so it stays empty.
+    mSkinFolder = SkinUtils::GetSkinFolder();
 }
 
 LControlFactory::~LControlFactory() = default;

@@ -72,8 +72,10 @@ public:
     {
         if (mState.reading.count(mEntry) != 0)
             ThrowFailedControlSkin(key, "it contains itself");
-        if (mState.reading.size() >= kMaxControlSkinsInReading)
-            ThrowFailedControlSkin(key, "more than 64 control skins nested");
+        if (mState.reading.size() >= kMaxControlSkinsInReading) {
+            const std::string why = "more than " + std::to_string(kMaxControlSkinsInReading) + " control skins nested";
+            ThrowFailedControlSkin(key, why.c_str());
+        }
         mState.reading.insert(mEntry);
     }
     ReadingMark(const ReadingMark&) = delete;
@@ -403,10 +405,11 @@ void ReadAxis(ReaderContext& context, const Json& axisObject, LLayoutDescriptor:
         axis.size.kind = reference.kind;
         axis.size.name = reference.name;
     }
-    for (const char* key : {"minSize", "maxSize"}) {
+    const std::pair<const char*, SizeLimitSpec*> limits[] = {{"minSize", &axis.minSize}, {"maxSize", &axis.maxSize}};
+    for (const auto& [key, target] : limits) {
         Scope scope(context.state.trace, key);
         const Json& limitObject = axisObject.at(key);
-        SizeLimitSpec& limit = key[1] == 'i' ? axis.minSize : axis.maxSize;
+        SizeLimitSpec& limit = *target;
         limit.relOffset = ReadJsonReal(limitObject, "relOffset");
         limit.absOffset = ReadJsonInteger(limitObject, "absOffset");
         const LayoutReference reference =
@@ -455,7 +458,7 @@ RCPtr<LControlDescriptor> ReadControlEntry(ReaderContext& context, const Json& e
         try {
             StringArray suffixes = context.suffixList;
             skin = ReadExternalControlSkin(context, className, skinName, suffixes);
-        } catch (const std::exception&) {
+        } catch (...) {
             // The file could not be read: the "controls" arrays stand in for it.
             context.state.trace.ClearPlace();
             skin = RCPtr<LSkinDescriptor>();

@@ -32,10 +32,13 @@ double Saturate52(double value)
     return std::isnan(value) ? 0.0 : std::clamp(value, -kLimit, kLimit);
 }
 
+// Text ends at its first NUL, as a terminated text does.
 std::string ToUtf8(const WideString& text)
 {
+    const std::u16string_view view = text.GetView();
+    const std::size_t end = std::min(view.find(u'\0'), view.size());
     NarrowString narrow;
-    ConvertWideToUtf8(narrow, text.GetText(), static_cast<std::int32_t>(text.GetLength()));
+    ConvertWideToUtf8(narrow, text.GetText(), static_cast<std::int32_t>(end));
     return std::string(narrow.GetText(), narrow.GetLength());
 }
 

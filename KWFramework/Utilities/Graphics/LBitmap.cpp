@@ -1,10 +1,10 @@
 #include "KWFramework/Utilities/Graphics/LBitmap.h"
 
 #include "KWFramework/ObjectBase/Throw.h"
-#include "KWFramework/Utilities/Storage/CaseMapping.h"
+#include "KWFramework/Utilities/Storage/FileOrResource.h"
+#include "KWFramework/Utilities/Storage/GlobalMemoryBlock.h"
 #include "Platform/Graphics/PngDecoder.h"
 #include "Platform/Graphics/Surface.h"
-#include "Platform/System/FileHandle.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,21 +14,12 @@
 namespace KW {
 namespace {
 
-// Encoded image files larger than this are not read.
-constexpr std::size_t kMaxEncodedImageBytes = 64u * 1024 * 1024;
-
 // The bitmap cache: key → image. Each entry's reference is counted as an
 // internal reference of its image, so it does not keep the image alive.
 std::map<WideString, LBitmap*>& Cache()
 {
     static std::map<WideString, LBitmap*> cache;
     return cache;
-}
-
-LBitmap::ResourceReader& ReaderSlot()
-{
-    static LBitmap::ResourceReader reader;
-    return reader;
 }
 
 bool IsResourceName(const WideString& name)
@@ -56,8 +47,6 @@ std::uint32_t ToARGBWord(const ColorRGBA& colour) { return colour.ToARGB(); }
 
 } // namespace
 
-void LBitmap::SetResourceReader(ResourceReader reader) { ReaderSlot() = std::move(reader); }
-
 WideString LBitmap::MakeCacheKey(const WideString& name)
 {
     if (IsResourceName(name))
@@ -73,15 +62,12 @@ std::size_t LBitmap::GetCacheCount() { return Cache().size(); }
 
 LBitmap::LBitmap(const WideString& name, const WideString& key) : mName(name), mKey(key)
 {
-    std::string bytes;
-    if (IsResourceName(name)) {
-        if (!ReaderSlot() || !ReaderSlot()(name, bytes))
-            return;
-    } else if (Platform::FileHandle::ReadAll(ToUtf8Path(name), kMaxEncodedImageBytes, bytes) < 0) {
+    GlobalMemoryBlock block;
+    if (Failed(LoadBitmapFileOrResource(name, WideString(u"GDIPLUS"), block)))
         return;
-    }
-    Platform::DecodedImage decoded = Platform::DecodePng(bytes.data(), bytes.size());
-    bytes.clear();
+    Platform::DecodedImage decoded = Platform::DecodePng(block.GetData(), block.GetSize());
+    // The image never depends on the encoded bytes.
+    block.Release();
     if (decoded.IsNull())
         return;
     RCPtr<LPixelBuffer<std::uint32_t>> image(new LPixelBuffer<std::uint32_t>(

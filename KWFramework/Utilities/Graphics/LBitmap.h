@@ -9,7 +9,6 @@
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace KW {
@@ -28,12 +27,6 @@ class LColorizer;
 // next request loads it again. GUI thread only; the cache has no lock.
 class LBitmap : public virtual LRefCountedObject {
 public:
-    // Reads the bytes of an embedded resource ("::" name); false when there
-    // is none. Installed by the resource loader; without one, embedded
-    // images are not found.
-    using ResourceReader = std::function<bool(const WideString& name, std::string& bytes)>;
-    static void SetResourceReader(ResourceReader reader);
-
     // The shared image for a name; null when it cannot be loaded. Names
     // beginning "::" are embedded resources, keyed upper-cased; other names
     // are files, keyed by their canonical path. Only PNG is decoded.
@@ -64,7 +57,8 @@ public:
                                          const ConstRCPtr<LBitmap>& mask);
 
     LBitmap() = default;
-    // Loads the image; without success the image has no pixels.
+    // Loads the image: an embedded "GDIPLUS" resource for a "::" name, else
+    // a file. Without success the image has no pixels.
     LBitmap(const WideString& name, const WideString& key);
     ~LBitmap() override;
 

@@ -135,7 +135,7 @@ StringT<C, O>::StringT(TextView text)
 
 template <class C, class O>
 StringT<C, O>::StringT(ConstRCPtr<LIBuffer> buffer)
-    requires(!kWide)
+    requires(sizeof(C) != 2)
     : mBuffer(GetEmptyBuffer())
 {
     AdoptBuffer(std::move(buffer));
@@ -143,35 +143,42 @@ StringT<C, O>::StringT(ConstRCPtr<LIBuffer> buffer)
 
 template <class C, class O>
 StringT<C, O>::StringT(std::int32_t value, std::int32_t width)
-    requires(kWide)
+    requires(sizeof(C) == 2)
     : mBuffer(GetEmptyBuffer())
 {
-    if (width >= 0)
-        AssignFormat(u"%0*lld", width, std::int64_t{value});
-    else
-        AssignFormat(u"%lld", std::int64_t{value});
+    // Explicit instantiation of the narrow string must not need these bodies.
+    if constexpr (sizeof(C) == 2) {
+        if (width >= 0)
+            AssignFormat(u"%0*lld", width, std::int64_t{value});
+        else
+            AssignFormat(u"%lld", std::int64_t{value});
+    }
 }
 
 template <class C, class O>
 StringT<C, O>::StringT(std::uint32_t value, std::int32_t width)
-    requires(kWide)
+    requires(sizeof(C) == 2)
     : mBuffer(GetEmptyBuffer())
 {
-    if (width >= 0)
-        AssignFormat(u"%0*llu", width, std::uint64_t{value});
-    else
-        AssignFormat(u"%llu", std::uint64_t{value});
+    if constexpr (sizeof(C) == 2) {
+        if (width >= 0)
+            AssignFormat(u"%0*llu", width, std::uint64_t{value});
+        else
+            AssignFormat(u"%llu", std::uint64_t{value});
+    }
 }
 
 template <class C, class O>
 StringT<C, O>::StringT(double value, std::int32_t precision)
-    requires(kWide)
+    requires(sizeof(C) == 2)
     : mBuffer(GetEmptyBuffer())
 {
-    if (precision >= 0)
-        AssignFormat(u"%.*Lf", precision, value);
-    else
-        AssignFormat(u"%Lf", value);
+    if constexpr (sizeof(C) == 2) {
+        if (precision >= 0)
+            AssignFormat(u"%.*Lf", precision, value);
+        else
+            AssignFormat(u"%Lf", value);
+    }
 }
 
 template <class C, class O>
@@ -560,31 +567,38 @@ void StringT<C, O>::Clear()
 
 template <class C, class O>
 typename StringT<C, O>::OtherString StringT<C, O>::ToNarrow() const
-    requires(kWide)
+    requires(sizeof(C) == 2)
 {
     OtherString result;
-    ConvertWideToUtf8(result, GetText(), static_cast<std::int32_t>(GetLength() + 1));
+    if constexpr (sizeof(C) == 2)
+        ConvertWideToUtf8(result, GetText(), static_cast<std::int32_t>(GetLength() + 1));
     return result;
 }
 
 template <class C, class O>
 typename StringT<C, O>::OtherString StringT<C, O>::ToWide() const
-    requires(!kWide)
+    requires(sizeof(C) != 2)
 {
     OtherString result;
-    ConvertUtf8ToWide(result, GetText(), static_cast<std::int32_t>(GetLength() + 1));
+    if constexpr (sizeof(C) != 2)
+        ConvertUtf8ToWide(result, GetText(), static_cast<std::int32_t>(GetLength() + 1));
     return result;
 }
 
 template <class C, class O>
 KWRESULT StringT<C, O>::AssignNarrow(const char* text, std::uint32_t maxLength)
-    requires(kWide)
+    requires(sizeof(C) == 2)
 {
-    const std::uint32_t length = MeasureText(text, std::min(maxLength, kMaxTextLength));
-    StringT converted;
-    const KWRESULT result = length == 0 ? S_OK : ConvertUtf8ToWide(converted, text, static_cast<std::int32_t>(length));
-    *this = converted;
-    return result;
+    if constexpr (sizeof(C) == 2) {
+        const std::uint32_t length = MeasureText(text, std::min(maxLength, kMaxTextLength));
+        StringT converted;
+        const KWRESULT result =
+            length == 0 ? S_OK : ConvertUtf8ToWide(converted, text, static_cast<std::int32_t>(length));
+        *this = converted;
+        return result;
+    } else {
+        return E_NOTIMPL;
+    }
 }
 
 template <class C, class O>
@@ -609,7 +623,7 @@ StringT<C, O>& StringT<C, O>::AssignFormatted(TextView format, std::span<const F
 
 template <class C, class O>
 StringT<C, O> StringT<C, O>::EncodeBytes(ByteEncoding mode, const void* data, std::uint32_t count)
-    requires(!kWide)
+    requires(sizeof(C) != 2)
 {
     const auto* bytes = static_cast<const unsigned char*>(data);
     if (bytes == nullptr)
@@ -638,7 +652,10 @@ StringT<C, O> StringT<C, O>::EncodeBytes(ByteEncoding mode, const void* data, st
     }
     if (text.size() > kMaxTextLength)
         ThrowTooLong(GetClassName<C>(), "EncodeBytes", __LINE__);
-    return StringT(TextView(text));
+    if constexpr (sizeof(C) != 2)
+        return StringT(TextView(text));
+    else
+        return StringT();
 }
 
 KWRESULT ConvertWideToUtf8(NarrowString& target, const char16_t* text, std::int32_t length)

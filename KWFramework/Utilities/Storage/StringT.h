@@ -66,16 +66,16 @@ public:
     // Takes the bytes up to the buffer's first zero: shares the buffer when
     // that is possible without changing it, else copies them.
     explicit StringT(ConstRCPtr<LIBuffer> buffer)
-        requires(!kWide);
+        requires(sizeof(C) != 2);
 
     // Decimal text of a number: zero-padded to width characters when width
     // is 0 or more; with precision decimals (6 when negative).
     StringT(std::int32_t value, std::int32_t width)
-        requires kWide;
+        requires(sizeof(C) == 2);
     StringT(std::uint32_t value, std::int32_t width)
-        requires kWide;
+        requires(sizeof(C) == 2);
     StringT(double value, std::int32_t precision)
-        requires kWide;
+        requires(sizeof(C) == 2);
 
     StringT(const StringT& other);
     // Moving a plain string leaves the source empty; a locked source is
@@ -151,11 +151,11 @@ public:
     void Clear();
 
     OtherString ToNarrow() const
-        requires kWide;
+        requires(sizeof(C) == 2);
     OtherString ToWide() const
-        requires(!kWide);
+        requires(sizeof(C) != 2);
     KWRESULT AssignNarrow(const char* text, std::uint32_t maxLength = kMaxTextLength)
-        requires kWide;
+        requires(sizeof(C) == 2);
 
     // Formats into one buffer per string width, shared by the process under
     // a lock. Pass outside text as an argument, never as the format.
@@ -177,7 +177,7 @@ public:
     // Upper-case hexadecimal, two digits a byte, or RFC 4648 Base64 with
     // padding; another mode gives the empty string.
     static StringT EncodeBytes(ByteEncoding mode, const void* data, std::uint32_t count)
-        requires(!kWide);
+        requires(sizeof(C) != 2);
 
 private:
     friend KWRESULT ConvertWideToUtf8(NarrowString& target, const char16_t* text, std::int32_t length);

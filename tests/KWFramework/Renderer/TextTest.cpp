@@ -120,6 +120,14 @@ TEST(TextMeasurement, BoxesOfDejaVuSansAndTheInkInside)
     }
 }
 
+TEST(TextMeasurement, TextEndsAtItsFirstNul)
+{
+    RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
+    RCPtr<LFont> font = LFont::GetFont(u"DejaVu Sans", 10, 0);
+    const RectT<float> cut = renderer->MeasureText(WideString(std::u16string_view(u"AB\0CD", 5)), font);
+    EXPECT_EQ(renderer->MeasureText(u"AB", font).width, cut.width);
+}
+
 TEST(TextMeasurement, TextScene)
 {
     RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
@@ -137,8 +145,15 @@ TEST(TextMeasurement, TextScene)
 
 TEST(FontMetrics, DejaVuSansFromItsOwnTables)
 {
+    // The font system chooses the DejaVu Sans file, and its own tables give
+    // the metrics.
+    const std::unique_ptr<Platform::TextFont> chosen = Platform::TextFont::Create("DejaVu Sans", 12, 0);
+    EXPECT_EQ(kDejaVuSans, chosen->GetFaceFile());
     Platform::FontDesignMetrics design;
     ASSERT_TRUE(Platform::ReadFontDesignMetrics(kDejaVuSans, 0, design));
+    EXPECT_EQ(2048, design.unitsPerEm);
+    EXPECT_EQ(design.unitsPerEm, chosen->GetDesignMetrics().unitsPerEm);
+    EXPECT_EQ(design.ascent, chosen->GetDesignMetrics().ascent);
     RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
     for (float points : {8.0f, 9.0f, 10.0f, 12.0f}) {
         int expectedHeight = 0, expectedAscent = 0, expectedDescent = 0;

@@ -113,6 +113,11 @@ TEST(DescriptionValues, ATopLevelObjectWithOnlySkinsIsValid)
     EXPECT_EQ(9u, load.descriptor->mLocales.GetAt(0));
     EXPECT_EQ(0u, load.descriptor->mAppSkins.GetCount());
     EXPECT_TRUE(load.controlSkins.empty());
+
+    // A key given twice keeps its last value.
+    const LoadResult twice = LoadText(R"({"name": "A", "name": "B"})");
+    ASSERT_EQ(S_OK, twice.result) << twice.error.ToString();
+    EXPECT_EQ(Wide("B"), twice.descriptor->mName);
 }
 
 TEST(DescriptionValues, Locales)

@@ -1,5 +1,7 @@
 #include "KWFramework/ControlBase/LAppSkin.h"
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LLookDescriptorBase.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
 #include "KWFramework/System/DebugLog.h"
@@ -46,6 +48,18 @@ TEST(JsonBackend, TheEmbeddedDescriptionLoadsThroughTheResourceLocation)
     EXPECT_EQ(S_OK, backend.GetImageNames(names));
     EXPECT_EQ(0u, names.GetCount());
     EXPECT_EQ(E_FAIL, backend.SaveApplicationDescriptor(descriptor, Wide("Application.dsc")));
+}
+
+TEST(JsonBackend, TheFactoryReadsFromItsGivenLocationAndRefusesToSave)
+{
+    const RCPtr<LControlFactory> factory = LControlFactory::Create(Wide("Tidewell"));
+    EXPECT_TRUE(factory->GetSkinFolder().IsEmpty());
+    ASSERT_EQ(S_OK, factory->LoadApplicationDescriptor(Wide("::"), 9));
+    EXPECT_EQ(SkinStorageJson, factory->GetStorageKind());
+    ASSERT_TRUE(factory->GetApplicationDescriptor());
+    EXPECT_EQ(Wide("Embedded Fixture"), factory->GetApplicationDescriptor()->mName);
+    EXPECT_EQ(Wide("::"), factory->GetJsonBackend().GetLocation());
+    EXPECT_EQ(E_FAIL, factory->SaveApplicationDescriptor(factory->GetApplicationDescriptor()));
 }
 
 TEST(JsonBackend, AFailedLoadEmptiesTheCacheAndKeepsItsReason)

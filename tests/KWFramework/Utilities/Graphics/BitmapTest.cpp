@@ -164,33 +164,22 @@ protected:
     {
         folder = fs::temp_directory_path() / ("kw-bitmap-" + std::to_string(::getpid()));
         fs::create_directories(folder);
-        LBitmap::SetResourceReader([this](const WideString& name, std::string& bytes) {
-            ++reads;
-            if (name.ToUpper() != WideString(u"::SPRITES.PNG"))
-                return false;
-            bytes = ReadBytes(kPngFolder / "rgb8.png");
-            return true;
-        });
     }
-    void TearDown() override
-    {
-        LBitmap::SetResourceReader(nullptr);
-        fs::remove_all(folder);
-    }
+    void TearDown() override { fs::remove_all(folder); }
 
     fs::path folder;
-    int reads = 0;
 };
 
 TEST_F(BitmapCacheTest, ResourceNamesFoldCaseAndFilesShareTheirCanonicalPath)
 {
     const std::size_t before = LBitmap::GetCacheCount();
-    RCPtr<LBitmap> a = LBitmap::GetCachedBitmap(u"::Sprites.png");
-    RCPtr<LBitmap> b = LBitmap::GetCachedBitmap(u"::SPRITES.png");
+    // The program embeds png/rgb8.png as the resource RGB8_PNG.
+    RCPtr<LBitmap> a = LBitmap::GetCachedBitmap(u"::Rgb8.png");
+    RCPtr<LBitmap> b = LBitmap::GetCachedBitmap(u"::RGB8.png");
     ASSERT_NE(nullptr, a.Get());
     EXPECT_EQ(a.Get(), b.Get());
-    EXPECT_EQ(1, reads);
-    EXPECT_EQ(WideString(u"::SPRITES.PNG"), a->GetKey());
+    EXPECT_EQ(5, a->GetSize().x);
+    EXPECT_EQ(WideString(u"::RGB8.PNG"), a->GetKey());
 
     fs::copy_file(kPngFolder / "rgba8.png", folder / "Image.png");
     RCPtr<LBitmap> c = LBitmap::GetCachedBitmap(Wide((folder / "Image.png").string()));
@@ -219,13 +208,19 @@ TEST_F(BitmapCacheTest, MissingImagesAreRetriedAndReleasedImagesReloaded)
     EXPECT_EQ(before, LBitmap::GetCacheCount());
 
     {
-        RCPtr<LBitmap> first = LBitmap::GetCachedBitmap(u"::sprites.png");
+        RCPtr<LBitmap> first = LBitmap::GetCachedBitmap(u"::rgb8.png");
         ASSERT_NE(nullptr, first.Get());
+        EXPECT_EQ(before + 1, LBitmap::GetCacheCount());
     }
-    RCPtr<LBitmap> again = LBitmap::GetCachedBitmap(u"::sprites.png");
+    EXPECT_EQ(before, LBitmap::GetCacheCount());
+    RCPtr<LBitmap> again = LBitmap::GetCachedBitmap(u"::rgb8.png");
     ASSERT_NE(nullptr, again.Get());
-    EXPECT_EQ(2, reads);
+    EXPECT_EQ(before + 1, LBitmap::GetCacheCount());
     EXPECT_EQ(nullptr, LBitmap::GetCachedBitmap(u"::nothing.png").Get());
+    // Only PNG is decoded: other bytes give null, and nothing is cached.
+    fs::copy_file(kPngFolder / "rgb8.txt", folder / "text.png");
+    EXPECT_EQ(nullptr, LBitmap::GetCachedBitmap(Wide((folder / "text.png").string())).Get());
+    EXPECT_EQ(before + 1, LBitmap::GetCacheCount());
 }
 
 TEST(BitmapViews, ViewsPastTheirImageReadTransparentOutside)
