@@ -66,9 +66,9 @@ bool JsonDescriptionContext::AddControlDescriptor(const RCPtr<LControlDescriptor
 void JsonDescriptionContext::CollectReferencedItems()
 {
     for (const auto& [name, entry] : lookMap) {
-        const RCPtr<LLookDescriptorBase>& look = entry->GetBaseLook();
-        if (!look)
+        if (!entry || !entry->GetBaseLook())
             continue;
+        const RCPtr<LLookDescriptorBase>& look = entry->GetBaseLook();
         if (look->GetClientPart())
             EnterPart(partMap, look->GetClientPart()->GetPart());
         if (look->GetNonClientList())
@@ -77,6 +77,8 @@ void JsonDescriptionContext::CollectReferencedItems()
             EnterPart(partMap, look->GetText()->GetTextPart());
     }
     for (const auto& [name, list] : nonClientListMap) {
+        if (!list)
+            continue;
         const ConstRCPtrArray<LDockedPart>& docked = list->GetParts();
         for (std::uint32_t i = 0; i < docked.GetCount(); ++i) {
             const ConstRCPtr<LDockedPart>& part = docked.GetAt(i);
@@ -85,7 +87,7 @@ void JsonDescriptionContext::CollectReferencedItems()
         }
     }
     for (const auto& [name, part] : partMap) {
-        if (part->GetColorizer())
+        if (part && part->GetColorizer())
             colorizerMap.emplace(part->GetColorizer()->GetName(), part->GetColorizer());
     }
 }

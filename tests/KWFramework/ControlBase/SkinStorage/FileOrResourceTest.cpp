@@ -113,6 +113,10 @@ TEST(FileOrResource, RefusesWhatIsNoRegularFileOfBoundedSize)
     EXPECT_EQ(S_OK, LoadFileOrResource(Wide(big), Wide("KWJSON"), bytes));
     EXPECT_EQ(kMaxFileOrResourceSize, bytes.size());
 
+    // A file that holds more than its size said when it was opened (as the
+    // kernel's status files do) is refused.
+    EXPECT_EQ(E_FAIL, LoadFileOrResource(Wide("/proc/self/status"), Wide("KWJSON"), bytes));
+
     // A FIFO without a writer is refused at once instead of blocking.
     const std::string fifo = folder.Path("pipe.dsc");
     ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
