@@ -66,8 +66,20 @@ bool VideoSystem::Start(std::string_view windowClass, std::string& error)
         started = InitVideo(requested);
     } else {
         started = InitVideo("x11");
-        if (!started)
+        std::string x11Error = started ? std::string() : std::string(SDL_GetError());
+        if (!started) {
             started = InitVideo(nullptr);
+            // Drivers that show nothing on a screen are only taken when asked for.
+            const char* chosen = started ? SDL_GetCurrentVideoDriver() : nullptr;
+            if (chosen != nullptr && (std::string_view(chosen) == "offscreen" || std::string_view(chosen) == "dummy" ||
+                                      std::string_view(chosen) == "evdev")) {
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                started = false;
+                SDL_SetError("%s", x11Error.c_str());
+            }
+        }
+        if (!started && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+            SDL_SetError("no display is named (DISPLAY is not set)");
     }
     if (!started) {
         error = SDL_GetError();

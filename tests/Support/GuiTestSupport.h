@@ -80,4 +80,11 @@ inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milli
     return true;
 }
 
+// Asks a window to close as a window manager's close button does: the
+// WM_DELETE_WINDOW message, sent by the x11-close tool.
+inline bool SendDeleteWindow(std::uint64_t window)
+{
+    return RunTool({KW_BIN_DIR "/x11-close", std::to_string(window)}).exitCode == 0;
+}
+
 } // namespace TestSupport
