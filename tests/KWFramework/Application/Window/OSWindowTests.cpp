@@ -177,3 +177,4 @@ TEST_F(OSWindowTest, SplashFromAPngIsCentredAndJoinedWithItsBarAt100)
 }
 
 } // namespace
+
