@@ -178,3 +178,40 @@ TEST_F(OSWindowTest, SplashFromAPngIsCentredAndJoinedWithItsBarAt100)
 
 } // namespace
 
+
+namespace {
+
+TEST_F(OSWindowTest, AModalWindowReturnsItsResultAndItsOwnerTakesNoClicks)
+{
+    const RCPtr<LControl> owner = Open(Describe({u"owner", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
+    std::string error;
+    OSWindow::Style style;
+    style.owner = window;
+    OSWindow* modal = OSWindow::Create(u"Modal", {500, 400, 200, 120}, style, error);
+    ASSERT_NE(modal, nullptr) << error;
+    ASSERT_EQ(modal->AttachRenderer(window->GetRenderer()), 0);
+    RCPtr<LControl> content;
+    app.factory->CreateRootControl(content, Describe({u"modal", FixedLayout(0, 0, 200, 120), {SolidLook(0xFF664422)}}),
+                                   modal->GetRootWindow());
+    modal->GetRootWindow()->SetRootControl(content);
+    const RCPtr<LRootWindow> modalRoot = modal->GetRootWindow();
+    const std::string ownerId = Id();
+    int passes = 0;
+    Platform::EventLoop::SetIdleHandler([&](int count) {
+        if (count == 0 && ++passes == 20) {
+            // While the modal loop runs: a click on the owner is dropped.
+            RunTool({"xdotool", "mousemove", "--window", ownerId, "30", "30", "click", "1"},
+                    [] { Platform::EventLoop::Pump(5, false); });
+            Screenshot("AModalWindowReturnsItsResultAndItsOwnerTakesNoClicks", "modal-over-owner");
+            modalRoot->EndModal(5);
+        }
+        return modalRoot->ProcessIdle(count == 0) && count < 2;
+    });
+    const KWRESULT result = modal->RunModalLoop();
+    Platform::EventLoop::SetIdleHandler({});
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(std::count(AsTest(owner)->events.begin(), AsTest(owner)->events.end(), "OnLeftClick"), 0);
+    EXPECT_TRUE(window->GetNative().IsEnabled()) << "the owner takes input again";
+}
+
+} // namespace
