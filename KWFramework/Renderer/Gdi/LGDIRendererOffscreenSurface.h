@@ -24,6 +24,8 @@ public:
     // (0, 0) when the surface could not be made.
     PointT<int> GetSize() const;
     Platform::Surface* GetSurface() const { return mSurface.get(); }
+    // The window the surface was made for; null for an offscreen surface.
+    RenderWindow GetWindow() const { return mWindow; }
 
 private:
     RenderWindow mWindow = nullptr;
