@@ -66,8 +66,8 @@ KW::Array<std::int8_t> ToArray(const std::vector<uint8_t>& message)
 
 void FullUpdate(benchmark::State& state)
 {
-    char folder[] = "/tmp/torvex-bench-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
+    std::string folder = (std::filesystem::temp_directory_path() / "torvex-bench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
         state.SkipWithError("no temporary folder");
         return;
     }

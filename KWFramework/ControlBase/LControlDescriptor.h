@@ -12,6 +12,7 @@
 namespace KW {
 
 class LAppSkin;
+class LFont;
 class LFontDescriptor;
 
 // One named control of the application description: the class to create,
@@ -95,6 +96,11 @@ public:
     RCPtr<LAppSkin> GetOwnerAppSkin() const;
     // The descriptor that now stands under this identifier in its owner.
     RCPtr<LControlDescriptor> FindCurrentInstance() const;
+
+    // The font a control of this descriptor uses when it does not inherit
+    // its parent's: the system font at 9 points scaled for the root window,
+    // with this descriptor's request applied (ControlFactoryCreation.cpp).
+    RCPtr<LFont> ResolveFont(const RCPtr<LRootWindow>& rootWindow) const;
 
     // The sub-controls first, then this descriptor's table.
     KWRESULT SetLanguage(std::uint32_t currentLanguage, std::uint32_t secondLanguage);

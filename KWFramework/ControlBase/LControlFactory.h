@@ -58,6 +58,25 @@ public:
     // The current (or given) skin's top-level descriptor of that name
     // (case-sensitive); null without description or current skin.
     RCPtr<LControlDescriptor> FindTopLevelDescriptor(const WideString& name, const LAppSkin* skin = nullptr) const;
+    // Control creation (ControlFactoryCreation.cpp). Each answers the new
+    // control in the out pointer, or null; an unregistered class raises the
+    // runtime error of GetControlCreateFunction. Creation that nests
+    // deeper than kMaxCreationDepth descriptors raises a runtime error
+    // naming the descriptor's identifier and keeps nothing of that tree.
+    static constexpr std::int32_t kMaxCreationDepth = 256;
+    RCPtr<LControl>& CreateControl(RCPtr<LControl>& control, const RCPtr<LControlDescriptor>& descriptor,
+                                   const RCPtr<LControl>& parent) const;
+    RCPtr<LControl>& CreateRootControl(RCPtr<LControl>& control, const RCPtr<LControlDescriptor>& descriptor,
+                                       const RCPtr<LRootWindow>& rootWindow) const;
+    RCPtr<LControl>& CreateTopLevelControl(RCPtr<LControl>& control, const WideString& name,
+                                           const RCPtr<LRootWindow>& rootWindow, const LAppSkin* skin = nullptr) const;
+    // E_FAIL for null or when the current skin has no descriptor of the
+    // control's name; else the control's SetDescriptor result.
+    KWRESULT ApplySkinDescriptor(const RCPtr<LControl>& control) const;
+    // The named child's table, or null.
+    static RCPtr<LStringTable>& GetChildStringTable(RCPtr<LStringTable>& table, const RCPtr<LControl>& control,
+                                                    const WideString& childName);
+
     RCPtr<LControlDescriptor> FindControlDescriptor(const WideString& name, const LAppSkin* skin = nullptr) const
     {
         return FindTopLevelDescriptor(name, skin);

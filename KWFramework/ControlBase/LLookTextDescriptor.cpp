@@ -14,6 +14,13 @@ LLookTextDescriptor::LLookTextDescriptor(const LookTextBox& textBox, const RCPtr
 
 LLookTextDescriptor::~LLookTextDescriptor() = default;
 
+const RCPtr<LLookTextDescriptor>& LLookTextDescriptor::GetNoText()
+{
+    static const RCPtr<LLookTextDescriptor>* const marker =
+        new RCPtr<LLookTextDescriptor>(new LLookTextDescriptor(LookTextBox(), nullptr, nullptr));
+    return *marker;
+}
+
 bool LLookTextDescriptor::IsEqual(const LLookTextDescriptor* other) const
 {
     if (other == nullptr || !(mTextBox == other->mTextBox))

@@ -20,6 +20,10 @@ public:
     const RCPtr<LVisualPartDescriptor>& GetTextPart() const { return mTextPart; }
     const RCPtr<LFontDescriptor>& GetFont() const { return mFont; }
 
+    // The one process-wide marker that switches the text of a look off: an
+    // all-zero box, no text part and the default font request.
+    static const RCPtr<LLookTextDescriptor>& GetNoText();
+
     // Boxes equal, text parts both null or value-equal, fonts equal.
     bool IsEqual(const LLookTextDescriptor* other) const;
     // Box, then text part (null first), then font.

@@ -2,7 +2,12 @@
 
 #include "KWFramework/ControlBase/ISkinItemSource.h"
 #include "KWFramework/ControlBase/SkinNames.h"
+#include "KWFramework/ControlBase/LVisualPart.h"
 #include "KWFramework/ControlBase/SkinRegistry.h"
+#include "KWFramework/Utilities/Graphics/LBitmap.h"
+
+#include <cinttypes>
+#include <cstdio>
 
 #include <cmath>
 
@@ -49,7 +54,9 @@ bool LVisualPartDescriptor::IsValueEqual(const LVisualPartDescriptor* other) con
     }
     if (!(std::fabs(mAlphaModifier - other->mAlphaModifier) < kAlphaTolerance))
         return false;
-    return mInMemory == other->mInMemory;
+    if (mInMemory != other->mInMemory)
+        return false;
+    return !mInMemory || mLoadedImage.Get() == other->mLoadedImage.Get();
 }
 
 bool LVisualPartDescriptor::IsSameDescription(const LVisualPartDescriptor* other) const
@@ -90,12 +97,29 @@ bool LVisualPartDescriptor::IsBefore(const LVisualPartDescriptor* a, const LVisu
         return false;
     if (a->mInMemory != b->mInMemory)
         return !a->mInMemory;
+    if (a->mInMemory) {
+        const auto addressA = reinterpret_cast<std::uintptr_t>(a->mLoadedImage.Get());
+        const auto addressB = reinterpret_cast<std::uintptr_t>(b->mLoadedImage.Get());
+        if (addressA != addressB)
+            return addressA < addressB;
+    }
     return a->mName < b->mName;
 }
 
 WideString LVisualPartDescriptor::ToString() const
 {
-    WideString text = mImage.ToString();
+    WideString text;
+    if (mInMemory) {
+        // The in-memory image's identity: its address, sign-extended to 64
+        // bits, in upper-case hexadecimal.
+        char address[32];
+        const auto value = static_cast<std::uint64_t>(
+            static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(mLoadedImage.Get())));
+        std::snprintf(address, sizeof address, "%" PRIX64, value);
+        text.AssignNarrow(address, static_cast<std::uint32_t>(std::char_traits<char>::length(address)));
+    } else {
+        text = mImage.ToString();
+    }
     for (const std::int32_t value : {mWidth, mHeight, mResizeType}) {
         AppendText(text, u":");
         AppendInt(text, value);
@@ -170,6 +194,15 @@ RCPtr<LVisualPartDescriptor> InternUnnamed(const RCPtr<LVisualPartDescriptor>& d
     registry.Insert(position, descriptor.Get());
     return descriptor;
 }
+
+} // namespace
+
+RCPtr<LVisualPartDescriptor> InternUnnamedPart(const RCPtr<LVisualPartDescriptor>& descriptor)
+{
+    return InternUnnamed(descriptor);
+}
+
+namespace {
 
 bool IsUsableName(const WideString& name)
 {

@@ -10,6 +10,8 @@
 
 namespace KW {
 
+class LBitmap;
+class LVisualPart;
 template <class T>
 class SkinRegistry;
 
@@ -57,11 +59,21 @@ public:
 
     static std::uint32_t GetRegisteredCount();
 
+    // The runtime part, made on the first call and kept; the descriptor's
+    // reference counts as internal in the part.
+    RCPtr<LVisualPart> GetVisualPart();
+    // The image rectangle once loaded, or the in-memory image.
+    const RCPtr<LBitmap>& GetLoadedImage() const { return mLoadedImage; }
+
     ~LVisualPartDescriptor() override;
 
 private:
     friend class SkinRegistry<LVisualPartDescriptor>;
     friend struct VisualPartRegistryAccess;
+    friend class LVisualPart;
+    friend RCPtr<LVisualPart> MakeVisualPart(const RCPtr<LVisualPartDescriptor>& descriptor);
+    friend RCPtr<LVisualPartDescriptor> MakePartFromBitmap(const RCPtr<LBitmap>& image, std::int32_t resizeType,
+                                                           float alphaModifier, const ImageSource& mask);
 
     WideString mName;
     ImageSource mImage;
@@ -72,6 +84,8 @@ private:
     RCPtr<LColorizer> mColorizer;
     float mAlphaModifier;
     ImageSource mMask;
+    RCPtr<LVisualPart> mVisualPart;
+    RCPtr<LBitmap> mLoadedImage;
 };
 
 // The named makers refuse (null) an empty name, a name beginning with '*', a
@@ -95,6 +109,9 @@ RCPtr<LVisualPartDescriptor> MakePartFromImage(const ImageSource& image, std::in
 RCPtr<LVisualPartDescriptor> MakePartFromColorizer(const RCPtr<LColorizer>& colorizer, std::int32_t width,
                                                    std::int32_t height, std::int32_t resizeType,
                                                    float alphaModifier, const ImageSource& mask);
+
+// Interns a descriptor built without a name, as the unnamed makers do.
+RCPtr<LVisualPartDescriptor> InternUnnamedPart(const RCPtr<LVisualPartDescriptor>& descriptor);
 
 // The registered descriptor of exactly that name; when there is none and
 // askStorage is set, the one the current skin item source loads; else null.

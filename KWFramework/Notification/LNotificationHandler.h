@@ -93,6 +93,13 @@ public:
         return (mOwner->*function)(distributor, notification) != NH_FORWARD_TO_BASE;
     }
 
+    // Forgets the binding of the pair, registering nothing; true when there
+    // was one.
+    bool RemoveBinding(const LNotificationDistributor* distributor, NotificationId id)
+    {
+        return mBindings.erase(MakeKey(distributor, id)) != 0;
+    }
+
     MemberFunction FindBinding(const LNotificationDistributor* distributor, NotificationId id) const
     {
         const auto found = mBindings.find(MakeKey(distributor, id));

@@ -30,35 +30,37 @@ std::int32_t ReadLeadingNumber(std::string_view text)
 
 } // namespace
 
-DebugConsoleSwitch DebugConsoleSwitch::Parse(std::string_view commandLine)
+DebugConsoleSwitch DebugConsoleSwitch::Parse(std::span<const std::string> arguments)
 {
-    std::string text(commandLine);
-    for (char& c : text)
-        c = ToUpperAscii(c);
-
     DebugConsoleSwitch result;
-    if (text.find(kSwitch) == std::string::npos)
-        return result;
-    const std::size_t udpAt = text.find(kUdpSwitch);
-    if (udpAt == std::string::npos) {
-        result.choice = Choice::Console;
+    bool console = false;
+    for (const std::string& argument : arguments) {
+        std::string text(argument);
+        for (char& c : text)
+            c = ToUpperAscii(c);
+        if (text == kSwitch) {
+            console = true;
+            continue;
+        }
+        if (!text.starts_with(kUdpSwitch))
+            continue;
+        // The port runs to the first colon of the argument's own text, the
+        // host from there to the argument's end.
+        const std::size_t start = kUdpSwitch.size();
+        const std::size_t end = text.size();
+        std::size_t colon = text.find(':', start);
+        if (colon == std::string::npos)
+            colon = end;
+        if (colon < start + 2)
+            return result;
+        result.choice = Choice::Udp;
+        result.port = ReadLeadingNumber(std::string_view(text).substr(start, colon - start));
+        if (colon + 1 < end)
+            result.hostName = text.substr(colon + 1, end - colon - 1);
         return result;
     }
-    const std::size_t start = udpAt + kUdpSwitch.size();
-    std::size_t end = text.find(' ', start);
-    if (end == std::string::npos)
-        end = text.size();
-    // The host separator is looked for in the switch's own text only, so a
-    // colon in a later switch is not taken for it.
-    std::size_t colon = text.find(':', start);
-    if (colon == std::string::npos || colon > end)
-        colon = end;
-    if (colon < start + 2)
-        return result;
-    result.choice = Choice::Udp;
-    result.port = ReadLeadingNumber(std::string_view(text).substr(start, colon - start));
-    if (colon + 1 < end)
-        result.hostName = text.substr(colon + 1, end - colon - 1);
+    if (console)
+        result.choice = Choice::Console;
     return result;
 }
 

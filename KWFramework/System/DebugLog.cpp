@@ -87,9 +87,14 @@ void DebugLog::OpenDebugConsole()
         WriteToStandardError("-DEBUG_CONSOLE: standard error is not a terminal; debug text goes there.\n");
 }
 
-void DebugLog::ApplyDebugConsoleSwitch(std::string_view commandLine)
+void DebugLog::WriteLine(std::string_view line)
 {
-    const DebugConsoleSwitch choice = DebugConsoleSwitch::Parse(commandLine);
+    KW::WriteLine(line);
+}
+
+void DebugLog::ApplyDebugConsoleSwitch(std::span<const std::string> arguments)
+{
+    const DebugConsoleSwitch choice = DebugConsoleSwitch::Parse(arguments);
     switch (choice.choice) {
     case DebugConsoleSwitch::Choice::None:
         break;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,9 +54,15 @@ public:
     void SetPort(std::int32_t port) { mPort = port; }
     std::int32_t GetPort() const { return mPort; }
 
-    // Applies the "-DEBUG_CONSOLE" switch of a command line (DebugConsoleSwitch):
-    // opens the console, or sets the port and the host, or does nothing.
-    void ApplyDebugConsoleSwitch(std::string_view commandLine);
+    // Applies the "-DEBUG_CONSOLE" switch among the program's arguments
+    // (DebugConsoleSwitch): opens the console, or sets the port and the
+    // host, or does nothing.
+    void ApplyDebugConsoleSwitch(std::span<const std::string> arguments);
+
+    // The line hook: writes one line (a line feed is added) through the
+    // process's log and flushes it, so that it makes one datagram under UDP.
+    // Any thread may call it; lines are serialised.
+    static void WriteLine(std::string_view line);
 
     // Called by the debug buffers with UTF-8 text.
     void Deliver(std::string_view text, DebugTarget target);

@@ -212,6 +212,19 @@ KWRESULT DecodeBootloaderAnswer(std::span<const uint8_t> message, BootloaderAnsw
     return DecodeBootloaderAnswerFrame(plain, answer);
 }
 
+KWRESULT DecodeBootloaderFramePrefixWords(std::span<const uint8_t> message, uint32_t& prefixA, uint32_t& prefixB)
+{
+    if (!IsDeviceSysEx(message) || !HasType(message, DeviceMessageType::BootloaderFrame))
+        return E_FAIL;
+    std::vector<uint8_t> plain;
+    UnpackSevenBitPayload(message, plain);
+    if (plain.size() < kBootloaderFrameMinimumLength)
+        return E_FAIL;
+    prefixA = ReadLittleEndian32(plain, 0);
+    prefixB = ReadLittleEndian32(plain, 4);
+    return S_OK;
+}
+
 KWRESULT DecodeBootloaderAnswerFrame(std::span<const uint8_t> plainFrame, BootloaderAnswerFields& answer)
 {
     if (plainFrame.size() < kBootloaderFrameMinimumLength || !IsListedAnswerCode(plainFrame[kCodeOffset]))

@@ -101,6 +101,9 @@ bool IsHelloAnswer(std::span<const uint8_t> message);
 // Decodes a bootloader answer (type 0x73, at least 9 unpacked bytes, a listed
 // answer code). E_FAIL for anything else, which the caller ignores.
 KWRESULT DecodeBootloaderAnswer(std::span<const uint8_t> message, BootloaderAnswerFields& answer);
+// The prefix words A and B at the head of a bootloader frame (type 0x73, at
+// least 9 unpacked bytes); E_FAIL for anything else.
+KWRESULT DecodeBootloaderFramePrefixWords(std::span<const uint8_t> message, uint32_t& prefixA, uint32_t& prefixB);
 // The same for a frame that is already unpacked.
 KWRESULT DecodeBootloaderAnswerFrame(std::span<const uint8_t> plainFrame, BootloaderAnswerFields& answer);
 

@@ -432,24 +432,9 @@ KWRESULT LUpdateEngine::FailUpdate(std::int32_t failureCode)
     return E_FAIL;
 }
 
-KWRESULT LUpdateEngine::ReadFirmwareImage(std::vector<std::uint8_t>& image) const
+bool LUpdateEngine::GetKnownDevicePrefixA(std::uint32_t& prefixA) const
 {
-    const WideString folder = File::ExtractDirectory(mFirmwareFilePath);
-    const WideString name = File::ExtractFileName(mFirmwareFilePath);
-    if (folder.IsEmpty() || name.IsEmpty())
-        return E_FAIL;
-    File file;
-    if (file.Open(folder, name, File::kRead) != S_OK)
-        return E_FAIL;
-    // The length is checked before anything is allocated for it, and the
-    // whole file must arrive: a short read is a file failure.
-    const std::int64_t length = file.GetLength();
-    if (length <= 0 || static_cast<std::uint64_t>(length) > VantorImageLayout::kMaxImageSize)
-        return E_FAIL;
-    image.resize(static_cast<size_t>(length));
-    const std::int64_t read = file.Read(image.data(), image.size(), 0);
-    file.Close();
-    return read == length ? S_OK : E_FAIL;
+    return Succeeded(GetDevicePrefixA(prefixA)) && prefixA != LVantorMidiFirmwareUpdateTorvex::kUnknownPrefixA;
 }
 
 KWRESULT LUpdateEngine::RunUpdate()
@@ -469,8 +454,9 @@ KWRESULT LUpdateEngine::RunUpdate()
     if (!mMidiComm || !capturePort || !renderPort)
         return FailUpdate(4);
 
-    std::vector<std::uint8_t> image;
-    if (Failed(ReadFirmwareImage(image)))
+    // The bytes StartUpdate checked; the file is not read again.
+    const std::shared_ptr<const std::vector<std::uint8_t>> image = TakeUpdateImage();
+    if (!image || image->empty())
         return FailUpdate(3);
 
     std::uint32_t prefixA = 0;
@@ -497,7 +483,7 @@ KWRESULT LUpdateEngine::RunUpdate()
         LVantorMidiFirmwareUpdateTorvex::Create(protocol, prefixA, prefixB);
         if (protocol) {
             protocol->SetAbortFlag(&mAbortRequested);
-            result = protocol->PerformUpdate(image, device.mBootloaderCapturePortName,
+            result = protocol->PerformUpdate(*image, device.mBootloaderCapturePortName,
                                              device.mBootloaderRenderPortName);
         }
     }

@@ -106,9 +106,7 @@ protected:
     // The update run's failure: state 5 and result Failed; the failure code
     // (3 file, 4 ports) is kept when it is not 0. Returns E_FAIL.
     KWRESULT FailUpdate(std::int32_t failureCode);
-    // Reads the whole firmware file, checking its length and that every
-    // byte arrived.
-    KWRESULT ReadFirmwareImage(std::vector<std::uint8_t>& image) const;
+    bool GetKnownDevicePrefixA(std::uint32_t& prefixA) const override;
     void MarkSelectedDeviceUnreachable();
     void PostRawProgress(std::uint64_t done, std::uint64_t total);
 

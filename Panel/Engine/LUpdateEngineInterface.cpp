@@ -11,6 +11,11 @@
 #include "Panel/Engine/LFirmwareUpdateCompletedNotificationData.h"
 #include "Panel/Engine/LFirmwareUpdateProgressNotificationData.h"
 #include "Panel/Engine/UpdateEngineNotificationIds.h"
+#include "Panel/Engine/VantorImageFile.h"
+#include "Panel/Engine/VantorImageIndex.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace KW {
 
@@ -183,32 +188,81 @@ KWRESULT LUpdateEngineInterface::SetFirmwareFileAndVersion(const WideString& pat
 {
     mFirmwareFilePath = path;
     mFirmwareFileVersion = version;
-    if (FileExists(path)) {
-        SetFirmwareFileState(FirmwareFileState::FileFoundVersionKnown);
-        return S_OK;
+    if (!FileExists(path)) {
+        DropCheckedImage();
+        SetFirmwareFileState(FirmwareFileState::FileMissing);
+        return E_FAIL;
     }
-    SetFirmwareFileState(FirmwareFileState::FileMissing);
-    return E_FAIL;
+    return CheckFirmwareFile();
 }
 
 KWRESULT LUpdateEngineInterface::SetFirmwareFile(const WideString& path)
 {
     mFirmwareFilePath = path;
-    if (FileExists(path)) {
-        mFirmwareFileVersion.Set(1, 3, 0, 13);
-        SetFirmwareFileState(FirmwareFileState::FileFoundVersionKnown);
-        return S_OK;
+    if (!FileExists(path)) {
+        DropCheckedImage();
+        SetFirmwareFileState(FirmwareFileState::FileMissing);
+        return E_FAIL;
     }
-    SetFirmwareFileState(FirmwareFileState::FileMissing);
-    return E_FAIL;
+    mFirmwareFileVersion.Set(1, 3, 0, 13);
+    return CheckFirmwareFile();
 }
 
 KWRESULT LUpdateEngineInterface::SetFirmwareFileVersion(const VersionNumber& version)
 {
+    // A version makes no file usable: only CheckFirmwareFile sets state 3.
     mFirmwareFileVersion = version;
-    if (mFirmwareFileState == FirmwareFileState::FileInvalid)
-        SetFirmwareFileState(FirmwareFileState::FileFoundVersionKnown);
     return S_OK;
+}
+
+KWRESULT LUpdateEngineInterface::CheckFirmwareFile()
+{
+    if (mFirmwareFilePath.IsEmpty())
+        return E_FAIL;
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    FirmwareFileState state = FirmwareFileState::FileInvalid;
+    if (!FileExists(mFirmwareFilePath))
+        state = FirmwareFileState::FileMissing;
+    else if (Succeeded(VantorImageFile::Read(mFirmwareFilePath.ToNarrow().GetText(), *bytes)) && IsUsableImage(*bytes))
+        state = FirmwareFileState::FileFoundVersionKnown;
+    {
+        std::lock_guard lock(mImageMutex);
+        mCheckedImage = state == FirmwareFileState::FileFoundVersionKnown ? std::move(bytes) : nullptr;
+    }
+    SetFirmwareFileState(state);
+    return state == FirmwareFileState::FileFoundVersionKnown ? S_OK : E_FAIL;
+}
+
+bool LUpdateEngineInterface::IsUsableImage(std::span<const std::uint8_t> image) const
+{
+    VantorImageIndex index;
+    if (!index.ValidateImage(image))
+        return false;
+    std::uint32_t prefixA = 0;
+    if (!GetKnownDevicePrefixA(prefixA))
+        return true;
+    // An image for another model would be refused by the protocol only
+    // after the device has left its firmware.
+    return std::ranges::any_of(index.Regions(), [prefixA](const VantorFileRegion& region) {
+        return region.HasMagic() && region.PrefixA() == prefixA;
+    });
+}
+
+void LUpdateEngineInterface::DropCheckedImage()
+{
+    std::lock_guard lock(mImageMutex);
+    mCheckedImage = nullptr;
+}
+
+bool LUpdateEngineInterface::GetKnownDevicePrefixA(std::uint32_t&) const
+{
+    return false;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> LUpdateEngineInterface::TakeUpdateImage()
+{
+    std::lock_guard lock(mImageMutex);
+    return std::exchange(mUpdateImage, nullptr);
 }
 
 KWRESULT LUpdateEngineInterface::GetFirmwareFilePath(WideString& path) const
@@ -323,14 +377,20 @@ void LUpdateEngineInterface::SetFirmwareFileState(FirmwareFileState state)
 KWRESULT LUpdateEngineInterface::RequestUpdateMode()
 {
     mAbortRequested = false;
+    // The device leaves its firmware only for an image it can take.
+    if (Failed(CheckFirmwareFile()))
+        return E_FAIL;
     return EnterUpdateMode();
 }
 
 KWRESULT LUpdateEngineInterface::StartUpdate()
 {
-    if (static_cast<std::int32_t>(mFirmwareFileState) < static_cast<std::int32_t>(FirmwareFileState::FileInvalid)
-        || mDeviceState.load() != DeviceState::DeviceInUpdateMode)
+    if (mDeviceState.load() != DeviceState::DeviceInUpdateMode || Failed(CheckFirmwareFile()))
         return E_FAIL;
+    {
+        std::lock_guard lock(mImageMutex);
+        mUpdateImage = mCheckedImage;
+    }
     const DeviceState previousState = mDeviceState.load();
     const UpdateResult previousResult = mUpdateResult.load();
     mAbortRequested = false;
@@ -343,13 +403,18 @@ KWRESULT LUpdateEngineInterface::StartUpdate()
         // Nothing runs: nobody may wait for an update that never started.
         mUpdateResult = previousResult;
         SetDeviceState(previousState);
+        std::lock_guard lock(mImageMutex);
+        mUpdateImage = nullptr;
     }
     return triggered;
 }
 
 KWRESULT LUpdateEngineInterface::WaitForUpdate(std::uint32_t milliseconds)
 {
-    if (mUpdateResult.load() != UpdateResult::Running)
+    // The result is final before the worker's run has ended: the device
+    // state and the completion notification follow it. The worker sets the
+    // done event after it has cleared its busy flag.
+    if (mUpdateResult.load() != UpdateResult::Running && !mWorker.IsBusy())
         return S_OK;
     return mDoneEvent->Wait(milliseconds) == kWaitObject0 ? S_OK : E_FAIL;
 }
@@ -370,6 +435,8 @@ KWRESULT LUpdateEngineInterface::DoWork(RCPtr<LRefCountedObject>* parameter)
             mUpdateResult = UpdateResult::Failed;
             SetDeviceState(DeviceState::DeviceAccessFailure);
         }
+        if (mBeforeCompletionHook)
+            mBeforeCompletionHook();
         // The one completion notification of this update.
         PostUpdateCompleted(Succeeded(result));
         return result;

@@ -14,6 +14,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
 
 namespace KW {
 
@@ -55,16 +60,32 @@ public:
     // True when the file's version is above the selected device's, part by part.
     virtual bool IsUpdateNeeded() const;
     virtual bool IsAvailable() const;
+    // E_FAIL, with nothing started, unless the device is in update mode and
+    // the firmware file checks out again (file state 3). The worker then
+    // gets exactly the bytes that were checked.
     virtual KWRESULT StartUpdate();
+    // Returns at once when no update runs and the worker is idle; otherwise
+    // waits until the worker's run has ended, its completion posted. E_FAIL
+    // on time-out.
     virtual KWRESULT WaitForUpdate(std::uint32_t milliseconds);
     virtual KWRESULT AbortUpdate() = 0;
     // With reset, a finished result (Failed, Aborted, Done) reads as Idle afterwards.
     virtual UpdateResult GetUpdateResult(bool reset);
     virtual FirmwareFileState GetFirmwareFileState() const;
+    // Both set the path and check the file (CheckFirmwareFile): E_FAIL when
+    // it is missing or not a usable image.
     virtual KWRESULT SetFirmwareFileAndVersion(const WideString& path, const VersionNumber& version);
     // An existing file gets the version 1.3.0.13.
     virtual KWRESULT SetFirmwareFile(const WideString& path);
+    // Stores the version; the file state stays as it is.
     virtual KWRESULT SetFirmwareFileVersion(const VersionNumber& version);
+    // Reads the firmware file through the image reader and checks it: a
+    // valid image and, once the selected device's prefix word A is known,
+    // a region for it. The file state becomes FileFoundVersionKnown, with
+    // the bytes kept for the next update, or FileMissing, or FileInvalid.
+    // RequestUpdateMode and StartUpdate check again first. S_OK or E_FAIL;
+    // E_FAIL and no change without a path.
+    virtual KWRESULT CheckFirmwareFile();
     virtual KWRESULT GetFirmwareFilePath(WideString& path) const;
     virtual KWRESULT GetFirmwareFileVersionText(WideString& text) const;
     virtual KWRESULT GetFirmwareFileVersion(VersionNumber& version) const;
@@ -94,9 +115,20 @@ public:
     // killed, so nothing writes to the device once this returns.
     virtual void Shutdown();
 
+    // Called on the worker between the end of its update run and the
+    // completion notification; for tests that stand for a slow machine.
+    void SetBeforeCompletionHook(std::function<void()> hook) { mBeforeCompletionHook = std::move(hook); }
+
 protected:
     LUpdateEngineInterface();
     ~LUpdateEngineInterface() override;
+
+    // The selected device's prefix word A, when the device has named it.
+    virtual bool GetKnownDevicePrefixA(std::uint32_t& prefixA) const;
+    // On the worker: the bytes that StartUpdate checked last; null when none.
+    virtual std::shared_ptr<const std::vector<std::uint8_t>> TakeUpdateImage();
+    bool IsUsableImage(std::span<const std::uint8_t> image) const;
+    void DropCheckedImage();
 
     RetriggerableThreader mWorker;
     // Reset when a task starts, set when it ends.
@@ -113,6 +145,14 @@ protected:
     FirmwareFileState mFirmwareFileState = FirmwareFileState::NoFileDefined;
     WideString mFirmwareFilePath;
     VersionNumber mFirmwareFileVersion;
+
+private:
+    // Guards the checked bytes, which the worker takes while the GUI thread
+    // may check the file again.
+    std::mutex mImageMutex;
+    std::shared_ptr<const std::vector<std::uint8_t>> mCheckedImage;
+    std::shared_ptr<const std::vector<std::uint8_t>> mUpdateImage;
+    std::function<void()> mBeforeCompletionHook;
 };
 
 } // namespace KW

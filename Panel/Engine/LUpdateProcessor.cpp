@@ -8,6 +8,8 @@
 #include "Panel/Engine/LUpdateEngine.h"
 #include "Panel/Engine/LUpdateEngineInterface.h"
 
+#include <cstdio>
+
 namespace KW {
 
 namespace {
@@ -35,12 +37,21 @@ WideString JoinArguments(const StringArray& arguments)
 
 } // namespace
 
-LUpdateProcessor::LUpdateProcessor() : mEngine(LUpdateEngine::Create())
+LUpdateProcessor::LUpdateProcessor() : LUpdateProcessor(LUpdateEngine::Create()) {}
+
+LUpdateProcessor::LUpdateProcessor(const RCPtr<LUpdateEngineInterface>& engine) : mEngine(engine)
 {
+    // On the signal thread: a running update stops at its next data packet.
+    // The engine outlives the handler, which the destructor removes first.
+    LUpdateEngineInterface* const target = mEngine.Get();
+    if (target != nullptr)
+        mStopHandler = AddStopHandler([target] { target->AbortUpdate(); });
 }
 
 LUpdateProcessor::~LUpdateProcessor()
 {
+    if (mStopHandler != 0)
+        RemoveStopHandler(mStopHandler);
     if (mEngine)
         mEngine->Shutdown();
 }
@@ -108,8 +119,11 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
     mEngine->GetUpdateResult(true);
 
     if (mEngine->GetDeviceState() == DeviceState::DeviceAccessFailure) {
-        if (!HasSwitch(kReturnUpdateModeStatus))
+        if (!HasSwitch(kReturnUpdateModeStatus)) {
+            if (HasSwitch(kSilent))
+                ReportNothingUpdated("the driver check failed: the device's driver package is missing or too old");
             return initialized;
+        }
         SetProcessExitCode(1);
         return KW_E_QUIT;
     }
@@ -119,6 +133,10 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
         SetupDeviceDefinitions();
     if (mEngine->GetDeviceState() == DeviceState::NoDeviceFound)
         mEngine->ScanForDevices();
+    // The found device has named its prefix words: the image must hold a
+    // region for it to be usable.
+    if (mEngine->GetFirmwareFileState() == FirmwareFileState::FileFoundVersionKnown)
+        mEngine->CheckFirmwareFile();
 
     if (HasSwitch(kReturnUpdateModeStatus)) {
         SetUpdateModeStatusExitCode();
@@ -149,42 +167,104 @@ void LUpdateProcessor::SetUpdateModeStatusExitCode()
 // S_OK to go on to the window, KW_E_QUIT to quit.
 KWRESULT LUpdateProcessor::ApplyUpdateSwitches()
 {
+    const bool silent = HasSwitch(kSilent);
     const DeviceState state = mEngine->GetDeviceState();
     if (static_cast<std::int32_t>(state) <= static_cast<std::int32_t>(DeviceState::DeviceAccessFailure)
-        || mEngine->GetFirmwareFileState() != FirmwareFileState::FileFoundVersionKnown)
+        || mEngine->GetFirmwareFileState() != FirmwareFileState::FileFoundVersionKnown) {
+        if (silent)
+            ReportNothingUpdated(NotReadyReason());
         return S_OK;
+    }
 
     const bool wanted = mEngine->IsUpdateNeeded() || mAllowDowngrade;
     if (!wanted && HasSwitch(kSilentIfUpdateNotNeeded))
         return KW_E_QUIT;
-    const bool silent = HasSwitch(kSilent);
     const bool automatic = HasSwitch(kStartUpdateAutomatically);
 
-    bool started = false;
     if (wanted) {
         if (!silent && !automatic)
             return S_OK;
-        if (state == DeviceState::DeviceInNormalMode) {
+        if (IsStopRequested()) {
+            // Nothing starts after a stop; the application reports the signal.
+        } else if (state == DeviceState::DeviceInNormalMode) {
             // The device restarts into its bootloader; a later run updates it.
-            mEngine->RequestUpdateMode();
-            if (mEngine->GetDeviceState() == DeviceState::DeviceInUpdateMode)
-                started = Succeeded(mEngine->StartUpdate());
-        } else {
-            started = Succeeded(mEngine->StartUpdate());
+            const KWRESULT requested = mEngine->RequestUpdateMode();
+            if (mEngine->GetDeviceState() == DeviceState::DeviceInUpdateMode) {
+                if (!StartUpdateUnlessStopped() && silent)
+                    ReportNothingUpdated(NotReadyReason("the update could not be started"));
+            } else if (Failed(requested) || mEngine->GetDeviceState() != DeviceState::TransitioningToUpdateMode) {
+                if (silent)
+                    ReportNothingUpdated(NotReadyReason("the request to restart into the bootloader could not be sent"));
+            }
+        } else if (!StartUpdateUnlessStopped() && silent && !IsStopRequested()) {
+            ReportNothingUpdated(NotReadyReason("the update could not be started"));
         }
     }
     if (!silent)
         return S_OK;
 
     mEngine->WaitForUpdate(kSilentWaitMs);
-    if (started) {
-        // Only a finished, successful update counts as success: a failure,
-        // an abort or an update still running after the wait is reported.
-        const UpdateResult result = mEngine->GetUpdateResult(false);
-        if (result != UpdateResult::Done)
-            SetProcessExitCode(kExitSilentUpdateFailed);
-    }
+    SetExitCodeAfterWait();
     return KW_E_QUIT;
+}
+
+void LUpdateProcessor::SetExitCodeAfterWait()
+{
+    // Only a finished, successful update counts as success: a failure, an
+    // abort or an update still running after the wait is reported.
+    if (mUpdateStarted && mEngine->GetUpdateResult(false) != UpdateResult::Done)
+        SetProcessExitCode(kExitUpdateFailed);
+}
+
+bool LUpdateProcessor::StartUpdateUnlessStopped()
+{
+    if (IsStopRequested() || Failed(mEngine->StartUpdate()))
+        return false;
+    mUpdateStarted = true;
+    // StartUpdate clears the abort flag: a stop that came while it ran
+    // would be lost.
+    if (IsStopRequested())
+        mEngine->AbortUpdate();
+    return true;
+}
+
+void LUpdateProcessor::ReportNothingUpdated(const std::string& reason)
+{
+    SetProcessExitCode(kExitNothingUpdated);
+    const std::string line = "torvex-updater: nothing was updated: " + reason + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+std::string LUpdateProcessor::NotReadyReason(const std::string& otherwise) const
+{
+    WideString widePath;
+    mEngine->GetFirmwareFilePath(widePath);
+    const std::string path = widePath.ToNarrow().GetText();
+    switch (mEngine->GetDeviceState()) {
+    case DeviceState::NoDeviceDefined:
+    case DeviceState::NoDeviceFound:
+        return "no device was found";
+    case DeviceState::DevicesAvailableNoneSelected:
+        return "several devices were found";
+    case DeviceState::DeviceAccessFailure:
+        if (otherwise.empty())
+            return "the device cannot be updated";
+        break;
+    default:
+        break;
+    }
+    switch (mEngine->GetFirmwareFileState()) {
+    case FirmwareFileState::NoFileDefined:
+        return "no firmware image was given";
+    case FirmwareFileState::FileMissing:
+        return "the firmware image \"" + path + "\" is missing";
+    case FirmwareFileState::FileInvalid:
+        return "the firmware image \"" + path + "\" is not valid, or holds nothing for this device";
+    case FirmwareFileState::FileFoundVersionKnown:
+        break;
+    }
+    return otherwise.empty() ? std::string("the device is not ready") : otherwise;
 }
 
 void LUpdateProcessor::SetFirmwareFileFromCommandLine()

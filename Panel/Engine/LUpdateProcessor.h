@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/ObjectBase/KWResult.h"
 #include "KWFramework/ObjectBase/LRefCountedObject.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
@@ -7,6 +8,7 @@
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <string>
 
 namespace KW {
 
@@ -18,6 +20,20 @@ class LUpdateEngineInterface;
 // without a window, wait for it, or report the device's mode as the process
 // exit code. Everything runs on the GUI thread.
 //
+// Exit codes, the first rule that applies (the application adds 7 for a
+// failed start-up and 128 + the signal for a stop before any update began):
+//   "-RETURN_UPDATE_MODE_STATUS": 1 to 5 as the device is found, else 0;
+//   6: an update started in this run did not end Done (failed, aborted, or
+//      still running after the wait);
+//   "-SILENT": 0 when the update ended Done, when none was wanted and the
+//      image is usable, or when the device was asked to restart into its
+//      bootloader; otherwise 9, with one line on standard error naming
+//      why nothing was updated;
+//   otherwise 0.
+// A stop request (StopRequest) is kept: after it neither the request for
+// update mode nor an update is started, and an update that is running is
+// aborted at its next data packet.
+//
 // Switches are separate arguments. A flag is an argument equal to its name,
 // ignoring case; a value switch is an argument that begins with its name
 // (ignoring case) and the rest of that argument, in its own letter case, is
@@ -25,11 +41,14 @@ class LUpdateEngineInterface;
 class LUpdateProcessor : public virtual LRefCountedObject {
 public:
     // Exit codes besides those of "-RETURN_UPDATE_MODE_STATUS" (1 to 5).
-    static constexpr std::int32_t kExitSilentUpdateFailed = 6;
+    static constexpr std::int32_t kExitUpdateFailed = 6;
     static constexpr std::int32_t kExitStartupFailed = 7;
+    static constexpr std::int32_t kExitNothingUpdated = 9;
     static constexpr std::uint32_t kSilentWaitMs = 600000;
 
     LUpdateProcessor();
+    // With an engine of the caller's (tests stand in for the device with one).
+    explicit LUpdateProcessor(const RCPtr<LUpdateEngineInterface>& engine);
     // Stops a running update at its next packet and waits for the worker.
     ~LUpdateProcessor() override;
 
@@ -45,6 +64,13 @@ public:
 
     const RCPtr<LUpdateEngineInterface>& GetEngine() const { return mEngine; }
 
+    // True once StartUpdate succeeded in this run.
+    bool HasStartedUpdate() const { return mUpdateStarted; }
+    // After the application has waited for the update that
+    // "-START_UPDATE_AUTOMATICALLY" started without "-SILENT": exit code 6
+    // when it did not end Done.
+    void SetExitCodeAfterWait();
+
     // The switch's value (empty for a flag) when an argument names it.
     static bool FindSwitch(const StringArray& arguments, const char16_t* name, WideString& value);
 
@@ -56,11 +82,19 @@ private:
     void SetupDeviceDefinitions();
     void SetUpdateModeStatusExitCode();
     KWRESULT ApplyUpdateSwitches();
+    // StartUpdate unless a stop was requested; true when the update started.
+    bool StartUpdateUnlessStopped();
+    // Exit code 9 and the reason on standard error.
+    void ReportNothingUpdated(const std::string& reason);
+    // Why the device or the firmware file is not ready; otherwise when both are.
+    std::string NotReadyReason(const std::string& otherwise = std::string()) const;
 
     StringArray mArguments;
     bool mArgumentsStored = false;
     RCPtr<LUpdateEngineInterface> mEngine;
     bool mAllowDowngrade = false;
+    bool mUpdateStarted = false;
+    StopHandlerId mStopHandler = 0;
 };
 
 } // namespace KW

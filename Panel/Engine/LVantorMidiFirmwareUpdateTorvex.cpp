@@ -6,6 +6,7 @@
 #include "KWFramework/Midi/LWinmmMidiComm.h"
 #include "KWFramework/Utilities/Storage/Array.h"
 #include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/System/DebugLog.h"
 #include "KWFramework/System/MutexLock.h"
 #include "KWFramework/System/WaitResult.h"
 #include "Panel/Engine/BootloaderMessages.h"
@@ -15,7 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <cstdio>
+#include <string>
 
 namespace KW {
 
@@ -24,9 +26,11 @@ namespace {
 constexpr char16_t kMidiDataCaptured[] = u"NID_MIDI_DATA_CAPTURED";
 constexpr char16_t kFirmwareUpdateProgress[] = u"NID_FIRMWARE_UPDATE_PROGRESS";
 
-void Pause(uint32_t milliseconds)
+std::string HexWord(uint32_t value)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
 }
 
 bool IsAnswer(const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData>& answer, BootloaderAnswerCode code)
@@ -115,18 +119,45 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::BuildBootloaderSysEx(std::span<const u
     return BuildBootloaderFrameSysEx(mPrefixA.load(), mPrefixB, commandBytes, message);
 }
 
-KWRESULT LVantorMidiFirmwareUpdateTorvex::SendCommand(std::span<const uint8_t> commandBytes)
+void LVantorMidiFirmwareUpdateTorvex::Pause(uint32_t milliseconds)
 {
-    std::vector<uint8_t> message;
-    const KWRESULT built = BuildBootloaderSysEx(commandBytes, message);
-    if (Failed(built))
-        return built;
+    mClock->SleepUntil(mClock->Now() + std::chrono::milliseconds(milliseconds));
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::SendMessage(std::span<const uint8_t> message)
+{
     if (!mMidiComm)
         return E_FAIL;
     Array<std::int8_t> bytes;
     bytes.SetCount(static_cast<uint32_t>(message.size()));
     std::copy(message.begin(), message.end(), reinterpret_cast<uint8_t*>(bytes.GetData()));
     return mMidiComm->SendByteArray(mRenderPort, bytes);
+}
+
+KWRESULT LVantorMidiFirmwareUpdateTorvex::SendCommand(std::span<const uint8_t> commandBytes)
+{
+    std::vector<uint8_t> message;
+    const KWRESULT built = BuildBootloaderSysEx(commandBytes, message);
+    if (Failed(built))
+        return built;
+    // The pause after an unacknowledged packet ends before any next send.
+    if (mQuietUntil) {
+        mClock->SleepUntil(*mQuietUntil);
+        mQuietUntil.reset();
+    }
+    const uint8_t command = commandBytes.empty() ? 0 : commandBytes[0];
+    const bool dataPacket = command == static_cast<uint8_t>(BootloaderCommand::Data)
+        || command == static_cast<uint8_t>(BootloaderCommand::DataWithAcknowledgement);
+    const PacingClock::TimePoint began = mPacketTimes != nullptr && dataPacket ? mClock->Now() : PacingClock::TimePoint();
+    const KWRESULT sent = SendMessage(message);
+    if (command == static_cast<uint8_t>(BootloaderCommand::Data) || (mPacketTimes != nullptr && dataPacket)) {
+        const PacingClock::TimePoint returned = mClock->Now();
+        if (command == static_cast<uint8_t>(BootloaderCommand::Data))
+            mQuietUntil = returned + std::chrono::milliseconds(kPacketPauseMs);
+        if (mPacketTimes != nullptr && dataPacket)
+            mPacketTimes->push_back({command, began, returned});
+    }
+    return sent;
 }
 
 void LVantorMidiFirmwareUpdateTorvex::ResetGate(ProtocolStep step)
@@ -142,7 +173,29 @@ LVantorMidiFirmwareUpdateTorvex::WaitOutcome LVantorMidiFirmwareUpdateTorvex::Wa
     if (mGate.IsGreen())
         return WaitOutcome::Answered;
     mGate.Wait(milliseconds);
-    return mGate.IsGreen() ? WaitOutcome::Answered : WaitOutcome::TimedOut;
+    if (mGate.IsGreen())
+        return WaitOutcome::Answered;
+    mAnswerMayStillCome = true;
+    return WaitOutcome::TimedOut;
+}
+
+void LVantorMidiFirmwareUpdateTorvex::DropLateAnswer()
+{
+    // An answer to an exchange that timed out may still be on its way. A
+    // repeated packet has the same CRC as the one before, so that answer
+    // would pass for the new packet's: it is waited for (one answer time at
+    // most) and dropped before the pass is repeated.
+    mAnswerMayStillCome = false;
+    ResetGate(ProtocolStep::None);
+    // Waited for like any answer, in real time, in slices that let an abort in.
+    static constexpr uint32_t kSliceMs = 100;
+    for (uint32_t waited = 0; waited < kAnswerTimeoutMs && !IsAbortRequested() && !mGate.IsGreen();
+         waited += kSliceMs)
+        mGate.Wait(kSliceMs);
+    if (mGate.IsGreen()) {
+        DebugLog::WriteLine("bootloader answer dropped: it came after its exchange had timed out");
+        ResetGate(ProtocolStep::None);
+    }
 }
 
 ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> LVantorMidiFirmwareUpdateTorvex::TakeAnswer()
@@ -206,8 +259,8 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::SendSection(uint32_t regionPosition, u
             return made;
 
         if (!acknowledged) {
+            // Paced: the next send waits until 5 ms after this one returned.
             SendCommand(command);
-            Pause(kPacketPauseMs);
         } else {
             const uint32_t crc = ComputeCrc32(packet);
             ResetGate(GetProtocolStep());
@@ -283,8 +336,11 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::PerformUpdate(std::span<const uint8_t>
     const KWRESULT passes = RunRegionPasses();
     if (Failed(passes))
         return passes;
+    // A done command the device never got leaves it in its bootloader: the
+    // update has not ended well.
+    if (Failed(SendCommand(MakeBootloaderCommand(BootloaderCommand::Done))))
+        return E_FAIL;
     PostFraction(1.0);
-    SendCommand(MakeBootloaderCommand(BootloaderCommand::Done));
     return S_OK;
 }
 
@@ -297,6 +353,10 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::RunRegionPasses()
         // A late answer to the previous pass is dropped here: it never
         // ends the loop. The pass that timed out has been counted already.
         ResetGate(ProtocolStep::None);
+        if (mAnswerMayStillCome)
+            DropLateAnswer();
+        if (IsAbortRequested())
+            return E_ABORT;
         Pause(kPassPauseMs);
         if (failedExchanges > kMaxFailedExchanges)
             return E_FAIL;
@@ -371,6 +431,30 @@ LVantorMidiFirmwareUpdateTorvex::PassOutcome LVantorMidiFirmwareUpdateTorvex::Ve
     return PassOutcome::Verified;
 }
 
+bool LVantorMidiFirmwareUpdateTorvex::IsTheDevicesAnswer(const LMidiCaptureNotificationData& captured,
+                                                         std::span<const uint8_t> message) const
+{
+    // Another source the process listens to, or another device on the same
+    // port, never answers for this device.
+    if (captured.GetSource() == nullptr || captured.GetSource() != mCapturePort.Get()) {
+        DebugLog::WriteLine("bootloader answer ignored: it came from port \""
+                            + std::string(captured.GetPortName().ToNarrow().GetText())
+                            + "\", not from the device's");
+        return false;
+    }
+    uint32_t prefixA = 0;
+    uint32_t prefixB = 0;
+    if (Failed(DecodeBootloaderFramePrefixWords(message, prefixA, prefixB)))
+        return false;
+    const uint32_t knownA = mPrefixA.load();
+    if (prefixB != mPrefixB || (knownA != kUnknownPrefixA && prefixA != knownA)) {
+        DebugLog::WriteLine("bootloader answer ignored: prefix words " + HexWord(prefixA) + " " + HexWord(prefixB)
+                            + " are not the device's");
+        return false;
+    }
+    return true;
+}
+
 NHRESULT LVantorMidiFirmwareUpdateTorvex::OnMidiDataCaptured(NotificationDistributorRCPtr distributor,
                                                              ConstNotificationRCPtr notification)
 {
@@ -387,7 +471,7 @@ NHRESULT LVantorMidiFirmwareUpdateTorvex::OnMidiDataCaptured(NotificationDistrib
 
     ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> answer;
     const KWRESULT decoded = LProtoBootloaderMidiMessagePayloadData::Decode(message, answer);
-    if (Failed(decoded))
+    if (Failed(decoded) || !IsTheDevicesAnswer(*captured, message))
         return 1;
 
     MutexLock lock(mLock);

@@ -8,6 +8,7 @@
 #include "KWFramework/System/Mutex.h"
 #include "KWFramework/System/TrafficLightWithData.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
+#include "Panel/Engine/PacingClock.h"
 #include "Panel/Engine/VantorFileRegionHeader.h"
 #include "Panel/Engine/VantorImageIndex.h"
 
@@ -19,6 +20,7 @@
 
 namespace KW {
 
+class LMidiCaptureNotificationData;
 class LMidiCommInterface;
 class LProtoBootloaderMidiMessagePayloadData;
 
@@ -59,6 +61,20 @@ public:
     // Makes the object for the device's prefix words and binds its handler.
     static KWRESULT Create(RCPtr<LVantorMidiFirmwareUpdateTorvex>& result, uint32_t prefixA, uint32_t prefixB);
 
+    // When one data packet's send began and returned, by the pacing clock.
+    struct PacketSendTime {
+        uint8_t command = 0;
+        PacingClock::TimePoint began;
+        PacingClock::TimePoint returned;
+    };
+
+    // The clock behind every pause; the steady clock unless set. The owner
+    // keeps it alive for the length of PerformUpdate.
+    void SetPacingClock(PacingClock* clock) { mClock = clock != nullptr ? clock : &PacingClock::Steady(); }
+    // Appends the send times of every data packet to the list, which the
+    // owner keeps alive (and sizes, if it cares) for the length of PerformUpdate.
+    void RecordPacketSendTimes(std::vector<PacketSendTime>* times) { mPacketTimes = times; }
+
     // The flag that asks the update to stop. It is read between data packets
     // and at the start of every region pass; the owner keeps it alive for
     // the length of PerformUpdate and may set it from any thread.
@@ -69,7 +85,7 @@ public:
     KWRESULT ReleaseInternalReferences() override;
 
     // 0 when every region was written and verified and the done command
-    // sent; E_ABORT when the abort flag stopped it (no done command);
+    // sent (a done command that cannot be sent fails the update); E_ABORT when the abort flag stopped it (no done command);
     // E_OUTOFMEMORY without a MIDI communication object; E_FAIL for an
     // invalid image, an image without a region for the device, or a failed
     // exchange that cannot be repeated. The image must stay alive and
@@ -96,7 +112,10 @@ public:
     KWRESULT FindRegion(uint32_t prefixA, uint32_t regionIndex, VantorFileRegionHeader& header) const;
 
     // On the MIDI pool's worker: decodes a bootloader answer and stores it
-    // when the protocol step expects it.
+    // when the protocol step expects it. Only answers that arrive on the
+    // capture port opened for the device and carry the device's prefix words
+    // count (only prefix word B while A is not known yet); others are
+    // ignored and written to the debug log.
     NHRESULT OnMidiDataCaptured(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
     uint32_t GetPrefixA() const { return mPrefixA.load(); }
@@ -109,6 +128,9 @@ public:
 
 protected:
     LVantorMidiFirmwareUpdateTorvex(uint32_t prefixA, uint32_t prefixB);
+
+    // Hands one whole message to the render port; the send's result.
+    virtual KWRESULT SendMessage(std::span<const uint8_t> message);
 
 private:
     enum class WaitOutcome { Answered, TimedOut };
@@ -124,9 +146,12 @@ private:
     // for the answer to the next one.
     void ResetGate(ProtocolStep step);
     WaitOutcome WaitForAnswer(uint32_t milliseconds);
+    void DropLateAnswer();
     ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> TakeAnswer();
     KWRESULT SendCommand(std::span<const uint8_t> commandBytes);
     bool IsAbortRequested() const { return mAbortFlag != nullptr && mAbortFlag->load(); }
+    void Pause(uint32_t milliseconds);
+    bool IsTheDevicesAnswer(const LMidiCaptureNotificationData& captured, std::span<const uint8_t> message) const;
 
     std::optional<uint32_t> FindRegionPosition(uint32_t prefixA, uint32_t regionIndex) const;
     bool HasRegionForPrefix(uint32_t prefixA) const;
@@ -147,6 +172,13 @@ private:
     Mutex mLock;
     const std::atomic<bool>* mAbortFlag = nullptr;
     double mPostedProgress = 0.0;
+    PacingClock* mClock = &PacingClock::Steady();
+    // No send starts before this: the pause after an unacknowledged packet
+    // runs from the return of its send.
+    std::optional<PacingClock::TimePoint> mQuietUntil;
+    std::vector<PacketSendTime>* mPacketTimes = nullptr;
+    // An awaited answer timed out and may still arrive.
+    bool mAnswerMayStillCome = false;
 };
 
 } // namespace KW

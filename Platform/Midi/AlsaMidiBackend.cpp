@@ -111,8 +111,8 @@ std::vector<MidiDeviceInfo> ListPorts(snd_rawmidi_stream_t stream)
         }
         snd_ctl_close(control);
         for (std::size_t i = 0; i < cardPorts.size(); ++i) {
-            std::string name = cardPorts.size() == 1 ? cardName : cardName + " " + std::to_string(i + 1);
-            ports.push_back({std::string(AlsaMidiBackend::kIdPrefix) + cardPorts[i], std::move(name)});
+            ports.push_back({std::string(AlsaMidiBackend::kIdPrefix) + cardPorts[i],
+                             AlsaMidiBackend::PortName(cardName, cardPorts.size(), i)});
         }
     }
     snd_rawmidi_info_free(info);
@@ -369,6 +369,14 @@ std::vector<MidiDeviceInfo> AlsaMidiBackend::ListInputs()
 std::vector<MidiDeviceInfo> AlsaMidiBackend::ListOutputs()
 {
     return ListPorts(SND_RAWMIDI_STREAM_OUTPUT);
+}
+
+std::string AlsaMidiBackend::PortName(std::string_view cardName, std::size_t portsOfCard, std::size_t index)
+{
+    std::string name(cardName);
+    if (portsOfCard != 1)
+        name += " " + std::to_string(index + 1);
+    return name;
 }
 
 MidiResult AlsaMidiBackend::OpenInput(const std::string& id, MidiInputCallback callback,

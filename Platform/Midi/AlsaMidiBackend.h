@@ -2,6 +2,8 @@
 
 #include "Platform/Midi/MidiBackend.h"
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace Platform {
@@ -19,6 +21,11 @@ public:
     AlsaMidiBackend();
 
     static bool OwnsId(std::string_view id) { return id.starts_with(kIdPrefix); }
+
+    // The listed name of a card's port number index (from 0) among the
+    // card's ports of one direction: the card's name when it has one such
+    // port, else "<card name> <index + 1>".
+    static std::string PortName(std::string_view cardName, std::size_t portsOfCard, std::size_t index);
 
     std::vector<MidiDeviceInfo> ListInputs() override;
     std::vector<MidiDeviceInfo> ListOutputs() override;

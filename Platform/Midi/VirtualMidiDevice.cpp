@@ -72,7 +72,12 @@ MidiResult VirtualMidiDevice::Publish()
         return MidiResult::InvalidArgument;
     if (!mStop.IsValid())
         return MidiResult::IoError;
-    MidiResult result = mFolder.Create();
+    std::string refusal;
+    MidiResult result = mFolder.Create(&refusal);
+    {
+        std::lock_guard lock(mMutex);
+        mPublishRefusal = refusal;
+    }
     if (result == MidiResult::Ok)
         result = MakeListener(MidiDirection::Input, mInputListener);
     if (result == MidiResult::Ok)
@@ -120,6 +125,12 @@ void VirtualMidiDevice::Unpublish()
     }
     mChanged.notify_all();
     // The sockets close as the lists go.
+}
+
+std::string VirtualMidiDevice::PublishRefusal() const
+{
+    std::lock_guard lock(mMutex);
+    return mPublishRefusal;
 }
 
 bool VirtualMidiDevice::IsPublished() const

@@ -44,6 +44,8 @@ public:
     MidiResult Publish();
     void Unpublish();
     bool IsPublished() const;
+    // Why the last Publish refused the folder; empty when it did not.
+    std::string PublishRefusal() const;
 
     const std::string& PortName() const { return mPortName; }
     const VirtualMidiFolder& Folder() const { return mFolder; }
@@ -91,6 +93,7 @@ private:
     mutable std::mutex mMutex;
     mutable std::condition_variable mChanged;
     bool mPublished = false;
+    std::string mPublishRefusal;
     ConnectionList mInputs;   // programs reading what the device sends
     ConnectionList mOutputs;  // programs writing to the device
 };

@@ -6,12 +6,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Platform {
 
 namespace {
 
-// mkdir with exactly `mode`, whatever the umask; an existing directory is fine.
+// mkdir with mode 0700, whatever the umask; an existing directory is fine.
 MidiResult MakeFolder(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0700) == 0)
@@ -23,6 +24,38 @@ MidiResult MakeFolder(const std::string& path)
     if (error == EACCES || error == EPERM || error == EROFS)
         return MidiResult::AccessDenied;
     return error == ENOENT || error == ENOTDIR ? MidiResult::NotFound : MidiResult::IoError;
+}
+
+// The root and its two folders hold the sockets: an existing one is used
+// only when it is a real folder of ours that no one else may enter, as the
+// runtime folder is checked. Under the /tmp fallback another user could
+// otherwise make it first and block or remove the ports.
+MidiResult MakePrivateFolder(const std::string& path, std::string* refusal)
+{
+    if (::mkdir(path.c_str(), 0700) == 0)
+        return ::chmod(path.c_str(), 0700) == 0 ? MidiResult::Ok : MidiResult::IoError;
+    const int error = errno;
+    if (error != EEXIST)
+        return error == EACCES || error == EPERM || error == EROFS ? MidiResult::AccessDenied
+            : error == ENOENT || error == ENOTDIR                 ? MidiResult::NotFound
+                                                                  : MidiResult::IoError;
+    struct stat info {};
+    const char* problem = nullptr;
+    if (::lstat(path.c_str(), &info) != 0)
+        problem = "cannot be examined";
+    else if (S_ISLNK(info.st_mode))
+        problem = "is a symbolic link";
+    else if (!S_ISDIR(info.st_mode))
+        problem = "is not a folder";
+    else if (info.st_uid != ::geteuid())
+        problem = "belongs to another user";
+    else if ((info.st_mode & 077) != 0)
+        problem = "is open to other users (its mode must be 0700)";
+    if (problem == nullptr)
+        return MidiResult::Ok;
+    if (refusal != nullptr)
+        *refusal = "the virtual MIDI folder " + path + " " + problem;
+    return S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode) ? MidiResult::AccessDenied : MidiResult::InvalidArgument;
 }
 
 } // namespace
@@ -58,7 +91,7 @@ std::string VirtualMidiFolder::PortPath(MidiDirection direction, std::string_vie
     return path;
 }
 
-MidiResult VirtualMidiFolder::Create() const
+MidiResult VirtualMidiFolder::Create(std::string* refusal) const
 {
     if (mRoot.empty())
         return MidiResult::InvalidArgument;
@@ -69,7 +102,7 @@ MidiResult VirtualMidiFolder::Create() const
             return result;
     }
     for (const std::string& path : {mRoot, DirectionFolder(MidiDirection::Input), DirectionFolder(MidiDirection::Output)}) {
-        MidiResult result = MakeFolder(path);
+        MidiResult result = MakePrivateFolder(path, refusal);
         if (result != MidiResult::Ok)
             return result;
     }

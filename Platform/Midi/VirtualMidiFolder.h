@@ -27,8 +27,12 @@ public:
     std::string PortPath(MidiDirection direction, std::string_view portName) const;
 
     // Creates the root (with any missing parents), in/ and out/ with mode
-    // 0700; folders that exist already are left as they are.
-    MidiResult Create() const;
+    // 0700. An existing root, in/ or out/ is used only when it is a folder
+    // (not a symbolic link) of this user without access for group or
+    // others; otherwise AccessDenied (InvalidArgument for a file) with the
+    // refusal, naming the folder, in *refusal when given. Existing folders
+    // above the root are not checked.
+    MidiResult Create(std::string* refusal = nullptr) const;
 
     // The names of the sockets in in/ (Input) or out/ (Output), sorted by
     // their bytes. A missing folder lists nothing.

@@ -5,6 +5,7 @@
 
 #include "Panel/Engine/BootloaderMessages.h"
 #include "Panel/Engine/VantorImageWriter.h"
+#include "Platform/Midi/VirtualMidiBackend.h"
 #include "Support/ChildProgram.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <spawn.h>
 #include <sstream>
@@ -56,12 +59,12 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A folder under /tmp, removed with everything in it.
+// A folder under $TMPDIR (else /tmp), removed with everything in it.
 class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern = "/tmp/torvex-test-XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path() / "torvex-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr)
             mPath = pattern;
     }
@@ -98,44 +101,97 @@ struct ProgramResult {
     std::string standardError;
 };
 
-// Runs a program to its end with extra environment variables; standard
-// output goes nowhere, standard error is kept.
-inline ProgramResult RunProgram(std::vector<std::string> arguments, const std::map<std::string, std::string>& env,
-                                const std::string& errorFile)
-{
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text(*entry);
-        const std::string name = text.substr(0, text.find('='));
-        if (env.count(name) == 0)
-            environment.push_back(text);
-    }
-    for (const auto& [name, value] : env)
-        environment.push_back(name + "=" + value);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+// A program started with extra environment variables and without the ones
+// named in `removed`: standard output goes nowhere, standard error into a
+// file. The test may signal it while it runs.
+class RunningProgram {
+public:
+    RunningProgram() = default;
+    ~RunningProgram() { Wait(); }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ProgramResult result;
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid)
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.standardError = ReadText(errorFile);
-    return result;
+    bool Start(std::vector<std::string> arguments, const std::map<std::string, std::string>& env,
+               const std::string& errorFile, const std::vector<std::string>& removed = {})
+    {
+        mErrorFile = errorFile;
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string text(*entry);
+            const std::string name = text.substr(0, text.find('='));
+            if (env.count(name) == 0 && std::find(removed.begin(), removed.end(), name) == removed.end())
+                environment.push_back(text);
+        }
+        for (const auto& [name, value] : env)
+            environment.push_back(name + "=" + value);
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int spawned = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            mPid = 0;
+        return spawned == 0;
+    }
+
+    void Signal(int signal) const
+    {
+        if (mPid > 0)
+            ::kill(mPid, signal);
+    }
+
+    // The exit code (128 + the signal when one ended it); -1 when nothing ran.
+    ProgramResult Wait()
+    {
+        if (mPid <= 0)
+            return mResult;
+        int status = 0;
+        if (::waitpid(mPid, &status, 0) == mPid)
+            mResult.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        mPid = 0;
+        mResult.standardError = ReadText(mErrorFile);
+        return mResult;
+    }
+
+private:
+    pid_t mPid = 0;
+    std::string mErrorFile;
+    ProgramResult mResult;
+};
+
+// Runs a program to its end; see RunningProgram.
+inline ProgramResult RunProgram(std::vector<std::string> arguments, const std::map<std::string, std::string>& env,
+                                const std::string& errorFile, const std::vector<std::string>& removed = {})
+{
+    RunningProgram program;
+    program.Start(std::move(arguments), env, errorFile, removed);
+    return program.Wait();
+}
+
+// A private runtime folder (mode 0700) inside the test's folder, so that
+// programs run side by side never share their instance lock.
+inline std::string MakeRuntimeFolder(const std::string& path)
+{
+    std::filesystem::create_directories(path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    return path;
+}
+
+// The variables that name a display: removed so that nothing waits for a box.
+inline const std::vector<std::string>& DisplayVariables()
+{
+    static const std::vector<std::string> names = {"DISPLAY", "WAYLAND_DISPLAY"};
+    return names;
 }
 
 // The simulated device, running until Stop or destruction.
@@ -175,9 +231,49 @@ public:
         return true;
     }
 
+    // Waits until the device has read everything that was sent to it before
+    // the call: a marker message on a connection of its own, which the
+    // device reads after the bytes already waiting on older connections,
+    // shows in its log. A device that restarts drops what it has not read,
+    // the marker too: it is sent again once the device is back. False when
+    // the device is gone or the marker does not show in time.
+    bool Sync(std::chrono::milliseconds timeout = 20s) const
+    {
+        static constexpr char kMarkerLine[] = "rx ignored: unknown message type";
+        static constexpr uint8_t kMarker[] = {0xF0, 0x00, 0x00, 0x17, 0x7F, 0xF7};
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const size_t before = CountText(ReadText(LogPath()), kMarkerLine);
+        Platform::VirtualMidiBackend backend{Platform::VirtualMidiFolder(PortFolder())};
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::unique_ptr<Platform::MidiOutput> output;
+            if (backend.OpenOutput(std::string(Platform::VirtualMidiBackend::kIdPrefix) + mPortName, output)
+                    != Platform::MidiResult::Ok
+                || output->SendLong(kMarker) != Platform::MidiResult::Ok) {
+                std::this_thread::sleep_for(20ms);
+                continue;
+            }
+            const auto attemptEnds = std::min(deadline, std::chrono::steady_clock::now() + 2s);
+            while (std::chrono::steady_clock::now() < attemptEnds) {
+                if (CountText(ReadText(LogPath()), kMarkerLine) > before)
+                    return true;
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        return false;
+    }
+
     int Stop() { return mProgram.Stop(); }
 
 private:
+    static size_t CountText(const std::string& text, const std::string& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
+    }
+
+    std::string mPortName = "Vantor TORVEX";
     const TempFolder& mTemp;
     TestSupport::ChildProgram mProgram;
 };
@@ -254,18 +350,15 @@ inline std::vector<uint32_t> SectionStarts(const std::vector<uint8_t>& image)
     return starts;
 }
 
-// Checks the pacing of the data packets: within each section the 8th, 16th,
-// ... packet asks for an acknowledgement and no other does, and each packet
-// without one is followed by a pause of 5 ms. The simulator logs a packet
-// when it reads it, and a busy machine delays some reads and bunches the
-// next ones, so single gaps can look short; the pauses show in the gaps as a
-// whole: their median, and their sum, which reading late only moves around.
+// Checks the pattern of the data packets as the device received them:
+// within each section the 8th, 16th, ... packet asks for an acknowledgement
+// and no other does. The pauses themselves are checked on the sender's
+// side (BootloaderProtocolTest), where a busy machine cannot blur them.
 inline void ExpectPacketPacing(const std::vector<ReceivedCommand>& commands, const std::vector<uint8_t>& image)
 {
     const std::vector<uint32_t> starts = SectionStarts(image);
     int packetInSection = 0;
     size_t packets = 0;
-    std::vector<double> gaps;
     for (size_t i = 0; i < commands.size(); ++i) {
         const ReceivedCommand& command = commands[i];
         if (command.command != 0xC6 && command.command != 0xC7)
@@ -275,20 +368,8 @@ inline void ExpectPacketPacing(const std::vector<ReceivedCommand>& commands, con
             packetInSection = 0;
         ++packetInSection;
         EXPECT_EQ(command.command == 0xC6, packetInSection % 8 == 0) << "packet " << i;
-        if (command.command == 0xC7 && i + 1 < commands.size())
-            gaps.push_back(commands[i + 1].seconds - command.seconds);
     }
     EXPECT_GT(packets, 0u);
-#ifndef KW_SANITIZER_BUILD
-    // A sanitized simulator is too slow for its times to say anything.
-    ASSERT_FALSE(gaps.empty());
-    double sum = 0;
-    for (double gap : gaps)
-        sum += gap;
-    EXPECT_GE(sum, 0.95 * 0.005 * static_cast<double>(gaps.size()));
-    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-    EXPECT_GE(gaps[gaps.size() / 2], 0.0045);
-#endif
 }
 
 // The section data of an image in address order, as --flash-out writes it

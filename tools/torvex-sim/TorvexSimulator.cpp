@@ -108,8 +108,10 @@ int TorvexSimulator::Run(int stopFd)
     }
     const Platform::MidiResult published = mPort.Publish();
     if (published != Platform::MidiResult::Ok) {
+        const std::string refusal = mPort.PublishRefusal();
         std::fprintf(stderr, "torvex-sim: cannot publish the ports \"%s\" in %s: %s\n", mOptions.portName.c_str(),
-                     mPort.Folder().Root().c_str(), Platform::MidiResultName(published));
+                     mPort.Folder().Root().c_str(),
+                     refusal.empty() ? Platform::MidiResultName(published) : refusal.c_str());
         return 1;
     }
     mLog.Line("ports \"" + mOptions.portName + "\" published in " + mPort.Folder().Root() + " (" + ModeName(mMode)

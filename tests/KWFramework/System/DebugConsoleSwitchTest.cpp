@@ -4,14 +4,16 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
 using KW::DebugConsoleSwitch;
 using Choice = DebugConsoleSwitch::Choice;
+using Arguments = std::vector<std::string>;
 
 struct SwitchCase {
-    const char* commandLine;
+    std::vector<std::string> arguments;
     Choice choice;
     std::int32_t port;
     const char* hostName; // nullptr: no host
@@ -19,7 +21,8 @@ struct SwitchCase {
 
 void PrintTo(const SwitchCase& c, std::ostream* out)
 {
-    *out << '"' << c.commandLine << '"';
+    for (const std::string& argument : c.arguments)
+        *out << '"' << argument << "\" ";
 }
 
 class DebugConsoleSwitchParse : public ::testing::TestWithParam<SwitchCase> {};
@@ -27,7 +30,7 @@ class DebugConsoleSwitchParse : public ::testing::TestWithParam<SwitchCase> {};
 TEST_P(DebugConsoleSwitchParse, ChoosesConsoleOrUdpOrNothing)
 {
     const SwitchCase& c = GetParam();
-    const DebugConsoleSwitch result = DebugConsoleSwitch::Parse(c.commandLine);
+    const DebugConsoleSwitch result = DebugConsoleSwitch::Parse(c.arguments);
     EXPECT_EQ(result.choice, c.choice);
     EXPECT_EQ(result.port, c.port);
     if (c.hostName == nullptr) {
@@ -43,38 +46,44 @@ constexpr std::int32_t kMaxInt = std::numeric_limits<std::int32_t>::max();
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, DebugConsoleSwitchParse,
     ::testing::Values(
-        SwitchCase{"", Choice::None, 0, nullptr},
-        SwitchCase{"torvex-updater -SILENT", Choice::None, 0, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE", Choice::Console, 0, nullptr},
-        SwitchCase{"torvex-updater -debug_console -SILENT", Choice::Console, 0, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLEX", Choice::Console, 0, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9000", Choice::Udp, 9000, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9000:logger.local", Choice::Udp, 9000, "LOGGER.LOCAL"},
-        SwitchCase{"torvex-updater -Debug_Console:9000:myHost -SILENT", Choice::Udp, 9000, "MYHOST"},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:12", Choice::Udp, 12, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9", Choice::None, 0, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9:host", Choice::None, 0, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:", Choice::None, 0, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE: -SILENT", Choice::None, 0, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE::host", Choice::None, 0, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9000: -SILENT", Choice::Udp, 9000, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:ab:host", Choice::Udp, 0, "HOST"},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:12ab", Choice::Udp, 12, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9 -FILE:c:x", Choice::None, 0, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:9000 -FILE:c:x", Choice::Udp, 9000, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:99999999999", Choice::Udp, kMaxInt, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE -DEBUG_CONSOLE:80", Choice::Udp, 80, nullptr},
-        SwitchCase{"torvex-updater -DEBUG_CONSOLE:5000:h:7", Choice::Udp, 5000, "H:7"}));
+        SwitchCase{{}, Choice::None, 0, nullptr},
+        SwitchCase{{"-SILENT"}, Choice::None, 0, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE"}, Choice::Console, 0, nullptr},
+        SwitchCase{{"-debug_console", "-SILENT"}, Choice::Console, 0, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLEX"}, Choice::None, 0, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:9000"}, Choice::Udp, 9000, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:9000:logger.local"}, Choice::Udp, 9000, "LOGGER.LOCAL"},
+        SwitchCase{{"-Debug_Console:9000:myHost", "-SILENT"}, Choice::Udp, 9000, "MYHOST"},
+        SwitchCase{{"-DEBUG_CONSOLE:12"}, Choice::Udp, 12, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:9"}, Choice::None, 0, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:9:host"}, Choice::None, 0, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:"}, Choice::None, 0, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:", "-SILENT"}, Choice::None, 0, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE::host"}, Choice::None, 0, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:9000:", "-SILENT"}, Choice::Udp, 9000, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:ab:host"}, Choice::Udp, 0, "HOST"},
+        SwitchCase{{"-DEBUG_CONSOLE:12ab"}, Choice::Udp, 12, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:9", "-FILE:c:x"}, Choice::None, 0, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:9000", "-FILE:c:x"}, Choice::Udp, 9000, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:99999999999"}, Choice::Udp, kMaxInt, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE", "-DEBUG_CONSOLE:80"}, Choice::Udp, 80, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:5000:h:7"}, Choice::Udp, 5000, "H:7"},
+        // A value keeps its blanks, and text inside it is no switch.
+        SwitchCase{{"-ABSOLUTE_FIRMWARE_FILE_PATH=/media/usb/-DEBUG_CONSOLE:5140:collector.example.org fw/a.kfw"},
+                   Choice::None, 0, nullptr},
+        SwitchCase{{"-FIRMWARE_IMAGE_NAME=-DEBUG_CONSOLE"}, Choice::None, 0, nullptr},
+        SwitchCase{{"-DEBUG_CONSOLE:5140:a host"}, Choice::Udp, 5140, "A HOST"}));
+;
 
 TEST(DebugConsoleSwitchApply, UdpSetsPortAndUpperCasedHostOfTheLog)
 {
     KW::DebugLog log;
-    log.ApplyDebugConsoleSwitch("torvex-updater -debug_console:9000:localhost");
+    log.ApplyDebugConsoleSwitch(Arguments{"-debug_console:9000:localhost"});
     EXPECT_EQ(log.GetPort(), 9000);
     EXPECT_EQ(log.GetHostName(), "LOCALHOST");
     EXPECT_FALSE(log.IsConsoleOpen());
 
-    log.ApplyDebugConsoleSwitch("torvex-updater -DEBUG_CONSOLE:7777");
+    log.ApplyDebugConsoleSwitch(Arguments{"-DEBUG_CONSOLE:7777"});
     EXPECT_EQ(log.GetPort(), 7777);
     EXPECT_EQ(log.GetHostName(), "LOCALHOST") << "no host in the switch leaves the host";
 }
@@ -82,8 +91,8 @@ TEST(DebugConsoleSwitchApply, UdpSetsPortAndUpperCasedHostOfTheLog)
 TEST(DebugConsoleSwitchApply, ShortPortOrNoSwitchChangesNothing)
 {
     KW::DebugLog log;
-    log.ApplyDebugConsoleSwitch("torvex-updater -DEBUG_CONSOLE:9:host");
-    log.ApplyDebugConsoleSwitch("torvex-updater -SILENT");
+    log.ApplyDebugConsoleSwitch(Arguments{"-DEBUG_CONSOLE:9:host"});
+    log.ApplyDebugConsoleSwitch(Arguments{"-SILENT"});
     EXPECT_EQ(log.GetPort(), -1);
     EXPECT_EQ(log.GetHostName(), "");
     EXPECT_FALSE(log.IsConsoleOpen());

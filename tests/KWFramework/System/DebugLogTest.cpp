@@ -101,7 +101,8 @@ TEST_F(DebugLogUdpTest, WideTextArrivesAsUtf8AndTextEndsAtAZero)
 TEST_F(DebugLogUdpTest, UpperCasedHostNameFromTheSwitchResolves)
 {
     DebugLog log;
-    log.ApplyDebugConsoleSwitch("torvex-updater -DEBUG_CONSOLE:" + std::to_string(mPort) + ":localhost");
+    const std::vector<std::string> arguments = {"-DEBUG_CONSOLE:" + std::to_string(mPort) + ":localhost"};
+    log.ApplyDebugConsoleSwitch(arguments);
     EXPECT_EQ(log.GetHostName(), "LOCALHOST");
     log.GetNarrowStream() << "hello" << std::flush;
     EXPECT_EQ(Receive(), WithBanner({"hello"}));
@@ -160,7 +161,7 @@ TEST(DebugLogTest, ConsoleMakesTheCurrentStreamsStandardError)
     DebugLog log;
     EXPECT_EQ(&log.GetNarrowStream(), &log.GetNarrowDebugStream());
     ::testing::internal::CaptureStderr();
-    log.ApplyDebugConsoleSwitch("torvex-updater -DEBUG_CONSOLE");
+    log.ApplyDebugConsoleSwitch(std::vector<std::string>{"-DEBUG_CONSOLE"});
     EXPECT_TRUE(log.IsConsoleOpen());
     EXPECT_EQ(&log.GetNarrowStream(), &std::cerr);
     log.GetNarrowStream() << "to the terminal\n";

@@ -1,6 +1,7 @@
 #include "KWFramework/System/LightweightLock.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 
 #include <atomic>
 #include <thread>
@@ -9,15 +10,39 @@
 namespace KW {
 namespace {
 
+// True when another thread takes and gives back the lock within seconds. A
+// lock left taken is released here so that the thread can end.
+bool AnotherThreadTakes(LightweightLock& lock)
+{
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        lock.Acquire();
+        taken = true;
+        lock.Release();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!taken && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool result = taken;
+    if (!result)
+        lock.Release();
+    other.join();
+    return result;
+}
+
 TEST(LightweightLockTest, CanBeTakenAgainAfterRelease)
 {
     LightweightLock lock;
     lock.Acquire();
     lock.Release();
+    EXPECT_TRUE(AnotherThreadTakes(lock)) << "after Release";
     {
         LightweightLock::Guard guard(lock);
     }
-    LightweightLock::Guard guard(lock);
+    EXPECT_TRUE(AnotherThreadTakes(lock)) << "after a guard";
+    lock.Acquire();
+    lock.Release();
+    EXPECT_TRUE(AnotherThreadTakes(lock)) << "after being taken again";
 }
 
 // Plain counters inside the region: a lock that lets two threads in at once

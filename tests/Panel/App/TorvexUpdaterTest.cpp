@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+
 namespace {
 
 using namespace TorvexTest;
@@ -22,21 +25,48 @@ protected:
         WriteBytes(imagePath, image);
     }
 
-    // Runs the updater with the arguments and the image's path.
-    ProgramResult Run(std::vector<std::string> arguments, bool withImage = true)
+    // Starts the updater with the arguments and the image's path.
+    void Start(RunningProgram& program, std::vector<std::string> arguments, bool withImage = true,
+               const std::string& updater = KW_BIN_DIR "/torvex-updater")
     {
-        arguments.insert(arguments.begin(), KW_BIN_DIR "/torvex-updater");
+        arguments.insert(arguments.begin(), updater);
         if (withImage)
             arguments.push_back("-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath);
-        return RunProgram(arguments,
-                          {{"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()}, {"XDG_CONFIG_HOME", temp.Path("config")}},
-                          temp.Path("stderr.txt"));
+        ASSERT_TRUE(program.Start(arguments, Environment(), temp.Path("stderr.txt"), DisplayVariables()));
+    }
+
+    // The updater's environment: the simulator's ports, private folders, no display.
+    std::map<std::string, std::string> Environment() const
+    {
+        return {{"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()},
+                {"XDG_CONFIG_HOME", temp.Path("config")},
+                {"XDG_DATA_HOME", temp.Path("data")},
+                {"XDG_RUNTIME_DIR", MakeRuntimeFolder(temp.Path("runtime"))}};
+    }
+
+    // Runs the updater to its end; what it sent has reached the device's log.
+    ProgramResult Run(std::vector<std::string> arguments, bool withImage = true,
+                      const std::string& updater = KW_BIN_DIR "/torvex-updater")
+    {
+        RunningProgram program;
+        Start(program, std::move(arguments), withImage, updater);
+        const ProgramResult result = program.Wait();
+        if (simulatorRuns) {
+            EXPECT_TRUE(simulator.Sync());
+        }
+        return result;
     }
 
     std::vector<ReceivedCommand> Commands() const { return ReceivedCommands(ReadText(simulator.LogPath())); }
     bool EnterUpdateModeReceived() const { return ReadText(simulator.LogPath()).find("rx enter") != std::string::npos; }
 
-    void StartSimulator(std::vector<std::string> options) { ASSERT_TRUE(simulator.Start(options)); }
+    void StartSimulator(std::vector<std::string> options)
+    {
+        ASSERT_TRUE(simulator.Start(options));
+        simulatorRuns = true;
+    }
+
+    size_t DataPacketsReceived() const { return CountCommands(Commands(), 0xC6) + CountCommands(Commands(), 0xC7); }
 
     // Checks a successful update: the device's flash equals the image, the
     // packets were paced, and the done command came once, last.
@@ -53,6 +83,8 @@ protected:
 
     TempFolder temp;
     Simulator simulator{temp};
+    // False while no simulator runs, or once it has vanished.
+    bool simulatorRuns = false;
     std::string imagePath;
     std::vector<uint8_t> image;
 };
@@ -91,15 +123,68 @@ TEST_F(TorvexUpdaterTest, WithoutSilentTheUpdateRunsToItsEndBeforeTheProgramSays
     ExpectImageWritten();
 }
 
-TEST_F(TorvexUpdaterTest, RefusesAnImageForAnotherModelBeforeAnyDataIsSent)
+TEST_F(TorvexUpdaterTest, RefusesAnImageForAnotherModelBeforeAnythingIsSent)
 {
     image = SampleImage(2, 1, 500, 0x0A0B0C0D);
     WriteBytes(imagePath, image);
     StartSimulator({"--mode", "bootloader"});
-    EXPECT_EQ(Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}).exitCode, 6);
-    const std::vector<ReceivedCommand> commands = Commands();
-    ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].command, 0xC0);
+    const ProgramResult result = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(result.exitCode, 9) << result.standardError;
+    EXPECT_NE(result.standardError.find("nothing was updated"), std::string::npos) << result.standardError;
+    EXPECT_TRUE(Commands().empty()) << "not even the hello";
+}
+
+// "-SILENT" runs that update nothing exit 9 and say why; the device is not
+// asked to leave its firmware.
+struct NothingCase {
+    const char* name;
+    std::vector<std::string> simulator; // empty: no device at all
+    std::vector<uint8_t> image;
+    const char* reason;
+};
+
+void PrintTo(const NothingCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class NothingUpdatedTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<NothingCase> {};
+
+TEST_P(NothingUpdatedTest, ExitsNineWithTheReason)
+{
+    const NothingCase& c = GetParam();
+    WriteBytes(imagePath, c.image);
+    if (!c.simulator.empty())
+        StartSimulator(c.simulator);
+    const ProgramResult result = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(result.exitCode, 9) << result.standardError;
+    EXPECT_NE(result.standardError.find(std::string("nothing was updated: ") + c.reason), std::string::npos)
+        << result.standardError;
+    if (!c.simulator.empty()) {
+        EXPECT_FALSE(EnterUpdateModeReceived());
+    }
+}
+
+std::vector<uint8_t> NotAnImage()
+{
+    return std::vector<uint8_t>(1000, 0x5A);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NothingUpdatedTest,
+    ::testing::Values(NothingCase{"NoDevice", {}, SampleImage(), "no device was found"},
+                      NothingCase{"InvalidImage", {"--version", "1.3.0.12"}, NotAnImage(), "the firmware image"},
+                      NothingCase{"ImageForAnotherModel", {"--version", "1.3.0.12"}, SampleImage(2, 1, 500, 0x0A0B0C0D),
+                                  "the firmware image"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TorvexUpdaterTest, AFailedUpdateStartedWithoutSilentExitsSix)
+{
+    StartSimulator({"--mode", "bootloader", "--fault", "negative@select:1"});
+    const ProgramResult result = Run({"-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(result.exitCode, 6) << result.standardError;
+    EXPECT_NE(result.standardError.find(kWindowMessage), std::string::npos);
+    EXPECT_EQ(CountCommands(Commands(), 0xC1), 0u);
 }
 
 // Exit codes of "-RETURN_UPDATE_MODE_STATUS". Code 2 (update mode, no
@@ -162,7 +247,6 @@ TEST_P(SwitchTest, AppliesTheSwitches)
     StartSimulator({"--version", GetParam().version});
     const ProgramResult result = Run(GetParam().arguments);
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
-    std::this_thread::sleep_for(200ms);
     EXPECT_EQ(EnterUpdateModeReceived(), GetParam().entersUpdateMode);
     EXPECT_EQ(result.standardError.find(kWindowMessage) != std::string::npos, GetParam().reachesWindow)
         << result.standardError;
@@ -188,32 +272,113 @@ TEST_F(TorvexUpdaterTest, AnEmptyFirmwarePathSetsNoFile)
 {
     StartSimulator({});
     const ProgramResult result = Run({"-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH="}, false);
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 9);
+    EXPECT_NE(result.standardError.find("nothing was updated: no firmware image was given"), std::string::npos)
+        << result.standardError;
     EXPECT_NE(result.standardError.find(kWindowMessage), std::string::npos) << "not ready without a file";
     EXPECT_FALSE(EnterUpdateModeReceived());
 }
 
-TEST_F(TorvexUpdaterTest, AnImageNameIsFoundBesideTheProgram)
+// Image names are looked for beside the program: it runs from a folder of
+// its own here, so that what lies beside the build's programs plays no part.
+struct ImageNameCase {
+    const char* name;
+    const char* argument;
+    const char* fileBesideTheProgram; // nullptr: none
+    bool found;
+};
+
+void PrintTo(const ImageNameCase& value, std::ostream* out)
 {
-    const std::string name = "e2e-" + std::to_string(::getpid()) + ".kfw";
-    const std::string besideProgram = std::string(KW_BIN_DIR) + "/" + name;
-    WriteBytes(besideProgram, image);
-    StartSimulator({});
-    const ProgramResult named = Run({"-SILENT", "-FIRMWARE_IMAGE_NAME=" + name}, false);
-    std::filesystem::remove(besideProgram);
-    EXPECT_EQ(named.exitCode, 0);
-    EXPECT_TRUE(EnterUpdateModeReceived()) << "the named image was found";
+    *out << value.name;
 }
 
-TEST_F(TorvexUpdaterTest, AnEmptyImageNameMeansTheDefaultName)
+class ImageNameTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<ImageNameCase> {};
+
+TEST_P(ImageNameTest, FindsTheImageBesideTheProgram)
 {
+    const ImageNameCase& c = GetParam();
+    const std::string folder = temp.Path("program");
+    std::filesystem::create_directories(folder);
+    const std::string updater = folder + "/torvex-updater";
+    std::error_code linked;
+    std::filesystem::create_hard_link(KW_BIN_DIR "/torvex-updater", updater, linked);
+    if (linked)
+        std::filesystem::copy_file(KW_BIN_DIR "/torvex-updater", updater);
+    if (c.fileBesideTheProgram != nullptr)
+        WriteBytes(folder + "/" + c.fileBesideTheProgram, image);
     StartSimulator({});
-    const std::string defaultImage = std::string(KW_BIN_DIR) + "/UpdateImage.kfw";
-    const bool present = std::filesystem::exists(defaultImage);
-    const ProgramResult result = Run({"-SILENT", "-FIRMWARE_IMAGE_NAME="}, false);
-    EXPECT_EQ(result.exitCode, 0);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(EnterUpdateModeReceived(), present);
+
+    const ProgramResult result = Run({"-SILENT", c.argument}, false, updater);
+    EXPECT_EQ(result.exitCode, c.found ? 0 : 9) << result.standardError;
+    EXPECT_EQ(EnterUpdateModeReceived(), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImageNameTest,
+    ::testing::Values(ImageNameCase{"NamedImage", "-FIRMWARE_IMAGE_NAME=named.kfw", "named.kfw", true},
+                      ImageNameCase{"NamedImageMissing", "-FIRMWARE_IMAGE_NAME=named.kfw", "UpdateImage.kfw", false},
+                      ImageNameCase{"EmptyNameMeansTheDefault", "-FIRMWARE_IMAGE_NAME=", "UpdateImage.kfw", true},
+                      ImageNameCase{"DefaultNameMissing", "-FIRMWARE_IMAGE_NAME=", nullptr, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stop signal before any update has begun: nothing more goes to the
+// device (a probe under way may finish) and the exit code names the signal.
+struct EarlySignalCase {
+    const char* name;
+    std::vector<std::string> simulator;
+    int signal;
+};
+
+void PrintTo(const EarlySignalCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class EarlySignalTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<EarlySignalCase> {};
+
+TEST_P(EarlySignalTest, StopsBeforeAnythingIsStarted)
+{
+    StartSimulator(GetParam().simulator);
+    RunningProgram program;
+    Start(program, {"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    ASSERT_TRUE(simulator.WaitForLog("rx version request"));
+    program.Signal(GetParam().signal);
+    const ProgramResult result = program.Wait();
+    EXPECT_EQ(result.exitCode, 128 + GetParam().signal) << result.standardError;
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_FALSE(EnterUpdateModeReceived());
+    EXPECT_EQ(CountCommands(Commands(), 0xC0), 0u) << "no hello";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EarlySignalTest,
+    ::testing::Values(EarlySignalCase{"InterruptWhileProbingTheFirmware",
+                                      {"--version", "1.3.0.12", "--fault", "no-answer@version:1"}, SIGINT},
+                      EarlySignalCase{"TerminateWhileProbingTheBootloader", {"--mode", "bootloader"}, SIGTERM}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TorvexUpdaterTest, AnInterruptStopsTheUpdateAtItsNextPacket)
+{
+    image = SampleImage(4, 4, 4000);
+    WriteBytes(imagePath, image);
+    StartSimulator({"--mode", "bootloader"});
+    RunningProgram program;
+    Start(program, {"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    // After the probe of the bootloader, about 14 s.
+    ASSERT_TRUE(simulator.WaitForLog("data with acknowledgement", 60s));
+    program.Signal(SIGINT);
+    const ProgramResult stopped = program.Wait();
+    EXPECT_EQ(stopped.exitCode, 6) << stopped.standardError;
+    ASSERT_TRUE(simulator.Sync());
+    const size_t packets = DataPacketsReceived();
+    EXPECT_EQ(CountCommands(Commands(), 0xC1), 0u);
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_EQ(DataPacketsReceived(), packets) << "nothing is sent once the program has ended";
+
+    const ProgramResult rerun = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.standardError;
+    ExpectImageWritten();
 }
 
 // Device faults during an update under "-SILENT": the update ends failed
@@ -253,14 +418,94 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
                                            FaultCase{"RegionAnswerWithAnotherKey", "wrong-key@select:1"},
                                            FaultCase{"WrongAcknowledgements", "wrong-crc@ack:1-6"},
                                            FaultCase{"NegativeAcknowledgements", "negative@ack:1-6"},
-                                           FaultCase{"WrongVerifications", "wrong-verify@verify:1-6"}),
+                                           FaultCase{"WrongVerifications", "wrong-verify@verify:1-6"},
+                                           // Outlasts the retries: about 30 s of time-outs.
+                                           FaultCase{"ForeignPrefixAcknowledgements", "foreign-prefix@ack:1-6"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TorvexUpdaterTest, ALateAcknowledgementRepeatsTheRegionAndTheUpdateEndsDone)
+{
+    StartSimulator({"--mode", "bootloader", "--fault", "late@ack:1"});
+    const ProgramResult result = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    ExpectImageWritten();
+    EXPECT_EQ(CountCommands(Commands(), 0xC4), 3u) << "region 0 written twice";
+}
 
 TEST_F(TorvexUpdaterTest, ADeviceThatVanishesEndsTheUpdateFailed)
 {
     StartSimulator({"--mode", "bootloader", "--fault", "vanish@data:10"});
+    simulatorRuns = false; // its ports do not come back
     EXPECT_EQ(Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}).exitCode, 6);
     EXPECT_EQ(CountCommands(Commands(), 0xC1), 0u);
+
+    // Plugged in again, still in its bootloader.
+    StartSimulator({"--mode", "bootloader"});
+    const ProgramResult rerun = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.standardError;
+    ASSERT_TRUE(simulator.WaitForLog("flash written"));
+    EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
+}
+
+} // namespace
+
+namespace {
+
+class SecondInstanceTest : public TorvexUpdaterTest {
+protected:
+    std::vector<std::string> Arguments(std::vector<std::string> arguments) const
+    {
+        arguments.insert(arguments.begin(), KW_BIN_DIR "/torvex-updater");
+        arguments.push_back("-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath);
+        return arguments;
+    }
+
+    bool WaitForDataPhase() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (CountCommands(Commands(), 0xC7) + CountCommands(Commands(), 0xC6) < 5) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+};
+
+TEST_F(SecondInstanceTest, ASecondInstanceDuringAnUpdateExits8AndLeavesTheDeviceAlone)
+{
+    image = SampleImage(2, 2, 12000);
+    WriteBytes(imagePath, image);
+    StartSimulator({"--mode", "bootloader"});
+    RunningProgram first;
+    ASSERT_TRUE(first.Start(Arguments({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}), Environment(),
+                            temp.Path("first.txt"), DisplayVariables()));
+    ASSERT_TRUE(WaitForDataPhase());
+    const size_t logBefore = ReadText(simulator.LogPath()).size();
+
+    const ProgramResult second =
+        RunProgram(Arguments({"-RETURN_UPDATE_MODE_STATUS"}), Environment(), temp.Path("second.txt"),
+                   DisplayVariables());
+    const std::string logDuring = ReadText(simulator.LogPath()).substr(logBefore);
+    EXPECT_EQ(second.exitCode, 8) << second.standardError;
+    EXPECT_NE(second.standardError.find("another instance is running"), std::string::npos) << second.standardError;
+    EXPECT_EQ(logDuring.find("flash written"), std::string::npos) << "the first was still updating";
+    EXPECT_EQ(logDuring.find("version request"), std::string::npos) << logDuring;
+    EXPECT_EQ(logDuring.find("enter update mode"), std::string::npos) << logDuring;
+
+    const ProgramResult firstResult = first.Wait();
+    EXPECT_EQ(firstResult.exitCode, 0) << firstResult.standardError;
+    ExpectImageWritten();
+    EXPECT_EQ(CountCommands(Commands(), 0xC0), 1u) << "one hello, from the first";
+}
+
+TEST_F(SecondInstanceTest, TheNextRunAfterTheFirstHasEndedStartsNormally)
+{
+    StartSimulator({"--version", "1.3.0.12"});
+    EXPECT_EQ(Run({"-RETURN_UPDATE_MODE_STATUS"}).exitCode, 5);
+    EXPECT_EQ(Run({"-RETURN_UPDATE_MODE_STATUS"}).exitCode, 5);
+    EXPECT_FALSE(std::filesystem::exists(temp.Path("runtime/Vantor_DEVICE_FAMILY_NAME_String_Tidewell.sock")))
+        << "the listener's socket goes with the program";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,8 +48,8 @@ class KfwImageTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/kfw-image-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "kfw-image-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         mFolder = pattern;
     }
     void TearDown() override

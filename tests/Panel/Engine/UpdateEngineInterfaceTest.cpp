@@ -2,8 +2,10 @@
 // whose found devices the test sets.
 
 #include "KWFramework/Notification/LNotificationCenterManager.h"
-#include "Panel/Engine/DeviceDefinitionEx.h"
-#include "Panel/Engine/LUpdateEngineInterface.h"
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Notification/LNotificationClient.h"
+#include "Panel/Engine/LFirmwareUpdateCompletedNotificationData.h"
+#include "StandInEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,36 +25,7 @@ using KW::UpdateResult;
 using KW::VersionNumber;
 using KW::WideString;
 
-class StandInEngine : public KW::LUpdateEngineInterface {
-public:
-    KW::KWRESULT ProbeDevices() override { return KW::S_OK; }
-    KW::KWRESULT GetFoundDeviceDefinitions(KW::Array<KW::DeviceDefinition>&) const override { return KW::S_OK; }
-    std::uint32_t GetFoundDeviceCount() const override { return static_cast<std::uint32_t>(found.size()); }
-    KW::KWRESULT GetFoundDeviceVersion(std::uint32_t index, VersionNumber& version) const override
-    {
-        if (index >= found.size())
-            return KW::E_FAIL;
-        version = found[index].mVersion;
-        return KW::S_OK;
-    }
-    KW::KWRESULT Rescan() override { return KW::S_OK; }
-    KW::KWRESULT EnterUpdateMode() override { return KW::S_OK; }
-    KW::KWRESULT AbortUpdate() override { return KW::S_OK; }
-    bool IsFoundDeviceInUpdateMode(std::uint32_t index) const override
-    {
-        return index < found.size() && found[index].mInUpdateMode;
-    }
-    KW::KWRESULT GetFoundDeviceStatus(std::uint32_t index, std::int32_t& status) const override
-    {
-        status = index < found.size() ? found[index].mStatus : 0;
-        return index < found.size() ? KW::S_OK : KW::E_FAIL;
-    }
-    KW::KWRESULT RunUpdate() override { return KW::S_OK; }
-
-    void SetResult(UpdateResult result) { mUpdateResult = result; }
-
-    std::vector<KW::DeviceDefinitionEx> found;
-};
+using EngineTest::StandInEngine;
 
 class UpdateEngineInterfaceTest : public ::testing::Test {
 protected:
@@ -68,19 +43,18 @@ protected:
         std::filesystem::remove_all(mFolder);
     }
 
-    WideString MakeFile(const std::string& name)
+    // A valid image file, or a file of the given bytes.
+    WideString MakeFile(const std::string& name, const std::vector<std::uint8_t>& bytes = EngineTest::SampleImage())
     {
         const std::filesystem::path path = mFolder / name;
-        std::ofstream(path) << "image";
+        EngineTest::WriteFile(path, bytes);
         return KW::NarrowString(path.string().c_str()).ToWide();
     }
 
     // One device found in normal mode with that version, and selected.
     void SelectDeviceWithVersion(const VersionNumber& version)
     {
-        KW::DeviceDefinitionEx device;
-        device.mVersion = version;
-        engine->found = {device};
+        engine->found = {EngineTest::FoundDevice(version)};
         ASSERT_EQ(engine->SetDeviceDefinitions({}), KW::S_OK);
         ASSERT_EQ(engine->ScanForDevices(), KW::S_OK);
         ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
@@ -188,6 +162,109 @@ TEST_F(UpdateEngineInterfaceTest, BusyStatesRefuseDefinitionsAndScans)
         EXPECT_EQ(engine->SelectDevice(0), KW::E_FAIL);
         EXPECT_EQ(engine->GetDeviceState(), busy);
     }
+}
+
+// The firmware file is usable (state 3) only as a valid image, and, once
+// the device has named its prefix word A, one with a region for it.
+struct FileCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes; // empty: no file at all
+    bool devicePrefixKnown;
+    FirmwareFileState state;
+};
+
+void PrintTo(const FileCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class FirmwareFileCheckTest : public UpdateEngineInterfaceTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(FirmwareFileCheckTest, SetsTheFileStateFromTheImage)
+{
+    const FileCase& c = GetParam();
+    engine->knownPrefixA = 0x00010203;
+    engine->prefixKnown = c.devicePrefixKnown;
+    const WideString path = c.bytes.empty() ? WideString(u"/no/such/image.kfw") : MakeFile("image.kfw", c.bytes);
+    const bool usable = c.state == FirmwareFileState::FileFoundVersionKnown;
+    EXPECT_EQ(engine->SetFirmwareFile(path), usable ? KW::S_OK : KW::E_FAIL);
+    EXPECT_EQ(engine->GetFirmwareFileState(), c.state);
+    engine->SetFirmwareFileVersion(VersionNumber(9, 9, 9, 9));
+    EXPECT_EQ(engine->GetFirmwareFileState(), c.state) << "a version makes no file usable";
+}
+
+std::vector<std::uint8_t> Damaged()
+{
+    std::vector<std::uint8_t> bytes = EngineTest::SampleImage();
+    bytes[bytes.size() - 10] ^= 0x01;
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FirmwareFileCheckTest,
+    ::testing::Values(FileCase{"Valid", EngineTest::SampleImage(), true, FirmwareFileState::FileFoundVersionKnown},
+                      FileCase{"Missing", {}, false, FirmwareFileState::FileMissing},
+                      FileCase{"NotAnImage", {'i', 'm', 'a', 'g', 'e'}, false, FirmwareFileState::FileInvalid},
+                      FileCase{"DamagedSection", Damaged(), false, FirmwareFileState::FileInvalid},
+                      FileCase{"ForAnotherModel", EngineTest::SampleImage(0x0A0B0C0D), true,
+                               FirmwareFileState::FileInvalid},
+                      FileCase{"ForAnotherModelBeforeTheDeviceIsKnown", EngineTest::SampleImage(0x0A0B0C0D), false,
+                               FirmwareFileState::FileFoundVersionKnown}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// StartUpdate reads the file again: one spoiled since it was set starts
+// nothing, and the worker gets the bytes that were checked.
+TEST_F(UpdateEngineInterfaceTest, StartUpdateChecksTheFileAgainAndHandsTheCheckedBytesOn)
+{
+    const std::vector<std::uint8_t> image = EngineTest::SampleImage();
+    const WideString path = MakeFile("image.kfw", image);
+    ASSERT_EQ(engine->SetFirmwareFile(path), KW::S_OK);
+    engine->found = {EngineTest::FoundDevice({0, 0, 0, 0}, true)};
+    ASSERT_EQ(engine->ScanForDevices(), KW::S_OK);
+    ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
+
+    MakeFile("image.kfw", {'n', 'o'});
+    EXPECT_EQ(engine->StartUpdate(), KW::E_FAIL);
+    EXPECT_EQ(engine->GetFirmwareFileState(), FirmwareFileState::FileInvalid);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
+    EXPECT_EQ(engine->updatesRun, 0);
+
+    MakeFile("image.kfw", image);
+    ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+    EXPECT_EQ(engine->GetFirmwareFileState(), FirmwareFileState::FileFoundVersionKnown);
+    EXPECT_EQ(engine->WaitForUpdate(10000), KW::S_OK);
+    EXPECT_EQ(engine->updatesRun, 1);
+    EXPECT_EQ(engine->imageBytes, image.size());
+}
+
+class CompletionCounter : public KW::LNotificationClient {
+public:
+    void ReceiveNotification(KW::NotificationDistributorRCPtr, KW::ConstNotificationRCPtr notification) override
+    {
+        if (notification->GetPayloadAs<KW::LFirmwareUpdateCompletedNotificationData>() != nullptr)
+            ++completions;
+    }
+    int completions = 0;
+};
+
+// On a loaded machine the worker may be held up between the end of the
+// update and its completion notification: a wait ends only after both.
+TEST_F(UpdateEngineInterfaceTest, AWaitEndsOnlyOnceTheWorkersRunHasEnded)
+{
+    const KW::RCPtr<CompletionCounter> counter(new CompletionCounter());
+    counter->RegisterWithDistributor(KW::GetMainNotificationQueue(), u"NID_FIRMWARE_UPDATE_COMPLETED");
+    ASSERT_EQ(engine->SetFirmwareFile(MakeFile("image.kfw")), KW::S_OK);
+    engine->found = {EngineTest::FoundDevice({0, 0, 0, 0}, true)};
+    ASSERT_EQ(engine->ScanForDevices(), KW::S_OK);
+    engine->SetBeforeCompletionHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+
+    ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+    EXPECT_EQ(engine->WaitForUpdate(10000), KW::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Done);
+    KW::LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false);
+    EXPECT_EQ(counter->completions, 1);
+    EXPECT_EQ(engine->WaitForUpdate(0), KW::S_OK) << "nothing runs any more";
+    counter->UnregisterFromAllDistributors();
 }
 
 } // namespace

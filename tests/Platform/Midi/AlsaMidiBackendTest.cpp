@@ -19,6 +19,25 @@ bool HasSoundSystem()
     return ::access("/dev/snd", F_OK) == 0;
 }
 
+TEST(AlsaMidiBackendTest, PortsAreNamedAfterTheirCard)
+{
+    struct Case {
+        const char* card;
+        std::size_t ports;
+        std::size_t index;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Vantor TORVEX", 1, 0, "Vantor TORVEX"},
+        {"Vantor TORVEX", 2, 0, "Vantor TORVEX 1"},
+        {"Vantor TORVEX", 2, 1, "Vantor TORVEX 2"},
+        {"UM-ONE", 16, 15, "UM-ONE 16"},
+        {"", 1, 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AlsaMidiBackend::PortName(c.card, c.ports, c.index), c.name) << c.card << " " << c.index;
+}
+
 TEST(AlsaMidiBackendTest, WithoutASoundSystemListsNothingAndPrintsNothing)
 {
     if (HasSoundSystem())

@@ -112,7 +112,7 @@ class VirtualMidiTest : public ::testing::Test {
 protected:
     VirtualMidiTest()
     {
-        std::string pattern = "/tmp/kwmidi-XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path() / "kwmidi-XXXXXX").string();
         const char* made = ::mkdtemp(pattern.data());
         EXPECT_NE(made, nullptr);
         mTemp = pattern;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <unistd.h>
 #include <sys/stat.h>
 
 using namespace Platform;
@@ -88,14 +91,51 @@ TEST_F(VirtualMidiFolderTest, PublishingCreatesTheFoldersWithMode0700WhateverThe
     EXPECT_NE(::lstat((root + "/out/TORVEX").c_str(), &info), 0);
 }
 
-TEST_F(VirtualMidiFolderTest, ExistingFoldersAreLeftAsTheyAre)
+TEST_F(VirtualMidiFolderTest, APrivateFolderOfOursIsUsedAgain)
 {
-    ASSERT_EQ(::mkdir(Root().c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(Root().c_str(), 0755), 0);
+    ASSERT_EQ(Folder().Create(), MidiResult::Ok);
     EXPECT_EQ(Folder().Create(), MidiResult::Ok);
-    EXPECT_EQ(ModeOf(Root()), 0755u);
-    EXPECT_EQ(ModeOf(Root() + "/in"), 0700u);
-    EXPECT_EQ(Folder().Create(), MidiResult::Ok);
+    EXPECT_EQ(ModeOf(Root()), 0700u);
+}
+
+// The root or one of its two folders made beforehand, as another user could
+// make them first under /tmp: publishing refuses and names the folder.
+TEST_F(VirtualMidiFolderTest, AnExistingFolderOthersCouldUseIsRefused)
+{
+    struct Case {
+        const char* name;
+        const char* folder; // below the root; "" for the root
+        std::function<void(const std::string& path)> make;
+    };
+    const std::string elsewhere = Temp() + "/elsewhere";
+    const Case cases[] = {
+        {"root open to others", "", [](const std::string& path) {
+             ::mkdir(path.c_str(), 0755);
+             ::chmod(path.c_str(), 0755);
+         }},
+        {"in/ open to the group", "/in", [](const std::string& path) {
+             ::mkdir(path.c_str(), 0770);
+             ::chmod(path.c_str(), 0770);
+         }},
+        {"out/ a link to a private folder", "/out",
+         [&](const std::string& path) {
+             ::mkdir(elsewhere.c_str(), 0700);
+             ::symlink(elsewhere.c_str(), path.c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        std::error_code ignored;
+        std::filesystem::remove_all(Root(), ignored);
+        if (*c.folder != '\0') {
+            ASSERT_EQ(::mkdir(Root().c_str(), 0700), 0);
+        }
+        const std::string path = Root() + c.folder;
+        c.make(path);
+        VirtualMidiDevice device("TORVEX", nullptr, Folder());
+        EXPECT_EQ(device.Publish(), MidiResult::AccessDenied) << c.name;
+        EXPECT_NE(device.PublishRefusal().find(path), std::string::npos) << c.name << ": " << device.PublishRefusal();
+        EXPECT_FALSE(device.IsPublished()) << c.name;
+    }
 }
 
 TEST_F(VirtualMidiFolderTest, AMissingFolderListsNothing)

@@ -202,7 +202,7 @@ class TorvexSimTest : public ::testing::Test {
 protected:
     static std::string MakeTemporaryFolder()
     {
-        std::string pattern = "/tmp/torvex-sim-test-XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path() / "torvex-sim-test-XXXXXX").string();
         EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
         return pattern;
     }

@@ -100,7 +100,7 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = "/tmp/engine-probing-XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path() / "engine-probing-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         mTemp = pattern;
         ::setenv("KW_VIRTUAL_MIDI_DIR", PortFolder().c_str(), 1);

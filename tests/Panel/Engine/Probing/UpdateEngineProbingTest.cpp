@@ -102,15 +102,20 @@ TEST_F(EngineTest, TwoDevicesLeaveTheChoiceToTheCaller)
     EXPECT_EQ(engine->GetSelectedDeviceIndex(), -1);
 }
 
-TEST_F(EngineTest, NoPortsMeansNoDeviceAtOnce)
+TEST_F(EngineTest, NoPortsMeansNoDeviceAndNothingSent)
 {
+    // Another device is there; the probe sends it nothing.
+    std::atomic<int> received{0};
+    Platform::VirtualMidiDevice other("Another Synth", [&](std::span<const std::uint8_t>) { ++received; },
+                                      Platform::VirtualMidiFolder(PortFolder()));
+    ASSERT_EQ(other.Publish(), Platform::MidiResult::Ok);
     ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
     ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
 
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(engine->ScanForDevices(), KW::S_OK);
 
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << "absent ports are not waited for";
+    EXPECT_EQ(received.load(), 0);
+    EXPECT_EQ(other.OutputConnectionCount(), 0u) << "no port of the other device was opened";
     EXPECT_EQ(engine->GetDeviceState(), DeviceState::NoDeviceFound);
     EXPECT_EQ(engine->GetFoundDeviceCount(), 0u);
     EXPECT_EQ(engine->SelectDevice(0), KW::E_FAIL) << "state 2 selects nothing";

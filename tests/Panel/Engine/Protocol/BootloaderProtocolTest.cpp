@@ -9,11 +9,20 @@
 #include "KWFramework/Notification/LNotificationClient.h"
 #include "KWFramework/Utilities/Storage/Array.h"
 #include "Panel/Engine/LFirmwareUpdateProgressNotificationData.h"
+#include "KWFramework/Midi/LMidiCaptureNotificationData.h"
+#include "Panel/Engine/Crc32.h"
 #include "Panel/Engine/LVantorMidiFirmwareUpdateTorvex.h"
+#include "Panel/Engine/PacingClock.h"
+#include "Panel/Engine/VantorImageIndex.h"
+#include "Platform/Midi/VirtualMidiDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <span>
+#include <string>
 #include <thread>
 
 namespace {
@@ -29,6 +38,14 @@ public:
             fractions.push_back(progress->mFractionDone);
     }
     std::vector<double> fractions;
+};
+
+struct RunOptions {
+    const std::atomic<bool>* abortFlag = nullptr;
+    // Made by Create when null.
+    KW::RCPtr<LVantorMidiFirmwareUpdateTorvex> protocol;
+    KW::PacingClock* clock = nullptr;
+    std::vector<LVantorMidiFirmwareUpdateTorvex::PacketSendTime>* packetTimes = nullptr;
 };
 
 class BootloaderProtocolTest : public ::testing::Test {
@@ -68,18 +85,24 @@ protected:
         ASSERT_TRUE(simulator.WaitForLog("rx hello"));
     }
 
-    KW::KWRESULT RunUpdate(const std::vector<uint8_t>& image, const std::atomic<bool>* abortFlag = nullptr)
+    KW::KWRESULT RunUpdate(const std::vector<uint8_t>& image) { return RunUpdate(image, RunOptions()); }
+
+    KW::KWRESULT RunUpdate(const std::vector<uint8_t>& image, RunOptions options)
     {
-        KW::RCPtr<LVantorMidiFirmwareUpdateTorvex> protocol;
-        LVantorMidiFirmwareUpdateTorvex::Create(protocol, kPrefixA, kPrefixB);
-        protocol->SetAbortFlag(abortFlag);
+        KW::RCPtr<LVantorMidiFirmwareUpdateTorvex> protocol = options.protocol;
+        if (!protocol)
+            LVantorMidiFirmwareUpdateTorvex::Create(protocol, kPrefixA, kPrefixB);
+        protocol->SetAbortFlag(options.abortFlag);
+        protocol->SetPacingClock(options.clock);
+        protocol->RecordPacketSendTimes(options.packetTimes);
         const KW::KWRESULT result = protocol->PerformUpdate(image, u"Vantor TORVEX", u"Vantor TORVEX");
         protocol = nullptr;
+        options.protocol = nullptr;
         const auto& queue = KW::GetMainNotificationQueue();
         while (queue->GetQueuedCount() != 0)
             queue->DispatchQueuedNotifications(false);
-        // Lets the device's last answers and log lines arrive.
-        std::this_thread::sleep_for(100ms);
+        // Everything sent has reached the device's log.
+        EXPECT_TRUE(simulator.Sync());
         commands = ReceivedCommands(ReadText(simulator.LogPath()));
         return result;
     }
@@ -148,7 +171,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, BootloaderProtocolFaultTest,
                                            FailingCase{"WrongAcknowledgement", {"wrong-crc@ack"}},
                                            FailingCase{"NegativeAcknowledgement", {"negative@ack"}},
                                            FailingCase{"WrongVerification", {"wrong-verify@verify"}},
-                                           FailingCase{"NoStartAnswer", {"no-answer@start"}}),
+                                           FailingCase{"NoStartAnswer", {"no-answer@start"}},
+                                           // Faults that outlast the retries: 30 to 66 s of time-outs each.
+                                           FailingCase{"LateAcknowledgements", {"late@ack:1-6"}},
+                                           FailingCase{"NoAcknowledgements", {"no-answer@ack:1-6"}},
+                                           FailingCase{"NoDescriptorAnswers", {"no-answer@descriptor:1-6"}},
+                                           FailingCase{"NoVerifyAnswers", {"no-answer@verify:1-12"}},
+                                           FailingCase{"ForeignPrefixAcknowledgements", {"foreign-prefix@ack:1-6"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BootloaderProtocolTest, ALateAnswerRepeatsThePassInsteadOfEndingTheUpdate)
@@ -171,11 +200,197 @@ TEST_F(BootloaderProtocolTest, AnAbortStopsBetweenPacketsWithoutTheDoneCommand)
         simulator.WaitForLog("data with acknowledgement");
         abort = true;
     });
-    const KW::KWRESULT result = RunUpdate(SampleImage(4, 4, 4000), &abort);
+    RunOptions options;
+    options.abortFlag = &abort;
+    const KW::KWRESULT result = RunUpdate(SampleImage(4, 4, 4000), options);
     aborter.join();
     EXPECT_EQ(result, KW::E_ABORT);
     EXPECT_EQ(CountCommands(commands, 0xC1), 0u);
     EXPECT_EQ(CountCommands(commands, 0xC8), 0u);
 }
+
+// Faults the protocol gets over within its retries: the update ends well,
+// region 0 selected as often as the fault makes it repeat.
+struct RecoveredCase {
+    const char* name;
+    std::vector<std::string> faults;
+    size_t selects; // the image has two regions
+};
+
+void PrintTo(const RecoveredCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class BootloaderProtocolRecoveryTest : public BootloaderProtocolTest,
+                                       public ::testing::WithParamInterface<RecoveredCase> {};
+
+TEST_P(BootloaderProtocolRecoveryTest, EndsDoneWithTheRegionRepeated)
+{
+    StartBootloader(GetParam().faults);
+    const std::vector<uint8_t> image = SampleImage(2, 2, 2000);
+    ASSERT_EQ(RunUpdate(image), KW::S_OK);
+    EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
+    EXPECT_EQ(CountCommands(commands, 0xC1), 1u);
+    EXPECT_EQ(CountCommands(commands, 0xC4), GetParam().selects);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BootloaderProtocolRecoveryTest,
+                         ::testing::Values(RecoveredCase{"LateAcknowledgement", {"late@ack:1"}, 3},
+                                           RecoveredCase{"LostUnacknowledgedPacket", {"no-answer@data:17"}, 3},
+                                           RecoveredCase{"TwoUnansweredVerifications", {"no-answer@verify:1-2"}, 3},
+                                           RecoveredCase{"SplitAnswers", {"split"}, 2},
+                                           RecoveredCase{"RealtimeBytesAroundAnswers", {"realtime"}, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A clock that moves only when the protocol sleeps: the pauses show exactly,
+// however busy the machine is.
+class SleepOnlyClock : public KW::PacingClock {
+public:
+    TimePoint Now() override { return mNow; }
+    void SleepUntil(TimePoint deadline) override { mNow = std::max(mNow, deadline); }
+
+private:
+    TimePoint mNow{};
+};
+
+TEST_F(BootloaderProtocolTest, PausesFiveMillisecondsAfterEveryUnacknowledgedPacketAndNeverAfterAnAcknowledgedOne)
+{
+    StartBootloader({});
+    const std::vector<uint8_t> image = SampleImage(2, 2, 2000);
+    SleepOnlyClock clock;
+    std::vector<LVantorMidiFirmwareUpdateTorvex::PacketSendTime> times;
+    RunOptions options;
+    options.clock = &clock;
+    options.packetTimes = &times;
+    ASSERT_EQ(RunUpdate(image, options), KW::S_OK);
+    EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
+
+    // Sections of 2000 bytes: 9 packets, the 8th acknowledged.
+    ASSERT_EQ(times.size(), 4u * 9u);
+    for (size_t i = 0; i < times.size(); ++i) {
+        const bool acknowledged = i % 9 == 7;
+        EXPECT_EQ(times[i].command, acknowledged ? 0xC6 : 0xC7) << "packet " << i;
+        if (i + 1 == times.size())
+            continue;
+        const auto quiet = times[i + 1].began - times[i].returned;
+        if (acknowledged) {
+            EXPECT_EQ(quiet, std::chrono::nanoseconds(0)) << "packet " << i;
+        } else {
+            EXPECT_GE(quiet, std::chrono::milliseconds(5)) << "packet " << i;
+        }
+    }
+    ExpectPacketPacing(commands, image);
+}
+
+// The device that never gets the done command stays in its bootloader: the
+// update has failed.
+class DoneCommandLost : public LVantorMidiFirmwareUpdateTorvex {
+public:
+    DoneCommandLost() : LVantorMidiFirmwareUpdateTorvex(kPrefixA, kPrefixB) { InitializeNotificationHandler(); }
+
+protected:
+    KW::KWRESULT SendMessage(std::span<const uint8_t> message) override
+    {
+        KW::BootloaderCommandFrame frame;
+        if (KW::Succeeded(KW::DecodeBootloaderCommand(message, frame)) && frame.command == 0xC1)
+            return KW::E_FAIL;
+        return LVantorMidiFirmwareUpdateTorvex::SendMessage(message);
+    }
+};
+
+TEST_F(BootloaderProtocolTest, ADoneCommandThatCannotBeSentFailsTheUpdate)
+{
+    StartBootloader({});
+    RunOptions options;
+    options.protocol = new DoneCommandLost();
+    EXPECT_EQ(RunUpdate(SampleImage(2, 2, 2000), options), KW::E_FAIL);
+    EXPECT_EQ(CountCommands(commands, 0xC8), 2u) << "every region was written and verified";
+    EXPECT_EQ(CountCommands(commands, 0xC1), 0u);
+    for (double fraction : recorder->fractions)
+        EXPECT_LT(fraction, 1.0);
+}
+
+// Counts the captured messages from one port, as they reach the process.
+class CaptureProbe : public KW::LNotificationClient {
+public:
+    explicit CaptureProbe(std::u16string port) : mPort(std::move(port)) {}
+    void ReceiveNotification(KW::NotificationDistributorRCPtr, KW::ConstNotificationRCPtr notification) override
+    {
+        if (const auto* data = notification->GetPayloadAs<KW::LMidiCaptureNotificationData>())
+            if (data->GetPortName() == mPort.c_str())
+                ++count;
+    }
+    std::atomic<int> count{0};
+
+private:
+    std::u16string mPort;
+};
+
+// Answers that are not the device's: from the device with prefix words that
+// are not its own, or well formed and right from another port the process
+// listens to. Neither acknowledges the first data packet, whose region is
+// therefore written again.
+struct ForeignCase {
+    const char* name;
+    std::vector<std::string> faults;
+    bool fromAnotherPort;
+};
+
+void PrintTo(const ForeignCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class BootloaderProtocolForeignAnswerTest : public BootloaderProtocolTest,
+                                            public ::testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(BootloaderProtocolForeignAnswerTest, AcknowledgesNothing)
+{
+    const ForeignCase& c = GetParam();
+    const std::vector<uint8_t> image = SampleImage(2, 2, 2000);
+    const KW::VantorImageIndex index = [&] {
+        KW::VantorImageIndex made;
+        made.ValidateImage(image);
+        return made;
+    }();
+    // The answer the first acknowledged packet waits for.
+    KW::BootloaderAnswerFields answer;
+    answer.code = 0x81;
+    answer.valueWidth = KW::BootloaderAnswerFields::ValueWidth::UInt32;
+    answer.value = KW::ComputeCrc32(index.Regions()[0].sections[0].Data().subspan(7 * 240, 240));
+    std::vector<uint8_t> rightAnswer;
+    KW::BuildBootloaderAnswerSysEx(rightAnswer, kPrefixA, kPrefixB, answer);
+
+    const Platform::VirtualMidiFolder folder(simulator.PortFolder());
+    Platform::VirtualMidiDevice other("Another Synth", nullptr, folder);
+    ASSERT_EQ(other.Publish(), Platform::MidiResult::Ok);
+    StartBootloader(c.faults);
+    KW::LMidiCommInterface::Port otherInput;
+    ASSERT_GE(comm->OpenCapturePort(u"Another Synth", otherInput, KW::LMidiCommInterface::Ambiguity::Refuse), 0);
+    const KW::RCPtr<CaptureProbe> probe(new CaptureProbe(u"Another Synth"));
+    probe->RegisterWithDistributor(comm, u"NID_MIDI_DATA_CAPTURED");
+
+    std::thread answerer([&] {
+        if (c.fromAnotherPort && simulator.WaitForLog("data with acknowledgement"))
+            other.Send(rightAnswer);
+    });
+    const KW::KWRESULT result = RunUpdate(image);
+    answerer.join();
+    probe->UnregisterFromAllDistributors();
+    otherInput = nullptr;
+
+    EXPECT_EQ(result, KW::S_OK);
+    EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
+    EXPECT_EQ(CountCommands(commands, 0xC4), 3u) << "region 0 was written again";
+    if (c.fromAnotherPort) {
+        EXPECT_EQ(probe->count.load(), 1) << "the other port's answer reached the process";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, BootloaderProtocolForeignAnswerTest,
+                         ::testing::Values(ForeignCase{"ForeignPrefixWords", {"foreign-prefix@ack:1"}, false},
+                                           ForeignCase{"FromAnotherPort", {"no-answer@ack:1"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -48,7 +48,7 @@ protected:
         recorder->RegisterWithDistributor(KW::GetMainNotificationQueue(), u"NID_FIRMWARE_UPDATE_PROGRESS");
 
         ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}));
-        engine = KW::LUpdateEngine::Create();
+        engine = MakeEngine();
         ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
         KW::WideString path;
         path.AssignNarrow(imagePath.c_str());
@@ -63,6 +63,8 @@ protected:
         engine->ScanForDevices();
         ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
     }
+
+    virtual KW::RCPtr<KW::LUpdateEngine> MakeEngine() { return KW::LUpdateEngine::Create(); }
 
     void TearDown() override
     {
@@ -118,7 +120,7 @@ TEST_F(UpdateWorkerTest, AnAbortStopsBetweenPacketsAndEndsAborted)
     EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
     Deliver();
     EXPECT_EQ(recorder->completions, std::vector<bool>{false});
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(simulator.Sync());
     const std::vector<ReceivedCommand> commands = ReceivedCommands(ReadText(simulator.LogPath()));
     EXPECT_EQ(CountCommands(commands, 0xC1), 0u);
     EXPECT_LT(CountCommands(commands, 0xC8), 4u) << "the abort came before the last region";
@@ -129,23 +131,64 @@ TEST_F(UpdateWorkerTest, ShutdownStopsTheWorkerBeforeItReturns)
     ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
     ASSERT_TRUE(simulator.WaitForLog("data with acknowledgement"));
     engine->Shutdown();
+    ASSERT_TRUE(simulator.Sync());
     const size_t packets = DataPacketsReceived();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(simulator.Sync());
     EXPECT_EQ(DataPacketsReceived(), packets) << "nothing is sent once shutdown has returned";
     EXPECT_EQ(CountCommands(ReceivedCommands(ReadText(simulator.LogPath())), 0xC1), 0u);
     EXPECT_NE(engine->GetUpdateResult(false), UpdateResult::Running);
 }
 
-TEST_F(UpdateWorkerTest, AMissingFileIsAFileFailureWithNothingSent)
+// The worker takes the bytes StartUpdate checked; an engine that hands it
+// none stands for a file failure on the worker's side.
+class EngineWithoutImage : public KW::LUpdateEngine {
+protected:
+    std::shared_ptr<const std::vector<std::uint8_t>> TakeUpdateImage() override { return nullptr; }
+};
+
+class UpdateWorkerWithoutImageTest : public UpdateWorkerTest {
+protected:
+    KW::RCPtr<KW::LUpdateEngine> MakeEngine() override { return KW::RCPtr<KW::LUpdateEngine>(new EngineWithoutImage()); }
+};
+
+TEST_F(UpdateWorkerWithoutImageTest, NoImageIsAFileFailureWithNothingSent)
 {
-    std::filesystem::remove(imagePath);
     ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
     EXPECT_EQ(engine->WaitForUpdate(10000), KW::S_OK);
     EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Failed);
     EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceAccessFailure);
     Deliver();
     EXPECT_EQ(recorder->completions, std::vector<bool>{false});
+    ASSERT_TRUE(simulator.Sync());
     EXPECT_TRUE(ReceivedCommands(ReadText(simulator.LogPath())).empty());
+}
+
+// The file is read and checked again when the update starts: a file gone,
+// spoiled or swapped for another model's since it was set starts nothing.
+TEST_F(UpdateWorkerTest, StartUpdateRefusesAFileThatIsNoLongerUsable)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes; // empty: the file is removed
+        KW::FirmwareFileState state;
+    };
+    const Case cases[] = {
+        {"removed", {}, KW::FirmwareFileState::FileMissing},
+        {"not an image", std::vector<uint8_t>(500, 0x11), KW::FirmwareFileState::FileInvalid},
+        {"another model's", SampleImage(2, 1, 500, 0x0A0B0C0D), KW::FirmwareFileState::FileInvalid},
+    };
+    for (const Case& c : cases) {
+        if (c.bytes.empty())
+            std::filesystem::remove(imagePath);
+        else
+            WriteBytes(imagePath, c.bytes);
+        EXPECT_EQ(engine->StartUpdate(), KW::E_FAIL) << c.name;
+        EXPECT_EQ(engine->GetFirmwareFileState(), c.state) << c.name;
+        EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode) << c.name;
+        EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Idle) << c.name;
+    }
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_TRUE(ReceivedCommands(ReadText(simulator.LogPath())).empty()) << "not even the hello";
 }
 
 TEST_F(UpdateWorkerTest, ARefusedStartLeavesTheEngineAsItWas)

@@ -1,0 +1,180 @@
+#include "KWFramework/Application/LFrameworkApp.h"
+
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Application/StandardControlClassTable.h"
+#include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/Notification/LNotificationCenterManager.h"
+#include "KWFramework/ObjectBase/Throw.h"
+
+#include <exception>
+
+namespace KW {
+
+LFrameworkApp* gFrameworkApp = nullptr;
+
+namespace {
+
+RCPtr<LNotificationReceiver> MainQueueReceiver()
+{
+    return RCPtr<LNotificationReceiver>(GetMainNotificationQueue()->GetPostingReceiver().Get());
+}
+
+bool IdIs(const ConstRCPtr<LNotification>& notification, const char16_t* text)
+{
+    return notification && notification->GetId() == InternNotificationId(text);
+}
+
+} // namespace
+
+LFrameworkApp::LFrameworkApp(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
+                             const NarrowString& commandLine)
+    : mControlFactoryRCPtr(factory), mCommandLine(commandLine), mFrameworkStringTableRCPtr(frameworkStringTable)
+{
+    gFrameworkApp = this;
+    mExiting = false;
+    mGlobalHotKeyManagerRCPtr = new LGlobalHotKeyManager(MainQueueReceiver());
+    mClipboardRCPtr = LClipboard::Create();
+    if (mControlFactoryRCPtr)
+        mStringTableRCPtr = mControlFactoryRCPtr->GetCurrentStringTable();
+}
+
+LFrameworkApp::~LFrameworkApp()
+{
+    UnregisterFromAllDistributors();
+    LNotificationCenterManager::ReleaseInstance();
+    LNotification::SetPoolingEnabled(false);
+    if (gFrameworkApp == this)
+        gFrameworkApp = nullptr;
+    mClipboardRCPtr = nullptr;
+    mGlobalHotKeyManagerRCPtr = nullptr;
+    mStringTableRCPtr = nullptr;
+    mFrameworkStringTableRCPtr = nullptr;
+    mControlFactoryRCPtr = nullptr;
+}
+
+void LFrameworkApp::ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    // The skin editor's request ("NID_OPEN_APP_EDITOR_REQ") has nothing to
+    // open in this build; secondary windows do not exist yet.
+    if (IdIs(notification, u"NID_APP_EXIT_REQ"))
+        mExiting = true;
+}
+
+KWRESULT LFrameworkApp::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
+{
+    return LNotificationClient::RemoveRegistration(distributor, id);
+}
+
+std::int32_t LFrameworkApp::OnBeforeStartup(const WideString&)
+{
+    return 0;
+}
+
+std::int32_t LFrameworkApp::OnAfterStartup(const WideString&)
+{
+    return 0;
+}
+
+std::int32_t LFrameworkApp::OnCommandLineFromSecondInstance(const WideString&)
+{
+    return 0;
+}
+
+std::int32_t LFrameworkApp::GetCurrentSkinIndex()
+{
+    const std::int32_t current = mControlFactoryRCPtr ? mControlFactoryRCPtr->GetCurrentSkinIndex() : -1;
+    const std::int32_t handle = LoadSettings(1);
+    if (handle == 0)
+        return current;
+    std::int32_t stored = current < 0 ? 0 : current;
+    GetSettings()->GetInt(handle, u"CurrentSkinIndex", stored, stored);
+    return stored;
+}
+
+KWRESULT LFrameworkApp::SetSkin(std::int32_t skinIndex)
+{
+    WideString family;
+    float points = 0;
+    std::int32_t style = 0;
+    const KWRESULT font = GetSystemFont(family, points, style);
+    if (Failed(font))
+        KW_THROW_FAILED_RESULT(font, "KW::LFrameworkApp::SetSkin");
+    if (mControlFactoryRCPtr) {
+        mControlFactoryRCPtr->SetCurrentSkinIndex(skinIndex);
+        // The skin's font overrides the system's where it gives one; the
+        // font object itself comes with the renderer.
+        mControlFactoryRCPtr->GetSkinFont(family, points, style);
+    }
+    if (const std::int32_t handle = LoadSettings(1); handle != 0)
+        GetSettings()->SetInt(handle, u"CurrentSkinIndex", skinIndex);
+    return S_OK;
+}
+
+bool LFrameworkApp::OnIdle(bool firstPass)
+{
+    const bool more = LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(firstPass);
+    if (mSecondInstanceSource) {
+        if (const std::optional<std::string> text = mSecondInstanceSource()) {
+            WideString commandLine;
+            ConvertUtf8ToWide(commandLine, text->c_str(), static_cast<std::int32_t>(text->size()));
+            OnCommandLineFromSecondInstance(commandLine);
+        }
+    }
+    return more;
+}
+
+std::int32_t LFrameworkApp::DiscardObject(RCPtr<LRefCountedObject>& object, std::int32_t, std::int32_t)
+{
+    object = nullptr;
+    return 0;
+}
+
+KWRESULT LFrameworkApp::RunApplicationStartup()
+{
+    try {
+        LNotification::SetPoolingEnabled(true);
+        if (!mControlFactoryRCPtr)
+            KW_THROW_NULL_POINTER("Control factory", "KW::LFrameworkApp::RunApplicationStartup");
+        const std::span<const StandardControlRegistration> registrations = GetStandardControlRegistrations();
+        const std::uint32_t editorStart = GetStandardEditorRegistrationStart();
+        for (std::uint32_t i = 0; i < registrations.size(); ++i) {
+            if (i == editorStart) {
+                for (const StandardControlClass controlClass : GetBuiltInControlClasses())
+                    mBuiltInControlClassNames.Insert(mBuiltInControlClassNames.GetCount(),
+                                                     WideString(GetStandardControlClassName(controlClass)));
+            }
+            const StandardControlRegistration& registration = registrations[i];
+            const KWRESULT registered = mControlFactoryRCPtr->RegisterControlClass(
+                registration.skinClassName, GetStandardControlCreator(registration.controlClass));
+            if (Failed(registered))
+                KW_THROW_FAILED_RESULT(registered, "KW::LFrameworkApp::RunApplicationStartup");
+        }
+        mGlobalHotKeyManagerRCPtr->GetHotKeyMap().AddFromStringTable(mStringTableRCPtr.Get(), u"GHK");
+        mClipboardRCPtr->Initialize();
+        const std::int32_t last = mControlFactoryRCPtr->GetSkinCount() - 1;
+        if (last >= 0) {
+            const std::int32_t stored = GetCurrentSkinIndex();
+            SetSkin(stored < 0 ? 0 : (stored > last ? last : stored));
+        }
+    } catch (const std::exception&) {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+std::int32_t LFrameworkApp::Shutdown()
+{
+    mControlFactoryRCPtr = nullptr;
+    mGlobalHotKeyManagerRCPtr = nullptr;
+    mClipboardRCPtr = nullptr;
+    return 0;
+}
+
+void CreateTaggableStringList(RCPtr<LRCPtrArray<LTaggableObject, 1, 0>>& list, const StringArray& texts)
+{
+    list = new LRCPtrArray<LTaggableObject, 1, 0>();
+    for (std::uint32_t i = 0; i < texts.GetCount(); ++i)
+        list->Add(CreateStringWrapper(texts.GetAt(i)));
+}
+
+} // namespace KW

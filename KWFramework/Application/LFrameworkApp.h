@@ -1,0 +1,142 @@
+#pragma once
+
+#include "KWFramework/Application/LClipboard.h"
+#include "KWFramework/Application/LGlobalHotKeyManager.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/Notification/LNotificationClient.h"
+#include "KWFramework/ObjectBase/RCPtr.h"
+#include "KWFramework/Utilities/Storage/LIniFileManager.h"
+#include "KWFramework/Utilities/Storage/LRCPtrArray.h"
+#include "KWFramework/Utilities/Storage/StringArrayT.h"
+#include "KWFramework/Utilities/Storage/StringT.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace KW {
+
+class LFrameworkApp;
+
+// The one application object, set by its constructor and cleared by its
+// destructor; services and controls reach the application through it.
+// Read and written on the GUI thread.
+extern LFrameworkApp* gFrameworkApp;
+
+// The framework's application object, independent of the platform: the
+// global hot keys, the clipboard service, the built-in control class names,
+// the skin switch, the idle pass that delivers queued notifications, and the
+// requests to exit. What needs the platform is left to the virtual
+// operations that the application base supplies.
+//
+// One exists while the application-framework object runs. Everything here
+// runs on the GUI thread; notifications posted elsewhere reach it only
+// through the queues that the idle pass drains.
+class LFrameworkApp : public LNotificationClient {
+public:
+    // The control factory with the loaded description, the framework string
+    // table and the command line in UTF-8.
+    LFrameworkApp(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
+                  const NarrowString& commandLine);
+
+    // "NID_APP_EXIT_REQ" marks the application exiting; other ids are ignored.
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+
+    virtual std::int32_t OnBeforeStartup(const WideString& commandLine);
+    virtual std::int32_t OnAfterStartup(const WideString& commandLine);
+    // A command line a second instance sent; ignored.
+    virtual std::int32_t OnCommandLineFromSecondInstance(const WideString& commandLine);
+    virtual bool IsExiting() const { return mExiting; }
+
+    virtual WideString GetCompanyName() = 0;
+    virtual WideString GetProductName() = 0;
+    virtual WideString GetProductVersion() = 0;
+    virtual WideString GetSkinVersion() = 0;
+    virtual WideString GetApplicationName() = 0;
+    virtual WideString GetMainControlName() = 0;
+    virtual std::uint32_t GetStartupLocale() = 0;
+    // The desktop's default face, its size in points and style bits
+    // (1 bold, 2 italic, 4 underline, 8 strike-out).
+    virtual KWRESULT GetSystemFont(WideString& faceName, float& points, std::int32_t& style) = 0;
+    virtual WideString GetFolderPath(std::int32_t folderId) = 0;
+
+    // The stored "CurrentSkinIndex" of the user's settings, the current
+    // skin's index when none is stored.
+    virtual std::int32_t GetCurrentSkinIndex();
+    // Makes the skin current and stores its index in the user's settings.
+    virtual KWRESULT SetSkin(std::int32_t skinIndex);
+
+    // Seconds since the application object was made.
+    virtual double GetElapsedSeconds() = 0;
+    // Milliseconds of a monotonic clock, wrapping at 2^32.
+    virtual std::uint32_t GetTimeMs() = 0;
+    // Year, month, day of week, day, hour, minute, second, milliseconds.
+    virtual KWRESULT GetLocalTime(std::int32_t fields[8]) = 0;
+    // A message box with the system's styles; the pressed button's result.
+    virtual std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t style) = 0;
+
+    virtual RCPtr<LIniFileManager> GetIniFileManager() { return GetSettings(); }
+    virtual RCPtr<LIniFileManager> GetSettings() = 0;
+    // The handle of a settings file: 0 the application's, 1 the user's; 0
+    // for another kind or a file that cannot be opened.
+    virtual std::int32_t LoadSettings(std::int32_t kind) = 0;
+
+    // One idle pass: delivers every queued notification on this thread.
+    // True when more work is waiting.
+    virtual bool OnIdle(bool firstPass);
+    virtual std::int32_t GetRendererType() = 0;
+    // Creates the main window with the renderer kind. A stop code means that
+    // the program is to end without one.
+    virtual KWRESULT CreateMainWindow(std::int32_t rendererKind) = 0;
+    virtual std::int32_t DiscardObject(RCPtr<LRefCountedObject>& object, std::int32_t, std::int32_t);
+    virtual std::int32_t OnPowerBroadcast(std::int32_t, std::int32_t) = 0;
+
+    // The framework's share of start-up: notification pooling, the standard
+    // control classes, the global hot keys, the clipboard and the stored
+    // skin. 0, or E_FAIL when an exception ended it. A stored skin index
+    // below 0 selects the first skin, one past the last the last skin;
+    // without skins no skin is chosen and nothing is stored.
+
+    virtual KWRESULT RunApplicationStartup();
+    virtual void OnBeforeMainLoop() {}
+    // Releases the control factory, the hot keys and the clipboard service.
+    virtual std::int32_t Shutdown();
+
+    const RCPtr<LControlFactory>& GetControlFactory() const { return mControlFactoryRCPtr; }
+    const RCPtr<LGlobalHotKeyManager>& GetGlobalHotKeyManager() const { return mGlobalHotKeyManagerRCPtr; }
+    const RCPtr<LClipboard>& GetClipboard() const { return mClipboardRCPtr; }
+    const RCPtr<LStringTable>& GetFrameworkStringTable() const { return mFrameworkStringTableRCPtr; }
+    const RCPtr<LStringTable>& GetStringTable() const { return mStringTableRCPtr; }
+    // The class names of the standard controls, for the code generator.
+    const StringArray& GetBuiltInControlClassNames() const { return mBuiltInControlClassNames; }
+    const NarrowString& GetCommandLine() const { return mCommandLine; }
+
+    // Where the idle pass finds a command line that a second instance sent
+    // (UTF-8), taken once; it then goes to OnCommandLineFromSecondInstance.
+    using SecondInstanceSource = std::function<std::optional<std::string>()>;
+    void SetSecondInstanceSource(SecondInstanceSource source) { mSecondInstanceSource = std::move(source); }
+
+protected:
+    ~LFrameworkApp() override;
+
+    RCPtr<LControlFactory> mControlFactoryRCPtr;
+    NarrowString mCommandLine;
+    RCPtr<LStringTable> mFrameworkStringTableRCPtr;
+    // The application's table: the current skin's when the object was made.
+    RCPtr<LStringTable> mStringTableRCPtr;
+    bool mExiting = false;
+    RCPtr<LGlobalHotKeyManager> mGlobalHotKeyManagerRCPtr;
+    RCPtr<LClipboard> mClipboardRCPtr;
+    StringArray mBuiltInControlClassNames;
+    SecondInstanceSource mSecondInstanceSource;
+};
+
+// A new list holding, in order, a text object (CreateStringWrapper) for each
+// text: the items of list and combo boxes.
+void CreateTaggableStringList(RCPtr<LRCPtrArray<LTaggableObject, 1, 0>>& list, const StringArray& texts);
+
+} // namespace KW

@@ -1,0 +1,319 @@
+#pragma once
+
+#include "KWFramework/Application/ApplicationFolder.h"
+#include "KWFramework/Application/ProcessExitCode.h"
+#include "KWFramework/Application/StartupValues.h"
+#include "KWFramework/Application/Version.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
+#include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/ObjectBase/RCPtr.h"
+#include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/System/DebugLog.h"
+#include "KWFramework/Utilities/Storage/File.h"
+#include "KWFramework/Utilities/Storage/StringArrayT.h"
+#include "Platform/System/EmbeddedResources.h"
+#include "Platform/System/InstanceChannel.h"
+#include "Platform/System/InstanceLock.h"
+#include "Platform/System/KeyValueStore.h"
+#include "Platform/System/Path.h"
+#include "Platform/System/Process.h"
+#include "Platform/System/UserLanguage.h"
+#include "Platform/Window/MessageBox.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace KW {
+
+// The process's outermost layer over the program's application class TApp:
+// the entry, the single-instance check, the start-up error box, the
+// application object's life and the idle hook. One exists per process; the
+// program's main routine makes it and calls RunEntry on the main thread,
+// which is the GUI thread. The exit code is 0 or the one the update
+// processor chose; 7 when start-up failed, 8 when another instance runs.
+template <class TApp>
+class MFCFrameworkApp {
+public:
+    static constexpr std::int32_t kExitStartupFailed = 7;
+    static constexpr std::int32_t kExitAnotherInstance = 8;
+
+    // Makes the application object: control factory, framework string
+    // table, command line, arguments. Tests give their own.
+    using ApplicationMaker = std::function<RCPtr<TApp>(const RCPtr<LControlFactory>&, const RCPtr<LStringTable>&,
+                                                       const WideString&, const StringArray&)>;
+
+    explicit MFCFrameworkApp(ApplicationMaker maker = nullptr) : mMaker(std::move(maker))
+    {
+        if (!mMaker) {
+            mMaker = [](const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& table,
+                        const WideString& commandLine, const StringArray& arguments) {
+                return RCPtr<TApp>(new TApp(factory, table, commandLine, arguments));
+            };
+        }
+    }
+
+    MFCFrameworkApp(const MFCFrameworkApp&) = delete;
+    MFCFrameworkApp& operator=(const MFCFrameworkApp&) = delete;
+    ~MFCFrameworkApp() { ReleaseFramework(); }
+
+    // The entry: the program's arguments without its own name; the command
+    // line text joins them. Returns the process exit code.
+    std::int32_t RunEntry(const std::vector<std::string>& arguments, const std::string& commandLineText)
+    {
+        mRawArguments = arguments;
+        for (const std::string& argument : arguments) {
+            WideString text;
+            ConvertUtf8ToWide(text, argument.c_str(), static_cast<std::int32_t>(argument.size()));
+            mArguments.Insert(mArguments.GetCount(), text);
+        }
+        mCommandLineText = commandLineText;
+        ConvertUtf8ToWide(mCommandLine, commandLineText.c_str(), static_cast<std::int32_t>(commandLineText.size()));
+        mStartupLocale = Platform::UserLanguageId();
+        SetStartupLocale(mStartupLocale);
+        mSplashImageName = u"Splash.png";
+        if (InitApplication()) {
+            if (InitInstance())
+                Run();
+            else
+                ExitInstance();
+        }
+        ReleaseFramework();
+        return GetProcessExitCode();
+    }
+
+    // The control factory, which becomes the skin model's current one, the
+    // framework table, the window class name and the single-instance check.
+    // False ends the process: another instance runs (exit 8) or start-up
+    // failed (exit 7).
+    bool InitApplication()
+    {
+        try {
+            mControlFactoryRCPtr = LControlFactory::Create(Version().GetProductName());
+            SetCurrentControlFactory(mControlFactoryRCPtr);
+            const KWRESULT loaded =
+                mControlFactoryRCPtr->LoadApplicationDescriptor(mDescriptionLocation, mStartupLocale);
+            if (Failed(loaded)) {
+                const std::string reason = mControlFactoryRCPtr->GetJsonBackend().GetLastLoadError().ToString();
+                ThrowFailedResult(FormatFailedResult(
+                    loaded, " : " + KW_WHERE_STRING("KW::MFCFrameworkApp<class LApplication>::InitApplication") +
+                                " : the application description could not be loaded" +
+                                (reason.empty() ? std::string() : ": " + reason)));
+            }
+            mStringTableRCPtr = mControlFactoryRCPtr->GetBuiltInStringTable();
+            const std::string className = WideString(GetWindowClassName()).ToNarrow().GetText();
+            if (!CheckSingleInstance(className))
+                return false;
+        } catch (const std::exception& error) {
+            ReportStartupFailure(error.what());
+            return false;
+        } catch (...) {
+            ReportStartupFailure("an unknown exception");
+            return false;
+        }
+        return true;
+    }
+
+    // The "-DEBUG_CONSOLE" switch, and the profile store named after the
+    // company (where the window keeps its placement); the desktop needs
+    // nothing else set up.
+    bool InitInstance()
+    {
+        DebugLog::GetInstance().ApplyDebugConsoleSwitch(mRawArguments);
+        const Version version;
+        mProfileStore = std::make_unique<Platform::KeyValueStore>(Platform::KeyValueStore::ProfileFilePath(
+            version.GetCompanyName().ToNarrow().GetText(), version.GetProductName().ToNarrow().GetText()));
+        mProfileStore->Load();
+        return true;
+    }
+
+    // The profile store; null before InitInstance. Written back by the
+    // window layer through Platform::KeyValueStore::Save.
+    Platform::KeyValueStore* GetProfileStore() const { return mProfileStore.get(); }
+
+    // Makes the application object, runs its start-up and, unless a stop
+    // code or a failure ends it there, its main window; then shuts it down
+    // and releases it. Any exception is a failed start-up.
+    int Run()
+    {
+        RCPtr<TApp> application;
+        try {
+            application = mMaker(mControlFactoryRCPtr, mStringTableRCPtr, mCommandLine, mArguments);
+            mApplicationRCPtr = application;
+            if (mListener.IsListening())
+                application->SetSecondInstanceSource([this] { return mListener.TakeCommandLine(); });
+            application->OnBeforeStartup(mCommandLine);
+            KWRESULT result = application->RunApplicationStartup();
+            if (Failed(result) && !IsFrameworkQuitCode(result))
+                KW_THROW_FAILED_RESULT(result, "KW::MFCFrameworkApp<class LApplication>::Run");
+            if (Succeeded(result)) {
+                application->OnAfterStartup(mCommandLine);
+                result = application->CreateMainWindow(application->GetRendererType());
+                if (Failed(result) && !IsFrameworkQuitCode(result))
+                    KW_THROW_FAILED_RESULT(result, "KW::MFCFrameworkApp<class LApplication>::Run");
+            }
+        } catch (const std::exception& error) {
+            ReportStartupFailure(error.what());
+        } catch (...) {
+            ReportStartupFailure("an unknown exception");
+        }
+        if (application) {
+            application->Shutdown();
+            application->SetSecondInstanceSource(nullptr);
+        }
+        mApplicationRCPtr = nullptr;
+        application = nullptr;
+        return 1;
+    }
+
+    // The idle hook: an idle pass of the application while it runs and is
+    // not exiting; at most three passes per idle period, the first marked.
+    bool OnIdle(std::int32_t count)
+    {
+        if (!mApplicationRCPtr || mApplicationRCPtr->IsExiting())
+            return false;
+        return mApplicationRCPtr->OnIdle(count == 0) && count < 2;
+    }
+
+    int ExitInstance() { return 1; }
+
+    // Clears the current factory, releases the factory and the framework
+    // string table, and stops the single-instance listener.
+    void ReleaseFramework()
+    {
+        if (mControlFactoryRCPtr && GetCurrentControlFactory() == mControlFactoryRCPtr)
+            SetCurrentControlFactory(nullptr);
+        mControlFactoryRCPtr = nullptr;
+        mStringTableRCPtr = nullptr;
+        mListener.Stop();
+    }
+
+    // The splash image: "Splash.png" in folder 1, which is the embedded
+    // resources ("::"), so the "GDIPLUS" resource SPLASH_PNG; empty when
+    // there is none. This program embeds none, so it shows no splash.
+    WideString FindSplashImage() const
+    {
+        const WideString folder = GetFolder(1);
+        const WideString image = mSplashImageName != nullptr ? WideString(mSplashImageName) : WideString();
+        if (!folder.GetView().starts_with(u"::")) {
+            const WideString path = folder + WideString(u"/") + image;
+            return File::FileExists(path) ? path : WideString();
+        }
+        WideString name = image.ToUpper();
+        name.ReplaceAnyOf(u". ", u'_');
+        const bool found = Platform::EmbeddedResources::Find("GDIPLUS", name.ToNarrow().GetText()) != nullptr;
+        return found ? WideString(u"::") + image : WideString();
+    }
+
+    static WideString GetFolder(std::int32_t folderId) { return GetApplicationFolder(folderId); }
+    WideString GetCompanyName() const { return Version().GetCompanyName(); }
+    WideString GetProductName() const { return Version().GetProductName(); }
+
+    // Where the application description is read: "::", the embedded
+    // resources (folder 1), unless set before RunEntry.
+    void SetDescriptionLocation(const WideString& location) { mDescriptionLocation = location; }
+
+    bool IsFirstInstance() const { return mIsFirstInstance; }
+    const Platform::InstanceListener& GetInstanceListener() const { return mListener; }
+    const RCPtr<TApp>& GetApplication() const { return mApplicationRCPtr; }
+    const RCPtr<LControlFactory>& GetControlFactory() const { return mControlFactoryRCPtr; }
+    std::uint32_t GetStartupLocaleId() const { return mStartupLocale; }
+
+private:
+    static std::string ProgramName()
+    {
+        const std::string name = Platform::Path::FileName(Platform::Process::ExecutablePath());
+        return name.empty() ? std::string("torvex-updater") : name;
+    }
+
+    static void WriteError(const std::string& text)
+    {
+        std::fputs(text.c_str(), stderr);
+        std::fflush(stderr);
+    }
+
+    // The lock on "<class name>Prevent" decides. Its holder listens for a
+    // second instance's command line; a second instance hands over its own
+    // and ends (false). A lock or listener that cannot be had is reported
+    // and start-up goes on.
+    bool CheckSingleInstance(const std::string& className)
+    {
+        mInstanceLock = std::make_unique<Platform::InstanceLock>(className + "Prevent");
+        switch (mInstanceLock->GetState()) {
+        case Platform::InstanceLock::State::Held: {
+            const std::string path = Platform::InstanceSocketPath(className);
+            const int started = path.empty() ? -EACCES : mListener.Start(path);
+            if (started != 0)
+                WriteError(ProgramName() + ": cannot listen for other instances at " + path + ": " +
+                           std::strerror(-started) + "\n");
+            return true;
+        }
+        case Platform::InstanceLock::State::Failed:
+            WriteError(ProgramName() + ": cannot tell whether another instance runs (" + mInstanceLock->FilePath() +
+                       ": " + std::strerror(-mInstanceLock->Error()) + "); going on\n");
+            return true;
+        case Platform::InstanceLock::State::HeldElsewhere:
+            break;
+        }
+        mIsFirstInstance = false;
+        const Platform::InstanceMessenger::Result sent =
+            Platform::InstanceMessenger::Send(Platform::InstanceSocketPath(className), mCommandLineText);
+        std::string what;
+        switch (sent) {
+        case Platform::InstanceMessenger::Result::Raised:
+            what = "it was brought to the front";
+            break;
+        case Platform::InstanceMessenger::Result::Taken:
+            what = "it was given this command line";
+            break;
+        default:
+            what = "it did not answer";
+            break;
+        }
+        WriteError(ProgramName() + ": another instance is running; " + what + "\n");
+        SetProcessExitCode(kExitAnotherInstance);
+        return false;
+    }
+
+    // Standard error first, then the box with the framework table's texts,
+    // or the English ones; the exit code is 7.
+    void ReportStartupFailure(const std::string& reason)
+    {
+        WriteError(ProgramName() + ": start-up failed: " + reason + "\n");
+        WideString text(u"The application encountered problems during startup and will now close.");
+        WideString caption(u"Error");
+        if (mStringTableRCPtr) {
+            mStringTableRCPtr->GetString(u"STARTUP_ERROR", text);
+            mStringTableRCPtr->GetString(u"STARTUP_ERROR_CAPTION", caption);
+        }
+        Platform::MessageBox::Show(text.ToNarrow().GetText(), caption.ToNarrow().GetText(),
+                                   Platform::MessageBox::kIconError);
+        SetProcessExitCode(kExitStartupFailed);
+    }
+
+    ApplicationMaker mMaker;
+    WideString mDescriptionLocation = GetApplicationFolder(1);
+    RCPtr<LControlFactory> mControlFactoryRCPtr;
+    RCPtr<LStringTable> mStringTableRCPtr;
+    RCPtr<TApp> mApplicationRCPtr;
+    bool mIsFirstInstance = true;
+    std::uint32_t mStartupLocale = 0x0409;
+    const char16_t* mSplashImageName = nullptr;
+    std::vector<std::string> mRawArguments;
+    StringArray mArguments;
+    std::string mCommandLineText;
+    WideString mCommandLine;
+    std::unique_ptr<Platform::InstanceLock> mInstanceLock;
+    std::unique_ptr<Platform::KeyValueStore> mProfileStore;
+    Platform::InstanceListener mListener;
+};
+
+} // namespace KW

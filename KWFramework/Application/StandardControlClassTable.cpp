@@ -1,0 +1,319 @@
+#include "KWFramework/Application/StandardControlClassTable.h"
+
+#include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/Utilities/Storage/StringT.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+namespace KW {
+
+namespace {
+
+// The control classes, in the order of their first registration.
+constexpr const char16_t* kClassNames[kStandardControlClassCount] = {
+    u"LButton",
+    u"LListBoxItem",
+    u"LListBox",
+    u"LCheckedListBox",
+    u"LCheckedListBoxItem",
+    u"LMultiColumnListBox",
+    u"LScrollbar",
+    u"LPanel",
+    u"LComboBox",
+    u"LComboView",
+    u"LCheckedComboBox",
+    u"LComboSlider",
+    u"LSlider",
+    u"LCenteredSlider",
+    u"LKnob",
+    u"LTabControl",
+    u"LLabel",
+    u"LTextBox",
+    u"LNumericUpDown",
+    u"LToolTip",
+    u"LPopupMenu",
+    u"LMenuListBoxItem",
+    u"LComboMenu",
+    u"LMainMenu",
+    u"LFileDropper",
+    u"LStatusBar",
+    u"LSplitterH",
+    u"LSplitterV",
+    u"LLevelMeter",
+    u"LProgressBar",
+    u"LTreeView",
+    u"LTreeViewItem",
+    u"LDropper",
+    u"LScrollView",
+    u"LDialog",
+    u"LRadioButtonPanel",
+    u"LGraph",
+    u"LMultiStateButton",
+    u"LAppEditDlg",
+    u"LControlEditDlg",
+    u"LLookEditPanel",
+    u"LPartEditPanel",
+    u"LNonClientListEditPanel",
+    u"LFontSelectionPanel",
+    u"LSizeOrPositionPanel",
+    u"LColorizerEditPanel",
+    u"LColorizerColorSelectorPanel",
+    u"LControlEditStringPropertyPanel",
+    u"LAddEditStringTableEntryDlg",
+    u"LAddEditCreateParamEntryDlg",
+    u"LAddEditControlDlg",
+    u"LAppSkinsPanel",
+    u"LAppChildrenPanel",
+    u"LAddEditAppSkinDlg",
+    u"LEditLookListDlg",
+    u"LRenameSkinDlg",
+};
+
+using C = StandardControlClass;
+
+// Standard controls first, then the skin editor's dialogs and panels. The
+// editor registers four of the panel names again, with the same class.
+constexpr StandardControlRegistration kRegistrations[] = {
+    {u"Framework.Button", C::LButton},
+    {u"Framework.OverlayButton", C::LListBoxItem},
+    {u"Framework.ListBoxItem", C::LListBoxItem},
+    {u"Framework.EditableListBoxItem", C::LListBoxItem},
+    {u"Framework.TextBoxEditableListBoxItem", C::LListBoxItem},
+    {u"Framework.ComboBoxEditableListBoxItem", C::LListBoxItem},
+    {u"Framework.ListBox", C::LListBox},
+    {u"Framework.listboxNoScroll", C::LListBox},
+    {u"Framework.ListBox.NoScrollEditableText", C::LListBox},
+    {u"Framework.listboxNoScrollEditable", C::LListBox},
+    {u"Framework.ListBox.NoScrollEditableComboBox", C::LListBox},
+    {u"Framework.CheckedListBox", C::LCheckedListBox},
+    {u"Framework.ListBoxWithIcons", C::LCheckedListBox},
+    {u"Framework.CheckedListBoxItem", C::LCheckedListBoxItem},
+    {u"Framework.ListBoxItemWithIcons", C::LCheckedListBoxItem},
+    {u"Framework.listbox2ColumnSortable", C::LMultiColumnListBox},
+    {u"Framework.ListBox2ColumnSortableEditable", C::LMultiColumnListBox},
+    {u"Framework.ControlEditorDialog.ChildViewPanel.ChildViewMultiColumnListBox", C::LMultiColumnListBox},
+    {u"Framework.AppChildrenPanel.MultiColumnListBox2ndColumnTextBoxEditable", C::LMultiColumnListBox},
+    {u"Framework.AppChildrenPanel.MultiColumnListBox2ndColumnComboBoxEditable", C::LMultiColumnListBox},
+    {u"Framework.ScrollBar", C::LScrollbar},
+    {u"Framework.ScrollChannel", C::LPanel},
+    {u"Framework.Panel", C::LPanel},
+    {u"Framework.ComboSlider.DropDownPanel", C::LPanel},
+    {u"Framework.CenteredSliderBounds", C::LPanel},
+    {u"Framework.ControlEditorDialog.LayoutEditPanel.AppearancePanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LayoutEditPanel.OrderPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.RelativeAbsolutePanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToSibTypePanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlsPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LayoutEditPanel.FontEditPanel.InheritsFromPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel.SizePanelEdit", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel.ImageSettingsEditPanel.HeaderPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel.ImageSettingsEditPanel.SettingsPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel.ClientPositionPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel.NonClientListEditorPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel.NonClientListEditorPanel.DockingPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel.TextDescriptorPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.OverrideLookEditorPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.ColorizorEditorPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.ColorizorEditorPanel.XYValuesPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.ColorizorEditorPanel.GardientEditPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.ColorSelectorPanel.HexPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.ColorSelectorPanel.RGBEditPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookListEditorPanel.AddRemoveSelectLookPanel", C::LPanel},
+    {u"Framework.NonClientListPanel.DockedPartSelectionPanel", C::LPanel},
+    {u"Framework.TextDescriptorPanel", C::LPanel},
+    {u"Framework.ClientPositionPanel", C::LPanel},
+    {u"Framework.ColorizorPanel.HeaderPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.ColorizorEditorPanel.FillTypePanel", C::LPanel},
+    {u"Framework.PartPanel.HeaderPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel.ResizeTypePanel", C::LPanel},
+    {u"Framework.NonClientListPanel.HeaderPanel", C::LPanel},
+    {u"Framework.TextDescriptorPanel.HeaderPanel", C::LPanel},
+    {u"Framework.PartPanel.NameAndCollapseButtonPanel", C::LPanel},
+    {u"Framework.NonClientListPanel.NameAndCollapseButtonPanel", C::LPanel},
+    {u"Framework.DialogAppSkinEditor.PanelAppName", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel.PartEditorPanel.AlphaMaskHeaderPanel", C::LPanel},
+    {u"Framework.ColorizorPanel.AlphaModPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel.ClientAreaDefinitionPanel", C::LPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel.ClientAreaDefinitionPanel.HeaderPanel", C::LPanel},
+    {u"Framework.DialogAppSkinEditor.SkinAndFontPanel", C::LPanel},
+    {u"Framework.ComboBox", C::LComboBox},
+    {u"Framework.ComboTextBox", C::LComboBox},
+    {u"Framework.ComboView", C::LComboView},
+    {u"Framework.CheckedComboBox", C::LCheckedComboBox},
+    {u"Framework.ComboBoxWithIcons", C::LCheckedComboBox},
+    {u"Framework.ComboSlider", C::LComboSlider},
+    {u"Framework.Slider", C::LSlider},
+    {u"Framework.CenteredSlider", C::LCenteredSlider},
+    {u"Framework.Knob", C::LKnob},
+    {u"Framework.TabControl", C::LTabControl},
+    {u"Framework.ControlEditorDialog.TabControl", C::LTabControl},
+    {u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl", C::LTabControl},
+    {u"Framework.Label", C::LLabel},
+    {u"Framework.TextBox", C::LTextBox},
+    {u"Framework.NumericUpDown", C::LNumericUpDown},
+    {u"Framework.ToolTip", C::LToolTip},
+    {u"Framework.PopupMenu", C::LPopupMenu},
+    {u"Framework.MenuItem", C::LMenuListBoxItem},
+    {u"Framework.ComboMenu", C::LComboMenu},
+    {u"Framework.MainMenu", C::LMainMenu},
+    {u"Framework.FileDropper", C::LFileDropper},
+    {u"Framework.StatusBar", C::LStatusBar},
+    {u"Framework.SplitterH", C::LSplitterH},
+    {u"Framework.SplitterV", C::LSplitterV},
+    {u"Framework.LevelMeter", C::LLevelMeter},
+    {u"Framework.ProgressBar", C::LProgressBar},
+    {u"Framework.TreeView", C::LTreeView},
+    {u"Framework.TreeViewItem", C::LTreeViewItem},
+    {u"Framework.Dropper", C::LDropper},
+    {u"Framework.ScrollView", C::LScrollView},
+    {u"Framework.ControlEditorDialog.TabControl.ButtonHolder", C::LScrollView},
+    {u"Framework.ControlEditorDialog.TabControl.PageHolder", C::LScrollView},
+    {u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.ButtonHolder", C::LScrollView},
+    {u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl.PageHolder", C::LScrollView},
+    {u"Framework.ControlEditorDialog.LayoutEditPanel", C::LScrollView},
+    {u"Framework.ControlEditorDialog.LookListEditorPanel", C::LScrollView},
+    {u"Framework.ControlEditorDialog.ClassEditPanel", C::LScrollView},
+    {u"Framework.Dialog", C::LDialog},
+    {u"Framework.RadioButtonPanel", C::LRadioButtonPanel},
+    {u"Framework.Graph", C::LGraph},
+    {u"Framework.MultiStateButton", C::LMultiStateButton},
+    // The skin editor.
+    {u"Framework.Skinning.DialogAppSkinEditor", C::LAppEditDlg},
+    {u"Framework.Skinning.ControlEditorDialog", C::LControlEditDlg},
+    {u"Framework.LookEditorPanel", C::LLookEditPanel},
+    {u"Framework.ControlEditorDialog.LookEditorPanel", C::LLookEditPanel},
+    {u"Framework.PartPanel", C::LPartEditPanel},
+    {u"Framework.NonClientListPanel", C::LNonClientListEditPanel},
+    {u"Framework.ControlEditorDialog.LayoutEditPanel.FontEditPanel", C::LFontSelectionPanel},
+    {u"Framework.ControlEditorDialog.LayoutEditPanel.MinMaxSizeToControlPanel", C::LSizeOrPositionPanel},
+    {u"Framework.ControlEditorDialog.LayoutEditPanel.PositionPanel", C::LSizeOrPositionPanel},
+    {u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlPanel", C::LSizeOrPositionPanel},
+    {u"Framework.ColorizorPanel", C::LColorizerEditPanel},
+    {u"Framework.ControlEditorDialog.ColorSelectorPanel", C::LColorizerColorSelectorPanel},
+    {u"Framework.ControlEditorDialog.ChildViewPanel", C::LControlEditStringPropertyPanel},
+    {u"Framework.ControlEditorDialog.StringEditPanel", C::LControlEditStringPropertyPanel},
+    {u"Framework.ControlEditorDialog.CreateParamsEditPanel", C::LControlEditStringPropertyPanel},
+    {u"Framework.Skinning.DialogAddEditStringTableEntry", C::LAddEditStringTableEntryDlg},
+    {u"Framework.Skinning.DialogAddEditCreateParam", C::LAddEditCreateParamEntryDlg},
+    {u"Framework.Skinning.DialogAddEditChildControl", C::LAddEditControlDlg},
+    {u"Framework.DiaplogAppSkinEditor.SkinsPanel", C::LAppSkinsPanel},
+    {u"Framework.AppChildrenPanel", C::LAppChildrenPanel},
+    {u"Framework.Skinning.DialogAddEditSkin", C::LAddEditAppSkinDlg},
+    {u"Framework.Skinning.DialogEditLookList", C::LEditLookListDlg},
+    {u"Framework.Skinning.DialogRenameSkin", C::LRenameSkinDlg},
+    {u"Framework.ControlEditorDialog.ColorizorEditorPanel.XYValuesPanel", C::LPanel},
+    {u"Framework.NonClientListPanel.DockedPartSelectionPanel", C::LPanel},
+    {u"Framework.TextDescriptorPanel", C::LPanel},
+    {u"Framework.NonClientListPanel.HeaderPanel", C::LPanel},
+};
+
+constexpr StandardControlClass kBuiltInClasses[] = {
+    C::LButton,
+    C::LListBox,
+    C::LListBoxItem,
+    C::LCheckedListBox,
+    C::LCheckedListBoxItem,
+    C::LMultiColumnListBox,
+    C::LScrollbar,
+    C::LPanel,
+    C::LComboBox,
+    C::LComboView,
+    C::LCheckedComboBox,
+    C::LComboSlider,
+    C::LSlider,
+    C::LCenteredSlider,
+    C::LKnob,
+    C::LTabControl,
+    C::LLabel,
+    C::LTextBox,
+    C::LNumericUpDown,
+    C::LToolTip,
+    C::LPopupMenu,
+    C::LMenuListBoxItem,
+    C::LComboMenu,
+    C::LMainMenu,
+    C::LFileDropper,
+    C::LStatusBar,
+    C::LSplitterH,
+    C::LSplitterV,
+    C::LLevelMeter,
+    C::LProgressBar,
+    C::LTreeView,
+    C::LTreeViewItem,
+    C::LDropper,
+    C::LScrollView,
+    C::LDialog,
+    C::LPanel,
+    C::LRadioButtonPanel,
+    C::LGraph,
+    C::LMultiStateButton,
+};
+
+static_assert(std::size(kRegistrations) == 131);
+static_assert(std::size(kBuiltInClasses) == 39);
+
+} // namespace
+
+namespace {
+
+template <std::size_t I>
+RCPtr<LControl>& CreateNotBuilt(RCPtr<LControl>&, const RCPtr<LControl>&, const RCPtr<LControlDescriptor>&,
+                                const RCPtr<LRootWindow>&)
+{
+    ThrowControlClassNotBuilt(kClassNames[I]);
+}
+
+template <std::size_t... I>
+constexpr std::array<ControlCreateFunction, sizeof...(I)> MakeNotBuiltCreators(std::index_sequence<I...>)
+{
+    return {&CreateNotBuilt<I>...};
+}
+
+// Each class's creator; a class's issue replaces its entry with the class's
+// own LControl::Create when its controls are built.
+constexpr std::array<ControlCreateFunction, kStandardControlClassCount> kCreators =
+    MakeNotBuiltCreators(std::make_index_sequence<kStandardControlClassCount>());
+
+} // namespace
+
+void ThrowControlClassNotBuilt(const char16_t* className)
+{
+    const std::string name = WideString(className).ToNarrow().GetText();
+    ThrowRuntimeErrorString("Runtime Error : " + name + " is not part of this build : " +
+                            KW_WHERE_STRING("KW::LControl::Create<class KW::" + name + ">"));
+}
+
+ControlCreateFunction GetStandardControlCreator(StandardControlClass controlClass)
+{
+    return kCreators[static_cast<std::size_t>(controlClass)];
+}
+
+std::span<const StandardControlRegistration> GetStandardControlRegistrations()
+{
+    return kRegistrations;
+}
+
+std::uint32_t GetStandardEditorRegistrationStart()
+{
+    for (std::uint32_t i = 0; i < std::size(kRegistrations); ++i) {
+        if (kRegistrations[i].controlClass == C::LAppEditDlg)
+            return i;
+    }
+    return static_cast<std::uint32_t>(std::size(kRegistrations));
+}
+
+std::span<const StandardControlClass> GetBuiltInControlClasses()
+{
+    return kBuiltInClasses;
+}
+
+const char16_t* GetStandardControlClassName(StandardControlClass controlClass)
+{
+    const auto index = static_cast<std::size_t>(controlClass);
+    return index < std::size(kClassNames) ? kClassNames[index] : u"";
+}
+
+} // namespace KW

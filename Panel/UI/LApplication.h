@@ -1,0 +1,65 @@
+#pragma once
+
+#include "KWFramework/Application/LApplicationBase.h"
+#include "KWFramework/Utilities/Storage/StringArrayT.h"
+#include "Panel/Engine/LUpdateProcessor.h"
+
+#include <functional>
+
+namespace KW {
+
+// The updater's application class: it names its main control and skin
+// version, creates the update processor during start-up and hands it the
+// program's arguments, and refuses to exit while an update runs.
+// GUI thread only.
+class LApplication : public LApplicationBase<LApplication> {
+public:
+    // Makes the update processor; tests give one of their own.
+    using ProcessorFactory = std::function<RCPtr<LUpdateProcessor>()>;
+
+    // The command line as one text and the program's arguments without its
+    // own name.
+    LApplication(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
+                 const WideString& commandLine,
+                 const StringArray& arguments, ProcessorFactory processorFactory = nullptr);
+
+    // "NID_APP_EXIT_REQ": refused while an update runs, else the exit.
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+
+    WideString GetSkinVersion() override { return u"1_0_0"; }
+    WideString GetMainControlName() override { return u"mainControl"; }
+
+    // The framework's start-up, the main control's class "Tidewell.MainControl",
+    // then the update processor: made, and given
+    // the arguments. A stop code from it (the command line's work is done)
+    // is returned as it is.
+    KWRESULT RunApplicationStartup() override;
+
+    // Without a "mainControl" in the current skin this fails (the error
+    // "Invalid Control Name"). The window itself is not part of this build:
+    // a running update is let finish,
+    // with the queued notifications delivered as the window's timer would,
+    // and the program says so and ends (the stop code).
+    KWRESULT CreateMainWindow(std::int32_t rendererKind) override;
+
+    // Whether the main control lets the application exit: not while an
+    // update runs.
+    virtual bool CanExit();
+
+    const RCPtr<LUpdateProcessor>& GetUpdateProcessor() const { return mUpdateProcessorRCPtr; }
+    // Whether the exit request was accepted (the message loop is to end).
+    bool IsQuitRequested() const { return mQuitRequested; }
+
+protected:
+    ~LApplication() override;
+
+private:
+    StringArray mArguments;
+    ProcessorFactory mProcessorFactory;
+    RCPtr<LUpdateProcessor> mUpdateProcessorRCPtr;
+    bool mQuitRequested = false;
+    // The delivery interval while an update runs, as the window's timer.
+    static constexpr std::uint32_t kIdleIntervalMs = 33;
+};
+
+} // namespace KW

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Platform {
+
+// A modal message box with the styles and results of the system the
+// program's texts were written for: the low four bits choose the buttons
+// (0 OK, 1 OK Cancel, 2 Abort Retry Ignore, 3 Yes No Cancel, 4 Yes No,
+// 5 Retry Cancel, 6 Cancel Try-again Continue), 0x10/0x20/0x30/0x40 the
+// error, question, warning and information icons, 0x100/0x200/0x300 the
+// second to fourth button as the default, which takes Return. The box is
+// shown through SDL without starting SDL, and only when a display variable
+// (DISPLAY or WAYLAND_DISPLAY) is set; otherwise, or when SDL fails, the
+// caption and the text go to standard error and the default button's
+// result is returned. Called on the GUI thread.
+class MessageBox {
+public:
+    enum Style : std::uint32_t {
+        kOk = 0x0,
+        kOkCancel = 0x1,
+        kAbortRetryIgnore = 0x2,
+        kYesNoCancel = 0x3,
+        kYesNo = 0x4,
+        kRetryCancel = 0x5,
+        kCancelTryContinue = 0x6,
+        kIconError = 0x10,
+        kIconQuestion = 0x20,
+        kIconWarning = 0x30,
+        kIconInformation = 0x40,
+    };
+    enum Result : int {
+        kIdOk = 1,
+        kIdCancel = 2,
+        kIdAbort = 3,
+        kIdRetry = 4,
+        kIdIgnore = 5,
+        kIdYes = 6,
+        kIdNo = 7,
+        kIdTryAgain = 10,
+        kIdContinue = 11,
+    };
+
+    struct Button {
+        int result;
+        const char* text;
+    };
+    struct Layout {
+        std::vector<Button> buttons; // left to right
+        size_t defaultButton = 0;    // takes Return
+        int escapeResult = kIdOk;    // Escape and closing the box
+    };
+
+    // The buttons of a style; an unknown button kind shows OK.
+    static Layout GetLayout(std::uint32_t style);
+    // Whether a box can be shown at all.
+    static bool HasDisplay();
+
+    // UTF-8 texts; the result is one of Result.
+    static int Show(std::string_view text, std::string_view caption, std::uint32_t style);
+};
+
+} // namespace Platform

@@ -1,0 +1,194 @@
+#include "KWFramework/Application/KeyCode.h"
+#include "KWFramework/Application/ModifierFlags.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using KW::KeyCode;
+using KW::WideString;
+namespace Mod = KW::ModifierFlags;
+
+std::string Narrow(const WideString& text)
+{
+    return std::string(text.ToNarrow().GetText());
+}
+
+constexpr std::int32_t kDown = KeyCode::kKeyDownBit;
+constexpr std::int32_t kAlt = KeyCode::kAltBit;
+constexpr std::int32_t kCtrl = KeyCode::kCtrlBit;
+constexpr std::int32_t kShift = KeyCode::kShiftBit;
+constexpr std::int32_t kCmd = KeyCode::kCmdBit;
+
+constexpr std::int32_t Vk(std::int32_t key)
+{
+    return key << 16;
+}
+
+struct ParseCase {
+    const char16_t* text;
+    std::int32_t key;
+};
+
+class KeyTextParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(KeyTextParse, GivesTheKeyWord)
+{
+    const KeyCode code = KeyCode::FromString(GetParam().text);
+    EXPECT_EQ(code.mKey, GetParam().key) << std::hex << code.mKey;
+    EXPECT_EQ(code.mSidedModifiers, 0);
+    EXPECT_FALSE(code.mRepeat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyTextParse,
+    ::testing::Values(
+        ParseCase{u"Alt+VKEY_F4", Vk(0x73) | kAlt | kDown},
+        ParseCase{u"alt+vkey_f4", Vk(0x73) | kAlt | kDown},
+        ParseCase{u"Ctrl+Shift+VKEY_F4", Vk(0x73) | kCtrl | kShift | kDown},
+        ParseCase{u"Command+VKEY_A", Vk(0x41) | kCmd | kDown},
+        // "SHIFT" anywhere turns Shift on, even inside a key name.
+        ParseCase{u"VKEY_LSHIFT", Vk(0xA0) | kShift | kDown},
+        ParseCase{u"VKEY_NOSUCHKEY", kDown},
+        ParseCase{u"VKEY_", kDown},
+        ParseCase{u"VKEY_HANGUL", Vk(0x15) | kDown},
+        // Character keys keep Alt only.
+        ParseCase{u"Ctrl+[65]", 65},
+        ParseCase{u"Alt+[65]", 65 | kAlt},
+        ParseCase{u"Ctrl+A", u'A'},
+        ParseCase{u"q", u'q'},
+        ParseCase{u"ALT+Q", u'Q' | kAlt},
+        ParseCase{u"[65", kDown},
+        ParseCase{u"]65[", kDown},
+        ParseCase{u"[]", 0},
+        ParseCase{u"[ 66]", 66},
+        // Out-of-range numbers saturate before the character is cut to 16 bits.
+        ParseCase{u"[99999999999999999999]", 0xFFFF},
+        ParseCase{u"[-1]", 0xFFFF},
+        ParseCase{u"[65537]", 1},
+        // A text of blanks ends in a blank; the empty text is the empty key code.
+        ParseCase{u"   ", u' '},
+        ParseCase{u"", KeyCode::kEmpty}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+struct TextCase {
+    std::int32_t key;
+    const char* storage;
+    const char* display;
+};
+
+class KeyTextForms : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(KeyTextForms, PrintsStorageAndDisplayText)
+{
+    EXPECT_EQ(Narrow(KeyCode::ToString(GetParam().key)), GetParam().storage);
+    EXPECT_EQ(Narrow(KeyCode::ToDisplayText(GetParam().key)), GetParam().display);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyTextForms,
+    ::testing::Values(TextCase{Vk(0x73) | kCtrl | kShift | kDown, "Ctrl+Shift+VKEY_F4", "Ctrl+Shift+F4"},
+                      TextCase{Vk(0x73) | kShift | kAlt | kCtrl | kCmd, "Ctrl+Alt+Shift+Cmd+VKEY_F4",
+                               "Ctrl+Alt+Shift+Cmd+F4"},
+                      // The first name in name order wins; the first display text offered wins.
+                      TextCase{Vk(0x15) | kDown, "VKEY_HANGEUL", "Kana"},
+                      TextCase{Vk(0x19) | kDown, "VKEY_HANJA", "Hanja"},
+                      TextCase{Vk(0x92) | kDown, "VKEY_OEM_FJ_JISHO", "NEC Equal"},
+                      TextCase{Vk(0x08) | kDown, "VKEY_BACK", ""},
+                      TextCase{Vk(0x6A), "VKEY_MULTIPLY", "*"},
+                      TextCase{Vk(0x65), "VKEY_NUMPAD5", "Numpad 5"},
+                      TextCase{Vk(0x87), "VKEY_F24", "F24"},
+                      TextCase{Vk(0x37), "VKEY_7", "7"},
+                      TextCase{Vk(0xB8), "", ""},
+                      TextCase{65 | kAlt, "Alt+[65]", "Alt+A"},
+                      TextCase{3, "[3]", "Ctrl+C"},
+                      TextCase{32, "[32]", ""},
+                      TextCase{127, "[127]", ""},
+                      TextCase{KeyCode::kEmpty, "", ""}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(KeyCode, StorageTextReadsBackToTheSameKey)
+{
+    for (const char16_t* text : {u"Alt+VKEY_F4", u"Ctrl+Shift+VKEY_DELETE", u"Cmd+VKEY_Q", u"Alt+[81]"}) {
+        const KeyCode code = KeyCode::FromString(text);
+        EXPECT_EQ(KeyCode::FromString(code.ToString()).mKey, code.mKey) << Narrow(code.ToString());
+    }
+}
+
+TEST(KeyCode, NameTableHasEveryNameOnce)
+{
+    EXPECT_EQ(KeyCode::GetNameCount(), 149);
+    EXPECT_EQ(KeyCode::FindVirtualKey(u"VKEY_KANJI"), 0x19);
+    EXPECT_EQ(KeyCode::FindVirtualKey(u"vkey_f4"), 0) << "lookups are exact";
+}
+
+TEST(KeyCode, MadeWithoutAValueIsEmpty)
+{
+    const KeyCode code;
+    EXPECT_EQ(code.mKey, KeyCode::kEmpty);
+    EXPECT_EQ(code.mSidedModifiers, 0);
+    EXPECT_FALSE(code.mRepeat);
+    EXPECT_TRUE(code.IsEmpty());
+}
+
+TEST(KeyCode, KeyMessagesCarryModifiersSidesAndRepeat)
+{
+    const std::int32_t modifiers = Mod::kCtrl | Mod::kRightCtrl | Mod::kShift | Mod::kLeftShift | Mod::kAlt |
+                                   Mod::kLeftAlt | Mod::kCmd | Mod::kRightCmd | Mod::kExtra;
+    const KeyCode down = KeyCode::FromKeyMessage(0x173, true, true, modifiers);
+    EXPECT_EQ(down.mKey, Vk(0x73) | kDown | kCtrl | kShift | kAlt | kCmd | KeyCode::kExtraBit);
+    EXPECT_EQ(down.mSidedModifiers,
+              KeyCode::kSidedRightCtrl | KeyCode::kSidedLeftShift | KeyCode::kSidedLeftAlt | KeyCode::kSidedRightCmd);
+    EXPECT_TRUE(down.mRepeat);
+
+    const KeyCode up = KeyCode::FromKeyMessage(0x73, false, true, 0);
+    EXPECT_EQ(up.mKey, Vk(0x73));
+
+    // A sided bit without its generic bit counts for nothing.
+    EXPECT_EQ(KeyCode::GetSidedModifiers(Mod::kLeftCtrl | Mod::kRightAlt), 0);
+
+    const KeyCode character = KeyCode::FromCharacter(0x10041, Mod::kShift | Mod::kLeftShift);
+    EXPECT_EQ(character.mKey, 0x41 | kShift);
+    EXPECT_EQ(character.mSidedModifiers, KeyCode::kSidedLeftShift);
+}
+
+struct MatchCase {
+    const char* name;
+    KeyCode event;
+    KeyCode bound;
+    bool matches;
+};
+
+class KeyMatching : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(KeyMatching, FollowsTheRules)
+{
+    EXPECT_EQ(GetParam().event.Matches(GetParam().bound), GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyMatching,
+    ::testing::Values(
+        MatchCase{"PressedKeyMatchesItsName", KeyCode::FromKeyMessage(0x73, true, false, Mod::kAlt),
+                  KeyCode::FromString(u"Alt+VKEY_F4"), true},
+        MatchCase{"RepeatIsNotCompared", KeyCode::FromKeyMessage(0x73, true, true, Mod::kAlt | Mod::kLeftAlt),
+                  KeyCode::FromString(u"Alt+VKEY_F4"), true},
+        MatchCase{"KeyUpNeverMatchesANamedKey", KeyCode::FromKeyMessage(0x73, false, true, Mod::kAlt),
+                  KeyCode::FromString(u"Alt+VKEY_F4"), false},
+        MatchCase{"ModifiersCountForKeys", KeyCode::FromKeyMessage(0x73, true, false, 0),
+                  KeyCode::FromString(u"Alt+VKEY_F4"), false},
+        MatchCase{"CharacterIgnoresShift", KeyCode::FromCharacter(u'Q', Mod::kShift), KeyCode::FromString(u"Q"),
+                  true},
+        MatchCase{"CharacterIgnoresCtrl", KeyCode::FromCharacter(u'A', Mod::kCtrl), KeyCode::FromString(u"Ctrl+A"),
+                  true},
+        MatchCase{"OtherCaseIsAnotherCharacter", KeyCode::FromCharacter(u'q', 0), KeyCode::FromString(u"Q"), false},
+        MatchCase{"CharacterNeedsAlt", KeyCode::FromCharacter(u'Q', 0), KeyCode::FromString(u"alt+Q"), false},
+        MatchCase{"CharacterWithAlt", KeyCode::FromCharacter(u'Q', Mod::kAlt), KeyCode::FromString(u"alt+Q"), true},
+        MatchCase{"EmptyMatchesOnlyEmpty", KeyCode{}, KeyCode{}, true},
+        MatchCase{"EmptyIsNoCharacter", KeyCode{}, KeyCode::FromCharacter(0, 0), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,113 @@
+#pragma once
+
+// An update engine without MIDI: the test says which devices a scan finds,
+// whether the request for update mode goes out and how an update ends.
+
+#include "Panel/Engine/DeviceDefinitionEx.h"
+#include "Panel/Engine/LUpdateEngineInterface.h"
+#include "Panel/Engine/VantorImageWriter.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace EngineTest {
+
+class StandInEngine : public KW::LUpdateEngineInterface {
+public:
+    StandInEngine() = default;
+    ~StandInEngine() override { mWorker.StopAndWait(); }
+
+    KW::KWRESULT Initialize(const KW::WideString&) override
+    {
+        if (driverFails) {
+            SetDeviceState(KW::DeviceState::DeviceAccessFailure);
+            mUpdateResult = KW::UpdateResult::Done;
+        }
+        return initializeResult;
+    }
+    KW::KWRESULT ProbeDevices() override { return KW::S_OK; }
+    KW::KWRESULT GetFoundDeviceDefinitions(KW::Array<KW::DeviceDefinition>&) const override { return KW::S_OK; }
+    std::uint32_t GetFoundDeviceCount() const override { return static_cast<std::uint32_t>(found.size()); }
+    KW::KWRESULT GetFoundDeviceVersion(std::uint32_t index, KW::VersionNumber& version) const override
+    {
+        if (index >= found.size())
+            return KW::E_FAIL;
+        version = found[index].mVersion;
+        return KW::S_OK;
+    }
+    KW::KWRESULT Rescan() override { return KW::S_OK; }
+    KW::KWRESULT EnterUpdateMode() override
+    {
+        ++updateModeRequests;
+        SetDeviceState(requestGoesOut ? KW::DeviceState::TransitioningToUpdateMode
+                                      : KW::DeviceState::DeviceAccessFailure);
+        return requestGoesOut ? KW::S_OK : KW::E_FAIL;
+    }
+    KW::KWRESULT AbortUpdate() override { return KW::S_OK; }
+    bool IsFoundDeviceInUpdateMode(std::uint32_t index) const override
+    {
+        return index < found.size() && found[index].mInUpdateMode;
+    }
+    KW::KWRESULT GetFoundDeviceStatus(std::uint32_t index, std::int32_t& status) const override
+    {
+        status = index < found.size() ? found[index].mStatus : 0;
+        return index < found.size() ? KW::S_OK : KW::E_FAIL;
+    }
+    KW::KWRESULT RunUpdate() override
+    {
+        ++updatesRun;
+        const std::shared_ptr<const std::vector<std::uint8_t>> image = TakeUpdateImage();
+        imageBytes = image ? image->size() : 0;
+        mUpdateResult = updateEnds;
+        return updateEnds == KW::UpdateResult::Done ? KW::S_OK : KW::E_FAIL;
+    }
+
+    void SetResult(KW::UpdateResult result) { mUpdateResult = result; }
+
+    std::vector<KW::DeviceDefinitionEx> found;
+    // Prefix word A of the selected device, when set.
+    std::uint32_t knownPrefixA = 0;
+    bool prefixKnown = false;
+    bool driverFails = false;
+    bool requestGoesOut = true;
+    KW::KWRESULT initializeResult = KW::S_OK;
+    KW::UpdateResult updateEnds = KW::UpdateResult::Done;
+    int updateModeRequests = 0;
+    int updatesRun = 0;
+    size_t imageBytes = 0;
+
+protected:
+    bool GetKnownDevicePrefixA(std::uint32_t& prefixA) const override
+    {
+        prefixA = knownPrefixA;
+        return prefixKnown;
+    }
+};
+
+// A device found by the stand-in's scan.
+inline KW::DeviceDefinitionEx FoundDevice(const KW::VersionNumber& version, bool inUpdateMode = false)
+{
+    KW::DeviceDefinitionEx device;
+    device.mVersion = version;
+    device.mInUpdateMode = inUpdateMode;
+    return device;
+}
+
+inline std::vector<std::uint8_t> SampleImage(std::uint32_t prefixA = 0x00010203)
+{
+    KW::VantorImageWriter::SampleOptions options;
+    options.prefixA = prefixA;
+    return KW::VantorImageWriter::Sample(options).Write();
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace EngineTest

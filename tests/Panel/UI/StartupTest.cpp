@@ -1,0 +1,357 @@
+// Start-up in process, on descriptions written by each test into its own
+// folder, without a display and with an empty virtual MIDI folder (no
+// device), so every run is quick and no box waits for anyone.
+
+#include "KWFramework/Application/MFCFrameworkApp.h"
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/Application/ModifierFlags.h"
+#include "KWFramework/Utilities/Storage/LIniFileManager.h"
+#include "Panel/Engine/StandInEngine.h"
+#include "Panel/UI/LApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace KW;
+
+std::string Narrow(const WideString& text)
+{
+    return std::string(text.ToNarrow().GetText());
+}
+
+// One skin of a description: its name and, optionally, string-table entries.
+std::string SkinJson(const std::string& name, const std::string& stringTable = "")
+{
+    std::string skin = R"({"name": ")" + name + R"(",)";
+    if (!stringTable.empty())
+        skin += R"("stringTable": )" + stringTable + ",";
+    skin += R"("subControls": [{"name": "mainControl", "class": "Tidewell.MainControl", "skin": "Main",
+        "layout": {"clip": true, "zOrder": 0, "lOrder": 0, "tabStop": 0, "visible": true,
+          "xPlacement": {"position": {"anchor": 0.0, "docked": false, "reference": "parent", "relOffset": 0.0, "absOffset": 0},
+            "size": {"reference": "parent", "relOffset": 0.0, "absOffset": 800},
+            "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 800},
+            "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 800}},
+          "yPlacement": {"position": {"anchor": 0.0, "docked": false, "reference": "parent", "relOffset": 0.0, "absOffset": 0},
+            "size": {"reference": "parent", "relOffset": 0.0, "absOffset": 630},
+            "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 630},
+            "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 630}}}}]})";
+    return skin;
+}
+
+std::string DescriptionJson(const std::vector<std::string>& skins)
+{
+    std::string joined;
+    for (const std::string& skin : skins)
+        joined += (joined.empty() ? "" : ",") + skin;
+    return R"({"version": 2, "name": "Fixture", "locales": [9], "colorizers": [], "parts": [], "looks": [],
+        "controls": [{"class": "Tidewell.MainControl", "skin": "Main", "lookList": []}],
+        "skins": [)" + joined + "]}";
+}
+
+// What the application saw when start-up went on to the main window.
+struct Seen {
+    bool reachedWindow = false;
+    std::int32_t skinIndex = -2;
+    std::string altF4;
+};
+
+class RecordingApplication : public LApplication {
+public:
+    RecordingApplication(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& table,
+                         const WideString& commandLine, const StringArray& arguments, Seen& seen,
+                         ProcessorFactory processorFactory)
+        : LApplication(factory, table, commandLine, arguments, std::move(processorFactory)), mSeen(seen)
+    {
+    }
+
+    KWRESULT CreateMainWindow(std::int32_t kind) override
+    {
+        mSeen.reachedWindow = true;
+        mSeen.skinIndex = GetControlFactory()->GetCurrentSkinIndex();
+        mSeen.altF4 = Narrow(GetGlobalHotKeyManager()->GetHotKeyMap().FindByKeyCode(
+            KeyCode::FromKeyMessage(0x73, true, false, ModifierFlags::kAlt)));
+        return LApplication::CreateMainWindow(kind);
+    }
+
+private:
+    Seen& mSeen;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kwstart-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY",
+                                 "KW_VIRTUAL_MIDI_DIR"}) {
+            const char* value = std::getenv(name);
+            mSaved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        std::filesystem::create_directories(root + "/runtime");
+        std::filesystem::permissions(root + "/runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+        ::setenv("KW_VIRTUAL_MIDI_DIR", (root + "/ports").c_str(), 1);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        std::filesystem::create_directories(root + "/description");
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [name, value] : mSaved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    void WriteDescription(const std::string& json)
+    {
+        std::ofstream(root + "/description/Application.dsc") << json;
+    }
+
+    std::string UserSettingsPath() const { return root + "/config/Vantor/TORVEX Updater/UserSettings.ini"; }
+
+    void StoreSkinIndex(std::int32_t index)
+    {
+        const RCPtr<LIniFileManager> settings(new LIniFileManager());
+        settings->Initialize(nullptr);
+        std::int32_t handle = 0;
+        ASSERT_FALSE(Failed(settings->Open(
+            LIniFileManager::GetSettingsFilePath(LIniFileManager::Store::User, u"Vantor", u"TORVEX Updater"),
+            u"1_0_0", u"TORVEX Updater", handle)));
+        settings->SetInt(handle, u"CurrentSkinIndex", index);
+        settings->CloseAll();
+    }
+
+    std::optional<std::int32_t> StoredSkinIndex() const
+    {
+        const RCPtr<LIniFileManager> settings(new LIniFileManager());
+        settings->Initialize(nullptr);
+        std::int32_t handle = 0;
+        settings->Open(LIniFileManager::GetSettingsFilePath(LIniFileManager::Store::User, u"Vantor", u"TORVEX Updater"),
+                       u"1_0_0", u"TORVEX Updater", handle);
+        std::optional<std::int32_t> value;
+        if (settings->HasKey(handle, u"CurrentSkinIndex")) {
+            std::int32_t stored = 0;
+            settings->GetInt(handle, u"CurrentSkinIndex", 0, stored);
+            value = stored;
+        }
+        settings->CloseAll();
+        return value;
+    }
+
+    // Runs the whole start-up with the arguments; the exit code.
+    std::int32_t Start(const std::vector<std::string>& arguments)
+    {
+        SetProcessExitCode(0);
+        MFCFrameworkApp<LApplication> framework(
+            [this](const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& table,
+                   const WideString& commandLine, const StringArray& list) {
+                return RCPtr<LApplication>(
+                    new RecordingApplication(factory, table, commandLine, list, seen, processorFactory));
+            });
+        WideString location;
+        location.AssignNarrow((root + "/description").c_str());
+        framework.SetDescriptionLocation(location);
+        std::string commandLine = "torvex-updater";
+        for (const std::string& argument : arguments)
+            commandLine += " " + argument;
+        ::testing::internal::CaptureStderr();
+        const std::int32_t exitCode = framework.RunEntry(arguments, commandLine);
+        standardError = ::testing::internal::GetCapturedStderr();
+        return exitCode;
+    }
+
+    std::string root;
+    Seen seen;
+    LApplication::ProcessorFactory processorFactory;
+    std::string standardError;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> mSaved;
+};
+
+TEST_F(StartupTest, AnUnreadableDescriptionFailsWithTheReason)
+{
+    WriteDescription("{\"version\": 2, \"name\": ");
+    EXPECT_EQ(Start({}), 7);
+    EXPECT_NE(standardError.find(": start-up failed: "), std::string::npos) << standardError;
+    EXPECT_NE(standardError.find("the application description could not be loaded"), std::string::npos)
+        << standardError;
+    EXPECT_NE(standardError.find("Error: The application encountered problems during startup and will now close."),
+              std::string::npos)
+        << "the box's texts go to standard error without a display: " << standardError;
+    EXPECT_FALSE(seen.reachedWindow);
+}
+
+TEST_F(StartupTest, AMissingDescriptionFails)
+{
+    EXPECT_EQ(Start({"-RETURN_UPDATE_MODE_STATUS"}), 7);
+    EXPECT_NE(standardError.find(": start-up failed: "), std::string::npos) << standardError;
+}
+
+TEST_F(StartupTest, WithoutSkinsNothingIsStoredAndTheWindowFails)
+{
+    WriteDescription(DescriptionJson({}));
+    EXPECT_EQ(Start({"-RETURN_UPDATE_MODE_STATUS"}), 1) << standardError;
+    EXPECT_EQ(StoredSkinIndex(), std::nullopt);
+
+    EXPECT_EQ(Start({}), 7);
+    EXPECT_NE(standardError.find("Invalid Control Name"), std::string::npos) << standardError;
+    EXPECT_EQ(StoredSkinIndex(), std::nullopt);
+}
+
+struct SkinIndexCase {
+    const char* name;
+    std::optional<std::int32_t> stored;
+    std::int32_t chosen;
+};
+
+void PrintTo(const SkinIndexCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class StoredSkinIndexTest : public StartupTest, public ::testing::WithParamInterface<SkinIndexCase> {};
+
+TEST_P(StoredSkinIndexTest, ChoosesASkinAndStoresIt)
+{
+    WriteDescription(DescriptionJson({SkinJson("Skin1"), SkinJson("Skin2"), SkinJson("Skin3")}));
+    if (GetParam().stored)
+        StoreSkinIndex(*GetParam().stored);
+    EXPECT_EQ(Start({}), 0) << standardError;
+    EXPECT_TRUE(seen.reachedWindow);
+    EXPECT_EQ(seen.skinIndex, GetParam().chosen);
+    EXPECT_EQ(StoredSkinIndex(), std::optional<std::int32_t>(GetParam().chosen));
+    EXPECT_NE(standardError.find("window is not part of this build"), std::string::npos) << standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoredSkinIndexTest,
+                         ::testing::Values(SkinIndexCase{"Missing", std::nullopt, 0},
+                                           SkinIndexCase{"Negative", -1, 0},
+                                           SkinIndexCase{"First", 0, 0},
+                                           SkinIndexCase{"Last", 2, 2},
+                                           SkinIndexCase{"PastTheLast", 3, 2},
+                                           SkinIndexCase{"Largest", 2147483647, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, AltF4PostsTheExitRequestUnlessTheSkinBindsIt)
+{
+    WriteDescription(DescriptionJson({SkinJson("Skin1")}));
+    EXPECT_EQ(Start({}), 0) << standardError;
+    EXPECT_EQ(seen.altF4, "NID_APP_EXIT_REQ");
+
+    seen = Seen();
+    WriteDescription(DescriptionJson({SkinJson(
+        "Skin1", R"([{"id": "GHK.Main.NID_OPEN_APP_EDITOR_REQ", "strings": [{"lcid": 9, "text": "Alt+VKEY_F4"}]}])")}));
+    EXPECT_EQ(Start({}), 0) << standardError;
+    EXPECT_EQ(seen.altF4, "NID_OPEN_APP_EDITOR_REQ") << "the skin's binding stays";
+}
+
+TEST_F(StartupTest, AFailedEngineInitialisationIsAFailedStartUp)
+{
+    WriteDescription(DescriptionJson({SkinJson("Skin1")}));
+    processorFactory = [] {
+        const RCPtr<EngineTest::StandInEngine> engine(new EngineTest::StandInEngine());
+        engine->initializeResult = E_FAIL;
+        return RCPtr<LUpdateProcessor>(new LUpdateProcessor(engine));
+    };
+    EXPECT_EQ(Start({"-SILENT"}), 7);
+    EXPECT_NE(standardError.find("start-up failed"), std::string::npos) << standardError;
+    EXPECT_FALSE(seen.reachedWindow);
+}
+
+TEST_F(StartupTest, TheEmbeddedDescriptionIsTheDefault)
+{
+    MFCFrameworkApp<LApplication> framework;
+    EXPECT_TRUE(framework.FindSplashImage().IsEmpty()) << "no splash image is embedded";
+    EXPECT_NE(Narrow(GetApplicationFolder(1)), "");
+    // The test program embeds no description, so the default location fails.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(framework.RunEntry({"-RETURN_UPDATE_MODE_STATUS"}, "torvex-updater -RETURN_UPDATE_MODE_STATUS"), 7);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("could not be loaded"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+using namespace KW;
+
+// The exit request on an application whose engine stands in for the device.
+class ExitRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine = new EngineTest::StandInEngine();
+        factory = LControlFactory::Create(u"TORVEX Updater");
+        application = new LApplication(factory, LControlFactory::GetBuiltInStringTable(), u"torvex-updater",
+                                       StringArray(), [this] { return RCPtr<LUpdateProcessor>(new LUpdateProcessor(engine)); });
+        const KWRESULT started = application->RunApplicationStartup();
+        ASSERT_FALSE(Failed(started));
+    }
+
+    void TearDown() override
+    {
+        engine->SetResult(UpdateResult::Idle);
+        application->Shutdown();
+        application = nullptr;
+    }
+
+    void PostExitRequest()
+    {
+        ASSERT_FALSE(Failed(GetMainNotificationQueue()->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ"))));
+        application->OnIdle(false);
+    }
+
+    RCPtr<EngineTest::StandInEngine> engine;
+    RCPtr<LControlFactory> factory;
+    RCPtr<LApplication> application;
+};
+
+TEST_F(ExitRequestTest, IsRefusedWhileAnUpdateRunsAndTakenAfterwards)
+{
+    engine->SetResult(UpdateResult::Running);
+    PostExitRequest();
+    EXPECT_FALSE(application->IsExiting());
+    EXPECT_FALSE(application->IsQuitRequested());
+
+    engine->SetResult(UpdateResult::Done);
+    PostExitRequest();
+    EXPECT_TRUE(application->IsExiting());
+    EXPECT_TRUE(application->IsQuitRequested());
+}
+
+TEST_F(ExitRequestTest, ASecondInstancesCommandLineIsTakenAtTheNextIdlePass)
+{
+    int asked = 0;
+    application->SetSecondInstanceSource([&asked]() -> std::optional<std::string> {
+        ++asked;
+        return asked == 1 ? std::optional<std::string>("torvex-updater -SILENT") : std::nullopt;
+    });
+    application->OnIdle(false);
+    application->OnIdle(true);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(application->IsExiting()) << "the text is ignored";
+    application->SetSecondInstanceSource(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+#include "Platform/System/InstanceChannel.h"
+#include "Platform/System/InstanceLock.h"
+
+#include "../TestEnvironment.h"
+
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+using namespace Platform;
+using namespace std::chrono_literals;
+
+// A raw client that writes what a test wants and reads the answer byte.
+class RawPeer {
+public:
+    explicit RawPeer(const std::string& path)
+    {
+        mFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        mConnected = ::connect(mFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        timeval timeout{5, 0};
+        ::setsockopt(mFd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    ~RawPeer() { ::close(mFd); }
+
+    bool Connected() const { return mConnected; }
+    void Write(const std::string& bytes) { ASSERT_EQ(::send(mFd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    void CloseWriting() { ::shutdown(mFd, SHUT_WR); }
+    // The answer byte, or -1 when the listener closed without one.
+    int ReadAnswer()
+    {
+        std::uint8_t byte = 0;
+        return ::recv(mFd, &byte, 1, 0) == 1 ? byte : -1;
+    }
+
+private:
+    int mFd = -1;
+    bool mConnected = false;
+};
+
+std::string Word(std::uint32_t value)
+{
+    std::string bytes;
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes += static_cast<char>(value >> shift);
+    return bytes;
+}
+
+std::string Frame(const std::string& text, std::uint32_t length, std::uint32_t magic = InstanceFrame::kMagic,
+                  std::uint32_t id = InstanceFrame::kId)
+{
+    return Word(magic) + Word(id) + Word(length) + text;
+}
+
+std::string Frame(const std::string& text)
+{
+    return Frame(text, static_cast<std::uint32_t>(text.size()));
+}
+
+class InstanceChannelTest : public TestEnvironment {
+protected:
+    std::string SocketPath() const { return InstanceSocketPath("Vantor_Test_Instance"); }
+
+    void StartListener(InstanceListener::AnswerFunction answer = nullptr)
+    {
+        ASSERT_EQ(listener.Start(SocketPath(), std::move(answer)), 0);
+    }
+
+    InstanceListener listener;
+};
+
+TEST_F(InstanceChannelTest, AFrameReachesTheSlotAndIsAnswered)
+{
+    StartListener();
+    struct stat info {};
+    ASSERT_EQ(::lstat(SocketPath().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "torvex-updater -SILENT \xC3\xA4"),
+              InstanceMessenger::Result::Taken);
+    EXPECT_EQ(listener.TakeCommandLine(), std::optional<std::string>("torvex-updater -SILENT \xC3\xA4"));
+    EXPECT_EQ(listener.TakeCommandLine(), std::nullopt) << "taken once";
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), ""), InstanceMessenger::Result::Taken);
+    EXPECT_EQ(listener.TakeCommandLine(), std::optional<std::string>(""));
+
+    listener.Stop();
+    EXPECT_NE(::lstat(SocketPath().c_str(), &info), 0) << "the socket file goes with the listener";
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "x"), InstanceMessenger::Result::NoListener);
+}
+
+TEST_F(InstanceChannelTest, TheAnswerFunctionDecidesTheByte)
+{
+    StartListener([] { return InstanceFrame::kAnswerRaised; });
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "a"), InstanceMessenger::Result::Raised);
+}
+
+struct BadPeerCase {
+    const char* name;
+    std::string bytes;
+    bool closeAfterWriting;
+};
+
+void PrintTo(const BadPeerCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class BadPeerTest : public InstanceChannelTest, public ::testing::WithParamInterface<BadPeerCase> {};
+
+TEST_P(BadPeerTest, IsDroppedAndTheNextFrameIsStillAnswered)
+{
+    StartListener();
+    {
+        RawPeer peer(SocketPath());
+        ASSERT_TRUE(peer.Connected());
+        if (!GetParam().bytes.empty())
+            peer.Write(GetParam().bytes);
+        if (GetParam().closeAfterWriting)
+            peer.CloseWriting();
+        EXPECT_EQ(peer.ReadAnswer(), -1) << "no answer";
+    }
+    EXPECT_EQ(listener.TakeCommandLine(), std::nullopt);
+    EXPECT_EQ(listener.GetDroppedCount(), 1u);
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "-RETURN_UPDATE_MODE_STATUS"), InstanceMessenger::Result::Taken);
+    EXPECT_EQ(listener.TakeCommandLine(), std::optional<std::string>("-RETURN_UPDATE_MODE_STATUS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadPeerTest,
+    ::testing::Values(BadPeerCase{"Oversized", Frame("", InstanceFrame::kMaxText + 1), false},
+                      BadPeerCase{"TruncatedText", Frame("abc", 10), true},
+                      BadPeerCase{"TruncatedHeader", Word(InstanceFrame::kMagic) + "\x65", true},
+                      BadPeerCase{"NotUtf8", Frame("a\xC3"), false},
+                      BadPeerCase{"Overlong", Frame("\xC0\xAF"), false},
+                      BadPeerCase{"Surrogate", Frame("\xED\xA0\x80"), false},
+                      BadPeerCase{"WrongMagic", Frame("a", 1, 0x12345678), false},
+                      BadPeerCase{"WrongId", Frame("a", 1, InstanceFrame::kMagic, 1126), false},
+                      // Says nothing: dropped when the time-out passes.
+                      BadPeerCase{"Silent", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InstanceChannelTest, AFrameOfTheLargestSizeIsTaken)
+{
+    StartListener();
+    const std::string text(InstanceFrame::kMaxText, 'x');
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), text), InstanceMessenger::Result::Taken);
+    EXPECT_EQ(listener.TakeCommandLine()->size(), text.size());
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), text + "x"), InstanceMessenger::Result::Refused)
+        << "the sender does not send what the listener would drop";
+}
+
+TEST_F(InstanceChannelTest, SocketLeftByAKilledHolderIsReplaced)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstanceLock lock("Vantor_Test_Instance");
+        InstanceListener holder;
+        if (lock.GetState() != InstanceLock::State::Held || holder.Start(SocketPath()) != 0)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    struct stat info {};
+    for (int i = 0; i < 500 && ::lstat(SocketPath().c_str(), &info) != 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(InstanceMessenger::Send(SocketPath(), "first"), InstanceMessenger::Result::Taken);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(::lstat(SocketPath().c_str(), &info), 0) << "a killed holder leaves its socket file";
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "x"), InstanceMessenger::Result::NoListener);
+
+    InstanceLock lock("Vantor_Test_Instance");
+    ASSERT_EQ(lock.GetState(), InstanceLock::State::Held) << "the system dropped the killed holder's lock";
+    StartListener();
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "second"), InstanceMessenger::Result::Taken);
+    EXPECT_EQ(listener.TakeCommandLine(), std::optional<std::string>("second"));
+}
+
+TEST_F(InstanceChannelTest, StartRefusesWhatItCannotUse)
+{
+    EXPECT_EQ(listener.Start(Sub("run/") + std::string(120, 'n') + ".sock"), -ENAMETOOLONG);
+    EXPECT_FALSE(listener.IsListening());
+    // A file that is not a socket is never removed.
+    { std::ofstream(SocketPath()) << "keep"; }
+    EXPECT_EQ(listener.Start(SocketPath()), -EEXIST);
+    EXPECT_EQ(Contents(SocketPath()), "keep");
+}
+
+TEST_F(InstanceChannelTest, ASenderGivesUpWhenNobodyAnswers)
+{
+    // A socket that listens but never accepts.
+    const int mute = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, SocketPath().c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(mute, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(mute, 4), 0);
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "x", 300ms), InstanceMessenger::Result::NoAnswer);
+    ::close(mute);
+}
+
+TEST_F(InstanceChannelTest, StopEndsAWaitForASilentPeer)
+{
+    StartListener();
+    RawPeer peer(SocketPath());
+    ASSERT_TRUE(peer.Connected());
+    std::this_thread::sleep_for(50ms);
+    const auto before = std::chrono::steady_clock::now();
+    listener.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1500ms);
+}
+
+struct Utf8Case {
+    const char* bytes;
+    bool valid;
+};
+
+TEST(IsValidUtf8, Table)
+{
+    const Utf8Case cases[] = {{"", true},           {"plain", true},       {"\xC3\xA4", true},
+                              {"\xE2\x82\xAC", true}, {"\xF0\x9F\x8E\xB9", true}, {"\xF4\x90\x80\x80", false},
+                              {"\xC3", false},        {"\x80", false},       {"\xE0\x80\x80", false},
+                              {"\xF8\x88\x80\x80\x80", false}, {"\xFF", false}};
+    for (const Utf8Case& c : cases)
+        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+} // namespace
