@@ -1,5 +1,14 @@
 #include "KWFramework/Application/StandardControlClassTable.h"
 
+#include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LLabel.h"
+#include "KWFramework/Controls/LPanel.h"
+#include "KWFramework/Controls/LProgressBar.h"
+#include "KWFramework/Controls/LScrollView.h"
+#include "KWFramework/Controls/LScrollbar.h"
+#include "KWFramework/Controls/LStatusBar.h"
+#include "KWFramework/Controls/LToolTip.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 
@@ -272,10 +281,25 @@ constexpr std::array<ControlCreateFunction, sizeof...(I)> MakeNotBuiltCreators(s
     return {&CreateNotBuilt<I>...};
 }
 
-// Each class's creator; a class's issue replaces its entry with the class's
-// own LControl::Create when its controls are built.
-constexpr std::array<ControlCreateFunction, kStandardControlClassCount> kCreators =
-    MakeNotBuiltCreators(std::make_index_sequence<kStandardControlClassCount>());
+constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCreators()
+{
+    std::array<ControlCreateFunction, kStandardControlClassCount> creators =
+        MakeNotBuiltCreators(std::make_index_sequence<kStandardControlClassCount>());
+    auto set = [&](StandardControlClass c, ControlCreateFunction f) { creators[static_cast<std::size_t>(c)] = f; };
+    set(C::LButton, &LControl::Create<LButton>);
+    set(C::LLabel, &LControl::Create<LLabel>);
+    set(C::LProgressBar, &LControl::Create<LProgressBar>);
+    set(C::LToolTip, &LControl::Create<LToolTip>);
+    set(C::LStatusBar, &LControl::Create<LStatusBar>);
+    set(C::LScrollbar, &LControl::Create<LScrollbar>);
+    set(C::LScrollView, &LControl::Create<LScrollView>);
+    set(C::LPanel, &LControl::Create<LPanel>);
+    return creators;
+}
+
+// Each class's creator: the class's own LControl::Create where its controls
+// are built, else one that fails naming the class.
+constexpr std::array<ControlCreateFunction, kStandardControlClassCount> kCreators = MakeCreators();
 
 } // namespace
 
