@@ -2,6 +2,14 @@
 
 #include "KWFramework/ControlBase/LControl.h"
 #include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LCheckedListBox.h"
+#include "KWFramework/Controls/LCheckedListBoxItem.h"
+#include "KWFramework/Controls/LComboMenu.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LListBoxItem.h"
+#include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Controls/LMenuListBoxItem.h"
+#include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LLabel.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
@@ -294,6 +302,14 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LScrollbar, &LControl::Create<LScrollbar>);
     set(C::LScrollView, &LControl::Create<LScrollView>);
     set(C::LPanel, &LControl::Create<LPanel>);
+    set(C::LListBoxItem, &LControl::Create<LListBoxItem>);
+    set(C::LListBox, &LControl::Create<LListBox>);
+    set(C::LCheckedListBoxItem, &LControl::Create<LCheckedListBoxItem>);
+    set(C::LCheckedListBox, &LControl::Create<LCheckedListBox>);
+    set(C::LMenuListBoxItem, &LControl::Create<LMenuListBoxItem>);
+    set(C::LPopupMenu, &LControl::Create<LPopupMenu>);
+    set(C::LComboMenu, &LControl::Create<LComboMenu>);
+    set(C::LMainMenu, &LControl::Create<LMainMenu>);
     return creators;
 }
 
