@@ -8,6 +8,9 @@
 
 #include "KWFramework/Application/LKeyParam.h"
 #include "KWFramework/Application/StandardControlClassTable.h"
+#include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LApplicationDescriptor.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
 
 #include <gtest/gtest.h>
 
@@ -134,5 +137,40 @@ protected:
     TestApplication app;
     Window window;
 };
+
+} // namespace StandardControlsTest
+
+namespace StandardControlsTest {
+
+// Gives the factory one skin whose top-level descriptors are the given ones
+// ("toolTip", "contextMenu" and the like).
+inline void InstallSkin(const RCPtr<LControlFactory>& factory, std::vector<RCPtr<LControlDescriptor>> topLevel)
+{
+    RCPtr<LFontDescriptor> font;
+    LFontDescriptor::Create(font);
+    font->SetFamily(WideString(u"Test Sans"));
+    font->SetSize(11.0f);
+    RCPtrArray<LControlDescriptor> list;
+    for (const auto& d : topLevel)
+        list.Add(d);
+    RCPtr<LAppSkin> skin = MakeAppSkin(AppSkinName(WideString(u"TestSkin")), font, nullptr, list);
+    RCPtrArray<LAppSkin> skins;
+    skins.Add(skin);
+    factory->SetApplicationDescriptor(MakeApplicationDescriptor(WideString(u"App"), skins));
+    factory->SetCurrentSkinIndex(0);
+}
+
+// A list row template of the given class, height 10, 14 looks.
+inline RCPtr<LControlDescriptor> RowTemplate(const char16_t* className = u"Framework.ListBoxItem",
+                                             std::vector<RCPtr<LControlDescriptor>> children = {})
+{
+    return Make({className, u"templateItem", FixedLayout(0, 0, 180, 10), Looks(14), nullptr, nullptr,
+                 std::move(children)});
+}
+
+inline RCPtr<LControlDescriptor> CheckBox()
+{
+    return Make({u"Framework.Button", u"checkBox", FixedLayout(2, 0, 8, 8), Looks(14)});
+}
 
 } // namespace StandardControlsTest
