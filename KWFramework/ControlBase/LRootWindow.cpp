@@ -91,6 +91,10 @@ KWRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
         mHotKeysRCPtr->GetHotKeyMap().AddFromStringTable(table.Get(), u"GHK");
     if (!control->GetRootWindow())
         control->SetRootWindow(hold);
+    else
+        // A tree made for this window before it became the root: idle
+        // subscriptions taken during its creation start now.
+        control->ProcessRootWindowAquired();
     PositionSpec xPosition, yPosition;
     SizeSpec xSize, ySize;
     if (control->GetAxisPlacement(0, xPosition, xSize) >= 0 && control->GetAxisPlacement(1, yPosition, ySize) >= 0) {
