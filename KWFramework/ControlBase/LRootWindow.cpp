@@ -554,3 +554,15 @@ bool LRootWindow::IsPointerInWindow() const
 }
 
 } // namespace KW
+
+namespace KW {
+
+void LRootWindow::RepaintNow()
+{
+    const RectT<int>& client = GetScreenClientRect();
+    InvalidateRect({0.0, 0.0, double(client.width), double(client.height)});
+    if (mServices != nullptr)
+        mServices->RedrawWindow();
+}
+
+} // namespace KW

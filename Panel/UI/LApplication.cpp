@@ -5,6 +5,7 @@
 #include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "Panel/Engine/LUpdateEngineInterface.h"
+#include "Panel/UI/LMainControl.h"
 
 #include <cstdio>
 
@@ -12,13 +13,14 @@ namespace KW {
 
 namespace {
 
-RCPtr<LControl>& CreateMainControl(RCPtr<LControl>&, const RCPtr<LControl>&, const RCPtr<LControlDescriptor>&,
-                                   const RCPtr<LRootWindow>&)
-{
-    ThrowControlClassNotBuilt(u"LMainControl");
-}
+LApplication* gCurrentApplication = nullptr;
 
 } // namespace
+
+LApplication* LApplication::GetCurrent()
+{
+    return gCurrentApplication;
+}
 
 LApplication::LApplication(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
                            const WideString& commandLine, const StringArray& arguments,
@@ -29,10 +31,13 @@ LApplication::LApplication(const RCPtr<LControlFactory>& factory, const RCPtr<LS
 {
     if (!mProcessorFactory)
         mProcessorFactory = [] { return RCPtr<LUpdateProcessor>(new LUpdateProcessor()); };
+    gCurrentApplication = this;
 }
 
 LApplication::~LApplication()
 {
+    if (gCurrentApplication == this)
+        gCurrentApplication = nullptr;
     const bool updateStarted = mUpdateProcessorRCPtr && mUpdateProcessorRCPtr->HasStartedUpdate();
     // Stops a running update at its next packet and joins the worker.
     mUpdateProcessorRCPtr = nullptr;
@@ -48,8 +53,7 @@ KWRESULT LApplication::RunApplicationStartup()
     const KWRESULT started = LApplicationBase<LApplication>::RunApplicationStartup();
     if (Failed(started))
         return started;
-    // The updater's screen is not part of this build yet.
-    mControlFactoryRCPtr->RegisterControlClass(u"Tidewell.MainControl", &CreateMainControl);
+    mControlFactoryRCPtr->RegisterControlClass(u"Tidewell.MainControl", &LControl::Create<LMainControl>);
     mUpdateProcessorRCPtr = mProcessorFactory();
     if (!mUpdateProcessorRCPtr)
         KW_THROW_NULL_POINTER("Update processor", "KW::LApplication::RunApplicationStartup");
