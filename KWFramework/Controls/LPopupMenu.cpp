@@ -395,9 +395,10 @@ KWRESULT LPopupMenu::BuildFromStringTable()
 
 KWRESULT LPopupMenu::Initialize()
 {
+    // The base makes rows, which this class wires up through its own map.
+    mNotificationHandlerRCPtr = RCPtr<Handler>(new Handler(this));
     if (LCheckedListBox::Initialize() < 0)
         return E_FAIL;
-    mNotificationHandlerRCPtr = RCPtr<Handler>(new Handler(this));
     SizeLimitSpec minimum;
     SizeLimitSpec maximum;
     if (GetAxisSizeLimits(0, minimum, maximum) >= 0) {
