@@ -1,6 +1,21 @@
 #pragma once
 
+#include "KWFramework/Application/AppCursors.h"
 #include "KWFramework/Application/ApplicationFolder.h"
+#include "KWFramework/Application/ApplicationWindowServices.h"
+#include "KWFramework/Application/OSWindow.h"
+#include "KWFramework/Application/ProcessExitCode.h"
+#include "KWFramework/Application/StopRequest.h"
+#include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/ObjectBase/Throw.h"
+#include "Platform/System/KeyValueStore.h"
+#include "Platform/Window/EventLoop.h"
+#include "Platform/Window/InputCodes.h"
+#include "Platform/Window/VideoSystem.h"
+#include "Platform/Window/WindowPlacement.h"
 #include "KWFramework/Application/KeyCode.h"
 #include "KWFramework/Application/LFrameworkApp.h"
 #include "KWFramework/Application/MainNotificationQueue.h"
@@ -12,15 +27,17 @@
 #include "Platform/Window/MessageBox.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 
 namespace KW {
 
 // The platform's share of the application object, over the program's own
 // application class TApp: version texts, folders, the settings store,
-// clocks, message boxes and the exit key. The window operations belong to
-// the window layer. GUI thread only.
+// clocks, message boxes, the exit key, and the main window with its
+// placement and message loop. GUI thread only.
 template <class TApp>
 class LApplicationBase : public LFrameworkApp {
 public:
@@ -31,6 +48,200 @@ public:
         mSettingsRCPtr->Initialize(nullptr);
         mLastTickMs = Platform::MonotonicMilliseconds();
         mElapsedSeconds = 0;
+        mWindowServices = std::make_unique<ApplicationWindowServices>(*this);
+        SetApplicationServices(mWindowServices.get());
+    }
+
+    // --- Windows ----------------------------------------------------------------------
+
+    // The main window, sized and styled from the "mainControl" descriptor
+    // (a layout whose limits are equal and not zero gives a window of fixed
+    // size), with its saved placement, renderer and root window. Without a
+    // display the reason goes to OnNoWindow.
+    KWRESULT CreateMainWindow(std::int32_t rendererKind) override
+    {
+        const RCPtr<LControlDescriptor> descriptor =
+            mControlFactoryRCPtr ? mControlFactoryRCPtr->FindControlDescriptor(GetMainControlName()) : nullptr;
+        if (!descriptor)
+            KW_THROW_NULL_POINTER("Invalid Control Name", "KW::LApplicationBase<class LApplication>::CreateMainWindow");
+        RectT<int> rect{Platform::WindowCreateParams::kCentred, Platform::WindowCreateParams::kCentred, 640, 480};
+        bool fixed = false;
+        if (const RCPtr<LLayoutDescriptor>& layout = descriptor->GetLayout()) {
+            rect.width = std::max(1, static_cast<int>(layout->x.size.absOffset));
+            rect.height = std::max(1, static_cast<int>(layout->y.size.absOffset));
+            const bool minZero = layout->x.minSize.absOffset == 0 && layout->x.minSize.relOffset == 0 &&
+                                 layout->y.minSize.absOffset == 0 && layout->y.minSize.relOffset == 0;
+            const bool equal = layout->x.minSize == layout->x.maxSize && layout->y.minSize == layout->y.maxSize;
+            fixed = !minZero && equal;
+        }
+        OSWindow::Style style;
+        style.resizable = !fixed;
+        std::string reason;
+        if (!Platform::VideoSystem::IsStarted() &&
+            !Platform::VideoSystem::Start(ToUtf8(WideString(GetWindowClassName())), reason))
+            return OnNoWindow(reason);
+        // The saved placement decides where the window is made: a window
+        // moved after it was made may be put back by the first events.
+        const RectT<int> described = rect;
+        RestoreWindowPlacement(rect);
+        if (fixed) {
+            rect.width = described.width;
+            rect.height = described.height;
+        }
+        if (rect.x != Platform::WindowCreateParams::kCentred && mPlacementScreen.width > 0) {
+            const Platform::ScreenRect fitted =
+                Platform::FitRectToScreen({rect.x, rect.y, rect.width, rect.height}, mPlacementScreen);
+            rect = {fitted.x, fitted.y, fitted.width, fitted.height};
+        }
+        mMainWindow = OSWindow::Create(GetCompanyName(), rect, style, reason);
+        if (mMainWindow == nullptr)
+            return OnNoWindow(reason);
+        return mMainWindow->Initialize(rendererKind);
+    }
+
+    // No window can be made: the reason goes to standard error and the
+    // program ends with exit 7 (unless a failure chose a code before),
+    // without a message loop.
+    virtual KWRESULT OnNoWindow(const std::string& reason)
+    {
+        std::fprintf(stderr, "%s: no window can be opened: %s\n", "torvex-updater", reason.c_str());
+        std::fflush(stderr);
+        if (GetProcessExitCode() == 0)
+            SetProcessExitCode(7);
+        return KW_E_QUIT;
+    }
+
+    // The saved placement "WP" of the profile store: the window's client
+    // rectangle (its frame without the borders, unknown before the window is
+    // made) replaces the given one. The fitting to the screen and to the root
+    // control waits for FitMainWindow.
+    void RestoreWindowPlacement(RectT<int>& rect)
+    {
+        mPlacementScreen = Platform::VideoSystem::GetWorkArea(0);
+        Platform::KeyValueStore store(Platform::KeyValueStore::ProfileFilePath(ToUtf8(GetCompanyName()),
+                                                                               ToUtf8(GetProductName())));
+        if (store.Load() != Platform::KeyValueStore::LoadResult::Loaded)
+            return;
+        const auto value = store.Get(ToUtf8(WideString(GetWindowClassName())), "WP");
+        const auto* bytes = value ? std::get_if<Platform::KeyValueStore::Bytes>(&*value) : nullptr;
+        const auto placement = bytes ? Platform::WindowPlacement::FromBytes(*bytes) : std::nullopt;
+        if (!placement)
+            return;
+        mPlacementScreen = Platform::VideoSystem::GetVirtualScreen();
+        const Platform::ScreenRect frame = placement->NormalRect();
+        rect = {frame.x, frame.y, std::max(1, frame.width), std::max(1, frame.height)};
+    }
+
+    // Once the root control is installed, before the window shows: the
+    // window takes the root control's size limits and is kept inside the
+    // screen without changing its size.
+    void FitMainWindow()
+    {
+        if (mMainWindow == nullptr || !mMainWindow->GetRootWindow())
+            return;
+        Platform::NativeWindow& native = mMainWindow->GetNative();
+        const RCPtr<LRootWindow> root = mMainWindow->GetRootWindow();
+        PointT<int> smallest{1, 1};
+        PointT<int> largest{16384, 16384};
+        root->LimitClientSize(smallest);
+        root->LimitClientSize(largest);
+        if (native.IsResizable())
+            native.SetSizeLimits(smallest.x, smallest.y, largest.x < 16384 ? largest.x : 0,
+                                 largest.y < 16384 ? largest.y : 0);
+        Platform::ScreenRect client = native.GetClientRect();
+        const Platform::ScreenRect screen = mPlacementScreen;
+        PointT<int> size{std::min(client.width, screen.width > 0 ? screen.width : client.width),
+                         std::min(client.height, screen.height > 0 ? screen.height : client.height)};
+        root->LimitClientSize(size);
+        std::int32_t left, top, right, bottom;
+        native.GetBorders(left, top, right, bottom);
+        Platform::ScreenRect frame{client.x - left, client.y - top, size.x + left + right, size.y + top + bottom};
+        if (screen.width > 0 && screen.height > 0)
+            frame = Platform::FitRectToScreen(frame, screen);
+        native.SetClientRect({frame.x + left, frame.y + top, size.x, size.y});
+        root->SyncWindowRect();
+    }
+
+    OSWindow* GetMainWindow() const { return mMainWindow; }
+
+    // Fits the main window to its root control and the screen, shows it and
+    // paints it at once.
+    void ShowMainWindow()
+    {
+        if (mMainWindow == nullptr)
+            return;
+        FitMainWindow();
+        mMainWindow->Show(true);
+        mMainWindow->RedrawWindow();
+    }
+
+    // A second instance's command line: ignored, but the main window comes
+    // to the front with the keyboard focus.
+    std::int32_t OnCommandLineFromSecondInstance(const WideString&) override
+    {
+        if (mMainWindow != nullptr)
+            mMainWindow->GetNative().Activate();
+        return 0;
+    }
+
+    // The loop of the main window: idle passes (at most three per idle
+    // period, none once exiting) and the 33 ms tick. When it ends the main
+    // window is closed, which saves its placement.
+    void RunMessageLoop() override
+    {
+        Platform::EventLoop::SetIdleHandler([this](int count) {
+            if (IsExiting())
+                return false;
+            // A stop signal is an exit request, granted once no update runs
+            // (the update itself stops at its next packet).
+            if (IsStopRequested() && !mStopPosted && CanExit()) {
+                mStopPosted = true;
+                if (const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue())
+                    queue->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ"));
+            }
+            return OnIdle(count == 0) && count < 2;
+        });
+        Platform::EventLoop::Run();
+        Platform::EventLoop::SetIdleHandler({});
+        CloseMainWindow();
+    }
+
+    void CloseMainWindow()
+    {
+        if (mMainWindow != nullptr) {
+            OSWindow* window = mMainWindow;
+            mMainWindow = nullptr;
+            window->Destroy();
+        }
+    }
+
+    // An accepted exit request ends the message loop.
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override
+    {
+        LFrameworkApp::ReceiveNotification(distributor, notification);
+        if (notification && notification->GetId() == InternNotificationId(u"NID_APP_EXIT_REQ"))
+            Platform::EventLoop::RequestQuit();
+    }
+
+    CursorHandle LoadCursor(const WideString& name) { return LoadAppCursor(name); }
+
+    RectT<int> GetVirtualScreenRect()
+    {
+        const Platform::ScreenRect r = Platform::VideoSystem::GetVirtualScreen();
+        return {r.x, r.y, r.width, r.height};
+    }
+
+    RectT<int> GetWorkArea()
+    {
+        const Platform::ScreenRect r = Platform::VideoSystem::GetWorkArea(0);
+        return {r.x, r.y, r.width, r.height};
+    }
+
+    KWRESULT GetKeyState(std::int32_t virtualKey, bool& down, bool& toggled)
+    {
+        down = Platform::VideoSystem::IsKeyDown(virtualKey);
+        toggled = Platform::VideoSystem::IsKeyToggled(virtualKey);
+        return S_OK;
     }
 
     WideString GetCompanyName() override { return Version().GetCompanyName(); }
@@ -128,6 +339,9 @@ protected:
     // The settings files are written here, when the application goes.
     ~LApplicationBase() override
     {
+        CloseMainWindow();
+        if (&GetApplicationServices() == mWindowServices.get())
+            SetApplicationServices(nullptr);
         if (mSettingsRCPtr)
             mSettingsRCPtr->CloseAll();
         mSettingsRCPtr = nullptr;
@@ -146,6 +360,16 @@ protected:
     RCPtr<LIniFileManager> mSettingsRCPtr;
     std::int32_t mAppSettingsHandle = 0;
     std::int32_t mUserSettingsHandle = 0;
+    OSWindow* mMainWindow = nullptr;
+    bool mStopPosted = false;
+    Platform::ScreenRect mPlacementScreen;
+    std::unique_ptr<ApplicationWindowServices> mWindowServices;
+
+private:
+    static std::string ToUtf8(const WideString& text)
+    {
+        return Platform::Utf16ToUtf8(std::u16string_view(text.GetText()));
+    }
 };
 
 } // namespace KW

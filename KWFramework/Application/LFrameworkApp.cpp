@@ -1,12 +1,21 @@
 #include "KWFramework/Application/LFrameworkApp.h"
 
 #include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Application/OSWindow.h"
+#include "KWFramework/ControlBase/ApplicationServices.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "Platform/System/Path.h"
+#include "Platform/System/Process.h"
 #include "KWFramework/Application/StandardControlClassTable.h"
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/Notification/LNotificationCenterManager.h"
 #include "KWFramework/ObjectBase/Throw.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <vector>
 
 namespace KW {
 
@@ -17,6 +26,28 @@ namespace {
 RCPtr<LNotificationReceiver> MainQueueReceiver()
 {
     return RCPtr<LNotificationReceiver>(GetMainNotificationQueue()->GetPostingReceiver().Get());
+}
+
+std::string ProgramName()
+{
+    const std::string name = Platform::Path::FileName(Platform::Process::ExecutablePath());
+    return name.empty() ? std::string("torvex-updater") : name;
+}
+
+// The root windows as they are now, each held, so that a pass over them
+// survives windows that go away under it.
+std::vector<RCPtr<LRootWindow>> HeldRootWindows()
+{
+    std::vector<RCPtr<LRootWindow>> held;
+    for (LRootWindow* window : GetRootWindows())
+        held.emplace_back(window);
+    return held;
+}
+
+bool IsStillListed(const LRootWindow* window)
+{
+    const std::vector<LRootWindow*>& windows = GetRootWindows();
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
 }
 
 bool IdIs(const ConstRCPtr<LNotification>& notification, const char16_t* text)
@@ -56,8 +87,15 @@ void LFrameworkApp::ReceiveNotification(NotificationDistributorRCPtr, ConstNotif
 {
     // The skin editor's request ("NID_OPEN_APP_EDITOR_REQ") has nothing to
     // open in this build; secondary windows do not exist yet.
-    if (IdIs(notification, u"NID_APP_EXIT_REQ"))
-        mExiting = true;
+    if (!IdIs(notification, u"NID_APP_EXIT_REQ"))
+        return;
+    mExiting = true;
+    // Every secondary window is asked to close, last first. The list is
+    // copied and held: closing one may remove others.
+    const std::vector<RCPtr<LRootWindow>> windows = HeldRootWindows();
+    for (std::size_t i = windows.size(); i > 1; --i)
+        if (IsStillListed(windows[i - 1].Get()))
+            windows[i - 1]->RequestClose();
 }
 
 KWRESULT LFrameworkApp::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
@@ -112,7 +150,19 @@ KWRESULT LFrameworkApp::SetSkin(std::int32_t skinIndex)
 
 bool LFrameworkApp::OnIdle(bool firstPass)
 {
-    const bool more = LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(firstPass);
+    bool more = LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(firstPass);
+    // A held copy: an idle pass may run nested (the busy indicator) and end
+    // a modal window, which then leaves the list.
+    const std::vector<RCPtr<LRootWindow>> windows = HeldRootWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (IsStillListed(it->Get()) && (*it)->ProcessIdle(firstPass))
+            more = true;
+    OSWindow::SyncForeignInvalidations();
+    if (mExitAfterLoopError && !mExiting && CanExit()) {
+        mExitAfterLoopError = false;
+        if (const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue())
+            queue->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ"));
+    }
     if (mSecondInstanceSource) {
         if (const std::optional<std::string> text = mSecondInstanceSource()) {
             WideString commandLine;
@@ -121,6 +171,72 @@ bool LFrameworkApp::OnIdle(bool firstPass)
         }
     }
     return more;
+}
+
+bool LFrameworkApp::RunMainLoop()
+{
+    if (!GetRootWindows().empty()) {
+        const RCPtr<LRootWindow> main(GetRootWindows().front());
+        main->SyncWindowRect();
+        if (IWindowOSServices* services = main->GetServices())
+            services->RedrawWindow();
+    }
+    OnBeforeMainLoop();
+    OnIdle(true);
+    bool boxShown = false;
+    for (;;) {
+        std::string reason;
+        try {
+            RunMessageLoop();
+            break;
+        } catch (const std::exception& error) {
+            reason = error.what();
+        } catch (...) {
+            reason = "an unknown exception";
+        }
+        std::fprintf(stderr, "%s: an error in the message loop: %s\n", ProgramName().c_str(), reason.c_str());
+        std::fflush(stderr);
+        if (!boxShown) {
+            boxShown = true;
+            WideString text;
+            WideString caption;
+            if (mFrameworkStringTableRCPtr) {
+                mFrameworkStringTableRCPtr->GetString(u"STARTUP_ERROR", text);
+                mFrameworkStringTableRCPtr->GetString(u"STARTUP_ERROR_CAPTION", caption);
+            }
+            ShowMessageBox(text, caption, 0x10);
+            if (const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue())
+                queue->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ"));
+        }
+        // Leaving the loop now would stop a running update mid-flash: the
+        // loop goes on until the exit is granted, and asks for it again when
+        // the update has ended.
+        OnIdle(true);
+        if (IsExiting())
+            break;
+        mExitAfterLoopError = true;
+    }
+    return OnIdle(true);
+}
+
+RCPtr<LRootWindow> LFrameworkApp::GetActiveRootWindow() const
+{
+    const std::vector<LRootWindow*>& windows = GetRootWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (IWindowOSServices* services = (*it)->GetServices(); services != nullptr && services->IsActive())
+            return RCPtr<LRootWindow>(*it);
+    return nullptr;
+}
+
+KWRESULT LFrameworkApp::SetStatusText(const WideString&, bool)
+{
+    // No status bar control exists yet.
+    return E_FAIL;
+}
+
+KWRESULT LFrameworkApp::RestoreStatusText(bool)
+{
+    return E_FAIL;
 }
 
 std::int32_t LFrameworkApp::DiscardObject(RCPtr<LRefCountedObject>& object, std::int32_t, std::int32_t)

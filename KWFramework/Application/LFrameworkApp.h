@@ -20,6 +20,7 @@
 namespace KW {
 
 class LFrameworkApp;
+class LRootWindow;
 
 // The one application object, set by its constructor and cleared by its
 // destructor; services and controls reach the application through it.
@@ -103,6 +104,23 @@ public:
 
     virtual KWRESULT RunApplicationStartup();
     virtual void OnBeforeMainLoop() {}
+    // Paints the main window, runs one idle pass, the message loop and a
+    // last idle pass; the result of that pass. An exception that leaves the
+    // loop shows the error box once and asks to exit; while the exit is
+    // refused (an update runs) the loop is entered again, later exceptions
+    // are only logged, and the exit is asked again once it can be had.
+    virtual bool RunMainLoop();
+    // The platform's message loop; returns when it has ended.
+    virtual void RunMessageLoop() {}
+    // Whether the application may exit now.
+    virtual bool CanExit() { return true; }
+
+    // The most recently added root window whose native window is active;
+    // null when none is.
+    RCPtr<LRootWindow> GetActiveRootWindow() const;
+    // The status bar's text; E_FAIL while there is no status bar.
+    KWRESULT SetStatusText(const WideString& text, bool immediate);
+    KWRESULT RestoreStatusText(bool immediate);
     // Releases the control factory, the hot keys and the clipboard service.
     virtual std::int32_t Shutdown();
 
@@ -133,6 +151,8 @@ protected:
     RCPtr<LClipboard> mClipboardRCPtr;
     StringArray mBuiltInControlClassNames;
     SecondInstanceSource mSecondInstanceSource;
+    // An exit asked after an exception in the loop, to be asked again.
+    bool mExitAfterLoopError = false;
 };
 
 // A new list holding, in order, a text object (CreateStringWrapper) for each

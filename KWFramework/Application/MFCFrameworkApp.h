@@ -32,6 +32,10 @@
 #include <string>
 #include <vector>
 
+#include "KWFramework/ControlBase/ApplicationServices.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
+#include "Platform/Window/VideoSystem.h"
+
 namespace KW {
 
 // The process's outermost layer over the program's application class TApp:
@@ -160,6 +164,16 @@ public:
                 if (Failed(result) && !IsFrameworkQuitCode(result))
                     KW_THROW_FAILED_RESULT(result, "KW::MFCFrameworkApp<class LApplication>::Run");
             }
+            if (Succeeded(result)) {
+                if (GetRootWindows().empty())
+                    KW_THROW_FAILED_RESULT(E_FAIL, "KW::MFCFrameworkApp<class LApplication>::Run");
+                const RCPtr<LRootWindow> root(GetRootWindows().front());
+                const KWRESULT installed = root->SetRootControlByName(application->GetMainControlName());
+                if (Failed(installed))
+                    KW_THROW_FAILED_RESULT(installed, "KW::MFCFrameworkApp<class LApplication>::Run");
+                application->ShowMainWindow();
+                application->RunMainLoop();
+            }
         } catch (const std::exception& error) {
             ReportStartupFailure(error.what());
         } catch (...) {
@@ -171,6 +185,7 @@ public:
         }
         mApplicationRCPtr = nullptr;
         application = nullptr;
+        Platform::VideoSystem::Stop();
         return 1;
     }
 

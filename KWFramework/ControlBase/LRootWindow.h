@@ -9,6 +9,7 @@
 #include "KWFramework/Utilities/Storage/PointT.h"
 #include "KWFramework/Utilities/Storage/RectList.h"
 #include "KWFramework/Utilities/Storage/RectT.h"
+#include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
 #include <vector>
@@ -104,6 +105,46 @@ public:
     const RCPtr<LRenderer>& GetRenderer() const { return mRendererRCPtr; }
     const RCPtr<LGlobalHotKeyManager>& GetHotKeys() const { return mHotKeysRCPtr; }
 
+    // --- Native window events (the window that owns this root window) -----------
+    // The native focus went: hover ends, the focused control is saved.
+    void KillFocus();
+    // The native focus came (or a press on the frame): the saved control,
+    // else the root control, takes the focus.
+    void RestoreFocus();
+    void WindowResized(const PointT<int>& size);
+    // Limits a proposed client size to what the root control accepts (each
+    // side at least 1); true when it changed.
+    bool LimitClientSize(PointT<int>& size);
+    void SetWorkArea(const RectT<int>& windowRect, const RectT<int>& workArea);
+    const RectT<int>& GetWorkArea() const { return mWorkArea; }
+    // Reads the client rectangle again and repaints the whole window.
+    void SyncWindowRect();
+    // The frame's close button on a secondary window: its modal loop ends
+    // with 0 at the next idle pass.
+    void RequestClose();
+    // Ends the window's modal loop at the next idle pass; E_FAIL without a
+    // native window.
+    KWRESULT EndModal(KWRESULT result);
+    bool IsEndModalRequested() const { return mEndModalRequested; }
+    // The root window of a modal window running over this one.
+    void SetModalChild(const RCPtr<LRootWindow>& child) { mModalChildRCPtr = child; }
+    const RCPtr<LRootWindow>& GetModalChild() const { return mModalChildRCPtr; }
+    // The root window whose native window is this one's owner; null when none.
+    RCPtr<LRootWindow> GetParentRootWindow() const;
+    // A text box's edit state for the native window's text input.
+    void NotifyTextInput(bool active, const RCPtr<LControl>& control, const WideString& value);
+    // Once per idle pass: this window's own queue, its queued layouts and a
+    // pending end of its modal loop. True when more work is waiting.
+    bool ProcessIdle(bool firstPass);
+
+    // --- Files dragged from other programs -----------------------------------------
+    void BeginFileDrag(const std::vector<WideString>& paths);
+    // Whether the control under the point accepts the paths.
+    bool FileDragOver(const PointT<int>& point);
+    void EndFileDrag();
+    // The drop target's answer; 0 when it took the paths.
+    KWRESULT DropFiles();
+
 private:
     void PaintTree(const RCPtr<LControl>& control, const RectList& dirty, bool overlayPass);
 
@@ -129,6 +170,12 @@ private:
     std::int32_t mDpiY = 0;
     std::vector<RCPtr<LControl>> mPendingLayouts;
     bool mQueueAttached = false;
+    bool mEndModalRequested = false;
+    KWRESULT mModalResult = 0;
+    RCPtr<LRootWindow> mModalChildRCPtr;
+    RectT<int> mWorkArea{0, 0, 0, 0};
+    RCPtr<LRefCountedObject> mDroppedFilesRCPtr;
+    bool mDropAccepted = false;
 };
 
 } // namespace KW

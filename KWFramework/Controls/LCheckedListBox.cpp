@@ -312,8 +312,9 @@ void LCheckedListBox::CollectIcons()
 
 KWRESULT LCheckedListBox::Initialize()
 {
-    const KWRESULT result = LListBox::Initialize();
+    // The base makes rows, which this class wires up through its own map.
     mNotificationHandlerRCPtr = RCPtr<Handler>(new Handler(this));
+    const KWRESULT result = LListBox::Initialize();
     for (std::uint32_t k = 0; k < GetRowCount(); ++k) {
         if (!GetCheckedItemControl(static_cast<std::int32_t>(k)))
             ThrowRuntimeErrorString("Runtime Error : " + std::string(GetName().ToNarrow().GetText()) +

@@ -122,7 +122,9 @@ void LListBoxItem::OnValueChanged()
 void LListBoxItem::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
     LControl::OnConditionsChanged(conditions);
-    UpdateState();
+    // Only the look follows a condition change: enabling here would undo
+    // the list's own choice (a menu's disabled items) at every change.
+    SetLookWeight(static_cast<std::uint32_t>(GetLookIndex()), 1.0f, true);
 }
 
 WideString LListBoxItem::GetLookName(std::uint32_t index)

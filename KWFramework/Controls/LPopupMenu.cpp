@@ -106,6 +106,12 @@ bool LPopupMenu::IsSubMenu() const
     return dynamic_cast<const LPopupMenu*>(mParentRCPtr.Get()) != nullptr;
 }
 
+bool LPopupMenu::InSubMenuSetup() const
+{
+    const auto* parent = dynamic_cast<const LPopupMenu*>(mParentRCPtr.Get());
+    return mOpeningSubMenu || (parent != nullptr && parent->mOpeningSubMenu);
+}
+
 bool LPopupMenu::IsShownWithArea() const
 {
     return mLayoutRCPtr && mLayoutRCPtr->visible && mBounds.width > 0 && mBounds.height > 0;
@@ -315,7 +321,6 @@ KWRESULT LPopupMenu::BindItemControl(std::uint32_t index, std::int32_t& position
             label->SetText(item->hotKeyText);
         row->SetSeparator(item->separator);
         row->LControl::SetEnabled(item->enabled && !item->separator);
-        row->UpdateState();
         const std::uint32_t look = item->checked ? (row->IsMouseOver() ? 8 : 7) : 0;
         row->SelectCheckBoxLook(look, true);
     } else {
@@ -395,9 +400,10 @@ KWRESULT LPopupMenu::BuildFromStringTable()
 
 KWRESULT LPopupMenu::Initialize()
 {
+    // The base makes rows, which this class wires up through its own map.
+    mNotificationHandlerRCPtr = RCPtr<Handler>(new Handler(this));
     if (LCheckedListBox::Initialize() < 0)
         return E_FAIL;
-    mNotificationHandlerRCPtr = RCPtr<Handler>(new Handler(this));
     SizeLimitSpec minimum;
     SizeLimitSpec maximum;
     if (GetAxisSizeLimits(0, minimum, maximum) >= 0) {
@@ -497,7 +503,7 @@ KWRESULT LPopupMenu::CloseMenu()
 KWRESULT LPopupMenu::SetFocus(bool forward)
 {
     const RCPtr<LControl> hold(this);
-    if ((HasFocus() || ContainsFocus()) && !mInternalFocusChange && mAutoClose && !mClosing)
+    if ((HasFocus() || ContainsFocus()) && !mInternalFocusChange && !InSubMenuSetup() && mAutoClose && !mClosing)
         CloseMenu();
     mInternalFocusChange = false;
     return LCheckedListBox::SetFocus(forward);
@@ -514,7 +520,7 @@ void LPopupMenu::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     const std::uint32_t newWord = conditions->mNewConditions;
     const std::uint32_t focusBits = kConditionHasFocus | kConditionContainsFocus;
     if (((oldWord ^ newWord) & focusBits) != 0 && !IsSubMenu() && (newWord & focusBits) == 0 && IsShownWithArea() &&
-        mAutoClose && !mClosing)
+        mAutoClose && !mClosing && !InSubMenuSetup())
         CloseMenu();
     if ((newWord & kConditionVisible) && !(oldWord & kConditionVisible))
         RefreshItemStates();
@@ -675,7 +681,14 @@ KWRESULT LPopupMenu::OpenSubMenu(std::uint32_t index)
     factory->MakeDescriptorWithLayout(descriptor, mDescriptorRCPtr, mDescriptorRCPtr->GetLayout()->Clone(),
                                       u"submenu");
     CloseDeferredChildren();
+    const RCPtr<LRootWindow> focusRoot = GetRootWindow();
+    const RCPtr<LControl> focusedBefore = focusRoot ? focusRoot->GetFocusedControl() : RCPtr<LControl>();
     mInternalFocusChange = true;
+    struct OpeningScope {
+        bool& flag;
+        explicit OpeningScope(bool& f) : flag(f) { flag = true; }
+        ~OpeningScope() { flag = false; }
+    } opening(mOpeningSubMenu);
     RCPtr<LControl> control;
     try {
         factory->CreateControl(control, descriptor, RCPtr<LControl>(this));
@@ -727,7 +740,16 @@ KWRESULT LPopupMenu::OpenSubMenu(std::uint32_t index)
         sub->SetAxisPlacement(axis, position, size);
     }
     sub->mItemUpdater = mItemUpdater;
+    // The keys stay with the popup that had them.
+    sub->SetNotFocusable(true);
     sub->SetVisible(true);
+    // Making the sub-menu may have moved the focus; it goes back where it was.
+    if (focusRoot && focusedBefore && focusRoot->GetFocusedControl().Get() != focusedBefore.Get()) {
+        if (auto* popup = dynamic_cast<LPopupMenu*>(focusedBefore.Get()))
+            popup->mInternalFocusChange = true;
+        focusedBefore->SetFocus(true);
+    }
+    mInternalFocusChange = false;
     return 0;
 }
 

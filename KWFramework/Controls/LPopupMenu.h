@@ -85,6 +85,8 @@ protected:
     RCPtr<LMenuItemDescriptor> CurrentItem() const;
     RCPtr<LMenuItemDescriptor> ItemAt(std::uint32_t index) const;
     bool IsShownWithArea() const;
+    // While this popup or its parent makes a sub-menu.
+    bool InSubMenuSetup() const;
     KWRESULT BuildFromStringTable();
 
     RCPtr<Handler> mNotificationHandlerRCPtr;
@@ -100,6 +102,9 @@ protected:
     bool mClosing = false;
     std::int32_t mSeparatorHeight = 0;
     std::int32_t mSeparatorCount = 0;
+    // Set while a sub-menu is being made: the focus moves the new popup
+    // causes are the menu's own.
+    bool mOpeningSubMenu = false;
 };
 
 } // namespace KW

@@ -6,6 +6,7 @@
 #include "KWFramework/ObjectBase/Throw.h"
 #include "Panel/Engine/LUpdateEngineInterface.h"
 #include "Panel/UI/LMainControl.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
 
 #include <cstdio>
 
@@ -38,7 +39,11 @@ LApplication::~LApplication()
 {
     if (gCurrentApplication == this)
         gCurrentApplication = nullptr;
+    LMainControl::SetUpdateProcessor(nullptr);
     const bool updateStarted = mUpdateProcessorRCPtr && mUpdateProcessorRCPtr->HasStartedUpdate();
+    // An update that a stop signal ended under the window is a failed one.
+    if (updateStarted && IsStopRequested())
+        mUpdateProcessorRCPtr->SetExitCodeAfterWait();
     // Stops a running update at its next packet and joins the worker.
     mUpdateProcessorRCPtr = nullptr;
     OnIdle(false);
@@ -61,13 +66,12 @@ KWRESULT LApplication::RunApplicationStartup()
     if (Failed(initialized))
         return initialized;
     mUpdateProcessorRCPtr->SetAllowDowngrade(true);
+    LMainControl::SetUpdateProcessor(mUpdateProcessorRCPtr.Get());
     return S_OK;
 }
 
-KWRESULT LApplication::CreateMainWindow(std::int32_t)
+KWRESULT LApplication::OnNoWindow(const std::string& reason)
 {
-    if (!mControlFactoryRCPtr || !mControlFactoryRCPtr->FindControlDescriptor(GetMainControlName()))
-        KW_THROW_NULL_POINTER("Invalid Control Name", "KW::LApplicationBase<class LApplication>::CreateMainWindow");
     // Until the worker's run has ended; a stop request aborts it meanwhile.
     const RCPtr<LUpdateEngineInterface> engine =
         mUpdateProcessorRCPtr ? mUpdateProcessorRCPtr->GetEngine() : RCPtr<LUpdateEngineInterface>();
@@ -76,13 +80,16 @@ KWRESULT LApplication::CreateMainWindow(std::int32_t)
     OnIdle(false);
     if (mUpdateProcessorRCPtr)
         mUpdateProcessorRCPtr->SetExitCodeAfterWait();
-    std::fputs("torvex-updater: the updater's window is not part of this build\n", stderr);
-    std::fflush(stderr);
-    return KW_E_QUIT;
+    return LApplicationBase<LApplication>::OnNoWindow(reason);
 }
 
 bool LApplication::CanExit()
 {
+    // The main control answers when it is there; before, the update itself.
+    if (!GetRootWindows().empty())
+        if (const RCPtr<LControl>& root = GetRootWindows().front()->GetRootControl())
+            if (auto* main = dynamic_cast<LMainControl*>(root.Get()))
+                return main->CanClose();
     const RCPtr<LUpdateEngineInterface> engine =
         mUpdateProcessorRCPtr ? mUpdateProcessorRCPtr->GetEngine() : RCPtr<LUpdateEngineInterface>();
     return !engine || engine->GetUpdateResult(false) != UpdateResult::Running;

@@ -35,16 +35,14 @@ public:
     // is returned as it is.
     KWRESULT RunApplicationStartup() override;
 
-    // Without a "mainControl" in the current skin this fails (the error
-    // "Invalid Control Name"). The window itself is not part of this build:
-    // a running update is let finish,
+    // No window can be opened (no display): a running update is let finish,
     // with the queued notifications delivered as the window's timer would,
-    // and the program says so and ends (the stop code).
-    KWRESULT CreateMainWindow(std::int32_t rendererKind) override;
+    // then the reason goes to standard error and the program ends with 7.
+    KWRESULT OnNoWindow(const std::string& reason) override;
 
     // Whether the main control lets the application exit: not while an
     // update runs.
-    virtual bool CanExit();
+    bool CanExit() override;
 
     const RCPtr<LUpdateProcessor>& GetUpdateProcessor() const { return mUpdateProcessorRCPtr; }
     // The application of this run, from its construction to its end; null

@@ -154,9 +154,22 @@ MainControlWindowOperations& LMainControl::GetWindowOperations()
     return operations;
 }
 
+namespace {
+
+LUpdateProcessor* gApplicationProcessor = nullptr;
+
+} // namespace
+
+void LMainControl::SetUpdateProcessor(LUpdateProcessor* processor)
+{
+    gApplicationProcessor = processor;
+}
+
 std::function<RCPtr<LUpdateProcessor>()>& LMainControl::GetProcessorSource()
 {
     static std::function<RCPtr<LUpdateProcessor>()> source = [] {
+        if (gApplicationProcessor != nullptr)
+            return RCPtr<LUpdateProcessor>(gApplicationProcessor);
         LApplication* application = LApplication::GetCurrent();
         return application ? application->GetUpdateProcessor() : RCPtr<LUpdateProcessor>();
     };

@@ -68,6 +68,9 @@ public:
     bool IsUpdateStarted() const { return mUpdateStarted; }
 
     static MainControlWindowOperations& GetWindowOperations();
+    // The application's update processor; the application sets it during
+    // start-up and clears it at its end.
+    static void SetUpdateProcessor(LUpdateProcessor* processor);
     // Where the screen finds its update processor; by default the running
     // application's.
     static std::function<RCPtr<LUpdateProcessor>()>& GetProcessorSource();

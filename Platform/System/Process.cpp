@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -155,6 +156,94 @@ int Process::Start(const std::vector<std::string>& arguments, pid_t& pid)
     if (error != 0) {
         pid = -1;
         return -error;
+    }
+    return 0;
+}
+
+int Process::RunWithOutput(const std::vector<std::string>& arguments, std::size_t maxBytes, std::string& output,
+                           int& exitCode, const std::function<void()>& waiting, int waitMs)
+{
+    output.clear();
+    exitCode = -1;
+    if (arguments.empty() || arguments[0].empty()) {
+        return -EINVAL;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return -errno;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t standard;
+    sigemptyset(&none);
+    sigemptyset(&standard);
+    sigaddset(&standard, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &standard);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    auto pointers = ArgumentPointers(arguments);
+    pid_t pid = -1;
+    const int error =
+        ::posix_spawnp(&pid, arguments[0].c_str(), &actions, &attributes, pointers.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (error != 0) {
+        ::close(fds[0]);
+        return -error;
+    }
+    bool tooLong = false;
+    char buffer[4096];
+    for (;;) {
+        pollfd entry{fds[0], POLLIN, 0};
+        const int ready = ::poll(&entry, 1, waitMs);
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (ready > 0) {
+            const ssize_t count = ::read(fds[0], buffer, sizeof buffer);
+            if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            if (count <= 0) {
+                break;
+            }
+            if (output.size() + static_cast<std::size_t>(count) > maxBytes) {
+                tooLong = true;
+                break;
+            }
+            output.append(buffer, static_cast<std::size_t>(count));
+            continue;
+        }
+        if (waiting) {
+            waiting();
+        }
+    }
+    ::close(fds[0]);
+    // The program may still run after its output was refused; it ends when
+    // its next write fails.
+    for (;;) {
+        int status = 0;
+        const pid_t result = ::waitpid(pid, &status, WNOHANG);
+        if (result == pid) {
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (result < 0 && errno != EINTR) {
+            break;
+        }
+        if (waiting) {
+            waiting();
+        }
+        ::poll(nullptr, 0, waitMs);
+    }
+    if (tooLong) {
+        output.clear();
+        return -EMSGSIZE;
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -28,6 +30,13 @@ public:
     // Waits for a started program; exitCode is its exit status, or 128 plus
     // the signal that ended it.
     static int Wait(pid_t pid, int& exitCode);
+    // Runs a program and collects what it writes to its standard output.
+    // While it runs, waiting (when given) is called at least every waitMs.
+    // Output beyond maxBytes is refused: reading stops, the program is left
+    // to end (its writes then fail) and the result is -EMSGSIZE with the
+    // output empty. exitCode as for Wait.
+    static int RunWithOutput(const std::vector<std::string>& arguments, std::size_t maxBytes, std::string& output,
+                             int& exitCode, const std::function<void()>& waiting = {}, int waitMs = 33);
     // Starts a program that runs on by itself in its own session; nothing is
     // left to collect. Fails when the program cannot be run.
     static int StartDetached(const std::vector<std::string>& arguments);

@@ -32,12 +32,8 @@ static int background(const char *path)
 {
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 630);
     cairo_t *cr = cairo_create(surface);
-    cairo_pattern_t *fill = cairo_pattern_create_linear(0, 0, 0, 630);
-    cairo_pattern_add_color_stop_rgb(fill, 0, 0.19, 0.20, 0.23);
-    cairo_pattern_add_color_stop_rgb(fill, 1, 0.09, 0.09, 0.11);
-    cairo_set_source(cr, fill);
+    cairo_set_source_rgb(cr, 0x1F / 255.0, 0x2B / 255.0, 0x38 / 255.0);
     cairo_paint(cr);
-    cairo_pattern_destroy(fill);
     cairo_set_source_rgb(cr, 0.85, 0.45, 0.10);
     cairo_rectangle(cr, 0, 96, 800, 3);
     cairo_fill(cr);

@@ -355,13 +355,15 @@ TEST_F(ControlsFixture, CheckedPartsThatAreMissingFailCreation)
     const RCPtr<LControlDescriptor> plainRows =
         Make({u"Framework.CheckedListBox", u"list", FixedLayout(0, 0, 100, 50), Looks(1), nullptr, nullptr,
               {RowTemplate(u"Framework.ListBoxItem")}});
-    for (const auto& descriptor : {withoutBox, plainRows}) {
+    const std::pair<RCPtr<LControlDescriptor>, const char*> cases[] = {{withoutBox, "templateItem has no checkBox"},
+                                                                        {plainRows, "list has a template"}};
+    for (const auto& [descriptor, expected] : cases) {
         RCPtr<LControl> control;
         try {
             app.factory->CreateControl(control, descriptor, nullptr);
             ADD_FAILURE() << "created";
         } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find("list"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
         }
     }
 }

@@ -13,7 +13,10 @@ namespace {
 
 using namespace TorvexTest;
 
-constexpr char kWindowMessage[] = "window is not part of this build";
+// Without a display the run ends where the window would open: exit 7,
+// unless a failed update chose 6 before.
+constexpr char kWindowMessage[] = "no window can be opened";
+constexpr int kExitNoWindow = 7;
 
 class TorvexUpdaterTest : public ::testing::Test {
 protected:
@@ -118,7 +121,7 @@ TEST_F(TorvexUpdaterTest, WithoutSilentTheUpdateRunsToItsEndBeforeTheProgramSays
 {
     StartSimulator({"--mode", "bootloader"});
     const ProgramResult result = Run({"-START_UPDATE_AUTOMATICALLY"});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, kExitNoWindow);
     EXPECT_NE(result.standardError.find(kWindowMessage), std::string::npos);
     ExpectImageWritten();
 }
@@ -246,7 +249,7 @@ TEST_P(SwitchTest, AppliesTheSwitches)
 {
     StartSimulator({"--version", GetParam().version});
     const ProgramResult result = Run(GetParam().arguments);
-    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(result.exitCode, GetParam().reachesWindow ? kExitNoWindow : 0) << result.standardError;
     EXPECT_EQ(EnterUpdateModeReceived(), GetParam().entersUpdateMode);
     EXPECT_EQ(result.standardError.find(kWindowMessage) != std::string::npos, GetParam().reachesWindow)
         << result.standardError;

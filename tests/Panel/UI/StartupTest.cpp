@@ -237,11 +237,11 @@ TEST_P(StoredSkinIndexTest, ChoosesASkinAndStoresIt)
     WriteDescription(DescriptionJson({SkinJson("Skin1"), SkinJson("Skin2"), SkinJson("Skin3")}));
     if (GetParam().stored)
         StoreSkinIndex(*GetParam().stored);
-    EXPECT_EQ(Start({}), 0) << standardError;
+    EXPECT_EQ(Start({}), 7) << standardError;
     EXPECT_TRUE(seen.reachedWindow);
     EXPECT_EQ(seen.skinIndex, GetParam().chosen);
     EXPECT_EQ(StoredSkinIndex(), std::optional<std::int32_t>(GetParam().chosen));
-    EXPECT_NE(standardError.find("window is not part of this build"), std::string::npos) << standardError;
+    EXPECT_NE(standardError.find("no window can be opened"), std::string::npos) << standardError;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StoredSkinIndexTest,
@@ -256,13 +256,13 @@ INSTANTIATE_TEST_SUITE_P(Table, StoredSkinIndexTest,
 TEST_F(StartupTest, AltF4PostsTheExitRequestUnlessTheSkinBindsIt)
 {
     WriteDescription(DescriptionJson({SkinJson("Skin1")}));
-    EXPECT_EQ(Start({}), 0) << standardError;
+    EXPECT_EQ(Start({}), 7) << standardError;
     EXPECT_EQ(seen.altF4, "NID_APP_EXIT_REQ");
 
     seen = Seen();
     WriteDescription(DescriptionJson({SkinJson(
         "Skin1", R"([{"id": "GHK.Main.NID_OPEN_APP_EDITOR_REQ", "strings": [{"lcid": 9, "text": "Alt+VKEY_F4"}]}])")}));
-    EXPECT_EQ(Start({}), 0) << standardError;
+    EXPECT_EQ(Start({}), 7) << standardError;
     EXPECT_EQ(seen.altF4, "NID_OPEN_APP_EDITOR_REQ") << "the skin's binding stays";
 }
 

@@ -1,0 +1,628 @@
+#include "KWFramework/Application/OSWindow.h"
+
+#include "KWFramework/Application/KeyCode.h"
+#include "KWFramework/Application/LFrameworkApp.h"
+#include "KWFramework/Application/LKeyParam.h"
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Application/StartupValues.h"
+#include "KWFramework/ControlBase/ApplicationServices.h"
+#include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/Notification/LNotification.h"
+#include "Platform/System/KeyValueStore.h"
+#include "Platform/Window/EventLoop.h"
+#include "Platform/Window/InputCodes.h"
+#include "Platform/Window/VideoSystem.h"
+#include "Platform/Window/WindowPlacement.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace KW {
+
+namespace {
+
+std::vector<OSWindow*>& Windows()
+{
+    static std::vector<OSWindow*> windows;
+    return windows;
+}
+
+std::thread::id& GuiThread()
+{
+    static std::thread::id id;
+    return id;
+}
+
+RectT<int> ToRect(const Platform::ScreenRect& r) { return {r.x, r.y, r.width, r.height}; }
+
+std::string Narrow(const WideString& text) { return Platform::Utf16ToUtf8(std::u16string_view(text.GetText())); }
+
+bool IsListed(OSWindow* window)
+{
+    const auto& windows = Windows();
+    return std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+} // namespace
+
+OSWindow* OSWindow::Create(const WideString& title, const RectT<int>& clientRect, const Style& style,
+                           std::string& error)
+{
+    if (!Platform::VideoSystem::IsStarted() &&
+        !Platform::VideoSystem::Start(Narrow(WideString(GetWindowClassName())), error))
+        return nullptr;
+    GuiThread() = std::this_thread::get_id();
+    Platform::WindowCreateParams params;
+    params.title = Narrow(title);
+    params.client = {clientRect.x, clientRect.y, clientRect.width, clientRect.height};
+    params.resizable = style.resizable;
+    params.owner = style.owner != nullptr ? style.owner->mNative.get() : nullptr;
+    auto window = new OSWindow();
+    window->mNative = Platform::NativeWindow::Create(params, window, error);
+    if (!window->mNative) {
+        delete window;
+        return nullptr;
+    }
+    Windows().push_back(window);
+    return window;
+}
+
+OSWindow* OSWindow::FromHandle(WindowHandle handle)
+{
+    for (OSWindow* window : Windows())
+        if (window->mNative->GetHandle() == handle)
+            return window;
+    return nullptr;
+}
+
+OSWindow* OSWindow::FromRootWindow(const LRootWindow* root)
+{
+    for (OSWindow* window : Windows())
+        if (window->mRootWindowRCPtr.Get() == root)
+            return window;
+    return nullptr;
+}
+
+void OSWindow::SyncForeignInvalidations()
+{
+    for (OSWindow* window : Windows())
+        if (window->mForeignInvalidation.exchange(false))
+            window->mNative->InvalidateAll();
+}
+
+OSWindow::~OSWindow()
+{
+    auto& windows = Windows();
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    if (mRootWindowRCPtr) {
+        // The root window forgets these services and lets its tree go.
+        const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+        mRootWindowRCPtr = nullptr;
+        root->SetRootControl(nullptr);
+        root->ReleaseInternalReferences();
+    }
+    mRenderContextRCPtr = nullptr;
+    mRendererRCPtr = nullptr;
+    mNative.reset();
+}
+
+KWRESULT OSWindow::Initialize(std::int32_t rendererKind)
+{
+    RectT<int> client{};
+    GetClientRect(client);
+    RCPtr<LRenderer> renderer;
+    LRenderer::Create(renderer, rendererKind, client, mNative.get());
+    return AttachRenderer(renderer);
+}
+
+KWRESULT OSWindow::AttachRenderer(const RCPtr<LRenderer>& renderer)
+{
+    if (!renderer)
+        return E_INVALIDARG;
+    mRendererRCPtr = renderer;
+    RectT<int> client{};
+    GetClientRect(client);
+    mRendererRCPtr->InitRenderContextInfo({0, 0, client.width, client.height}, mNative.get(), false,
+                                          mRenderContextRCPtr);
+    mRootWindowRCPtr = RCPtr<LRootWindow>(new LRootWindow(mRendererRCPtr, this));
+    PassWorkArea();
+    return 0;
+}
+
+void OSWindow::Show(bool show)
+{
+    if (show)
+        mNative->Show();
+    else
+        mNative->Hide();
+}
+
+bool OSWindow::IsMainWindow() const
+{
+    const std::vector<LRootWindow*>& roots = GetRootWindows();
+    return mRootWindowRCPtr && !roots.empty() && roots.front() == mRootWindowRCPtr.Get();
+}
+
+void OSWindow::Destroy()
+{
+    if (mDestroyed)
+        return;
+    mDestroyed = true;
+    if (IsMainWindow() && mNative->GetOwner() == nullptr)
+        SavePlacement();
+    delete this;
+}
+
+void OSWindow::SavePlacement()
+{
+    if (gFrameworkApp == nullptr)
+        return;
+    Platform::WindowPlacement placement;
+    switch (mNative->GetShowState()) {
+    case Platform::ShowState::Minimized:
+        placement.showCommand = Platform::WindowPlacement::kShowMinimized;
+        break;
+    case Platform::ShowState::Maximized:
+        placement.showCommand = Platform::WindowPlacement::kShowMaximized;
+        break;
+    case Platform::ShowState::Normal:
+        placement.showCommand = Platform::WindowPlacement::kShowNormal;
+        break;
+    }
+    placement.SetNormalRect(placement.showCommand == Platform::WindowPlacement::kShowNormal
+                                ? mNative->GetFrameRect()
+                                : mNative->GetNormalFrameRect());
+    Platform::KeyValueStore store(
+        Platform::KeyValueStore::ProfileFilePath(Narrow(gFrameworkApp->GetCompanyName()),
+                                                 Narrow(gFrameworkApp->GetProductName())));
+    store.Load();
+    store.Set(Narrow(WideString(GetWindowClassName())), "WP", placement.ToBytes());
+    store.Save();
+}
+
+void OSWindow::PassWorkArea()
+{
+    if (!mRootWindowRCPtr)
+        return;
+    mRootWindowRCPtr->SetWorkArea(ToRect(mNative->GetFrameRect()),
+                                  ToRect(Platform::VideoSystem::GetWorkArea(mNative->GetDisplayIndex())));
+}
+
+bool OSWindow::IsOutsideClient(std::int32_t x, std::int32_t y) const
+{
+    const Platform::ScreenRect client = mNative->GetClientRect();
+    return x < 0 || y < 0 || x >= client.width || y >= client.height;
+}
+
+// --- IWindowOSServices -----------------------------------------------------------------
+
+KWRESULT OSWindow::SetWindowText(const WideString& text)
+{
+    mNative->SetTitle(Narrow(text));
+    return 0;
+}
+
+KWRESULT OSWindow::InvalidateAll()
+{
+    if (std::this_thread::get_id() != GuiThread()) {
+        mForeignInvalidation = true;
+        return 0;
+    }
+    mNative->InvalidateAll();
+    return 0;
+}
+
+KWRESULT OSWindow::InvalidateRect(const RectT<int>& rect)
+{
+    if (std::this_thread::get_id() != GuiThread()) {
+        mForeignInvalidation = true;
+        return 0;
+    }
+    mNative->Invalidate({rect.x, rect.y, rect.width, rect.height});
+    return 0;
+}
+
+KWRESULT OSWindow::GetClientRect(RectT<int>& rect)
+{
+    const Platform::ScreenRect client = mNative->GetClientRect();
+    rect = {0, 0, client.width, client.height};
+    return 0;
+}
+
+KWRESULT OSWindow::ScreenToClient(PointT<int>& out, const PointT<int>& point)
+{
+    const Platform::ScreenRect client = mNative->GetClientRect();
+    out = {point.x - client.x, point.y - client.y};
+    return 0;
+}
+
+KWRESULT OSWindow::ClientToScreen(PointT<int>& out, const PointT<int>& point)
+{
+    const Platform::ScreenRect client = mNative->GetClientRect();
+    out = {point.x + client.x, point.y + client.y};
+    return 0;
+}
+
+KWRESULT OSWindow::SetWindowRect(const RectT<int>& clientRect)
+{
+    mNative->SetClientRect({clientRect.x, clientRect.y, clientRect.width, clientRect.height});
+    return 0;
+}
+
+bool OSWindow::ShowWindow(std::int32_t showCommand)
+{
+    const bool wasVisible = mNative->IsVisible();
+    switch (showCommand) {
+    case 0:
+        mNative->Hide();
+        break;
+    case 2:
+    case 6:
+    case 7:
+        mNative->Minimize();
+        break;
+    case 3:
+        mNative->Maximize();
+        break;
+    case 9:
+        mNative->Restore();
+        mNative->Show();
+        break;
+    default:
+        mNative->Show();
+        break;
+    }
+    return wasVisible;
+}
+
+KWRESULT OSWindow::RedrawWindow()
+{
+    if (!mNative->IsVisible())
+        return E_FAIL;
+    mNative->InvalidateAll();
+    mNative->PaintNow();
+    return 0;
+}
+
+KWRESULT OSWindow::BringWindowToTop()
+{
+    mNative->Raise();
+    return 0;
+}
+
+KWRESULT OSWindow::SetTopMost(bool topMost)
+{
+    mNative->SetTopMost(topMost);
+    return 0;
+}
+
+KWRESULT OSWindow::EndModal(KWRESULT result)
+{
+    if (mInModalLoop) {
+        mModalResult = result;
+        mInModalLoop = false;
+        return 0;
+    }
+    Destroy();
+    return 0;
+}
+
+KWRESULT OSWindow::RunModalLoop()
+{
+    OSWindow* owner = nullptr;
+    if (Platform::NativeWindow* native = mNative->GetOwner())
+        for (OSWindow* window : Windows())
+            if (window->mNative.get() == native)
+                owner = window;
+    const bool ownerWasEnabled = owner != nullptr && owner->mNative->IsEnabled();
+    if (ownerWasEnabled)
+        owner->mNative->SetEnabled(false);
+    mNative->SetEnabled(true);
+    mInModalLoop = true;
+    mModalResult = 0;
+    if (!mNative->IsVisible())
+        mNative->Show();
+    mNative->Activate();
+    Platform::EventLoop::Run([this] { return mInModalLoop; });
+    // A quit request ends every loop: the modal result is then -1.
+    const KWRESULT result = mInModalLoop ? -1 : mModalResult;
+    mInModalLoop = false;
+    if (owner != nullptr && IsListed(owner)) {
+        if (ownerWasEnabled)
+            owner->mNative->SetEnabled(true);
+        if (IsActive())
+            owner->mNative->Activate();
+    }
+    Destroy();
+    return result;
+}
+
+bool OSWindow::IsActive() { return mNative->IsActive(); }
+
+bool OSWindow::HasFocus() { return mNative->HasInputFocus(); }
+
+KWRESULT OSWindow::SetFocus()
+{
+    mNative->Focus();
+    return 0;
+}
+
+CursorHandle OSWindow::SetCursor(CursorHandle cursor)
+{
+    if (cursor == mNative->GetCursor())
+        return cursor;
+    return mNative->SetCursor(cursor);
+}
+
+PointT<int> OSWindow::GetCursorPos()
+{
+    if (!mNativeCapture) {
+        std::int32_t x = 0, y = 0;
+        Platform::VideoSystem::GetGlobalMouseState(x, y);
+        ScreenToClient(mLastPoint, {x, y});
+    }
+    return mLastPoint;
+}
+
+std::int32_t OSWindow::GetMouseButtonState()
+{
+    if (mNativeCapture)
+        return mButtons;
+    std::int32_t x = 0, y = 0;
+    mButtons = Platform::VideoSystem::GetGlobalMouseState(x, y);
+    return mButtons;
+}
+
+WindowHandle OSWindow::GetWindowHandle() { return mNative->GetHandle(); }
+
+WindowHandle OSWindow::GetParent()
+{
+    Platform::NativeWindow* owner = mNative->GetOwner();
+    return owner != nullptr ? owner->GetHandle() : 0;
+}
+
+KWRESULT OSWindow::SetTextInputState(bool, bool, const WideString&)
+{
+    // Text input stays on for every window; nothing to tell the desktop.
+    return 0;
+}
+
+KWRESULT OSWindow::GetDpi(std::int32_t& dpiX, std::int32_t& dpiY)
+{
+    dpiX = dpiY = Platform::VideoSystem::GetDpi();
+    return 0;
+}
+
+// --- Native events --------------------------------------------------------------------------
+
+void OSWindow::OnPaint(const std::vector<Platform::ScreenRect>& rects)
+{
+    if (!mRootWindowRCPtr || !mRendererRCPtr || !mRenderContextRCPtr)
+        return;
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    RectList dirty;
+    root->CollectDirtyRegion(dirty);
+    for (const Platform::ScreenRect& r : rects)
+        dirty.Add({r.x, r.y, r.x + r.width, r.y + r.height});
+    RectT<int> client{};
+    GetClientRect(client);
+    mRenderContextRCPtr->SetViewport(client);
+    mRenderContextRCPtr->GetDirtyRegion().CopyFrom(dirty);
+    const ConstRCPtr<LRenderContextInfo> context(mRenderContextRCPtr.Get());
+    mRendererRCPtr->RenderStart(context);
+    root->PaintDirtyRegion(dirty);
+    mRendererRCPtr->RenderFinish(context);
+}
+
+void OSWindow::OnMouseButton(Platform::MouseAction action, std::int32_t button, std::int32_t x, std::int32_t y,
+                             std::uint32_t modifiers)
+{
+    if (!mRootWindowRCPtr)
+        return;
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    mLastPoint = {x, y};
+    if (action == Platform::MouseAction::Release) {
+        mButtons &= ~button;
+        if (IsOutsideClient(x, y) && mButtons == 0 && mPressCount != 0) {
+            mPressCount = 0;
+            mNativeCapture = false;
+            root->DispatchMouseButton(1, button, static_cast<std::int32_t>(modifiers), mLastPoint, 0);
+            mNative->CaptureMouse(false);
+            return;
+        }
+        root->DispatchMouseButton(1, button, static_cast<std::int32_t>(modifiers), mLastPoint, 0);
+        if (mButtons == 0)
+            mNative->CaptureMouse(false);
+        return;
+    }
+    if (!root->GetFocusedControl()) {
+        mNative->Focus();
+        root->RestoreFocus();
+    }
+    mButtons |= button;
+    if (mPressCount++ == 0 && !mNativeCapture)
+        mNativeCapture = true;
+    // The pointer's events keep coming while a button is down.
+    mNative->CaptureMouse(true);
+    root->DispatchMouseButton(action == Platform::MouseAction::Press ? 0 : 2, button,
+                              static_cast<std::int32_t>(modifiers), mLastPoint, 0);
+}
+
+void OSWindow::OnMouseMove(std::int32_t x, std::int32_t y, std::uint32_t modifiers)
+{
+    if (!mRootWindowRCPtr)
+        return;
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    if (mNativeCapture) {
+        if (mButtons == 0 && IsOutsideClient(x, y)) {
+            mNativeCapture = false;
+            mPressCount = 0;
+            mNative->CaptureMouse(false);
+        }
+    } else if (IsActive() && !IsOutsideClient(x, y)) {
+        mNativeCapture = true;
+    }
+    mLastPoint = {x, y};
+    root->DispatchMouseMove(mLastPoint, static_cast<std::int32_t>(modifiers), 0);
+}
+
+void OSWindow::OnMouseLeave()
+{
+    if (!mRootWindowRCPtr || mButtons != 0)
+        return;
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    mNativeCapture = false;
+    mPressCount = 0;
+    // A point outside the client area: the hover ends.
+    mLastPoint = {-1, -1};
+    root->DispatchMouseMove(mLastPoint, 0, 0);
+}
+
+std::int32_t OSWindow::AccumulateWheel(std::int32_t delta, bool horizontal)
+{
+    std::int32_t& sum = mWheelRemainder[horizontal ? 1 : 0];
+    sum += delta;
+    std::int32_t direction = -1;
+    if (sum >= 120) {
+        while (sum >= 120)
+            sum -= 120;
+        direction = horizontal ? 3 : 1;
+    } else if (sum <= -120) {
+        while (sum <= -120)
+            sum += 120;
+        direction = horizontal ? 2 : 0;
+    }
+    return direction;
+}
+
+void OSWindow::OnMouseWheel(std::int32_t delta, bool horizontal, std::int32_t x, std::int32_t y,
+                            std::uint32_t modifiers)
+{
+    const std::int32_t direction = AccumulateWheel(delta, horizontal);
+    if (direction < 0 || !mRootWindowRCPtr)
+        return;
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    mLastPoint = {x, y};
+    root->DispatchMouseWheel(mLastPoint, static_cast<std::int32_t>(modifiers), direction);
+}
+
+void OSWindow::OnKey(std::int32_t virtualKey, bool pressed, bool repeat, std::uint32_t modifiers)
+{
+    if (!mRootWindowRCPtr || virtualKey == 0)
+        return;
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    const KeyCode key =
+        KeyCode::FromKeyMessage(virtualKey, pressed, pressed ? repeat : true, static_cast<std::int32_t>(modifiers));
+    root->DispatchKey(LKeyParam::Create(key, true));
+}
+
+void OSWindow::OnCharacter(char16_t character, std::uint32_t modifiers)
+{
+    if (!mRootWindowRCPtr)
+        return;
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    root->DispatchKey(LKeyParam::Create(KeyCode::FromCharacter(character, static_cast<std::int32_t>(modifiers)), true));
+}
+
+void OSWindow::OnFocusGained()
+{
+    if (const RCPtr<LRootWindow> root = mRootWindowRCPtr)
+        root->RestoreFocus();
+}
+
+void OSWindow::OnFocusLost()
+{
+    if (mNativeCapture) {
+        mNativeCapture = false;
+        mPressCount = 0;
+        mNative->CaptureMouse(false);
+        if (mRootWindowRCPtr)
+            mRootWindowRCPtr->CaptureLost();
+    }
+    if (const RCPtr<LRootWindow> root = mRootWindowRCPtr)
+        root->KillFocus();
+}
+
+void OSWindow::OnMoved()
+{
+    if (!mRootWindowRCPtr)
+        return;
+    if (mOffScreen) {
+        mRootWindowRCPtr->SetRepaintAll();
+        mOffScreen = false;
+    }
+    const Platform::ScreenRect frame = mNative->GetFrameRect();
+    const Platform::ScreenRect screen = Platform::VideoSystem::GetVirtualScreen();
+    if (frame.x < screen.x || frame.y < screen.y || frame.x + frame.width > screen.x + screen.width ||
+        frame.y + frame.height > screen.y + screen.height)
+        mOffScreen = true;
+    PassWorkArea();
+}
+
+void OSWindow::OnResized(std::int32_t width, std::int32_t height)
+{
+    if (!mRootWindowRCPtr)
+        return;
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    root->WindowResized({width, height});
+    root->SetRepaintAll();
+    if (mRenderContextRCPtr)
+        mRenderContextRCPtr->SetViewport({0, 0, width, height});
+}
+
+void OSWindow::OnShowStateChanged(Platform::ShowState) { PassWorkArea(); }
+
+void OSWindow::OnCloseRequested()
+{
+    if (!mRootWindowRCPtr)
+        return;
+    if (IsMainWindow()) {
+        const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue();
+        if (queue)
+            queue->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ"));
+        return;
+    }
+    mRootWindowRCPtr->RequestClose();
+}
+
+void OSWindow::OnFilesDropped(const std::vector<std::string>& paths, std::int32_t x, std::int32_t y)
+{
+    if (!mRootWindowRCPtr || paths.empty())
+        return;
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    std::vector<WideString> wide;
+    for (const std::string& path : paths) {
+        const std::u16string text = Platform::Utf8ToUtf16(path);
+        wide.emplace_back(text.c_str());
+    }
+    root->BeginFileDrag(wide);
+    if (root->FileDragOver({x, y}))
+        root->DropFiles();
+    root->EndFileDrag();
+}
+
+void OSWindow::OnDisplayChanged()
+{
+    if (const RCPtr<LRootWindow> root = mRootWindowRCPtr) {
+        root->SyncWindowRect();
+        const int dpi = Platform::VideoSystem::GetDpi();
+        root->SetDpi(dpi, dpi);
+    }
+}
+
+void OSWindow::LimitToRootControl()
+{
+    if (!mRootWindowRCPtr)
+        return;
+    const Platform::ScreenRect client = mNative->GetClientRect();
+    PointT<int> size{client.width, client.height};
+    mRootWindowRCPtr->LimitClientSize(size);
+    if (mNative->IsResizable()) {
+        mNative->SetSizeLimits(1, 1, 0, 0);
+    }
+    if (size.x != client.width || size.y != client.height)
+        mNative->SetClientRect({client.x, client.y, size.x, size.y});
+}
+
+} // namespace KW

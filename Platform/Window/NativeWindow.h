@@ -1,0 +1,174 @@
+#pragma once
+
+#include "Platform/Graphics/PresentTarget.h"
+#include "Platform/Window/Cursors.h"
+#include "Platform/Window/VideoSystem.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace Platform {
+
+enum class MouseAction { Press, Release, DoubleClick };
+enum class ShowState { Normal, Minimized, Maximized };
+
+// What a window reports, in the form the framework's window expects:
+// points in client coordinates, buttons 1 left, 2 middle, 4 right, and the
+// modifier bits of InputCodes.h (mouse events and characters without side
+// bits). Called on the GUI thread from the event loop; a window that is
+// disabled receives no input calls.
+class WindowListener {
+public:
+    virtual ~WindowListener() = default;
+    // Paint the rectangles (client coordinates) into the window, which is a
+    // PresentTarget; what was copied is shown when this returns.
+    virtual void OnPaint(const std::vector<ScreenRect>& rects) = 0;
+    virtual void OnMouseButton(MouseAction, std::int32_t /*button*/, std::int32_t /*x*/, std::int32_t /*y*/,
+                               std::uint32_t /*modifiers*/) {}
+    virtual void OnMouseMove(std::int32_t /*x*/, std::int32_t /*y*/, std::uint32_t /*modifiers*/) {}
+    // The pointer left the client area.
+    virtual void OnMouseLeave() {}
+    // Wheel delta in steps of 120 per notch; positive is away from the user
+    // (vertical) or to the right (horizontal).
+    virtual void OnMouseWheel(std::int32_t /*delta*/, bool /*horizontal*/, std::int32_t /*x*/, std::int32_t /*y*/,
+                              std::uint32_t /*modifiers*/) {}
+    virtual void OnKey(std::int32_t /*virtualKey*/, bool /*pressed*/, bool /*repeat*/, std::uint32_t /*modifiers*/) {}
+    // One UTF-16 code unit of typed text.
+    virtual void OnCharacter(char16_t, std::uint32_t /*modifiers*/) {}
+    virtual void OnFocusGained() {}
+    virtual void OnFocusLost() {}
+    virtual void OnMoved() {}
+    virtual void OnResized(std::int32_t /*width*/, std::int32_t /*height*/) {}
+    virtual void OnShowStateChanged(ShowState) {}
+    virtual void OnCloseRequested() {}
+    // Whole paths of files dropped at a client point.
+    virtual void OnFilesDropped(const std::vector<std::string>& /*paths*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
+    virtual void OnDisplayChanged() {}
+};
+
+struct WindowCreateParams {
+    std::string title; // UTF-8
+    // The client area on the screen; x and y may be kCentred.
+    ScreenRect client{kCentred, kCentred, 640, 480};
+    bool resizable = false;
+    // A window over its owner (kept above it, modal while the owner is
+    // disabled).
+    class NativeWindow* owner = nullptr;
+    static constexpr std::int32_t kCentred = INT32_MIN;
+};
+
+// One SDL window. It is the PresentTarget of its renderer: painted
+// rectangles are copied into the window surface and shown together when the
+// paint ends. It keeps its own update region (invalidations and exposures),
+// painted by the event loop. GUI thread only.
+class NativeWindow : public PresentTarget {
+public:
+    static std::unique_ptr<NativeWindow> Create(const WindowCreateParams& params, WindowListener* listener,
+                                                std::string& error);
+    ~NativeWindow() override;
+    NativeWindow(const NativeWindow&) = delete;
+    NativeWindow& operator=(const NativeWindow&) = delete;
+
+    static NativeWindow* FromSdlId(std::uint32_t id);
+    // Every window, in the order they were made.
+    static const std::vector<NativeWindow*>& GetAll();
+
+    void SetListener(WindowListener* listener) { mListener = listener; }
+    WindowListener* GetListener() const { return mListener; }
+
+    // The X11 window id, or another number that names the window.
+    std::uintptr_t GetHandle() const;
+    NativeWindow* GetOwner() const { return mOwner; }
+
+    void SetTitle(std::string_view utf8);
+    std::string GetTitle() const;
+
+    // The client area in screen coordinates, and the frame around it
+    // (0 when the window manager tells nothing).
+    ScreenRect GetClientRect() const;
+    void GetBorders(std::int32_t& left, std::int32_t& top, std::int32_t& right, std::int32_t& bottom) const;
+    // The window with its frame.
+    ScreenRect GetFrameRect() const;
+    void SetClientRect(const ScreenRect& rect);
+    // The frame rectangle of the normal (neither minimised nor maximised)
+    // window, tracked from moves and sizes.
+    ScreenRect GetNormalFrameRect() const { return mNormalFrame; }
+    // Limits of the client size; 0 leaves a side free.
+    void SetSizeLimits(std::int32_t minWidth, std::int32_t minHeight, std::int32_t maxWidth, std::int32_t maxHeight);
+    bool IsResizable() const;
+
+    void Show();
+    void Hide();
+    bool IsVisible() const;
+    void Minimize();
+    void Maximize();
+    void Restore();
+    ShowState GetShowState() const;
+
+    // Raises the window and gives it the keyboard focus (raising alone gives
+    // no focus without a window manager).
+    void Activate();
+    void Raise();
+    void Focus();
+    bool HasInputFocus() const;
+    // Whether the window counts as the active one: it got the focus, or the
+    // user pressed a button on it since.
+    bool IsActive() const { return mActive; }
+    void SetTopMost(bool topMost);
+
+    void SetEnabled(bool enabled) { mEnabled = enabled; }
+    bool IsEnabled() const { return mEnabled; }
+
+    // The cursor over this window; returns the one before.
+    CursorId SetCursor(CursorId cursor);
+    CursorId GetCursor() const { return mCursor; }
+    // ARGB, not premultiplied.
+    void SetIcon(const std::uint32_t* argb, std::int32_t width, std::int32_t height);
+    // Best effort: the pointer's events keep coming here while it is outside.
+    void CaptureMouse(bool capture);
+    int GetDisplayIndex() const;
+
+    // Update region, client coordinates.
+    void Invalidate(const ScreenRect& rect);
+    void InvalidateAll();
+    bool HasPendingPaint() const { return !mUpdate.empty(); }
+    // Paints the update region now, when the window is shown.
+    void PaintNow();
+    // Shows the last painted frame again (waits that pump no events).
+    void Represent();
+
+    void CopyFrom(const Surface& surface, std::int32_t x, std::int32_t y, std::int32_t width,
+                  std::int32_t height) override;
+
+    // Event loop use: one SDL event for this window. Input is dropped when
+    // dropInput is set or the window is disabled.
+    void HandleEvent(const SDL_Event& event, bool dropInput);
+
+private:
+    NativeWindow() = default;
+    void Present();
+    void TrackNormalRect();
+    bool IsInputEvent(const SDL_Event& event) const;
+
+    SDL_Window* mWindow = nullptr;
+    std::uint32_t mId = 0;
+    WindowListener* mListener = nullptr;
+    NativeWindow* mOwner = nullptr;
+    std::vector<ScreenRect> mUpdate;
+    std::vector<ScreenRect> mCopied;
+    ScreenRect mNormalFrame;
+    CursorId mCursor = 0;
+    bool mActive = false;
+    bool mEnabled = true;
+    bool mPainting = false;
+    bool mCaptured = false;
+    std::vector<std::string> mDropped;
+};
+
+} // namespace Platform

@@ -1,0 +1,276 @@
+#include "Platform/Window/VideoSystem.h"
+
+#include "Platform/Window/Cursors.h"
+#include "Platform/Window/InputCodes.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+
+namespace Platform {
+
+namespace {
+
+bool gStarted = false;
+bool gX11 = false;
+int gDpi = 0;
+int gCursorCounter = 0;
+
+bool InitVideo(const char* driver)
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+int ReadXftDpi()
+{
+    if (!gX11)
+        return 96;
+    // A connection of our own: SDL's is not ours to read resources from.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 96;
+    const char* resources = XResourceManagerString(display);
+    const auto dpi = VideoSystem::ParseXftDpi(resources != nullptr ? resources : "");
+    XCloseDisplay(display);
+    return dpi.value_or(96);
+}
+
+} // namespace
+
+bool VideoSystem::Start(std::string_view windowClass, std::string& error)
+{
+    if (gStarted)
+        return true;
+    const std::string className(windowClass);
+    if (!className.empty())
+        ::setenv("SDL_VIDEO_X11_WMCLASS", className.c_str(), 1);
+    // Typed text is looked up in the user's character set; the C locale
+    // would give none beyond ASCII. Numbers are never formatted through the
+    // locale, so only the character type is taken.
+    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+    if (ctype == nullptr || std::string_view(ctype) == "C")
+        std::setlocale(LC_CTYPE, "");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    bool started = false;
+    if (requested != nullptr && *requested != '\0') {
+        started = InitVideo(requested);
+    } else {
+        started = InitVideo("x11");
+        std::string x11Error = started ? std::string() : std::string(SDL_GetError());
+        if (!started) {
+            started = InitVideo(nullptr);
+            // Drivers that show nothing on a screen are only taken when asked for.
+            const char* chosen = started ? SDL_GetCurrentVideoDriver() : nullptr;
+            if (chosen != nullptr && (std::string_view(chosen) == "offscreen" || std::string_view(chosen) == "dummy" ||
+                                      std::string_view(chosen) == "evdev")) {
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                started = false;
+                SDL_SetError("%s", x11Error.c_str());
+            }
+        }
+        if (!started && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+            SDL_SetError("no display is named (DISPLAY is not set)");
+    }
+    if (!started) {
+        error = SDL_GetError();
+        if (error.empty())
+            error = "no display";
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    gX11 = driver != nullptr && std::string_view(driver) == "x11";
+    gStarted = true;
+    gDpi = 0;
+    gCursorCounter = 0;
+    return true;
+}
+
+bool VideoSystem::IsStarted() { return gStarted; }
+
+void VideoSystem::Stop()
+{
+    if (!gStarted)
+        return;
+    Cursors::FreeAll();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    gStarted = false;
+    gX11 = false;
+}
+
+bool VideoSystem::IsX11() { return gX11; }
+
+ScreenRect VideoSystem::GetDisplayBounds(int displayIndex)
+{
+    SDL_Rect r{};
+    if (!gStarted || SDL_GetDisplayBounds(displayIndex, &r) != 0)
+        return {};
+    return {r.x, r.y, r.w, r.h};
+}
+
+int VideoSystem::GetDisplayCount() { return gStarted ? std::max(SDL_GetNumVideoDisplays(), 0) : 0; }
+
+ScreenRect VideoSystem::GetVirtualScreen()
+{
+    const int count = GetDisplayCount();
+    if (count == 0)
+        return {};
+    ScreenRect all = GetDisplayBounds(0);
+    for (int i = 1; i < count; ++i) {
+        const ScreenRect r = GetDisplayBounds(i);
+        const std::int32_t right = std::max(all.x + all.width, r.x + r.width);
+        const std::int32_t bottom = std::max(all.y + all.height, r.y + r.height);
+        all.x = std::min(all.x, r.x);
+        all.y = std::min(all.y, r.y);
+        all.width = right - all.x;
+        all.height = bottom - all.y;
+    }
+    return all;
+}
+
+ScreenRect VideoSystem::GetWorkArea(int displayIndex)
+{
+    SDL_Rect r{};
+    if (!gStarted || SDL_GetDisplayUsableBounds(displayIndex, &r) != 0)
+        return GetDisplayBounds(displayIndex);
+    return {r.x, r.y, r.w, r.h};
+}
+
+std::optional<int> VideoSystem::ParseXftDpi(std::string_view resources)
+{
+    constexpr std::string_view kName = "Xft.dpi:";
+    std::size_t start = 0;
+    while (start < resources.size()) {
+        std::size_t end = resources.find('\n', start);
+        if (end == std::string_view::npos)
+            end = resources.size();
+        std::string_view line = resources.substr(start, end - start);
+        start = end + 1;
+        if (line.substr(0, kName.size()) != kName)
+            continue;
+        line.remove_prefix(kName.size());
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        double value = 0;
+        const auto [ptr, ec] = std::from_chars(line.data(), line.data() + line.size(), value);
+        if (ec != std::errc() || ptr == line.data() || value < 24 || value > 960)
+            return std::nullopt;
+        return static_cast<int>(value + 0.5);
+    }
+    return std::nullopt;
+}
+
+int VideoSystem::GetDpi()
+{
+    if (gDpi == 0)
+        gDpi = ReadXftDpi();
+    return gDpi;
+}
+
+void VideoSystem::RefreshDpi() { gDpi = 0; }
+
+namespace {
+
+SDL_Scancode ScancodeOfVirtualKey(std::int32_t key)
+{
+    if (key >= 'A' && key <= 'Z')
+        return SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(key - 'A' + 'a'));
+    if (key >= '0' && key <= '9')
+        return SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(key));
+    for (int scan = 0; scan < SDL_NUM_SCANCODES; ++scan)
+        if (VirtualKeyFromSdl(0, scan, true) == key)
+            return static_cast<SDL_Scancode>(scan);
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+} // namespace
+
+bool VideoSystem::IsKeyDown(std::int32_t key)
+{
+    if (!gStarted)
+        return false;
+    const SDL_Keymod mod = SDL_GetModState();
+    switch (key) {
+    case 0x10:
+        return (mod & KMOD_SHIFT) != 0;
+    case 0x11:
+        return (mod & KMOD_CTRL) != 0;
+    case 0x12:
+        return (mod & KMOD_ALT) != 0;
+    case 0x01:
+    case 0x02:
+    case 0x04: {
+        int x = 0, y = 0;
+        const std::int32_t buttons = GetGlobalMouseState(x, y);
+        return (buttons & (key == 0x01 ? kButtonLeft : key == 0x02 ? kButtonRight : kButtonMiddle)) != 0;
+    }
+    default:
+        break;
+    }
+    const SDL_Scancode scan = ScancodeOfVirtualKey(key);
+    if (scan == SDL_SCANCODE_UNKNOWN)
+        return false;
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    return scan < count && state[scan] != 0;
+}
+
+bool VideoSystem::IsKeyToggled(std::int32_t key)
+{
+    if (!gStarted)
+        return false;
+    const SDL_Keymod mod = SDL_GetModState();
+    switch (key) {
+    case 0x14:
+        return (mod & KMOD_CAPS) != 0;
+    case 0x90:
+        return (mod & KMOD_NUM) != 0;
+    case 0x91:
+        return (mod & KMOD_SCROLL) != 0;
+    default:
+        return false;
+    }
+}
+
+std::int32_t VideoSystem::GetGlobalMouseState(std::int32_t& x, std::int32_t& y)
+{
+    x = y = 0;
+    if (!gStarted)
+        return 0;
+    int gx = 0, gy = 0;
+    const Uint32 state = SDL_GetGlobalMouseState(&gx, &gy);
+    x = gx;
+    y = gy;
+    std::int32_t buttons = 0;
+    if (state & SDL_BUTTON_LMASK)
+        buttons |= kButtonLeft;
+    if (state & SDL_BUTTON_MMASK)
+        buttons |= kButtonMiddle;
+    if (state & SDL_BUTTON_RMASK)
+        buttons |= kButtonRight;
+    return buttons;
+}
+
+bool VideoSystem::WarpMouse(std::int32_t x, std::int32_t y)
+{
+    return gStarted && SDL_WarpMouseGlobal(x, y) == 0;
+}
+
+int VideoSystem::ShowCursor(bool show)
+{
+    gCursorCounter += show ? 1 : -1;
+    if (gStarted)
+        SDL_ShowCursor(gCursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    return gCursorCounter;
+}
+
+} // namespace Platform

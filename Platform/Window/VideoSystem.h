@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+struct ScreenRect {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool operator==(const ScreenRect&) const = default;
+    bool Contains(std::int32_t px, std::int32_t py) const
+    {
+        return px >= x && py >= y && px < x + width && py < y + height;
+    }
+};
+
+// The video side of SDL: started once, with the first window, and stopped
+// at exit. X11 comes first, because placement and activation need it;
+// other drivers are SDL's choice, and SDL_VIDEODRIVER overrides both. SDL's
+// own signal handlers stay off (the program has its own signal thread) and
+// closing the last window does not quit. GUI thread only.
+class VideoSystem {
+public:
+    // Names the X11 window class (set before video starts). False, with the
+    // reason, when no display can be opened.
+    static bool Start(std::string_view windowClass, std::string& error);
+    static bool IsStarted();
+    static void Stop();
+    static bool IsX11();
+
+    // The bounding rectangle of all monitors; {0, 0, 0, 0} before Start.
+    static ScreenRect GetVirtualScreen();
+    // The usable area of a monitor (the primary one for index 0).
+    static ScreenRect GetWorkArea(int displayIndex = 0);
+    static ScreenRect GetDisplayBounds(int displayIndex);
+    static int GetDisplayCount();
+
+    // The desktop's text scaling: the X resource "Xft.dpi", else 96; read
+    // once and again after RefreshDpi.
+    static int GetDpi();
+    static void RefreshDpi();
+    // "Xft.dpi" of an X resource text (several "name:\tvalue" lines), or
+    // nothing when absent or not a number in 24..960.
+    static std::optional<int> ParseXftDpi(std::string_view resources);
+
+    // Keyboard and pointer state at this moment. Virtual keys 16, 17, 18
+    // are Shift, Ctrl and Alt; others by their key.
+    static bool IsKeyDown(std::int32_t virtualKey);
+    static bool IsKeyToggled(std::int32_t virtualKey);
+    // Buttons held (1 left, 2 middle, 4 right) and the pointer on the screen.
+    static std::int32_t GetGlobalMouseState(std::int32_t& x, std::int32_t& y);
+    static bool WarpMouse(std::int32_t x, std::int32_t y);
+    static int ShowCursor(bool show);
+};
+
+} // namespace Platform

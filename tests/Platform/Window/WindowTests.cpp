@@ -1,0 +1,357 @@
+#include "Platform/Graphics/Surface.h"
+#include "Platform/Window/ClipboardText.h"
+#include "Platform/Window/EventLoop.h"
+#include "Platform/Window/InputCodes.h"
+#include "Platform/Window/NativeWindow.h"
+#include "Platform/Window/SplashScreen.h"
+#include "Platform/Window/VideoSystem.h"
+
+#include "Support/ChildProgram.h"
+#include "Support/GuiTestSupport.h"
+#include "Support/TorvexTestSupport.h"
+#include "Support/XvfbDisplay.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+using namespace Platform;
+using namespace std::chrono_literals;
+using TestSupport::RunTool;
+using TestSupport::Screenshot;
+
+constexpr const char* kClass = "TorvexProbe";
+constexpr std::uint32_t kBackground = 0xFF203A5C;
+
+// Records what the window reports, one line per call, and paints one
+// colour.
+class Probe : public WindowListener {
+public:
+    void OnPaint(const std::vector<ScreenRect>& rects) override
+    {
+        const ScreenRect client = window->GetClientRect();
+        auto surface = Surface::Create(client.width, client.height);
+        surface->FillRect(0, 0, client.width, client.height, kBackground);
+        surface->Flush();
+        for (const ScreenRect& r : rects)
+            window->CopyFrom(*surface, r.x, r.y, r.width, r.height);
+        ++paints;
+    }
+    void OnMouseButton(MouseAction action, std::int32_t button, std::int32_t x, std::int32_t y,
+                       std::uint32_t modifiers) override
+    {
+        const char* name = action == MouseAction::Press ? "press" : action == MouseAction::Release ? "release" : "double";
+        Log() << name << " " << button << " " << x << "," << y << " m" << modifiers;
+        Flush();
+    }
+    void OnMouseWheel(std::int32_t delta, bool horizontal, std::int32_t, std::int32_t, std::uint32_t) override
+    {
+        Log() << (horizontal ? "hwheel " : "wheel ") << delta;
+        Flush();
+    }
+    void OnMouseLeave() override
+    {
+        Log() << "leave";
+        Flush();
+    }
+    void OnKey(std::int32_t key, bool pressed, bool, std::uint32_t modifiers) override
+    {
+        Log() << (pressed ? "down " : "up ") << std::hex << key << " m" << modifiers << std::dec;
+        Flush();
+    }
+    void OnCharacter(char16_t c, std::uint32_t modifiers) override
+    {
+        Log() << "char " << static_cast<int>(c) << " m" << modifiers;
+        Flush();
+    }
+    void OnFocusGained() override { focused = true; }
+    void OnFocusLost() override { focused = false; }
+    void OnCloseRequested() override
+    {
+        Log() << "close";
+        Flush();
+    }
+    void OnFilesDropped(const std::vector<std::string>& paths, std::int32_t, std::int32_t) override
+    {
+        Log() << "drop";
+        for (const std::string& path : paths)
+            mLine << " [" << path << "]";
+        Flush();
+    }
+
+    bool Has(const std::string& line) const
+    {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    std::vector<std::string> Matching(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : lines)
+            if (line.rfind(prefix, 0) == 0)
+                found.push_back(line);
+        return found;
+    }
+
+    NativeWindow* window = nullptr;
+    std::vector<std::string> lines;
+    int paints = 0;
+    bool focused = false;
+
+private:
+    std::ostringstream& Log()
+    {
+        mLine.str("");
+        return mLine;
+    }
+    void Flush() { lines.push_back(mLine.str()); }
+    std::ostringstream mLine;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Typed text arrives as UTF-8 under a UTF-8 locale, as on a desktop.
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        sDisplay = std::make_unique<TestSupport::XvfbDisplay>();
+        std::string error;
+        sStarted = sDisplay->IsRunning() && VideoSystem::Start(kClass, error);
+    }
+    static void TearDownTestSuite()
+    {
+        VideoSystem::Stop();
+        sDisplay.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sStarted) << "no X server";
+        EventLoop::ClearQuit();
+    }
+    void TearDown() override { mWindow.reset(); }
+
+    // A shown, focused window of the given client size.
+    NativeWindow& Open(const std::string& title, bool resizable, std::int32_t width = 320, std::int32_t height = 200)
+    {
+        WindowCreateParams params;
+        params.title = title;
+        params.client = {100, 80, width, height};
+        params.resizable = resizable;
+        std::string error;
+        mWindow = NativeWindow::Create(params, &mProbe, error);
+        EXPECT_TRUE(mWindow) << error;
+        mProbe.window = mWindow.get();
+        mWindow->Show();
+        Pump(200ms);
+        RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow->GetHandle())}, Pumper());
+        TestSupport::WaitUntil([&] { return mProbe.focused && mProbe.paints > 0; }, 3s, Pumper());
+        return *mWindow;
+    }
+
+    static std::function<void()> Pumper()
+    {
+        return [] { EventLoop::Pump(5, false); };
+    }
+    static void Pump(std::chrono::milliseconds time)
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end)
+            EventLoop::Pump(5, false);
+    }
+    // Runs xdotool while the loop keeps answering the X server.
+    TestSupport::ToolResult Xdotool(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "xdotool");
+        auto result = RunTool(arguments, Pumper());
+        Pump(150ms);
+        return result;
+    }
+    std::string Id() const { return std::to_string(mWindow->GetHandle()); }
+
+    static inline std::unique_ptr<TestSupport::XvfbDisplay> sDisplay;
+    static inline bool sStarted = false;
+    Probe mProbe;
+    std::unique_ptr<NativeWindow> mWindow;
+};
+
+TEST_F(WindowTest, FixedWindowOnTheServer)
+{
+    NativeWindow& window = Open("Vantor", false, 800, 630);
+    const auto found = RunTool({"xdotool", "search", "--class", kClass});
+    EXPECT_EQ(found.output, Id());
+    EXPECT_EQ(RunTool({"xdotool", "getwindowname", Id()}).output, "Vantor");
+    const std::string hints = RunTool({"xprop", "-id", Id(), "WM_NORMAL_HINTS"}).output;
+    EXPECT_NE(hints.find("minimum size: 800 by 630"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: 800 by 630"), std::string::npos) << hints;
+    const std::string shot = Screenshot("FixedWindowOnTheServer", "shown", window.GetHandle(), Pumper());
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(TestSupport::PixelOf(shot, 400, 300), kBackground & 0xFFFFFF);
+    EXPECT_EQ(TestSupport::PixelOf(shot, 799, 629), kBackground & 0xFFFFFF);
+}
+
+TEST_F(WindowTest, ResizableWindowKeepsItsLimits)
+{
+    NativeWindow& window = Open("Sizable", true);
+    window.SetSizeLimits(200, 150, 640, 480);
+    Pump(100ms);
+    const std::string hints = RunTool({"xprop", "-id", Id(), "WM_NORMAL_HINTS"}).output;
+    EXPECT_NE(hints.find("minimum size: 200 by 150"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("maximum size: 640 by 480"), std::string::npos) << hints;
+    window.SetClientRect({30, 40, 500, 400});
+    Pump(200ms);
+    EXPECT_EQ(window.GetClientRect(), (ScreenRect{30, 40, 500, 400}));
+}
+
+TEST_F(WindowTest, ClicksDoubleClicksAndTheWheel)
+{
+    Open("Mouse", false);
+    Xdotool({"mousemove", "--window", Id(), "40", "50", "click", "1"});
+    Xdotool({"mousemove", "--window", Id(), "60", "70", "click", "--repeat", "2", "--delay", "50", "1"});
+    Xdotool({"click", "3"});
+    for (const char* button : {"4", "5", "6", "7"})
+        Xdotool({"click", button});
+    Screenshot("ClicksDoubleClicksAndTheWheel", "after-input", mWindow->GetHandle(), Pumper());
+    EXPECT_EQ(mProbe.Matching("press 1"), (std::vector<std::string>{"press 1 40,50 m0", "press 1 60,70 m0"}));
+    EXPECT_EQ(mProbe.Matching("double"), (std::vector<std::string>{"double 1 60,70 m0"}));
+    EXPECT_EQ(mProbe.Matching("release 1").size(), 3u);
+    EXPECT_TRUE(mProbe.Has("press 4 60,70 m0"));
+    EXPECT_TRUE(mProbe.Has("release 4 60,70 m0"));
+    // One wheel step each: up and down, then left and right.
+    EXPECT_EQ(mProbe.Matching("wheel"), (std::vector<std::string>{"wheel 120", "wheel -120"}));
+    EXPECT_EQ(mProbe.Matching("hwheel"), (std::vector<std::string>{"hwheel -120", "hwheel 120"}));
+}
+
+TEST_F(WindowTest, KeysWithSidesAndTypedCharacters)
+{
+    Open("Keys", false);
+    Xdotool({"key", "--window", Id(), "ctrl+shift+F4"});
+    // Ctrl+Shift down, F4 with the left-side bits.
+    std::ostringstream f4;
+    f4 << std::hex << "down 73 m" << (kModCtrl | kModLeftCtrl | kModShift | kModLeftShift);
+    EXPECT_TRUE(mProbe.Has(f4.str())) << ::testing::PrintToString(mProbe.lines);
+    mProbe.lines.clear();
+    Xdotool({"key", "ctrl+a"});
+    EXPECT_TRUE(mProbe.Has("char 1 m1")) << ::testing::PrintToString(mProbe.lines);
+    mProbe.lines.clear();
+    // A layout with its own key for the character, as a French user types
+    // it; xdotool would otherwise remap a key for a moment, which a client
+    // may read after the mapping is gone again.
+    ASSERT_EQ(RunTool({"setxkbmap", "-layout", "fr"}, Pumper()).exitCode, 0);
+    Pump(100ms);
+    Xdotool({"type", "x\xC3\xA9"});
+    RunTool({"setxkbmap", "-layout", "us"}, Pumper());
+    EXPECT_EQ(mProbe.Matching("char"), (std::vector<std::string>{"char 120 m0", "char 233 m0"}));
+    mProbe.lines.clear();
+    Xdotool({"key", "BackSpace", "Return", "Escape", "Tab"});
+    EXPECT_EQ(mProbe.Matching("char"),
+              (std::vector<std::string>{"char 8 m0", "char 13 m0", "char 27 m0", "char 9 m0"}));
+}
+
+TEST_F(WindowTest, DropsArriveAsWholePaths)
+{
+    Open("Drops", false);
+    const std::uint32_t id = SDL_GetWindowID(SDL_GetKeyboardFocus());
+    auto push = [&](Uint32 type, const char* file) {
+        SDL_Event event{};
+        event.type = type;
+        event.drop.windowID = id;
+        event.drop.file = file != nullptr ? SDL_strdup(file) : nullptr;
+        SDL_PushEvent(&event);
+    };
+    push(SDL_DROPBEGIN, nullptr);
+    push(SDL_DROPFILE, "/tmp/a folder/first image.kfw");
+    push(SDL_DROPFILE, "/tmp/second;rm -rf.kfw");
+    push(SDL_DROPCOMPLETE, nullptr);
+    Pump(100ms);
+    EXPECT_EQ(mProbe.Matching("drop"),
+              (std::vector<std::string>{"drop [/tmp/a folder/first image.kfw] [/tmp/second;rm -rf.kfw]"}));
+}
+
+TEST_F(WindowTest, DisabledWindowGetsNoInput)
+{
+    NativeWindow& window = Open("Disabled", false);
+    window.SetEnabled(false);
+    Xdotool({"mousemove", "--window", Id(), "10", "10", "click", "1"});
+    Xdotool({"key", "a"});
+    EXPECT_TRUE(mProbe.Matching("press").empty());
+    EXPECT_TRUE(mProbe.Matching("down").empty());
+    window.SetEnabled(true);
+    Xdotool({"mousemove", "--window", Id(), "120", "90", "click", "1"});
+    EXPECT_EQ(mProbe.Matching("press").size(), 1u);
+}
+
+TEST_F(WindowTest, QuitComesAfterWhatWasQueuedAndIdleRunsThreePassesAtMost)
+{
+    Open("Loop", false);
+    std::vector<int> counts;
+    EventLoop::SetIdleHandler([&](int count) {
+        counts.push_back(count);
+        return true;
+    });
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(SDL_GetKeyboardFocus());
+    SDL_PushEvent(&close);
+    EventLoop::RequestQuit();
+    EventLoop::Run();
+    EXPECT_TRUE(mProbe.Has("close"));
+    EXPECT_TRUE(counts.empty());
+
+    EventLoop::ClearQuit();
+    int turns = 0;
+    EventLoop::Run([&] { return ++turns <= 2; });
+    EventLoop::SetIdleHandler({});
+    ASSERT_GE(counts.size(), 3u);
+    EXPECT_EQ((std::vector<int>(counts.begin(), counts.begin() + 3)), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(WindowTest, ClipboardBothWaysWithXclip)
+{
+    Open("Clipboard", false);
+    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93";
+    ASSERT_TRUE(ClipboardText::Set(text));
+    EXPECT_EQ(RunTool({"xclip", "-selection", "clipboard", "-target", "UTF8_STRING", "-o"}, Pumper()).output, text);
+
+    TorvexTest::TempFolder folder;
+    const std::string foreign = "fr\xC3\xA9mde \xE2\x82\xAC";
+    std::ofstream(folder.Path("in.txt")) << foreign;
+    TestSupport::ChildProgram xclip;
+    ASSERT_EQ(xclip.Start({"/usr/bin/xclip", "-selection", "clipboard", "-i", folder.Path("in.txt")}), 0);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return ClipboardText::Get() == foreign; }, 5s, Pumper()));
+}
+
+TEST_F(WindowTest, SplashIsCentredAndShowsItsBar)
+{
+    SplashScreen splash;
+    EXPECT_FALSE(splash.Start()) << "no image";
+    constexpr int kWidth = 300, kHeight = 160;
+    splash.SetImage(std::vector<std::uint32_t>(kWidth * kHeight, 0xFF804020), kWidth, kHeight);
+    ASSERT_TRUE(splash.Start());
+    EXPECT_TRUE(splash.Start()) << "a second start keeps the one thread";
+    EXPECT_EQ(splash.GetRect(), (ScreenRect{(1280 - kWidth) / 2, (1024 - kHeight) / 2, kWidth, kHeight}));
+    splash.AnimateProgress(0, 100, 8);
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return splash.GetProgress() >= 6; }, 3s));
+    EXPECT_EQ(splash.GetProgress() % 3, 0);
+    const ScreenRect rect = splash.GetRect();
+    const ScreenRect bar = SplashScreen::BarRect(kWidth, kHeight);
+    std::string shot = Screenshot("SplashIsCentredAndShowsItsBar", "animating");
+    EXPECT_EQ(TestSupport::PixelOf(shot, rect.x + 10, rect.y + 10), 0x804020);
+    EXPECT_EQ(TestSupport::PixelOf(shot, rect.x + bar.x + bar.width - 3, rect.y + bar.y + 8), 0xE6E6E6);
+    splash.SetProgress(100);
+    std::this_thread::sleep_for(400ms);
+    shot = Screenshot("SplashIsCentredAndShowsItsBar", "at-100");
+    EXPECT_EQ(TestSupport::PixelOf(shot, rect.x + bar.x + bar.width - 3, rect.y + bar.y + 8), 0x06B025);
+    splash.Stop();
+    EXPECT_FALSE(splash.IsRunning());
+    EXPECT_EQ(splash.GetProgress(), 100);
+    shot = Screenshot("SplashIsCentredAndShowsItsBar", "closed");
+    EXPECT_EQ(TestSupport::PixelOf(shot, rect.x + 10, rect.y + 10), 0x000000);
+}
+
+} // namespace

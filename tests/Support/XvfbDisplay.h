@@ -1,0 +1,104 @@
+#pragma once
+
+// An X server of the test's own: Xvfb started with -displayfd, so that it
+// picks a free display number itself and tests can run side by side. The
+// display is named in DISPLAY of this process (and so of every program it
+// starts) while the object lives.
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace TestSupport {
+
+class XvfbDisplay {
+public:
+    explicit XvfbDisplay(int width = 1280, int height = 1024)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const std::string fd = std::to_string(fds[1]);
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        std::vector<std::string> arguments{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp",
+                                           "-noreset", "-dpi", "96"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = ::posix_spawnp(&mPid, "Xvfb", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (spawned != 0) {
+            mPid = 0;
+            ::close(fds[0]);
+            return;
+        }
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd entry{fds[0], POLLIN, 0};
+            if (::poll(&entry, 1, 100) <= 0)
+                continue;
+            char c = 0;
+            const ssize_t count = ::read(fds[0], &c, 1);
+            if (count <= 0 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (number.empty())
+            return;
+        mName = ":" + number;
+        const char* previous = std::getenv("DISPLAY");
+        mHadPrevious = previous != nullptr;
+        if (mHadPrevious)
+            mPrevious = previous;
+        ::setenv("DISPLAY", mName.c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+    }
+
+    ~XvfbDisplay()
+    {
+        if (!mName.empty()) {
+            if (mHadPrevious)
+                ::setenv("DISPLAY", mPrevious.c_str(), 1);
+            else
+                ::unsetenv("DISPLAY");
+        }
+        if (mPid > 0) {
+            ::kill(mPid, SIGTERM);
+            int status = 0;
+            while (::waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    bool IsRunning() const { return !mName.empty(); }
+    const std::string& Name() const { return mName; }
+
+private:
+    pid_t mPid = 0;
+    std::string mName;
+    std::string mPrevious;
+    bool mHadPrevious = false;
+};
+
+} // namespace TestSupport
