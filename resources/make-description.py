@@ -240,7 +240,7 @@ skin = {
     "stringTable": strings(APP_TEXTS),
     "subControls": [
         {"name": "mainControl", "class": "Tidewell.MainControl", "skin": "Gantry.MasterBackground",
-         "layout": layout(0, 0, W, H)},
+         "stringTable": strings([("LABEL", "Vantor")]), "layout": layout(0, 0, W, H)},
         {"name": "toolTip", "class": "Framework.ToolTip", "skin": "Gantry.ToolTip",
          "layout": layout(0, 0, 200, 24, visible=False, z=1000, clip=False), "font": SMALL},
     ],
