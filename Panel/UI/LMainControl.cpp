@@ -21,6 +21,8 @@
 #include "Panel/Engine/LUpdateProcessor.h"
 #include "Panel/Engine/UpdateEngineNotificationIds.h"
 #include "Panel/UI/LApplication.h"
+#include "Platform/System/Process.h"
+#include "Platform/Window/FileDialog.h"
 
 #include <chrono>
 #include <cmath>
@@ -29,9 +31,6 @@
 #include <thread>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace KW {
 
@@ -123,27 +122,37 @@ LMainControl::~LMainControl() = default;
 
 namespace {
 
-// The browser through xdg-open, started with an argument vector (never a
-// shell) and not waited for.
-KWRESULT OpenWithXdgOpen(const WideString& address)
+KWRESULT OpenWithBrowser(const WideString& address)
 {
-    const std::string url = Narrow(address);
-    char program[] = "xdg-open";
-    std::vector<char> argument(url.begin(), url.end());
-    argument.push_back('\0');
-    char* argv[] = {program, argument.data(), nullptr};
-    pid_t child = 0;
-    if (::posix_spawnp(&child, program, nullptr, nullptr, argv, environ) != 0)
-        return E_FAIL;
-    // Reaped at once by a short-lived waiter, so no zombie is left.
-    std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
+    return Platform::Process::OpenWebLink(Narrow(address)) == 0 ? S_OK : E_FAIL;
+}
+
+// The platform's open dialog; the filter list is pairs of a description
+// and its patterns, all separated by "|".
+KWRESULT ShowPlatformOpenDialog(const WideString& filter, const WideString&, const WideString& title, WideString& path)
+{
+    Platform::FileDialog::Options options;
+    options.title = Narrow(title);
+    const std::string list = Narrow(filter);
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t bar; (bar = list.find('|', from)) != std::string::npos; from = bar + 1)
+        fields.push_back(list.substr(from, bar - from));
+    fields.push_back(list.substr(from));
+    for (std::size_t i = 0; i + 1 < fields.size(); i += 2)
+        options.filters.emplace_back(fields[i], fields[i + 1]);
+    std::vector<std::string> paths;
+    if (Platform::FileDialog::Run(options, paths) != Platform::FileDialog::Result::Chosen || paths.empty())
+        return E_ABORT;
+    path.AssignNarrow(paths.front().c_str());
     return S_OK;
 }
 
 MainControlWindowOperations MakeDefaultOperations()
 {
     MainControlWindowOperations operations;
-    operations.openWebLink = &OpenWithXdgOpen;
+    operations.openWebLink = &OpenWithBrowser;
+    operations.showOpenDialog = &ShowPlatformOpenDialog;
     return operations;
 }
 
