@@ -16,4 +16,12 @@ KWRESULT LGlobalHotKeyManager::ProcessKey(const KeyCode& keyCode)
     return S_OK;
 }
 
+KeyCode LGlobalHotKeyManager::GetFirstKeyCode(const WideString& idText) const
+{
+    const Array<KeyCode> codes = mHotKeyMap.GetKeyCodes(idText);
+    if (codes.GetCount() == 0)
+        return KeyCode();
+    return codes.GetAt(0);
+}
+
 } // namespace KW

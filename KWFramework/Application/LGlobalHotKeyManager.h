@@ -19,6 +19,9 @@ public:
 
     // 0 when a binding fired, 1 when the key is not bound.
     KWRESULT ProcessKey(const KeyCode& keyCode);
+    // The first key code bound to the name or notification id; the empty key
+    // code (0x80000000) when none is.
+    KeyCode GetFirstKeyCode(const WideString& idText) const;
 
     HotKeyMap& GetHotKeyMap() { return mHotKeyMap; }
     const HotKeyMap& GetHotKeyMap() const { return mHotKeyMap; }

@@ -1,5 +1,22 @@
 #include "KWFramework/Application/StandardControlClassTable.h"
 
+#include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LCheckedListBox.h"
+#include "KWFramework/Controls/LCheckedListBoxItem.h"
+#include "KWFramework/Controls/LComboMenu.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LListBoxItem.h"
+#include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Controls/LMenuListBoxItem.h"
+#include "KWFramework/Controls/LPopupMenu.h"
+#include "KWFramework/Controls/LLabel.h"
+#include "KWFramework/Controls/LPanel.h"
+#include "KWFramework/Controls/LProgressBar.h"
+#include "KWFramework/Controls/LScrollView.h"
+#include "KWFramework/Controls/LScrollbar.h"
+#include "KWFramework/Controls/LStatusBar.h"
+#include "KWFramework/Controls/LToolTip.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 
@@ -272,10 +289,33 @@ constexpr std::array<ControlCreateFunction, sizeof...(I)> MakeNotBuiltCreators(s
     return {&CreateNotBuilt<I>...};
 }
 
-// Each class's creator; a class's issue replaces its entry with the class's
-// own LControl::Create when its controls are built.
-constexpr std::array<ControlCreateFunction, kStandardControlClassCount> kCreators =
-    MakeNotBuiltCreators(std::make_index_sequence<kStandardControlClassCount>());
+constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCreators()
+{
+    std::array<ControlCreateFunction, kStandardControlClassCount> creators =
+        MakeNotBuiltCreators(std::make_index_sequence<kStandardControlClassCount>());
+    auto set = [&](StandardControlClass c, ControlCreateFunction f) { creators[static_cast<std::size_t>(c)] = f; };
+    set(C::LButton, &LControl::Create<LButton>);
+    set(C::LLabel, &LControl::Create<LLabel>);
+    set(C::LProgressBar, &LControl::Create<LProgressBar>);
+    set(C::LToolTip, &LControl::Create<LToolTip>);
+    set(C::LStatusBar, &LControl::Create<LStatusBar>);
+    set(C::LScrollbar, &LControl::Create<LScrollbar>);
+    set(C::LScrollView, &LControl::Create<LScrollView>);
+    set(C::LPanel, &LControl::Create<LPanel>);
+    set(C::LListBoxItem, &LControl::Create<LListBoxItem>);
+    set(C::LListBox, &LControl::Create<LListBox>);
+    set(C::LCheckedListBoxItem, &LControl::Create<LCheckedListBoxItem>);
+    set(C::LCheckedListBox, &LControl::Create<LCheckedListBox>);
+    set(C::LMenuListBoxItem, &LControl::Create<LMenuListBoxItem>);
+    set(C::LPopupMenu, &LControl::Create<LPopupMenu>);
+    set(C::LComboMenu, &LControl::Create<LComboMenu>);
+    set(C::LMainMenu, &LControl::Create<LMainMenu>);
+    return creators;
+}
+
+// Each class's creator: the class's own LControl::Create where its controls
+// are built, else one that fails naming the class.
+constexpr std::array<ControlCreateFunction, kStandardControlClassCount> kCreators = MakeCreators();
 
 } // namespace
 

@@ -64,6 +64,11 @@ std::int32_t IApplicationServices::GetMouseButtonState()
     return 0;
 }
 
+bool IApplicationServices::SetCursorPos(const PointT<int>&)
+{
+    return false;
+}
+
 PointT<int> IApplicationServices::GetCursorPos()
 {
     return {0, 0};

@@ -43,6 +43,9 @@ public:
     virtual std::int32_t GetMouseButtonState();
     // The pointer on the screen.
     virtual PointT<int> GetCursorPos();
+    // Moves the pointer to a screen point; false when the window layer
+    // refuses (the base always does).
+    virtual bool SetCursorPos(const PointT<int>& point);
     virtual RectT<int> GetVirtualScreenRect();
     // The framework's default cursor and a named application cursor
     // ("UI_CURSOR_NO_DROP", "UI_CURSOR_DROP_MOVE").

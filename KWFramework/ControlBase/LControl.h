@@ -405,6 +405,7 @@ public:
     NHRESULT OnMenuItemHotKey(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     const RCPtr<LMenuItemUpdater>& GetMenuItemUpdater();
     bool UsesParentToolTip() const { return mUseParentToolTip; }
+    void SetUseParentToolTip(bool on) { mUseParentToolTip = on; }
 
     // --- Drag -----------------------------------------------------------------
     KWRESULT SetDragThreshold(std::int32_t pixels);

@@ -1,3 +1,5 @@
+#include "KWFramework/Controls/LPopupMenu.h"
+#include "KWFramework/Controls/LToolTip.h"
 #include "KWFramework/Application/LGlobalHotKeyManager.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
@@ -546,17 +548,29 @@ KWRESULT LControl::BuildContextMenuItems(std::vector<RCPtr<LMenuDescriptor>>& me
     return 1;
 }
 
-KWRESULT LControl::ShowContextMenu(const RCPtr<LMenuDescriptor>&)
+KWRESULT LControl::ShowContextMenu(const RCPtr<LMenuDescriptor>& menu)
 {
-    // The popup menu class comes with the standard controls; until it is
-    // registered no "contextMenu" control can be made, so nothing opens.
     const RCPtr<LControlFactory> factory = GetApplicationServices().GetControlFactory();
-    if (!factory)
+    if (!factory || !menu)
         return 0;
     const RCPtr<LControlDescriptor> descriptor = factory->FindControlDescriptor(u"contextMenu");
     if (!descriptor)
         return 0;
-    return 0;
+    const RCPtr<LControl> hold(this);
+    RCPtr<LControl> control;
+    factory->CreateControl(control, descriptor, hold);
+    auto* popup = dynamic_cast<LPopupMenu*>(control.Get());
+    if (popup == nullptr) {
+        if (control)
+            control->Close();
+        return E_FAIL;
+    }
+    popup->SetVisible(false);
+    if (mMenuTargetRCPtr)
+        popup->SetOwner(mMenuTargetRCPtr);
+    popup->SetMenuDescriptor(menu);
+    OnContextMenuOpening(control);
+    return popup->ShowForControl();
 }
 
 WideString LControl::GetToolTipText()
@@ -566,17 +580,37 @@ WideString LControl::GetToolTipText()
 
 KWRESULT LControl::UpdateToolTip(bool show)
 {
-    // The tool tip class comes with the standard controls; until then a tool
-    // tip is neither made nor dismissed.
-    if (show) {
-        const WideString text = GetToolTipText();
-        if (text.IsEmpty())
-            return 0;
-        const RCPtr<LControlFactory> factory = GetApplicationServices().GetControlFactory();
-        if (!factory || !factory->FindControlDescriptor(u"toolTip"))
-            return 0;
+    const RCPtr<LControl> hold(this);
+    if (!show) {
+        if (auto* tip = dynamic_cast<LToolTip*>(GetChild(u"toolTip").Get()))
+            return tip->Dismiss();
+        return 0;
     }
-    return 0;
+    const WideString text = GetToolTipText();
+    if (text.IsEmpty())
+        return 0;
+    const RCPtr<LControlFactory> factory = GetApplicationServices().GetControlFactory();
+    if (!factory)
+        return 0;
+    const RCPtr<LControlDescriptor> descriptor = factory->FindControlDescriptor(u"toolTip");
+    if (!descriptor)
+        return 0;
+    // A tip still closing from the last hover gives way to the new one.
+    if (const RCPtr<LControl> old = GetChild(u"toolTip")) {
+        CloseDeferredChildren();
+        if (GetChild(u"toolTip"))
+            old->Close();
+    }
+    RCPtr<LControl> control;
+    factory->CreateControl(control, descriptor, hold);
+    auto* tip = dynamic_cast<LToolTip*>(control.Get());
+    if (tip == nullptr) {
+        if (control)
+            control->Close();
+        return E_FAIL;
+    }
+    tip->SetText(text);
+    return tip->ShowAtMouse();
 }
 
 } // namespace KW

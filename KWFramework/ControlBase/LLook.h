@@ -65,6 +65,7 @@ public:
     std::int32_t GetHeight() const { return mHeight; }
     const RectT<std::int32_t>& GetClientRect() const { return mClientRect; }
     const std::vector<RectT<std::int32_t>>& GetNonClientRects() const { return mNonClientRects; }
+    const std::vector<RCPtr<LVisualPart>>& GetNonClientParts() const { return mNonClientParts; }
     const RCPtr<LVisualPart>& GetClientPart() const { return mClientPart; }
     const RCPtr<LVisualPart>& GetOverlayPart() const { return mOverlayPart; }
     const RCPtr<LVisualPart>& GetTextPart() const { return mTextPart; }

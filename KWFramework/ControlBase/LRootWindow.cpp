@@ -103,6 +103,10 @@ KWRESULT LRootWindow::SetRootControl(const RCPtr<LControl>& control)
         mHotKeysRCPtr->GetHotKeyMap().AddFromStringTable(table.Get(), u"GHK");
     if (!control->GetRootWindow())
         control->SetRootWindow(hold);
+    else
+        // A tree made for this window before it became the root: idle
+        // subscriptions taken during its creation start now.
+        control->ProcessRootWindowAquired();
     PositionSpec xPosition, yPosition;
     SizeSpec xSize, ySize;
     if (control->GetAxisPlacement(0, xPosition, xSize) >= 0 && control->GetAxisPlacement(1, yPosition, ySize) >= 0) {
@@ -572,6 +576,18 @@ bool LRootWindow::IsPointerInWindow() const
         return false;
     const PointT<int> p = GetMousePosition();
     return p.x >= 0 && p.y >= 0 && p.x < mClientRect.width && p.y < mClientRect.height;
+}
+
+} // namespace KW
+
+namespace KW {
+
+void LRootWindow::RepaintNow()
+{
+    const RectT<int>& client = GetScreenClientRect();
+    InvalidateRect({0.0, 0.0, double(client.width), double(client.height)});
+    if (mServices != nullptr)
+        mServices->RedrawWindow();
 }
 
 } // namespace KW

@@ -78,6 +78,10 @@ public:
     void InvalidateRect(const RectT<double>& rect);
     void CollectDirtyRegion(RectList& out);
     void SetRepaintAll() { mRepaintAll = true; }
+    // Paints and presents the whole window at once, handling no events: for
+    // a GUI thread about to block. Reads the native window's client
+    // rectangle first; without a native window it only invalidates.
+    void RepaintNow();
     // E_INVALIDARG for null; else the number of queued controls.
     KWRESULT QueueLayout(const RCPtr<LControl>& control);
     std::int32_t ApplyQueuedLayouts(std::int32_t count);

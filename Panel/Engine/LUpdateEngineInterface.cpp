@@ -342,23 +342,31 @@ void LUpdateEngineInterface::PostUpdateProgress(std::int32_t code, double fracti
 
 void LUpdateEngineInterface::PostDeviceStateChange(DeviceState newState, DeviceState oldState)
 {
+    if (!mNotificationsEnabled)
+        return;
     Post(kNidDeviceStateChange, new LDeviceStateChangeNotificationData(static_cast<std::int32_t>(newState),
                                                                        static_cast<std::int32_t>(oldState)));
 }
 
 void LUpdateEngineInterface::PostFirmwareFileStateChange(FirmwareFileState newState, FirmwareFileState oldState)
 {
+    if (!mNotificationsEnabled)
+        return;
     Post(kNidFirmwareFileStateChange, new LFirmwareFileStateChangeNotificationData(
                                           static_cast<std::int32_t>(newState), static_cast<std::int32_t>(oldState)));
 }
 
 void LUpdateEngineInterface::PostFoundDeviceListChange()
 {
+    if (!mNotificationsEnabled)
+        return;
     Post(kNidFoundDeviceListChange, nullptr);
 }
 
 void LUpdateEngineInterface::PostUpdateCompleted(bool success)
 {
+    if (!mNotificationsEnabled)
+        return;
     Post(kNidFirmwareUpdateCompleted, new LFirmwareUpdateCompletedNotificationData(success));
 }
 

@@ -65,7 +65,8 @@ public:
     // gets exactly the bytes that were checked.
     virtual KWRESULT StartUpdate();
     // Returns at once when no update runs and the worker is idle; otherwise
-    // waits until the worker's run has ended, its completion posted. E_FAIL
+    // waits until the worker's run has ended (its completion posted when
+    // notifications are on), whether notifications are on or off. E_FAIL
     // on time-out.
     virtual KWRESULT WaitForUpdate(std::uint32_t milliseconds);
     virtual KWRESULT AbortUpdate() = 0;
@@ -100,6 +101,12 @@ public:
     virtual void PostFirmwareFileStateChange(FirmwareFileState newState, FirmwareFileState oldState);
     virtual void PostFoundDeviceListChange();
     virtual void PostUpdateCompleted(bool success);
+    // Off at construction: the device-state, file-state, found-device-list
+    // and completion notifications are then not posted (progress always is).
+    // The screen turns them on once it has read the starting picture. Any
+    // thread may call these; the worker reads the switch when it completes.
+    void SetNotificationsEnabled(bool enabled) { mNotificationsEnabled = enabled; }
+    bool AreNotificationsEnabled() const { return mNotificationsEnabled; }
     virtual void SetFirmwareFileState(FirmwareFileState state);
     virtual bool IsFoundDeviceInUpdateMode(std::uint32_t index) const = 0;
     virtual KWRESULT GetFoundDeviceStatus(std::uint32_t index, std::int32_t& status) const = 0;
@@ -141,6 +148,7 @@ protected:
     std::atomic<std::int32_t> mFailureCode{0};
     std::atomic<UpdateResult> mUpdateResult{UpdateResult::Idle};
     std::atomic<bool> mAbortRequested{false};
+    std::atomic<bool> mNotificationsEnabled{false};
     bool mThreaded = false;
     FirmwareFileState mFirmwareFileState = FirmwareFileState::NoFileDefined;
     WideString mFirmwareFilePath;

@@ -12,6 +12,16 @@
 
 namespace KW {
 
+namespace {
+
+LApplication* gCurrentApplication = nullptr;
+
+} // namespace
+
+LApplication* LApplication::GetCurrent()
+{
+    return gCurrentApplication;
+}
 
 LApplication::LApplication(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
                            const WideString& commandLine, const StringArray& arguments,
@@ -22,10 +32,13 @@ LApplication::LApplication(const RCPtr<LControlFactory>& factory, const RCPtr<LS
 {
     if (!mProcessorFactory)
         mProcessorFactory = [] { return RCPtr<LUpdateProcessor>(new LUpdateProcessor()); };
+    gCurrentApplication = this;
 }
 
 LApplication::~LApplication()
 {
+    if (gCurrentApplication == this)
+        gCurrentApplication = nullptr;
     LMainControl::SetUpdateProcessor(nullptr);
     const bool updateStarted = mUpdateProcessorRCPtr && mUpdateProcessorRCPtr->HasStartedUpdate();
     // An update that a stop signal ended under the window is a failed one.

@@ -45,6 +45,9 @@ public:
     bool CanExit() override;
 
     const RCPtr<LUpdateProcessor>& GetUpdateProcessor() const { return mUpdateProcessorRCPtr; }
+    // The application of this run, from its construction to its end; null
+    // outside it. GUI thread only.
+    static LApplication* GetCurrent();
     // Whether the exit request was accepted (the message loop is to end).
     bool IsQuitRequested() const { return mQuitRequested; }
 

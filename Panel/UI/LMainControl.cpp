@@ -1,22 +1,921 @@
 #include "Panel/UI/LMainControl.h"
 
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Application/Version.h"
+#include "KWFramework/ControlBase/ApplicationServices.h"
+#include "KWFramework/ControlBase/LMenuDescriptor.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LLabel.h"
+#include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Controls/LProgressBar.h"
+#include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/System/DebugLog.h"
+#include "Panel/Engine/LDeviceStateChangeNotificationData.h"
+#include "Panel/Engine/LFirmwareFileStateChangeNotificationData.h"
+#include "Panel/Engine/LFirmwareUpdateCompletedNotificationData.h"
+#include "Panel/Engine/LFirmwareUpdateProgressNotificationData.h"
 #include "Panel/Engine/LUpdateEngineInterface.h"
 #include "Panel/Engine/LUpdateProcessor.h"
+#include "Panel/Engine/UpdateEngineNotificationIds.h"
+#include "Panel/UI/LApplication.h"
+#include "Platform/System/Process.h"
+#include "Platform/Window/FileDialog.h"
+
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
 
 namespace KW {
 
 namespace {
 
-LUpdateProcessor* gProcessor = nullptr;
+constexpr std::int32_t kIdle = 0, kRunning = 1, kFailed = 2, kAborted = 3, kDone = 4;
+constexpr std::int32_t kNoDeviceFound = 2, kNoneSelected = 4, kAccessFailure = 5, kNormalMode = 6,
+                       kTransitioning = 7, kUpdateMode = 8, kUpdating = 9;
+constexpr std::int32_t kFileVersionKnown = 3;
+constexpr std::uint32_t kRoundMs = 500;
+constexpr std::uint32_t kUpdateModeWaitMs = 10000;
+constexpr std::uint32_t kResetWaitMs = 15000;
+constexpr std::uint32_t kBackgroundScanMs = 2000;
+constexpr bool kBringToFront = false;
+
+// The text of an id in a control's own string table; empty without one.
+WideString StringOf(const LControl* control, const char16_t* id)
+{
+    WideString text;
+    if (control != nullptr && control->GetStringTable())
+        control->GetStringTable()->GetString(id, text);
+    return text;
+}
+
+bool HasString(const LControl* control, const char16_t* id)
+{
+    WideString text;
+    return control != nullptr && control->GetStringTable() && control->GetStringTable()->GetString(id, text);
+}
+
+WideString ApplicationString(const char16_t* id)
+{
+    WideString text;
+    if (LApplication* application = LApplication::GetCurrent(); application && application->GetStringTable())
+        application->GetStringTable()->GetString(id, text);
+    return text;
+}
+
+template <class T>
+RCPtr<T> ChildAs(const LControl& parent, const char16_t* name)
+{
+    const RCPtr<LControl>& child = parent.GetChild(WideString(name));
+    return RCPtr<T>(dynamic_cast<T*>(child.Get()));
+}
+
+void Show(const RCPtr<LControl>& control, bool visible)
+{
+    if (control)
+        control->SetVisible(visible);
+}
+
+template <class T>
+void Show(const RCPtr<T>& control, bool visible)
+{
+    if (control)
+        control->SetVisible(visible);
+}
+
+std::string Narrow(const WideString& text)
+{
+    return std::string(text.ToNarrow().GetText());
+}
+
+// The wait cursor for the life of the scope.
+class BusyCursor {
+public:
+    explicit BusyCursor(const WideString& text)
+    {
+        if (LMainControl::GetWindowOperations().beginBusy)
+            LMainControl::GetWindowOperations().beginBusy(text);
+    }
+    ~BusyCursor()
+    {
+        if (LMainControl::GetWindowOperations().endBusy)
+            LMainControl::GetWindowOperations().endBusy();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 } // namespace
 
-void LMainControl::SetUpdateProcessor(LUpdateProcessor* processor) { gProcessor = processor; }
+#define KW_MAIN_CONTROL_MISSING(name) \
+    KW_THROW_NULL_POINTER("LMainControl couldn't find " name, "KW::LMainControl::Initialize")
+
+LMainControl::LMainControl(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+
+LMainControl::~LMainControl() = default;
+
+namespace {
+
+KWRESULT OpenWithBrowser(const WideString& address)
+{
+    return Platform::Process::OpenWebLink(Narrow(address)) == 0 ? S_OK : E_FAIL;
+}
+
+// The platform's open dialog; the filter list is pairs of a description
+// and its patterns, all separated by "|".
+KWRESULT ShowPlatformOpenDialog(const WideString& filter, const WideString&, const WideString& title, WideString& path)
+{
+    Platform::FileDialog::Options options;
+    options.title = Narrow(title);
+    const std::string list = Narrow(filter);
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t bar; (bar = list.find('|', from)) != std::string::npos; from = bar + 1)
+        fields.push_back(list.substr(from, bar - from));
+    fields.push_back(list.substr(from));
+    for (std::size_t i = 0; i + 1 < fields.size(); i += 2)
+        options.filters.emplace_back(fields[i], fields[i + 1]);
+    std::vector<std::string> paths;
+    if (Platform::FileDialog::Run(options, paths) != Platform::FileDialog::Result::Chosen || paths.empty())
+        return E_ABORT;
+    path.AssignNarrow(paths.front().c_str());
+    return S_OK;
+}
+
+MainControlWindowOperations MakeDefaultOperations()
+{
+    MainControlWindowOperations operations;
+    operations.openWebLink = &OpenWithBrowser;
+    operations.showOpenDialog = &ShowPlatformOpenDialog;
+    return operations;
+}
+
+} // namespace
+
+MainControlWindowOperations& LMainControl::GetWindowOperations()
+{
+    static MainControlWindowOperations operations = MakeDefaultOperations();
+    return operations;
+}
+
+namespace {
+
+LUpdateProcessor* gApplicationProcessor = nullptr;
+
+} // namespace
+
+void LMainControl::SetUpdateProcessor(LUpdateProcessor* processor)
+{
+    gApplicationProcessor = processor;
+}
+
+std::function<RCPtr<LUpdateProcessor>()>& LMainControl::GetProcessorSource()
+{
+    static std::function<RCPtr<LUpdateProcessor>()> source = [] {
+        if (gApplicationProcessor != nullptr)
+            return RCPtr<LUpdateProcessor>(gApplicationProcessor);
+        LApplication* application = LApplication::GetCurrent();
+        return application ? application->GetUpdateProcessor() : RCPtr<LUpdateProcessor>();
+    };
+    return source;
+}
+
+WideString LMainControl::FillFormat(const WideString& format, const WideString& text)
+{
+    const std::u16string_view in = format.GetView();
+    std::u16string out;
+    bool filled = false;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == u'%' && i + 1 < in.size()) {
+            if (in[i + 1] == u'%') {
+                out += u'%';
+                ++i;
+                continue;
+            }
+            if (in[i + 1] == u's' && !filled) {
+                out.append(text.GetView());
+                filled = true;
+                ++i;
+                continue;
+            }
+        }
+        out += in[i];
+    }
+    return WideString(std::u16string_view(out));
+}
+
+bool LMainControl::IsOpenableWebLink(const WideString& address)
+{
+    const std::u16string_view text = address.GetView();
+    auto startsWith = [&](std::u16string_view prefix) {
+        if (text.size() <= prefix.size())
+            return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            char16_t c = text[i];
+            if (c >= u'A' && c <= u'Z')
+                c = static_cast<char16_t>(c - u'A' + u'a');
+            if (c != prefix[i])
+                return false;
+        }
+        return true;
+    };
+    if (!startsWith(u"http://") && !startsWith(u"https://"))
+        return false;
+    // One address, nothing a program could read as an option or a second word.
+    for (char16_t c : text)
+        if (c <= u' ' || c == 0x7F)
+            return false;
+    return true;
+}
+
+// --- Initialisation ------------------------------------------------------------
+
+KWRESULT LMainControl::Initialize()
+{
+    const KWRESULT result = LControl::Initialize();
+    if (Failed(result))
+        return result;
+    mNotificationHandler = new MainHandler(this);
+    const RCPtr<LNotificationDistributor> center(GetMainNotificationQueue().Get());
+    KW_THROW_IF_FAILED(mNotificationHandler->RegisterForNotification(&LMainControl::OnDeviceStateChangeNotification,
+                                                                     center, kNidDeviceStateChange),
+                       "KW::LMainControl::Initialize");
+    KW_THROW_IF_FAILED(mNotificationHandler->RegisterForNotification(
+                           &LMainControl::OnFirmwareFileStateChangeNotification, center, kNidFirmwareFileStateChange),
+                       "KW::LMainControl::Initialize");
+    KW_THROW_IF_FAILED(mNotificationHandler->RegisterForNotification(
+                           &LMainControl::OnFoundDeviceListChangeNotification, center, kNidFoundDeviceListChange),
+                       "KW::LMainControl::Initialize");
+    KW_THROW_IF_FAILED(mNotificationHandler->RegisterForNotification(
+                           &LMainControl::OnFirmwareUpdateProgressNotification, center, kNidFirmwareUpdateProgress),
+                       "KW::LMainControl::Initialize");
+    KW_THROW_IF_FAILED(mNotificationHandler->RegisterForNotification(
+                           &LMainControl::OnFirmwareUpdateCompletedNotification, center, kNidFirmwareUpdateCompleted),
+                       "KW::LMainControl::Initialize");
+
+    auto bindButton = [this](RCPtr<LButton>& member, const char16_t* name, MainHandler::MemberFunction function) {
+        member = ChildAs<LButton>(*this, name);
+        if (member)
+            KW_THROW_IF_FAILED(mNotificationHandler->RegisterForNotification(
+                                   function, RCPtr<LNotificationDistributor>(member.Get()), u"NID_LEFT_CLICK"),
+                               "KW::LMainControl::Initialize");
+    };
+    bindButton(mButtonExit, u"buttonExit", &LMainControl::OnExitClick);
+    if (!mButtonExit)
+        KW_MAIN_CONTROL_MISSING("buttonExit");
+    bindButton(mButtonUpdateFirmware, u"buttonUpdateFirmware", &LMainControl::OnUpdateFirmwareClick);
+    if (!mButtonUpdateFirmware)
+        KW_MAIN_CONTROL_MISSING("buttonUpdateFirmware");
+    bindButton(mButtonReinitialize, u"buttonReinitialize", &LMainControl::OnReinitializeClick);
+    if (!mButtonReinitialize)
+        KW_MAIN_CONTROL_MISSING("buttonReinitialize");
+    bindButton(mButtonScanForDevice, u"buttonScanForDevice", &LMainControl::OnScanForDeviceClick);
+    bindButton(mButtonManualDeviceReady, u"buttonManualDeviceReadyForUpdateButton",
+               &LMainControl::OnManualDeviceReadyForUpdateClick);
+    bindButton(mButtonManualDeviceHasUpdatedRescan, u"buttonManualDeviceHasUpdatedRescanButton",
+               &LMainControl::OnManualDeviceHasUpdatedRescanClick);
+    bindButton(mButtonSelectFirmwareFile, u"buttonSelectFirmwareFile", &LMainControl::OnSelectFirmwareFileClick);
+    bindButton(mButtonAbort, u"buttonAbort", &LMainControl::OnAbortClick);
+    bindButton(mButtonWebLink, u"buttonWebLink", &LMainControl::OnWebLinkClick);
+
+    if (!(mLabelDeviceInformation = ChildAs<LLabel>(*this, u"labelDeviceInformation")))
+        KW_MAIN_CONTROL_MISSING("labelDeviceInformation");
+    if (!(mLabelFirmwareFileInformation = ChildAs<LLabel>(*this, u"labelFirmwareFileInformation")))
+        KW_MAIN_CONTROL_MISSING("labelFirmwareFileInformation");
+    if (!(mLabelUpdateProcessInformation = ChildAs<LLabel>(*this, u"labelUpdateProcessInformation")))
+        KW_MAIN_CONTROL_MISSING("labelUpdateProcessInformation");
+    if (!(mLabelFileFirmwareVersion = ChildAs<LLabel>(*this, u"labelFileFirmwareVersion")))
+        KW_MAIN_CONTROL_MISSING("labelFileFirmwareVersion");
+    if (!(mLabelDeviceFirmwareVersion = ChildAs<LLabel>(*this, u"labelDeviceFirmwareVersion")))
+        KW_MAIN_CONTROL_MISSING("labelDeviceFirmwareVersion");
+    if (!(mLabelDeviceCannotUpdateError = ChildAs<LLabel>(*this, u"labelDeviceCannotUpdateError")))
+        KW_MAIN_CONTROL_MISSING("labelDeviceCannotUpdateError");
+    if (!(mProgressBar = ChildAs<LProgressBar>(*this, u"progressBar")))
+        KW_MAIN_CONTROL_MISSING("progressBar");
+    mControlTransitioningToUpdateMode = GetChild(u"controlTransitioningToUpdateMode");
+    mLabelDeviceNotFound = GetChild(u"labelDeviceNotFound");
+
+    const RCPtr<LLabel> versionLabel = ChildAs<LLabel>(*this, u"updaterVersionLabel");
+    if (!versionLabel)
+        KW_MAIN_CONTROL_MISSING("updaterVersionLabel");
+    versionLabel->SetText(FillFormat(StringOf(versionLabel.Get(), u"LABEL"), Version().GetProductVersion()));
+
+    mTransitioningText = StringOf(mLabelUpdateProcessInformation.Get(), u"LABEL_UPDATE_TRANSITIONING_TO_UPDATE_MODE");
+
+    if (const RCPtr<LMainMenu> menu = ChildAs<LMainMenu>(*this, u"mainMenu"))
+        menu->SetMenuItemUpdater(GetMenuItemUpdater());
+
+    mUpdateProcessor = GetProcessorSource() ? GetProcessorSource()() : RCPtr<LUpdateProcessor>();
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    mNoScanButton = !mButtonScanForDevice;
+    // Notifications go on before the starting picture is read: an update
+    // that ends in between is then shown ended (a repeated picture is
+    // harmless).
+    if (engine)
+        engine->SetNotificationsEnabled(true);
+    if (engine)
+        UpdateUI(static_cast<std::int32_t>(engine->GetUpdateResult(false)),
+                 static_cast<std::int32_t>(engine->GetDeviceState()),
+                 static_cast<std::int32_t>(engine->GetFirmwareFileState()));
+    return result;
+}
+
+void LMainControl::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
+{
+    if (IsCreated() && mNotificationHandler) {
+        const RCPtr<MainHandler> handler = mNotificationHandler;
+        if (handler->HandleNotification(distributor, notification))
+            return;
+    }
+    LControl::ReceiveNotification(distributor, notification);
+}
+
+KWRESULT LMainControl::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
+{
+    if (mNotificationHandler)
+        mNotificationHandler->RemoveBinding(distributor.Get(), id);
+    return LControl::RemoveRegistration(distributor, id);
+}
+
+void LMainControl::ProcessRootWindowAquired()
+{
+    LControl::ProcessRootWindowAquired();
+    const RCPtr<LRootWindow>& root = GetRootWindow();
+    if (!root)
+        ThrowRuntimeError("Runtime Error : No Root Window! : " KW_WHERE("KW::LMainControl::ProcessRootWindowAquired"));
+    if (IWindowOSServices* services = root->GetServices(); services && kBringToFront) {
+        services->SetTopMost(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        services->SetTopMost(false);
+    }
+    if (!mNotificationHandler)
+        return;
+    const RCPtr<LNotificationDistributor> distributor(root.Get());
+    mNotificationHandler->RegisterForNotification(&LMainControl::OnSelectFirmwareFileClick, distributor,
+                                                  u"NID_MENU_FILE_SELECT");
+    mNotificationHandler->RegisterForNotification(&LMainControl::OnExitClick, distributor, u"NID_MENU_FILE_EXIT_REQ");
+    mNotificationHandler->RegisterForNotification(&LMainControl::OnAllowDowngradeMenu, distributor,
+                                                  u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE");
+}
 
 bool LMainControl::CanClose()
 {
-    const RCPtr<LUpdateEngineInterface> engine = gProcessor ? gProcessor->GetEngine() : RCPtr<LUpdateEngineInterface>();
-    return !engine || engine->GetUpdateResult(false) != UpdateResult::Running;
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    return !engine || engine->GetDeviceState() != DeviceState::Updating;
+}
+
+RCPtr<LUpdateEngineInterface> LMainControl::GetEngine() const
+{
+    return mUpdateProcessor ? mUpdateProcessor->GetEngine() : RCPtr<LUpdateEngineInterface>();
+}
+
+// --- State presentation -----------------------------------------------------------
+
+bool LMainControl::IsUpdateWanted() const
+{
+    if (mUpdateProcessor && mUpdateProcessor->GetAllowDowngrade())
+        return true;
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    return engine && engine->IsUpdateNeeded();
+}
+
+bool LMainControl::DeviceHasFileVersion() const
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    if (!engine || engine->GetSelectedDeviceIndex() < 0)
+        return false;
+    VersionNumber device;
+    VersionNumber file;
+    if (Failed(engine->GetFoundDeviceVersion(static_cast<std::uint32_t>(engine->GetSelectedDeviceIndex()), device)) ||
+        Failed(engine->GetFirmwareFileVersion(file)))
+        return false;
+    return device.GetMajor() == file.GetMajor() && device.GetMinor() == file.GetMinor() &&
+           device.GetBuild() == file.GetBuild() && device.GetRevision() == file.GetRevision();
+}
+
+void LMainControl::UpdateDeviceLabel(std::int32_t deviceState)
+{
+    static constexpr const char16_t* kIds[] = {u"LABEL_NO_DEVICE_DEFINED",
+                                               u"LABEL_NO_DRIVER_INSTALLED",
+                                               u"LABEL_NO_DEVICE_FOUND",
+                                               u"LABEL_SCANNING_FOR_DEVICE",
+                                               u"LABEL_DEVICES_AVAILABLE_NONE_SELECTED",
+                                               nullptr,
+                                               u"LABEL_DEVICE_NOT_IN_UPDATE_MODE",
+                                               nullptr,
+                                               u"LABEL_DEVICE_IN_UPDATE_MODE"};
+    const char16_t* id = deviceState >= 0 && deviceState <= 8 ? kIds[deviceState] : nullptr;
+    mLabelDeviceInformation->SetText(id ? StringOf(mLabelDeviceInformation.Get(), id)
+                                        : WideString(mLabelDeviceInformation->GetText()));
+}
+
+void LMainControl::UpdateFileLabel(std::int32_t fileState)
+{
+    static constexpr const char16_t* kIds[] = {u"LABEL_NO_FILE_DEFINED", u"LABEL_FIRMARE_FILE_INVALID",
+                                               u"LABEL_FIRMARE_FILE_INVALID",
+                                               u"LABEL_FIRMARE_FILE_FOUND_VERSION_KNOWN"};
+    const char16_t* id = fileState >= 0 && fileState <= 3 ? kIds[fileState] : nullptr;
+    mLabelFirmwareFileInformation->SetText(id ? StringOf(mLabelFirmwareFileInformation.Get(), id)
+                                              : WideString(mLabelFirmwareFileInformation->GetText()));
+}
+
+void LMainControl::UpdateProcessLabel(std::int32_t updateResult, std::int32_t deviceState)
+{
+    const LLabel* label = mLabelUpdateProcessInformation.Get();
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    const bool needed = engine && engine->IsUpdateNeeded();
+    WideString text = label->GetText();
+    switch (updateResult) {
+    case kIdle:
+        if (deviceState == kTransitioning)
+            text = mTransitioningText;
+        else if (deviceState == kUpdateMode || needed)
+            text = StringOf(label, u"LABEL_READY_FOR_UPDATE");
+        else
+            text = StringOf(label, u"LABEL_READY_FOR_DOWNGRADE_UPDATE");
+        break;
+    case kRunning:
+        text = StringOf(label, u"LABEL_UPDATE_IN_PROGRESS");
+        break;
+    case kAborted:
+        text = StringOf(label, u"LABEL_UPDATE_ABORTED");
+        break;
+    case kDone:
+        if (deviceState == kNormalMode)
+            text = StringOf(label, DeviceHasFileVersion() ? u"LABEL_UPDATE_SUCCEEDED"
+                                                          : u"LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL");
+        else if (mUpdateStarted)
+            text = StringOf(label, HasString(label, u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE")
+                                       ? u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE"
+                                       : u"LABEL_UPDATE_IN_PROGRESS");
+        else
+            text = StringOf(label, u"LABEL_UPDATE_SUCESS_UNKNOWN");
+        break;
+    default:
+        break;
+    }
+    mLabelUpdateProcessInformation->SetText(text);
+}
+
+void LMainControl::UpdateDeviceVersionLabel()
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    WideString version;
+    if (engine && Succeeded(engine->GetDeviceVersionText(version)))
+        mLabelDeviceFirmwareVersion->SetText(FillFormat(StringOf(mLabelDeviceFirmwareVersion.Get(), u"LABEL"), version));
+}
+
+void LMainControl::UpdateFileVersionLabel()
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    WideString version;
+    if (engine && Succeeded(engine->GetFirmwareFileVersionText(version)))
+        mLabelFileFirmwareVersion->SetText(FillFormat(StringOf(mLabelFileFirmwareVersion.Get(), u"LABEL"), version));
+}
+
+void LMainControl::UpdateCannotUpdateLabel(bool updateWanted)
+{
+    const LLabel* label = mLabelDeviceCannotUpdateError.Get();
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    CannotUpdateReason reason = CannotUpdateReason::NoReason;
+    if (engine)
+        engine->GetCannotUpdateReason(reason);
+    const std::int32_t code = static_cast<std::int32_t>(reason);
+    WideString text = label->GetText();
+    if (code == 1) {
+        text = StringOf(label, u"LABEL_DRIVER_IS_TOO_OLD");
+    } else if (!updateWanted) {
+        text = StringOf(label, u"LABEL_UPDATE_NOT_NEEDED");
+    } else {
+        static constexpr const char16_t* kIds[] = {u"LABEL_DEVICE_CANNOT_BE_UPDATED_NO_REASON", nullptr,
+                                                   u"LABEL_CANNOT_UPDATE_SYSTEM_FAILURE",
+                                                   u"LABEL_CANNOT_UPDATE_FILE_ACCESS_FAILURE",
+                                                   u"LABEL_DEVICE_DEVICE_ACCESS_FAILURE"};
+        if (code >= 0 && code <= 4 && kIds[code] != nullptr)
+            text = StringOf(label, kIds[code]);
+    }
+    mLabelDeviceCannotUpdateError->SetText(text);
+}
+
+void LMainControl::Refresh()
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    if (!engine)
+        return;
+    UpdateUI(static_cast<std::int32_t>(engine->GetUpdateResult(false)),
+             static_cast<std::int32_t>(engine->GetDeviceState()),
+             static_cast<std::int32_t>(engine->GetFirmwareFileState()));
+}
+
+void LMainControl::UpdateUI(std::int32_t R, std::int32_t D, std::int32_t F)
+{
+    if (!mLabelDeviceInformation)
+        return;
+    const bool W = IsUpdateWanted();
+    UpdateDeviceLabel(D);
+    UpdateFileLabel(F);
+    UpdateProcessLabel(R, D);
+    UpdateDeviceVersionLabel();
+    UpdateFileVersionLabel();
+    UpdateCannotUpdateLabel(W);
+    Show(mButtonSelectFirmwareFile, F != kFileVersionKnown);
+
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    bool deviceVersionRule = false;
+    if (engine) {
+        WideString version;
+        engine->GetDeviceVersionText(version);
+        deviceVersionRule = !version.IsEmpty() && engine->GetDeviceState() == DeviceState::DeviceInNormalMode &&
+                            engine->GetFirmwareFileState() == FirmwareFileState::FileFoundVersionKnown;
+    }
+    const bool updateRule = F == kFileVersionKnown && W && (D == kNormalMode || D == kUpdateMode);
+    const bool cannotRule = D == kAccessFailure || (D > kAccessFailure && F == kFileVersionKnown && !W);
+    const bool fileRule = (D <= kNoneSelected || D == kNormalMode) && F != kFileVersionKnown;
+    const bool deviceRule =
+        !fileRule && D != kAccessFailure && (D <= kNoneSelected || F != kFileVersionKnown || W);
+    const bool tryAgainDone = !mUpdateStarted && (D != kNormalMode || !DeviceHasFileVersion());
+    const RCPtr<LProgressBar> indicator(dynamic_cast<LProgressBar*>(mControlTransitioningToUpdateMode.Get()));
+
+    switch (R) {
+    case kIdle: {
+        Show(mLabelFirmwareFileInformation, fileRule);
+        bool showDeviceLabel = deviceRule;
+        bool showCannotLabel = cannotRule;
+        Show(mLabelFileFirmwareVersion, F == kFileVersionKnown && D != 1);
+        Show(mLabelDeviceFirmwareVersion, deviceVersionRule);
+        Show(mProgressBar, D == kUpdating);
+        Show(mButtonUpdateFirmware, updateRule);
+        Show(mLabelUpdateProcessInformation, updateRule || D == kTransitioning || D == kUpdating);
+        Show(mButtonReinitialize, D == kAccessFailure && F > 1);
+        Show(mButtonScanForDevice, !mNoScanButton && F == kFileVersionKnown && (D == kNoDeviceFound || D == kNoneSelected));
+        Show(mButtonManualDeviceReady, D == kTransitioning);
+        Show(mButtonManualDeviceHasUpdatedRescan, false);
+        Show(mLabelDeviceNotFound, D == kNoDeviceFound && (F == 2 || F == 3));
+        Show(mButtonExit, D != kTransitioning);
+        Show(mButtonAbort, true);
+        Show(mButtonWebLink, D == 1);
+        if (mControlTransitioningToUpdateMode && D == kTransitioning) {
+            if (indicator)
+                AcquireIdle();
+            showDeviceLabel = false;
+            showCannotLabel = false;
+        }
+        Show(mLabelDeviceInformation, showDeviceLabel);
+        Show(mLabelDeviceCannotUpdateError, showCannotLabel);
+        Show(mControlTransitioningToUpdateMode, D == kTransitioning);
+        break;
+    }
+    case kRunning:
+    case kFailed:
+    case kAborted:
+    case kDone:
+        Show(mLabelFirmwareFileInformation, R == kFailed);
+        Show(mLabelDeviceInformation, false);
+        Show(mLabelFileFirmwareVersion, true);
+        Show(mLabelDeviceFirmwareVersion, deviceVersionRule);
+        Show(mProgressBar, R == kRunning);
+        Show(mButtonUpdateFirmware, false);
+        Show(mLabelUpdateProcessInformation, R != kFailed);
+        Show(mLabelDeviceCannotUpdateError, R == kFailed);
+        Show(mButtonReinitialize, R == kFailed || R == kAborted || (R == kDone && tryAgainDone));
+        Show(mButtonScanForDevice, false);
+        Show(mButtonManualDeviceReady, false);
+        Show(mButtonManualDeviceHasUpdatedRescan, R == kDone && D != kNormalMode);
+        if (indicator && GetIdleCount() > (mBackgroundScan ? 1 : 0))
+            ReleaseIdle();
+        Show(mControlTransitioningToUpdateMode, false);
+        Show(mLabelDeviceNotFound, false);
+        Show(mButtonExit, R != kRunning);
+        Show(mButtonAbort, R == kRunning);
+        break;
+    default:
+        break;
+    }
+    LogRefresh(R, D, F);
+}
+
+void LMainControl::LogRefresh(std::int32_t R, std::int32_t D, std::int32_t F)
+{
+    if (!DebugLog::GetInstance().IsConsoleOpen())
+        return;
+    std::ostringstream line;
+    line << "screen: result " << R << " device " << D << " file " << F << " text \""
+         << Narrow(mLabelUpdateProcessInformation->IsShowing(false) ? mLabelUpdateProcessInformation->GetText()
+                                                                    : WideString())
+         << "\"";
+    for (std::uint32_t i = 0; i < GetChildren().GetCount(); ++i) {
+        const RCPtr<LControl>& child = GetChildren().GetAt(i);
+        if (!child || !child->IsShowing(false))
+            continue;
+        const PointT<double> origin = child->GetPositionInRoot();
+        const RectT<double>& bounds = child->GetBounds();
+        line << ' ' << Narrow(child->GetName()) << '=' << std::lround(origin.x) << ',' << std::lround(origin.y) << ','
+             << std::lround(bounds.width) << ',' << std::lround(bounds.height);
+    }
+    DebugLog::WriteLine(line.str());
+}
+
+// --- Notifications from the engine -----------------------------------------------
+
+NHRESULT LMainControl::OnDeviceStateChangeNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    const auto* data = notification ? notification->GetPayloadAs<LDeviceStateChangeNotificationData>() : nullptr;
+    if (data == nullptr)
+        return 1;
+    const std::int32_t state = data->mNewState;
+    UpdateDeviceLabel(state);
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    if (!engine)
+        return 1;
+    const auto result = static_cast<std::int32_t>(engine->GetUpdateResult(false));
+    const auto fileState = static_cast<std::int32_t>(engine->GetFirmwareFileState());
+    if (const RCPtr<LRootWindow>& root = GetRootWindow())
+        root->SetCursor(GetApplicationServices().GetDefaultCursor());
+    if (state == kNoneSelected) {
+        // Only the first connected device is ever updated.
+        engine->SelectDevice(0);
+        return 1;
+    }
+    UpdateUI(result, state, fileState);
+    if (state == kNoDeviceFound && mNoScanButton)
+        ScanForDeviceInBackground();
+    return 1;
+}
+
+NHRESULT LMainControl::OnFirmwareFileStateChangeNotification(NotificationDistributorRCPtr,
+                                                             ConstNotificationRCPtr notification)
+{
+    if (const auto* data = notification ? notification->GetPayloadAs<LFirmwareFileStateChangeNotificationData>() : nullptr) {
+        UpdateFileLabel(data->mNewState);
+        if (data->mNewState == kFileVersionKnown)
+            UpdateFileVersionLabel();
+    }
+    Refresh();
+    return 1;
+}
+
+NHRESULT LMainControl::OnFoundDeviceListChangeNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    return 1;
+}
+
+NHRESULT LMainControl::OnFirmwareUpdateProgressNotification(NotificationDistributorRCPtr,
+                                                            ConstNotificationRCPtr notification)
+{
+    const auto* data = notification ? notification->GetPayloadAs<LFirmwareUpdateProgressNotificationData>() : nullptr;
+    if (data == nullptr)
+        return 1;
+    mProgressBar->SetValue(data->mFractionDone);
+    if (!data->mEstimateTimeRemaining)
+        mProgressBar->SetTimeRemaining(data->mSecondsRemaining);
+    mProgressBar->SetEstimateTimeRemaining(data->mEstimateTimeRemaining);
+    return 1;
+}
+
+NHRESULT LMainControl::OnFirmwareUpdateCompletedNotification(NotificationDistributorRCPtr,
+                                                             ConstNotificationRCPtr notification)
+{
+    const auto* data = notification ? notification->GetPayloadAs<LFirmwareUpdateCompletedNotificationData>() : nullptr;
+    if (data == nullptr)
+        return 1;
+    if (!data->mSuccess) {
+        mUpdateStarted = false;
+        Refresh();
+        return 1;
+    }
+    BusyCursor busy(u"Waiting for Device Reset To Complete...");
+    Refresh();
+    RepaintNow();
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    for (std::uint32_t elapsed = 0; engine && elapsed < kResetWaitMs; elapsed += kRoundMs) {
+        Sleep(kRoundMs);
+        if (Failed(engine->Rescan()) || engine->GetDeviceState() == DeviceState::DeviceInNormalMode)
+            break;
+    }
+    mUpdateStarted = false;
+    Refresh();
+    return 1;
+}
+
+// --- The update flow ----------------------------------------------------------------
+
+void LMainControl::Sleep(std::uint32_t milliseconds)
+{
+    if (GetWindowOperations().sleep)
+        GetWindowOperations().sleep(milliseconds);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void LMainControl::RepaintNow()
+{
+    if (const RCPtr<LRootWindow>& root = GetRootWindow())
+        root->RepaintNow();
+}
+
+void LMainControl::StartFirmwareUpdate()
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    if (!engine || engine->GetFirmwareFileState() != FirmwareFileState::FileFoundVersionKnown)
+        return;
+    if (engine->GetDeviceState() == DeviceState::DeviceInNormalMode) {
+        UpdateUI(kIdle, kTransitioning, kFileVersionKnown);
+        RepaintNow();
+        BusyCursor busy(ApplicationString(u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE"));
+        if (Succeeded(engine->RequestUpdateMode()) &&
+            engine->GetDeviceState() == DeviceState::TransitioningToUpdateMode &&
+            Failed(WaitForUpdateMode()))
+            engine->SetDeviceState(DeviceState::NoDeviceFound);
+    }
+    if (engine->GetDeviceState() == DeviceState::DeviceInUpdateMode) {
+        mUpdateStarted = true;
+        mProgressBar->SetValue(0.0);
+        mProgressBar->SetEstimateTimeRemaining(false);
+        engine->StartUpdate();
+    }
+    Refresh();
+    RepaintNow();
+}
+
+KWRESULT LMainControl::WaitForUpdateMode()
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    if (!engine)
+        return E_FAIL;
+    for (std::uint32_t elapsed = 0; elapsed < kUpdateModeWaitMs; elapsed += kRoundMs) {
+        RepaintNow();
+        BusyCursor busy(ApplicationString(u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE"));
+        Sleep(kRoundMs);
+        if (Succeeded(engine->Rescan())) {
+            const DeviceState state = engine->GetDeviceState();
+            if (state == DeviceState::DeviceInUpdateMode)
+                return S_OK;
+            if (state != DeviceState::TransitioningToUpdateMode)
+                return E_FAIL;
+        }
+    }
+    return E_FAIL;
+}
+
+KWRESULT LMainControl::RescanWithBusyCursor()
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    BusyCursor busy(WideString{});
+    return engine ? engine->Rescan() : E_FAIL;
+}
+
+void LMainControl::PostAppExitRequest()
+{
+    RCPtr<LRefCountedObject> payload;
+    if (LApplication* application = LApplication::GetCurrent())
+        payload = RCPtr<LRefCountedObject>(application);
+    if (const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue())
+        queue->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ", payload));
+}
+
+void LMainControl::ScanForDeviceInBackground()
+{
+    mNextBackgroundScanMs = GetApplicationServices().GetTimeMs() + kBackgroundScanMs;
+    if (!mBackgroundScan) {
+        mBackgroundScan = true;
+        AcquireIdle();
+    }
+}
+
+void LMainControl::OnIdle()
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    if (!engine)
+        return;
+    if (mBackgroundScan) {
+        if (engine->GetDeviceState() != DeviceState::NoDeviceFound) {
+            mBackgroundScan = false;
+            ReleaseIdle();
+        } else if (static_cast<std::int32_t>(GetApplicationServices().GetTimeMs() - mNextBackgroundScanMs) >= 0) {
+            mNextBackgroundScanMs = GetApplicationServices().GetTimeMs() + kBackgroundScanMs;
+            engine->ScanForDevices();
+        }
+    }
+    if (engine->GetDeviceState() != DeviceState::TransitioningToUpdateMode)
+        return;
+    LProgressBar* indicator = dynamic_cast<LProgressBar*>(mControlTransitioningToUpdateMode.Get());
+    if (indicator == nullptr)
+        return;
+    double value = indicator->ValueFromNormalized(indicator->GetValue()) + 2.0;
+    if (value > 100.0)
+        value = 0.0;
+    indicator->SetValue(indicator->NormalizedFromValue(value));
+}
+
+// --- Clicks -----------------------------------------------------------------------
+
+NHRESULT LMainControl::OnExitClick(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    PostAppExitRequest();
+    return 1;
+}
+
+NHRESULT LMainControl::OnUpdateFirmwareClick(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    StartFirmwareUpdate();
+    return 1;
+}
+
+NHRESULT LMainControl::OnAbortClick(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    if (engine && (engine->GetDeviceState() == DeviceState::TransitioningToUpdateMode ||
+                   engine->GetDeviceState() == DeviceState::Updating))
+        engine->AbortUpdate();
+    return 1;
+}
+
+NHRESULT LMainControl::OnScanForDeviceClick(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    if (const RCPtr<LUpdateEngineInterface> engine = GetEngine())
+        engine->ScanForDevices();
+    return 1;
+}
+
+NHRESULT LMainControl::OnReinitializeClick(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    if (mUpdateProcessor)
+        mUpdateProcessor->Reinitialize();
+    mNoScanButton = !mButtonScanForDevice;
+    Refresh();
+    if (const RCPtr<LUpdateEngineInterface> engine = GetEngine())
+        engine->ScanForDevices();
+    return 1;
+}
+
+NHRESULT LMainControl::OnManualDeviceReadyForUpdateClick(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    if (engine && Succeeded(RescanWithBusyCursor()) && engine->GetDeviceState() == DeviceState::DeviceInUpdateMode)
+        StartFirmwareUpdate();
+    return 1;
+}
+
+NHRESULT LMainControl::OnManualDeviceHasUpdatedRescanClick(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    BusyCursor busy(ApplicationString(u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE"));
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    if (engine && Succeeded(RescanWithBusyCursor()) && engine->GetDeviceState() == DeviceState::DeviceInNormalMode) {
+        mUpdateStarted = false;
+        Refresh();
+    }
+    return 1;
+}
+
+// --- Firmware file, options and web link --------------------------------------------
+
+NHRESULT LMainControl::OnSelectFirmwareFileClick(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    const WideString title = ApplicationString(u"SELECT_FIRMWARE_FILE_DIALOG_TITLE");
+    const WideString filter = ApplicationString(u"SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER");
+    const WideString extension = ApplicationString(u"SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION");
+    const auto& dialog = GetWindowOperations().showOpenDialog;
+    WideString path;
+    if (!dialog || Failed(dialog(filter, extension, title, path)) || path.IsEmpty())
+        return 1;
+    if (const RCPtr<LUpdateEngineInterface> engine = GetEngine())
+        engine->SetFirmwareFile(path);
+    return 1;
+}
+
+NHRESULT LMainControl::OnAllowDowngradeMenu(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    if (!mUpdateProcessor)
+        return 1;
+    mUpdateProcessor->SetAllowDowngrade(!mUpdateProcessor->GetAllowDowngrade());
+    Refresh();
+    return 1;
+}
+
+std::int32_t LMainControl::QueryMenuItemState(const RCPtr<LMenuDescriptor>&, std::uint32_t,
+                                              const WideString& notificationId, MenuItemState& state)
+{
+    if (!notificationId.IsEmpty() && notificationId.GetView() == u"NID_MENU_OPTIONS_ALLOW_DOWNGRADE" &&
+        mUpdateProcessor)
+        state.checked = mUpdateProcessor->GetAllowDowngrade();
+    return 0;
+}
+
+NHRESULT LMainControl::OnWebLinkClick(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    if (!mButtonWebLink)
+        return 1;
+    const WideString address = StringOf(mButtonWebLink.Get(), u"WEB_LINK");
+    // Only a web address is handed on: a file or a command never is.
+    if (IsOpenableWebLink(address) && GetWindowOperations().openWebLink)
+        GetWindowOperations().openWebLink(address);
+    return 1;
 }
 
 } // namespace KW

@@ -1,22 +1,155 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/Notification/LNotificationHandler.h"
+#include "Panel/Engine/UpdateEngineStates.h"
+
+#include <cstdint>
+#include <functional>
 
 namespace KW {
 
+class LButton;
+class LLabel;
+class LProgressBar;
+class LUpdateEngineInterface;
 class LUpdateProcessor;
 
-// The updater's main control. Until the updater's screen is built it is a
-// plain control that only answers whether the application may close: not
-// while an update runs.
+// What the screen needs of the window side beyond its control tree. The
+// window layer installs its own; tests install theirs. Every member may be
+// empty: the screen then sleeps with the thread, shows no busy cursor, has
+// no file dialog and opens no link.
+struct MainControlWindowOperations {
+    // Blocks the GUI thread for that many milliseconds.
+    std::function<void(std::uint32_t)> sleep;
+    // The wait cursor with a text, and its end; scopes nest.
+    std::function<void(const WideString&)> beginBusy;
+    std::function<void()> endBusy;
+    // The open dialog: filter list, default extension, title; negative
+    // when the user cancels.
+    std::function<KWRESULT(const WideString&, const WideString&, const WideString&, WideString&)> showOpenDialog;
+    // Opens an http or https address in the user's browser.
+    std::function<KWRESULT(const WideString&)> openWebLink;
+};
+
+// The updater's screen: the root control "mainControl" of the one window.
+// It binds the named children of its description, reads the engine's
+// state through the application's update processor on every refresh (it
+// keeps no copy of it), drives the update from its buttons and shows every
+// device, file and update state in words.
+//
+// GUI thread only. The two waits (the device entering update mode, the
+// device resetting after an update) block that thread; the engine's
+// notifications queued meanwhile arrive afterwards, in order.
 class LMainControl : public LControl {
 public:
-    LMainControl(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+    using MainHandler = LNotificationHandler<LMainControl>;
 
+    LMainControl(const RCPtr<LControl>& parent, const WideString& name);
+
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+    void ProcessRootWindowAquired() override;
+    std::int32_t QueryMenuItemState(const RCPtr<LMenuDescriptor>& menu, std::uint32_t itemIndex,
+                                    const WideString& notificationId, MenuItemState& state) override;
+    void OnIdle() override;
+    KWRESULT Initialize() override;
+
+    // False while the device is being updated.
     bool CanClose();
+    RCPtr<LUpdateEngineInterface> GetEngine() const;
+    const RCPtr<LUpdateProcessor>& GetUpdateProcessor() const { return mUpdateProcessor; }
 
-    // Where CanClose finds the update; the application sets it.
+    // Sets every label text and every child's visibility for these codes.
+    void UpdateUI(std::int32_t updateResult, std::int32_t deviceState, std::int32_t fileState);
+    // Reads the three codes from the engine and shows them.
+    void Refresh();
+    bool IsUpdateWanted() const;
+    bool IsUpdateStarted() const { return mUpdateStarted; }
+
+    static MainControlWindowOperations& GetWindowOperations();
+    // The application's update processor; the application sets it during
+    // start-up and clears it at its end.
     static void SetUpdateProcessor(LUpdateProcessor* processor);
+    // Where the screen finds its update processor; by default the running
+    // application's.
+    static std::function<RCPtr<LUpdateProcessor>()>& GetProcessorSource();
+
+    // The label's "LABEL" format with the text in its first "%s"; "%%" is
+    // "%", every other "%" sequence is shown as written.
+    static WideString FillFormat(const WideString& format, const WideString& text);
+    // Whether a web address may be opened: http or https, nothing else.
+    static bool IsOpenableWebLink(const WideString& address);
+
+    // Handlers of the engine's notifications.
+    NHRESULT OnDeviceStateChangeNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnFirmwareFileStateChangeNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnFoundDeviceListChangeNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnFirmwareUpdateProgressNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnFirmwareUpdateCompletedNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    // Clicks and menu items.
+    NHRESULT OnExitClick(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnUpdateFirmwareClick(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnReinitializeClick(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnScanForDeviceClick(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnManualDeviceReadyForUpdateClick(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnManualDeviceHasUpdatedRescanClick(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnSelectFirmwareFileClick(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnAbortClick(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnWebLinkClick(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+    NHRESULT OnAllowDowngradeMenu(NotificationDistributorRCPtr, ConstNotificationRCPtr);
+
+    void StartFirmwareUpdate();
+    KWRESULT WaitForUpdateMode();
+    KWRESULT RescanWithBusyCursor();
+    void PostAppExitRequest();
+    // Without a scan button: looks for the device on idle passes, every 2 s,
+    // while none is found.
+    void ScanForDeviceInBackground();
+
+protected:
+    ~LMainControl() override;
+
+private:
+    void UpdateDeviceLabel(std::int32_t deviceState);
+    void UpdateFileLabel(std::int32_t fileState);
+    void UpdateProcessLabel(std::int32_t updateResult, std::int32_t deviceState);
+    void UpdateDeviceVersionLabel();
+    void UpdateFileVersionLabel();
+    void UpdateCannotUpdateLabel(bool updateWanted);
+    // The selected device reports exactly the file's version.
+    bool DeviceHasFileVersion() const;
+    void RepaintNow();
+    void Sleep(std::uint32_t milliseconds);
+    void LogRefresh(std::int32_t updateResult, std::int32_t deviceState, std::int32_t fileState);
+
+    RCPtr<MainHandler> mNotificationHandler;
+    RCPtr<LButton> mButtonUpdateFirmware;
+    RCPtr<LButton> mButtonScanForDevice;
+    RCPtr<LButton> mButtonExit;
+    RCPtr<LButton> mButtonReinitialize;
+    RCPtr<LButton> mButtonManualDeviceReady;
+    RCPtr<LButton> mButtonManualDeviceHasUpdatedRescan;
+    RCPtr<LButton> mButtonSelectFirmwareFile;
+    RCPtr<LButton> mButtonAbort;
+    RCPtr<LButton> mButtonWebLink;
+    RCPtr<LLabel> mLabelDeviceInformation;
+    RCPtr<LLabel> mLabelFirmwareFileInformation;
+    RCPtr<LLabel> mLabelUpdateProcessInformation;
+    RCPtr<LLabel> mLabelFileFirmwareVersion;
+    RCPtr<LLabel> mLabelDeviceFirmwareVersion;
+    RCPtr<LLabel> mLabelDeviceCannotUpdateError;
+    RCPtr<LControl> mControlTransitioningToUpdateMode;
+    RCPtr<LControl> mLabelDeviceNotFound;
+    RCPtr<LProgressBar> mProgressBar;
+    RCPtr<LUpdateProcessor> mUpdateProcessor;
+    bool mNoScanButton = false;
+    bool mUpdateStarted = false;
+    WideString mTransitioningText;
+    // The background scan without a scan button: one idle subscription
+    // while it is on, and the time of the next scan.
+    bool mBackgroundScan = false;
+    std::uint32_t mNextBackgroundScanMs = 0;
 };
 
 } // namespace KW

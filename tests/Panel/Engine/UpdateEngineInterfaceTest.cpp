@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,7 @@ protected:
         mFolder = std::filesystem::temp_directory_path() / ("engine-interface-" + std::to_string(::getpid()));
         std::filesystem::create_directories(mFolder);
         engine = new StandInEngine();
+        engine->SetNotificationsEnabled(true);
     }
 
     void TearDown() override
@@ -265,6 +267,75 @@ TEST_F(UpdateEngineInterfaceTest, AWaitEndsOnlyOnceTheWorkersRunHasEnded)
     EXPECT_EQ(counter->completions, 1);
     EXPECT_EQ(engine->WaitForUpdate(0), KW::S_OK) << "nothing runs any more";
     counter->UnregisterFromAllDistributors();
+}
+
+} // namespace
+
+namespace {
+
+// Counts every engine notification by id as the drain delivers them.
+class EngineNotificationCounter : public KW::LNotificationClient {
+public:
+    void Listen()
+    {
+        for (const char16_t* id : {u"NID_DEVICE_STATE_CHANGE", u"NID_FIRMWARE_FILE_STATE_CHANGE",
+                                   u"NID_FOUND_DEVICE_LIST_CHANGE", u"NID_FIRMWARE_UPDATE_PROGRESS",
+                                   u"NID_FIRMWARE_UPDATE_COMPLETED"})
+            RegisterWithDistributor(KW::GetMainNotificationQueue(), id);
+    }
+    void ReceiveNotification(KW::NotificationDistributorRCPtr, KW::ConstNotificationRCPtr notification) override
+    {
+        ids.push_back(notification->GetId());
+    }
+    int Count(const char16_t* id) const
+    {
+        return static_cast<int>(std::count(ids.begin(), ids.end(), KW::InternNotificationId(id)));
+    }
+    std::vector<KW::NotificationId> ids;
+};
+
+class EngineNotificationSwitchTest : public UpdateEngineInterfaceTest,
+                                     public ::testing::WithParamInterface<bool> {};
+
+// While the switch is off only progress is posted; the wait for an update
+// still ends when the worker's run has ended.
+TEST_P(EngineNotificationSwitchTest, StateAndCompletionNotificationsFollowTheSwitchProgressAlwaysPosts)
+{
+    const bool enabled = GetParam();
+    engine->SetNotificationsEnabled(enabled);
+    const KW::RCPtr<EngineNotificationCounter> counter(new EngineNotificationCounter());
+    counter->Listen();
+
+    ASSERT_EQ(engine->SetFirmwareFile(MakeFile("image.kfw")), KW::S_OK);
+    engine->found = {EngineTest::FoundDevice({0, 0, 0, 0}, true)};
+    ASSERT_EQ(engine->SetDeviceDefinitions({}), KW::S_OK);
+    ASSERT_EQ(engine->ScanForDevices(), KW::S_OK);
+    engine->PostFoundDeviceListChange();
+    engine->PostUpdateProgress(0, 0.5, true, -1, false, WideString());
+    engine->SetBeforeCompletionHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+    ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+    EXPECT_EQ(engine->WaitForUpdate(10000), KW::S_OK);
+    EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Done);
+    KW::LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false);
+
+    const int expectedWhenOn = enabled ? 1 : 0;
+    EXPECT_EQ(counter->Count(u"NID_FIRMWARE_FILE_STATE_CHANGE") >= 1, enabled);
+    EXPECT_EQ(counter->Count(u"NID_DEVICE_STATE_CHANGE") >= 1, enabled);
+    EXPECT_EQ(counter->Count(u"NID_FOUND_DEVICE_LIST_CHANGE"), expectedWhenOn);
+    EXPECT_EQ(counter->Count(u"NID_FIRMWARE_UPDATE_COMPLETED"), expectedWhenOn);
+    EXPECT_GE(counter->Count(u"NID_FIRMWARE_UPDATE_PROGRESS"), 1);
+    counter->UnregisterFromAllDistributors();
+}
+
+INSTANTIATE_TEST_SUITE_P(OnAndOff, EngineNotificationSwitchTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+TEST(EngineNotificationSwitch, IsOffUntilTurnedOn)
+{
+    const KW::RCPtr<StandInEngine> engine(new StandInEngine());
+    EXPECT_FALSE(engine->AreNotificationsEnabled());
+    engine->SetNotificationsEnabled(true);
+    EXPECT_TRUE(engine->AreNotificationsEnabled());
 }
 
 } // namespace

@@ -109,6 +109,7 @@ protected:
         recorder = new NotificationRecorder();
         recorder->Listen();
         engine = KW::LUpdateEngine::Create();
+        engine->SetNotificationsEnabled(true);
     }
 
     void TearDown() override

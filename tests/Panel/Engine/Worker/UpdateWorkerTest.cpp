@@ -49,6 +49,7 @@ protected:
 
         ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}));
         engine = MakeEngine();
+        engine->SetNotificationsEnabled(true);
         ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
         KW::WideString path;
         path.AssignNarrow(imagePath.c_str());

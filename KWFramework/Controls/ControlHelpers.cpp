@@ -1,0 +1,53 @@
+#include "KWFramework/Controls/ControlHelpers.h"
+
+#include "KWFramework/ControlBase/ApplicationServices.h"
+
+#include <limits>
+
+namespace KW {
+
+std::int64_t ParseLeadingInteger(std::u16string_view text, bool* hadDigits)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    std::int64_t value = 0;
+    bool digits = false;
+    constexpr std::int64_t kLimit = std::int64_t(std::numeric_limits<std::int32_t>::max()) + 1;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        digits = true;
+        if (value < kLimit)
+            value = value * 10 + (text[i] - u'0');
+    }
+    if (hadDigits != nullptr)
+        *hadDigits = digits;
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max())
+        value = std::numeric_limits<std::int32_t>::max();
+    if (value < std::numeric_limits<std::int32_t>::min())
+        value = std::numeric_limits<std::int32_t>::min();
+    return value;
+}
+
+bool IsCreateParamTrue(const WideString& text)
+{
+    return text.Compare(WideString(u"true"), CaseSensitivity::Insensitive) == 0;
+}
+
+double NowSeconds()
+{
+    return GetApplicationServices().GetElapsedSeconds();
+}
+
+std::uint32_t NowMilliseconds()
+{
+    return GetApplicationServices().GetTimeMs();
+}
+
+} // namespace KW

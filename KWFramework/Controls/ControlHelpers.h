@@ -1,0 +1,43 @@
+#pragma once
+
+#include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/Utilities/Storage/StringT.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+namespace KW {
+
+// Small helpers the standard controls share. GUI thread only.
+
+// Rounds half away from zero.
+inline double RoundHalfAway(double value)
+{
+    return std::round(value);
+}
+
+// The leading decimal integer of a text, as the C library's wide atoi reads
+// it but independent of the locale: blanks skipped, an optional sign, then
+// digits; 0 without digits. The value saturates at the 32-bit limits.
+std::int64_t ParseLeadingInteger(std::u16string_view text, bool* hadDigits = nullptr);
+
+// A create parameter's switch text: true only for "true" in any case.
+bool IsCreateParamTrue(const WideString& text);
+
+// The child of that name when it is of class T, else null.
+template <class T>
+RCPtr<T> FindChildAs(const LControl* parent, const WideString& name)
+{
+    if (parent == nullptr)
+        return RCPtr<T>();
+    const RCPtr<LControl>& child = parent->GetChild(name);
+    return RCPtr<T>(dynamic_cast<T*>(child.Get()));
+}
+
+// The seconds of the application clock.
+double NowSeconds();
+// The application's millisecond counter.
+std::uint32_t NowMilliseconds();
+
+} // namespace KW

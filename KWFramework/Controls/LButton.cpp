@@ -1,0 +1,267 @@
+#include "KWFramework/Controls/LButton.h"
+
+#include "KWFramework/Application/LKeyParam.h"
+#include "KWFramework/Application/LMouseButtonParam.h"
+#include "KWFramework/ControlBase/LCreateParamTable.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/Controls/ControlHelpers.h"
+#include "KWFramework/ObjectBase/Throw.h"
+
+#include <stdexcept>
+
+namespace KW {
+
+namespace {
+
+constexpr const char16_t* kButtonLookNames[14] = {
+    u"BUTTON_OFF",         u"BUTTON_OFF_HOVER",         u"BUTTON_OFF_PRESSED",         u"BUTTON_OFF_FOCUSED",
+    u"BUTTON_OFF_FOCUSED_HOVER", u"BUTTON_OFF_FOCUSED_PRESSED", u"BUTTON_OFF_DISABLED", u"BUTTON_ON",
+    u"BUTTON_ON_HOVER",    u"BUTTON_ON_PRESSED",        u"BUTTON_ON_FOCUSED",          u"BUTTON_ON_FOCUSED_HOVER",
+    u"BUTTON_ON_FOCUSED_PRESSED", u"BUTTON_ON_DISABLED",
+};
+
+constexpr std::int32_t kEnterKey = 0x200D0000;
+
+} // namespace
+
+LButton::LButton(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+
+LButton::~LButton()
+{
+    mNotificationHandlerRCPtr = nullptr;
+}
+
+KWRESULT LButton::SetAutoValueSet(bool on)
+{
+    mAutoValueSet = on;
+    return 0;
+}
+
+KWRESULT LButton::SetIsRadio(bool on)
+{
+    mIsRadio = on;
+    return 0;
+}
+
+bool LButton::SetOn(bool on)
+{
+    SetValue(on ? 1.0 : 0.0);
+    return IsOn();
+}
+
+KWRESULT LButton::UpdateLook()
+{
+    const std::uint32_t base = IsOn() ? 7 : 0;
+    if (mIndicatorOnly) {
+        SetLookWeight(base, 1.0f, true);
+        return 0;
+    }
+    if (mSimulatingClick)
+        return 0;
+    std::uint32_t index = base;
+    if (!IsEnabled(true)) {
+        index += 6;
+    } else {
+        if (HasFocus())
+            index += 3;
+        if (mCaptured && (mLeftButtonDown || mLeftDrag))
+            index += (mMouseOver || mPressedWhileCaptured) ? 2 : 1;
+        else if (mMouseOver && !mCaptured)
+            index += 1;
+    }
+    SelectLook(index);
+    return 0;
+}
+
+void LButton::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
+{
+    if (mCreated && mNotificationHandlerRCPtr) {
+        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
+        if (handler->HandleNotification(distributor, notification))
+            return;
+    }
+    LControl::ReceiveNotification(distributor, notification);
+}
+
+KWRESULT LButton::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
+{
+    if (mNotificationHandlerRCPtr)
+        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
+    return LControl::RemoveRegistration(distributor, id);
+}
+
+void LButton::OnValueChanged()
+{
+    if (mIsRadio && IsOn() && mParentRCPtr) {
+        const RCPtr<LControl> parent = mParentRCPtr;
+        ChildControlList& siblings = parent->GetChildren();
+        for (std::uint32_t i = siblings.GetCount(); i-- > 0;) {
+            if (i >= siblings.GetCount())
+                continue;
+            const RCPtr<LControl> sibling = siblings.GetAt(i);
+            auto* button = dynamic_cast<LButton*>(sibling.Get());
+            if (button != nullptr && button != this && button->IsRadio())
+                button->SetValue(0.0);
+        }
+    }
+    UpdateLook();
+}
+
+void LButton::UpdateIdle()
+{
+    const bool wanted = mSimulatingClick || mAutoRepeating;
+    if (wanted && !mHoldsIdle) {
+        mHoldsIdle = true;
+        AcquireIdle();
+    } else if (!wanted && mHoldsIdle) {
+        mHoldsIdle = false;
+        ReleaseIdle();
+    }
+}
+
+void LButton::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
+{
+    LControl::OnConditionsChanged(conditions);
+    const std::uint32_t oldWord = conditions ? conditions->mOldConditions : 0;
+    const std::uint32_t newWord = conditions ? conditions->mNewConditions : GetConditions();
+    auto began = [&](std::uint32_t bit) { return (oldWord & bit) == 0 && (newWord & bit) != 0; };
+    auto ended = [&](std::uint32_t bit) { return (oldWord & bit) != 0 && (newWord & bit) == 0; };
+    if (mAutoRepeat && began(kConditionHover)) {
+        mLastRepeatTime = NowSeconds();
+    } else if (began(kConditionLeftDown)) {
+        if (mAutoRepeat && IsEnabled(true) && !mAutoRepeating) {
+            Notify(u"NID_BUTTON_AUTOREPEAT");
+            mAutoRepeating = true;
+            UpdateIdle();
+            mLastRepeatTime = NowSeconds();
+            mRepeatCountdown = mRepeatDelay;
+        }
+    } else if (ended(kConditionCaptured)) {
+        if (mAutoRepeat && mAutoRepeating) {
+            mAutoRepeating = false;
+            UpdateIdle();
+        }
+    }
+    UpdateLook();
+}
+
+WideString LButton::GetLookName(std::uint32_t index)
+{
+    if (index < 14)
+        return WideString(kButtonLookNames[index]);
+    return LControl::GetLookName(index);
+}
+
+void LButton::SetEnabled(bool enabled)
+{
+    LControl::SetEnabled(enabled);
+    UpdateLook();
+}
+
+void LButton::OnLeftClick(const RCPtr<LMouseButtonParam>& event)
+{
+    LControl::OnLeftClick(event);
+    if (!mAutoValueSet)
+        return;
+    if (mIsRadio)
+        SetValue(1.0);
+    else
+        SetValue(IsOn() ? 0.0 : 1.0);
+}
+
+bool LButton::ContainsPoint(const PointT<int>& point)
+{
+    if (mIndicatorOnly)
+        return false;
+    return LControl::ContainsPoint(point);
+}
+
+KWRESULT LButton::PreviewKey(const RCPtr<LKeyParam>& event)
+{
+    if (event && event->mKeyCode.mKey == kEnterKey) {
+        SimulateClick();
+        return 0;
+    }
+    return 1;
+}
+
+void LButton::CompleteClick()
+{
+    if (mAutoRepeat)
+        Notify(u"NID_BUTTON_AUTOREPEAT");
+    const std::int32_t buttons = GetRootWindow() ? GetRootWindow()->GetMouseButtonState() : 0;
+    PerformLeftClick(LMouseButtonParam::Create(1, 0, 0, 0, 0, buttons, 0));
+}
+
+KWRESULT LButton::SimulateClick()
+{
+    const RCPtr<LControl> self(this);
+    if (mSimulatingClick)
+        CompleteClick();
+    mSimulatingClick = true;
+    SetFocus(true);
+    UpdateIdle();
+    mSimulatedClickStart = NowSeconds();
+    SetLookWeight(IsOn() ? 9 : 2, 1.0f, true);
+    return Invalidate({0.0, 0.0, mBounds.width, mBounds.height}, GetClipFlag());
+}
+
+void LButton::OnIdle()
+{
+    const RCPtr<LControl> self(this);
+    if (mSimulatingClick && NowSeconds() - mSimulatedClickStart >= mSimulatedClickDuration) {
+        mSimulatingClick = false;
+        mSimulatedClickStart = 0.0;
+        UpdateIdle();
+        UpdateLook();
+        CompleteClick();
+    }
+    if (mAutoRepeating && mMouseOver && IsEnabled(true)) {
+        const double now = NowSeconds();
+        mRepeatCountdown -= now - mLastRepeatTime;
+        mLastRepeatTime = now;
+        if (mRepeatCountdown <= 0.0) {
+            mRepeatCountdown = mRepeatInterval;
+            Notify(u"NID_BUTTON_AUTOREPEAT");
+            mLastRepeatTime = NowSeconds();
+        }
+    }
+}
+
+NHRESULT LButton::OnSimulateClick(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    if (IsEnabled(true))
+        SimulateClick();
+    return 1;
+}
+
+KWRESULT LButton::Initialize()
+{
+    const KWRESULT result = LControl::Initialize();
+    if (result < 0)
+        return result;
+    mNotificationHandlerRCPtr = RCPtr<Handler>(new Handler(this));
+    try {
+        if (mNotificationHandlerRCPtr->RegisterForNotificationFromAny(&LButton::OnSimulateClick,
+                                                                        u"NID_SIMULATE_CLICK") < 0)
+            KW_THROW_FAILED_RESULT(E_FAIL, "KW::LButton::Initialize");
+        const LCreateParamTable* table = mDescriptorRCPtr ? mDescriptorRCPtr->GetCreateParams().Get() : nullptr;
+        WideString text;
+        if (table != nullptr && FindCreateParam(table, u"AUTO_VALUE_SET", text))
+            SetAutoValueSet(IsCreateParamTrue(text));
+        if (table != nullptr && FindCreateParam(table, u"IS_RADIO", text))
+            SetIsRadio(IsCreateParamTrue(text));
+    } catch (const std::runtime_error&) {
+        return result;
+    }
+    return 0;
+}
+
+WideString LButton::GetToolTipText()
+{
+    if (IsTextTruncated())
+        return GetText();
+    return LControl::GetToolTipText();
+}
+
+} // namespace KW

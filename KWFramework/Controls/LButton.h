@@ -1,0 +1,71 @@
+#pragma once
+
+#include "KWFramework/ControlBase/LControl.h"
+
+namespace KW {
+
+// The push button and base of every clickable part of the standard controls.
+// Its on/off state is the normalised value (on at 0.5 or more); it picks one
+// of fourteen looks from its state, can toggle or act as a radio button,
+// repeats while held (for arrow buttons) and clicks from Enter or a hot key
+// with a short visible press. Timing runs on idle ticks and the
+// application's clock in seconds. GUI thread only.
+class LButton : public LControl {
+public:
+    using Handler = LNotificationHandler<LButton>;
+
+    LButton(const RCPtr<LControl>& parent, const WideString& name);
+
+    virtual KWRESULT SetAutoValueSet(bool on);
+    virtual KWRESULT SetIsRadio(bool on);
+    virtual bool SetOn(bool on);
+    virtual KWRESULT UpdateLook();
+    virtual KWRESULT SimulateClick();
+
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+    void OnValueChanged() override;
+    void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
+    WideString GetLookName(std::uint32_t index) override;
+    void SetEnabled(bool enabled) override;
+    void OnLeftClick(const RCPtr<LMouseButtonParam>& event) override;
+    bool ContainsPoint(const PointT<int>& point) override;
+    KWRESULT PreviewKey(const RCPtr<LKeyParam>& event) override;
+    void OnIdle() override;
+    KWRESULT Initialize() override;
+    WideString GetToolTipText() override;
+
+    bool IsOn() const { return GetValue() >= 0.5; }
+    bool IsRadio() const { return mIsRadio; }
+    bool IsAutoValueSet() const { return mAutoValueSet; }
+    bool IsSimulatingClick() const { return mSimulatingClick; }
+    void SetAutoRepeat(bool on) { mAutoRepeat = on; }
+    void SetAutoRepeating(bool on) { mAutoRepeating = on; }
+    void SetIndicatorOnly(bool on) { mIndicatorOnly = on; }
+    void SetPressedWhileCaptured(bool on) { mPressedWhileCaptured = on; }
+
+protected:
+    ~LButton() override;
+    NHRESULT OnSimulateClick(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    void CompleteClick();
+    void UpdateIdle();
+
+    RCPtr<Handler> mNotificationHandlerRCPtr;
+    bool mAutoValueSet = false;
+    bool mIsRadio = false;
+    bool mAutoRepeat = false;
+    bool mIndicatorOnly = false;
+    bool mAutoRepeating = false;
+    bool mPressedWhileCaptured = false;
+    double mRepeatInterval = 0.1;
+    double mRepeatDelay = 0.3;
+    double mLastRepeatTime = 0.0;
+    double mRepeatCountdown = 0.0;
+    double mSimulatedClickDuration = 0.15;
+    double mSimulatedClickStart = 0.0;
+    bool mSimulatingClick = false;
+    // Whether this button holds its idle subscription.
+    bool mHoldsIdle = false;
+};
+
+} // namespace KW

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "KWFramework/Controls/LListBoxItem.h"
+
+namespace KW {
+
+class LButton;
+
+// The row of a checked list: a list row with a check box, the button child
+// "checkBox", which the owning list sets when it binds an entry. A row
+// without its check box cannot be created. GUI thread only.
+class LCheckedListBoxItem : public LListBoxItem {
+public:
+    using Handler = LNotificationHandler<LCheckedListBoxItem>;
+
+    LCheckedListBoxItem(const RCPtr<LControl>& parent, const WideString& name);
+
+    virtual bool UpdateCheckBox(std::int32_t lookIndex, bool flag);
+
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+    KWRESULT Initialize() override;
+    KWRESULT SetItemEntry(const ListItemEntry& entry, bool relayout) override;
+
+    RCPtr<LButton> GetCheckBox() const;
+    KWRESULT SelectCheckBoxLook(std::uint32_t lookIndex, bool exclusive);
+
+protected:
+    ~LCheckedListBoxItem() override;
+    NHRESULT OnCheckBoxHoverChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+
+    RCPtr<Handler> mNotificationHandlerRCPtr;
+};
+
+} // namespace KW

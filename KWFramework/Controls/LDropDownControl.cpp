@@ -1,0 +1,85 @@
+#include "KWFramework/Controls/LDropDownControl.h"
+
+#include "KWFramework/Application/LMouseButtonParam.h"
+#include "KWFramework/ControlBase/LConditionsParam.h"
+#include "KWFramework/Notification/LNotification.h"
+
+namespace KW {
+
+LDropDownControl::LDropDownControl(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+
+LDropDownControl::~LDropDownControl()
+{
+    mNotificationHandlerRCPtr = nullptr;
+}
+
+void LDropDownControl::ReceiveNotification(NotificationDistributorRCPtr distributor,
+                                           ConstNotificationRCPtr notification)
+{
+    if (mCreated && mNotificationHandlerRCPtr) {
+        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
+        if (handler->HandleNotification(distributor, notification))
+            return;
+    }
+    LControl::ReceiveNotification(distributor, notification);
+}
+
+KWRESULT LDropDownControl::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
+{
+    if (mNotificationHandlerRCPtr)
+        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
+    return LControl::RemoveRegistration(distributor, id);
+}
+
+KWRESULT LDropDownControl::Initialize()
+{
+    const KWRESULT result = LControl::Initialize();
+    mNotificationHandlerRCPtr = RCPtr<Handler>(new Handler(this));
+    mNotificationHandlerRCPtr->RegisterForNotification(&LDropDownControl::OnMouseDownNotification,
+                                                       RCPtr<LControl>(this), u"NID_MOUSE_DOWN");
+    return result;
+}
+
+KWRESULT LDropDownControl::SetFocus(bool forward)
+{
+    const RCPtr<LControl> hold(this);
+    const KWRESULT result = LControl::SetFocus(forward);
+    if (IsDroppedDown()) {
+        SetDroppedDown(false);
+        mClosedOnFocus = true;
+    } else {
+        mClosedOnFocus = false;
+    }
+    return result;
+}
+
+NHRESULT LDropDownControl::OnMouseDownNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    const auto* mouse =
+        notification ? dynamic_cast<const LMouseButtonParam*>(notification->GetPayload().Get()) : nullptr;
+    if (mClosedOnFocus && mouse != nullptr && mouse->mButton == 1)
+        mIgnoreNextPress = true;
+    return 0;
+}
+
+void LDropDownControl::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
+{
+    LControl::OnConditionsChanged(conditions);
+    if (!conditions)
+        return;
+    if ((conditions->mNewConditions & kConditionLeftDown) == 0 || (conditions->mOldConditions & kConditionLeftDown) != 0)
+        return;
+    if (!mIgnoreNextPress)
+        SetDroppedDown(true);
+    else
+        mIgnoreNextPress = false;
+}
+
+bool LDropDownControl::LoseFocus()
+{
+    const RCPtr<LControl> hold(this);
+    SetDroppedDown(false);
+    return LControl::LoseFocus();
+}
+
+} // namespace KW

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "KWFramework/ControlBase/LControl.h"
+
+namespace KW {
+
+// The base of every control with a drop-down part: a hidden child shown
+// next to the control while it is open. A left press on the closed control
+// opens it, a press on the open control closes it without reopening it, and
+// the drop-down closes when the focus leaves the control and its children.
+// Only a left press arms the flag that keeps the closing press from
+// reopening. GUI thread only.
+class LDropDownControl : public LControl {
+public:
+    using Handler = LNotificationHandler<LDropDownControl>;
+
+    LDropDownControl(const RCPtr<LControl>& parent, const WideString& name);
+
+    virtual bool IsDroppedDown() = 0;
+    virtual KWRESULT SetDroppedDown(bool open) = 0;
+
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+    KWRESULT Initialize() override;
+    KWRESULT SetFocus(bool forward) override;
+    void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
+    bool LoseFocus() override;
+
+protected:
+    ~LDropDownControl() override;
+    NHRESULT OnMouseDownNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+
+    RCPtr<Handler> mNotificationHandlerRCPtr;
+    bool mClosedOnFocus = false;
+    bool mIgnoreNextPress = false;
+};
+
+} // namespace KW

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "KWFramework/Controls/LListBoxItem.h"
+#include "KWFramework/Controls/LScrollView.h"
+#include "KWFramework/Utilities/Storage/StringArrayT.h"
+
+#include <vector>
+
+namespace KW {
+
+class LStringTable;
+
+// The framework's list: a scroll view that keeps its items as entries and
+// shows them through a small fixed set of row controls. With a
+// "templateItem" the list clones rows ("ItemControl1", ...) until they fill
+// the visible height and scrolls by rebinding rows to other entries; without
+// one, the skin's "item1", "item2", ... are the rows. It selects with the
+// mouse and keys, activates with Enter (or a release in drop-down mode) and
+// reports to its owner through notifications with item indices.
+//
+// Hidden entries take no row: the r-th shown entry and the number of shown
+// entries before an index come from counts kept per block of entries, so
+// long lists cost the same per scroll step as short ones. GUI thread only.
+class LListBox : public LScrollView {
+public:
+    using Handler = LNotificationHandler<LListBox>;
+
+    LListBox(const RCPtr<LControl>& parent, const WideString& name);
+
+    virtual std::uint32_t GetItemCount() const;
+    virtual std::int32_t SetItemCount(std::uint32_t count);
+    virtual KWRESULT SetItems(const StringArray& texts);
+    virtual KWRESULT SetItemsFromArray(const std::vector<RCPtr<LTaggableObject>>* items);
+    virtual bool IsEditable() const { return mEditable; }
+    virtual KWRESULT RemoveItem(std::uint32_t index);
+    virtual KWRESULT RemoveAllItems();
+    virtual bool Sort();
+    virtual KWRESULT UpdateItemHeight(const RCPtr<LControl>& row);
+    virtual void OnSelectionChanged();
+    virtual bool ConfirmActivation();
+    virtual std::int32_t GetItemIndexOfControl(const LControl* row) const;
+    virtual KWRESULT SetItemHidden(std::uint32_t index, bool hidden);
+    virtual KWRESULT CreateItemControl();
+    virtual KWRESULT BindItemControl(std::uint32_t index, std::int32_t& position);
+    virtual std::int32_t GetItemControlIndex(std::uint32_t index) const;
+    virtual std::int32_t GetItemWidth(std::uint32_t index);
+    virtual std::int32_t GetContentHeight();
+    virtual bool CanActivateItem(std::uint32_t index);
+    virtual KWRESULT SwapItems(std::uint32_t a, std::uint32_t b);
+    virtual KWRESULT SortRange(std::uint32_t start, std::uint32_t count);
+    virtual ListItemEntry& EntryAt(std::uint32_t index);
+    virtual KWRESULT InsertEntry(std::uint32_t index);
+    virtual KWRESULT EraseEntry(std::uint32_t index);
+
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+    void OnBoundsChanged() override;
+    void ScrollRenderCache(const PointT<double>& oldOffset, const PointT<double>& newOffset) override;
+    void OnChildInvalidated(LControl* child) override;
+    void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
+    void OnChildRemoved(const RCPtr<LControl>& child, std::int32_t index) override;
+    KWRESULT SetDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
+    void OnLeftMouseUp(const RCPtr<LMouseButtonParam>& event) override;
+    void OnMouseMove(const RCPtr<LPointWithModifiersParam>& event) override;
+    KWRESULT PreviewKey(const RCPtr<LKeyParam>& event) override;
+    KWRESULT Initialize() override;
+    KWRESULT AddChild(const RCPtr<LControl>& control, const RCPtr<LControlDescriptor>& descriptor) override;
+    void OnScrollBarVisibilityChanged(std::int32_t axis) override;
+
+    // --- Items -------------------------------------------------------------------
+    std::int32_t InsertItem(std::uint32_t index, const RCPtr<LTaggableObject>& data);
+    KWRESULT SetItemData(std::uint32_t index, const RCPtr<LTaggableObject>& data);
+    KWRESULT SetItem(std::uint32_t index, const RCPtr<LTaggableObject>& data, double selection, bool alternate,
+                     bool separator);
+    KWRESULT SetItemAlternate(std::uint32_t index, bool alternate);
+    KWRESULT SetItemSeparator(std::uint32_t index, bool separator);
+    RCPtr<LTaggableObject> GetItemData(std::uint32_t index);
+    bool IsItemAlternate(std::uint32_t index);
+    bool IsItemHidden(std::uint32_t index);
+    std::int32_t FindItemByText(const WideString& text, bool caseSensitive);
+    KWRESULT SetItemsFromStringTable(const RCPtr<LStringTable>& table);
+
+    // --- Rows --------------------------------------------------------------------
+    RCPtr<LListBoxItem> GetItemControl(std::int32_t position) const;
+    std::uint32_t GetRowCount() const { return static_cast<std::uint32_t>(mItemControls.size()); }
+    RectT<double> GetItemRect(std::uint32_t index);
+    KWRESULT SetItemForcedHover(std::uint32_t index, bool on);
+    KWRESULT SelectItemLook(std::uint32_t index, std::uint32_t look);
+    void SetDropDownMode(bool on);
+    bool IsDropDownMode() const { return mDropDownMode; }
+    KWRESULT EnsureItemVisible(std::uint32_t index);
+    KWRESULT RefreshRows(std::uint32_t from);
+    void FillRows();
+    void RefreshItem(std::uint32_t index);
+    std::uint32_t GetTopItem() const { return mTopItem; }
+    std::int32_t GetRowHeight() const { return mRowHeight; }
+
+    // --- Selection ---------------------------------------------------------------
+    KWRESULT SetSelection(std::int32_t first, std::int32_t last, bool exclusive);
+    KWRESULT SetItemSelectionValue(std::uint32_t index, double value);
+    KWRESULT DeselectItem(std::uint32_t index);
+    void DeselectAll();
+    bool IsItemSelected(std::uint32_t index);
+    double GetItemSelectionValue(std::uint32_t index);
+    const std::vector<std::uint32_t>& GetSelectedIndices();
+    std::int32_t GetSelectedCount() const { return mSelectedCount; }
+    KWRESULT SelectItemByText(const WideString& text, std::int32_t after, bool caseSensitive);
+    void ActivateItem(std::uint32_t index);
+    std::int32_t GetItemIndexAtPoint(const PointT<double>& point);
+    std::int32_t GetAnchor() const { return mAnchor; }
+    std::int32_t GetCaret() const { return mCaret; }
+    void SetMultiSelect(bool on, std::int32_t mode = 1)
+    {
+        mMultiSelect = on;
+        mMultiSelectMode = mode;
+    }
+    void SetSorted(bool on) { mSorted = on; }
+
+    // --- Sizing ------------------------------------------------------------------
+    KWRESULT SetMaxItemWidth(std::int32_t width);
+    KWRESULT RecomputeMaxItemWidth();
+    KWRESULT UpdateClientExtent();
+    KWRESULT FitWidthToContent(double width);
+    KWRESULT FitHeightToContent(double height);
+    std::int32_t GetMaxItemWidth() const { return mMaxItemWidth; }
+
+    // The shown entry r places after (or at) the first index; the count when
+    // none is left.
+    std::uint32_t ShownEntryAfter(std::uint32_t first, std::uint32_t r);
+    // The number of shown entries in [0, index).
+    std::uint32_t ShownBefore(std::uint32_t index);
+
+protected:
+    ~LListBox() override;
+
+    NHRESULT OnRowMouseDown(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnRowMouseUp(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnRowLeftDragChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnRowHoverChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    void RegisterRow(LListBoxItem* row);
+    void HandleItemPress(LListBoxItem* row, const RCPtr<LMouseButtonParam>& event);
+    void HandleItemRightPress(LListBoxItem* row, const RCPtr<LMouseButtonParam>& event);
+    // Hands the press over to the row now showing the item, when that is not
+    // the pressed row.
+    void MovePressToRow(LListBoxItem* pressed, std::uint32_t item, std::int32_t button, const PointT<int>& point);
+    RCPtr<LMouseButtonParam> ToListCoordinates(const LListBoxItem* row, const LMouseButtonParam& event) const;
+    void NotifySelectionChanged();
+    void PostItemConditions(const char16_t* id, LListBoxItem* row, const LConditionsParam& conditions);
+    std::int32_t EraseEntryTracked(std::uint32_t index);
+    void InvalidateHiddenIndex() { mHiddenBlocksValid = false; }
+    void RebuildHiddenIndex();
+    RectT<double> ClientRectOfLook();
+
+    RCPtr<Handler> mNotificationHandlerRCPtr;
+    std::int32_t mTextMargin = 0;
+    std::int32_t mMaxItemWidth = 0;
+    RCPtr<LControlDescriptor> mTemplateDescriptorRCPtr;
+    std::vector<ListItemEntry> mItems;
+    // Each row position's control, top first; rows are also children.
+    std::vector<LListBoxItem*> mItemControls;
+    std::int32_t mAnchor = -1;
+    std::int32_t mCaret = -1;
+    bool mMultiSelect = false;
+    std::int32_t mMultiSelectMode = 1;
+    std::int32_t mPressedItem = -1;
+    bool mDropDownMode = false;
+    bool mSorted = false;
+    std::int32_t mRowHeight = 14;
+    std::vector<std::uint32_t> mSelectedIndices;
+    std::int32_t mSelectedCount = 0;
+    std::int32_t mRowDragThreshold = 1;
+    std::uint32_t mTopItem = 0;
+    bool mFillingRows = false;
+    bool mListApplyingDescriptor = false;
+    bool mMeasured = false;
+    bool mBulkUpdate = false;
+    bool mEditable = false;
+    bool mBindQuietly = false;
+
+    static constexpr std::uint32_t kHiddenBlock = 256;
+    std::uint32_t mHiddenTotal = 0;
+    std::vector<std::uint32_t> mHiddenPerBlock;
+    bool mHiddenBlocksValid = false;
+};
+
+} // namespace KW

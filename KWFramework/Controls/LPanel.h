@@ -1,0 +1,33 @@
+#pragma once
+
+#include "KWFramework/Controls/LScrollView.h"
+
+namespace KW {
+
+// The plain container: a scroll view that moves the focus between its
+// children with Tab and Shift+Tab (a nested panel hands the key on to its
+// parent at its last child instead of wrapping), passes keys it cannot use
+// up, and offers its parent's sibling keys to its own children. GUI thread
+// only.
+class LPanel : public LScrollView {
+public:
+    using Handler = LNotificationHandler<LPanel>;
+
+    LPanel(const RCPtr<LControl>& parent, const WideString& name);
+
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+    RCPtr<LControl> GetNextFocusChild(const LControl* child, bool backward) override;
+    KWRESULT PreviewKey(const RCPtr<LKeyParam>& event) override;
+    KWRESULT HandleSiblingKey(const RCPtr<LKeyParam>& event) override;
+    KWRESULT ProcessKey(const RCPtr<LKeyParam>& event) override;
+    KWRESULT Initialize() override;
+
+protected:
+    ~LPanel() override;
+    NHRESULT OnParentSiblingKey(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+
+    RCPtr<Handler> mNotificationHandlerRCPtr;
+};
+
+} // namespace KW

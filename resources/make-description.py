@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""Writes resources/Application.dsc, the updater's embedded user interface.
+
+Run it after changing the layout or a text here; the output is committed.
+"""
+import json
+import os
+
+W, H = 800, 630
+EN = 9
+
+
+def strings(entries):
+    return [{"id": k, "strings": [{"lcid": EN, "text": v}]} for k, v in entries]
+
+
+def axis(pos, size, anchor=0.0):
+    return {
+        "position": {"anchor": anchor, "docked": False, "reference": "parent", "relOffset": 0.0, "absOffset": pos},
+        "size": {"reference": "parent", "relOffset": 0.0, "absOffset": size},
+        "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": size},
+        "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": size},
+    }
+
+
+def layout(x, y, w, h, visible=True, z=0, order=0, clip=True, tab=0):
+    return {"clip": clip, "zOrder": z, "lOrder": order, "tabStop": tab, "visible": visible,
+            "xPlacement": axis(x, w), "yPlacement": axis(y, h)}
+
+
+ORDER = [0]
+
+
+def child(name, cls, skin, rect, table=None, visible=True, font=None, **extra):
+    ORDER[0] += 1
+    entry = {"name": name, "class": cls, "skin": skin,
+             "layout": layout(*rect, visible=visible, order=ORDER[0], tab=extra.pop("tab", 0))}
+    if table:
+        entry["stringTable"] = strings(table)
+    if font:
+        entry["font"] = font
+    entry.update(extra)
+    return entry
+
+
+WRAP = {"inheritsFromParent": False, "sizeIsRelative": False, "family": "DejaVu Sans", "size": 12.0, "style": 0,
+        "xOverflow": "wrap", "yOverflow": "clip"}
+SMALL = {"inheritsFromParent": False, "sizeIsRelative": False, "family": "DejaVu Sans", "size": 10.0, "style": 0,
+         "xOverflow": "clip", "yOverflow": "clip"}
+BOLD = {"inheritsFromParent": False, "sizeIsRelative": False, "family": "DejaVu Sans", "size": 11.0, "style": 1,
+        "xOverflow": "clip", "yOverflow": "clip"}
+
+Q = '"'
+DEVICE_TEXTS = [
+    ("LABEL_NO_DEVICE_FOUND", "No Vantor TORVEX device was found.\n\nTurn on and connect your Vantor TORVEX and click "
+     "the " + Q + "SCAN FOR DEVICE" + Q + " button."),
+    ("LABEL_SCANNING_FOR_DEVICE", "Looking for device."),
+    ("LABEL_DEVICES_AVAILABLE_NONE_SELECTED", "  "),
+    ("LABEL_DEVICE_NOT_IN_UPDATE_MODE", "  "),
+    ("LABEL_DEVICE_IN_UPDATE_MODE", "  "),
+]
+FILE_TEXTS = [
+    ("LABEL_NO_FILE_DEFINED", "Use the file menu to open a firmware file."),
+    ("LABEL_FIRMARE_FILE_INVALID", "The firmware update file is missing or invalid."),
+    ("LABEL_FIRMARE_FILE_FOUND_VERSION_KNOWN", "   "),
+]
+PROCESS_TEXTS = [
+    ("LABEL_UPDATE_TRANSITIONING_TO_UPDATE_MODE", "Your Vantor TORVEX is resetting."),
+    ("LABEL_READY_FOR_UPDATE", "Click the " + Q + "UPDATE FIRMWARE" + Q + " button to start the update process."),
+    ("LABEL_READY_FOR_DOWNGRADE_UPDATE", "WARNING: You are attempting to update the firmware to a version that is "
+     "either lower or the same as what is currently on the device."),
+    ("LABEL_UPDATE_IN_PROGRESS", "Firmware update in progress. Do not disconnect the Vantor TORVEX."),
+    ("LABEL_UPDATE_ABORTED", "Update aborted."),
+    ("LABEL_UPDATE_SUCCEEDED", "Your Vantor TORVEX has been successfully updated. You may now close this application."),
+    ("LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL", "The update does not appear to have been successful. Click the "
+     + Q + "TRY AGAIN" + Q + " button to try again."),
+    ("LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE", "Your Vantor TORVEX is resetting."),
+    ("LABEL_UPDATE_SUCESS_UNKNOWN", "Your Vantor TORVEX is not responding after an update. The success of the update "
+     "is unknown. Unplug and replug in the device and click " + Q + "TRY AGAIN" + Q),
+]
+CANNOT_TEXTS = [
+    ("LABEL_DEVICE_CANNOT_BE_UPDATED_NO_REASON", "The device can not be updated because of an unknown error. Click the "
+     + Q + "TRY AGAIN" + Q + " button to attempt restart the update process."),
+    ("LABEL_DRIVER_IS_TOO_OLD", "To proceed with this firmware update, you must first install the latest Vantor TORVEX "
+     "driver software. It is available from the support pages of Vantor's web site."),
+    ("LABEL_CANNOT_UPDATE_SYSTEM_FAILURE", "The device can not be updated because of a system failure. Click the "
+     + Q + "TRY AGAIN" + Q + " button to attempt restart the update process."),
+    ("LABEL_CANNOT_UPDATE_FILE_ACCESS_FAILURE", "The device can not be updated because of a file access error. Click "
+     "the " + Q + "TRY AGAIN" + Q + " button to attempt restart the update process."),
+    ("LABEL_DEVICE_DEVICE_ACCESS_FAILURE", "The update has failed because the device can not be accessed. Unplug and "
+     "replug in the device and click " + Q + "TRY AGAIN" + Q),
+    ("LABEL_UPDATE_NOT_NEEDED", "The Vantor TORVEX device is up to date. An update is not needed."),
+]
+APP_TEXTS = [
+    ("WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE", "Putting Device in Update Mode..."),
+    ("SELECT_FIRMWARE_FILE_DIALOG_TITLE", "Select Firmware File"),
+    ("SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER", "Firmware Files (*.kfw)|*.kfw|All files (*.*)|*.*"),
+    ("SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION", "kfw"),
+    ("STARTUP_ERROR", "The application encountered problems during startup and will now close."),
+    ("STARTUP_ERROR_CAPTION", "Error"),
+]
+
+
+def colorizer(name, color):
+    return {"name": name, "type": "solid", "color": color}
+
+
+def part(name, colorizer_name, w=16, h=16):
+    return {"name": name, "width": w, "height": h, "resize": "stretch", "colorizer": colorizer_name}
+
+
+def image_part(name, file, x, y, w, h, resize="stretch"):
+    return {"name": name, "width": w, "height": h, "resize": resize, "imageFile": file, "imageLocX": x,
+            "imageLocY": y}
+
+
+def look(name, client, text_part=None, x_align=0.0, y_align=0.0):
+    entry = {"name": name,
+             "clientPart": {"name": client, "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0}}
+    if text_part:
+        entry["text"] = {"xAlignment": x_align, "xRelOffset": [0.0, 1.0], "xAbsOffset": [0, 0],
+                         "yAlignment": y_align, "yRelOffset": [0.0, 1.0], "yAbsOffset": [0, 0], "part": text_part}
+    return entry
+
+
+BUTTON_W, BUTTON_H = 200, 44
+colorizers = [
+    colorizer("Transparent", "#00000000"),
+    colorizer("TextLight", "#F2F2F2FF"),
+    colorizer("TextDark", "#1E1E1EFF"),
+    colorizer("TextDim", "#A8A8A8FF"),
+    colorizer("TooltipBack", "#FFFFE1FF"),
+]
+parts = [
+    image_part("Background", "UpdaterBackground.png", 0, 0, W, H),
+    image_part("ButtonNormal", "UpdaterButton.png", 0, 0, BUTTON_W, BUTTON_H),
+    image_part("ButtonHover", "UpdaterButton.png", 0, BUTTON_H, BUTTON_W, BUTTON_H),
+    image_part("ButtonPressed", "UpdaterButton.png", 0, 2 * BUTTON_H, BUTTON_W, BUTTON_H),
+    image_part("BarTrack", "UpdaterProgress.png", 0, 0, 600, 24),
+    image_part("BarFill", "UpdaterProgress.png", 0, 24, 600, 24),
+    part("Clear", "Transparent"),
+    part("LightText", "TextLight"),
+    part("DarkText", "TextDark"),
+    part("DimText", "TextDim"),
+    part("TipBack", "TooltipBack"),
+]
+looks = [
+    look("MasterBackground", "Background"),
+    look("InfoLabel", "Clear", "LightText", 0.0, 0.0),
+    look("CenteredLabel", "Clear", "LightText", 0.5, 0.5),
+    look("VersionLabel", "Clear", "DimText", 1.0, 0.5),
+    look("ButtonNormal", "ButtonNormal", "DarkText", 0.5, 0.5),
+    look("ButtonHover", "ButtonHover", "DarkText", 0.5, 0.5),
+    look("ButtonPressed", "ButtonPressed", "DarkText", 0.5, 0.5),
+    look("BarTrack", "BarTrack"),
+    look("BarFill", "BarFill"),
+    look("ToolTip", "TipBack", "DarkText", 0.5, 0.5),
+    look("Hidden", "Clear"),
+]
+# A button picks one of fourteen looks from its state: normal, hover,
+# pressed, then the same for "on" and disabled variants.
+button_looks = ["ButtonNormal", "ButtonHover", "ButtonPressed"] * 4 + ["ButtonNormal", "ButtonNormal"]
+
+bar_children = [
+    {"name": "activeOverlay", "class": "Framework.Panel", "skin": "Gantry.ProgressBar.Fill",
+     "layout": {"clip": True, "zOrder": 0, "lOrder": 0, "tabStop": 0, "visible": True,
+                "xPlacement": {"position": {"anchor": 0.0, "docked": False, "reference": "parent", "relOffset": 0.0,
+                                            "absOffset": 0},
+                               "size": {"reference": "parent", "relOffset": 0.0, "absOffset": 0},
+                               "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+                               "maxSize": {"reference": "self", "relOffset": 1.0, "absOffset": 0}},
+                "yPlacement": axis(0, 24)}},
+]
+
+
+def bar_labels(visible):
+    return [
+        {"name": "percentCompleteLabel", "class": "Framework.Label", "skin": "Gantry.Label.Centered",
+         "font": BOLD, "layout": {**layout(0, 28, 120, 22, visible=visible, order=1)}},
+        {"name": "timeRemainingLabel", "class": "Framework.Label", "skin": "Gantry.Label.Version",
+         "font": SMALL, "stringTable": strings([("REMAINING", "remaining")]),
+         "layout": {**layout(300, 28, 300, 22, visible=visible, order=2)}},
+    ]
+
+
+controls = [
+    {"class": "Framework.Label", "skin": "Gantry.Label.Info", "lookList": ["InfoLabel"]},
+    {"class": "Framework.Label", "skin": "Gantry.Label.Centered", "lookList": ["CenteredLabel"]},
+    {"class": "Framework.Label", "skin": "Gantry.Label.Version", "lookList": ["VersionLabel"]},
+    {"class": "Framework.Button", "skin": "Gantry.Button.UpdaterButton", "lookList": button_looks},
+    {"class": "Framework.Panel", "skin": "Gantry.ProgressBar.Fill", "lookList": ["BarFill"]},
+    {"class": "Framework.ProgressBar", "skin": "Gantry.ProgressBar", "lookList": ["BarTrack"],
+     "subControls": bar_children + bar_labels(True)},
+    {"class": "Framework.ProgressBar", "skin": "Gantry.ProgressBar.Indicator", "lookList": ["BarTrack"],
+     "subControls": bar_children + bar_labels(False)},
+    {"class": "Framework.MainMenu", "skin": "Gantry.MainMenu", "lookList": ["Hidden"]},
+    {"class": "Framework.ToolTip", "skin": "Gantry.ToolTip", "lookList": ["ToolTip"]},
+]
+
+LABEL, BUTTON = "Framework.Label", "Framework.Button"
+INFO, BTN = "Gantry.Label.Info", "Gantry.Button.UpdaterButton"
+row_y = 540
+left_x, mid_x, right_x = 60, 300, 540
+main_children = [
+    child("labelFileFirmwareVersion", LABEL, "Gantry.Label.Info", (60, 150, 680, 24),
+          [("LABEL", "Update to firmware version: %s")], font=BOLD),
+    child("labelDeviceFirmwareVersion", LABEL, "Gantry.Label.Info", (60, 176, 680, 24),
+          [("LABEL", "Device's current firmware version: %s")], font=BOLD),
+    child("labelDeviceInformation", LABEL, INFO, (60, 220, 680, 90), DEVICE_TEXTS, font=WRAP),
+    child("labelFirmwareFileInformation", LABEL, INFO, (60, 310, 680, 40), FILE_TEXTS, font=WRAP),
+    child("labelUpdateProcessInformation", LABEL, INFO, (60, 350, 680, 80), PROCESS_TEXTS, font=WRAP),
+    child("labelDeviceCannotUpdateError", LABEL, INFO, (60, 350, 680, 80), CANNOT_TEXTS, font=WRAP),
+    child("progressBar", "Framework.ProgressBar", "Gantry.ProgressBar", (100, 440, 600, 54), visible=False),
+    child("controlTransitioningToUpdateMode", "Framework.ProgressBar", "Gantry.ProgressBar.Indicator",
+          (100, 440, 600, 54), visible=False),
+    child("buttonReinitialize", BUTTON, BTN, (left_x, row_y, BUTTON_W, BUTTON_H), [("LABEL", "TRY AGAIN")], font=BOLD,
+          visible=False, tab=1),
+    child("buttonUpdateFirmware", BUTTON, BTN, (mid_x, row_y, BUTTON_W, BUTTON_H), [("LABEL", "UPDATE FIRMWARE")],
+          font=BOLD, visible=False, tab=2),
+    child("buttonScanForDevice", BUTTON, BTN, (mid_x, row_y, BUTTON_W, BUTTON_H), [("LABEL", "SCAN FOR DEVICE")],
+          font=BOLD, visible=False, tab=3),
+    child("buttonManualDeviceReadyForUpdateButton", BUTTON, BTN, (mid_x, row_y, BUTTON_W, BUTTON_H),
+          [("LABEL", "DEVICE IS READY")], font=BOLD, visible=False, tab=4),
+    child("buttonManualDeviceHasUpdatedRescanButton", BUTTON, BTN, (mid_x, row_y, BUTTON_W, BUTTON_H),
+          [("LABEL", "RESCAN")], font=BOLD, visible=False, tab=5),
+    child("buttonExit", BUTTON, BTN, (right_x, row_y, BUTTON_W, BUTTON_H), [("LABEL", "EXIT")], font=BOLD, tab=6),
+    child("updaterVersionLabel", LABEL, "Gantry.Label.Version", (440, 600, 340, 22), [("LABEL", "Updater: %s")],
+          font=SMALL),
+    child("mainMenu", "Framework.MainMenu", "Gantry.MainMenu", (0, 0, W, 24),
+          [("MENU_LABEL.00", "File"), ("CONTEXT_MENU0.00.NID_MENU_FILE_ITEM_1", "Select Firmware File")],
+          visible=False),
+]
+
+controls.insert(0, {"class": "Tidewell.MainControl", "skin": "Gantry.MasterBackground",
+                   "lookList": ["MasterBackground"], "subControls": main_children})
+
+skin = {
+    "name": "Skin1",
+    "font": {"family": "DejaVu Sans", "size": 11.0, "style": 0},
+    "stringTable": strings(APP_TEXTS),
+    "subControls": [
+        {"name": "mainControl", "class": "Tidewell.MainControl", "skin": "Gantry.MasterBackground",
+         "stringTable": strings([("LABEL", "Vantor")]), "layout": layout(0, 0, W, H)},
+        {"name": "toolTip", "class": "Framework.ToolTip", "skin": "Gantry.ToolTip",
+         "layout": layout(0, 0, 200, 24, visible=False, z=1000, clip=False), "font": SMALL},
+    ],
+}
+
+description = {"version": 2, "name": "TORVEX Updater", "locales": [EN], "colorizers": colorizers, "parts": parts,
+               "nonClientLists": [], "looks": looks, "controls": controls, "skins": [skin]}
+
+here = os.path.dirname(os.path.abspath(__file__))
+with open(os.path.join(here, "Application.dsc"), "w", encoding="utf-8") as out:
+    json.dump(description, out, indent=1, ensure_ascii=False)
+    out.write("\n")

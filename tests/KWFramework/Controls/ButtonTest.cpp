@@ -1,0 +1,174 @@
+#include "StandardControlsTestSupport.h"
+
+#include "KWFramework/Controls/LButton.h"
+
+using namespace StandardControlsTest;
+
+namespace {
+
+class ButtonTest : public ControlsFixture {
+protected:
+    RCPtr<LControlDescriptor> ButtonAt(const char16_t* name, double x, const RCPtr<LCreateParamTable>& params = nullptr)
+    {
+        return Make({u"Framework.Button", name, FixedLayout(x, 10, 40, 20), Looks(14), nullptr, params});
+    }
+    LButton* Button(const char16_t* name) { return Find<LButton>(window.root->GetRootControl(), {name}); }
+};
+
+TEST_F(ButtonTest, LookFollowsTheConditions)
+{
+    Install({ButtonAt(u"b", 10)});
+    LButton* b = Button(u"b");
+    ASSERT_NE(b, nullptr);
+    // The window gives the first focusable control the focus.
+    b->LoseFocus();
+    EXPECT_EQ(b->GetActiveLookIndex(), 0);
+    Move({20, 15});
+    EXPECT_EQ(b->GetActiveLookIndex(), 1) << "hover";
+    Press({20, 15});
+    EXPECT_EQ(b->GetActiveLookIndex(), 5) << "focused and pressed";
+    Move({200, 200});
+    EXPECT_EQ(b->GetActiveLookIndex(), 4) << "pressed and dragged off shows hover";
+    b->SetPressedWhileCaptured(true);
+    b->UpdateLook();
+    EXPECT_EQ(b->GetActiveLookIndex(), 5) << "pressed while captured";
+    Release({201, 200});
+    EXPECT_EQ(b->GetValue(), 0.0);
+    b->SetOn(true);
+    EXPECT_EQ(b->GetActiveLookIndex(), 10) << "on, focused";
+    b->SetEnabled(false);
+    EXPECT_EQ(b->GetActiveLookIndex(), 13) << "disabled wins";
+    b->SetIndicatorOnly(true);
+    b->UpdateLook();
+    EXPECT_EQ(b->GetActiveLookIndex(), 7) << "an indicator shows only off or on";
+    EXPECT_EQ(b->GetLookName(9).ToNarrow().GetText(), std::string("BUTTON_ON_PRESSED"));
+    EXPECT_EQ(b->GetLookName(20).ToNarrow().GetText(), std::string("Undefined Look Index 20:"));
+}
+
+TEST_F(ButtonTest, ClicksOnlyOnAReleaseOverIt)
+{
+    Install({ButtonAt(u"b", 10)});
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(Button(u"b")), {u"NID_LEFT_CLICK"});
+    Press({20, 15});
+    Move({300, 200});
+    Release({300, 200});
+    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), 0u);
+    Press({20, 15});
+    Release({21, 15});
+    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), 1u);
+}
+
+TEST_F(ButtonTest, EnterClicksAfterTheHoldAndShiftEnterDoesNot)
+{
+    Install({ButtonAt(u"b", 10)});
+    LButton* b = Button(u"b");
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(b), {u"NID_LEFT_CLICK"});
+    b->SetFocus(true);
+    Key(0x0D, 0x8);
+    IdleAfter(200);
+    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), 0u) << "Shift+Enter passes on";
+
+    Key(0x0D);
+    EXPECT_EQ(b->GetActiveLookIndex(), 2) << "pressed look during the hold";
+    IdleAfter(100);
+    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), 0u);
+    IdleAfter(50);
+    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), 1u) << "clicks once 0.15 s have passed";
+    EXPECT_FALSE(b->IsSimulatingClick());
+    EXPECT_EQ(b->GetIdleCount(), 0);
+
+    b->SimulateClick();
+    IdleAfter(50);
+    b->SimulateClick();
+    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), 2u) << "a second click in the hold completes the first";
+    IdleAfter(150);
+    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), 3u);
+}
+
+TEST_F(ButtonTest, AutoRepeatAtPressThenDelayThenInterval)
+{
+    Install({ButtonAt(u"b", 10)});
+    LButton* b = Button(u"b");
+    b->SetAutoRepeat(true);
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(b), {u"NID_BUTTON_AUTOREPEAT"});
+    Move({20, 15});
+    Press({20, 15});
+    EXPECT_EQ(log->Count("NID_BUTTON_AUTOREPEAT"), 1u) << "at the press";
+    // Steps of 5 ms past each due time keep the clock's rounding out of it.
+    const std::pair<std::uint32_t, std::size_t> steps[] = {
+        {290, 1}, {15, 2}, {90, 2}, {15, 3}, {90, 3}, {15, 4},
+    };
+    for (const auto& [ms, expected] : steps) {
+        IdleAfter(ms);
+        EXPECT_EQ(log->Count("NID_BUTTON_AUTOREPEAT"), expected) << "after " << ms;
+    }
+    // Off the button the countdown stands still.
+    Move({300, 200});
+    IdleAfter(500);
+    EXPECT_EQ(log->Count("NID_BUTTON_AUTOREPEAT"), 4u);
+    Move({20, 15});
+    IdleAfter(50);
+    EXPECT_EQ(log->Count("NID_BUTTON_AUTOREPEAT"), 4u);
+    IdleAfter(55);
+    EXPECT_EQ(log->Count("NID_BUTTON_AUTOREPEAT"), 5u);
+    Release({20, 15});
+    IdleAfter(500);
+    EXPECT_EQ(log->Count("NID_BUTTON_AUTOREPEAT"), 5u);
+    EXPECT_EQ(b->GetIdleCount(), 0);
+}
+
+TEST_F(ButtonTest, RadioGroupTurnsSiblingsOffBeforeTheNewOneReports)
+{
+    const RCPtr<LCreateParamTable> radio = Params({{u"AUTO_VALUE_SET", u"True"}, {u"IS_RADIO", u"TRUE"}});
+    Install({ButtonAt(u"a", 10, radio), ButtonAt(u"b", 60, radio), ButtonAt(u"c", 110, radio),
+             ButtonAt(u"plain", 160, Params({{u"IS_RADIO", u"yes"}}))});
+    EXPECT_TRUE(Button(u"a")->IsRadio());
+    EXPECT_TRUE(Button(u"a")->IsAutoValueSet());
+    EXPECT_FALSE(Button(u"plain")->IsRadio());
+    Button(u"a")->SetOn(true);
+    Button(u"c")->SetOn(true);
+    std::vector<std::string> order;
+    struct Recorder : NotificationLog {
+        std::vector<std::string>* order = nullptr;
+        void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr n) override
+        {
+            order->push_back(Utf8(dynamic_cast<LControl*>(distributor.Get())->GetName()));
+            NotificationLog::ReceiveNotification(distributor, n);
+        }
+    };
+    RCPtr<Recorder> recorder(new Recorder());
+    recorder->order = &order;
+    for (const char16_t* name : {u"a", u"b", u"c"})
+        recorder->Listen(RCPtr<LNotificationDistributor>(Button(name)), {u"NID_VALUE_CHANGE"});
+    // Only "c" is on now; clicking "b" turns it off before "b" reports.
+    Press({70, 15});
+    Release({70, 15});
+    EXPECT_EQ(order, (std::vector<std::string>{"c", "b"}));
+    EXPECT_TRUE(Button(u"b")->IsOn());
+    EXPECT_FALSE(Button(u"c")->IsOn());
+    order.clear();
+    Press({70, 15});
+    Release({70, 15});
+    EXPECT_TRUE(order.empty()) << "a radio button that is on stays on";
+}
+
+TEST_F(ButtonTest, SimulateClickNotificationRespectsEnabled)
+{
+    Install({ButtonAt(u"b", 10)});
+    LButton* b = Button(u"b");
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(b), {u"NID_LEFT_CLICK"});
+    b->SetEnabled(false);
+    LControl::SendNotification(b, u"NID_SIMULATE_CLICK", nullptr);
+    IdleAfter(200);
+    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), 0u);
+    b->SetEnabled(true);
+    LControl::SendNotification(b, u"NID_SIMULATE_CLICK", nullptr);
+    IdleAfter(200);
+    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), 1u);
+}
+
+} // namespace

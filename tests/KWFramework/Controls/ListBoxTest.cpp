@@ -1,0 +1,371 @@
+#include "StandardControlsTestSupport.h"
+
+#include "KWFramework/Controls/LCheckedListBox.h"
+#include "KWFramework/Controls/LCheckedListBoxItem.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LIndexedDataParam.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Utilities/Storage/LHolder.h"
+
+#include <stdexcept>
+
+using namespace StandardControlsTest;
+
+namespace {
+
+class ListBoxTest : public ControlsFixture {
+protected:
+    LListBox* MakeList(double height, const RCPtr<LStringTable>& table = nullptr,
+                       const char16_t* className = u"Framework.ListBox",
+                       RCPtr<LControlDescriptor> row = RowTemplate())
+    {
+        Install({Make({className, u"list", FixedLayout(10, 10, 180, height), Looks(3), table, nullptr, {row}})});
+        return Find<LListBox>(window.root->GetRootControl(), {u"list"});
+    }
+    static StringArray Texts(std::initializer_list<const char16_t*> texts)
+    {
+        StringArray array;
+        for (const char16_t* t : texts)
+            array.Add(WideString(t));
+        return array;
+    }
+    static std::string ItemText(LListBox* list, std::uint32_t i)
+    {
+        const RCPtr<LTaggableObject> data = list->GetItemData(i);
+        return data ? Utf8(data->ToString()) : std::string("<null>");
+    }
+    std::string RowText(LListBox* list, std::int32_t row) { return Utf8(list->GetItemControl(row)->GetText()); }
+};
+
+TEST_F(ListBoxTest, RowsFillTheVisibleHeightOnly)
+{
+    const std::pair<double, std::uint32_t> cases[] = {{100, 10}, {105, 11}};
+    for (const auto& [height, rows] : cases) {
+        LListBox* list = MakeList(height);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetRowHeight(), 10);
+        list->SetItemCount(1000);
+        EXPECT_EQ(list->GetItemCount(), 1000u);
+        EXPECT_EQ(list->GetRowCount(), rows) << height;
+        EXPECT_TRUE(list->GetChild(WideString::Format(u"ItemControl%d", std::int32_t(rows))));
+        EXPECT_FALSE(list->GetChild(WideString::Format(u"ItemControl%d", std::int32_t(rows + 1))));
+    }
+}
+
+TEST_F(ListBoxTest, ScrollingRebindsRowsAndShowsTheEnd)
+{
+    LListBox* list = MakeList(100);
+    StringArray texts;
+    for (int i = 0; i < 50; ++i)
+        texts.Add(WideString::Format(u"entry %d", i));
+    list->SetItems(texts);
+    EXPECT_EQ(RowText(list, 0), "entry 0");
+    list->EnsureItemVisible(49);
+    EXPECT_EQ(list->GetTopItem(), 40u);
+    EXPECT_EQ(RowText(list, 9), "entry 49") << "the last entry in the last fully visible row";
+    list->SetScrollOffset({0, 120});
+    EXPECT_EQ(list->GetTopItem(), 12u);
+    EXPECT_EQ(RowText(list, 0), "entry 12");
+    // Hidden entries take no row.
+    list->SetScrollOffset({0, 0});
+    list->SetItemHidden(1, true);
+    list->SetItemHidden(2, true);
+    list->RefreshRows(0);
+    EXPECT_EQ(RowText(list, 1), "entry 3");
+    EXPECT_EQ(list->GetItemIndexOfControl(list->GetItemControl(1).Get()), 3);
+    EXPECT_EQ(list->ShownEntryAfter(0, 300), 50u);
+    EXPECT_EQ(list->ShownBefore(10), 8u);
+}
+
+TEST_F(ListBoxTest, ItemsFromTheStringTable)
+{
+    // Numbers a list cannot hold are skipped, never written.
+    LListBox* list = MakeList(100, Table({{u"ITEM.0", u"zero"},
+                                          {u"ITEM.2", u"two"},
+                                          {u"ITEM.-1", u"negative"},
+                                          {u"ITEM.2147483647", u"huge"},
+                                          {u"ITEM.100000", u"just too many"},
+                                          {u"OTHER", u"x"}}));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 3u);
+    EXPECT_EQ(ItemText(list, 0), "zero");
+    EXPECT_EQ(ItemText(list, 1), "");
+    EXPECT_EQ(ItemText(list, 2), "two");
+}
+
+TEST_F(ListBoxTest, SortKeepsTheCaretOnItsEntry)
+{
+    LListBox* list = MakeList(100);
+    list->SetItems(Texts({u"b", u"A", u"c"}));
+    list->SetSelection(0, -1, true);
+    EXPECT_TRUE(list->Sort());
+    EXPECT_EQ(ItemText(list, 0), "A");
+    EXPECT_EQ(ItemText(list, 1), "b");
+    EXPECT_EQ(ItemText(list, 2), "c");
+    EXPECT_EQ(list->GetCaret(), 1);
+    EXPECT_TRUE(list->IsItemSelected(1));
+    list->SetItems(Texts({u"x", u"y", u"x"}));
+    EXPECT_EQ(list->FindItemByText(u"X", false), 2);
+    EXPECT_EQ(list->FindItemByText(u"X", true), -1);
+}
+
+TEST_F(ListBoxTest, SelectionRangesAndDeselection)
+{
+    LListBox* list = MakeList(100);
+    list->SetMultiSelect(true);
+    list->SetItems(Texts({u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7"}));
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(list), {u"NID_SELECTION_CHANGE"});
+    EXPECT_EQ(list->SetSelection(5, 2, true), 5);
+    EXPECT_EQ(list->GetSelectedIndices(), (std::vector<std::uint32_t>{2, 3, 4, 5}));
+    EXPECT_EQ(list->GetAnchor(), 5);
+    EXPECT_EQ(list->GetCaret(), 2);
+    EXPECT_EQ(log->Count("NID_SELECTION_CHANGE"), 1u);
+    // A negative first index (no anchor) is refused like one past the end.
+    EXPECT_EQ(list->SetSelection(-1, 3, true), E_INVALIDARG);
+    EXPECT_EQ(list->SetSelection(8, -1, true), E_INVALIDARG);
+    EXPECT_EQ(log->Count("NID_SELECTION_CHANGE"), 1u);
+
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> selected;
+        std::int32_t anchor, caret;
+        std::int32_t deselect;
+        std::int32_t wantAnchor, wantCaret;
+    };
+    const Case cases[] = {
+        {"caret with lower neighbour", {2, 3, 4}, 2, 3, 3, 2, 4},
+        {"caret with upper neighbour only", {2, 3}, 2, 3, 3, 2, 2},
+        {"anchor and caret equal move together", {3, 4}, 3, 3, 3, 4, 4},
+        {"anchor moves to a neighbour", {2, 3, 4}, 3, 4, 3, 4, 4},
+        {"last one clears both", {6}, 6, 6, 6, -1, -1},
+    };
+    for (const Case& c : cases) {
+        list->DeselectAll();
+        for (std::int32_t i : c.selected)
+            list->SetSelection(i, -1, false);
+        list->SetSelection(c.anchor, c.anchor, false);
+        // Set the anchor and caret the way a range leaves them.
+        if (c.anchor != c.caret)
+            list->SetSelection(c.anchor, c.caret, false);
+        list->DeselectItem(static_cast<std::uint32_t>(c.deselect));
+        EXPECT_EQ(list->GetAnchor(), c.wantAnchor) << c.what;
+        EXPECT_EQ(list->GetCaret(), c.wantCaret) << c.what;
+    }
+}
+
+TEST_F(ListBoxTest, RemovingItemsMovesAnchorAndCaret)
+{
+    LListBox* list = MakeList(100);
+    list->SetMultiSelect(true);
+    struct Case {
+        const char* what;
+        std::uint32_t remove;
+        std::int32_t wantAnchor, wantCaret;
+    };
+    const Case cases[] = {
+        {"before both", 0, 4, 2},
+        {"between caret and anchor", 4, -1, -1},
+        {"the caret itself, deselected first", 3, 4, 3},
+        {"after both", 6, 5, 3},
+    };
+    for (const Case& c : cases) {
+        list->SetItems(Texts({u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7"}));
+        list->DeselectAll();
+        list->SetSelection(5, 3, true); // anchor 5, caret 3
+        list->RemoveItem(c.remove);
+        EXPECT_EQ(list->GetAnchor(), c.wantAnchor) << c.what;
+        EXPECT_EQ(list->GetCaret(), c.wantCaret) << c.what;
+    }
+    EXPECT_EQ(list->RemoveItem(100), E_INVALIDARG);
+}
+
+TEST_F(ListBoxTest, ClicksAndKeys)
+{
+    LListBox* list = MakeList(100);
+    list->SetItems(Texts({u"a", u"b", u"c", u"d"}));
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(list), {u"NID_SELECTION_CHANGE", u"NID_ITEM_RIGHT_CLICK",
+                                                        u"NID_ITEM_DOUBLE_CLICKED", u"NID_ITEM_ACTIVATED"});
+    // Row 1 lies at y 10..20 of the list, which sits at (10, 10).
+    Press({50, 25});
+    Release({50, 25});
+    EXPECT_TRUE(list->IsItemSelected(1));
+    EXPECT_EQ(log->Count("NID_SELECTION_CHANGE"), 1u);
+    Press({50, 25});
+    Release({50, 25});
+    EXPECT_EQ(log->Count("NID_SELECTION_CHANGE"), 1u) << "clicking the only selected item again";
+    window.root->DispatchMouseButton(2, 1, 0, {50, 25}, 0);
+    window.root->DispatchMouseButton(1, 1, 0, {50, 25}, 0);
+    EXPECT_EQ(log->Count("NID_ITEM_DOUBLE_CLICKED"), 1u);
+
+    Press({50, 35}, 4);
+    Release({50, 35}, 4);
+    ASSERT_EQ(log->Count("NID_ITEM_RIGHT_CLICK"), 1u);
+    EXPECT_EQ(dynamic_cast<LHolder<int>*>(log->payloads.back().Get())->GetValue(), 2);
+    EXPECT_TRUE(list->IsItemSelected(1)) << "a right click leaves the selection alone";
+
+    list->SetFocus(true);
+    Key(0x28);
+    EXPECT_TRUE(list->IsItemSelected(2));
+    Key(0x26);
+    Key(0x26);
+    Key(0x26);
+    EXPECT_TRUE(list->IsItemSelected(0)) << "Up on the first item stays";
+    Key(0x0D);
+    EXPECT_EQ(log->Count("NID_ITEM_ACTIVATED"), 1u);
+    list->DeselectAll();
+    Key(0x28);
+    EXPECT_TRUE(list->IsItemSelected(0)) << "Down without a current item selects the first";
+}
+
+TEST_F(ListBoxTest, DropDownModeFollowsThePointer)
+{
+    LListBox* list = MakeList(100);
+    list->SetItems(Texts({u"a", u"b", u"c", u"d"}));
+    list->SetDropDownMode(true);
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(list), {u"NID_SELECTION_CHANGE", u"NID_ITEM_ACTIVATED"});
+    Move({50, 15});
+    Press({50, 15});
+    EXPECT_TRUE(list->IsItemSelected(0));
+    Move({50, 25});
+    Move({50, 35});
+    EXPECT_TRUE(list->IsItemSelected(2));
+    EXPECT_FALSE(list->IsItemSelected(0));
+    EXPECT_EQ(log->Count("NID_SELECTION_CHANGE"), 0u);
+    Release({50, 35});
+    EXPECT_EQ(log->Count("NID_ITEM_ACTIVATED"), 1u);
+    EXPECT_FALSE(list->GetLayout()->visible) << "activation hides a drop-down list";
+}
+
+TEST_F(ListBoxTest, FixedRowsAndMisnamedRows)
+{
+    auto row = [](const char16_t* name, double y) {
+        return Make({u"Framework.ListBoxItem", name, FixedLayout(0, y, 100, 10), Looks(14),
+                     Table({{u"LABEL", name}})});
+    };
+    Install({Make({u"Framework.ListBox", u"list", FixedLayout(0, 0, 100, 100), Looks(1), nullptr, nullptr,
+                   {row(u"item1", 0), row(u"item2", 10), row(u"item0", 20), row(u"itemX", 30)}})});
+    auto* list = Find<LListBox>(window.root->GetRootControl(), {u"list"});
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetItemCount(), 2u);
+    EXPECT_EQ(list->GetRowCount(), 2u);
+    // Rows added later: only a number the rows can take records one.
+    // Rows added later: only a number the rows can take records one.
+    const std::uint32_t rowsBefore = list->GetRowCount();
+    for (const char16_t* name : {u"item00", u"item9", u"item", u"item3x"}) {
+        RCPtr<LControl> child;
+        app.factory->CreateControl(child, row(name, 40), nullptr);
+        list->AddChild(child, child->GetDescriptor());
+        EXPECT_EQ(list->GetRowCount(), rowsBefore) << Utf8(WideString(name));
+        EXPECT_EQ(child->GetParent().Get(), list) << "added as an ordinary child";
+    }
+    RCPtr<LControl> third;
+    app.factory->CreateControl(third, row(u"item3", 40), nullptr);
+    list->AddChild(third, third->GetDescriptor());
+    EXPECT_EQ(list->GetRowCount(), rowsBefore + 1);
+}
+
+TEST_F(ListBoxTest, HiddenEntriesAndSetItemCount)
+{
+    LListBox* list = MakeList(100);
+    EXPECT_EQ(list->SetItemCount(20), 20);
+    EXPECT_EQ(list->SetItemCount(20), 20);
+    list->SetScrollOffset({0, 50});
+    const std::uint32_t top = list->GetTopItem();
+    ASSERT_EQ(top, 5u);
+    list->SetItemHidden(top, true);
+    EXPECT_EQ(list->GetTopItem(), 4u) << "the nearest shown entry above";
+    EXPECT_EQ(std::fmod(list->GetScrollOffset().y, 10.0), 0.0);
+}
+
+// --- Checked list ---------------------------------------------------------------------
+
+class CheckedListTest : public ListBoxTest {
+protected:
+    LCheckedListBox* MakeChecked(double height = 30)
+    {
+        LListBox* list = MakeList(height, nullptr, u"Framework.CheckedListBox",
+                                  RowTemplate(u"Framework.CheckedListBoxItem", {CheckBox()}));
+        return dynamic_cast<LCheckedListBox*>(list);
+    }
+    LButton* BoxOfRow(LCheckedListBox* list, std::int32_t row)
+    {
+        return list->GetCheckedItemControl(row)->GetCheckBox().Get();
+    }
+};
+
+TEST_F(CheckedListTest, CheckModeAndClickMode)
+{
+    LCheckedListBox* list = MakeChecked();
+    ASSERT_NE(list, nullptr);
+    list->SetItems(Texts({u"a", u"b", u"c", u"d", u"e", u"f"}));
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(list), {u"NID_ITEM_CHECK_CHANGE", u"NID_ITEM_CHECKBOX_CLICKED"});
+    // The check box of row 1 sits at (12, 20) in the window.
+    Press({14, 23});
+    Release({14, 23});
+    ASSERT_EQ(log->Count("NID_ITEM_CHECK_CHANGE"), 1u);
+    auto* param = dynamic_cast<LIndexedDataWithValueParam*>(log->payloads.back().Get());
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(param->index, 1);
+    EXPECT_EQ(param->value, 1.0);
+    EXPECT_TRUE(list->IsItemChecked(1));
+    EXPECT_EQ(list->GetCheckedCount(), 1);
+    EXPECT_TRUE(list->IsItemSelected(1));
+
+    // Scrolling rebinds rows without reporting checks.
+    list->SetItemChecked(4, true);
+    list->SetScrollOffset({0, 30});
+    list->SetScrollOffset({0, 0});
+    EXPECT_EQ(log->Count("NID_ITEM_CHECK_CHANGE"), 1u);
+    EXPECT_EQ(list->GetCheckedCount(), 2);
+
+    list->SetCheckBoxesAutoValueSet(false);
+    Press({14, 13});
+    Release({14, 13});
+    EXPECT_EQ(log->Count("NID_ITEM_CHECKBOX_CLICKED"), 1u);
+    EXPECT_FALSE(list->IsItemChecked(0)) << "without auto value the box does not change";
+    EXPECT_EQ(list->GetCheckedCount(), 2);
+    EXPECT_EQ(Utf8(param->ToString()), "LIndexedDataParam: Index = 1, Data =  Value = 1.000000");
+}
+
+TEST_F(CheckedListTest, CheckedCountFollowsTheItemCount)
+{
+    LCheckedListBox* list = MakeChecked();
+    list->SetItemCount(8);
+    for (std::uint32_t i : {1u, 4u, 6u})
+        list->SetItemChecked(i, true);
+    EXPECT_EQ(list->GetCheckedCount(), 3);
+    list->SetItemCount(5);
+    EXPECT_EQ(list->GetCheckedCount(), 2);
+    list->RemoveItem(1);
+    EXPECT_EQ(list->GetCheckedCount(), 1);
+    std::int32_t w = 0, h = 0;
+    EXPECT_EQ(list->GetIconSize(w, h), 0);
+    EXPECT_EQ(w, 8);
+}
+
+TEST_F(ControlsFixture, CheckedPartsThatAreMissingFailCreation)
+{
+    const RCPtr<LControlDescriptor> withoutBox =
+        Make({u"Framework.CheckedListBox", u"list", FixedLayout(0, 0, 100, 50), Looks(1), nullptr, nullptr,
+              {RowTemplate(u"Framework.CheckedListBoxItem")}});
+    const RCPtr<LControlDescriptor> plainRows =
+        Make({u"Framework.CheckedListBox", u"list", FixedLayout(0, 0, 100, 50), Looks(1), nullptr, nullptr,
+              {RowTemplate(u"Framework.ListBoxItem")}});
+    const std::pair<RCPtr<LControlDescriptor>, const char*> cases[] = {{withoutBox, "templateItem has no checkBox"},
+                                                                        {plainRows, "list has a template"}};
+    for (const auto& [descriptor, expected] : cases) {
+        RCPtr<LControl> control;
+        try {
+            app.factory->CreateControl(control, descriptor, nullptr);
+            ADD_FAILURE() << "created";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,453 @@
+#include "StandardControlsTestSupport.h"
+
+#include "KWFramework/Application/LMenuActivationParam.h"
+#include "KWFramework/ControlBase/LMenuItemDescriptor.h"
+#include "KWFramework/ControlBase/LMenuItemUpdater.h"
+#include "KWFramework/Controls/LComboMenu.h"
+#include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Controls/LMenuListBoxItem.h"
+#include "KWFramework/Controls/LPopupMenu.h"
+#include "KWFramework/Controls/LToolTip.h"
+
+using namespace StandardControlsTest;
+
+namespace {
+
+// A control that answers item states and counts the questions.
+class MenuOwner : public TestControl {
+public:
+    MenuOwner(const RCPtr<LControl>& parent, const WideString& name) : TestControl(parent, name) {}
+    std::int32_t QueryMenuItemState(const RCPtr<LMenuDescriptor>&, std::uint32_t, const WideString& id,
+                                    MenuItemState& state) override
+    {
+        ++questions;
+        if (id == WideString(u"NID_B"))
+            state.enabled = enableB;
+        return 0;
+    }
+    int questions = 0;
+    bool enableB = true;
+};
+
+RCPtr<LControlDescriptor> PopupDescriptor(const char16_t* name = u"popup")
+{
+    RCPtr<LLayoutDescriptor> layout = FixedLayout(0, 0, 100, 40);
+    layout->clip = false;
+    layout->zOrder = 999;
+    RCPtr<LLayoutDescriptor> labelLayout = FixedLayout(70, 0, 20, 10);
+    // Rows span the popup's client width, as menu skins give them.
+    RCPtr<LLayoutDescriptor> rowLayout = FixedLayout(0, 0, 100, 10);
+    rowLayout->x.size.kind = SizeClient;
+    rowLayout->x.size.relOffset = 1.0f;
+    rowLayout->x.size.absOffset = 0;
+    return Make({u"Framework.PopupMenu", name, layout, Looks(3), nullptr, nullptr,
+                 {Make({u"Framework.MenuItem", u"templateItem", rowLayout, Looks(14), nullptr,
+                        nullptr,
+                        {CheckBox(), Make({u"Framework.Label", u"hotKeyLabel", labelLayout, Looks(1)})}})}});
+}
+
+RCPtr<LMenuDescriptor> Menu(std::initializer_list<std::pair<const char16_t*, const char16_t*>> items)
+{
+    RCPtr<LMenuDescriptor> menu(new LMenuDescriptor());
+    std::uint32_t i = 0;
+    for (const auto& [text, id] : items) {
+        if (std::u16string(text) == u"-")
+            menu->AddSeparator(i++);
+        else
+            menu->AddItem(i++, WideString(text), WideString(id), true, false);
+    }
+    return menu;
+}
+
+class MenuTest : public ControlsFixture {
+protected:
+    MenuTest()
+    {
+        app.factory->RegisterControlClass(u"Test.MenuOwner", &LControl::Create<MenuOwner>);
+        InstallSkin(app.factory, {PopupDescriptor(u"contextMenu"),
+                                  Make({u"Framework.ToolTip", u"toolTip", FixedLayout(0, 0, 60, 16), Looks(1)})});
+    }
+    // A popup showing the menu as the child of an owner control.
+    LPopupMenu* OpenPopup(const RCPtr<LMenuDescriptor>& menu, const RCPtr<LStringTable>& ownerTable = nullptr)
+    {
+        Install({Make({u"Test.MenuOwner", u"owner", FixedLayout(0, 0, 400, 300), Looks(1), ownerTable, nullptr,
+                       {PopupDescriptor()}})});
+        owner = Find<MenuOwner>(window.root->GetRootControl(), {u"owner"});
+        LPopupMenu* popup = Find<LPopupMenu>(window.root->GetRootControl(), {u"owner", u"popup"});
+        if (popup != nullptr) {
+            popup->SetMenuDescriptor(menu);
+            popup->SetVisible(true);
+            // Focusing a focused popup closes it, as a click elsewhere would.
+            if (!popup->HasFocus())
+                popup->SetFocus(true);
+        }
+        return popup;
+    }
+    MenuOwner* owner = nullptr;
+};
+
+TEST_F(MenuTest, SeparatorsTakeTheirHeightAndAreSkipped)
+{
+    LPopupMenu* popup = OpenPopup(Menu({{u"A", u"NID_A"}, {u"-", u""}, {u"B", u"NID_B"}}));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->GetItemCount(), 3u);
+    EXPECT_EQ(popup->GetContentHeight(), 2 * popup->GetRowHeight() + popup->GetItemControl(1)->GetSeparatorHeight());
+    EXPECT_EQ(popup->GetMenuItemControl(1)->GetActiveLookIndex(), 13);
+    popup->SetSelection(0, -1, true);
+    Key(0x28);
+    EXPECT_EQ(popup->GetCaret(), 2) << "Down skips the separator";
+    Key(0x26);
+    EXPECT_EQ(popup->GetCaret(), 0) << "Up skips it too";
+    EXPECT_FALSE(popup->CanActivateItem(1));
+}
+
+TEST_F(MenuTest, StatesAreAskedAtEveryShowing)
+{
+    LPopupMenu* popup = OpenPopup(Menu({{u"A", u"NID_A"}, {u"B", u"NID_B"}}));
+    const int first = owner->questions;
+    EXPECT_GT(first, 0);
+    owner->enableB = false;
+    popup->SetVisible(false);
+    popup->SetVisible(true);
+    EXPECT_GT(owner->questions, first);
+    EXPECT_FALSE(popup->CanActivateItem(1));
+    EXPECT_EQ(popup->GetMenuItemControl(1)->GetActiveLookIndex(), 6) << "disabled look";
+    owner->enableB = true;
+    popup->SetVisible(false);
+    popup->SetVisible(true);
+    EXPECT_TRUE(popup->CanActivateItem(1));
+}
+
+TEST_F(MenuTest, HotKeyTextsComeFromTheOwnerFirst)
+{
+    app.hotKeys = RCPtr<LGlobalHotKeyManager>(new LGlobalHotKeyManager(nullptr));
+    app.hotKeys->GetHotKeyMap().Add(KeyCode::FromString(u"Ctrl+VKEY_F2"), u"NID_A");
+    app.hotKeys->GetHotKeyMap().Add(KeyCode::FromString(u"Ctrl+VKEY_F3"), u"NID_B");
+    RCPtr<LMenuDescriptor> menu = Menu({{u"A", u"NID_A"}, {u"B", u"NID_B"}, {u"C", u"NID_C"}});
+    menu->GetItem(2)->hotKeyText = u"Given";
+    LPopupMenu* popup = OpenPopup(menu, Table({{u"LHK.NID_A", u"Ctrl+VKEY_F5"}}));
+    ASSERT_NE(popup, nullptr);
+    const RCPtr<LMenuDescriptor>& shown = popup->GetMenu();
+    EXPECT_EQ(Utf8(shown->GetItem(0)->hotKeyText), Utf8(KeyCode::FromString(u"Ctrl+VKEY_F5").ToDisplayText()));
+    EXPECT_EQ(Utf8(shown->GetItem(1)->hotKeyText), Utf8(KeyCode::FromString(u"Ctrl+VKEY_F3").ToDisplayText()));
+    EXPECT_EQ(Utf8(shown->GetItem(2)->hotKeyText), "Given");
+    EXPECT_EQ(app.hotKeys->GetFirstKeyCode(u"NID_NONE").mKey, KeyCode::kEmpty);
+    EXPECT_EQ(Utf8(popup->GetMenuItemControl(1)->GetChild(u"hotKeyLabel")->GetText()),
+              Utf8(KeyCode::FromString(u"Ctrl+VKEY_F3").ToDisplayText()));
+}
+
+TEST_F(MenuTest, ChoosingAnItemReportsTwiceAtTheTopAndOnceToTheOwner)
+{
+    LPopupMenu* popup = OpenPopup(Menu({{u"A", u"NID_A"}, {u"B", u"NID_B"}}));
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(popup), {u"NID_ITEM_ACTIVATED"});
+    std::vector<std::string> journal;
+    owner->journal = &journal;
+    popup->SetSelection(1, -1, true);
+    Key(0x0D);
+    EXPECT_EQ(log->Count("NID_ITEM_ACTIVATED"), 2u);
+    EXPECT_EQ(journal, (std::vector<std::string>{"NID_B"}));
+    EXPECT_TRUE(popup->IsClosing());
+    window.Idle();
+    EXPECT_FALSE(owner->GetChild(u"popup")) << "closed and removed at the idle pass";
+}
+
+TEST_F(MenuTest, SubMenusOpenAfterTheHoverDelayAndFollowTheKeys)
+{
+    RCPtr<LMenuDescriptor> menu = Menu({{u"Plain", u"NID_PLAIN"}, {u"More", u""}});
+    menu->GetItem(1)->AddItem(0, u"Inner", u"NID_INNER", true, false);
+    menu->GetItem(1)->AddItem(1, u"Other", u"NID_OTHER", true, false);
+    LPopupMenu* popup = OpenPopup(menu);
+    ASSERT_NE(popup, nullptr);
+    const RectT<double> row = popup->GetItemRect(1);
+    const PointT<double> at = popup->GetPositionInRoot();
+    Move({static_cast<int>(at.x + row.x + 5), static_cast<int>(at.y + row.y + 5)});
+    ASSERT_EQ(popup->GetCaret(), 1);
+    EXPECT_TRUE(popup->IsHoverPending());
+    IdleAfter(250);
+    EXPECT_FALSE(popup->GetSubMenu()) << "not at 250 ms";
+
+    IdleAfter(1);
+    ASSERT_TRUE(popup->GetSubMenu()) << "after more than 250 ms";
+    EXPECT_EQ(popup->GetSubMenu()->GetName().ToNarrow().GetText(), std::string("submenu"));
+    EXPECT_EQ(popup->GetSubMenu()->GetItemCount(), 2u);
+
+    // Left in the sub-menu closes it; Right opens it at once with its first
+    // item current; Escape closes the whole chain.
+    LPopupMenu* sub = popup->GetSubMenu().Get();
+    sub->PreviewKey(LKeyParam::Create(KeyCode::FromVirtualKey(0x25, 0), true));
+    EXPECT_FALSE(popup->GetSubMenu());
+    EXPECT_EQ(popup->GetCaret(), 1);
+    Key(0x27);
+    ASSERT_TRUE(popup->GetSubMenu());
+    EXPECT_EQ(popup->GetSubMenu()->GetCaret(), 0);
+    Key(0x25);
+    EXPECT_TRUE(popup->GetSubMenu()) << "Left in a top-level popup does nothing";
+    Key(0x1B);
+    EXPECT_TRUE(popup->IsClosing());
+    EXPECT_FALSE(popup->GetSubMenu());
+    window.Idle();
+}
+
+TEST_F(MenuTest, ASubMenuItemReportsItsOwnMenu)
+{
+    RCPtr<LMenuDescriptor> menu = Menu({{u"More", u""}});
+    menu->GetItem(0)->AddItem(0, u"Inner", u"NID_INNER", true, false);
+    LPopupMenu* popup = OpenPopup(menu);
+    popup->SetSelection(0, -1, true);
+    Key(0x0D);
+    ASSERT_TRUE(popup->GetSubMenu()) << "Enter on a sub-menu title opens it";
+    Key(0x0D);
+    EXPECT_TRUE(popup->GetSubMenu()) << "again does nothing";
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(popup), {u"NID_ITEM_ACTIVATED"});
+    struct Capture : TestControl {
+        using TestControl::TestControl;
+    };
+    std::vector<std::string> journal;
+    owner->journal = &journal;
+    popup->GetSubMenu()->PreviewKey(LKeyParam::Create(KeyCode::FromVirtualKey(0x0D, 0), true));
+    EXPECT_GE(log->Count("NID_ITEM_ACTIVATED"), 1u);
+    EXPECT_EQ(journal, (std::vector<std::string>{"NID_INNER"}));
+    window.Idle();
+}
+
+TEST_F(MenuTest, ContextMenuAtTheCornerAndRightClickFirst)
+{
+    Install({Make({u"Test.MenuOwner", u"owner", FixedLayout(0, 0, 400, 300), Looks(1)})});
+    auto* target = Find<MenuOwner>(window.root->GetRootControl(), {u"owner"});
+    target->SetContextMenu(Menu({{u"A", u"NID_A"}, {u"B", u"NID_B"}}));
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(target), {u"NID_RIGHT_CLICK"});
+    bool popupAtClick = true;
+    struct Probe : NotificationLog {
+        LControl* target = nullptr;
+        bool* popupAtClick = nullptr;
+        void ReceiveNotification(NotificationDistributorRCPtr d, ConstNotificationRCPtr n) override
+        {
+            *popupAtClick = static_cast<bool>(target->GetChild(u"contextMenu"));
+            NotificationLog::ReceiveNotification(d, n);
+        }
+    };
+    RCPtr<Probe> probe(new Probe());
+    probe->target = target;
+    probe->popupAtClick = &popupAtClick;
+    probe->Listen(RCPtr<LNotificationDistributor>(target), {u"NID_RIGHT_CLICK"});
+    Press({395, 295}, 4);
+    Release({395, 295}, 4);
+    EXPECT_FALSE(popupAtClick) << "NID_RIGHT_CLICK comes before the popup";
+    auto* popup = Find<LPopupMenu>(window.root->GetRootControl(), {u"owner", u"contextMenu"});
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->GetLayout()->visible);
+    const RectT<double>& b = popup->GetBounds();
+    EXPECT_EQ(b.x + b.width, 400.0);
+    EXPECT_EQ(b.y + b.height, 300.0);
+}
+
+TEST_F(MenuTest, ToolTipsAndPopupsLeftOpenAreFreedWithTheTree)
+{
+    Install({Make({u"Test.MenuOwner", u"owner", FixedLayout(0, 0, 400, 300), Looks(1),
+                   Table({{u"TOOLTIP", u"Helpful"}})})});
+    auto* target = Find<MenuOwner>(window.root->GetRootControl(), {u"owner"});
+    target->SetContextMenu(Menu({{u"A", u"NID_A"}}));
+    Move({50, 50});
+    ASSERT_TRUE(target->GetChild(u"toolTip"));
+    EXPECT_EQ(Utf8(target->GetChild(u"toolTip")->GetText()), "Helpful");
+    Press({60, 60}, 4);
+    Release({60, 60}, 4);
+    ASSERT_TRUE(target->GetChild(u"contextMenu"));
+    // The fixture's teardown releases the tree; the sanitizer build checks
+    // that nothing stays alive.
+}
+
+// --- Menu bar ---------------------------------------------------------------------------
+
+RCPtr<LControlDescriptor> Title(const char16_t* name, double x)
+{
+    RCPtr<LLayoutDescriptor> popupLayout = FixedLayout(0, 0, 100, 40);
+    popupLayout->y.position.kind = PositionParent;
+    popupLayout->y.position.relOffset = 1.0f;
+    popupLayout->clip = false;
+    popupLayout->zOrder = 999;
+    RCPtr<LControlDescriptor> popup = PopupDescriptor(u"popupMenu");
+    popup->SetLayoutDescriptor(popupLayout);
+    return Make({u"Framework.ComboMenu", name, FixedLayout(x, 0, 40, 20), Looks(4), nullptr, nullptr, {popup}});
+}
+
+class MenuBarTest : public ControlsFixture {
+protected:
+    LMainMenu* MakeBar(const RCPtr<LStringTable>& table)
+    {
+        Install({Make({u"Framework.MainMenu", u"mainMenu", FixedLayout(0, 0, 400, 20), Looks(1), table, nullptr,
+                       {Title(u"templateMenu", 0)}}),
+                 Make({u"Framework.Button", u"button", FixedLayout(10, 200, 40, 20), Looks(14)})});
+        return Find<LMainMenu>(window.root->GetRootControl(), {u"mainMenu"});
+    }
+};
+
+TEST_F(MenuBarTest, TitlesFromLabelsAndItemLists)
+{
+    LMainMenu* bar = MakeBar(Table({{u"MENU_LABEL.00", u"File"},
+                                    {u"MENU_LABEL.01", u"Edit"},
+                                    {u"CONTEXT_MENU0.00.NID_FILE_OPEN", u"Open"},
+                                    {u"CONTEXT_MENU1.00.NID_EDIT_COPY", u"Copy"}}));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    EXPECT_EQ(Utf8(bar->GetMenuAt(0)->GetName()), "File");
+    EXPECT_EQ(Utf8(bar->GetMenuAt(1)->GetName()), "Edit");
+    EXPECT_EQ(Utf8(bar->GetMenuAt(1)->GetText()), "Edit");
+    EXPECT_EQ(bar->GetMenuAt(1)->GetBounds().x, bar->GetMenuAt(0)->GetBounds().x + 40);
+    EXPECT_FALSE(bar->CanTakeFocus());
+
+    // Inserting before "Edit" moves it right with its menu and label; a
+    // refused name touches nothing.
+    EXPECT_EQ(bar->InsertMenu(u"Edit", u"View", u"View", bar->GetItemAt(0)), 1);
+    EXPECT_EQ(Utf8(bar->GetMenuAt(1)->GetName()), "View");
+    EXPECT_EQ(Utf8(bar->GetMenuAt(2)->GetName()), "Edit");
+    EXPECT_EQ(Utf8(bar->GetItemAt(2)->GetItem(0)->text), "Copy");
+    EXPECT_EQ(bar->InsertMenu(u"Edit", u"File", u"Again", bar->GetItemAt(0)), E_INVALIDARG);
+    EXPECT_EQ(bar->GetMenuCount(), 3u);
+    EXPECT_EQ(bar->InsertMenu(u"Nothing", u"New", u"New", bar->GetItemAt(0)), E_INVALIDARG);
+}
+
+TEST_F(MenuBarTest, LabelNumbersOutOfRangeAreSkipped)
+{
+    const std::pair<const char16_t*, std::uint32_t> cases[] = {
+        {u"MENU_LABEL.-1", 1},
+        {u"MENU_LABEL.99999999999", 1},
+        {u"MENU_LABEL.256", 1},
+    };
+    for (const auto& [id, titles] : cases) {
+        LMainMenu* bar = MakeBar(Table({{u"MENU_LABEL.00", u"File"}, {id, u"Bad"},
+                                        {u"CONTEXT_MENU0.00.NID_FILE_OPEN", u"Open"}}));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetMenuCount(), titles) << Utf8(WideString(id));
+    }
+    // Labels 0 and 2 make three labels; with two item lists no title is built.
+    LMainMenu* bar = MakeBar(Table({{u"MENU_LABEL.00", u"File"}, {u"MENU_LABEL.02", u"Help"},
+                                    {u"CONTEXT_MENU0.00.NID_A", u"A"}, {u"CONTEXT_MENU1.00.NID_B", u"B"}}));
+    EXPECT_EQ(bar->GetMenuCount(), 0u);
+}
+
+TEST_F(MenuBarTest, AChosenItemArrivesAtTheNextIdlePass)
+{
+    LMainMenu* bar = MakeBar(Table({{u"MENU_LABEL.00", u"File"}, {u"MENU_LABEL.01", u"Edit"},
+                                    {u"CONTEXT_MENU0.00.NID_FILE_OPEN", u"Open"},
+                                    {u"CONTEXT_MENU0.01.NID_FILE_SAVE", u"Save"},
+                                    {u"CONTEXT_MENU1.00.NID_EDIT_COPY", u"Copy"}}));
+    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(window.root.Get()), {u"NID_FILE_SAVE"});
+    LControl* button = Find<LControl>(window.root->GetRootControl(), {u"button"});
+    button->SetFocus(true);
+
+    // Press "File", drag onto "Save", release.
+    Move({20, 10});
+    Press({20, 10});
+    LComboMenu* file = bar->GetMenuAt(0).Get();
+    ASSERT_TRUE(file->IsDroppedDown());
+    EXPECT_EQ(file->GetActiveLookIndex(), 2);
+    Move({20, 25});
+    Move({20, 35});
+    Release({20, 35});
+    EXPECT_EQ(log->Count("NID_FILE_SAVE"), 0u) << "not during the click";
+    // The idle pass: the window's queue, then the idle notification.
+    window.root->DispatchQueuedNotifications(false);
+    window.Idle();
+    ASSERT_EQ(log->Count("NID_FILE_SAVE"), 1u);
+    auto* param = dynamic_cast<LMenuActivationParam*>(log->payloads.back().Get());
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(param->mItemIndex, 1);
+    EXPECT_FALSE(file->IsDroppedDown());
+    EXPECT_EQ(window.root->GetFocusedControl().Get(), button) << "the focus is back";
+}
+
+TEST_F(MenuBarTest, AHeldPressMovesFromTitleToTitle)
+{
+    LMainMenu* bar = MakeBar(Table({{u"MENU_LABEL.00", u"File"}, {u"MENU_LABEL.01", u"Edit"},
+                                    {u"CONTEXT_MENU0.00.NID_FILE_OPEN", u"Open"},
+                                    {u"CONTEXT_MENU1.00.NID_EDIT_COPY", u"Copy"}}));
+    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    Move({20, 10});
+    Press({20, 10});
+    ASSERT_TRUE(bar->GetMenuAt(0)->IsDroppedDown());
+    Move({60, 10});
+    Move({61, 10});
+    EXPECT_FALSE(bar->GetMenuAt(0)->IsDroppedDown());
+    EXPECT_TRUE(bar->GetMenuAt(1)->IsDroppedDown());
+    Release({61, 10});
+}
+
+TEST_F(MenuBarTest, StatesComeFromTheUpdaterTarget)
+{
+    LMainMenu* bar = MakeBar(Table({{u"MENU_LABEL.00", u"File"}, {u"CONTEXT_MENU0.00.NID_B", u"B"}}));
+    app.factory->RegisterControlClass(u"Test.MenuOwner", &LControl::Create<MenuOwner>);
+    RCPtr<LControl> answering;
+    app.factory->CreateControl(answering, Make({u"Test.MenuOwner", u"answering", FixedLayout(0, 0, 1, 1), Looks(1)}),
+                               nullptr);
+    auto* target = dynamic_cast<MenuOwner*>(answering.Get());
+    target->enableB = false;
+    EXPECT_FALSE(bar->SetMenuItemUpdater(target->GetMenuItemUpdater()));
+    EXPECT_TRUE(bar->SetMenuItemUpdater(target->GetMenuItemUpdater()));
+    Move({20, 10});
+    Press({20, 10});
+    Release({20, 10});
+    LPopupMenu* popup = bar->GetMenuAt(0)->GetPopupMenuChild().Get();
+    EXPECT_GT(target->questions, 0);
+    EXPECT_FALSE(popup->CanActivateItem(0));
+    bar->SetMenuItemUpdater(nullptr);
+    answering->Close();
+}
+
+// --- Registration --------------------------------------------------------------------------
+
+TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
+{
+    const std::pair<const char16_t*, std::vector<RCPtr<LControlDescriptor>>> built[] = {
+        {u"Framework.Button", {}},
+        {u"Framework.Label", {}},
+        {u"Framework.ProgressBar", {}},
+        {u"Framework.ToolTip", {}},
+        {u"Framework.StatusBar", {}},
+        {u"Framework.ScrollBar", {}},
+        {u"Framework.ScrollView", {}},
+        {u"Framework.ScrollChannel", {}},
+        {u"Framework.ControlEditorDialog.ColorizorEditorPanel.GardientEditPanel", {}},
+        {u"Framework.ListBoxItem", {}},
+        {u"Framework.OverlayButton", {}},
+        {u"Framework.ListBox", {RowTemplate()}},
+        {u"Framework.CheckedListBoxItem", {CheckBox()}},
+        {u"Framework.CheckedListBox", {RowTemplate(u"Framework.CheckedListBoxItem", {CheckBox()})}},
+        {u"Framework.MenuItem", {CheckBox()}},
+        {u"Framework.PopupMenu", {}},
+        {u"Framework.ComboMenu", {}},
+        {u"Framework.MainMenu", {}},
+    };
+    std::set<std::u16string> names;
+    for (const StandardControlRegistration& registration : GetStandardControlRegistrations()) {
+        ControlCreateFunction creator = nullptr;
+        EXPECT_EQ(app.factory->GetControlCreateFunction(registration.skinClassName, creator), S_OK);
+        EXPECT_NE(creator, nullptr);
+        names.insert(registration.skinClassName);
+    }
+    for (const auto& [className, children] : built) {
+        EXPECT_TRUE(names.count(className)) << Utf8(WideString(className));
+        RCPtr<LControl> control;
+        app.factory->CreateControl(control, Make({className, u"one", FixedLayout(0, 0, 50, 50), Looks(14), nullptr,
+                                                  nullptr, children}),
+                                   nullptr);
+        EXPECT_TRUE(control) << Utf8(WideString(className));
+        if (control)
+            control->Close();
+    }
+    // A later issue's class keeps its stand-in, which names the class.
+    RCPtr<LControl> control;
+    try {
+        app.factory->CreateControl(control, Make({u"Framework.Slider", u"s"}), nullptr);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("LSlider"), std::string::npos);
+    }
+}
+
+} // namespace
