@@ -337,6 +337,30 @@ KWRESULT LControl::InitStringTable(const RCPtr<LControlDescriptor>& descriptor)
     return 0;
 }
 
+KWRESULT LControl::AttachLoadedStringTables(const RCPtr<LControlDescriptor>& descriptor, std::uint32_t language,
+                                            const LoadedStringTables& tables, const WideString& applicationName)
+{
+    if (!descriptor || !descriptor->GetSkin() || !descriptor->GetSkin()->GetSubControls())
+        return 0;
+    const WideString owner = descriptor->GetIdentifier() ? descriptor->GetInstanceName() : applicationName;
+    const SubControlList& list = *descriptor->GetSkin()->GetSubControls();
+    for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
+        const RCPtr<LControlDescriptor> sub = list.GetAt(i);
+        if (!sub)
+            continue;
+        const WideString child = sub->GetIdentifier() ? sub->GetInstanceName() : WideString();
+        const auto found = tables.find({std::u16string(owner.GetView()), std::u16string(child.GetView())});
+        if (found != tables.end() && found->second) {
+            RCPtr<LStringTable> copy = CopyStringTable(found->second);
+            copy->mCurrentLanguage = language;
+            copy->mSecondLanguage = kLanguageEnglish;
+            sub->SetStringTable(copy);
+        }
+        AttachLoadedStringTables(sub, language, tables, applicationName);
+    }
+    return 0;
+}
+
 bool LControl::IsCreateDeferred(const RCPtr<LControlDescriptor>& descriptor)
 {
     if (!descriptor)

@@ -19,6 +19,7 @@
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -268,6 +269,15 @@ public:
     const RCPtr<LRootWindow>& GetRootWindow() const;
     KWRESULT SetRootWindow(const RCPtr<LRootWindow>& rootWindow);
     KWRESULT InitStringTable(const RCPtr<LControlDescriptor>& descriptor);
+    // String tables loaded apart from the description, by (owner name,
+    // child name).
+    using LoadedStringTables = std::map<std::pair<std::u16string, std::u16string>, RCPtr<LStringTable>>;
+    // Gives every sub-control descriptor, recursively, a copy of its loaded
+    // table in that language (second language English). The owner name is
+    // the descriptor's instance name when it has an identifier, else the
+    // description's application name.
+    static KWRESULT AttachLoadedStringTables(const RCPtr<LControlDescriptor>& descriptor, std::uint32_t language,
+                                             const LoadedStringTables& tables, const WideString& applicationName);
     static bool IsCreateDeferred(const RCPtr<LControlDescriptor>& descriptor);
     KWRESULT CloseChildLater(const RCPtr<LControl>& child);
     KWRESULT CloseDeferredChildren();

@@ -172,8 +172,10 @@ bool LControl::LoseFocus()
 
 KWRESULT LControl::RequestFocus(LControl*)
 {
-    if (!mNotFocusable && (!mParentRCPtr || mFocusScope || !mParentRCPtr->IsNotFocusable(true)))
-        return SetFocus(true) < 0 ? 0 : 0;
+    if (!mNotFocusable && (!mParentRCPtr || mFocusScope || !mParentRCPtr->IsNotFocusable(true))) {
+        SetFocus(true);
+        return 0;
+    }
     if (mParentRCPtr)
         return mParentRCPtr->RequestFocus(this);
     return 0;

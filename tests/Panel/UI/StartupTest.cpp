@@ -266,6 +266,23 @@ TEST_F(StartupTest, AltF4PostsTheExitRequestUnlessTheSkinBindsIt)
     EXPECT_EQ(seen.altF4, "NID_OPEN_APP_EDITOR_REQ") << "the skin's binding stays";
 }
 
+TEST_F(StartupTest, ALockOrListenerThatCannotBeHadIsReportedAndStartUpGoesOn)
+{
+    WriteDescription(DescriptionJson({SkinJson("Skin1")}));
+    // A folder where the lock file would be: the lock cannot be taken at all.
+    std::filesystem::create_directories(root + "/runtime/Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent.lock");
+    EXPECT_EQ(Start({"-RETURN_UPDATE_MODE_STATUS"}), 1) << standardError;
+    EXPECT_NE(standardError.find("cannot tell whether another instance runs"), std::string::npos) << standardError;
+
+    // A runtime folder whose socket path is too long for a socket address.
+    const std::string deep = root + "/" + std::string(60, 'r') + "/" + std::string(60, 'u');
+    std::filesystem::create_directories(deep);
+    std::filesystem::permissions(deep, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    EXPECT_EQ(Start({"-RETURN_UPDATE_MODE_STATUS"}), 1) << standardError;
+    EXPECT_NE(standardError.find("cannot listen for other instances"), std::string::npos) << standardError;
+}
+
 TEST_F(StartupTest, AFailedEngineInitialisationIsAFailedStartUp)
 {
     WriteDescription(DescriptionJson({SkinJson("Skin1")}));

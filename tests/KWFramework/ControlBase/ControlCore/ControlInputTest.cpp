@@ -271,6 +271,32 @@ TEST_F(ControlInputTest, ContainerTakesTheFocusOnlyWhenNoChildCan)
     EXPECT_TRUE(box->HasFocus());
 }
 
+TEST_F(ControlInputTest, CtrlTabFromTheLastGroupReachesTheWindowsFocusMove)
+{
+    auto group = [](const char16_t* name, double y, const char16_t* first, const char16_t* second) {
+        return Describe({name, FixedLayout(0, y, 100, 40), {SolidLook(0xFF000000)}, {}, {},
+                         {Button(first, 0, 0), Button(second, 30, 0)}});
+    };
+    const RCPtr<LControl> top = Install({group(u"g1", 0, u"a1", u"a2"), group(u"g2", 50, u"b1", u"b2")});
+    top->GetChild(u"g2")->GetChild(u"b2")->SetFocus(true);
+    EXPECT_EQ(Utf8(window.root->GetFocusedControl()->GetName()), "b2");
+    Key(9, 0x1);
+    EXPECT_EQ(Utf8(window.root->GetFocusedControl()->GetName()), "a1");
+    EXPECT_FALSE(top->GetChild(u"g2")->ContainsFocus());
+}
+
+TEST_F(ControlInputTest, HidingSendsTheVisibilityConditionChange)
+{
+    const RCPtr<LControl> top = Install({Button(u"b", 10, 10)});
+    const RCPtr<LControl> b = top->GetChild(u"b");
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(b.Get()), {u"NID_VISIBLITY_CONDITION_CHANGE"});
+    EXPECT_FALSE(b->SetVisible(false));
+    EXPECT_EQ(log->ids, std::vector<std::string>{"NID_VISIBLITY_CONDITION_CHANGE"});
+    EXPECT_TRUE(b->SetVisible(true));
+    EXPECT_EQ(log->ids.size(), 2u);
+}
+
 TEST_F(ControlInputTest, WantsTabKeepsTheFocusAndSeesTheKey)
 {
     const RCPtr<LControl> top = Install({Button(u"edit", 0, 0, nullptr, Params({{u"WANTS_TAB", u"true"}})), Button(u"b", 30, 0)});

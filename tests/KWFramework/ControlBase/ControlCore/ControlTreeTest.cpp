@@ -339,3 +339,27 @@ TEST_F(TeardownTest, ReleasingTheRootWindowFreesItAndTheTree)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ControlTreeTest, LoadedStringTablesGoToTheSubControlsInTheLanguage)
+{
+    RCPtr<LControlDescriptor> inner = Leaf(u"inner");
+    RCPtr<LControlDescriptor> panel = Describe({u"panel", FixedLayout(0, 0, 10, 10), {}, {}, {}, {inner}});
+    RCPtr<LControlDescriptor> top = Describe({u"main", FixedLayout(0, 0, 10, 10), {}, {}, {}, {panel}});
+    LControl::LoadedStringTables tables;
+    tables[{u"main", u"panel"}] = Table({{u"LABEL", u"Panel"}});
+    tables[{u"panel", u"inner"}] = Table({{u"LABEL", u"Inner"}});
+    EXPECT_EQ(LControl::AttachLoadedStringTables(top, 7, tables, u"App"), 0);
+    ASSERT_TRUE(panel->GetStringTable());
+    EXPECT_EQ(panel->GetStringTable()->mCurrentLanguage, 7u);
+    EXPECT_EQ(panel->GetStringTable()->mSecondLanguage, 9u);
+    const LStringTable* loaded = tables[{u"main", u"panel"}].Get();
+    EXPECT_NE(panel->GetStringTable().Get(), loaded);
+    ASSERT_TRUE(inner->GetStringTable());
+    WideString text;
+    inner->GetStringTable()->GetString(u"LABEL", text);
+    EXPECT_EQ(Utf8(text), "Inner");
+}
+
+} // namespace

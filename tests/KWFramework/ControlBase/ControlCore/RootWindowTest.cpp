@@ -112,6 +112,34 @@ TEST_F(RootWindowTest, OverlayControlsPaintAfterTheTreeInZOrder)
     EXPECT_EQ(order, expected);
 }
 
+TEST_F(RootWindowTest, HoverFindsTheToolTipSourceThroughParentsThatLendTheirs)
+{
+    RCPtr<LControlDescriptor> item = Panel(u"item", 0, 0, 0xFF333333);
+    item->SetCreateParams(Params({{u"USE_PARENT_TOOLTIP", u"true"}}));
+    RCPtr<LControlDescriptor> list = Describe({u"list", FixedLayout(0, 0, 60, 60), {SolidLook(0xFF222222)},
+                                               Table({{u"TOOLTIP", u"All items"}}), {}, {item}});
+    const RCPtr<LControl> top = Make({list, Panel(u"plain", 70, 0, 0xFF444444)});
+    window.root->SetRootControl(top);
+    window.root->DispatchMouseMove({5, 5}, 0, 0);
+    EXPECT_EQ(Utf8(window.root->GetHoverControl()->GetName()), "item");
+    ASSERT_TRUE(window.root->GetToolTipControl());
+    EXPECT_EQ(Utf8(window.root->GetToolTipControl()->GetName()), "list");
+    window.root->DispatchMouseMove({75, 5}, 0, 0);
+    EXPECT_FALSE(window.root->GetToolTipControl());
+}
+
+TEST_F(RootWindowTest, ControlCursorShowsWhileThePointerIsOverIt)
+{
+    const RCPtr<LControl> top = Make({Panel(u"a", 0, 0, 0xFF111111), Panel(u"b", 40, 0, 0xFF222222)});
+    window.root->SetRootControl(top);
+    window.services.cursorHandle = 5;
+    top->GetChild(u"a")->SetCursor(33);
+    window.root->DispatchMouseMove({5, 5}, 0, 0);
+    EXPECT_EQ(window.services.cursorHandle, 33);
+    window.root->DispatchMouseMove({45, 5}, 0, 0);
+    EXPECT_EQ(window.services.cursorHandle, 5);
+}
+
 TEST_F(RootWindowTest, DpiAnswersOfZeroCountAsStandard)
 {
     window.services.dpiX = 0;
