@@ -1,5 +1,11 @@
 #include "KWFramework/Application/LClipboard.h"
 
+#include "KWFramework/Application/LFrameworkApp.h"
+#include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/Utilities/Storage/LWrapperStringable.h"
+#include "Platform/Window/ClipboardText.h"
+
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/Utilities/Storage/LWrapperStringable.h"
@@ -41,16 +47,80 @@ KWRESULT LClipboard::Initialize()
     return S_OK;
 }
 
-bool LClipboard::CanPerformEdit(EditCommand)
+namespace {
+
+RCPtr<LControl> EditTarget()
 {
-    return false;
+    if (gFrameworkApp == nullptr)
+        return nullptr;
+    const RCPtr<LRootWindow> root = gFrameworkApp->GetActiveRootWindow();
+    if (!root || !root->GetFocusedControl())
+        return nullptr;
+    const RCPtr<LControl> target = root->GetFocusedControl()->GetEditTarget();
+    return target && target->AcceptsTextInput() ? target : nullptr;
+}
+
+const WideString* TextOf(const RCPtr<LTaggableObject>& content)
+{
+    return dynamic_cast<const LWrapperStringable<>*>(content.Get());
+}
+
+} // namespace
+
+bool LClipboard::CanPerformEdit(EditCommand command)
+{
+    const RCPtr<LControl> target = EditTarget();
+    return target && target->CanPerformEdit(command);
 }
 
 KWRESULT LClipboard::PerformEdit(EditCommand command)
 {
-    if (!CanPerformEdit(command))
+    const RCPtr<LControl> target = EditTarget();
+    if (!target || !target->CanPerformEdit(command))
         return S_FALSE;
-    return S_FALSE;
+    return target->PerformEdit(command);
+}
+
+RCPtr<LTaggableObject> LClipboard::GetText()
+{
+    const std::optional<std::string> text = Platform::ClipboardText::Get();
+    if (text == mLastText)
+        return mContentRCPtr;
+    if (!text) {
+        if (mContentRCPtr && TextOf(mContentRCPtr) == nullptr)
+            return mContentRCPtr;
+        mContentRCPtr = nullptr;
+        mLastText.reset();
+        return mContentRCPtr;
+    }
+    WideString wide;
+    ConvertUtf8ToWide(wide, text->c_str(), static_cast<std::int32_t>(text->size()));
+    mContentRCPtr = CreateStringWrapper(wide);
+    mLastText = text;
+    return mContentRCPtr;
+}
+
+KWRESULT LClipboard::SetText(const RCPtr<LTaggableObject>& content)
+{
+    if (mSettingContent)
+        return 1;
+    mSettingContent = true;
+    mContentRCPtr = content;
+    KWRESULT result = 0;
+    if (const WideString* text = content ? TextOf(content) : nullptr) {
+        NarrowString utf8;
+        ConvertWideToUtf8(utf8, text->GetText(), static_cast<std::int32_t>(text->GetLength()));
+        const std::string bytes(utf8.GetText(), static_cast<std::size_t>(utf8.GetLength()));
+        if (Platform::ClipboardText::Set(bytes))
+            mLastText = bytes;
+        else
+            result = E_FAIL;
+    } else if (content) {
+        // The object stays inside the program until another text appears.
+        mLastText = Platform::ClipboardText::Get();
+    }
+    mSettingContent = false;
+    return result;
 }
 
 NHRESULT LClipboard::OnEditCut(NotificationDistributorRCPtr, ConstNotificationRCPtr)

@@ -7,6 +7,8 @@
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace KW {
 
@@ -32,8 +34,8 @@ public:
     bool IsInitialized() const { return mInitialized; }
 
     // Whether the active window's edit target can perform the command, and
-    // performing it; 1 when there is nothing to do. No window exists in this
-    // build, so there is never an edit target.
+    // performing it; 1 when there is nothing to do. The edit target is the
+    // one of the active window's focused control, when it takes text.
     bool CanPerformEdit(EditCommand command);
     KWRESULT PerformEdit(EditCommand command);
 
@@ -47,6 +49,15 @@ public:
 
     const RCPtr<LTaggableObject>& GetContent() const { return mContentRCPtr; }
 
+    // The content, replaced by the desktop's text when that differs from
+    // the text this program last set or read. A non-text object stays until
+    // another text appears; no text at all empties a text content.
+    RCPtr<LTaggableObject> GetText();
+    // Makes the object the content; a text object also goes to the desktop's
+    // clipboard. 0, E_FAIL when the desktop refused the text, 1 when called
+    // while a SetText runs.
+    KWRESULT SetText(const RCPtr<LTaggableObject>& content);
+
 protected:
     LClipboard() = default;
     ~LClipboard() override = default;
@@ -57,6 +68,8 @@ private:
     RCPtr<LTaggableObject> mContentRCPtr;
     bool mInitialized = false;
     bool mSettingContent = false;
+    // The desktop's text as this program last set or read it.
+    std::optional<std::string> mLastText;
 };
 
 // A new text object holding a copy of the text: clipboard content and item data.

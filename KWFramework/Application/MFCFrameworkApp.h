@@ -34,6 +34,7 @@
 
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/Application/SplashWindow.h"
 #include "Platform/Window/VideoSystem.h"
 
 namespace KW {
@@ -101,6 +102,7 @@ public:
     bool InitApplication()
     {
         try {
+            ShowSplash();
             mControlFactoryRCPtr = LControlFactory::Create(Version().GetProductName());
             SetCurrentControlFactory(mControlFactoryRCPtr);
             const KWRESULT loaded =
@@ -114,9 +116,12 @@ public:
             }
             mStringTableRCPtr = mControlFactoryRCPtr->GetBuiltInStringTable();
             const std::string className = WideString(GetWindowClassName()).ToNarrow().GetText();
-            if (!CheckSingleInstance(className))
+            if (!CheckSingleInstance(className)) {
+                CloseSplash();
                 return false;
+            }
         } catch (const std::exception& error) {
+            CloseSplash();
             ReportStartupFailure(error.what());
             return false;
         } catch (...) {
@@ -172,6 +177,7 @@ public:
                 if (Failed(installed))
                     KW_THROW_FAILED_RESULT(installed, "KW::MFCFrameworkApp<class LApplication>::Run");
                 application->ShowMainWindow();
+                CloseSplash();
                 application->RunMainLoop();
             }
         } catch (const std::exception& error) {
@@ -185,6 +191,7 @@ public:
         }
         mApplicationRCPtr = nullptr;
         application = nullptr;
+        CloseSplash();
         Platform::VideoSystem::Stop();
         return 1;
     }
@@ -226,6 +233,31 @@ public:
         name.ReplaceAnyOf(u". ", u'_');
         const bool found = Platform::EmbeddedResources::Find("GDIPLUS", name.ToNarrow().GetText()) != nullptr;
         return found ? WideString(u"::") + image : WideString();
+    }
+
+    // Shows the splash when there is an image: its bar runs from 0 to 100
+    // in 8 seconds.
+    void ShowSplash()
+    {
+        const WideString image = FindSplashImage();
+        if (image.IsEmpty() || mSplashWindow)
+            return;
+        auto splash = std::make_unique<SplashWindow>();
+        if (!splash->SetImage(image))
+            return;
+        splash->Start();
+        splash->AnimateProgress(0, 100, 8);
+        mSplashWindow = std::move(splash);
+    }
+
+    // Sets the bar to 100, stops the splash's thread (joined) and deletes it.
+    void CloseSplash()
+    {
+        if (!mSplashWindow)
+            return;
+        mSplashWindow->SetProgress(100);
+        mSplashWindow->Stop();
+        mSplashWindow.reset();
     }
 
     static WideString GetFolder(std::int32_t folderId) { return GetApplicationFolder(folderId); }
@@ -322,6 +354,7 @@ private:
     bool mIsFirstInstance = true;
     std::uint32_t mStartupLocale = 0x0409;
     const char16_t* mSplashImageName = nullptr;
+    std::unique_ptr<SplashWindow> mSplashWindow;
     std::vector<std::string> mRawArguments;
     StringArray mArguments;
     std::string mCommandLineText;

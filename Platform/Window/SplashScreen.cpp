@@ -236,6 +236,9 @@ void SplashScreen::ThreadMain()
     // The last position set before the stop is drawn, so a closing 100 shows.
     draw(GetProgress());
     cairo_surface_destroy(image);
+    // The connection's cairo device goes with it.
+    if (cairo_device_t* device = cairo_surface_get_device(target))
+        cairo_device_finish(device);
     cairo_surface_destroy(target);
     XDestroyWindow(display, window);
     XCloseDisplay(display);

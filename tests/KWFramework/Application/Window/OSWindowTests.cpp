@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace ControlTestSupport;
@@ -97,6 +98,120 @@ TEST_F(OSWindowTest, PaintsTheTreeIntoTheWindow)
     ASSERT_FALSE(shot.empty());
     EXPECT_EQ(TestSupport::PixelOf(shot, 10, 10), 0x336699);
     EXPECT_EQ(TestSupport::PixelOf(shot, 319, 199), 0x336699);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OSWindowTest, RealInputReachesTheProbeControl)
+{
+    const RCPtr<LControl> control = Open(Describe({u"probe", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
+    TestControl* probe = AsTest(control);
+    ASSERT_NE(probe, nullptr);
+    const std::string id = Id();
+
+    Xdotool({"mousemove", "--window", id, "40", "40", "click", "1"});
+    EXPECT_EQ(std::count(probe->events.begin(), probe->events.end(), "OnLeftClick"), 1);
+
+    // Pressed inside, released outside the window: no click, and the
+    // capture ends with the release.
+    probe->events.clear();
+    Xdotool({"mousemove", "--window", id, "100", "100", "mousedown", "1"});
+    Xdotool({"mousemove", "700", "700"});
+    Xdotool({"mouseup", "1"});
+    EXPECT_EQ(std::count(probe->events.begin(), probe->events.end(), "OnLeftClick"), 0);
+    EXPECT_FALSE(window->GetRootWindow()->GetCaptureControl());
+
+    probe->events.clear();
+    Xdotool({"mousemove", "--window", id, "60", "60", "click", "4"});
+    EXPECT_EQ(std::count(probe->events.begin(), probe->events.end(), "OnMouseWheel"), 1);
+
+    probe->events.clear();
+    Xdotool({"key", "--window", id, "a"});
+    EXPECT_GE(std::count(probe->events.begin(), probe->events.end(), "PreviewKey"), 1);
+    Screenshot("RealInputReachesTheProbeControl", "after-input", window->GetWindowHandle(), Pumper());
+}
+
+TEST_F(OSWindowTest, TheWheelTurnsWholeStepsIntoOneEventEach)
+{
+    Open(Describe({u"probe", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
+    EXPECT_EQ(window->AccumulateWheel(240, false), 1) << "one event, not two";
+    EXPECT_EQ(window->AccumulateWheel(60, false), -1);
+    EXPECT_EQ(window->AccumulateWheel(60, false), 1);
+    EXPECT_EQ(window->AccumulateWheel(-120, true), 2);
+    EXPECT_EQ(window->AccumulateWheel(130, true), 3);
+    EXPECT_EQ(window->AccumulateWheel(-20, true), -1) << "10 left over, then -10";
+}
+
+} // namespace
+
+#include "KWFramework/Application/SplashWindow.h"
+#include "Support/TorvexTestSupport.h"
+
+namespace {
+
+TEST_F(OSWindowTest, SplashFromAPngIsCentredAndJoinedWithItsBarAt100)
+{
+    TorvexTest::TempFolder folder;
+    const std::string png = folder.Path("Splash.png");
+    ASSERT_EQ(RunTool({"convert", "-size", "240x120", "xc:#804020", png}).exitCode, 0);
+    SplashWindow splash;
+    EXPECT_FALSE(splash.SetImage(u"/no such file.png"));
+    const std::u16string path(png.begin(), png.end());
+    ASSERT_TRUE(splash.SetImage(WideString(path.c_str())));
+    splash.Start();
+    ASSERT_TRUE(splash.GetScreen().IsRunning());
+    EXPECT_EQ(splash.GetScreen().GetRect(), (Platform::ScreenRect{520, 452, 240, 120}));
+    splash.AnimateProgress(0, 100, 8);
+    std::this_thread::sleep_for(300ms);
+    splash.SetProgress(100);
+    std::this_thread::sleep_for(300ms);
+    const std::string shot = Screenshot("SplashFromAPngIsCentredAndJoinedWithItsBarAt100", "at-100");
+    const Platform::ScreenRect bar = Platform::SplashScreen::BarRect(240, 120);
+    EXPECT_EQ(TestSupport::PixelOf(shot, 520 + 10, 452 + 10), 0x804020);
+    EXPECT_EQ(TestSupport::PixelOf(shot, 520 + bar.x + bar.width - 3, 452 + bar.y + 8), 0x06B025);
+    splash.Stop();
+    EXPECT_FALSE(splash.GetScreen().IsRunning()) << "the thread is joined";
+    EXPECT_EQ(splash.GetScreen().GetProgress(), 100);
+}
+
+} // namespace
+
+
+namespace {
+
+TEST_F(OSWindowTest, AModalWindowReturnsItsResultAndItsOwnerTakesNoClicks)
+{
+    const RCPtr<LControl> owner = Open(Describe({u"owner", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
+    std::string error;
+    OSWindow::Style style;
+    style.owner = window;
+    OSWindow* modal = OSWindow::Create(u"Modal", {500, 400, 200, 120}, style, error);
+    ASSERT_NE(modal, nullptr) << error;
+    ASSERT_EQ(modal->AttachRenderer(window->GetRenderer()), 0);
+    RCPtr<LControl> content;
+    app.factory->CreateRootControl(content, Describe({u"modal", FixedLayout(0, 0, 200, 120), {SolidLook(0xFF664422)}}),
+                                   modal->GetRootWindow());
+    modal->GetRootWindow()->SetRootControl(content);
+    const RCPtr<LRootWindow> modalRoot = modal->GetRootWindow();
+    const std::string ownerId = Id();
+    int passes = 0;
+    Platform::EventLoop::SetIdleHandler([&](int count) {
+        if (count == 0 && ++passes == 20) {
+            // While the modal loop runs: a click on the owner is dropped.
+            RunTool({"xdotool", "mousemove", "--window", ownerId, "30", "30", "click", "1"},
+                    [] { Platform::EventLoop::Pump(5, false); });
+            Screenshot("AModalWindowReturnsItsResultAndItsOwnerTakesNoClicks", "modal-over-owner");
+            modalRoot->EndModal(5);
+        }
+        return modalRoot->ProcessIdle(count == 0) && count < 2;
+    });
+    const KWRESULT result = modal->RunModalLoop();
+    Platform::EventLoop::SetIdleHandler({});
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(std::count(AsTest(owner)->events.begin(), AsTest(owner)->events.end(), "OnLeftClick"), 0);
+    EXPECT_TRUE(window->GetNative().IsEnabled()) << "the owner takes input again";
 }
 
 } // namespace

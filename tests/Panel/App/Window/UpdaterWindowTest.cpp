@@ -239,9 +239,19 @@ TEST_F(UpdaterWindowDuringAnUpdateTest, CloseRequestsWaitForTheUpdateToEnd)
     Shot("close-refused", window);
     ASSERT_TRUE(simulator.WaitForLog("flash written"));
     EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
-    std::this_thread::sleep_for(300ms);
     EXPECT_NE(RunTool({"xdotool", "search", "--class", "Vantor"}).output, "") << "still open after the update";
-    ASSERT_TRUE(TestSupport::SendDeleteWindow(window));
+    // Once the update has ended (the device is back) a close request is
+    // granted; until then each one is refused and may be asked again.
+    const bool closed = TestSupport::WaitUntil(
+        [&] {
+            TestSupport::SendDeleteWindow(window);
+            std::this_thread::sleep_for(300ms);
+            return RunTool({"xdotool", "search", "--class", "Vantor"}).output.empty();
+        },
+        60s);
+    if (!closed)
+        updater.Signal(SIGKILL);
+    EXPECT_TRUE(closed);
     const ProgramResult result = updater.Wait();
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
 }
