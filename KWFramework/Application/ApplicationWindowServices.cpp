@@ -33,6 +33,11 @@ PointT<int> ApplicationWindowServices::GetCursorPos()
     return {x, y};
 }
 
+bool ApplicationWindowServices::SetCursorPos(const PointT<int>& point)
+{
+    return Platform::VideoSystem::WarpMouse(point.x, point.y);
+}
+
 RectT<int> ApplicationWindowServices::GetVirtualScreenRect()
 {
     if (!Platform::VideoSystem::IsStarted())

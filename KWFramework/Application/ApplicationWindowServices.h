@@ -20,6 +20,8 @@ public:
     bool IsKeyDown(std::int32_t virtualKey) override;
     std::int32_t GetMouseButtonState() override;
     PointT<int> GetCursorPos() override;
+    // Warps the pointer with the window layer; false when it refuses.
+    bool SetCursorPos(const PointT<int>& point) override;
     RectT<int> GetVirtualScreenRect() override;
     CursorHandle GetDefaultCursor() override;
     CursorHandle GetCursor(const WideString& name) override;

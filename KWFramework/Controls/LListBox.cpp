@@ -6,6 +6,7 @@
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/IWindowOSServices.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/ControlBase/LStringTable.h"
@@ -841,12 +842,21 @@ std::int32_t LListBox::GetContentHeight()
     return static_cast<std::int32_t>(ShownBefore(GetItemCount())) * mRowHeight;
 }
 
+bool LListBox::TemplateExpands() const
+{
+    return mTemplateDescriptorRCPtr && mTemplateDescriptorRCPtr->GetFont() &&
+           mTemplateDescriptorRCPtr->GetFont()->GetXOverflow() == kOverflowExpand;
+}
+
 KWRESULT LListBox::SetMaxItemWidth(std::int32_t width)
 {
     if (mBulkUpdate || width == mMaxItemWidth)
         return 1;
     mMaxItemWidth = width;
     UpdateClientExtent();
+    // The widest item fits beside the vertical scroll bar.
+    if (TemplateExpands())
+        FitWidthToContent(std::trunc(GetScrollBarBreadths().x) + width);
     return 0;
 }
 
@@ -944,6 +954,8 @@ KWRESULT LListBox::UpdateItemHeight(const RCPtr<LControl>& row)
 void LListBox::OnScrollBarVisibilityChanged(std::int32_t axis)
 {
     LScrollView::OnScrollBarVisibilityChanged(axis);
+    if (axis == 1 && TemplateExpands())
+        FitWidthToContent(std::trunc(GetScrollBarBreadths().x) + mMaxItemWidth);
 }
 
 void LListBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)

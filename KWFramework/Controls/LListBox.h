@@ -150,6 +150,8 @@ protected:
     void InvalidateHiddenIndex() { mHiddenBlocksValid = false; }
     void RebuildHiddenIndex();
     RectT<double> ClientRectOfLook();
+    // Whether the template's font grows the rows with their text.
+    bool TemplateExpands() const;
 
     RCPtr<Handler> mNotificationHandlerRCPtr;
     std::int32_t mTextMargin = 0;

@@ -6,6 +6,7 @@
 #include "KWFramework/Controls/LIndexedDataParam.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
 
 #include <stdexcept>
 
@@ -278,6 +279,23 @@ TEST_F(ListBoxTest, HiddenEntriesAndSetItemCount)
     list->SetItemHidden(top, true);
     EXPECT_EQ(list->GetTopItem(), 4u) << "the nearest shown entry above";
     EXPECT_EQ(std::fmod(list->GetScrollOffset().y, 10.0), 0.0);
+}
+
+TEST_F(ListBoxTest, AnExpandingTemplateWidensTheListForWiderItems)
+{
+    RCPtr<LControlDescriptor> row = RowTemplate();
+    RCPtr<LFontDescriptor> font;
+    LFontDescriptor::Create(font);
+    font->SetXOverflow(kOverflowExpand);
+    row->SetFont(font);
+    LListBox* list = MakeList(100, nullptr, u"Framework.ListBox", row);
+    ASSERT_NE(list, nullptr);
+    list->SetItems(Texts({u"ab"}));
+    const double before = list->GetBounds().width;
+    list->SetItems(Texts({u"ab", u"abcdef"}));
+    EXPECT_EQ(list->GetBounds().width, before + 4 * RecordingRenderer::kAdvance) << "wider by the difference";
+    list->SetItems(Texts({u"ab", u"abcdef", u"a"}));
+    EXPECT_EQ(list->GetBounds().width, before + 4 * RecordingRenderer::kAdvance) << "a narrower item changes nothing";
 }
 
 // --- Checked list ---------------------------------------------------------------------

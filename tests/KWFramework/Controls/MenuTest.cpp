@@ -399,6 +399,29 @@ TEST_F(MenuBarTest, StatesComeFromTheUpdaterTarget)
     answering->Close();
 }
 
+TEST_F(MenuBarTest, AClickOnAnOpenTitleClosesItAndATitleWithoutPopupNeverOpens)
+{
+    LMainMenu* bar = MakeBar(Table({{u"MENU_LABEL.00", u"File"}, {u"CONTEXT_MENU0.00.NID_FILE_OPEN", u"Open"}}));
+    LComboMenu* file = bar->GetMenuAt(0).Get();
+    Move({20, 10});
+    Press({20, 10});
+    Release({20, 10});
+    ASSERT_TRUE(file->IsDroppedDown());
+    Press({20, 10});
+    Release({20, 10});
+    EXPECT_FALSE(file->IsDroppedDown()) << "the press that closes does not reopen";
+    Press({20, 10});
+    Release({20, 10});
+    EXPECT_TRUE(file->IsDroppedDown());
+
+    Install({Make({u"Framework.ComboMenu", u"bare", FixedLayout(0, 0, 40, 20), Looks(4)})});
+    auto* bare = Find<LComboMenu>(window.root->GetRootControl(), {u"bare"});
+    ASSERT_NE(bare, nullptr);
+    Press({10, 10});
+    Release({10, 10});
+    EXPECT_FALSE(bare->IsDroppedDown());
+}
+
 // --- Registration --------------------------------------------------------------------------
 
 TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
