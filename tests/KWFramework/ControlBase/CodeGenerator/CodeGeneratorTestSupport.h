@@ -189,13 +189,15 @@ protected:
     // Compiles every skeleton source and a source that registers the listed
     // classes with a control factory, with the project's warnings, against
     // the framework's LControl and factory. The prelude stands in for what
-    // the framework does not have yet: the standard controls, the error
-    // macros, the notification id and the pointer aliases.
+    // the framework does not have: the error macros, the notification
+    // id and the pointer aliases.
     void ExpectGeneratedSourcesCompile(const std::vector<std::string>& generatedClasses)
     {
         std::string prelude = R"(#pragma once
 #include "KWFramework/ControlBase/LControl.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LPanel.h"
 #include <stdexcept>
 #define _T(text) u##text
 using _TCHAR = char16_t;
@@ -208,9 +210,6 @@ template <class T>
 struct TestRCPtr {
     static RCPtr<T> Downcast(const RCPtr<LControl> & control) { return RCPtr<T>(dynamic_cast<T *>(control.Get())); }
 };
-// Standard controls that are not built yet.
-class LButton : public LControl { public: using LControl::LControl; };
-class LPanel : public LControl { public: using LControl::LControl; };
 using ButtonRCPtr = TestRCPtr<LButton>;
 using PanelRCPtr = TestRCPtr<LPanel>;
 } // namespace KW
