@@ -50,24 +50,39 @@ protected:
         ASSERT_TRUE(program.Start(arguments, Environment(), temp.Path(errors), {"WAYLAND_DISPLAY"}));
     }
 
-    // The updater's window once it is shown; 0 when none came.
+    // The updater's window once it is shown and stays the same window for a
+    // moment (a window seen while the program is still starting may not be
+    // the one it keeps); 0 when none came.
     std::uint64_t WaitForWindow(std::chrono::milliseconds timeout = 20s)
     {
+        const auto visible = [] {
+            const auto result = RunTool({"xdotool", "search", "--onlyvisible", "--class", "Vantor"});
+            if (result.exitCode != 0 || result.output.empty())
+                return std::uint64_t{0};
+            return static_cast<std::uint64_t>(std::stoull(result.output.substr(0, result.output.find('\n'))));
+        };
         std::uint64_t found = 0;
         TestSupport::WaitUntil(
             [&] {
-                const auto result = RunTool({"xdotool", "search", "--onlyvisible", "--class", "Vantor"});
-                if (result.exitCode != 0 || result.output.empty())
+                found = visible();
+                if (found == 0)
                     return false;
-                found = std::stoull(result.output.substr(0, result.output.find('\n')));
-                return true;
+                // The first frame follows the window's mapping closely.
+                std::this_thread::sleep_for(300ms);
+                return visible() == found;
             },
             timeout, [] { std::this_thread::sleep_for(50ms); });
-        // The first frame follows the window's mapping closely.
-        std::this_thread::sleep_for(300ms);
         return found;
     }
-
+    // Closes the window as the desktop does; a program whose window cannot
+    // be reached is stopped, so a failing test never waits for it forever.
+    static void Close(RunningProgram& program, std::uint64_t window)
+    {
+        const bool sent = TestSupport::SendDeleteWindow(window);
+        EXPECT_TRUE(sent) << "window " << window << " could not be closed";
+        if (!sent)
+            program.Signal(SIGKILL);
+    }
     std::string Shot(const std::string& state, std::uint64_t window = 0)
     {
         return TestSupport::Screenshot(Test(), state, window);
@@ -118,7 +133,7 @@ TEST_F(UpdaterWindowTest, OpensItsFixedWindowAndClosesWithoutAnUpdate)
     EXPECT_EQ(TestSupport::PixelOf(shot, 5, 5), kBackground);
     EXPECT_EQ(TestSupport::PixelOf(shot, 794, 624), kBackground);
 
-    ASSERT_TRUE(TestSupport::SendDeleteWindow(window));
+    Close(updater, window);
     const ProgramResult result = updater.Wait();
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     Shot("closed");
@@ -155,7 +170,7 @@ TEST_F(UpdaterWindowTest, ThePlacementIsKeptAndFittedToTheScreen)
         RunTool({"xdotool", "windowmove", "--sync", std::to_string(window), "130", "90"});
         std::this_thread::sleep_for(200ms);
         Shot("moved");
-        TestSupport::SendDeleteWindow(window);
+        Close(updater, window);
         EXPECT_EQ(updater.Wait().exitCode, 0);
     }
     const std::vector<std::uint8_t> stored = StoredPlacement();
@@ -170,7 +185,7 @@ TEST_F(UpdaterWindowTest, ThePlacementIsKeptAndFittedToTheScreen)
         const std::string geometry = RunTool({"xdotool", "getwindowgeometry", std::to_string(window)}).output;
         EXPECT_NE(geometry.find("Position: 130,90"), std::string::npos) << geometry;
         Shot("reopened");
-        TestSupport::SendDeleteWindow(window);
+        Close(updater, window);
         EXPECT_EQ(updater.Wait().exitCode, 0);
     }
     // Off the screen and the wrong size: inside the screen at 800 x 630.
@@ -186,7 +201,7 @@ TEST_F(UpdaterWindowTest, ThePlacementIsKeptAndFittedToTheScreen)
         EXPECT_NE(geometry.find("Position: 480,394"), std::string::npos) << geometry;
         EXPECT_NE(geometry.find("Geometry: 800x630"), std::string::npos) << geometry;
         Shot("off-screen-placement-fitted");
-        TestSupport::SendDeleteWindow(window);
+        Close(updater, window);
         EXPECT_EQ(updater.Wait().exitCode, 0);
     }
 }
@@ -210,7 +225,7 @@ TEST_F(UpdaterWindowTest, ASecondStartExits8AndTheFirstWindowGetsTheFocus)
     EXPECT_TRUE(TestSupport::WaitUntil(
         [&] { return RunTool({"xdotool", "getwindowfocus"}).output == std::to_string(window); }, 5s,
         [] { std::this_thread::sleep_for(50ms); }));
-    TestSupport::SendDeleteWindow(window);
+    Close(first, window);
     EXPECT_EQ(first.Wait().exitCode, 0);
 }
 
