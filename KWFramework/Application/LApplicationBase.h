@@ -179,8 +179,11 @@ public:
     // to the front with the keyboard focus.
     std::int32_t OnCommandLineFromSecondInstance(const WideString&) override
     {
-        if (mMainWindow != nullptr)
-            mMainWindow->GetNative().Activate();
+        if (mMainWindow == nullptr)
+            return 0;
+        mMainWindow->GetNative().Activate();
+        if (mSecondInstanceRaised)
+            mSecondInstanceRaised();
         return 0;
     }
 

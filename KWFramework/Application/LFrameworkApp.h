@@ -137,6 +137,9 @@ public:
     // (UTF-8), taken once; it then goes to OnCommandLineFromSecondInstance.
     using SecondInstanceSource = std::function<std::optional<std::string>()>;
     void SetSecondInstanceSource(SecondInstanceSource source) { mSecondInstanceSource = std::move(source); }
+    // Told once the main window has come forward for the command line taken
+    // last, so that the sender learns its request was seen to.
+    void SetSecondInstanceRaisedHandler(std::function<void()> handler) { mSecondInstanceRaised = std::move(handler); }
 
 protected:
     ~LFrameworkApp() override;
@@ -151,6 +154,7 @@ protected:
     RCPtr<LClipboard> mClipboardRCPtr;
     StringArray mBuiltInControlClassNames;
     SecondInstanceSource mSecondInstanceSource;
+    std::function<void()> mSecondInstanceRaised;
     // An exit asked after an exception in the loop, to be asked again.
     bool mExitAfterLoopError = false;
 };

@@ -157,8 +157,10 @@ public:
         try {
             application = mMaker(mControlFactoryRCPtr, mStringTableRCPtr, mCommandLine, mArguments);
             mApplicationRCPtr = application;
-            if (mListener.IsListening())
+            if (mListener.IsListening()) {
                 application->SetSecondInstanceSource([this] { return mListener.TakeCommandLine(); });
+                application->SetSecondInstanceRaisedHandler([this] { mListener.ConfirmRaised(); });
+            }
             application->OnBeforeStartup(mCommandLine);
             KWRESULT result = application->RunApplicationStartup();
             if (Failed(result) && !IsFrameworkQuitCode(result))
@@ -188,6 +190,7 @@ public:
         if (application) {
             application->Shutdown();
             application->SetSecondInstanceSource(nullptr);
+            application->SetSecondInstanceRaisedHandler(nullptr);
         }
         mApplicationRCPtr = nullptr;
         application = nullptr;
@@ -297,7 +300,7 @@ private:
         switch (mInstanceLock->GetState()) {
         case Platform::InstanceLock::State::Held: {
             const std::string path = Platform::InstanceSocketPath(className);
-            const int started = path.empty() ? -EACCES : mListener.Start(path);
+            const int started = path.empty() ? -EACCES : mListener.Start(path, mListener.AnswerOnceRaised());
             if (started != 0)
                 WriteError(ProgramName() + ": cannot listen for other instances at " + path + ": " +
                            std::strerror(-started) + "\n");

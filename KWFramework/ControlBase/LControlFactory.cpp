@@ -1,17 +1,25 @@
 #include "KWFramework/ControlBase/LControlFactory.h"
 
+#include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/FrameworkStringTable.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LLayout.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/ControlBase/LLookDescriptorBase.h"
 #include "KWFramework/ControlBase/LNonClientList.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/ControlBase/XMLSkinStorageBackend.h"
 #include "KWFramework/ObjectBase/NullRCPtr.h"
 #include "KWFramework/ObjectBase/Throw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 namespace KW {
 
@@ -325,6 +333,59 @@ bool IsResizableLayout(const LLayoutDescriptor& layout)
     if (!minOffsetsZero && same(layout.x.minSize, layout.x.maxSize) && same(layout.y.minSize, layout.y.maxSize))
         return false;
     return true;
+}
+
+namespace {
+
+std::int32_t RoundSaturated(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double rounded = std::round(value);
+    if (rounded <= double(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    if (rounded >= double(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(rounded);
+}
+
+std::int32_t AddSaturated(std::int32_t a, std::int32_t b)
+{
+    const std::int64_t sum = std::int64_t(a) + std::int64_t(b);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+KWRESULT ComputeRootWindowRect(const LLayoutDescriptor& layout, RectT<int>& rect)
+{
+    const std::vector<LRootWindow*>& windows = GetRootWindows();
+    if (windows.empty())
+        return E_FAIL;
+    LRootWindow* reference = windows.front();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (IWindowOSServices* services = (*it)->GetServices(); services != nullptr && services->IsActive()) {
+            reference = *it;
+            break;
+        }
+    }
+    // Keeps the window alive should a service call below remove it.
+    const RCPtr<LRootWindow> hold(reference);
+    // Refreshed from the native window when there is one.
+    const RectT<int> client = reference->GetScreenClientRect();
+    IApplicationServices& app = GetApplicationServices();
+    const RectT<int> screen = app.GetVirtualScreenRect();
+    const PointT<int> pointer = app.GetCursorPos();
+    TopLevelReferences refs;
+    refs.parent = {-double(client.x), -double(client.y), double(screen.width), double(screen.height)};
+    refs.client = {0.0, 0.0, double(client.width), double(client.height)};
+    refs.named = {double(pointer.x) - client.x, double(pointer.y) - client.y, 0.0, 0.0};
+    RectT<double> solved{};
+    LLayout::SolveAxis(&layout, nullptr, &refs, reference->GetDpiScale(), solved);
+    rect = {AddSaturated(RoundSaturated(solved.x), client.x), AddSaturated(RoundSaturated(solved.y), client.y),
+            RoundSaturated(solved.width), RoundSaturated(solved.height)};
+    return 0;
 }
 
 } // namespace KW

@@ -5,6 +5,7 @@
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ControlBase/StringTableEntry.h"
+#include "KWFramework/Utilities/Storage/RectT.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
 #include <cstdint>
@@ -153,5 +154,13 @@ const RCPtr<LControlFactory>& GetCurrentControlFactory();
 
 // Whether a root window made from the layout gets a sizing border.
 bool IsResizableLayout(const LLayoutDescriptor& layout);
+
+// Where a root window made from the layout goes: its client area on the
+// screen, solved against the active root window (else the first one) with
+// the virtual screen as parent, that window's client size, the pointer and
+// its DPI scale; each coordinate rounded half away from zero and kept
+// within 32 bits. E_FAIL, with the rectangle untouched, while no root
+// window exists.
+KWRESULT ComputeRootWindowRect(const LLayoutDescriptor& layout, RectT<int>& rect);
 
 } // namespace KW

@@ -219,6 +219,10 @@ int InstanceListener::Start(const std::string& socketPath, AnswerFunction answer
     mListener = listener;
     mWakeup = wakeup;
     mAnswer = std::move(answer);
+    {
+        std::lock_guard guard(mLock);
+        mStopping = false;
+    }
     mThread = std::thread([this] { Run(); });
     return 0;
 }
@@ -229,6 +233,11 @@ void InstanceListener::Stop()
         return;
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(mWakeup, &one, sizeof one);
+    {
+        std::lock_guard guard(mLock);
+        mStopping = true;
+    }
+    mRaised.notify_all();
     if (mThread.joinable())
         mThread.join();
     ::close(mListener);
@@ -241,7 +250,32 @@ void InstanceListener::Stop()
 std::optional<std::string> InstanceListener::TakeCommandLine()
 {
     std::lock_guard guard(mLock);
+    if (mCommandLine)
+        mTakenSerial = mReceivedSerial;
     return std::exchange(mCommandLine, std::nullopt);
+}
+
+void InstanceListener::ConfirmRaised()
+{
+    {
+        std::lock_guard guard(mLock);
+        mRaisedSerial = mTakenSerial;
+    }
+    mRaised.notify_all();
+}
+
+InstanceListener::AnswerFunction InstanceListener::AnswerOnceRaised(std::chrono::milliseconds limit)
+{
+    return [this, limit] {
+        std::unique_lock guard(mLock);
+        // Runs right after Serve stored the frame, on the same thread, so
+        // the latest serial is this frame's.
+        const std::uint64_t frame = mReceivedSerial;
+        const bool raised =
+            mRaised.wait_for(guard, limit, [&] { return mRaisedSerial >= frame || mStopping; }) &&
+            mRaisedSerial >= frame;
+        return raised ? InstanceFrame::kAnswerRaised : InstanceFrame::kAnswerTaken;
+    };
 }
 
 std::uint32_t InstanceListener::GetAcceptedCount() const
@@ -302,6 +336,7 @@ void InstanceListener::Serve(int connection)
     {
         std::lock_guard guard(mLock);
         mCommandLine = std::move(text);
+        ++mReceivedSerial;
         ++mAccepted;
     }
     const std::uint8_t answer = mAnswer ? mAnswer() : InstanceFrame::kAnswerTaken;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -23,6 +24,9 @@ constexpr std::chrono::milliseconds kTimeout{2000};
 // The answer bytes: the text was taken; the running instance also raised its window.
 constexpr std::uint8_t kAnswerTaken = 0;
 constexpr std::uint8_t kAnswerRaised = 1;
+// How long the running instance waits for its window to come forward before
+// it answers that the text was merely taken.
+constexpr std::chrono::milliseconds kRaiseWait{1000};
 } // namespace InstanceFrame
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates
@@ -61,6 +65,14 @@ public:
 
     // The last command line received and not yet taken.
     std::optional<std::string> TakeCommandLine();
+    // Called by the GUI thread once it has brought its window forward for
+    // the text it took last (and so for every text received before it).
+    void ConfirmRaised();
+    // An answer function for Start: kAnswerRaised when ConfirmRaised covers
+    // the frame just received within the limit, else kAnswerTaken. A
+    // confirmation given for an earlier frame does not count; Stop ends the
+    // wait at once.
+    AnswerFunction AnswerOnceRaised(std::chrono::milliseconds limit = InstanceFrame::kRaiseWait);
     // How many frames were accepted and how many dropped (for tests and logs).
     std::uint32_t GetAcceptedCount() const;
     std::uint32_t GetDroppedCount() const;
@@ -76,6 +88,13 @@ private:
     std::thread mThread;
     mutable std::mutex mLock;
     std::optional<std::string> mCommandLine;
+    // Serial numbers of the frames received, of the text last taken, and of
+    // the last text whose window raise was confirmed.
+    std::uint64_t mReceivedSerial = 0;
+    std::uint64_t mTakenSerial = 0;
+    std::uint64_t mRaisedSerial = 0;
+    bool mStopping = false;
+    std::condition_variable mRaised;
     std::uint32_t mAccepted = 0;
     std::uint32_t mDropped = 0;
 };

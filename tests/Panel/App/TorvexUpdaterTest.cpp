@@ -477,7 +477,9 @@ protected:
 
 TEST_F(SecondInstanceTest, ASecondInstanceDuringAnUpdateExits8AndLeavesTheDeviceAlone)
 {
-    image = SampleImage(2, 2, 12000);
+    // Long enough to outlast the second start, which waits up to a second
+    // for the first to bring a window forward (it has none here).
+    image = SampleImage(2, 2, 36000);
     WriteBytes(imagePath, image);
     StartSimulator({"--mode", "bootloader"});
     RunningProgram first;

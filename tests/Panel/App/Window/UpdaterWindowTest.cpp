@@ -222,6 +222,8 @@ TEST_F(UpdaterWindowTest, ASecondStartExits8AndTheFirstWindowGetsTheFocus)
     RunningProgram second;
     Start(second, {}, "second.txt");
     EXPECT_EQ(second.Wait().exitCode, 8);
+    EXPECT_NE(ReadText(temp.Path("second.txt")).find("it was brought to the front"), std::string::npos)
+        << ReadText(temp.Path("second.txt"));
     EXPECT_TRUE(TestSupport::WaitUntil(
         [&] { return RunTool({"xdotool", "getwindowfocus"}).output == std::to_string(window); }, 5s,
         [] { std::this_thread::sleep_for(50ms); }));

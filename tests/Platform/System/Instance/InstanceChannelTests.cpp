@@ -103,6 +103,63 @@ TEST_F(InstanceChannelTest, TheAnswerFunctionDecidesTheByte)
     EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "a"), InstanceMessenger::Result::Raised);
 }
 
+// What the GUI thread has done for the frame when the listener answers.
+struct RaiseCase {
+    const char* name;
+    bool taken;
+    bool confirmed;
+    InstanceMessenger::Result expected;
+};
+
+TEST_F(InstanceChannelTest, TheRaiseAnswerWaitsForTheWindowOfThisFrame)
+{
+    const RaiseCase cases[] = {
+        {"taken and raised", true, true, InstanceMessenger::Result::Raised},
+        {"taken, no window to raise", true, false, InstanceMessenger::Result::Taken},
+        {"not taken in time", false, false, InstanceMessenger::Result::Taken},
+    };
+    const InstanceListener::AnswerFunction wait = listener.AnswerOnceRaised(50ms);
+    const RaiseCase* current = nullptr;
+    // The GUI thread's work is done before the wait begins, the order that a
+    // fast GUI thread can give.
+    StartListener([&] {
+        if (current->taken) {
+            EXPECT_TRUE(listener.TakeCommandLine().has_value());
+        }
+        if (current->confirmed)
+            listener.ConfirmRaised();
+        return wait();
+    });
+    for (const RaiseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        current = &c;
+        EXPECT_EQ(InstanceMessenger::Send(SocketPath(), c.name), c.expected);
+        listener.TakeCommandLine();
+    }
+}
+
+TEST_F(InstanceChannelTest, TheRaiseAnswerComesWhenTheGuiThreadConfirms)
+{
+    StartListener(listener.AnswerOnceRaised(InstanceFrame::kRaiseWait * 60));
+    std::thread gui([this] {
+        while (!listener.TakeCommandLine())
+            std::this_thread::sleep_for(5ms);
+        listener.ConfirmRaised();
+    });
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "x", 120s), InstanceMessenger::Result::Raised);
+    gui.join();
+
+    // That confirmation does not answer a later frame that nobody handles:
+    // Stop ends its wait, and the sender learns only that the text was taken.
+    std::thread sender([this] {
+        EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "y", 120s), InstanceMessenger::Result::Taken);
+    });
+    while (listener.GetAcceptedCount() < 2)
+        std::this_thread::sleep_for(5ms);
+    listener.Stop();
+    sender.join();
+}
+
 struct BadPeerCase {
     const char* name;
     std::string bytes;
