@@ -11,6 +11,16 @@ namespace KW {
 
 namespace {
 
+// Tells the core that this is a spin-wait loop; a no-op where there is no such hint.
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // The drains running on this thread, the innermost first. Threads that
 // only post see none, and so read nothing a drain changes.
 struct DrainOnThisThread {
@@ -51,7 +61,7 @@ public:
         for (int i = 0; i < kTries; ++i) {
             if (mMutex.TryLock())
                 return;
-            __builtin_ia32_pause();
+            CpuRelax();
         }
         mMutex.Lock();
     }
