@@ -181,7 +181,15 @@ ClassListState ReadClassList(ControlClassList& list)
             throw std::runtime_error("the file could not be read");
         const Json document = ParseJsonDocument(bytes.data(), bytes.size());
         ControlClassList entries;
-        if (document.is_object() && document.contains("classes")) {
+        // Anything but a list of ours (an empty object aside) is somebody
+        // else's file: it is kept, not replaced by an empty list.
+        if (!document.is_object())
+            throw std::runtime_error("the file holds no object");
+        if (!document.contains("classes") && !document.empty())
+            throw std::runtime_error("the file has no \"classes\" member");
+        if (document.contains("classes")) {
+            if (!document.at("classes").is_array())
+                throw std::runtime_error("\"classes\" is not an array");
             for (const Json& value : document.at("classes")) {
                 // Strict: a missing member or one that is not text raises.
                 const auto member = [&value](const char* key) {

@@ -17,6 +17,9 @@ TEST_F(BadInput, AClassListThatDoesNotReadIsKeptAndNothingIsWritten)
         {"missing member", R"({"classes": [{"Name": "Tidewell.MainControl", "C++ Class": "LMain"}]})"},
         {"member not text", R"({"classes": [{"Name": "A", "C++ Class": 5, "C++ Base Class": "LControl"}]})"},
         {"element not an object", R"({"classes": ["Tidewell.MainControl"]})"},
+        {"not an object", R"([{"Name": "A", "C++ Class": "LA", "C++ Base Class": "LControl"}])"},
+        {"no classes member", R"({"version": 1, "list": []})"},
+        {"classes not an array", R"({"classes": {"Name": "A", "C++ Class": "LA", "C++ Base Class": "LControl"}})"},
         {"nested too deeply", "{\"x\": " + std::string(300, '[') + std::string(300, ']') + ", \"classes\": []}"},
         {"too large", "{\"classes\": []}" + std::string(16u * 1024u * 1024u, ' ')},
     };
