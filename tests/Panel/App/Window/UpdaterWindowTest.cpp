@@ -233,6 +233,14 @@ TEST_F(UpdaterWindowTest, ASecondStartExits8AndTheFirstWindowGetsTheFocus)
 
 class UpdaterWindowDuringAnUpdateTest : public UpdaterWindowTest {
 protected:
+    // An image that takes seconds to send, so that the window is found and
+    // the requests arrive while the data still flows, even on a loaded machine.
+    void SetUp() override
+    {
+        UpdaterWindowTest::SetUp();
+        image = SampleImage(4, 8, 6000);
+        WriteBytes(imagePath, image);
+    }
     std::vector<ReceivedCommand> Commands() const { return ReceivedCommands(ReadText(simulator.LogPath())); }
     bool WaitForDataPhase() const
     {
