@@ -24,12 +24,12 @@ bool IsComboMenuControl(const LControl* control);
 
 namespace {
 
-const LConditionsParam* ConditionsOf(const ConstNotificationRCPtr& notification)
+const LConditionsParam* ConditionsOf(ConstNotificationRCPtr notification)
 {
     return notification ? dynamic_cast<const LConditionsParam*>(notification->GetPayload().Get()) : nullptr;
 }
 
-const LMouseButtonParam* MouseOf(const ConstNotificationRCPtr& notification)
+const LMouseButtonParam* MouseOf(ConstNotificationRCPtr notification)
 {
     return notification ? dynamic_cast<const LMouseButtonParam*>(notification->GetPayload().Get()) : nullptr;
 }

@@ -25,7 +25,7 @@ bool Ended(const LConditionsParam* c, std::uint32_t bit)
     return c != nullptr && (c->mOldConditions & bit) != 0 && (c->mNewConditions & bit) == 0;
 }
 
-const LConditionsParam* ConditionsOf(const ConstNotificationRCPtr& notification)
+const LConditionsParam* ConditionsOf(ConstNotificationRCPtr notification)
 {
     return notification ? dynamic_cast<const LConditionsParam*>(notification->GetPayload().Get()) : nullptr;
 }
