@@ -225,6 +225,25 @@ TEST_F(ListBoxTest, ClicksAndKeys)
     EXPECT_TRUE(list->IsItemSelected(0)) << "Down without a current item selects the first";
 }
 
+TEST_F(ListBoxTest, ShiftWithoutAnAnchorOnlyMovesTheCaret)
+{
+    LListBox* list = MakeList(100);
+    list->SetMultiSelect(true);
+    list->SetItems(Texts({u"a", u"b", u"c", u"d"}));
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(list), {u"NID_SELECTION_CHANGE"});
+    list->SetFocus(true);
+    // Shift+click on row 2 (y 30..40 in the window), then Shift+Down.
+    Press({50, 35}, 1, 0x8);
+    Release({50, 35});
+    EXPECT_EQ(list->GetCaret(), 2);
+    EXPECT_EQ(list->GetAnchor(), -1);
+    Key(0x28, 0x8);
+    EXPECT_EQ(list->GetSelectedCount(), 0);
+    EXPECT_TRUE(list->GetSelectedIndices().empty());
+    EXPECT_EQ(log->Count("NID_SELECTION_CHANGE"), 0u) << "a refused range reports nothing";
+}
+
 TEST_F(ListBoxTest, DropDownModeFollowsThePointer)
 {
     LListBox* list = MakeList(100);
