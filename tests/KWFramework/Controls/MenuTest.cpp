@@ -387,6 +387,21 @@ TEST_F(MenuTest, ContextMenuAtTheCornerAndRightClickFirst)
     EXPECT_EQ(b.y + b.height, 300.0);
 }
 
+TEST_F(MenuTest, AContextMenuWiderThanTheWindowStartsAtItsLeftEdge)
+{
+    Install({Make({u"Test.MenuOwner", u"owner", FixedLayout(0, 0, 400, 300), Looks(1)})});
+    auto* target = Find<MenuOwner>(window.root->GetRootControl(), {u"owner"});
+    target->SetContextMenu(Menu({{u"An item whose text is far wider than the whole window", u"NID_A"}}));
+    Press({200, 100}, 4);
+    Release({200, 100}, 4);
+    auto* popup = Find<LPopupMenu>(window.root->GetRootControl(), {u"owner", u"contextMenu"});
+    ASSERT_NE(popup, nullptr);
+    const RectT<double>& b = popup->GetBounds();
+    ASSERT_GT(b.width, 400.0);
+    EXPECT_EQ(b.x, 0.0);
+    EXPECT_EQ(b.y, 100.0) << "the other axis still follows the pointer";
+}
+
 TEST_F(MenuTest, ToolTipsAndPopupsLeftOpenAreFreedWithTheTree)
 {
     Install({Make({u"Test.MenuOwner", u"owner", FixedLayout(0, 0, 400, 300), Looks(1),
