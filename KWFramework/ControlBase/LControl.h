@@ -349,7 +349,9 @@ public:
     KWRESULT SetLookOverlay(const RCPtr<LBitmap>& image, std::int32_t resizeType, std::uint32_t lookIndex,
                             bool replacesClient);
     KWRESULT SetOverlayOnLooks(const RCPtr<LBitmap>& image, std::int32_t resizeType, bool replacesClient);
-    KWRESULT SetLookTextPart(const RCPtr<LVisualPart>& part, std::uint32_t lookIndex);
+    // The part whose colour a look's text takes; a negative index names the
+    // look showing now.
+    KWRESULT SetLookTextPart(const RCPtr<LVisualPart>& part, std::int32_t lookIndex);
     std::int32_t GetEffectiveZ() const;
     void SetAlpha(float alpha) { mAlpha = alpha; }
     float GetAlpha() const { return mAlpha; }

@@ -471,13 +471,14 @@ KWRESULT LControl::SetOverlayOnLooks(const RCPtr<LBitmap>& image, std::int32_t r
     return result;
 }
 
-KWRESULT LControl::SetLookTextPart(const RCPtr<LVisualPart>& part, std::uint32_t lookIndex)
+KWRESULT LControl::SetLookTextPart(const RCPtr<LVisualPart>& part, std::int32_t lookIndex)
 {
-    if (lookIndex >= mLooks.size() || !mLooks[lookIndex])
+    const std::int32_t index = lookIndex < 0 ? GetActiveLookIndex() : lookIndex;
+    if (index < 0 || static_cast<std::size_t>(index) >= mLooks.size() || !mLooks[index])
         return E_FAIL;
     if (!part)
         return E_INVALIDARG;
-    mLooks[lookIndex]->SetTextPart(part);
+    mLooks[index]->SetTextPart(part);
     return 0;
 }
 

@@ -276,6 +276,7 @@ void LListBox::RegisterRow(LListBoxItem* row)
                                                        u"NID_LEFT_DRAG_CONDITION_CHANGE");
     mNotificationHandlerRCPtr->RegisterForNotification(&LListBox::OnRowHoverChange, source,
                                                        u"NID_HOVER_CONDITION_CHANGE");
+    mNotificationHandlerRCPtr->RegisterForNotification(&LListBox::OnRowItemEdited, source, u"NID_ITEM_EDITED");
     row->SetForwardCaptureToList(mDropDownMode);
     row->SetDragThreshold(mRowDragThreshold);
 }
@@ -935,19 +936,70 @@ KWRESULT LListBox::FitHeightToContent(double height)
 
 KWRESULT LListBox::UpdateItemHeight(const RCPtr<LControl>& row)
 {
-    auto* item = dynamic_cast<LListBoxItem*>(row.Get());
-    if (item != nullptr) {
+    const RCPtr<LControl> hold(this);
+    const double width = std::trunc(mBounds.width);
+    // The row is measured in a list as narrow as its frame, so that a row
+    // sized by the list's client area shows its own margin only.
+    SizeLimitSpec minimum;
+    SizeLimitSpec maximum;
+    const bool hasLimits = GetAxisSizeLimits(0, minimum, maximum) >= 0;
+    if (hasLimits)
+        SetAxisSizeLimits(0, SizeLimitSpec(), maximum);
+    FitWidthToContent(mBounds.width - GetClientRect().width);
+    if (auto* item = dynamic_cast<LListBoxItem*>(row.Get())) {
         std::int32_t margin = 0;
         std::int32_t height = 14;
         item->MeasureRow(margin, height);
         mTextMargin = margin;
         mRowHeight = height;
     }
-    const RectT<double> client = ClientRectOfLook();
+    if (hasLimits) {
+        // A list that grows with its widest item never gets narrower than
+        // the skin drew it.
+        if (TemplateExpands() && !minimum.named && minimum.absOffset == 0)
+            minimum.absOffset = width;
+        SetAxisSizeLimits(0, minimum, maximum);
+    }
+    PositionSpec position;
+    SizeSpec size;
+    if (mDescriptorRCPtr && mDescriptorRCPtr->GetLayout() && GetAxisPlacement(0, position, size) >= 0) {
+        size = mDescriptorRCPtr->GetLayout()->x.size;
+        size.absOffset *= GetScaleFactor();
+        SetAxisPlacement(0, position, size);
+    }
+    // The fit adds the frame itself.
     if (mDropDownMode)
-        FitHeightToContent(std::max<std::uint32_t>(GetItemCount(), 1) * double(mRowHeight) +
-                           (mBounds.height - client.height) - (mBounds.height - client.height));
+        FitHeightToContent(std::max<std::uint32_t>(GetItemCount(), 1) * double(mRowHeight));
     mMeasured = true;
+    return 0;
+}
+
+KWRESULT LListBox::SnapHeightLimitsToRows()
+{
+    const double nonClient = mBounds.height - ClientRectOfLook().height;
+    const double r = mRowHeight;
+    // Whole rows inside the frame, one row at least.
+    auto snap = [&](double value) {
+        return std::max(nonClient + r, nonClient + r * std::trunc((value - nonClient) / r));
+    };
+    SizeLimitSpec minimum;
+    SizeLimitSpec maximum;
+    if (GetAxisSizeLimits(1, minimum, maximum) < 0)
+        return E_FAIL;
+    if (minimum.absOffset > nonClient)
+        minimum.absOffset = snap(minimum.absOffset);
+    if (maximum.absOffset > nonClient)
+        maximum.absOffset = snap(maximum.absOffset);
+    if (minimum.absOffset > 0 || maximum.absOffset > 0)
+        SetAxisSizeLimits(1, minimum, maximum);
+    PositionSpec position;
+    SizeSpec size;
+    if (GetAxisPlacement(1, position, size) < 0)
+        return E_FAIL;
+    if (size.absOffset > 0) {
+        size.absOffset = std::max(nonClient + r, nonClient + r * std::trunc(size.absOffset / r));
+        SetAxisPlacement(1, position, size);
+    }
     return 0;
 }
 

@@ -122,6 +122,9 @@ public:
     KWRESULT UpdateClientExtent();
     KWRESULT FitWidthToContent(double width);
     KWRESULT FitHeightToContent(double height);
+    // Makes the height limits and the height hold whole rows inside the
+    // list's frame.
+    KWRESULT SnapHeightLimitsToRows();
     std::int32_t GetMaxItemWidth() const { return mMaxItemWidth; }
 
     // The shown entry r places after (or at) the first index; the count when
@@ -137,6 +140,8 @@ protected:
     NHRESULT OnRowMouseUp(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     NHRESULT OnRowLeftDragChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     NHRESULT OnRowHoverChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    // An editable row committed an edit; its payload is the new text.
+    NHRESULT OnRowItemEdited(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     void RegisterRow(LListBoxItem* row);
     void HandleItemPress(LListBoxItem* row, const RCPtr<LMouseButtonParam>& event);
     void HandleItemRightPress(LListBoxItem* row, const RCPtr<LMouseButtonParam>& event);

@@ -12,6 +12,7 @@
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
+#include "KWFramework/Utilities/Storage/LWrapperStringable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -462,6 +463,27 @@ NHRESULT LListBox::OnRowLeftDragChange(NotificationDistributorRCPtr distributor,
         return 0;
     PostItemConditions(u"NID_ITEM_LEFT_DRAG_CONDITION_CHANGE", row, *c);
     return 0;
+}
+
+NHRESULT LListBox::OnRowItemEdited(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
+{
+    auto* row = dynamic_cast<LListBoxItem*>(distributor.Get());
+    const std::int32_t i = row != nullptr ? GetItemIndexOfControl(row) : -1;
+    // A row past the last entry shows no item to edit.
+    if (i < 0 || i >= static_cast<std::int32_t>(GetItemCount()))
+        return 1;
+    const RCPtr<LControl> hold(this);
+    const RCPtr<LRefCountedObject> payload = notification ? notification->GetPayload() : nullptr;
+    if (auto* text = dynamic_cast<LWrapperStringable<>*>(payload.Get())) {
+        // The edited text object itself becomes the item's data.
+        ListItemEntry entry = row->GetEntry();
+        entry.data = RCPtr<LTaggableObject>(text);
+        row->SetItemEntry(entry, true);
+        EntryAt(static_cast<std::uint32_t>(i)).data = entry.data;
+        RefreshItem(static_cast<std::uint32_t>(i));
+    }
+    Notify(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(new LHolder<int>(i)));
+    return 1;
 }
 
 void LListBox::OnMouseMove(const RCPtr<LPointWithModifiersParam>& event)

@@ -330,6 +330,13 @@ KWRESULT LPopupMenu::BindItemControl(std::uint32_t index, std::int32_t& position
         row->UpdateCheckBox(0, true);
         row->SelectCheckBoxLook(0, true);
     }
+    // The hot-key text takes the colour of the row's text in its present
+    // state, so it reads the same on a highlighted row as on a plain one.
+    if (const std::int32_t rowLook = row->GetActiveLookIndex(); label && rowLook >= 0) {
+        const RCPtr<LLook>& look = row->GetLook(rowLook);
+        if (look && look->GetTextPart())
+            label->SetLookTextPart(look->GetTextPart(), -1);
+    }
     return result;
 }
 

@@ -1,12 +1,17 @@
 #include "StandardControlsTestSupport.h"
 
+#include "KWFramework/Application/LClipboard.h"
+
 #include "KWFramework/Controls/LCheckedListBox.h"
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LIndexedDataParam.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
+#include "KWFramework/ControlBase/LDockedPart.h"
 #include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LNonClientList.h"
+#include "KWFramework/ControlBase/LVisualPart.h"
 
 #include <stdexcept>
 
@@ -220,6 +225,25 @@ TEST_F(ListBoxTest, ClicksAndKeys)
     EXPECT_TRUE(list->IsItemSelected(0)) << "Down without a current item selects the first";
 }
 
+TEST_F(ListBoxTest, ShiftWithoutAnAnchorOnlyMovesTheCaret)
+{
+    LListBox* list = MakeList(100);
+    list->SetMultiSelect(true);
+    list->SetItems(Texts({u"a", u"b", u"c", u"d"}));
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(list), {u"NID_SELECTION_CHANGE"});
+    list->SetFocus(true);
+    // Shift+click on row 2 (y 30..40 in the window), then Shift+Down.
+    Press({50, 35}, 1, 0x8);
+    Release({50, 35});
+    EXPECT_EQ(list->GetCaret(), 2);
+    EXPECT_EQ(list->GetAnchor(), -1);
+    Key(0x28, 0x8);
+    EXPECT_EQ(list->GetSelectedCount(), 0);
+    EXPECT_TRUE(list->GetSelectedIndices().empty());
+    EXPECT_EQ(log->Count("NID_SELECTION_CHANGE"), 0u) << "a refused range reports nothing";
+}
+
 TEST_F(ListBoxTest, DropDownModeFollowsThePointer)
 {
     LListBox* list = MakeList(100);
@@ -298,6 +322,129 @@ TEST_F(ListBoxTest, AnExpandingTemplateWidensTheListForWiderItems)
     EXPECT_EQ(list->GetBounds().width, before + 4 * RecordingRenderer::kAdvance) << "a narrower item changes nothing";
 }
 
+TEST_F(ListBoxTest, AnExpandingListNeverGetsNarrowerThanTheSkinDrewIt)
+{
+    // Rows as wide as the list's client area, so the widest text alone
+    // decides the width the list asks for.
+    RCPtr<LLayoutDescriptor> rowLayout = FixedLayout(0, 0, 180, 10);
+    rowLayout->x.size.kind = SizeClient;
+    rowLayout->x.size.relOffset = 1.0f;
+    rowLayout->x.size.absOffset = 0;
+    RCPtr<LFontDescriptor> font;
+    LFontDescriptor::Create(font);
+    font->SetXOverflow(kOverflowExpand);
+    const std::u16string wide(30, u'w');
+    struct Case {
+        const char* what;
+        double minimum;
+        std::vector<std::u16string> items;
+        double width;
+    };
+    const Case cases[] = {
+        {"narrow items keep the skin's width", 0, {u"ab"}, 180},
+        {"a wider item widens the list", 0, {u"ab", wide}, 30 * RecordingRenderer::kAdvance},
+        {"a minimum of the skin's own stays", 100, {u"ab"}, 100},
+    };
+    for (const Case& c : cases) {
+        RCPtr<LControlDescriptor> row = Make({u"Framework.ListBoxItem", u"templateItem", rowLayout, Looks(14)});
+        row->SetFont(font);
+        RCPtr<LLayoutDescriptor> layout = FixedLayout(10, 10, 180, 100);
+        layout->x.minSize.absOffset = c.minimum;
+        Install({Make({u"Framework.ListBox", u"list", layout, Looks(3), nullptr, nullptr, {row}})});
+        auto* list = Find<LListBox>(window.root->GetRootControl(), {u"list"});
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetBounds().width, 180) << c.what << ": the skin's width before any item";
+        StringArray texts;
+        for (const std::u16string& text : c.items)
+            texts.Add(WideString(text.c_str()));
+        list->SetItems(texts);
+        EXPECT_EQ(list->GetBounds().width, c.width) << c.what;
+    }
+}
+
+TEST_F(ListBoxTest, HeightLimitsSnapToWholeRowsInsideTheFrame)
+{
+    // Rows of 10 pixels in a frame of 2 above and 2 below.
+    struct Case {
+        const char* what;
+        double minimum, maximum, height;
+        double wantMinimum, wantMaximum, wantHeight;
+    };
+    const Case cases[] = {
+        {"limits and height round down to whole rows", 35, 95, 60, 34, 94, 64},
+        {"one row at least; no maximum stays none", 5, 0, 7, 14, 0, 14},
+        {"a limit inside the frame stays", 3, 0, 50, 3, 0, 54},
+    };
+    for (const Case& c : cases) {
+        RCPtr<LLayoutDescriptor> layout = FixedLayout(10, 10, 180, c.height);
+        layout->y.minSize.absOffset = c.minimum;
+        layout->y.maxSize.absOffset = c.maximum;
+        Install({Make({u"Framework.ListBox", u"list", layout, {SolidLook(0xFF000000, {0, 0, 2, 0, -2})}, nullptr,
+                       nullptr, {RowTemplate()}})});
+        auto* list = Find<LListBox>(window.root->GetRootControl(), {u"list"});
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->GetRowHeight(), 10);
+        EXPECT_EQ(list->SnapHeightLimitsToRows(), 0);
+        SizeLimitSpec minimum;
+        SizeLimitSpec maximum;
+        list->GetAxisSizeLimits(1, minimum, maximum);
+        PositionSpec position;
+        SizeSpec size;
+        list->GetAxisPlacement(1, position, size);
+        EXPECT_EQ(minimum.absOffset, c.wantMinimum) << c.what;
+        EXPECT_EQ(maximum.absOffset, c.wantMaximum) << c.what;
+        EXPECT_EQ(size.absOffset, c.wantHeight) << c.what;
+        EXPECT_EQ(list->GetBounds().height, c.wantHeight) << c.what;
+    }
+}
+
+TEST_F(ListBoxTest, AnEditedRowReplacesTheItemItShowsAndReportsIt)
+{
+    struct Case {
+        const char* what;
+        double scroll;
+        std::int32_t row;
+        bool text;
+        std::uint32_t index;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"the row's own item", 0, 1, true, 1, "edited"},
+        {"the item a scrolled row shows", 20, 1, true, 3, "edited"},
+        {"a payload that is no text changes nothing", 0, 0, false, 0, "a"},
+    };
+    for (const Case& c : cases) {
+        LListBox* list = MakeList(30);
+        ASSERT_NE(list, nullptr);
+        list->SetItems(Texts({u"a", u"b", u"c", u"d", u"e"}));
+        list->SetScrollOffset({0, c.scroll});
+        RCPtr<NotificationLog> log(new NotificationLog());
+        log->Listen(RCPtr<LNotificationDistributor>(list), {u"NID_ITEM_EDITED"});
+        const RCPtr<LRefCountedObject> payload =
+            c.text ? RCPtr<LRefCountedObject>(CreateStringWrapper(u"edited").Get())
+                   : RCPtr<LRefCountedObject>(new LHolder<int>(7));
+        list->GetItemControl(c.row)->Notify(u"NID_ITEM_EDITED", payload);
+        ASSERT_EQ(log->Count("NID_ITEM_EDITED"), 1u) << c.what;
+        EXPECT_EQ(dynamic_cast<LHolder<int>*>(log->payloads.back().Get())->GetValue(), std::int32_t(c.index)) << c.what;
+        EXPECT_EQ(ItemText(list, c.index), c.want) << c.what;
+        EXPECT_EQ(RowText(list, c.row), c.want) << c.what;
+        if (c.text) {
+            EXPECT_EQ(static_cast<LRefCountedObject*>(list->GetItemData(c.index).Get()), payload.Get())
+                << c.what << ": the edited text object itself";
+        }
+    }
+    // A row below the last item shows none: nothing is written or reported.
+    LListBox* list = MakeList(30);
+    list->SetItems(Texts({u"a"}));
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(list), {u"NID_ITEM_EDITED"});
+    list->GetItemControl(2)->Notify(u"NID_ITEM_EDITED",
+                                    RCPtr<LRefCountedObject>(CreateStringWrapper(u"x").Get()));
+    EXPECT_EQ(log->Count("NID_ITEM_EDITED"), 0u);
+    EXPECT_EQ(list->GetItemCount(), 1u);
+    EXPECT_EQ(ItemText(list, 0), "a");
+}
+
 // --- Checked list ---------------------------------------------------------------------
 
 class CheckedListTest : public ListBoxTest {
@@ -363,6 +510,46 @@ TEST_F(CheckedListTest, CheckedCountFollowsTheItemCount)
     std::int32_t w = 0, h = 0;
     EXPECT_EQ(list->GetIconSize(w, h), 0);
     EXPECT_EQ(w, 8);
+}
+
+TEST_F(CheckedListTest, SkinIconsGoToItemsByIndexModuloTheirCount)
+{
+    // Look 3 of a plain checked list holds its icons: three images here.
+    ConstRCPtrArray<LDockedPart> parts;
+    for (std::int32_t i = 0; i < 3; ++i) {
+        ColorRGBA colour;
+        colour.FromARGB(0xFF000010u + std::uint32_t(i));
+        DockedPartLayout layout;
+        layout.sideMask = 15;
+        layout.left = i;
+        parts.Add(MakeDockedPart(MakePartFromBitmap(LBitmap::CreateFilledBitmap({4 + i, 4 + i}, colour), 0, 1.0f,
+                                                    ImageSource()),
+                                 layout));
+    }
+    std::vector<RCPtr<LLookDescriptor>> looks = Looks(3);
+    looks.push_back(SolidLook(0xFF000003, {}, nullptr, MakeNonClientList(parts)));
+    Install({Make({u"Framework.CheckedListBox", u"list", FixedLayout(10, 10, 180, 30), looks, nullptr, nullptr,
+                   {RowTemplate(u"Framework.CheckedListBoxItem", {CheckBox()})}})});
+    auto* list = Find<LCheckedListBox>(window.root->GetRootControl(), {u"list"});
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetIconCount(), 3u);
+    const std::vector<RCPtr<LVisualPart>>& icons = list->GetLook(3)->GetNonClientParts();
+    list->SetItemCount(8);
+    // An item's own icon does not count once the skin gives icons.
+    list->SetItemIcon(4, LBitmap::CreateFilledBitmap({9, 9}, ColorRGBA()));
+    auto shownIcon = [&](std::int32_t row) {
+        const RCPtr<LLook>& look = BoxOfRow(list, row)->GetLook(0);
+        return look && look->GetOverlayPart() ? look->GetOverlayPart()->GetImage().Get() : nullptr;
+    };
+    for (double offset : {0.0, 20.0, 50.0}) {
+        list->SetScrollOffset({0, offset});
+        for (std::int32_t row = 0; row < 3; ++row) {
+            const std::int32_t item = list->GetItemIndexOfControl(list->GetItemControl(row).Get());
+            ASSERT_GE(item, 0);
+            EXPECT_EQ(shownIcon(row), icons[std::size_t(item) % 3]->GetImage().Get())
+                << "item " << item << " in row " << row;
+        }
+    }
 }
 
 TEST_F(ControlsFixture, CheckedPartsThatAreMissingFailCreation)

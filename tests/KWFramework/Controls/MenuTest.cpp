@@ -9,6 +9,8 @@
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LToolTip.h"
 
+#include <stdexcept>
+
 using namespace StandardControlsTest;
 
 namespace {
@@ -29,7 +31,13 @@ public:
     bool enableB = true;
 };
 
-RCPtr<LControlDescriptor> PopupDescriptor(const char16_t* name = u"popup")
+enum class RowText { Plain, Coloured };
+
+// Rows of a coloured-text popup draw their text in 0xFF1000nn, nn the look
+// index; the hot-key label's own text is white.
+RCPtr<LControlDescriptor> PopupDescriptor(const char16_t* name = u"popup",
+                                          const char16_t* className = u"Framework.PopupMenu",
+                                          RowText rowText = RowText::Plain)
 {
     RCPtr<LLayoutDescriptor> layout = FixedLayout(0, 0, 100, 40);
     layout->clip = false;
@@ -40,10 +48,36 @@ RCPtr<LControlDescriptor> PopupDescriptor(const char16_t* name = u"popup")
     rowLayout->x.size.kind = SizeClient;
     rowLayout->x.size.relOffset = 1.0f;
     rowLayout->x.size.absOffset = 0;
-    return Make({u"Framework.PopupMenu", name, layout, Looks(3), nullptr, nullptr,
-                 {Make({u"Framework.MenuItem", u"templateItem", rowLayout, Looks(14), nullptr,
-                        nullptr,
-                        {CheckBox(), Make({u"Framework.Label", u"hotKeyLabel", labelLayout, Looks(1)})}})}});
+    std::vector<RCPtr<LLookDescriptor>> rowLooks = Looks(14);
+    std::vector<RCPtr<LLookDescriptor>> labelLooks = Looks(1);
+    if (rowText == RowText::Coloured) {
+        for (std::uint32_t i = 0; i < rowLooks.size(); ++i)
+            rowLooks[i] = SolidLook(0xFF000000u + i, {}, SolidPart(0xFF100000u + i));
+        labelLooks = {SolidLook(0xFF000000u, {}, SolidPart(0xFFFFFFFFu))};
+    }
+    return Make({className, name, layout, Looks(3), nullptr, nullptr,
+                 {Make({u"Framework.MenuItem", u"templateItem", rowLayout, rowLooks, nullptr, nullptr,
+                        {CheckBox(), Make({u"Framework.Label", u"hotKeyLabel", labelLayout, labelLooks})}})}});
+}
+
+// Popup classes whose sub-menus cannot be made: the creator throws, or it
+// makes a control of another class.
+RCPtr<LControl>& CreatePopupWhoseSubMenusThrow(RCPtr<LControl>& control, const RCPtr<LControl>& parent,
+                                               const RCPtr<LControlDescriptor>& descriptor,
+                                               const RCPtr<LRootWindow>& root)
+{
+    if (dynamic_cast<LPopupMenu*>(parent.Get()) != nullptr)
+        throw std::runtime_error("Runtime Error : no sub-menu here");
+    return LControl::Create<LPopupMenu>(control, parent, descriptor, root);
+}
+
+RCPtr<LControl>& CreatePopupWhoseSubMenusAreNoPopups(RCPtr<LControl>& control, const RCPtr<LControl>& parent,
+                                                     const RCPtr<LControlDescriptor>& descriptor,
+                                                     const RCPtr<LRootWindow>& root)
+{
+    if (dynamic_cast<LPopupMenu*>(parent.Get()) != nullptr)
+        return LControl::Create<TestControl>(control, parent, descriptor, root);
+    return LControl::Create<LPopupMenu>(control, parent, descriptor, root);
 }
 
 RCPtr<LMenuDescriptor> Menu(std::initializer_list<std::pair<const char16_t*, const char16_t*>> items)
@@ -68,10 +102,11 @@ protected:
                                   Make({u"Framework.ToolTip", u"toolTip", FixedLayout(0, 0, 60, 16), Looks(1)})});
     }
     // A popup showing the menu as the child of an owner control.
-    LPopupMenu* OpenPopup(const RCPtr<LMenuDescriptor>& menu, const RCPtr<LStringTable>& ownerTable = nullptr)
+    LPopupMenu* OpenPopup(const RCPtr<LMenuDescriptor>& menu, const RCPtr<LStringTable>& ownerTable = nullptr,
+                          const RCPtr<LControlDescriptor>& popupDescriptor = PopupDescriptor())
     {
         Install({Make({u"Test.MenuOwner", u"owner", FixedLayout(0, 0, 400, 300), Looks(1), ownerTable, nullptr,
-                       {PopupDescriptor()}})});
+                       {popupDescriptor}})});
         owner = Find<MenuOwner>(window.root->GetRootControl(), {u"owner"});
         LPopupMenu* popup = Find<LPopupMenu>(window.root->GetRootControl(), {u"owner", u"popup"});
         if (popup != nullptr) {
@@ -134,6 +169,114 @@ TEST_F(MenuTest, HotKeyTextsComeFromTheOwnerFirst)
     EXPECT_EQ(app.hotKeys->GetFirstKeyCode(u"NID_NONE").mKey, KeyCode::kEmpty);
     EXPECT_EQ(Utf8(popup->GetMenuItemControl(1)->GetChild(u"hotKeyLabel")->GetText()),
               Utf8(KeyCode::FromString(u"Ctrl+VKEY_F3").ToDisplayText()));
+}
+
+TEST_F(MenuTest, HotKeyTextTakesTheColourOfItsRowsText)
+{
+    app.hotKeys = RCPtr<LGlobalHotKeyManager>(new LGlobalHotKeyManager(nullptr));
+    app.hotKeys->GetHotKeyMap().Add(KeyCode::FromString(u"Ctrl+VKEY_F2"), u"NID_A");
+    app.hotKeys->GetHotKeyMap().Add(KeyCode::FromString(u"Ctrl+VKEY_F3"), u"NID_B");
+    LPopupMenu* popup = OpenPopup(Menu({{u"A", u"NID_A"}, {u"B", u"NID_B"}}), nullptr,
+                                  PopupDescriptor(u"popup", u"Framework.PopupMenu", RowText::Coloured));
+    ASSERT_NE(popup, nullptr);
+    const std::string keys[] = {Utf8(KeyCode::FromString(u"Ctrl+VKEY_F2").ToDisplayText()),
+                                Utf8(KeyCode::FromString(u"Ctrl+VKEY_F3").ToDisplayText())};
+    auto colourOf = [&](const std::string& text) {
+        for (const RenderOp& op : window.renderer->OpsOf("text"))
+            if (op.text == text)
+                return op.colour;
+        ADD_FAILURE() << "\"" << text << "\" not drawn";
+        return 0u;
+    };
+    // The row's look index is the low byte of its text colour.
+    const std::uint32_t plain = 0xFF100000u;
+    const std::uint32_t selected = 0xFF100007u;
+    for (std::uint32_t current : {1u, 0u}) {
+        popup->SetSelection(std::int32_t(current), -1, true);
+        window.PaintAll();
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            const std::uint32_t want = i == current ? selected : plain;
+            EXPECT_EQ(colourOf(i == 0 ? "A" : "B"), want) << "row " << i;
+            EXPECT_EQ(colourOf(keys[i]), want) << "hot key of row " << i;
+        }
+    }
+}
+
+TEST_F(MenuTest, ASubMenuThatCannotBeMadeLeavesTheChainAsItWas)
+{
+    app.factory->RegisterControlClass(u"Test.PopupWhoseSubMenusThrow", &CreatePopupWhoseSubMenusThrow);
+    app.factory->RegisterControlClass(u"Test.PopupWhoseSubMenusAreNoPopups", &CreatePopupWhoseSubMenusAreNoPopups);
+    for (const char16_t* className : {u"Test.PopupWhoseSubMenusThrow", u"Test.PopupWhoseSubMenusAreNoPopups"}) {
+        const std::string what = Utf8(WideString(className));
+        RCPtr<LMenuDescriptor> menu = Menu({{u"Plain", u"NID_PLAIN"}, {u"More", u""}});
+        menu->GetItem(1)->AddItem(0, u"Inner", u"NID_INNER", true, false);
+        LPopupMenu* popup = OpenPopup(menu, nullptr, PopupDescriptor(u"popup", className));
+        ASSERT_NE(popup, nullptr) << what;
+        popup->SetSelection(1, -1, true);
+        Key(0x27);
+        EXPECT_FALSE(popup->GetSubMenu()) << what;
+        EXPECT_FALSE(popup->GetChild(u"submenu")) << what << ": nothing half made is left";
+        EXPECT_TRUE(popup->GetLayout()->visible) << what;
+        EXPECT_FALSE(popup->IsClosing()) << what;
+        EXPECT_TRUE(popup->HasFocus()) << what;
+        EXPECT_EQ(popup->GetCaret(), 1) << what;
+        window.Idle();
+        // Still a working menu: the keys move, and losing the focus closes it.
+        Key(0x26);
+        EXPECT_EQ(popup->GetCaret(), 0) << what;
+        popup->SetFocus(true);
+        EXPECT_TRUE(popup->IsClosing()) << what;
+        window.Idle();
+    }
+}
+
+TEST_F(MenuTest, ASubMenuOpensLeftOrHigherAtTheWindowsEdges)
+{
+    struct Case {
+        const char* what;
+        double x, y;
+        const char16_t* inner;
+        bool left, up;
+    };
+    const Case cases[] = {
+        {"room right and below", 0, 0, u"Inner", false, false},
+        {"at the right edge it opens on the left", 330, 0, u"Inner", true, false},
+        {"at the bottom it ends at the window's bottom", 0, 280, u"Inner", false, true},
+        {"no room on the left either keeps the right", 100, 0, u"A very long inner item name here", false, false},
+    };
+    for (const Case& c : cases) {
+        RCPtr<LMenuDescriptor> menu = Menu({{u"Plain", u"NID_PLAIN"}, {u"More", u""}});
+        for (std::uint32_t i = 0; i < 3; ++i)
+            menu->GetItem(1)->AddItem(i, c.inner, u"NID_INNER", true, false);
+        LPopupMenu* popup = OpenPopup(menu);
+        ASSERT_NE(popup, nullptr);
+        for (std::int32_t axis = 0; axis < 2; ++axis) {
+            PositionSpec position;
+            SizeSpec size;
+            popup->GetAxisPlacement(axis, position, size);
+            position.absOffset = axis == 0 ? c.x : c.y;
+            popup->SetAxisPlacement(axis, position, size);
+        }
+        popup->SetSelection(1, -1, true);
+        Key(0x27);
+        LPopupMenu* sub = popup->GetSubMenu().Get();
+        ASSERT_NE(sub, nullptr) << c.what;
+        const PointT<double> p = popup->GetPositionInRoot();
+        const PointT<double> s = sub->GetPositionInRoot();
+        const RectT<double>& pb = popup->GetBounds();
+        const RectT<double>& sb = sub->GetBounds();
+        const RectT<double> row = popup->GetItemRect(1);
+        if (c.left)
+            EXPECT_EQ(s.x + sb.width, p.x) << c.what;
+        else
+            EXPECT_EQ(s.x, p.x + pb.width) << c.what;
+        if (c.up)
+            EXPECT_EQ(s.y + sb.height, 300.0) << c.what;
+        else
+            EXPECT_EQ(s.y, p.y + row.y) << c.what;
+        Key(0x1B);
+        window.Idle();
+    }
 }
 
 TEST_F(MenuTest, ChoosingAnItemReportsTwiceAtTheTopAndOnceToTheOwner)
@@ -242,6 +385,21 @@ TEST_F(MenuTest, ContextMenuAtTheCornerAndRightClickFirst)
     const RectT<double>& b = popup->GetBounds();
     EXPECT_EQ(b.x + b.width, 400.0);
     EXPECT_EQ(b.y + b.height, 300.0);
+}
+
+TEST_F(MenuTest, AContextMenuWiderThanTheWindowStartsAtItsLeftEdge)
+{
+    Install({Make({u"Test.MenuOwner", u"owner", FixedLayout(0, 0, 400, 300), Looks(1)})});
+    auto* target = Find<MenuOwner>(window.root->GetRootControl(), {u"owner"});
+    target->SetContextMenu(Menu({{u"An item whose text is far wider than the whole window", u"NID_A"}}));
+    Press({200, 100}, 4);
+    Release({200, 100}, 4);
+    auto* popup = Find<LPopupMenu>(window.root->GetRootControl(), {u"owner", u"contextMenu"});
+    ASSERT_NE(popup, nullptr);
+    const RectT<double>& b = popup->GetBounds();
+    ASSERT_GT(b.width, 400.0);
+    EXPECT_EQ(b.x, 0.0);
+    EXPECT_EQ(b.y, 100.0) << "the other axis still follows the pointer";
 }
 
 TEST_F(MenuTest, ToolTipsAndPopupsLeftOpenAreFreedWithTheTree)

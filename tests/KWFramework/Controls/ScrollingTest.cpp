@@ -354,6 +354,49 @@ TEST_F(ControlsFixture, TabMovesThroughNestedPanels)
     }
 }
 
+// A container that records the keys its children hand up to it.
+class KeyRecorder : public TestControl {
+public:
+    KeyRecorder(const RCPtr<LControl>& parent, const WideString& name) : TestControl(parent, name) {}
+    KWRESULT ProcessKey(const RCPtr<LKeyParam>& event) override
+    {
+        if (event && !event->mPath.empty())
+            handedUpBy.push_back(Utf8(event->mPath.back()->GetName()));
+        return 1;
+    }
+    std::vector<std::string> handedUpBy;
+};
+
+TEST_F(ControlsFixture, CtrlTabGoesStraightFromThePanelToItsParent)
+{
+    app.factory->RegisterControlClass(u"Test.KeyRecorder", &LControl::Create<KeyRecorder>);
+    auto button = [](const char16_t* name, double x) {
+        return Make({u"Framework.Button", name, FixedLayout(x, 0, 20, 20), Looks(14)});
+    };
+    struct Case {
+        const char* what;
+        std::int32_t modifiers;
+        const char* focus;
+        std::vector<std::string> handedUpBy;
+    };
+    const Case cases[] = {
+        {"Tab moves inside the panel", 0, "c", {}},
+        {"Ctrl+Tab leaves the panel at once", 0x1, "b", {"inner"}},
+    };
+    for (const Case& c : cases) {
+        Install({Make({u"Test.KeyRecorder", u"outer", FixedLayout(0, 0, 300, 100), Looks(1), nullptr, nullptr,
+                       {Make({u"Framework.Panel", u"inner", FixedLayout(0, 0, 100, 20), Looks(1), nullptr, nullptr,
+                              {button(u"b", 0), button(u"c", 30)}})}})});
+        const RCPtr<LControl> top = window.root->GetRootControl();
+        auto* outer = Find<KeyRecorder>(top, {u"outer"});
+        ASSERT_NE(outer, nullptr);
+        Find<LControl>(top, {u"outer", u"inner", u"b"})->SetFocus(true);
+        Key(0x09, c.modifiers);
+        EXPECT_EQ(Utf8(window.root->GetFocusedControl()->GetName()), c.focus) << c.what;
+        EXPECT_EQ(outer->handedUpBy, c.handedUpBy) << c.what;
+    }
+}
+
 TEST_F(ControlsFixture, PanelOffersItsParentsSiblingKeysToItsChildren)
 {
     Install({Make({u"Framework.Panel", u"inner", FixedLayout(0, 0, 100, 260), Looks(1), nullptr, nullptr,
