@@ -992,7 +992,8 @@ protected:
                 added["layout"]["yPlacement"]["position"]["absOffset"] = button.y;
                 added["stringTable"] = Strings({{"LABEL", button.caption}});
                 if (std::string(button.name) == "buttonWebLink")
-                    added["stringTable"] = Strings({{"LABEL", button.caption}, {"WEB_LINK", "https://example.com/drivers"}});
+                    added["stringTable"] =
+                        Strings({{"LABEL", button.caption}, {"WEB_LINK", "https://example.com/drivers"}});
                 children.push_back(added);
             }
             for (Json& child : children) {
@@ -1011,8 +1012,8 @@ protected:
             Json& controls = description["controls"];
             for (Json& entry : controls)
                 if (entry["class"] == "Framework.MainMenu")
-                    entry["subControls"] = Json::array(
-                        {Entry("templateMenu", "Framework.ComboMenu", "Variant.MenuTitle", Layout(Axis(0, 80), Axis(0, 24)))});
+                    entry["subControls"] = Json::array({Entry("templateMenu", "Framework.ComboMenu",
+                                                              "Variant.MenuTitle", Layout(Axis(0, 80), Axis(0, 24)))});
             controls.push_back(ClassSkin(
                 "Framework.ComboMenu", "Variant.MenuTitle", "ButtonNormal", 4,
                 Json::array({Entry("popupMenu", "Framework.PopupMenu", "Variant.Popup",
@@ -1047,8 +1048,8 @@ protected:
                          "/bin/rm -f '" + folder + "/zenity.open'\n"
                          "echo end >> \"$log\"\n"
                          "exit $code\n");
-        Script("xdg-open", "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo end; } >> '" +
-                               folder + "/xdg-open.log'\n");
+        Script("xdg-open", "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo end; }"
+                           " >> '" + folder + "/xdg-open.log'\n");
         Answer("", 1);
     }
     void Script(const std::string& name, const std::string& body)
@@ -1252,7 +1253,8 @@ TEST_F(OptionalControlsTest, TheDowngradeItemIsCheckedExactlyWhileTheOptionIsOn)
     EXPECT_FALSE(processor->GetAllowDowngrade());
     EXPECT_EQ(Buttons(), "EXIT");
     EXPECT_TRUE(Shown(u"labelDeviceCannotUpdateError"));
-    EXPECT_EQ(Text(u"labelDeviceCannotUpdateError"), "The Vantor TORVEX device is up to date. An update is not needed.");
+    EXPECT_EQ(Text(u"labelDeviceCannotUpdateError"),
+              "The Vantor TORVEX device is up to date. An update is not needed.");
     EXPECT_FALSE(Shown(u"labelUpdateProcessInformation"));
     EXPECT_FALSE(Shown(u"labelDeviceInformation"));
     EXPECT_EQ(Text(u"labelDeviceFirmwareVersion"), "Device's current firmware version: 1.3.0.13");
