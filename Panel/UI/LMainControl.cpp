@@ -1,8 +1,10 @@
 #include "Panel/UI/LMainControl.h"
 
 #include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Application/ShellServices.h"
 #include "KWFramework/Application/Version.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LMenuDescriptor.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/ControlBase/LStringTable.h"
@@ -22,7 +24,6 @@
 #include "Panel/Engine/UpdateEngineNotificationIds.h"
 #include "Panel/UI/LApplication.h"
 #include "Platform/System/Process.h"
-#include "Platform/Window/FileDialog.h"
 
 #include <chrono>
 #include <cmath>
@@ -61,11 +62,18 @@ bool HasString(const LControl* control, const char16_t* id)
     return control != nullptr && control->GetStringTable() && control->GetStringTable()->GetString(id, text);
 }
 
+// The application's table is the current app skin's; without an
+// application object it is read from the control factory directly.
 WideString ApplicationString(const char16_t* id)
 {
     WideString text;
-    if (LApplication* application = LApplication::GetCurrent(); application && application->GetStringTable())
-        application->GetStringTable()->GetString(id, text);
+    RCPtr<LStringTable> table;
+    if (LApplication* application = LApplication::GetCurrent())
+        table = application->GetStringTable();
+    else if (const RCPtr<LControlFactory> factory = GetApplicationServices().GetControlFactory())
+        table = factory->GetCurrentStringTable();
+    if (table)
+        table->GetString(id, text);
     return text;
 }
 
@@ -127,32 +135,10 @@ KWRESULT OpenWithBrowser(const WideString& address)
     return Platform::Process::OpenWebLink(Narrow(address)) == 0 ? S_OK : E_FAIL;
 }
 
-// The platform's open dialog; the filter list is pairs of a description
-// and its patterns, all separated by "|".
-KWRESULT ShowPlatformOpenDialog(const WideString& filter, const WideString&, const WideString& title, WideString& path)
-{
-    Platform::FileDialog::Options options;
-    options.title = Narrow(title);
-    const std::string list = Narrow(filter);
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    for (std::size_t bar; (bar = list.find('|', from)) != std::string::npos; from = bar + 1)
-        fields.push_back(list.substr(from, bar - from));
-    fields.push_back(list.substr(from));
-    for (std::size_t i = 0; i + 1 < fields.size(); i += 2)
-        options.filters.emplace_back(fields[i], fields[i + 1]);
-    std::vector<std::string> paths;
-    if (Platform::FileDialog::Run(options, paths) != Platform::FileDialog::Result::Chosen || paths.empty())
-        return E_ABORT;
-    path.AssignNarrow(paths.front().c_str());
-    return S_OK;
-}
-
 MainControlWindowOperations MakeDefaultOperations()
 {
     MainControlWindowOperations operations;
     operations.openWebLink = &OpenWithBrowser;
-    operations.showOpenDialog = &ShowPlatformOpenDialog;
     return operations;
 }
 
@@ -227,9 +213,11 @@ bool LMainControl::IsOpenableWebLink(const WideString& address)
     };
     if (!startsWith(u"http://") && !startsWith(u"https://"))
         return false;
-    // One address, nothing a program could read as an option or a second word.
+    // One address, nothing a program could read as an option or a second
+    // word, and none of the characters an address never holds unescaped
+    // (the quoting and redirection characters of a shell among them).
     for (char16_t c : text)
-        if (c <= u' ' || c == 0x7F)
+        if (c <= u' ' || c == 0x7F || std::u16string_view(u"\"<>\\^`{|}").find(c) != std::u16string_view::npos)
             return false;
     return true;
 }
@@ -880,9 +868,19 @@ NHRESULT LMainControl::OnSelectFirmwareFileClick(NotificationDistributorRCPtr, C
     const WideString title = ApplicationString(u"SELECT_FIRMWARE_FILE_DIALOG_TITLE");
     const WideString filter = ApplicationString(u"SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER");
     const WideString extension = ApplicationString(u"SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION");
-    const auto& dialog = GetWindowOperations().showOpenDialog;
+    const auto& replacement = GetWindowOperations().showOpenDialog;
     WideString path;
-    if (!dialog || Failed(dialog(filter, extension, title, path)) || path.IsEmpty())
+    if (replacement) {
+        if (Failed(replacement(filter, extension, title, path)))
+            return 1;
+    } else {
+        if (!mFileDialog)
+            mFileDialog = new LFileDialog(WideString{});
+        if (Failed(mFileDialog->ShowOpen(filter, extension, title, false)))
+            return 1;
+        path = mFileDialog->GetFilePath();
+    }
+    if (path.IsEmpty())
         return 1;
     if (const RCPtr<LUpdateEngineInterface> engine = GetEngine())
         engine->SetFirmwareFile(path);

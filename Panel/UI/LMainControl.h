@@ -10,6 +10,7 @@
 namespace KW {
 
 class LButton;
+class LFileDialog;
 class LLabel;
 class LProgressBar;
 class LUpdateEngineInterface;
@@ -17,16 +18,16 @@ class LUpdateProcessor;
 
 // What the screen needs of the window side beyond its control tree. The
 // window layer installs its own; tests install theirs. Every member may be
-// empty: the screen then sleeps with the thread, shows no busy cursor, has
-// no file dialog and opens no link.
+// empty: the screen then sleeps with the thread, shows no busy cursor, uses
+// its own file dialog and opens no link.
 struct MainControlWindowOperations {
     // Blocks the GUI thread for that many milliseconds.
     std::function<void(std::uint32_t)> sleep;
     // The wait cursor with a text, and its end; scopes nest.
     std::function<void(const WideString&)> beginBusy;
     std::function<void()> endBusy;
-    // The open dialog: filter list, default extension, title; negative
-    // when the user cancels.
+    // The open dialog in place of the screen's own: filter list, default
+    // extension, title; negative when the user cancels.
     std::function<KWRESULT(const WideString&, const WideString&, const WideString&, WideString&)> showOpenDialog;
     // Opens an http or https address in the user's browser.
     std::function<KWRESULT(const WideString&)> openWebLink;
@@ -78,7 +79,8 @@ public:
     // The label's "LABEL" format with the text in its first "%s"; "%%" is
     // "%", every other "%" sequence is shown as written.
     static WideString FillFormat(const WideString& format, const WideString& text);
-    // Whether a web address may be opened: http or https, nothing else.
+    // Whether a web address may be opened: http or https, without blanks,
+    // control characters or characters an address never holds unescaped.
     static bool IsOpenableWebLink(const WideString& address);
 
     // Handlers of the engine's notifications.
@@ -143,6 +145,9 @@ private:
     RCPtr<LControl> mLabelDeviceNotFound;
     RCPtr<LProgressBar> mProgressBar;
     RCPtr<LUpdateProcessor> mUpdateProcessor;
+    // Made at the first opening and kept, so that each opening starts in
+    // the folder of the last choice.
+    RCPtr<LFileDialog> mFileDialog;
     bool mNoScanButton = false;
     bool mUpdateStarted = false;
     WideString mTransitioningText;

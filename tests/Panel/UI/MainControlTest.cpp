@@ -6,7 +6,11 @@
 
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LComboMenu.h"
 #include "KWFramework/Controls/LLabel.h"
+#include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Controls/LMenuListBoxItem.h"
+#include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Notification/LNotificationCenterManager.h"
 #include "Panel/Engine/LDeviceStateChangeNotificationData.h"
@@ -14,14 +18,21 @@
 #include "Panel/Engine/LUpdateEngineInterface.h"
 #include "Panel/Engine/LUpdateProcessor.h"
 #include "Panel/UI/LMainControl.h"
+#include "Support/TorvexTestSupport.h"
 
 #include <cairo.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -596,6 +607,7 @@ TEST_F(MainControlTest, TheFileDialogSetsTheChosenFileAndACancelChangesNothing)
     screen->OnSelectFirmwareFileClick(nullptr, nullptr);
     ASSERT_EQ(engine->filesSet.size(), 1u);
     EXPECT_EQ(Utf8(engine->filesSet[0]), "/tmp/chosen.kfw");
+    EXPECT_EQ(filters, std::vector<std::string>(2, "Firmware Files (*.kfw)|*.kfw|All files (*.*)|*.* kfw"));
 }
 
 TEST(MainControlText, TheLabelFormatTakesTheTextInItsFirstPlaceholderOnly)
@@ -624,6 +636,8 @@ TEST(MainControlText, OnlyWebAddressesAreOpened)
         {u"file:///etc/passwd", false},         {u"https://x.com/a b", false},
         {u"$(reboot)", false},                  {u"--help", false},
         {u"https://", false},                   {u"javascript:alert(1)", false},
+        {u"https://x.com/?a=1&b=2;c=$3", true}, {u"https://x.com/`id`", false},
+        {u"https://x.com/a|b", false},          {u"https://x.com/a\"b", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LMainControl::IsOpenableWebLink(c.address), c.opened) << Utf8(c.address);
@@ -671,6 +685,168 @@ TEST(MainControlDescription, ImagesDecodeAtTheirSizes)
     }
 }
 
+TEST_F(MainControlTest, EveryStringTheScreenAsksForHasItsText)
+{
+    Build();
+    // Owner null: the application's own table, that of the current app skin.
+    const struct {
+        const char16_t* owner;
+        const char16_t* id;
+        const char* text;
+    } strings[] = {
+        {u"labelDeviceInformation", u"LABEL_NO_DEVICE_FOUND",
+         "No Vantor TORVEX device was found.\n\nTurn on and connect your Vantor TORVEX and click the \"SCAN FOR "
+         "DEVICE\" button."},
+        {u"labelDeviceInformation", u"LABEL_SCANNING_FOR_DEVICE", "Looking for device."},
+        {u"labelDeviceInformation", u"LABEL_DEVICES_AVAILABLE_NONE_SELECTED", "  "},
+        {u"labelDeviceInformation", u"LABEL_DEVICE_NOT_IN_UPDATE_MODE", "  "},
+        {u"labelDeviceInformation", u"LABEL_DEVICE_IN_UPDATE_MODE", "  "},
+        {u"labelFirmwareFileInformation", u"LABEL_NO_FILE_DEFINED", "Use the file menu to open a firmware file."},
+        {u"labelFirmwareFileInformation", u"LABEL_FIRMARE_FILE_INVALID",
+         "The firmware update file is missing or invalid."},
+        {u"labelFirmwareFileInformation", u"LABEL_FIRMARE_FILE_FOUND_VERSION_KNOWN", "   "},
+        {u"labelUpdateProcessInformation", u"LABEL_UPDATE_TRANSITIONING_TO_UPDATE_MODE",
+         "Your Vantor TORVEX is resetting."},
+        {u"labelUpdateProcessInformation", u"LABEL_READY_FOR_UPDATE",
+         "Click the \"UPDATE FIRMWARE\" button to start the update process."},
+        {u"labelUpdateProcessInformation", u"LABEL_READY_FOR_DOWNGRADE_UPDATE",
+         "WARNING: You are attempting to update the firmware to a version that is either lower or the same as what "
+         "is currently on the device."},
+        {u"labelUpdateProcessInformation", u"LABEL_UPDATE_IN_PROGRESS",
+         "Firmware update in progress. Do not disconnect the Vantor TORVEX."},
+        {u"labelUpdateProcessInformation", u"LABEL_UPDATE_ABORTED", "Update aborted."},
+        {u"labelUpdateProcessInformation", u"LABEL_UPDATE_SUCCEEDED",
+         "Your Vantor TORVEX has been successfully updated. You may now close this application."},
+        {u"labelUpdateProcessInformation", u"LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL",
+         "The update does not appear to have been successful. Click the \"TRY AGAIN\" button to try again."},
+        {u"labelUpdateProcessInformation", u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE",
+         "Your Vantor TORVEX is resetting."},
+        {u"labelUpdateProcessInformation", u"LABEL_UPDATE_SUCESS_UNKNOWN",
+         "Your Vantor TORVEX is not responding after an update. The success of the update is unknown. Unplug and "
+         "replug in the device and click \"TRY AGAIN\""},
+        {u"labelDeviceCannotUpdateError", u"LABEL_DEVICE_CANNOT_BE_UPDATED_NO_REASON",
+         "The device can not be updated because of an unknown error. Click the \"TRY AGAIN\" button to attempt "
+         "restart the update process."},
+        {u"labelDeviceCannotUpdateError", u"LABEL_CANNOT_UPDATE_SYSTEM_FAILURE",
+         "The device can not be updated because of a system failure. Click the \"TRY AGAIN\" button to attempt "
+         "restart the update process."},
+        {u"labelDeviceCannotUpdateError", u"LABEL_CANNOT_UPDATE_FILE_ACCESS_FAILURE",
+         "The device can not be updated because of a file access error. Click the \"TRY AGAIN\" button to attempt "
+         "restart the update process."},
+        {u"labelDeviceCannotUpdateError", u"LABEL_DEVICE_DEVICE_ACCESS_FAILURE",
+         "The update has failed because the device can not be accessed. Unplug and replug in the device and click "
+         "\"TRY AGAIN\""},
+        {u"labelDeviceCannotUpdateError", u"LABEL_UPDATE_NOT_NEEDED",
+         "The Vantor TORVEX device is up to date. An update is not needed."},
+        {u"labelDeviceFirmwareVersion", u"LABEL", "Device's current firmware version: %s"},
+        {u"labelFileFirmwareVersion", u"LABEL", "Update to firmware version: %s"},
+        {u"updaterVersionLabel", u"LABEL", "Updater: %s"},
+        {u"buttonUpdateFirmware", u"LABEL", "UPDATE FIRMWARE"},
+        {u"buttonScanForDevice", u"LABEL", "SCAN FOR DEVICE"},
+        {u"buttonReinitialize", u"LABEL", "TRY AGAIN"},
+        {u"buttonExit", u"LABEL", "EXIT"},
+        {u"buttonManualDeviceReadyForUpdateButton", u"LABEL", "DEVICE IS READY"},
+        {u"buttonManualDeviceHasUpdatedRescanButton", u"LABEL", "RESCAN"},
+        {u"mainMenu", u"MENU_LABEL.00", "File"},
+        {u"mainMenu", u"CONTEXT_MENU0.00.NID_MENU_FILE_ITEM_1", "Select Firmware File"},
+        {nullptr, u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE", "Putting Device in Update Mode..."},
+        {nullptr, u"SELECT_FIRMWARE_FILE_DIALOG_TITLE", "Select Firmware File"},
+        {nullptr, u"SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER", "Firmware Files (*.kfw)|*.kfw|All files (*.*)|*.*"},
+        {nullptr, u"SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION", "kfw"},
+        {nullptr, u"STARTUP_ERROR", "The application encountered problems during startup and will now close."},
+        {nullptr, u"STARTUP_ERROR_CAPTION", "Error"},
+    };
+    for (const auto& s : strings) {
+        const RCPtr<LStringTable> table =
+            s.owner != nullptr ? Child(s.owner)->GetStringTable() : app.factory->GetCurrentStringTable();
+        ASSERT_TRUE(table) << Utf8(WideString(s.id));
+        WideString text;
+        EXPECT_TRUE(table->GetString(s.id, text)) << Utf8(WideString(s.id));
+        EXPECT_EQ(Utf8(text), s.text) << Utf8(WideString(s.id));
+    }
+    // The driver text names no address.
+    const std::string driver = Utf8(StringOf(Child(u"labelDeviceCannotUpdateError"), u"LABEL_DRIVER_IS_TOO_OLD"));
+    EXPECT_EQ(driver.rfind("To proceed with this firmware update, you must first install the latest Vantor TORVEX "
+                           "driver software. ",
+                           0),
+              0u)
+        << driver;
+    for (const char* address : {"http", "www.", ".com"})
+        EXPECT_EQ(driver.find(address), std::string::npos) << driver;
+}
+
+// Every control the description describes is built by its class's own
+// creator: no class is left to a stand-in, and no sub-control is dropped.
+TEST_F(MainControlTest, EveryControlOfTheDescriptionIsBuiltWithEveryChild)
+{
+    Build();
+    const nlohmann::json description = nlohmann::json::parse(std::ifstream(kResources + "/Application.dsc"));
+    std::set<std::string> classes;
+    std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& value) {
+        if (value.is_object() && value.contains("class") && value["class"].is_string())
+            classes.insert(value["class"].get<std::string>());
+        if (value.is_structured())
+            for (const auto& item : value)
+                collect(item);
+    };
+    collect(description);
+    EXPECT_TRUE(classes.count("Tidewell.MainControl"));
+    for (const std::string& name : classes) {
+        WideString wide;
+        wide.AssignNarrow(name.c_str());
+        ControlCreateFunction creator = nullptr;
+        EXPECT_EQ(app.factory->GetControlCreateFunction(wide, creator), KW::S_OK) << name;
+    }
+    // The children a class entry lists, by class and skin.
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> listed;
+    for (const auto& entry : description["controls"])
+        for (const auto& child : entry.value("subControls", nlohmann::json::array()))
+            listed[{entry["class"], entry["skin"]}].push_back(child["name"]);
+    std::size_t checked = 0;
+    std::function<void(LControl*)> walk = [&](LControl* control) {
+        const RCPtr<LSkinDescriptor> skin = control->GetDescriptor()->GetSkin();
+        const auto found = listed.find({Utf8(skin->GetClassName()), Utf8(skin->GetSkinName())});
+        if (found != listed.end())
+            for (const std::string& name : found->second) {
+                WideString wide;
+                wide.AssignNarrow(name.c_str());
+                EXPECT_TRUE(control->GetChild(wide)) << Utf8(control->GetName()) << " lacks " << name;
+                ++checked;
+            }
+        for (std::uint32_t i = 0; i < control->GetChildren().GetCount(); ++i)
+            if (const RCPtr<LControl>& child = control->GetChildren().GetAt(i))
+                walk(child.Get());
+    };
+    walk(screen.Get());
+    EXPECT_GT(checked, 20u);
+    RCPtr<LControl> tip;
+    EXPECT_NO_THROW(app.factory->CreateControl(tip, app.factory->FindControlDescriptor(u"toolTip"), nullptr));
+    EXPECT_TRUE(tip);
+    if (tip)
+        tip->Close();
+}
+
+TEST(MainControlDescription, EveryImagePartLiesInsideItsImage)
+{
+    const nlohmann::json description = nlohmann::json::parse(std::ifstream(kResources + "/Application.dsc"));
+    std::size_t parts = 0;
+    for (const auto& part : description["parts"]) {
+        if (!part.contains("imageFile"))
+            continue;
+        ++parts;
+        const std::string file = part["imageFile"];
+        cairo_surface_t* surface = cairo_image_surface_create_from_png((kResources + "/" + file).c_str());
+        EXPECT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS) << file;
+        const int x = part["imageLocX"], y = part["imageLocY"], width = part["width"], height = part["height"];
+        EXPECT_TRUE(x >= 0 && y >= 0 && width > 0 && height > 0 &&
+                    x + width <= cairo_image_surface_get_width(surface) &&
+                    y + height <= cairo_image_surface_get_height(surface))
+            << part["name"] << " in " << file;
+        cairo_surface_destroy(surface);
+    }
+    EXPECT_GE(parts, 6u);
+}
+
 // A description whose named child is of another class, or missing.
 class VariantDescriptionTest : public MainControlTest {
 protected:
@@ -701,6 +877,434 @@ protected:
     }
     std::string mFolder;
 };
+
+// --- Firmware file, options menu and web link on a description that has them ------------
+
+using Json = nlohmann::ordered_json;
+
+// One axis of a layout in the description's own form: a fixed place in the
+// parent's client area and a size of its own or relative to the parent.
+Json Axis(double position, double size, const char* sizeReference = "self", double sizeRelative = 0.0,
+          const char* positionReference = "client", double positionRelative = 0.0)
+{
+    const Json noLimit = {{"reference", "self"}, {"relOffset", 0.0}, {"absOffset", 0}};
+    return {{"position",
+             {{"anchor", 0.0},
+              {"docked", false},
+              {"reference", positionReference},
+              {"relOffset", positionRelative},
+              {"absOffset", position}}},
+            {"size", {{"reference", sizeReference}, {"relOffset", sizeRelative}, {"absOffset", size}}},
+            {"minSize", noLimit},
+            {"maxSize", noLimit}};
+}
+
+Json Layout(Json x, Json y, int zOrder = 0, bool clip = true)
+{
+    return {{"clip", clip}, {"zOrder", zOrder}, {"lOrder", 0}, {"tabStop", 0}, {"visible", true},
+            {"xPlacement", std::move(x)}, {"yPlacement", std::move(y)}};
+}
+
+Json Strings(std::initializer_list<std::pair<const char*, const char*>> texts)
+{
+    Json table = Json::array();
+    for (const auto& [id, text] : texts)
+        table.push_back({{"id", id}, {"strings", Json::array({{{"lcid", 9}, {"text", text}}})}});
+    return table;
+}
+
+Json Entry(const char* name, const char* className, const char* skin, Json layout, Json table = Json::array())
+{
+    Json entry = {{"name", name}, {"class", className}, {"skin", skin}, {"layout", std::move(layout)}};
+    if (!table.empty())
+        entry["stringTable"] = std::move(table);
+    return entry;
+}
+
+Json ClassSkin(const char* className, const char* skin, const char* look, std::size_t looks, Json children)
+{
+    Json entry = {{"class", className}, {"skin", skin}, {"lookList", Json::array()}};
+    for (std::size_t i = 0; i < looks; ++i)
+        entry["lookList"].push_back(look);
+    entry["subControls"] = std::move(children);
+    return entry;
+}
+
+// An engine that takes a chosen file as the real one does: a file that
+// exists is valid, any other missing, and a change of state is posted.
+class FileLoadingEngine : public FakeEngine {
+public:
+    KWRESULT SetFirmwareFile(const KW::WideString& path) override
+    {
+        FakeEngine::SetFirmwareFile(path);
+        const FirmwareFileState old = file;
+        file = std::filesystem::exists(Utf8(path)) ? FirmwareFileState::FileFoundVersionKnown
+                                                   : FirmwareFileState::FileMissing;
+        if (file != old)
+            PostFirmwareFileStateChange(file, old);
+        return KW::S_OK;
+    }
+};
+
+// The shipped description with what it leaves out: a visible menu bar
+// answering the screen's three menu ids, and the select-file, web-link and
+// abort buttons. The desktop's dialog and browser are fake programs on a
+// PATH of their own; the file dialog and the web link are the screen's own.
+class OptionalControlsTest : public VariantDescriptionTest {
+protected:
+    void SetUp() override
+    {
+        MainControlTest::SetUp();
+        engine = new FileLoadingEngine();
+        processor = new KW::LUpdateProcessor(RCPtr<KW::LUpdateEngineInterface>(engine.Get()));
+        processor->SetAllowDowngrade(true);
+        LMainControl::GetWindowOperations().openWebLink = savedOperations.openWebLink;
+        const char* path = std::getenv("PATH");
+        mOldPath = path != nullptr ? path : "";
+        ::setenv("PATH", mPrograms.Path().c_str(), 1);
+        InstallPrograms();
+    }
+    void TearDown() override
+    {
+        ::setenv("PATH", mOldPath.c_str(), 1);
+        VariantDescriptionTest::TearDown();
+    }
+
+    void BuildVariant()
+    {
+        Build(Variant([](Json& description) {
+            Json& children = MainChildren(description);
+            Json exit;
+            for (const Json& child : children)
+                if (child["name"] == "buttonExit")
+                    exit = child;
+            const struct {
+                const char* name;
+                const char* caption;
+                int x, y;
+            } buttons[] = {{"buttonSelectFirmwareFile", "OPEN FILE", 20, 540},
+                           {"buttonWebLink", "DRIVERS", 20, 490},
+                           {"buttonAbort", "ABORT", 300, 490}};
+            for (const auto& button : buttons) {
+                Json added = exit;
+                added["name"] = button.name;
+                added["layout"]["xPlacement"]["position"]["absOffset"] = button.x;
+                added["layout"]["yPlacement"]["position"]["absOffset"] = button.y;
+                added["stringTable"] = Strings({{"LABEL", button.caption}});
+                if (std::string(button.name) == "buttonWebLink")
+                    added["stringTable"] =
+                        Strings({{"LABEL", button.caption}, {"WEB_LINK", "https://example.com/drivers"}});
+                children.push_back(added);
+            }
+            for (Json& child : children) {
+                if (child["name"] != "mainMenu")
+                    continue;
+                child["layout"]["visible"] = true;
+                child["stringTable"] = Strings({{"MENU_LABEL.00", "File"},
+                                                {"MENU_LABEL.01", "Options"},
+                                                {"CONTEXT_MENU0.00.NID_MENU_FILE_SELECT", "Select Firmware File"},
+                                                {"CONTEXT_MENU0.01.NID_MENU_FILE_EXIT_REQ", "Exit"},
+                                                {"CONTEXT_MENU1.00.NID_MENU_OPTIONS_ALLOW_DOWNGRADE",
+                                                 "Allow Downgrade"}});
+            }
+            // The bar's titles are copies of a template title whose popup
+            // shows rows with a check box.
+            Json& controls = description["controls"];
+            for (Json& entry : controls)
+                if (entry["class"] == "Framework.MainMenu")
+                    entry["subControls"] = Json::array({Entry("templateMenu", "Framework.ComboMenu",
+                                                              "Variant.MenuTitle", Layout(Axis(0, 80), Axis(0, 24)))});
+            controls.push_back(ClassSkin(
+                "Framework.ComboMenu", "Variant.MenuTitle", "ButtonNormal", 4,
+                Json::array({Entry("popupMenu", "Framework.PopupMenu", "Variant.Popup",
+                                   Layout(Axis(0, 200), Axis(0, 60, "self", 0.0, "parent", 1.0), 999, false))})));
+            controls.push_back(ClassSkin(
+                "Framework.PopupMenu", "Variant.Popup", "ButtonNormal", 3,
+                Json::array({Entry("templateItem", "Framework.MenuItem", "Variant.MenuRow",
+                                   Layout(Axis(0, 0, "client", 1.0), Axis(0, 20)))})));
+            controls.push_back(ClassSkin(
+                "Framework.MenuItem", "Variant.MenuRow", "ButtonNormal", 14,
+                Json::array({Entry("checkBox", "Framework.Button", "Gantry.Button.UpdaterButton",
+                                   Layout(Axis(2, 16), Axis(2, 16))),
+                             Entry("hotKeyLabel", "Framework.Label", "Gantry.Label.Info",
+                                   Layout(Axis(150, 40), Axis(0, 20)))})));
+        }));
+    }
+
+    // zenity answers with zenity.answer and the exit code in zenity.code,
+    // and logs each run as "start", its arguments, "end" (and "overlap"
+    // when another run was still open); xdg-open logs its argument count,
+    // its arguments and "end".
+    void InstallPrograms()
+    {
+        const std::string folder = mPrograms.Path();
+        Script("zenity", "log='" + folder + "/zenity.log'\n"
+                         "[ -e '" + folder + "/zenity.open' ] && echo overlap >> \"$log\"\n"
+                         ": > '" + folder + "/zenity.open'\n"
+                         "echo start >> \"$log\"\n"
+                         "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$log\"\n"
+                         "/bin/cat '" + folder + "/zenity.answer'\n"
+                         "code=$(/bin/cat '" + folder + "/zenity.code')\n"
+                         "/bin/rm -f '" + folder + "/zenity.open'\n"
+                         "echo end >> \"$log\"\n"
+                         "exit $code\n");
+        Script("xdg-open", "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo end; }"
+                           " >> '" + folder + "/xdg-open.log'\n");
+        Answer("", 1);
+    }
+    void Script(const std::string& name, const std::string& body)
+    {
+        const std::string file = mPrograms.Path(name);
+        std::ofstream(file) << "#!/bin/sh\n" << body;
+        ::chmod(file.c_str(), 0700);
+    }
+    void Answer(const std::string& path, int code)
+    {
+        std::ofstream(mPrograms.Path("zenity.answer")) << path << (path.empty() ? "" : "\n");
+        std::ofstream(mPrograms.Path("zenity.code")) << code << "\n";
+    }
+    std::string Log(const std::string& program) const { return TorvexTest::ReadText(mPrograms.Path(program + ".log")); }
+    // Waits until the log holds that many complete runs.
+    bool WaitForRuns(const std::string& program, std::size_t runs) const
+    {
+        for (int i = 0; i < 300; ++i) {
+            const std::string log = Log(program);
+            std::size_t ends = 0;
+            for (std::size_t at = log.find("end\n"); at != std::string::npos; at = log.find("end\n", at + 1))
+                ++ends;
+            if (ends >= runs)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // A click on a title of the bar opens its popup, or closes it when open.
+    LPopupMenu* ClickTitle(std::uint32_t index)
+    {
+        auto* bar = dynamic_cast<LMainMenu*>(Child(u"mainMenu"));
+        const RCPtr<LComboMenu> title = bar != nullptr ? bar->GetMenuAt(index) : RCPtr<LComboMenu>();
+        if (!title)
+            return nullptr;
+        const PointT<int> at = Centre(title.Get());
+        Move(at);
+        Press(at);
+        Release(at);
+        return title->IsDroppedDown() ? title->GetPopupMenuChild().Get() : nullptr;
+    }
+    // Chooses a row of an open popup, and lets the chosen item arrive as it
+    // does at the window's next idle pass.
+    void Choose(LPopupMenu* popup, std::int32_t row)
+    {
+        const PointT<int> at = Centre(popup->GetMenuItemControl(row).Get());
+        Move(at);
+        Press(at);
+        Release(at);
+        window.root->DispatchQueuedNotifications(false);
+        window.Idle();
+    }
+    static PointT<int> Centre(LControl* control)
+    {
+        const PointT<double> origin = control->GetPositionInRoot();
+        const RectT<double>& bounds = control->GetBounds();
+        return {static_cast<int>(origin.x + bounds.width / 2), static_cast<int>(origin.y + bounds.height / 2)};
+    }
+    std::string Optional()
+    {
+        std::string shown;
+        for (const char16_t* name : {u"buttonSelectFirmwareFile", u"buttonWebLink", u"buttonAbort"})
+            if (Shown(name))
+                shown += (shown.empty() ? "" : ",") + Utf8(StringOf(Child(name), u"LABEL"));
+        return shown;
+    }
+
+    TorvexTest::TempFolder mPrograms;
+    std::string mOldPath;
+};
+
+TEST_F(OptionalControlsTest, TheMenuBarShowsItsTwoMenusAndTheOptionalButtonsExist)
+{
+    BuildVariant();
+    auto* bar = dynamic_cast<LMainMenu*>(Child(u"mainMenu"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(Shown(u"mainMenu"));
+    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    EXPECT_EQ(Utf8(bar->GetMenuAt(0)->GetText()), "File");
+    EXPECT_EQ(Utf8(bar->GetMenuAt(1)->GetText()), "Options");
+    for (const char16_t* name : {u"buttonSelectFirmwareFile", u"buttonWebLink", u"buttonAbort"})
+        EXPECT_NE(dynamic_cast<LButton*>(Child(name)), nullptr) << Utf8(name);
+}
+
+TEST_F(OptionalControlsTest, TheOptionalButtonsFollowTheState)
+{
+    const struct {
+        UpdateResult result;
+        DeviceState device;
+        FirmwareFileState file;
+        const char* shown;
+    } cases[] = {
+        {UpdateResult::Idle, DeviceState::DeviceInNormalMode, FirmwareFileState::FileFoundVersionKnown, "ABORT"},
+        {UpdateResult::Running, DeviceState::Updating, FirmwareFileState::FileFoundVersionKnown, "ABORT"},
+        {UpdateResult::Failed, DeviceState::DeviceAccessFailure, FirmwareFileState::FileFoundVersionKnown, ""},
+        {UpdateResult::Aborted, DeviceState::DeviceInUpdateMode, FirmwareFileState::FileFoundVersionKnown, ""},
+        {UpdateResult::Done, DeviceState::DeviceInNormalMode, FirmwareFileState::FileFoundVersionKnown, ""},
+        {UpdateResult::Idle, DeviceState::DeviceInNormalMode, FirmwareFileState::FileMissing, "OPEN FILE,ABORT"},
+        {UpdateResult::Idle, DeviceState::NoDriverInstalled, FirmwareFileState::NoFileDefined,
+         "OPEN FILE,DRIVERS,ABORT"},
+    };
+    BuildVariant();
+    for (const auto& c : cases) {
+        engine->device = c.device;
+        engine->file = c.file;
+        screen->UpdateUI(static_cast<int>(c.result), static_cast<int>(c.device), static_cast<int>(c.file));
+        EXPECT_EQ(Optional(), c.shown) << static_cast<int>(c.result) << " " << static_cast<int>(c.device) << " "
+                                       << static_cast<int>(c.file);
+    }
+}
+
+TEST_F(OptionalControlsTest, AChosenFileIsLoadedAndShownWithoutAnotherClick)
+{
+    engine->device = DeviceState::DeviceInNormalMode;
+    engine->file = FirmwareFileState::FileMissing;
+    BuildVariant();
+    EXPECT_EQ(Text(u"labelFirmwareFileInformation"), "The firmware update file is missing or invalid.");
+    EXPECT_EQ(Buttons(), "EXIT");
+    const std::string chosen = mPrograms.Path("chosen image.kfw");
+    std::ofstream(chosen) << "image";
+    Answer(chosen, 0);
+    Click(u"buttonSelectFirmwareFile");
+    EXPECT_EQ(Log("zenity"), "start\n--file-selection\n--title=Select Firmware File\n"
+                             "--file-filter=Firmware Files (*.kfw) | *.kfw\n--file-filter=All files (*.*) | *\nend\n");
+    ASSERT_EQ(engine->filesSet.size(), 1u);
+    EXPECT_EQ(Utf8(engine->filesSet[0]), chosen) << "the path as one, blanks and all";
+    Deliver();
+    EXPECT_FALSE(Shown(u"labelFirmwareFileInformation"));
+    EXPECT_EQ(Text(u"labelFileFirmwareVersion"), "Update to firmware version: 1.3.0.13");
+    EXPECT_TRUE(Shown(u"labelFileFirmwareVersion"));
+    EXPECT_EQ(Buttons(), "UPDATE FIRMWARE,EXIT");
+    EXPECT_FALSE(Shown(u"buttonSelectFirmwareFile")) << "a valid file needs no other";
+}
+
+TEST_F(OptionalControlsTest, ACancelledDialogChangesNothing)
+{
+    engine->device = DeviceState::DeviceInNormalMode;
+    engine->file = FirmwareFileState::FileMissing;
+    BuildVariant();
+    const std::string before = Text(u"labelFirmwareFileInformation") + "|" + Buttons() + "|" + Optional();
+    Answer(mPrograms.Path("ignored.kfw"), 1);
+    Click(u"buttonSelectFirmwareFile");
+    Deliver();
+    EXPECT_NE(Log("zenity").find("start\n"), std::string::npos) << "the dialog was shown";
+    EXPECT_TRUE(engine->filesSet.empty());
+    EXPECT_EQ(Text(u"labelFirmwareFileInformation") + "|" + Buttons() + "|" + Optional(), before);
+}
+
+TEST_F(OptionalControlsTest, OneDialogServesTheButtonAndTheMenuOneOpeningAtATime)
+{
+    engine->device = DeviceState::DeviceInNormalMode;
+    engine->file = FirmwareFileState::FileMissing;
+    BuildVariant();
+    std::filesystem::create_directories(mPrograms.Path("images"));
+    const std::string first = mPrograms.Path("images/first.kfw");
+    std::ofstream(first) << "image";
+    Answer(first, 0);
+    Click(u"buttonSelectFirmwareFile");
+    Answer("", 1);
+    LPopupMenu* file = ClickTitle(0);
+    ASSERT_NE(file, nullptr);
+    Choose(file, 0);
+    const std::string log = Log("zenity");
+    EXPECT_EQ(log.find("overlap"), std::string::npos) << log;
+    // Two runs, one after the other; the second starts where the first chose.
+    const std::size_t second = log.find("end\nstart\n");
+    ASSERT_NE(second, std::string::npos) << log;
+    const std::size_t folder = log.find("--filename=" + mPrograms.Path("images") + "/\n", second);
+    EXPECT_NE(folder, std::string::npos) << log;
+    EXPECT_EQ(log.find("--filename="), folder) << "the first starts in the current folder";
+    EXPECT_EQ(log.substr(log.size() - 4), "end\n");
+    EXPECT_EQ(engine->filesSet.size(), 1u);
+}
+
+TEST_F(OptionalControlsTest, TheMenuExitAsksToExit)
+{
+    BuildVariant();
+    RCPtr<NotificationLog> exits(new NotificationLog());
+    exits->Listen(RCPtr<LNotificationDistributor>(KW::GetMainNotificationQueue().Get()), {u"NID_APP_EXIT_REQ"});
+    LPopupMenu* file = ClickTitle(0);
+    ASSERT_NE(file, nullptr);
+    Choose(file, 1);
+    Deliver();
+    EXPECT_EQ(exits->Count("NID_APP_EXIT_REQ"), 1u);
+    exits->UnregisterFromAllDistributors();
+}
+
+TEST_F(OptionalControlsTest, TheDowngradeItemIsCheckedExactlyWhileTheOptionIsOn)
+{
+    engine->device = DeviceState::DeviceInNormalMode;
+    engine->needed = false;
+    BuildVariant();
+    LPopupMenu* options = ClickTitle(1);
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->IsItemChecked(0));
+    EXPECT_EQ(Buttons(), "UPDATE FIRMWARE,EXIT");
+
+    // Off: the same version on both sides is up to date, nothing to offer.
+    Choose(options, 0);
+    EXPECT_FALSE(processor->GetAllowDowngrade());
+    EXPECT_EQ(Buttons(), "EXIT");
+    EXPECT_TRUE(Shown(u"labelDeviceCannotUpdateError"));
+    EXPECT_EQ(Text(u"labelDeviceCannotUpdateError"),
+              "The Vantor TORVEX device is up to date. An update is not needed.");
+    EXPECT_FALSE(Shown(u"labelUpdateProcessInformation"));
+    EXPECT_FALSE(Shown(u"labelDeviceInformation"));
+    EXPECT_EQ(Text(u"labelDeviceFirmwareVersion"), "Device's current firmware version: 1.3.0.13");
+    options = ClickTitle(1);
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(options->IsItemChecked(0));
+
+    Choose(options, 0);
+    EXPECT_TRUE(processor->GetAllowDowngrade());
+    EXPECT_EQ(Buttons(), "UPDATE FIRMWARE,EXIT");
+    options = ClickTitle(1);
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->IsItemChecked(0));
+    EXPECT_EQ(ClickTitle(1), nullptr);
+
+    LPopupMenu* file = ClickTitle(0);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(file->IsItemChecked(0)) << "other items stay as the menu made them";
+    EXPECT_FALSE(file->IsItemChecked(1));
+    EXPECT_EQ(ClickTitle(0), nullptr);
+}
+
+TEST_F(OptionalControlsTest, OnlyAWebAddressStartsTheBrowserAndAsOneArgument)
+{
+    BuildVariant();
+    auto setLink = [this](const char* address) {
+        WideString text;
+        text.AssignNarrow(address);
+        Child(u"buttonWebLink")->GetStringTable()->SetEntry(u"WEB_LINK", StringTableEntry(WideString(), {{9, text}}));
+    };
+    for (const char* refused :
+         {"file:///etc/passwd", "javascript:alert(1)", "FILE:/bin/sh", "/usr/bin/xterm", "--help", "`touch pwned`",
+          "$(touch pwned)", "https://example.com/a b;touch pwned", "https://example.com/\ntouch pwned",
+          "https://example.com/`touch pwned`", "https://example.com/a|touch pwned", "https://example.com/a>pwned",
+          "https://example.com/\"a\"", "https://", ""}) {
+        setLink(refused);
+        Click(u"buttonWebLink");
+    }
+    const char* opened[] = {"https://example.com/drivers", "http://example.com/get?os=linux&arch=x86_64;v=$2"};
+    std::string expected;
+    for (std::size_t i = 0; i < std::size(opened); ++i) {
+        setLink(opened[i]);
+        Click(u"buttonWebLink");
+        ASSERT_TRUE(WaitForRuns("xdg-open", i + 1)) << opened[i];
+        expected += std::string("1\n") + opened[i] + "\nend\n";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Log("xdg-open"), expected);
+    EXPECT_FALSE(std::filesystem::exists(mPrograms.Path("pwned")));
+}
 
 TEST_F(VariantDescriptionTest, AMissingOrMistypedRequiredChildIsNamedInTheError)
 {
