@@ -107,7 +107,22 @@ struct ProgramResult {
 class RunningProgram {
 public:
     RunningProgram() = default;
-    ~RunningProgram() { Wait(); }
+    // A test that ends early (a failed assertion) may leave its program
+    // running: it gets a while to end, then it is killed, so that a failure
+    // never turns into a hang until the test's time-out.
+    ~RunningProgram()
+    {
+        if (mPid <= 0)
+            return;
+        for (int i = 0; i < 300; ++i) {
+            int status = 0;
+            if (::waitpid(mPid, &status, WNOHANG) == mPid)
+                return;
+            ::usleep(100000);
+        }
+        ::kill(mPid, SIGKILL);
+        Wait();
+    }
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
