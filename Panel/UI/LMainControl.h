@@ -54,6 +54,8 @@ public:
                                     const WideString& notificationId, MenuItemState& state) override;
     void OnIdle() override;
     KWRESULT Initialize() override;
+    KWRESULT Paint(const RCPtr<LRenderer>& renderer, const RectList& dirty,
+                   std::vector<RCPtr<LControl>>& nonClipping, bool secondPass) override;
 
     // False while the device is being updated.
     bool CanClose();
@@ -121,7 +123,12 @@ private:
     bool DeviceHasFileVersion() const;
     void RepaintNow();
     void Sleep(std::uint32_t milliseconds);
+    // With the debug console, one line per refresh: the codes, the process
+    // text and each shown child's rectangle in window client pixels. The
+    // children are laid out in the window only by the first paint: a
+    // refresh before it is logged then, the last one only.
     void LogRefresh(std::int32_t updateResult, std::int32_t deviceState, std::int32_t fileState);
+    void WriteRefreshLine(std::int32_t updateResult, std::int32_t deviceState, std::int32_t fileState);
 
     RCPtr<MainHandler> mNotificationHandler;
     RCPtr<LButton> mButtonUpdateFirmware;
@@ -144,6 +151,9 @@ private:
     RCPtr<LProgressBar> mProgressBar;
     RCPtr<LUpdateProcessor> mUpdateProcessor;
     bool mNoScanButton = false;
+    bool mPainted = false;
+    bool mRefreshLogPending = false;
+    std::int32_t mPendingLogCodes[3] = {0, 0, 0};
     bool mUpdateStarted = false;
     WideString mTransitioningText;
     // The background scan without a scan button: one idle subscription
