@@ -310,24 +310,40 @@ TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedAndTheUpdateSuccee
     EXPECT_EQ(ExitByButton(succeeded), 0);
 }
 
-TEST_F(UpdaterScreenTest, TheWindowAnswersPingsDuringTheWaitForUpdateMode)
+// The cursor shown now, as x11-cursor tells it apart from others.
+std::string ShownCursor()
+{
+    return RunTool({KW_BIN_DIR "/x11-cursor"}).output;
+}
+
+TEST_F(UpdaterScreenTest, TheWindowAnswersPingsAndShowsTheWaitCursorDuringTheWaitForUpdateMode)
 {
     StartDevice({"--fault", "no-answer@enter"});
     StartUpdater();
     const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
+    // The pointer rests over the window from here on.
+    RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "20", "200"});
+    std::this_thread::sleep_for(200ms);
+    const std::string usual = ShownCursor();
+    ASSERT_FALSE(usual.empty());
     Click(ready, "buttonUpdateFirmware");
+    RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "20", "200"});
     Expect("switching", Is(kIdle, kSwitching, kResetting));
     const auto waitBegan = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(1s);
     const ToolResult ping = RunTool({KW_BIN_DIR "/x11-ping", std::to_string(mWindow), "3000"});
     ASSERT_EQ(ping.exitCode, 0) << "no answer to the ping";
     EXPECT_LT(std::stoi(ping.output), 1000) << "answered late";
+    EXPECT_NE(ShownCursor(), usual) << "no wait cursor during the wait";
     EXPECT_LT(std::chrono::steady_clock::now() - waitBegan, 5s);
     for (std::size_t i = mTaken; i < Lines().size(); ++i)
         EXPECT_EQ(Lines()[i].device, kSwitching) << "the wait had ended before the answer: " << Lines()[i];
     Shot("ping-answered");
     const ScreenLine notFound = Expect("not-found", Is(kIdle, kNoDeviceFound), 30s);
     EXPECT_GT(std::chrono::steady_clock::now() - waitBegan, 8s) << "the wait ended early";
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return ShownCursor() == usual; }, 3s,
+                                       [] { std::this_thread::sleep_for(100ms); }))
+        << "the wait cursor stays after the wait";
     EXPECT_TRUE(notFound.Shows("labelDeviceInformation")) << notFound;
     EXPECT_TRUE(notFound.Shows("buttonExit")) << notFound;
     EXPECT_EQ(ExitByButton(notFound), 0);
