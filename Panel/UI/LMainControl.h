@@ -20,7 +20,9 @@ class LUpdateProcessor;
 // empty: the screen then sleeps with the thread, shows no busy cursor, has
 // no file dialog and opens no link.
 struct MainControlWindowOperations {
-    // Blocks the GUI thread for that many milliseconds.
+    // Blocks the GUI thread for that many milliseconds. The application's
+    // keeps the window answering the desktop meanwhile; input and close
+    // requests wait in the queue until the sleep ends.
     std::function<void(std::uint32_t)> sleep;
     // The wait cursor with a text, and its end; scopes nest.
     std::function<void(const WideString&)> beginBusy;
