@@ -7,6 +7,7 @@
 #include "Panel/Engine/LUpdateEngineInterface.h"
 #include "Panel/UI/LMainControl.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
+#include "Platform/Window/EventLoop.h"
 
 #include <cstdio>
 
@@ -15,6 +16,49 @@ namespace KW {
 namespace {
 
 LApplication* gCurrentApplication = nullptr;
+
+// The wait cursor over the main window while the screen blocks; scopes
+// nest, the outermost one puts back the cursor it found.
+std::int32_t gBusyDepth = 0;
+CursorHandle gCursorBeforeBusy = 0;
+
+RCPtr<LRootWindow> MainRootWindow()
+{
+    if (GetRootWindows().empty())
+        return {};
+    return RCPtr<LRootWindow>(GetRootWindows().front());
+}
+
+void BeginBusy(const WideString&)
+{
+    if (gBusyDepth++ > 0)
+        return;
+    if (const RCPtr<LRootWindow> root = MainRootWindow())
+        gCursorBeforeBusy = root->SetCursor(GetApplicationServices().GetCursor(u"UI_CURSOR_WAIT"));
+}
+
+void EndBusy()
+{
+    if (gBusyDepth <= 0 || --gBusyDepth > 0)
+        return;
+    if (const RCPtr<LRootWindow> root = MainRootWindow())
+        root->SetCursor(gCursorBeforeBusy);
+}
+
+// The screen's waits block the GUI thread; the window still answers the
+// desktop and keeps its picture meanwhile.
+void InstallWindowOperations()
+{
+    MainControlWindowOperations& operations = LMainControl::GetWindowOperations();
+    if (!operations.sleep)
+        operations.sleep = [](std::uint32_t milliseconds) {
+            Platform::EventLoop::SleepResponsive(static_cast<int>(milliseconds));
+        };
+    if (!operations.beginBusy && !operations.endBusy) {
+        operations.beginBusy = &BeginBusy;
+        operations.endBusy = &EndBusy;
+    }
+}
 
 } // namespace
 
@@ -67,6 +111,7 @@ KWRESULT LApplication::RunApplicationStartup()
         return initialized;
     mUpdateProcessorRCPtr->SetAllowDowngrade(true);
     LMainControl::SetUpdateProcessor(mUpdateProcessorRCPtr.Get());
+    InstallWindowOperations();
     return S_OK;
 }
 

@@ -592,6 +592,32 @@ void LMainControl::LogRefresh(std::int32_t R, std::int32_t D, std::int32_t F)
 {
     if (!DebugLog::GetInstance().IsConsoleOpen())
         return;
+    if (!mPainted) {
+        mRefreshLogPending = true;
+        mPendingLogCodes[0] = R;
+        mPendingLogCodes[1] = D;
+        mPendingLogCodes[2] = F;
+        return;
+    }
+    WriteRefreshLine(R, D, F);
+}
+
+KWRESULT LMainControl::Paint(const RCPtr<LRenderer>& renderer, const RectList& dirty,
+                             std::vector<RCPtr<LControl>>& nonClipping, bool secondPass)
+{
+    const KWRESULT result = LControl::Paint(renderer, dirty, nonClipping, secondPass);
+    if (!mPainted && !secondPass) {
+        mPainted = true;
+        if (mRefreshLogPending) {
+            mRefreshLogPending = false;
+            WriteRefreshLine(mPendingLogCodes[0], mPendingLogCodes[1], mPendingLogCodes[2]);
+        }
+    }
+    return result;
+}
+
+void LMainControl::WriteRefreshLine(std::int32_t R, std::int32_t D, std::int32_t F)
+{
     std::ostringstream line;
     line << "screen: result " << R << " device " << D << " file " << F << " text \""
          << Narrow(mLabelUpdateProcessInformation->IsShowing(false) ? mLabelUpdateProcessInformation->GetText()

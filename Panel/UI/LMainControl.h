@@ -21,7 +21,9 @@ class LUpdateProcessor;
 // empty: the screen then sleeps with the thread, shows no busy cursor, uses
 // its own file dialog and opens no link.
 struct MainControlWindowOperations {
-    // Blocks the GUI thread for that many milliseconds.
+    // Blocks the GUI thread for that many milliseconds. The application's
+    // keeps the window answering the desktop meanwhile; input and close
+    // requests wait in the queue until the sleep ends.
     std::function<void(std::uint32_t)> sleep;
     // The wait cursor with a text, and its end; scopes nest.
     std::function<void(const WideString&)> beginBusy;
@@ -55,6 +57,8 @@ public:
                                     const WideString& notificationId, MenuItemState& state) override;
     void OnIdle() override;
     KWRESULT Initialize() override;
+    KWRESULT Paint(const RCPtr<LRenderer>& renderer, const RectList& dirty,
+                   std::vector<RCPtr<LControl>>& nonClipping, bool secondPass) override;
 
     // False while the device is being updated.
     bool CanClose();
@@ -123,7 +127,12 @@ private:
     bool DeviceHasFileVersion() const;
     void RepaintNow();
     void Sleep(std::uint32_t milliseconds);
+    // With the debug console, one line per refresh: the codes, the process
+    // text and each shown child's rectangle in window client pixels. The
+    // children are laid out in the window only by the first paint: a
+    // refresh before it is logged then, the last one only.
     void LogRefresh(std::int32_t updateResult, std::int32_t deviceState, std::int32_t fileState);
+    void WriteRefreshLine(std::int32_t updateResult, std::int32_t deviceState, std::int32_t fileState);
 
     RCPtr<MainHandler> mNotificationHandler;
     RCPtr<LButton> mButtonUpdateFirmware;
@@ -149,6 +158,9 @@ private:
     // the folder of the last choice.
     RCPtr<LFileDialog> mFileDialog;
     bool mNoScanButton = false;
+    bool mPainted = false;
+    bool mRefreshLogPending = false;
+    std::int32_t mPendingLogCodes[3] = {0, 0, 0};
     bool mUpdateStarted = false;
     WideString mTransitioningText;
     // The background scan without a scan button: one idle subscription

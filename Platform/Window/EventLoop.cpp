@@ -136,6 +136,20 @@ void EventLoop::RepresentAll()
         window->Represent();
 }
 
+void EventLoop::SleepResponsive(int milliseconds)
+{
+    const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(std::max(milliseconds, 0));
+    for (;;) {
+        // SDL_PumpEvents moves what arrived into SDL's queue and answers
+        // _NET_WM_PING itself; nothing is taken off the queue here.
+        RepresentAll();
+        const Uint64 now = SDL_GetTicks64();
+        if (now >= end)
+            break;
+        SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, kSleepSliceMs)));
+    }
+}
+
 void EventLoop::RequestQuit() { gQuit = true; }
 bool EventLoop::IsQuitRequested() { return gQuit; }
 void EventLoop::ClearQuit() { gQuit = false; }

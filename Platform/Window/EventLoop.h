@@ -27,6 +27,13 @@ public:
     // For long waits without a loop: shows each window's last frame again,
     // leaving the events queued.
     static void RepresentAll();
+    // Blocks for that many milliseconds without handling the queue: in
+    // slices of at most kSleepSliceMs, SDL reads what the X server sent
+    // (so a window manager's ping is answered) and each window shows its
+    // last frame again (so uncovered areas are not left blank). Input and
+    // close requests stay queued for the loop that runs after.
+    static void SleepResponsive(int milliseconds);
+    static constexpr int kSleepSliceMs = 50;
 
     static void RequestQuit();
     static bool IsQuitRequested();

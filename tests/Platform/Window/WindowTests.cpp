@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 
@@ -315,6 +316,30 @@ TEST_F(WindowTest, QuitComesAfterWhatWasQueuedAndIdleRunsThreePassesAtMost)
     EventLoop::SetIdleHandler({});
     ASSERT_GE(counts.size(), 3u);
     EXPECT_EQ((std::vector<int>(counts.begin(), counts.begin() + 3)), (std::vector<int>{0, 1, 2}));
+}
+
+TEST_F(WindowTest, ABlockingSleepAnswersPingsAndLeavesInputAndCloseQueued)
+{
+    Open("Sleep", false);
+    // The desktop acts while this thread sleeps: a click, a close request
+    // and a ping, each from its own program.
+    auto ping = std::async(std::launch::async, [id = Id()] {
+        std::this_thread::sleep_for(300ms);
+        return RunTool({KW_BIN_DIR "/x11-ping", id, "1000"});
+    });
+    auto input = std::async(std::launch::async, [id = Id()] {
+        RunTool({"xdotool", "mousemove", "--window", id, "30", "40", "click", "1"});
+        return RunTool({KW_BIN_DIR "/x11-close", id}).exitCode;
+    });
+    EventLoop::SleepResponsive(1800);
+    const TestSupport::ToolResult answer = ping.get();
+    EXPECT_EQ(answer.exitCode, 0) << "the ping was not answered during the sleep";
+    EXPECT_EQ(input.get(), 0);
+    EXPECT_TRUE(mProbe.Matching("press").empty()) << "input handled during the sleep";
+    EXPECT_FALSE(mProbe.Has("close")) << "close handled during the sleep";
+    Pump(100ms);
+    EXPECT_TRUE(mProbe.Has("press 1 30,40 m0"));
+    EXPECT_TRUE(mProbe.Has("close"));
 }
 
 TEST_F(WindowTest, ClipboardBothWaysWithXclip)

@@ -1,0 +1,440 @@
+// The updater's screen end to end: the real torvex-updater on its own X
+// server against the simulated device, driven by clicks at the rectangles
+// that its debug console logs on every refresh, with a screenshot of every
+// state the screen reaches.
+
+#include "UpdaterWindowFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using namespace TorvexTest;
+using namespace std::chrono_literals;
+using TestSupport::ToolResult;
+
+// Codes of the screen's log line.
+constexpr int kIdle = 0, kRunning = 1, kFailed = 2, kDone = 4;
+constexpr int kNoDeviceFound = 2, kNormalMode = 6, kSwitching = 7, kUpdateMode = 8;
+
+constexpr char kSucceeded[] = "successfully updated";
+constexpr char kNotSuccessful[] = "does not appear to have been successful";
+constexpr char kUnknown[] = "The success of the update is unknown";
+constexpr char kResetting[] = "is resetting";
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// One refresh as the debug console logs it: "screen: result R device D
+// file F text "..." name=x,y,w,h ...".
+struct ScreenLine {
+    int result = -1, device = -1, file = -1;
+    std::string text;
+    std::map<std::string, Rect> shown;
+
+    bool Shows(const std::string& name) const { return shown.count(name) != 0; }
+    bool Says(const std::string& part) const { return text.find(part) != std::string::npos; }
+    bool Succeeded() const { return Says(kSucceeded); }
+};
+
+std::ostream& operator<<(std::ostream& out, const ScreenLine& line)
+{
+    out << "result " << line.result << " device " << line.device << " file " << line.file << " \"" << line.text
+        << "\"";
+    for (const auto& [name, rect] : line.shown)
+        out << ' ' << name;
+    return out;
+}
+
+std::vector<ScreenLine> ParseScreenLines(const std::string& log)
+{
+    static const std::regex head(R"(^screen: result (-?\d+) device (-?\d+) file (-?\d+) text ")");
+    static const std::regex children(R"(^( [A-Za-z]+=-?\d+,-?\d+,-?\d+,-?\d+)*$)");
+    static const std::regex child(R"( ([A-Za-z]+)=(-?\d+),(-?\d+),(-?\d+),(-?\d+))");
+    std::vector<ScreenLine> lines;
+    std::istringstream stream(log);
+    std::string text;
+    while (std::getline(stream, text)) {
+        std::smatch match;
+        if (!std::regex_search(text, match, head))
+            continue;
+        ScreenLine line;
+        line.result = std::stoi(match[1]);
+        line.device = std::stoi(match[2]);
+        line.file = std::stoi(match[3]);
+        const std::string rest = match.suffix();
+        // The text may hold quotes: it ends at the last quote after which
+        // only rectangles follow.
+        std::size_t end = rest.rfind('"');
+        while (end != std::string::npos && !std::regex_match(rest.substr(end + 1), children))
+            end = end == 0 ? std::string::npos : rest.rfind('"', end - 1);
+        if (end == std::string::npos)
+            continue;
+        line.text = rest.substr(0, end);
+        const std::string tail = rest.substr(end + 1);
+        for (auto it = std::sregex_iterator(tail.begin(), tail.end(), child); it != std::sregex_iterator(); ++it)
+            line.shown[(*it)[1]] = {std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]),
+                                    std::stoi((*it)[5])};
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(ScreenLogLineTest, ReadsTheCodesATextWithQuotesAndTheShownRectangles)
+{
+    const auto lines = ParseScreenLines(
+        "other line\n"
+        "screen: result 0 device 6 file 3 text \"Click the \"UPDATE FIRMWARE\" button.\" "
+        "buttonUpdateFirmware=300,540,200,44 buttonExit=540,540,200,44\n"
+        "screen: result 2 device 6 file 3 text \"\" labelDeviceCannotUpdateError=60,350,680,80\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].result, 0);
+    EXPECT_EQ(lines[0].device, 6);
+    EXPECT_EQ(lines[0].text, "Click the \"UPDATE FIRMWARE\" button.");
+    ASSERT_TRUE(lines[0].Shows("buttonExit"));
+    EXPECT_EQ(lines[0].shown.at("buttonExit").x, 540);
+    EXPECT_EQ(lines[0].shown.at("buttonUpdateFirmware").height, 44);
+    EXPECT_EQ(lines[1].text, "");
+    EXPECT_TRUE(lines[1].Shows("labelDeviceCannotUpdateError"));
+}
+
+class UpdaterScreenTest : public UpdaterWindowTest {
+protected:
+    void SetUp() override
+    {
+        UpdaterWindowTest::SetUp();
+        // The pictures of this run only.
+        std::filesystem::remove_all(TestSupport::ArtifactFolder(Test()));
+        // Long enough that the bar is caught twice while it grows.
+        image = SampleImage(2, 4, 24000);
+        WriteBytes(imagePath, image);
+    }
+
+    void TearDown() override
+    {
+        // A test that failed half way leaves no program behind (after an
+        // exit there is none to signal).
+        mUpdater.Signal(SIGKILL);
+        mUpdater.Wait();
+    }
+
+    void StartDevice(const std::vector<std::string>& options)
+    {
+        ASSERT_TRUE(simulator.Start(options, 3000)) << ReadText(simulator.LogPath());
+    }
+
+    void StartUpdater(std::vector<std::string> arguments = {})
+    {
+        arguments.push_back("-DEBUG_CONSOLE");
+        Start(mUpdater, arguments);
+        mWindow = WaitForWindow(60s);
+        ASSERT_NE(mWindow, 0u) << ReadText(temp.Path("stderr.txt"));
+    }
+
+    std::vector<ScreenLine> Lines() const { return ParseScreenLines(ReadText(temp.Path("stderr.txt"))); }
+
+    // The first refresh after those already taken that matches; the state's
+    // screenshot is kept as NN-<state>.png.
+    ScreenLine Expect(const std::string& state, const std::function<bool(const ScreenLine&)>& matches,
+                      std::chrono::milliseconds timeout = 45s)
+    {
+        std::optional<ScreenLine> found;
+        TestSupport::WaitUntil(
+            [&] {
+                const std::vector<ScreenLine> lines = Lines();
+                for (std::size_t i = mTaken; i < lines.size(); ++i)
+                    if (matches(lines[i])) {
+                        found = lines[i];
+                        mTaken = i + 1;
+                        return true;
+                    }
+                return false;
+            },
+            timeout, [] { std::this_thread::sleep_for(50ms); });
+        if (!found) {
+            const std::vector<ScreenLine> lines = Lines();
+            ADD_FAILURE() << ReadText(temp.Path("stderr.txt")) << "no refresh shows " << state << "; the last: "
+                          << (lines.empty() ? std::string("none") : ::testing::PrintToString(lines.back()));
+            Shot(state + "-missing");
+            return {};
+        }
+        // The log line comes as the state is set; its picture a moment later.
+        std::this_thread::sleep_for(300ms);
+        Shot(state);
+        return *found;
+    }
+
+    // A numbered screenshot of the window.
+    std::string Shot(const std::string& state)
+    {
+        char number[16];
+        std::snprintf(number, sizeof number, "%02d-", ++mShots);
+        return TestSupport::Screenshot(Test(), number + state, mWindow);
+    }
+
+    // Clicks the middle of a child as the refresh logged it.
+    void Click(const ScreenLine& line, const std::string& name)
+    {
+        ASSERT_TRUE(line.Shows(name)) << name << " is not shown: " << line;
+        const Rect& r = line.shown.at(name);
+        const ToolResult clicked =
+            RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), std::to_string(r.x + r.width / 2),
+                     std::to_string(r.y + r.height / 2), "click", "1"});
+        ASSERT_EQ(clicked.exitCode, 0) << clicked.output;
+    }
+
+    // Exits by EXIT; the program's exit code.
+    int ExitByButton(const ScreenLine& line)
+    {
+        Click(line, "buttonExit");
+        const ProgramResult result = mUpdater.Wait();
+        mWindow = 0;
+        return result.exitCode;
+    }
+
+    void ExpectFlashHoldsTheImage()
+    {
+        EXPECT_TRUE(simulator.WaitForLog("flash written"));
+        EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
+    }
+
+    void ExpectNeverSucceeded()
+    {
+        for (const ScreenLine& line : Lines())
+            EXPECT_FALSE(line.Succeeded()) << line;
+    }
+
+    // How far the bar's fill reaches along the middle row of its track, in
+    // pixels from its left end: the columns that have the fill's colour.
+    static int FilledWidth(const std::string& picture, const Rect& bar, std::uint32_t fill)
+    {
+        const int row = bar.y + bar.height / 4;
+        const ToolResult pixels = RunTool({"convert", picture, "-crop",
+                                           std::to_string(bar.width) + "x1+" + std::to_string(bar.x) + "+" +
+                                               std::to_string(row),
+                                           "-depth", "8", "txt:-"});
+        int filled = 0;
+        std::istringstream lines(pixels.output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const std::size_t hash = line.find('#');
+            if (line.empty() || line[0] == '#' || hash == std::string::npos)
+                continue;
+            if (std::stoul(line.substr(hash + 1, 6), nullptr, 16) == fill)
+                ++filled;
+        }
+        return filled;
+    }
+
+    RunningProgram mUpdater;
+    std::uint64_t mWindow = 0;
+    std::size_t mTaken = 0;
+    int mShots = 0;
+};
+
+auto Is(int result, int device = -1, const char* says = nullptr)
+{
+    return [=](const ScreenLine& line) {
+        return line.result == result && (device < 0 || line.device == device) && (says == nullptr || line.Says(says));
+    };
+}
+
+auto IsReady(int device)
+{
+    return [=](const ScreenLine& line) {
+        return line.result == kIdle && line.device == device && line.Shows("buttonUpdateFirmware");
+    };
+}
+
+TEST_F(UpdaterScreenTest, OneClickUpdatesADeviceInNormalModeAndExitEndsTheProgram)
+{
+    StartDevice({});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
+    EXPECT_TRUE(ready.Shows("buttonExit")) << ready;
+    for (const auto& [name, r] : ready.shown)
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= 800 && r.y + r.height <= 630)
+            << name << " lies outside the window: " << r.x << "," << r.y;
+
+    Click(ready, "buttonUpdateFirmware");
+    const ScreenLine switching = Expect("switching", Is(kIdle, kSwitching, kResetting));
+    EXPECT_TRUE(switching.Shows("controlTransitioningToUpdateMode")) << switching;
+    EXPECT_FALSE(switching.Shows("buttonExit")) << switching;
+
+    const ScreenLine updating = Expect("updating", Is(kRunning));
+    ASSERT_TRUE(updating.Shows("progressBar")) << updating;
+    EXPECT_FALSE(updating.Shows("buttonExit")) << updating;
+    const Rect bar = updating.shown.at("progressBar");
+    std::this_thread::sleep_for(800ms);
+    const std::string early = Shot("updating-early");
+    std::this_thread::sleep_for(1200ms);
+    const std::string later = Shot("updating-later");
+    // The fill's colour: the bar's left end once the update has begun.
+    const std::int64_t fill = TestSupport::PixelOf(later, bar.x + 2, bar.y + bar.height / 4);
+    ASSERT_GE(fill, 0);
+    const int before = FilledWidth(early, bar, static_cast<std::uint32_t>(fill));
+    const int after = FilledWidth(later, bar, static_cast<std::uint32_t>(fill));
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, before) << "the bar does not grow";
+
+    const ScreenLine resetting = Expect("resetting", Is(kDone, -1, kResetting));
+    EXPECT_NE(resetting.device, kNormalMode);
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    EXPECT_TRUE(succeeded.Shows("buttonExit")) << succeeded;
+    EXPECT_FALSE(succeeded.Shows("buttonReinitialize")) << succeeded;
+    ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+    Shot("exited");
+}
+
+TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedAndTheUpdateSucceeds)
+{
+    StartDevice({"--mode", "bootloader"});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
+    Click(ready, "buttonUpdateFirmware");
+    Expect("updating", Is(kRunning));
+    RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
+    RunTool({"xdotool", "key", "--window", std::to_string(mWindow), "alt+F4"});
+    ASSERT_TRUE(TestSupport::SendDeleteWindow(mWindow));
+    std::this_thread::sleep_for(300ms);
+    Shot("close-refused");
+    EXPECT_NE(RunTool({"xdotool", "search", "--class", "Vantor"}).output, "") << "closed while updating";
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+// The cursor shown now, as x11-cursor tells it apart from others.
+std::string ShownCursor()
+{
+    return RunTool({KW_BIN_DIR "/x11-cursor"}).output;
+}
+
+TEST_F(UpdaterScreenTest, TheWindowAnswersPingsAndShowsTheWaitCursorDuringTheWaitForUpdateMode)
+{
+    StartDevice({"--fault", "no-answer@enter"});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
+    // The pointer rests over the window from here on.
+    RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "20", "200"});
+    std::this_thread::sleep_for(200ms);
+    const std::string usual = ShownCursor();
+    ASSERT_FALSE(usual.empty());
+    Click(ready, "buttonUpdateFirmware");
+    RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "20", "200"});
+    Expect("switching", Is(kIdle, kSwitching, kResetting));
+    const auto waitBegan = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1s);
+    const ToolResult ping = RunTool({KW_BIN_DIR "/x11-ping", std::to_string(mWindow), "3000"});
+    ASSERT_EQ(ping.exitCode, 0) << "no answer to the ping";
+    EXPECT_LT(std::stoi(ping.output), 1000) << "answered late";
+    EXPECT_NE(ShownCursor(), usual) << "no wait cursor during the wait";
+    EXPECT_LT(std::chrono::steady_clock::now() - waitBegan, 5s);
+    for (std::size_t i = mTaken; i < Lines().size(); ++i)
+        EXPECT_EQ(Lines()[i].device, kSwitching) << "the wait had ended before the answer: " << Lines()[i];
+    Shot("ping-answered");
+    const ScreenLine notFound = Expect("not-found", Is(kIdle, kNoDeviceFound), 30s);
+    EXPECT_GT(std::chrono::steady_clock::now() - waitBegan, 8s) << "the wait ended early";
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return ShownCursor() == usual; }, 3s,
+                                       [] { std::this_thread::sleep_for(100ms); }))
+        << "the wait cursor stays after the wait";
+    EXPECT_TRUE(notFound.Shows("labelDeviceInformation")) << notFound;
+    EXPECT_TRUE(notFound.Shows("buttonExit")) << notFound;
+    EXPECT_EQ(ExitByButton(notFound), 0);
+}
+
+TEST_F(UpdaterScreenTest, AnAutomaticStartWaitsForDeviceIsReadyAndSucceeds)
+{
+    StartDevice({});
+    StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
+    const ScreenLine switching = Expect("switching", Is(kIdle, kSwitching));
+    EXPECT_TRUE(switching.Shows("buttonManualDeviceReadyForUpdateButton")) << switching;
+    EXPECT_FALSE(switching.Shows("buttonExit")) << switching;
+    ASSERT_TRUE(simulator.WaitForLog("ports published again: bootloader", 30s)) << ReadText(simulator.LogPath());
+    Click(switching, "buttonManualDeviceReadyForUpdateButton");
+    Expect("updating", Is(kRunning));
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+// A device in its bootloader whose first update fails: a failure text with
+// TRY AGAIN, never success; TRY AGAIN and UPDATE then succeed.
+class UpdaterScreenFailureTest : public UpdaterScreenTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UpdaterScreenFailureTest, AFailedUpdateOffersTryAgainWhichSucceeds)
+{
+    StartDevice({"--mode", "bootloader", "--fault", GetParam()});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
+    Click(ready, "buttonUpdateFirmware");
+    Expect("updating", Is(kRunning), 10s);
+    const ScreenLine failed = Expect("failed", Is(kFailed));
+    EXPECT_TRUE(failed.Shows("labelDeviceCannotUpdateError")) << failed;
+    EXPECT_TRUE(failed.Shows("buttonReinitialize")) << failed;
+    ExpectNeverSucceeded();
+
+    Click(failed, "buttonReinitialize");
+    const ScreenLine again = Expect("ready-again", IsReady(kUpdateMode));
+    Click(again, "buttonUpdateFirmware");
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceFaults, UpdaterScreenFailureTest,
+                         ::testing::Values("no-answer@hello:1", "wrong-verify@verify:1-6"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).find("hello") != std::string::npos ? "NoHelloAnswer"
+                                                                                                : "WrongVerify";
+                         });
+
+TEST_F(UpdaterScreenTest, ADeviceThatVanishesDuringTheDataShowsAFailure)
+{
+    StartDevice({"--mode", "bootloader", "--fault", "vanish@data"});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
+    Click(ready, "buttonUpdateFirmware");
+    const ScreenLine failed = Expect("failed", Is(kFailed));
+    EXPECT_TRUE(failed.Shows("labelDeviceCannotUpdateError")) << failed;
+    EXPECT_TRUE(failed.Shows("buttonReinitialize")) << failed;
+    ExpectNeverSucceeded();
+    EXPECT_EQ(ExitByButton(failed), 0);
+}
+
+TEST_F(UpdaterScreenTest, ADeviceThatVanishesAtTheEndLeavesTheSuccessUnknown)
+{
+    StartDevice({"--mode", "bootloader", "--fault", "vanish@done"});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
+    Click(ready, "buttonUpdateFirmware");
+    Expect("resetting", Is(kDone, -1, kResetting));
+    const ScreenLine unknown = Expect("unknown", Is(kDone, -1, kUnknown));
+    EXPECT_NE(unknown.device, kNormalMode);
+    EXPECT_TRUE(unknown.Shows("buttonReinitialize")) << unknown;
+    EXPECT_TRUE(unknown.Shows("buttonManualDeviceHasUpdatedRescanButton")) << unknown;
+    ExpectNeverSucceeded();
+    EXPECT_EQ(ExitByButton(unknown), 0);
+}
+
+TEST_F(UpdaterScreenTest, ADeviceThatKeepsItsOtherVersionIsNotShownUpdated)
+{
+    StartDevice({"--version", "1.3.0.14", "--new-version", "1.3.0.14"});
+    StartUpdater();
+    const ScreenLine ready = Expect("downgrade-warning", IsReady(kNormalMode));
+    EXPECT_TRUE(ready.Says("WARNING")) << ready;
+    Click(ready, "buttonUpdateFirmware");
+    Expect("updating", Is(kRunning));
+    const ScreenLine notSuccessful = Expect("not-successful", Is(kDone, kNormalMode, kNotSuccessful));
+    EXPECT_TRUE(notSuccessful.Shows("buttonReinitialize")) << notSuccessful;
+    ExpectNeverSucceeded();
+    EXPECT_EQ(ExitByButton(notSuccessful), 0);
+}
+
+} // namespace

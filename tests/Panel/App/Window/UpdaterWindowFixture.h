@@ -1,0 +1,117 @@
+#pragma once
+
+// The real torvex-updater with its window on an X server of the test's own,
+// against the simulated device over virtual MIDI ports: a fixture with the
+// test's own X server, folders and ports, so ctest runs tests side by side.
+
+#include "Support/GuiTestSupport.h"
+#include "Support/TorvexTestSupport.h"
+#include "Support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace TorvexTest {
+
+using TestSupport::RunTool;
+
+constexpr std::uint32_t kBackground = 0x1F2B38;
+
+class UpdaterWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(display.IsRunning());
+        std::filesystem::create_directories(temp.Path("images"));
+        imagePath = temp.Path("images/Update Image.kfw");
+        image = SampleImage(2, 2, 6000);
+        WriteBytes(imagePath, image);
+    }
+
+    std::string Test() const { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+    std::map<std::string, std::string> Environment() const
+    {
+        return {{"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()},
+                {"DISPLAY", display.Name()},
+                {"LC_ALL", "C.UTF-8"},
+                {"XDG_CONFIG_HOME", temp.Path("config")},
+                {"XDG_DATA_HOME", temp.Path("data")},
+                {"XDG_RUNTIME_DIR", MakeRuntimeFolder(temp.Path("runtime"))}};
+    }
+
+    void Start(RunningProgram& program, std::vector<std::string> arguments, const std::string& errors = "stderr.txt")
+    {
+        arguments.insert(arguments.begin(), KW_BIN_DIR "/torvex-updater");
+        arguments.push_back("-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath);
+        ASSERT_TRUE(program.Start(arguments, Environment(), temp.Path(errors), {"WAYLAND_DISPLAY"}));
+    }
+
+    // The updater's window once it is shown and stays the same window for a
+    // moment (a window seen while the program is still starting may not be
+    // the one it keeps); 0 when none came.
+    std::uint64_t WaitForWindow(std::chrono::milliseconds timeout = 20s)
+    {
+        const auto visible = [] {
+            const auto result = RunTool({"xdotool", "search", "--onlyvisible", "--class", "Vantor"});
+            if (result.exitCode != 0 || result.output.empty())
+                return std::uint64_t{0};
+            return static_cast<std::uint64_t>(std::stoull(result.output.substr(0, result.output.find('\n'))));
+        };
+        std::uint64_t found = 0;
+        TestSupport::WaitUntil(
+            [&] {
+                found = visible();
+                if (found == 0)
+                    return false;
+                // The first frame follows the window's mapping closely.
+                std::this_thread::sleep_for(300ms);
+                return visible() == found;
+            },
+            timeout, [] { std::this_thread::sleep_for(50ms); });
+        return found;
+    }
+    // Closes the window as the desktop does; a program whose window cannot
+    // be reached is stopped, so a failing test never waits for it forever.
+    static void Close(RunningProgram& program, std::uint64_t window)
+    {
+        const bool sent = TestSupport::SendDeleteWindow(window);
+        EXPECT_TRUE(sent) << "window " << window << " could not be closed";
+        if (!sent)
+            program.Signal(SIGKILL);
+    }
+    std::string Shot(const std::string& state, std::uint64_t window = 0)
+    {
+        return TestSupport::Screenshot(Test(), state, window);
+    }
+
+    std::vector<std::uint8_t> StoredPlacement() const
+    {
+        const std::string path = temp.Path("config/Vantor/TORVEX Updater/Profile.json");
+        const auto result = RunTool({"python3", "-c",
+                                     "import json,sys; print(json.load(open(sys.argv[1]))"
+                                     "['Vantor_DEVICE_FAMILY_NAME_String_Tidewell']['WP']['hex'])",
+                                     path});
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = 0; i + 1 < result.output.size(); i += 2)
+            bytes.push_back(static_cast<std::uint8_t>(std::stoul(result.output.substr(i, 2), nullptr, 16)));
+        return bytes;
+    }
+    static std::int32_t Int(const std::vector<std::uint8_t>& bytes, std::size_t index)
+    {
+        if (bytes.size() < (index + 1) * 4)
+            return INT32_MIN;
+        return static_cast<std::int32_t>(bytes[index * 4] | (bytes[index * 4 + 1] << 8) | (bytes[index * 4 + 2] << 16) |
+                                         (static_cast<std::uint32_t>(bytes[index * 4 + 3]) << 24));
+    }
+
+    TestSupport::XvfbDisplay display;
+    TempFolder temp;
+    Simulator simulator{temp};
+    std::string imagePath;
+    std::vector<uint8_t> image;
+};
+
+} // namespace TorvexTest
