@@ -334,3 +334,84 @@ TEST_F(OSWindowTest, TheClipboardServiceTradesTextWithOtherPrograms)
 }
 
 } // namespace
+
+#include "KWFramework/Application/ShellServices.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// The window id of a top-level window with the title, or "" (titles are
+// UTF-8 text, which xdotool's name search does not read in this locale).
+std::string WindowTitled(const std::string& title)
+{
+    const std::string tree = RunTool({"xwininfo", "-root", "-children", "-int"}).output;
+    const std::size_t at = tree.find(" \"" + title + "\": ");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t start = tree.rfind('\n', at) + 1;
+    return std::to_string(std::stoull(tree.substr(start, at - start)));
+}
+
+// The real zenity on the test's X server: a path typed into its location
+// field comes back whole while the window behind it keeps being painted.
+TEST_F(OSWindowTest, ARealZenityDialogReturnsATypedPath)
+{
+    if (!std::filesystem::exists("/usr/bin/zenity"))
+        GTEST_SKIP() << "zenity is not installed";
+    const std::string test = "ARealZenityDialogReturnsATypedPath";
+    Open(Describe({u"probe", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
+    TorvexTest::TempFolder folder;
+    std::filesystem::create_directories(folder.Path("images"));
+    const std::string chosen = folder.Path("images/Update Image.kfw");
+    std::ofstream(chosen) << "image";
+    // No accessibility bus to wait for, and the dialog's recent files and
+    // settings in the test's folder, not the user's.
+    const std::vector<std::string> names{"NO_AT_BRIDGE", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+    std::vector<std::optional<std::string>> saved;
+    for (const std::string& name : names) {
+        const char* value = std::getenv(name.c_str());
+        saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    for (std::size_t i = 1; i < names.size(); ++i)
+        ::setenv(names[i].c_str(), folder.Path("home").c_str(), 1);
+
+    bool typed = false;
+    std::thread user([&] {
+        std::string dialog;
+        if (!TestSupport::WaitUntil([&] { return !(dialog = WindowTitled("Choose an Image")).empty(); }, 30s,
+                                    [] { std::this_thread::sleep_for(100ms); }))
+            return;
+        std::this_thread::sleep_for(1s);
+        RunTool({"xdotool", "windowfocus", "--sync", dialog});
+        RunTool({"xdotool", "key", "--clearmodifiers", "ctrl+l"});
+        std::this_thread::sleep_for(300ms);
+        RunTool({"xdotool", "type", "--delay", "20", chosen});
+        std::this_thread::sleep_for(300ms);
+        Screenshot(test, "path-typed");
+        RunTool({"xdotool", "key", "Return"});
+        typed = true;
+    });
+    WideString start;
+    start.AssignNarrow(folder.Path().c_str());
+    RCPtr<LFileDialog> dialog(new LFileDialog(start));
+    const KWRESULT result = dialog->ShowOpen(u"Firmware images|*.kfw|All files|*.*", u"kfw", u"Choose an Image", false);
+    user.join();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (saved[i])
+            ::setenv(names[i].c_str(), saved[i]->c_str(), 1);
+        else
+            ::unsetenv(names[i].c_str());
+    }
+    Screenshot(test, "closed", window->GetWindowHandle(), Pumper());
+    EXPECT_TRUE(typed) << "no dialog appeared";
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(Utf8(dialog->GetFilePath()), chosen);
+    EXPECT_EQ(Utf8(dialog->GetInitialFolder()), folder.Path("images"));
+}
+
+} // namespace
