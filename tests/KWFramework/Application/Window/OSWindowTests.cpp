@@ -415,3 +415,30 @@ TEST_F(OSWindowTest, ARealZenityDialogReturnsATypedPath)
 }
 
 } // namespace
+
+#include "KWFramework/Application/AppCursors.h"
+#include "KWFramework/Application/ApplicationTestSupport.h"
+
+namespace {
+
+// The busy indicator on a real window: the system's wait cursor is shown
+// while it lives, the arrow again after.
+TEST_F(OSWindowTest, TheWaitCursorShowsOnTheWindowWhileBusy)
+{
+    Open(Describe({u"probe", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
+    Xdotool({"mousemove", "--window", Id(), "60", "60"});
+    RCPtr<AppTest::TestApplication> application(new AppTest::TestApplication(app.factory));
+    const CursorHandle wait = LoadAppCursor(u"UI_CURSOR_WAIT");
+    ASSERT_NE(wait, 0);
+    {
+        BusyScope busy(u"Working");
+        EXPECT_EQ(window->GetNative().GetCursor(), wait);
+        EXPECT_EQ(reinterpret_cast<CursorHandle>(SDL_GetCursor()), wait);
+    }
+    EXPECT_NE(window->GetNative().GetCursor(), wait);
+    EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+    application = nullptr;
+    SetApplicationServices(&app);
+}
+
+} // namespace
