@@ -183,19 +183,28 @@ bool LFrameworkApp::RunMainLoop()
     }
     OnBeforeMainLoop();
     OnIdle(true);
-    bool boxShown = false;
-    for (;;) {
-        std::string reason;
+    // Runs one step of the loop; false, with the reason, when it threw.
+    const auto guarded = [](const auto& step, std::string& reason) {
         try {
-            RunMessageLoop();
-            break;
+            step();
+            return true;
         } catch (const std::exception& error) {
             reason = error.what();
         } catch (...) {
             reason = "an unknown exception";
         }
+        return false;
+    };
+    const auto logError = [](const std::string& reason) {
         std::fprintf(stderr, "%s: an error in the message loop: %s\n", ProgramName().c_str(), reason.c_str());
         std::fflush(stderr);
+    };
+    bool boxShown = false;
+    for (;;) {
+        std::string reason;
+        if (guarded([this] { RunMessageLoop(); }, reason))
+            break;
+        logError(reason);
         if (!boxShown) {
             boxShown = true;
             WideString text;
@@ -210,8 +219,10 @@ bool LFrameworkApp::RunMainLoop()
         }
         // Leaving the loop now would stop a running update mid-flash: the
         // loop goes on until the exit is granted, and asks for it again when
-        // the update has ended.
-        OnIdle(true);
+        // the update has ended. This pass may fail as the loop did; that
+        // error is only logged.
+        if (!guarded([this] { OnIdle(true); }, reason))
+            logError(reason);
         if (IsExiting())
             break;
         mExitAfterLoopError = true;

@@ -89,6 +89,12 @@ bool VideoSystem::Start(std::string_view windowClass, std::string& error)
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     gX11 = driver != nullptr && std::string_view(driver) == "x11";
+    // On X11 the window surface is the driver's own image. SDL's default
+    // puts an OpenGL renderer behind it instead, and making that renderer
+    // recreates the window (a new X window replaces the shown one) at the
+    // first paint. The user's SDL_FRAMEBUFFER_ACCELERATION still decides.
+    if (gX11)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     gStarted = true;
     gDpi = 0;
     gCursorCounter = 0;

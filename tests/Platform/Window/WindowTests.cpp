@@ -195,6 +195,27 @@ TEST_F(WindowTest, FixedWindowOnTheServer)
     EXPECT_EQ(TestSupport::PixelOf(shot, 799, 629), kBackground & 0xFFFFFF);
 }
 
+// The X window shown is the one painted: the first paint must not replace
+// it with a new one (as a window surface drawn through OpenGL would).
+TEST_F(WindowTest, TheFirstPaintKeepsTheShownXWindow)
+{
+    WindowCreateParams params;
+    params.title = "Kept";
+    params.client = {200, 150, 320, 200};
+    std::string error;
+    mWindow = NativeWindow::Create(params, &mProbe, error);
+    ASSERT_TRUE(mWindow) << error;
+    mProbe.window = mWindow.get();
+    mWindow->Show();
+    const std::uintptr_t shown = mWindow->GetHandle();
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return mProbe.paints > 0; }, 3s, Pumper()));
+    Pump(100ms);
+    EXPECT_EQ(mWindow->GetHandle(), shown);
+    EXPECT_EQ(RunTool({"xdotool", "search", "--class", kClass}, Pumper()).output, std::to_string(shown));
+    const std::string shot = Screenshot("TheFirstPaintKeepsTheShownXWindow", "painted", shown, Pumper());
+    EXPECT_EQ(TestSupport::PixelOf(shot, 10, 10), kBackground & 0xFFFFFF);
+}
+
 TEST_F(WindowTest, ResizableWindowKeepsItsLimits)
 {
     NativeWindow& window = Open("Sizable", true);

@@ -215,3 +215,230 @@ TEST_F(OSWindowTest, AModalWindowReturnsItsResultAndItsOwnerTakesNoClicks)
 }
 
 } // namespace
+
+#include "KWFramework/Application/LClipboard.h"
+#include "KWFramework/Application/LFrameworkApp.h"
+#include "Support/ChildProgram.h"
+#include "Support/TorvexTestSupport.h"
+
+#include <SDL.h>
+#include <fstream>
+
+namespace {
+
+// Takes every file drag: notes the paths it is asked about and given.
+class DropTarget : public TestControl {
+public:
+    using TestControl::TestControl;
+
+    bool InheritedQuery(const RCPtr<LRefCountedObject>& value) override
+    {
+        queried.push_back(Paths(value));
+        return true;
+    }
+    KWRESULT InheritedPermission(const RCPtr<LRefCountedObject>& value) override
+    {
+        dropped.push_back(Paths(value));
+        return 0;
+    }
+
+    std::vector<std::vector<std::string>> queried;
+    std::vector<std::vector<std::string>> dropped;
+
+private:
+    static std::vector<std::string> Paths(const RCPtr<LRefCountedObject>& value)
+    {
+        std::vector<std::string> paths;
+        if (const auto* list = dynamic_cast<LRCPtrArray<LTaggableObject, 1, 0>*>(value.Get()))
+            for (std::uint32_t i = 0; i < list->GetCount(); ++i)
+                paths.push_back(Utf8(list->GetAt(i)->ToString()));
+        return paths;
+    }
+};
+
+TEST_F(OSWindowTest, DroppedFilesReachTheControlUnderThePointerAsWholePaths)
+{
+    app.factory = LControlFactory::Create(u"ControlTests");
+    app.factory->RegisterControlClass(kTestClass, &LControl::Create<DropTarget>);
+    const RCPtr<LControl> control = Open(Describe({u"target", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF446622)}}));
+    auto* target = dynamic_cast<DropTarget*>(control.Get());
+    ASSERT_NE(target, nullptr);
+    Xdotool({"mousemove", "--window", Id(), "120", "80"});
+    // As SDL reports a drop from another program: one event per file, for
+    // the window under the pointer.
+    const std::uint32_t id = SDL_GetWindowID(SDL_GetKeyboardFocus());
+    ASSERT_NE(id, 0u);
+    const auto push = [&](Uint32 type, const char* file) {
+        SDL_Event event{};
+        event.type = type;
+        event.drop.windowID = id;
+        event.drop.file = file != nullptr ? SDL_strdup(file) : nullptr;
+        SDL_PushEvent(&event);
+    };
+    const std::vector<std::string> paths{"/tmp/a folder/Update Image.kfw", "/tmp/caf\xC3\xA9;rm -rf ~.kfw"};
+    push(SDL_DROPBEGIN, nullptr);
+    for (const std::string& path : paths)
+        push(SDL_DROPFILE, path.c_str());
+    push(SDL_DROPCOMPLETE, nullptr);
+    Pump(100ms);
+    EXPECT_EQ(target->queried, (std::vector<std::vector<std::string>>{paths}));
+    EXPECT_EQ(target->dropped, (std::vector<std::vector<std::string>>{paths}));
+
+    // A disabled window (under a modal one) takes no drop.
+    window->GetNative().SetEnabled(false);
+    push(SDL_DROPBEGIN, nullptr);
+    push(SDL_DROPFILE, "/tmp/ignored.kfw");
+    push(SDL_DROPCOMPLETE, nullptr);
+    Pump(100ms);
+    window->GetNative().SetEnabled(true);
+    EXPECT_EQ(target->dropped.size(), 1u);
+    Screenshot("DroppedFilesReachTheControlUnderThePointerAsWholePaths", "after-drops", window->GetWindowHandle(),
+               Pumper());
+}
+
+// The clipboard service against another program's clipboard use (xclip),
+// with the window's loop answering the X server meanwhile.
+TEST_F(OSWindowTest, TheClipboardServiceTradesTextWithOtherPrograms)
+{
+    Open(Describe({u"probe", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
+    const RCPtr<LClipboard> clipboard = LClipboard::Create();
+    const auto text = [&] {
+        const RCPtr<LTaggableObject> content = clipboard->GetText();
+        return content ? Utf8(content->ToString()) : std::string("<none>");
+    };
+    const auto xclipOut = [] {
+        return RunTool({"xclip", "-selection", "clipboard", "-target", "UTF8_STRING", "-o"}, Pumper()).output;
+    };
+
+    ASSERT_EQ(clipboard->SetText(CreateStringWrapper(u"Gr\u00FC\u00DFe \u2713")), S_OK);
+    EXPECT_EQ(xclipOut(), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93");
+    EXPECT_EQ(text(), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x9C\x93");
+
+    // An object that is not text stays while the desktop's text is the one
+    // this program knows.
+    StringArray items;
+    items.Insert(0, WideString(u"item"));
+    RCPtr<LRCPtrArray<LTaggableObject, 1, 0>> list;
+    CreateTaggableStringList(list, items);
+    ASSERT_EQ(clipboard->SetText(RCPtr<LTaggableObject>(list.Get())), S_OK);
+    EXPECT_EQ(clipboard->GetText().Get(), static_cast<LTaggableObject*>(list.Get()));
+
+    // Another program's text replaces it.
+    TorvexTest::TempFolder folder;
+    const std::string foreign = "fr\xC3\xA9mde \xE2\x82\xAC";
+    std::ofstream(folder.Path("in.txt")) << foreign;
+    TestSupport::ChildProgram xclip;
+    ASSERT_EQ(xclip.Start({"/usr/bin/xclip", "-selection", "clipboard", "-i", folder.Path("in.txt")}), 0);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return text() == foreign; }, 5s, Pumper())) << text();
+    Screenshot("TheClipboardServiceTradesTextWithOtherPrograms", "after-exchange", window->GetWindowHandle(), Pumper());
+}
+
+} // namespace
+
+#include "KWFramework/Application/ShellServices.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// The window id of a top-level window with the title, or "" (titles are
+// UTF-8 text, which xdotool's name search does not read in this locale).
+std::string WindowTitled(const std::string& title)
+{
+    const std::string tree = RunTool({"xwininfo", "-root", "-children", "-int"}).output;
+    const std::size_t at = tree.find(" \"" + title + "\": ");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t start = tree.rfind('\n', at) + 1;
+    return std::to_string(std::stoull(tree.substr(start, at - start)));
+}
+
+// The real zenity on the test's X server: a path typed into its location
+// field comes back whole while the window behind it keeps being painted.
+TEST_F(OSWindowTest, ARealZenityDialogReturnsATypedPath)
+{
+    if (!std::filesystem::exists("/usr/bin/zenity"))
+        GTEST_SKIP() << "zenity is not installed";
+    const std::string test = "ARealZenityDialogReturnsATypedPath";
+    Open(Describe({u"probe", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
+    TorvexTest::TempFolder folder;
+    std::filesystem::create_directories(folder.Path("images"));
+    const std::string chosen = folder.Path("images/Update Image.kfw");
+    std::ofstream(chosen) << "image";
+    // No accessibility bus to wait for, and the dialog's recent files and
+    // settings in the test's folder, not the user's.
+    const std::vector<std::string> names{"NO_AT_BRIDGE", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+    std::vector<std::optional<std::string>> saved;
+    for (const std::string& name : names) {
+        const char* value = std::getenv(name.c_str());
+        saved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    for (std::size_t i = 1; i < names.size(); ++i)
+        ::setenv(names[i].c_str(), folder.Path("home").c_str(), 1);
+
+    bool typed = false;
+    std::thread user([&] {
+        std::string dialog;
+        if (!TestSupport::WaitUntil([&] { return !(dialog = WindowTitled("Choose an Image")).empty(); }, 30s,
+                                    [] { std::this_thread::sleep_for(100ms); }))
+            return;
+        std::this_thread::sleep_for(1s);
+        RunTool({"xdotool", "windowfocus", "--sync", dialog});
+        RunTool({"xdotool", "key", "--clearmodifiers", "ctrl+l"});
+        std::this_thread::sleep_for(300ms);
+        RunTool({"xdotool", "type", "--delay", "20", chosen});
+        std::this_thread::sleep_for(300ms);
+        Screenshot(test, "path-typed");
+        RunTool({"xdotool", "key", "Return"});
+        typed = true;
+    });
+    WideString start;
+    start.AssignNarrow(folder.Path().c_str());
+    RCPtr<LFileDialog> dialog(new LFileDialog(start));
+    const KWRESULT result = dialog->ShowOpen(u"Firmware images|*.kfw|All files|*.*", u"kfw", u"Choose an Image", false);
+    user.join();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (saved[i])
+            ::setenv(names[i].c_str(), saved[i]->c_str(), 1);
+        else
+            ::unsetenv(names[i].c_str());
+    }
+    Screenshot(test, "closed", window->GetWindowHandle(), Pumper());
+    EXPECT_TRUE(typed) << "no dialog appeared";
+    EXPECT_EQ(result, S_OK);
+    EXPECT_EQ(Utf8(dialog->GetFilePath()), chosen);
+    EXPECT_EQ(Utf8(dialog->GetInitialFolder()), folder.Path("images"));
+}
+
+} // namespace
+
+#include "KWFramework/Application/AppCursors.h"
+#include "KWFramework/Application/ApplicationTestSupport.h"
+
+namespace {
+
+// The busy indicator on a real window: the system's wait cursor is shown
+// while it lives, the arrow again after.
+TEST_F(OSWindowTest, TheWaitCursorShowsOnTheWindowWhileBusy)
+{
+    Open(Describe({u"probe", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
+    Xdotool({"mousemove", "--window", Id(), "60", "60"});
+    RCPtr<AppTest::TestApplication> application(new AppTest::TestApplication(app.factory));
+    const CursorHandle wait = LoadAppCursor(u"UI_CURSOR_WAIT");
+    ASSERT_NE(wait, 0);
+    {
+        BusyScope busy(u"Working");
+        EXPECT_EQ(window->GetNative().GetCursor(), wait);
+        EXPECT_EQ(reinterpret_cast<CursorHandle>(SDL_GetCursor()), wait);
+    }
+    EXPECT_NE(window->GetNative().GetCursor(), wait);
+    EXPECT_EQ(SDL_GetCursor(), SDL_GetDefaultCursor());
+    application = nullptr;
+    SetApplicationServices(&app);
+}
+
+} // namespace
