@@ -4,6 +4,7 @@
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/Renderer/LRenderer.h"
 #include "KWFramework/Renderer/RendererServices.h"
 #include "Platform/Graphics/SystemFont.h"
 
@@ -123,6 +124,14 @@ const std::vector<LRootWindow*>& GetRootWindows()
 void AddRootWindow(LRootWindow* rootWindow)
 {
     RootWindowList().push_back(rootWindow);
+    // Fonts and text layout measure with the first root window's renderer,
+    // asked afresh each time: the first window can change as windows go.
+    SetDefaultMeasurementRendererSource([]() -> RCPtr<LMeasurementRenderer> {
+        const std::vector<LRootWindow*>& windows = RootWindowList();
+        if (windows.empty() || !windows.front()->GetRenderer())
+            return nullptr;
+        return RCPtr<LMeasurementRenderer>(windows.front()->GetRenderer().Get());
+    });
 }
 
 void RemoveRootWindow(LRootWindow* rootWindow)

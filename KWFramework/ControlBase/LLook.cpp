@@ -379,7 +379,7 @@ KWRESULT LLook::DrawLabelText(const RCPtr<LRenderer>& renderer, const RectList& 
     const RectT<double> whole{0.0, 0.0, double(mWidth), double(mHeight)};
     ForEachPiece(renderer, region, target, [&](const RectT<double>& piece) {
         renderer->PushClip(whole, piece, mStencil, true);
-        renderer->PushClip(target, {0.0, 0.0, target.width, target.height}, nullptr, true);
+        renderer->PushClip(target, target, nullptr, true);
         try {
             const std::uint32_t lines = mTextLayout->GetLineCount();
             const StringArray& texts = mTextLayout->GetLineTexts();

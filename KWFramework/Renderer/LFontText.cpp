@@ -158,13 +158,17 @@ void LFontText::WrapLines(const LMeasurementRenderer& renderer, int width, Strin
 std::uint32_t LFontText::GetLineCount()
 {
     RCPtr<LMeasurementRenderer> renderer = GetMeasurementRenderer();
+    if (renderer != nullptr && mUnmeasured)
+        Invalidate();
     if (mLines.GetCount() == 0) {
+        mUnmeasured = renderer == nullptr;
         if (mWrap && renderer != nullptr)
             WrapLines(*renderer, mBoxWidth, mLines);
         else
             mLines = SplitParagraphs(mText);
     }
     if (mLineRects.empty()) {
+        mUnmeasured = mUnmeasured || renderer == nullptr;
         if (mLines.GetCount() == 0)
             mLines.Add(WideString());
         const int h = mFont != nullptr ? mFont->GetHeight() : 0;
@@ -233,6 +237,7 @@ void LFontText::Invalidate()
 {
     mLines.SetCount(0);
     mLineRects.clear();
+    mUnmeasured = false;
 }
 
 void LFontText::SetText(const WideString& text)

@@ -18,7 +18,9 @@ namespace KW {
 // the alignment factors (0 left or top, 0.5 centred, 1 right or bottom).
 // Widths come from the application's measurement renderer, so the layout
 // matches what the renderer draws. The lines and their rectangles are
-// computed once and kept; the setters forget them.
+// computed once and kept; the setters forget them. A layout made while there
+// is no measurement renderer (no widths, no line height) is made again on
+// the first use after one answers.
 //
 // Wrapping always ends: every line takes at least one code point, and no
 // line ends inside a surrogate pair. GUI thread only.
@@ -75,6 +77,8 @@ private:
     int mBoxHeight = 0;
     StringArray mLines;
     std::vector<RectT<float>> mLineRects;
+    // The lines or their rectangles were made without a measurement renderer.
+    bool mUnmeasured = false;
 };
 
 } // namespace KW

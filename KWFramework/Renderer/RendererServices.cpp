@@ -18,6 +18,12 @@ MeasurementRendererSource& SourceSlot()
     return source;
 }
 
+MeasurementRendererSource& DefaultSourceSlot()
+{
+    static MeasurementRendererSource source;
+    return source;
+}
+
 } // namespace
 
 void SetRendererClock(MillisecondClock clock) { ClockSlot() = std::move(clock); }
@@ -32,10 +38,17 @@ std::uint32_t GetRendererMilliseconds()
 
 void SetMeasurementRendererSource(MeasurementRendererSource source) { SourceSlot() = std::move(source); }
 
+void SetDefaultMeasurementRendererSource(MeasurementRendererSource source)
+{
+    DefaultSourceSlot() = std::move(source);
+}
+
 RCPtr<LMeasurementRenderer> GetMeasurementRenderer()
 {
     if (SourceSlot())
         return SourceSlot()();
+    if (DefaultSourceSlot())
+        return DefaultSourceSlot()();
     return nullptr;
 }
 

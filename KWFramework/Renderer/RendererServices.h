@@ -20,9 +20,13 @@ void SetRendererClock(MillisecondClock clock);
 std::uint32_t GetRendererMilliseconds();
 
 // The renderer fonts and text layout measure with: the renderer of the
-// application's first root window. Null until one is installed.
+// application's first root window. The control layer installs the default
+// source, which answers that renderer, when it lists its first root window;
+// a source installed with SetMeasurementRendererSource (a test's measurer)
+// comes before it. Null while neither answers.
 using MeasurementRendererSource = std::function<RCPtr<LMeasurementRenderer>()>;
 void SetMeasurementRendererSource(MeasurementRendererSource source);
+void SetDefaultMeasurementRendererSource(MeasurementRendererSource source);
 RCPtr<LMeasurementRenderer> GetMeasurementRenderer();
 
 } // namespace KW

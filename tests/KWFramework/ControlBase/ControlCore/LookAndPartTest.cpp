@@ -2,6 +2,9 @@
 
 #include "KWFramework/ControlBase/LLook.h"
 #include "KWFramework/ControlBase/LVisualPart.h"
+#include "KWFramework/Renderer/Gdi/LGDIRenderer.h"
+#include "Platform/Graphics/Surface.h"
+#include "Support/RendererTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,199 @@ TEST_F(LookTest, TextPartThatIsNoPlainColourDrawsNoText)
         EXPECT_TRUE(renderer->OpsOf("text").empty());
         EXPECT_EQ(renderer->SavedDepth(), 0u);
     }
+}
+
+// Each character is 8 pixels wide and each line 16 high (the recording
+// renderer's measures); text ops and their clips are in look coordinates.
+TEST_F(LookTest, LabelLinesArePlacedInTheTextBoxByAlignmentAndWrap)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        LookTextBox box;
+        bool wrap;
+        const char16_t* text;
+        std::vector<std::pair<std::string, PointT<int>>> lines;
+        RectT<double> clip;
+    };
+    LookTextBox whole;
+    whole.xFarRelative = 1.0f;
+    whole.yFarRelative = 1.0f;
+    LookTextBox centred = whole;
+    centred.xAlignment = 0.5f;
+    centred.yAlignment = 0.5f;
+    LookTextBox inset = whole;
+    inset.xNearAbsolute = 22;
+    inset.xFarAbsolute = -8;
+    inset.yNearAbsolute = 4;
+    inset.yFarAbsolute = -5;
+    LookTextBox insetRight = inset;
+    insetRight.xAlignment = 1.0f;
+    const Case cases[] = {
+        // 15 characters, 120 pixels, centred in 200 by 44.
+        {"caption centred", 200, 44, centred, false, u"UPDATE FIRMWARE", {{"UPDATE FIRMWARE", {40, 14}}},
+         {0, 0, 200, 44}},
+        {"wrapped at spaces", 100, 60, whole, true, u"No device was found here",
+         {{"No device ", {0, 0}}, {"was found ", {0, 16}}, {"here", {0, 32}}}, {0, 0, 100, 60}},
+        {"wrapped and centred", 100, 60, centred, true, u"No device was found here",
+         {{"No device ", {10, 6}}, {"was found ", {10, 22}}, {"here", {34, 38}}}, {0, 0, 100, 60}},
+        {"line feeds without wrap", 100, 60, whole, false, u"one\ntwo words here",
+         {{"one", {0, 0}}, {"two words here", {0, 16}}}, {0, 0, 100, 60}},
+        // A box away from the look's corner clips to itself, not to a box of
+        // its size at the corner.
+        {"inset box", 140, 40, inset, false, u"abcdefghijklm", {{"abcdefghijklm", {22, 4}}}, {22, 4, 110, 31}},
+        {"inset box, right", 140, 40, insetRight, false, u"abc", {{"abc", {108, 4}}}, {22, 4, 110, 31}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer->ops.clear();
+        const RCPtr<LLook> look = LLook::Create(LookWithText(c.box, SolidPart(0xFFFFFFFF)), c.wrap);
+        look->SetSize(c.width, c.height);
+        look->SetFont(LFont::GetFont(u"Test Sans", 9.0f, 0));
+        look->SetText(c.text);
+        look->DrawLabelText(base(), Region({{0, 0, c.width, c.height}}), {0.0, 0.0});
+        const std::vector<RenderOp> texts = renderer->OpsOf("text");
+        ASSERT_EQ(texts.size(), c.lines.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i].text, c.lines[i].first);
+            EXPECT_EQ(texts[i].rect.x, c.lines[i].second.x) << texts[i].text;
+            EXPECT_EQ(texts[i].rect.y, c.lines[i].second.y) << texts[i].text;
+            EXPECT_EQ(texts[i].clip.x, c.clip.x);
+            EXPECT_EQ(texts[i].clip.y, c.clip.y);
+            EXPECT_EQ(texts[i].clip.width, c.clip.width);
+            EXPECT_EQ(texts[i].clip.height, c.clip.height);
+            if (c.wrap) { // wrapped lines fit the box, a trailing space aside
+                EXPECT_LE(RecordingRenderer::kAdvance * int(c.lines[i].first.size()),
+                          c.width + RecordingRenderer::kAdvance);
+            }
+        }
+        EXPECT_EQ(renderer->SavedDepth(), 0u);
+    }
+}
+
+// Fonts and text layout measure with the first root window's renderer when
+// no measurer is installed; a text laid out before any window could measure
+// is laid out again once one can.
+TEST_F(LookTest, TextLaidOutBeforeAnyWindowIsMeasuredByTheFirstWindowsRenderer)
+{
+    SetMeasurementRendererSource(nullptr);
+    ASSERT_EQ(GetMeasurementRenderer(), nullptr);
+    LookTextBox box;
+    box.xFarRelative = 1.0f;
+    box.yFarRelative = 1.0f;
+    box.xAlignment = 0.5f;
+    box.yAlignment = 0.5f;
+    const RCPtr<LLook> look = LLook::Create(LookWithText(box, SolidPart(0xFFFFFFFF)), true);
+    look->SetSize(100, 44);
+    look->SetFont(LFont::GetFont(u"Measured Once A Window Exists", 9.0f, 0));
+    look->SetText(u"SCAN FOR DEVICE");
+    LFontText& layout = *look->GetTextLayout();
+    EXPECT_EQ(layout.GetLineCount(), 1u);
+    {
+        Window first;
+        Window second;
+        EXPECT_EQ(GetMeasurementRenderer().Get(), static_cast<LMeasurementRenderer*>(first.renderer.Get()));
+        // Wrapped to 100 pixels: two lines of 16, centred.
+        ASSERT_EQ(layout.GetLineCount(), 2u);
+        EXPECT_EQ(std::u16string(layout.GetLineTexts().GetAt(0).GetView()), u"SCAN FOR ");
+        EXPECT_EQ(std::u16string(layout.GetLineTexts().GetAt(1).GetView()), u"DEVICE");
+        EXPECT_EQ(layout.GetLineRects()[0].x, (100.0f - 72.0f) / 2);
+        EXPECT_EQ(layout.GetLineRects()[0].y, (44.0f - 32.0f) / 2);
+        EXPECT_EQ(layout.GetLineRects()[1].x, (100.0f - 48.0f) / 2);
+        EXPECT_EQ(layout.GetLineRects()[1].y, (44.0f - 32.0f) / 2 + 16.0f);
+    }
+    EXPECT_EQ(GetMeasurementRenderer(), nullptr);
+}
+
+// Label text drawn with DejaVu through the drawing library, as the window
+// draws it: captions sit in the middle of their button, and a long text
+// wraps onto lines inside its label. The pictures are kept for a person to
+// look at.
+TEST(LookTextPixels, DejaVuCaptionsAreCentredAndLongTextsWrapInsideTheirBox)
+{
+    TestApplication app;
+    const RCPtr<LGDIRenderer> gdi(new LGDIRenderer);
+    SetMeasurementRendererSource([gdi] { return RCPtr<LMeasurementRenderer>(gdi.Get()); });
+    struct Case {
+        const char* name;
+        int width, height;
+        float align;
+        bool wrap;
+        float points;
+        std::int32_t style;
+        const char16_t* text;
+        std::uint32_t lines; // laid out, empty ones too
+        int bands;           // of ink
+    };
+    const Case cases[] = {
+        {"update-firmware", 200, 44, 0.5f, false, 11.0f, 1, u"UPDATE FIRMWARE", 1, 1},
+        {"scan-for-device", 200, 44, 0.5f, false, 11.0f, 1, u"SCAN FOR DEVICE", 1, 1},
+        {"exit", 200, 44, 0.5f, false, 11.0f, 1, u"EXIT", 1, 1},
+        {"no-device-found", 680, 90, 0.0f, true, 12.0f, 0,
+         u"No Vantor TORVEX device was found.\n\nTurn on and connect your Vantor TORVEX and click the \"SCAN FOR "
+         u"DEVICE\" button.",
+         3, 2},
+        {"downgrade-warning", 680, 80, 0.0f, true, 12.0f, 0,
+         u"WARNING: You are attempting to update the firmware to a version that is either lower or the same as what "
+         u"is currently on the device.",
+         2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LookTextBox box;
+        box.xFarRelative = 1.0f;
+        box.yFarRelative = 1.0f;
+        box.xAlignment = c.align;
+        box.yAlignment = c.align;
+        const RCPtr<LLook> look = LLook::Create(LookWithText(box, SolidPart(0xFFFFFFFF)), c.wrap);
+        look->SetSize(c.width, c.height);
+        look->SetFont(LFont::GetFont(u"DejaVu Sans", c.points, c.style));
+        look->SetText(c.text);
+
+        RCPtr<LRenderContextInfo> context;
+        ASSERT_EQ(0, gdi->InitRenderContextInfo({0, 0, c.width, c.height}, nullptr, true, context));
+        gdi->RenderStart(context);
+        RectList dirty;
+        dirty.Add({0, 0, c.width, c.height});
+        look->DrawLabelText(RCPtr<LRenderer>(gdi.Get()), dirty, {0.0, 0.0});
+        gdi->RenderFinish(context);
+        const Platform::Surface& surface =
+            *dynamic_cast<LGDIRenderContextInfo*>(context.Get())->GetFrontSurface()->GetSurface();
+        surface.WritePng((RendererTest::ArtifactFolder() / (std::string(c.name) + ".png")).c_str());
+
+        // The ink's extent, and its bands of rows (one per line of text).
+        int left = c.width, right = -1, top = c.height, bottom = -1, bands = 0;
+        bool previousRowInked = false;
+        for (int y = 0; y < c.height; ++y) {
+            bool inked = false;
+            for (int x = 0; x < c.width; ++x) {
+                if ((surface.GetPixel(x, y) >> 24) < 96)
+                    continue;
+                inked = true;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+            if (inked && !previousRowInked)
+                ++bands;
+            previousRowInked = inked;
+        }
+        ASSERT_GE(right, 0) << "no text drawn";
+        const int marginLeft = left, marginRight = c.width - 1 - right;
+        const int marginTop = top, marginBottom = c.height - 1 - bottom;
+        EXPECT_GT(marginRight, 0) << "text reaches the right edge: cut";
+        if (c.align == 0.5f) {
+            EXPECT_NEAR(marginLeft, marginRight, 4);
+            EXPECT_NEAR(marginTop, marginBottom, 4);
+        } else {
+            EXPECT_LE(marginLeft, 2);
+            EXPECT_LE(marginTop, 6);
+        }
+        EXPECT_EQ(look->GetTextLayout()->GetLineCount(), c.lines);
+        EXPECT_EQ(bands, c.bands);
+    }
+    SetMeasurementRendererSource(nullptr);
 }
 
 class PartTest : public LookTest {};

@@ -3,6 +3,7 @@
 // own X server, folders and ports, so ctest runs them side by side.
 
 #include "UpdaterWindowFixture.h"
+#include "Platform/Graphics/Surface.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,75 @@ TEST_F(UpdaterWindowTest, OpensItsFixedWindowAndClosesWithoutAnUpdate)
     const ProgramResult result = updater.Wait();
     EXPECT_EQ(result.exitCode, 0) << result.standardError;
     Shot("closed");
+}
+
+// The screen's texts as a person reads them, on the no-device screen: each
+// caption whole and in the middle of its button, the lines of a label one
+// under another, and the right-aligned version inside the window.
+TEST_F(UpdaterWindowTest, CaptionsSitInTheMiddleOfTheirButtonsAndLabelLinesStack)
+{
+    RunningProgram updater;
+    Start(updater, {"-DEBUG_CONSOLE"});
+    const std::uint64_t window = WaitForWindow();
+    ASSERT_NE(window, 0u) << ReadText(temp.Path("stderr.txt"));
+    EXPECT_TRUE(TestSupport::WaitUntil(
+        [&] { return ReadText(temp.Path("stderr.txt")).find("result 0 device 2 ") != std::string::npos; }, 30s,
+        [] { std::this_thread::sleep_for(50ms); }));
+    std::this_thread::sleep_for(300ms);
+    const std::string shot = Shot("no-device", window);
+    Close(updater, window);
+    EXPECT_EQ(updater.Wait().exitCode, 0);
+    const std::unique_ptr<Platform::Surface> picture = Platform::ReadPngFile(shot.c_str());
+    ASSERT_NE(picture, nullptr) << shot;
+    const auto luma = [&](int x, int y) {
+        const std::uint32_t p = picture->GetPixel(x, y);
+        return (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+    };
+    struct Ink {
+        int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1, bands = 0;
+    };
+    // Pixels darker or lighter than the threshold inside a rectangle.
+    const auto inkIn = [&](int x0, int y0, int width, int height, bool dark, std::uint32_t threshold) {
+        Ink ink;
+        bool previous = false;
+        for (int y = y0; y < y0 + height; ++y) {
+            bool row = false;
+            for (int x = x0; x < x0 + width; ++x) {
+                if (dark ? luma(x, y) >= threshold : luma(x, y) <= threshold)
+                    continue;
+                row = true;
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+            ink.bands += row && !previous ? 1 : 0;
+            previous = row;
+        }
+        return ink;
+    };
+    // The embedded description's buttons, 200 by 44 at the bottom right; the
+    // faces are light and the captions dark. A few pixels of the rounded
+    // border are left out.
+    for (const int buttonX : {300, 540}) {
+        SCOPED_TRACE(buttonX);
+        constexpr int kButtonY = 540, kInset = 6;
+        const Ink caption = inkIn(buttonX + kInset, kButtonY + kInset, 200 - 2 * kInset, 44 - 2 * kInset, true, 100);
+        ASSERT_GE(caption.right, 0) << "no caption";
+        EXPECT_NEAR(caption.left - buttonX, buttonX + 199 - caption.right, 4);
+        EXPECT_NEAR(caption.top - kButtonY, kButtonY + 43 - caption.bottom, 5);
+        EXPECT_EQ(caption.bands, 1);
+    }
+    // "No Vantor TORVEX device was found.", an empty line, then the request
+    // to connect it: two lines of light text one under another.
+    const Ink words = inkIn(60, 220, 680, 90, false, 150);
+    EXPECT_EQ(words.bands, 2);
+    EXPECT_NEAR(words.left, 60, 2);
+    // The updater's version, right-aligned in its label at the bottom right.
+    const Ink version = inkIn(440, 600, 340, 22, false, 120);
+    ASSERT_GE(version.right, 0) << "no version text";
+    EXPECT_GE(version.right, 770);
+    EXPECT_LT(version.right, 780);
 }
 
 TEST_F(UpdaterWindowTest, AltF4EndsTheProgramWhenNoUpdateRuns)
