@@ -1,6 +1,11 @@
+#include "KWFramework/Application/KeyCode.h"
+#include "KWFramework/Application/LKeyParam.h"
 #include "Support/ControlTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
 
 using namespace ControlTestSupport;
 
@@ -288,6 +293,40 @@ TEST_F(RootWindowTest, TitleFollowsTheRootControlsText)
     window.root->SetRootControl(top);
     top->SetText(u"Updater");
     EXPECT_EQ(Utf8(window.services.title), "Updater");
+}
+
+} // namespace
+
+namespace {
+
+// Keys posted from other threads wait for the idle pass, which gives them
+// to the focused control oldest first; a key its handler posts goes in the
+// same pass.
+TEST_F(RootWindowTest, PostedKeysReachTheFocusedControlAtTheIdlePassInOrder)
+{
+    const RCPtr<LControl> top = Make({Panel(u"focus", 0, 0, 0xFF111111)});
+    window.root->SetRootControl(top);
+    TestControl* focus = AsTest(top->GetChild(u"focus"));
+    ASSERT_TRUE(focus->HasFocus());
+
+    std::vector<std::thread> posters;
+    for (int i = 0; i < 4; ++i)
+        posters.emplace_back([&] { window.root->PostKey(LKeyParam::Create(KeyCode::FromCharacter(u'a', 0), true)); });
+    for (std::thread& poster : posters)
+        poster.join();
+    window.root->PostKey(nullptr);
+    EXPECT_EQ(window.root->GetQueuedKeyCount(), 4u);
+    EXPECT_TRUE(focus->events.empty()) << "nothing is dispatched before the idle pass";
+
+    window.root->ProcessIdle(true);
+    EXPECT_EQ(std::count(focus->events.begin(), focus->events.end(), "PreviewKey"), 4);
+    EXPECT_EQ(window.root->GetQueuedKeyCount(), 0u);
+
+    // Without a focused control a queued key is dropped, not kept.
+    window.root->SetRootControl(nullptr);
+    window.root->PostKey(LKeyParam::Create(KeyCode::FromCharacter(u'b', 0), true));
+    window.root->ProcessIdle(false);
+    EXPECT_EQ(window.root->GetQueuedKeyCount(), 0u);
 }
 
 } // namespace
