@@ -330,3 +330,30 @@ TEST_F(RootWindowTest, PostedKeysReachTheFocusedControlAtTheIdlePassInOrder)
 }
 
 } // namespace
+
+namespace {
+
+// A new skin's descriptor replaces the looks but keeps their weights: the
+// control goes on showing the look of its state, not nothing.
+TEST_F(RootWindowTest, ReappliedDescriptorKeepsTheLookWeights)
+{
+    for (const std::uint32_t selected : {0u, 1u}) {
+        SCOPED_TRACE(selected);
+        const RCPtr<LControl> top = Make({Panel(u"panel", 0, 0, 0xFF111111)});
+        window.root->SetRootControl(top);
+        const RCPtr<LControl> panel = top->GetChild(u"panel");
+        ASSERT_EQ(panel->SetDescriptor(Describe(
+                      {u"panel", FixedLayout(0, 0, 20, 20), {SolidLook(0xFF111111), SolidLook(0xFF222222)}})),
+                  0);
+        EXPECT_EQ(panel->GetActiveLookIndex(), 0);
+        panel->SelectLook(selected);
+        EXPECT_EQ(panel->SetDescriptor(Describe(
+                      {u"panel", FixedLayout(0, 0, 20, 20), {SolidLook(0xFF333333), SolidLook(0xFF444444)}})),
+                  0);
+        EXPECT_EQ(panel->GetActiveLookIndex(), static_cast<std::int32_t>(selected));
+        EXPECT_EQ(panel->GetLookWeight(selected), 1.0f);
+        window.root->SetRootControl(nullptr);
+    }
+}
+
+} // namespace
