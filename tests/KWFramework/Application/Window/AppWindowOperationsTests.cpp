@@ -436,3 +436,54 @@ TEST_F(AppWindowOperations, PointerAndKeysAsTheApplicationSeesThem)
 }
 
 } // namespace
+
+#include "KWFramework/Application/StartupValues.h"
+#include "KWFramework/Application/Version.h"
+#include "Platform/System/KeyValueStore.h"
+#include "Platform/Window/WindowPlacement.h"
+
+namespace {
+
+// A window saved maximised opens maximised; one saved minimised opens
+// normal. Only a window that can be resized is maximised. Without a window
+// manager the size stays as it was: the window's state is what is checked.
+TEST_F(AppWindowOperations, TheSavedShowStateIsRestored)
+{
+    struct Case {
+        std::int32_t showCommand;
+        Platform::ShowState expected;
+    };
+    RCPtrArray<LAppSkin> skins;
+    RCPtrArray<LControlDescriptor> controls;
+    controls.Add(Describe({u"mainControl", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF000000 | kFirstSkinColour)}}));
+    RCPtr<LFontDescriptor> font;
+    LFontDescriptor::Create(font);
+    skins.Add(MakeAppSkin(AppSkinName(WideString(u"Sizable")), font, nullptr, controls));
+    factory->SetApplicationDescriptor(MakeApplicationDescriptor(WideString(u"App"), skins));
+    ASSERT_EQ(app->SetSkin(0), S_OK);
+    const Version version;
+    const std::string profile = Platform::KeyValueStore::ProfileFilePath(
+        Utf8(version.GetCompanyName()), Utf8(version.GetProductName()));
+    std::filesystem::create_directories(std::filesystem::path(profile).parent_path());
+    for (const Case& c : {Case{Platform::WindowPlacement::kShowMaximized, Platform::ShowState::Maximized},
+                          Case{Platform::WindowPlacement::kShowMinimized, Platform::ShowState::Normal}}) {
+        SCOPED_TRACE(c.showCommand);
+        Platform::WindowPlacement placement;
+        placement.showCommand = c.showCommand;
+        placement.SetNormalRect({100, 80, 320, 200});
+        Platform::KeyValueStore store(profile);
+        store.Load();
+        store.Set(Utf8(WideString(GetWindowClassName())), "WP", placement.ToBytes());
+        ASSERT_EQ(store.Save(), 0);
+        OpenMainWindow();
+        OSWindow* window = OSWindow::FromRootWindow(MainRoot().Get());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->GetNative().IsResizable());
+        EXPECT_EQ(window->GetNative().GetShowState(), c.expected);
+        Screenshot("TheSavedShowStateIsRestored", "show-" + std::to_string(c.showCommand), 0, Pumper());
+        Platform::EventLoop::SetIdleHandler({});
+        app->CloseMainWindow();
+    }
+}
+
+} // namespace
