@@ -487,3 +487,44 @@ TEST_F(AppWindowOperations, TheSavedShowStateIsRestored)
 }
 
 } // namespace
+
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+// While the main window exists a message box is kept above the active
+// root window: the desktop sees it as that window's transient. A helper
+// process finds the box, notes its owner and answers it with Return.
+TEST_F(AppWindowOperations, AMessageBoxIsOwnedByTheActiveWindow)
+{
+    OpenMainWindow();
+    const std::string noted = sFolder + "/transient-for.txt";
+    const std::string script =
+        "for i in $(seq 100); do box=$(xwininfo -root -tree | awk '/\"Owner check\"/ {print $1; exit}'); "
+        "[ -n \"$box\" ] && break; sleep 0.1; done; [ -n \"$box\" ] || exit 1; "
+        "xprop -id \"$box\" WM_TRANSIENT_FOR > \"$1\"; xdotool windowfocus --sync \"$box\"; xdotool key Return";
+    std::vector<std::string> arguments{"sh", "-c", script, "answerer", noted};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t answerer = 0;
+    ASSERT_EQ(::posix_spawnp(&answerer, "sh", nullptr, nullptr, argv.data(), environ), 0);
+    const std::int32_t result = app->ShowMessageBox(u"Is this box above its window?", u"Owner check", 0x4);
+    int status = 0;
+    ::waitpid(answerer, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no box appeared";
+    EXPECT_EQ(result, 6) << "Return takes the default button, Yes";
+    std::ifstream file(noted);
+    const std::string transientFor((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // xprop names the window in hexadecimal.
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%llx", std::stoull(Id(MainRoot())));
+    EXPECT_NE(transientFor.find(hex), std::string::npos) << transientFor << " (owner " << hex << ")";
+}
+
+} // namespace
