@@ -334,16 +334,18 @@ TEST_F(AppWindowOperations, SetSkinOverTwoWindowsSkipsOneRemovedDuringThePass)
     OpenMainWindow();
     const std::string shotBefore = Screenshot("SetSkinOverTwoWindows", "first-skin", GetRootWindows().front()->GetServices()->GetWindowHandle(), Pumper());
     EXPECT_EQ(TestSupport::PixelOf(shotBefore, 20, 20), kFirstSkinColour);
-    RCPtr<LRootWindow> secondary;
-    app->CreateRootWindowForControl(secondary, u"dialog", kFrameNone);
-    ASSERT_TRUE(secondary);
-    // Asked to end: the first idle pass inside SetSkin deletes it.
-    secondary->EndModal(0);
+    {
+        RCPtr<LRootWindow> secondary;
+        app->CreateRootWindowForControl(secondary, u"dialog", kFrameNone);
+        ASSERT_TRUE(secondary);
+        // Asked to end: the first idle pass inside SetSkin deletes it, and
+        // with it the last reference to its root window.
+        secondary->EndModal(0);
+    }
     ASSERT_EQ(GetRootWindows().size(), 2u);
 
     EXPECT_EQ(app->SetSkin(1), S_OK);
     EXPECT_EQ(GetRootWindows().size(), 1u);
-    EXPECT_FALSE(secondary->GetRootControl());
     const RCPtr<LControl> main = MainRoot()->GetRootControl();
     EXPECT_EQ(main->GetDescriptor(), factory->FindControlDescriptor(u"mainControl"));
     EXPECT_EQ(factory->GetCurrentSkinIndex(), 1);
