@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/Application/AppCursors.h"
+#include "KWFramework/Application/AppIcon.h"
 #include "KWFramework/Application/ApplicationFolder.h"
 #include "KWFramework/Application/ApplicationWindowServices.h"
 #include "KWFramework/Application/OSWindow.h"
@@ -10,6 +11,9 @@
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/Controls/LStatusBar.h"
+#include "KWFramework/Renderer/RendererServices.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "Platform/System/KeyValueStore.h"
 #include "Platform/Window/EventLoop.h"
@@ -26,11 +30,14 @@
 #include "Platform/System/Clock.h"
 #include "Platform/Window/MessageBox.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace KW {
 
@@ -69,10 +76,7 @@ public:
         if (const RCPtr<LLayoutDescriptor>& layout = descriptor->GetLayout()) {
             rect.width = std::max(1, static_cast<int>(layout->x.size.absOffset));
             rect.height = std::max(1, static_cast<int>(layout->y.size.absOffset));
-            const bool minZero = layout->x.minSize.absOffset == 0 && layout->x.minSize.relOffset == 0 &&
-                                 layout->y.minSize.absOffset == 0 && layout->y.minSize.relOffset == 0;
-            const bool equal = layout->x.minSize == layout->x.maxSize && layout->y.minSize == layout->y.maxSize;
-            fixed = !minZero && equal;
+            fixed = !IsResizableLayout(*layout);
         }
         OSWindow::Style style;
         style.resizable = !fixed;
@@ -96,7 +100,15 @@ public:
         mMainWindow = OSWindow::Create(GetCompanyName(), rect, style, reason);
         if (mMainWindow == nullptr)
             return OnNoWindow(reason);
-        return mMainWindow->Initialize(rendererKind);
+        SetAppIcon(*mMainWindow);
+        const KWRESULT initialized = mMainWindow->Initialize(rendererKind);
+        if (Succeeded(initialized) && !mMeasurementSourceInstalled) {
+            // Text is measured with the first root window's renderer from now on.
+            SetMeasurementRendererSource(
+                [] { return gFrameworkApp != nullptr ? gFrameworkApp->GetMeasurementRenderer() : nullptr; });
+            mMeasurementSourceInstalled = true;
+        }
+        return initialized;
     }
 
     // No window can be made: the reason goes to standard error and the
@@ -128,6 +140,8 @@ public:
         if (!placement)
             return;
         mPlacementScreen = Platform::VideoSystem::GetVirtualScreen();
+        // A window saved minimised comes back normal.
+        mRestoreMaximized = placement->showCommand == Platform::WindowPlacement::kShowMaximized;
         const Platform::ScreenRect frame = placement->NormalRect();
         rect = {frame.x, frame.y, std::max(1, frame.width), std::max(1, frame.height)};
     }
@@ -172,7 +186,128 @@ public:
             return;
         FitMainWindow();
         mMainWindow->Show(true);
+        if (mRestoreMaximized && mMainWindow->GetNative().IsResizable())
+            mMainWindow->GetNative().Maximize();
         mMainWindow->RedrawWindow();
+    }
+
+    // --- Secondary windows -----------------------------------------------------------
+
+    void CreateRootWindow(RCPtr<LRootWindow>& rootWindow, const RCPtr<LControlDescriptor>& descriptor,
+                          std::uint32_t frameFlags) override
+    {
+        rootWindow = nullptr;
+        if (!descriptor)
+            KW_THROW_NULL_POINTER("Control descriptor is null",
+                                  "KW::LApplicationBase<class LApplication>::CreateRootWindow");
+        const RCPtr<LLayoutDescriptor>& layout = descriptor->GetLayout();
+        const bool resizable = (frameFlags & kFrameResizable) != 0 && layout && IsResizableLayout(*layout);
+        OSWindow* parent = ReferenceWindow();
+        if (parent == nullptr)
+            return;
+        WideString title;
+        if (const RCPtr<LStringTable>& table = descriptor->GetStringTable())
+            table->GetString(u"LABEL", title);
+        RectT<int> rect{Platform::WindowCreateParams::kCentred, Platform::WindowCreateParams::kCentred, 320, 240};
+        if (layout)
+            ComputeRootWindowRect(*layout, rect);
+        OSWindow::Style style;
+        style.resizable = resizable;
+        style.owner = resizable ? nullptr : parent;
+        OSWindow* window = MakeSecondaryWindow(title, rect, style, *parent);
+        if (window == nullptr)
+            return;
+        const RCPtr<LRootWindow> created = window->GetRootWindow();
+        RCPtr<LControl> control;
+        if (mControlFactoryRCPtr)
+            mControlFactoryRCPtr->CreateRootControl(control, descriptor, created);
+        if (!control) {
+            // The window goes at the next idle pass.
+            created->EndModal(0);
+            return;
+        }
+        if (layout && (layout->x.minSize.named || layout->x.maxSize.named || layout->y.minSize.named ||
+                       layout->y.maxSize.named)) {
+            created->ApplyQueuedLayouts(static_cast<std::int32_t>(created->GetPendingLayoutCount()));
+            const RectT<int> client = created->GetScreenClientRect();
+            const RectT<double>& bounds = control->GetBounds();
+            created->SetWindowRect({client.x, client.y, static_cast<int>(std::lround(bounds.width)),
+                                    static_cast<int>(std::lround(bounds.height))});
+        }
+        created->SetRootControl(control);
+        KeepInsideVirtualScreen(*window);
+        rootWindow = created;
+    }
+
+    // A window for a control that exists: its text as the title, its bounds
+    // taken from the active (else the first) root window's client area. Kept
+    // above that window unless ownerless; an ownerless window gets a sizing
+    // border unless the control's layout is of fixed size. The new root
+    // window's index, or E_FAIL (no root window, or no window made).
+    KWRESULT CreateRootWindow(const RCPtr<LControl>& control, std::uint32_t frameFlags)
+    {
+        if (!control)
+            return E_INVALIDARG;
+        OSWindow* reference = ReferenceWindow();
+        if (reference == nullptr)
+            return E_FAIL;
+        const bool ownerless = (frameFlags & kFrameOwnerless) != 0;
+        const RCPtr<LControlDescriptor>& descriptor = control->GetDescriptor();
+        const RCPtr<LLayoutDescriptor> layout = descriptor ? descriptor->GetLayout() : nullptr;
+        const RectT<int> client = reference->GetRootWindow()->GetScreenClientRect();
+        const RectT<double>& bounds = control->GetBounds();
+        const RectT<int> rect{client.x + static_cast<int>(std::lround(bounds.x)),
+                              client.y + static_cast<int>(std::lround(bounds.y)),
+                              std::max(1, static_cast<int>(std::lround(bounds.width))),
+                              std::max(1, static_cast<int>(std::lround(bounds.height)))};
+        OSWindow::Style style;
+        style.resizable = ownerless && (!layout || IsResizableLayout(*layout));
+        style.owner = ownerless ? nullptr : reference;
+        OSWindow* window = MakeSecondaryWindow(control->GetText(), rect, style, *reference);
+        if (window == nullptr)
+            return E_FAIL;
+        KeepInsideVirtualScreen(*window);
+        const std::vector<LRootWindow*>& windows = GetRootWindows();
+        const auto index = std::find(windows.begin(), windows.end(), window->GetRootWindow().Get()) - windows.begin();
+        window->GetRootWindow()->SetRootControl(control);
+        return static_cast<KWRESULT>(index);
+    }
+
+    // Runs the control in a window modal over the active (else the first)
+    // root window; the result its loop ends with (the window's EndModal
+    // result, 0 for its close box), or E_FAIL when no window was made.
+    virtual KWRESULT RunModalWindow(const RCPtr<LControl>& control, bool systemMenu)
+    {
+        const KWRESULT index = CreateRootWindow(control, systemMenu ? kFrameSystemMenu : kFrameNone);
+        if (Failed(index))
+            return E_FAIL;
+        const RCPtr<LRootWindow> modal(GetRootWindows()[static_cast<std::size_t>(index)]);
+        RCPtr<LRootWindow> owner = GetActiveRootWindow();
+        if (!owner || owner == modal)
+            owner = modal->GetParentRootWindow();
+        if (owner)
+            owner->SetModalChild(modal);
+        IWindowOSServices* services = modal->GetServices();
+        const KWRESULT result = services != nullptr ? services->RunModalLoop() : E_FAIL;
+        if (owner)
+            owner->SetModalChild(nullptr);
+        return result;
+    }
+
+    // A window of its own for the control, not kept above any other; the
+    // new root window's index or E_FAIL.
+    virtual KWRESULT CreateChildRootWindow(const RCPtr<LControl>& control, std::uint32_t frameFlags)
+    {
+        return CreateRootWindow(control, frameFlags | kFrameOwnerless);
+    }
+
+    // The named top-level control of the current skin, made without a window.
+    virtual RCPtr<LControl>& CreateTopLevelControl(RCPtr<LControl>& control, const WideString& controlName)
+    {
+        control = nullptr;
+        if (mControlFactoryRCPtr)
+            mControlFactoryRCPtr->CreateTopLevelControl(control, controlName, nullptr);
+        return control;
     }
 
     // A second instance's command line: ignored, but the main window comes
@@ -226,9 +361,26 @@ public:
             Platform::EventLoop::RequestQuit();
     }
 
-    CursorHandle LoadCursor(const WideString& name) { return LoadAppCursor(name); }
+    CursorHandle LoadCursor(const WideString& name) override { return LoadAppCursor(name); }
 
-    RectT<int> GetVirtualScreenRect()
+    // The child "statusBar" of the main root control, when it is a status bar.
+    RCPtr<LStatusBar> GetStatusBar() override
+    {
+        const std::vector<LRootWindow*>& windows = GetRootWindows();
+        if (windows.empty() || !windows.front()->GetRootControl())
+            return nullptr;
+        const RCPtr<LControl>& child = windows.front()->GetRootControl()->GetChild(u"statusBar");
+        return RCPtr<LStatusBar>(dynamic_cast<LStatusBar*>(child.Get()));
+    }
+
+    std::int32_t ShowCursor(bool show) override { return Platform::VideoSystem::ShowCursor(show); }
+
+    KWRESULT SetCursorPos(std::int32_t x, std::int32_t y) override
+    {
+        return Platform::VideoSystem::WarpMouse(x, y) ? S_OK : E_FAIL;
+    }
+
+    RectT<int> GetVirtualScreenRect() override
     {
         const Platform::ScreenRect r = Platform::VideoSystem::GetVirtualScreen();
         return {r.x, r.y, r.width, r.height};
@@ -240,7 +392,7 @@ public:
         return {r.x, r.y, r.width, r.height};
     }
 
-    KWRESULT GetKeyState(std::int32_t virtualKey, bool& down, bool& toggled)
+    KWRESULT GetKeyState(std::int32_t virtualKey, bool& down, bool& toggled) override
     {
         down = Platform::VideoSystem::IsKeyDown(virtualKey);
         toggled = Platform::VideoSystem::IsKeyToggled(virtualKey);
@@ -292,9 +444,19 @@ public:
         return S_OK;
     }
 
+    // Over the active root window (else the first) while the main window
+    // exists; without an owner otherwise.
     std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t style) override
     {
-        return Platform::MessageBox::Show(text.ToNarrow().GetText(), caption.ToNarrow().GetText(), style);
+        const Platform::NativeWindow* owner = nullptr;
+        if (mMainWindow != nullptr) {
+            RCPtr<LRootWindow> root = GetActiveRootWindow();
+            if (!root && !GetRootWindows().empty())
+                root = RCPtr<LRootWindow>(GetRootWindows().front());
+            if (OSWindow* window = root ? OSWindow::FromRootWindow(root.Get()) : nullptr)
+                owner = &window->GetNative();
+        }
+        return Platform::MessageBox::Show(text.ToNarrow().GetText(), caption.ToNarrow().GetText(), style, owner);
     }
 
     RCPtr<LIniFileManager> GetSettings() override { return mSettingsRCPtr; }
@@ -343,6 +505,8 @@ protected:
     ~LApplicationBase() override
     {
         CloseMainWindow();
+        if (mMeasurementSourceInstalled)
+            SetMeasurementRendererSource(nullptr);
         if (&GetApplicationServices() == mWindowServices.get())
             SetApplicationServices(nullptr);
         if (mSettingsRCPtr)
@@ -367,8 +531,68 @@ protected:
     bool mStopPosted = false;
     Platform::ScreenRect mPlacementScreen;
     std::unique_ptr<ApplicationWindowServices> mWindowServices;
+    bool mRestoreMaximized = false;
+    bool mMeasurementSourceInstalled = false;
 
 private:
+    static void SetAppIcon(OSWindow& window)
+    {
+        window.GetNative().SetIcon(GetAppIconPixels().data(), kAppIconSize, kAppIconSize);
+    }
+
+    // The window secondary windows are made from: the active root window's,
+    // else the first root window's; null without any.
+    OSWindow* ReferenceWindow() const
+    {
+        RCPtr<LRootWindow> root = GetActiveRootWindow();
+        if (!root && !GetRootWindows().empty())
+            root = RCPtr<LRootWindow>(GetRootWindows().front());
+        return root ? OSWindow::FromRootWindow(root.Get()) : nullptr;
+    }
+
+    // A hidden window with the icon that shares the reference window's
+    // renderer; null, with nothing left behind, when it could not be made or
+    // its root window did not join the application's list.
+    static OSWindow* MakeSecondaryWindow(const WideString& title, const RectT<int>& rect, const OSWindow::Style& style,
+                                         OSWindow& reference)
+    {
+        std::string error;
+        OSWindow* window = OSWindow::Create(title, rect, style, error);
+        if (window == nullptr)
+            return nullptr;
+        SetAppIcon(*window);
+        const std::size_t before = GetRootWindows().size();
+        if (Failed(window->AttachRenderer(reference.GetRenderer())) || GetRootWindows().size() != before + 1) {
+            window->Destroy();
+            return nullptr;
+        }
+        return window;
+    }
+
+    // Moves the window, without changing its size, so that it starts inside
+    // the virtual screen and, where it fits, ends inside it too.
+    static void KeepInsideVirtualScreen(OSWindow& window)
+    {
+        Platform::NativeWindow& native = window.GetNative();
+        const Platform::ScreenRect screen = Platform::VideoSystem::GetVirtualScreen();
+        const Platform::ScreenRect client = native.GetClientRect();
+        std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+        native.GetBorders(left, top, right, bottom);
+        Platform::ScreenRect frame{client.x - left, client.y - top, client.width + left + right,
+                                   client.height + top + bottom};
+        const Platform::ScreenRect before = frame;
+        if (frame.x < screen.x)
+            frame.x = screen.x;
+        if (frame.y < screen.y)
+            frame.y = screen.y;
+        if (frame.x + frame.width > screen.x + screen.width)
+            frame.x = screen.x + screen.width - frame.width;
+        if (frame.y + frame.height > screen.y + screen.height)
+            frame.y = screen.y + screen.height - frame.height;
+        if (!(frame == before))
+            native.SetClientRect({frame.x + left, frame.y + top, client.width, client.height});
+    }
+
     static std::string ToUtf8(const WideString& text)
     {
         return Platform::Utf16ToUtf8(std::u16string_view(text.GetText()));

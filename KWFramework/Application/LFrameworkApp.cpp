@@ -2,6 +2,10 @@
 
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Application/OSWindow.h"
+#include "KWFramework/Application/ShellServices.h"
+#include "KWFramework/Controls/LStatusBar.h"
+#include "KWFramework/Renderer/LFont.h"
+#include "KWFramework/Renderer/LRenderer.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/ControlBase/LStringTable.h"
@@ -76,6 +80,8 @@ LFrameworkApp::~LFrameworkApp()
     LNotification::SetPoolingEnabled(false);
     if (gFrameworkApp == this)
         gFrameworkApp = nullptr;
+    mBuiltInControlClassNames = StringArray();
+    mDefaultFontRCPtr = nullptr;
     mClipboardRCPtr = nullptr;
     mGlobalHotKeyManagerRCPtr = nullptr;
     mStringTableRCPtr = nullptr;
@@ -139,13 +145,93 @@ KWRESULT LFrameworkApp::SetSkin(std::int32_t skinIndex)
         KW_THROW_FAILED_RESULT(font, "KW::LFrameworkApp::SetSkin");
     if (mControlFactoryRCPtr) {
         mControlFactoryRCPtr->SetCurrentSkinIndex(skinIndex);
-        // The skin's font overrides the system's where it gives one; the
-        // font object itself comes with the renderer.
         mControlFactoryRCPtr->GetSkinFont(family, points, style);
+    }
+    mDefaultFontRCPtr = LFont::GetFont(family, points, style);
+    // Each window is re-skinned under a busy scope, whose idle pass may end
+    // a modal window: the pass holds the windows it started with and skips
+    // those that have gone.
+    const std::vector<RCPtr<LRootWindow>> windows = HeldRootWindows();
+    for (const RCPtr<LRootWindow>& window : windows) {
+        if (!IsStillListed(window.Get()))
+            continue;
+        BusyScope busy(u"Loading Skin...");
+        if (!IsStillListed(window.Get()))
+            continue;
+        IWindowOSServices* services = window->GetServices();
+        const bool wasActive = services != nullptr && services->IsActive();
+        if (wasActive)
+            window->KillFocus();
+        if (const RCPtr<LControl> root = window->GetRootControl(); root && mControlFactoryRCPtr)
+            mControlFactoryRCPtr->ApplySkinDescriptor(root);
+        window->SyncWindowRect();
+        if (wasActive)
+            window->RestoreFocus();
     }
     if (const std::int32_t handle = LoadSettings(1); handle != 0)
         GetSettings()->SetInt(handle, u"CurrentSkinIndex", skinIndex);
     return S_OK;
+}
+
+RCPtr<LStatusBar> LFrameworkApp::GetStatusBar()
+{
+    return nullptr;
+}
+
+RCPtr<LMeasurementRenderer> LFrameworkApp::GetMeasurementRenderer()
+{
+    const std::vector<LRootWindow*>& windows = GetRootWindows();
+    if (windows.empty() || !windows.front()->GetRenderer())
+        return nullptr;
+    return RCPtr<LMeasurementRenderer>(windows.front()->GetRenderer().Get());
+}
+
+void LFrameworkApp::CreateRootWindow(RCPtr<LRootWindow>& rootWindow, const RCPtr<LControlDescriptor>& descriptor,
+                                     std::uint32_t)
+{
+    rootWindow = nullptr;
+    if (!descriptor)
+        KW_THROW_NULL_POINTER("Control descriptor is null", "KW::LFrameworkApp::CreateRootWindow");
+}
+
+void LFrameworkApp::CreateRootWindowForControlInSkin(RCPtr<LRootWindow>& rootWindow, const WideString& controlName,
+                                                     const LAppSkin* skin, std::uint32_t frameFlags)
+{
+    const RCPtr<LControlDescriptor> descriptor =
+        mControlFactoryRCPtr ? mControlFactoryRCPtr->FindControlDescriptor(controlName, skin) : nullptr;
+    CreateRootWindow(rootWindow, descriptor, frameFlags);
+}
+
+void LFrameworkApp::CreateRootWindowForControl(RCPtr<LRootWindow>& rootWindow, const WideString& controlName,
+                                               std::uint32_t frameFlags)
+{
+    CreateRootWindowForControlInSkin(rootWindow, controlName, nullptr, frameFlags);
+}
+
+PointT<int> LFrameworkApp::GetCursorPos()
+{
+    if (const RCPtr<LRootWindow> active = GetActiveRootWindow()) {
+        PointT<int> screen{0, 0};
+        if (IWindowOSServices* services = active->GetServices())
+            services->ClientToScreen(screen, active->GetMousePosition());
+        return screen;
+    }
+    return GetApplicationServices().GetCursorPos();
+}
+
+std::int32_t LFrameworkApp::GetMouseButtonState()
+{
+    if (const RCPtr<LRootWindow> active = GetActiveRootWindow())
+        return active->GetMouseButtonState();
+    std::int32_t buttons = 0;
+    const std::pair<std::int32_t, std::int32_t> keys[] = {{0x01, 1}, {0x04, 2}, {0x02, 4}};
+    for (const auto& [virtualKey, bit] : keys) {
+        bool down = false;
+        bool toggled = false;
+        if (Succeeded(GetKeyState(virtualKey, down, toggled)) && down)
+            buttons |= bit;
+    }
+    return buttons;
 }
 
 bool LFrameworkApp::OnIdle(bool firstPass)
@@ -239,15 +325,25 @@ RCPtr<LRootWindow> LFrameworkApp::GetActiveRootWindow() const
     return nullptr;
 }
 
-KWRESULT LFrameworkApp::SetStatusText(const WideString&, bool)
+KWRESULT LFrameworkApp::SetStatusText(const WideString& text, bool immediate)
 {
-    // No status bar control exists yet.
-    return E_FAIL;
+    if (GetRootWindows().empty())
+        return E_FAIL;
+    const RCPtr<LStatusBar> bar = GetStatusBar();
+    if (!bar)
+        return E_FAIL;
+    return immediate ? bar->SetStatusText(text) : bar->PostStatusText(text);
 }
 
-KWRESULT LFrameworkApp::RestoreStatusText(bool)
+KWRESULT LFrameworkApp::RestoreStatusText(bool immediate)
 {
-    return E_FAIL;
+    if (GetRootWindows().empty())
+        return E_FAIL;
+    const RCPtr<LStatusBar> bar = GetStatusBar();
+    if (!bar)
+        return E_FAIL;
+    const WideString text = bar->GetDefaultStatusText();
+    return immediate ? bar->SetStatusText(text) : bar->PostStatusText(text);
 }
 
 std::int32_t LFrameworkApp::DiscardObject(RCPtr<LRefCountedObject>& object, std::int32_t, std::int32_t)

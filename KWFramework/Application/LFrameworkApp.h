@@ -2,6 +2,7 @@
 
 #include "KWFramework/Application/LClipboard.h"
 #include "KWFramework/Application/LGlobalHotKeyManager.h"
+#include "KWFramework/ControlBase/IWindowOSServices.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LStringTable.h"
@@ -9,6 +10,8 @@
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
 #include "KWFramework/Utilities/Storage/LRCPtrArray.h"
+#include "KWFramework/Utilities/Storage/PointT.h"
+#include "KWFramework/Utilities/Storage/RectT.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 
@@ -19,8 +22,25 @@
 
 namespace KW {
 
+class LAppSkin;
+class LFont;
 class LFrameworkApp;
+class LMeasurementRenderer;
 class LRootWindow;
+class LStatusBar;
+
+// What a secondary window's frame offers. Resizable gives the sizing border
+// (where the layout allows it); the window manager decides which of the
+// system menu and the boxes it shows. Ownerless makes a window that is not
+// kept above the window it was made from.
+enum WindowFrameFlags : std::uint32_t {
+    kFrameNone = 0,
+    kFrameResizable = 0x1,
+    kFrameSystemMenu = 0x2,
+    kFrameMinimizeBox = 0x4,
+    kFrameMaximizeBox = 0x8,
+    kFrameOwnerless = 0x10,
+};
 
 // The one application object, set by its constructor and cleared by its
 // destructor; services and controls reach the application through it.
@@ -64,12 +84,28 @@ public:
     // (1 bold, 2 italic, 4 underline, 8 strike-out).
     virtual KWRESULT GetSystemFont(WideString& faceName, float& points, std::int32_t& style) = 0;
     virtual WideString GetFolderPath(std::int32_t folderId) = 0;
+    // The cursor for a cursor name ("UI_CURSOR_WAIT", ...); the arrow for an
+    // unknown name, none for the names that have no cursor.
+    virtual CursorHandle LoadCursor(const WideString& name) = 0;
+    // The child "statusBar" of the main root control; null when there is none.
+    virtual RCPtr<LStatusBar> GetStatusBar();
+    // All screens together, in screen coordinates.
+    virtual RectT<int> GetVirtualScreenRect() = 0;
+    // What text is measured with: the first root window's renderer; null
+    // while there is no root window.
+    virtual RCPtr<LMeasurementRenderer> GetMeasurementRenderer();
 
     // The stored "CurrentSkinIndex" of the user's settings, the current
     // skin's index when none is stored.
     virtual std::int32_t GetCurrentSkinIndex();
-    // Makes the skin current and stores its index in the user's settings.
+    // Makes the skin current, gives every root window's root control the
+    // new skin's descriptor of its name (under the busy text "Loading
+    // Skin...") and stores the index in the user's settings. The windows are
+    // taken as they are when the pass starts; one that goes away meanwhile
+    // is skipped.
     virtual KWRESULT SetSkin(std::int32_t skinIndex);
+    // The skin's font (else the system font) as set by the last SetSkin.
+    const RCPtr<LFont>& GetDefaultFont() const { return mDefaultFontRCPtr; }
 
     // Seconds since the application object was made.
     virtual double GetElapsedSeconds() = 0;
@@ -77,6 +113,9 @@ public:
     virtual std::uint32_t GetTimeMs() = 0;
     // Year, month, day of week, day, hour, minute, second, milliseconds.
     virtual KWRESULT GetLocalTime(std::int32_t fields[8]) = 0;
+    // Whether a virtual key (1 left, 2 right, 4 middle button; 16 Shift, 17
+    // Ctrl, 18 Alt; 0x14 Caps Lock ...) is down, and whether it is toggled on.
+    virtual KWRESULT GetKeyState(std::int32_t virtualKey, bool& down, bool& toggled) = 0;
     // A message box with the system's styles; the pressed button's result.
     virtual std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t style) = 0;
 
@@ -85,6 +124,33 @@ public:
     // The handle of a settings file: 0 the application's, 1 the user's; 0
     // for another kind or a file that cannot be opened.
     virtual std::int32_t LoadSettings(std::int32_t kind) = 0;
+
+    // --- Secondary windows -------------------------------------------------------------
+    // A window whose root control is made from the descriptor, kept above the
+    // active (else the first) root window unless it is resizable; hidden
+    // until it runs modally or is shown. Null when no root window exists or
+    // the control cannot be made. A null descriptor raises the runtime error
+    // "Null Pointer : Control descriptor is null".
+    virtual void CreateRootWindow(RCPtr<LRootWindow>& rootWindow, const RCPtr<LControlDescriptor>& descriptor,
+                                  std::uint32_t frameFlags);
+    // The same for the named top-level control of a skin (of the current
+    // skin); a name without a descriptor raises that runtime error.
+    void CreateRootWindowForControlInSkin(RCPtr<LRootWindow>& rootWindow, const WideString& controlName,
+                                          const LAppSkin* skin, std::uint32_t frameFlags);
+    void CreateRootWindowForControl(RCPtr<LRootWindow>& rootWindow, const WideString& controlName,
+                                    std::uint32_t frameFlags);
+
+    // --- Pointer ---------------------------------------------------------------------
+    // Shows or hides the pointer; the display counter (shown while >= 0).
+    virtual std::int32_t ShowCursor(bool show) = 0;
+    // Moves the pointer to a screen point; E_FAIL when the desktop refuses.
+    virtual KWRESULT SetCursorPos(std::int32_t x, std::int32_t y) = 0;
+    // The pointer on the screen: the active root window's last pointer
+    // position, else the desktop's.
+    virtual PointT<int> GetCursorPos();
+    // The buttons held (1 left, 2 middle, 4 right): the active root
+    // window's, else from the key states.
+    virtual std::int32_t GetMouseButtonState();
 
     // One idle pass: delivers every queued notification on this thread.
     // True when more work is waiting.
@@ -152,6 +218,7 @@ protected:
     bool mExiting = false;
     RCPtr<LGlobalHotKeyManager> mGlobalHotKeyManagerRCPtr;
     RCPtr<LClipboard> mClipboardRCPtr;
+    RCPtr<LFont> mDefaultFontRCPtr;
     StringArray mBuiltInControlClassNames;
     SecondInstanceSource mSecondInstanceSource;
     std::function<void()> mSecondInstanceRaised;

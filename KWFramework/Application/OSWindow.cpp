@@ -96,9 +96,12 @@ OSWindow::~OSWindow()
     auto& windows = Windows();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
     if (mRootWindowRCPtr) {
-        // The root window forgets these services and lets its tree go.
+        // The root window leaves the application's list with its native
+        // window, even while others still hold it, forgets these services and
+        // lets its tree go.
         const RCPtr<LRootWindow> root = mRootWindowRCPtr;
         mRootWindowRCPtr = nullptr;
+        RemoveRootWindow(root.Get());
         root->SetRootControl(nullptr);
         root->ReleaseInternalReferences();
     }

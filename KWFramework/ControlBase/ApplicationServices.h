@@ -63,9 +63,10 @@ IApplicationServices& GetApplicationServices();
 void SetApplicationServices(IApplicationServices* services);
 
 // The application's root windows, in the order they were made; the first is
-// the main root window. Each root window is listed for its whole life. The
-// first listed window's renderer is the default measurement renderer of
-// fonts and text layout (RendererServices.h).
+// the main root window. A root window is listed from its construction until
+// its native window goes (or, without one, until it is destroyed).
+// The first listed window's renderer is the default measurement renderer
+// of fonts and text layout (RendererServices.h).
 const std::vector<LRootWindow*>& GetRootWindows();
 void AddRootWindow(LRootWindow* rootWindow);
 void RemoveRootWindow(LRootWindow* rootWindow);

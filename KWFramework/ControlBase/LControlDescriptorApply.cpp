@@ -128,8 +128,9 @@ KWRESULT LControl::SetDescriptor(const RCPtr<LControlDescriptor>& descriptor)
     mXOverflow = font && font->GetXOverflow() >= 0 ? font->GetXOverflow() : 0;
     mYOverflow = font && font->GetYOverflow() >= 0 ? font->GetYOverflow() : 0;
     mFontInheritsFromParent = descriptor && descriptor->GetFontInheritsFromParent();
+    // The weights stay: a re-applied descriptor shows its looks in the state
+    // the old ones were in (AddLook extends the weights only when short).
     mLooks.clear();
-    mLookWeights.clear();
     if (descriptor && descriptor->GetSkin() && descriptor->GetSkin()->GetLooks()) {
         const LookDescriptorList& looks = *descriptor->GetSkin()->GetLooks();
         for (std::uint32_t i = 0; i < looks.GetCount(); ++i) {

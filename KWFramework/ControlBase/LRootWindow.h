@@ -12,6 +12,7 @@
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace KW {
@@ -34,7 +35,8 @@ class LRenderer;
 // the root window's last outside holder frees it and the whole tree.
 //
 // GUI thread only, except InvalidateRect and CollectDirtyRegion, which guard
-// the dirty region with a lock of their own.
+// the dirty region with a lock of their own, and PostKey, whose queue has
+// its own lock.
 class LRootWindow : public LNotificationDistributor, public LNotificationQueue {
 public:
     // The services may be null (a window without native window).
@@ -72,6 +74,10 @@ public:
     void DispatchMouseMove(const PointT<int>& point, std::int32_t modifiers, std::int32_t pointerIndex);
     void DispatchMouseWheel(const PointT<int>& point, std::int32_t modifiers, std::int32_t direction);
     void DispatchKey(const RCPtr<LKeyParam>& key);
+    // Queues a key for the next idle pass, which dispatches queued keys
+    // oldest first as DispatchKey does. Any thread; null is ignored.
+    void PostKey(const RCPtr<LKeyParam>& key);
+    std::size_t GetQueuedKeyCount() const;
 
     // --- Invalidation, layout, painting -----------------------------------------
     // Clips to the client area; drops rectangles under a pixel.
@@ -170,6 +176,8 @@ private:
     std::int32_t mDpiY = 0;
     std::vector<RCPtr<LControl>> mPendingLayouts;
     bool mQueueAttached = false;
+    mutable Mutex mKeyQueueLock;
+    std::deque<RCPtr<LKeyParam>> mKeyQueue;
     bool mEndModalRequested = false;
     KWRESULT mModalResult = 0;
     RCPtr<LRootWindow> mModalChildRCPtr;

@@ -2,10 +2,12 @@
 // idle pass, modal ends and files dragged from other programs.
 
 #include "KWFramework/Application/LFrameworkApp.h"
+#include "KWFramework/Application/LKeyParam.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LControl.h"
 #include "KWFramework/ControlBase/LLayout.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/System/MutexLock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -121,9 +123,36 @@ void LRootWindow::NotifyTextInput(bool active, const RCPtr<LControl>& control, c
         mServices->SetTextInputState(active, control && control->HasFocus(), value);
 }
 
+void LRootWindow::PostKey(const RCPtr<LKeyParam>& key)
+{
+    if (!key)
+        return;
+    MutexLock lock(mKeyQueueLock);
+    mKeyQueue.push_back(key);
+}
+
+std::size_t LRootWindow::GetQueuedKeyCount() const
+{
+    MutexLock lock(mKeyQueueLock);
+    return mKeyQueue.size();
+}
+
 bool LRootWindow::ProcessIdle(bool firstPass)
 {
     const RCPtr<LRootWindow> hold(this);
+    // The lock is not held while a control takes the key: its handler may
+    // post more, which this pass then dispatches too.
+    for (;;) {
+        RCPtr<LKeyParam> key;
+        {
+            MutexLock lock(mKeyQueueLock);
+            if (mKeyQueue.empty())
+                break;
+            key = mKeyQueue.front();
+            mKeyQueue.pop_front();
+        }
+        DispatchKey(key);
+    }
     const bool delivered = DispatchQueuedNotifications(firstPass);
     const std::int32_t applied = ApplyQueuedLayouts(static_cast<std::int32_t>(mPendingLayouts.size()));
     if (mEndModalRequested && mServices != nullptr) {

@@ -1,5 +1,7 @@
 #include "Platform/Window/MessageBox.h"
 
+#include "Platform/Window/NativeWindow.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -55,7 +57,7 @@ bool MessageBox::HasDisplay()
     return false;
 }
 
-int MessageBox::Show(std::string_view text, std::string_view caption, std::uint32_t style)
+int MessageBox::Show(std::string_view text, std::string_view caption, std::uint32_t style, const NativeWindow* owner)
 {
     const Layout layout = GetLayout(style);
     if (HasDisplay()) {
@@ -85,7 +87,8 @@ int MessageBox::Show(std::string_view text, std::string_view caption, std::uint3
         }
         const std::string title(caption);
         const std::string message(text);
-        const SDL_MessageBoxData data{flags,          nullptr,        title.c_str(), message.c_str(),
+        SDL_Window* parent = owner != nullptr ? owner->GetSdlWindow() : nullptr;
+        const SDL_MessageBoxData data{flags,          parent,         title.c_str(), message.c_str(),
                                       static_cast<int>(buttons.size()), buttons.data(), nullptr};
         int chosen = -1;
         if (SDL_ShowMessageBox(&data, &chosen) == 0)

@@ -7,6 +7,8 @@
 
 namespace Platform {
 
+class NativeWindow;
+
 // A modal message box with the styles and results of the system the
 // program's texts were written for: the low four bits choose the buttons
 // (0 OK, 1 OK Cancel, 2 Abort Retry Ignore, 3 Yes No Cancel, 4 Yes No,
@@ -59,8 +61,10 @@ public:
     // Whether a box can be shown at all.
     static bool HasDisplay();
 
-    // UTF-8 texts; the result is one of Result.
-    static int Show(std::string_view text, std::string_view caption, std::uint32_t style);
+    // UTF-8 texts; the result is one of Result. With an owner the box is
+    // kept above that window.
+    static int Show(std::string_view text, std::string_view caption, std::uint32_t style,
+                    const NativeWindow* owner = nullptr);
 };
 
 } // namespace Platform

@@ -84,6 +84,8 @@ public:
 
     // The X11 window id, or another number that names the window.
     std::uintptr_t GetHandle() const;
+    // For the window layer's own dialogs (message boxes over it).
+    SDL_Window* GetSdlWindow() const { return mWindow; }
     NativeWindow* GetOwner() const { return mOwner; }
 
     void SetTitle(std::string_view utf8);

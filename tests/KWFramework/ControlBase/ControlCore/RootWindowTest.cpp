@@ -1,6 +1,11 @@
+#include "KWFramework/Application/KeyCode.h"
+#include "KWFramework/Application/LKeyParam.h"
 #include "Support/ControlTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
 
 using namespace ControlTestSupport;
 
@@ -288,6 +293,67 @@ TEST_F(RootWindowTest, TitleFollowsTheRootControlsText)
     window.root->SetRootControl(top);
     top->SetText(u"Updater");
     EXPECT_EQ(Utf8(window.services.title), "Updater");
+}
+
+} // namespace
+
+namespace {
+
+// Keys posted from other threads wait for the idle pass, which gives them
+// to the focused control oldest first; a key its handler posts goes in the
+// same pass.
+TEST_F(RootWindowTest, PostedKeysReachTheFocusedControlAtTheIdlePassInOrder)
+{
+    const RCPtr<LControl> top = Make({Panel(u"focus", 0, 0, 0xFF111111)});
+    window.root->SetRootControl(top);
+    TestControl* focus = AsTest(top->GetChild(u"focus"));
+    ASSERT_TRUE(focus->HasFocus());
+
+    std::vector<std::thread> posters;
+    for (int i = 0; i < 4; ++i)
+        posters.emplace_back([&] { window.root->PostKey(LKeyParam::Create(KeyCode::FromCharacter(u'a', 0), true)); });
+    for (std::thread& poster : posters)
+        poster.join();
+    window.root->PostKey(nullptr);
+    EXPECT_EQ(window.root->GetQueuedKeyCount(), 4u);
+    EXPECT_TRUE(focus->events.empty()) << "nothing is dispatched before the idle pass";
+
+    window.root->ProcessIdle(true);
+    EXPECT_EQ(std::count(focus->events.begin(), focus->events.end(), "PreviewKey"), 4);
+    EXPECT_EQ(window.root->GetQueuedKeyCount(), 0u);
+
+    // Without a focused control a queued key is dropped, not kept.
+    window.root->SetRootControl(nullptr);
+    window.root->PostKey(LKeyParam::Create(KeyCode::FromCharacter(u'b', 0), true));
+    window.root->ProcessIdle(false);
+    EXPECT_EQ(window.root->GetQueuedKeyCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A new skin's descriptor replaces the looks but keeps their weights: the
+// control goes on showing the look of its state, not nothing.
+TEST_F(RootWindowTest, ReappliedDescriptorKeepsTheLookWeights)
+{
+    for (const std::uint32_t selected : {0u, 1u}) {
+        SCOPED_TRACE(selected);
+        const RCPtr<LControl> top = Make({Panel(u"panel", 0, 0, 0xFF111111)});
+        window.root->SetRootControl(top);
+        const RCPtr<LControl> panel = top->GetChild(u"panel");
+        ASSERT_EQ(panel->SetDescriptor(Describe(
+                      {u"panel", FixedLayout(0, 0, 20, 20), {SolidLook(0xFF111111), SolidLook(0xFF222222)}})),
+                  0);
+        EXPECT_EQ(panel->GetActiveLookIndex(), 0);
+        panel->SelectLook(selected);
+        EXPECT_EQ(panel->SetDescriptor(Describe(
+                      {u"panel", FixedLayout(0, 0, 20, 20), {SolidLook(0xFF333333), SolidLook(0xFF444444)}})),
+                  0);
+        EXPECT_EQ(panel->GetActiveLookIndex(), static_cast<std::int32_t>(selected));
+        EXPECT_EQ(panel->GetLookWeight(selected), 1.0f);
+        window.root->SetRootControl(nullptr);
+    }
 }
 
 } // namespace
