@@ -64,6 +64,10 @@ public:
 
     const RCPtr<LUpdateEngineInterface>& GetEngine() const { return mEngine; }
 
+    // StartUpdate unless a stop was requested; true when the update started.
+    // Every start of this run goes through it, from the switches or the
+    // screen, so that the exit code knows of it.
+    bool StartUpdateUnlessStopped();
     // True once StartUpdate succeeded in this run.
     bool HasStartedUpdate() const { return mUpdateStarted; }
     // After the application has waited for the update that
@@ -82,8 +86,6 @@ private:
     void SetupDeviceDefinitions();
     void SetUpdateModeStatusExitCode();
     KWRESULT ApplyUpdateSwitches();
-    // StartUpdate unless a stop was requested; true when the update started.
-    bool StartUpdateUnlessStopped();
     // Exit code 9 and the reason on standard error.
     void ReportNothingUpdated(const std::string& reason);
     // Why the device or the firmware file is not ready; otherwise when both are.

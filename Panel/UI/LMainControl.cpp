@@ -2,6 +2,7 @@
 
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Application/ShellServices.h"
+#include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/Application/Version.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
@@ -738,6 +739,9 @@ void LMainControl::StartFirmwareUpdate()
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     if (!engine || engine->GetFirmwareFileState() != FirmwareFileState::FileFoundVersionKnown)
         return;
+    // After a stop signal the program is ending: nothing new starts.
+    if (IsStopRequested())
+        return;
     if (engine->GetDeviceState() == DeviceState::DeviceInNormalMode) {
         UpdateUI(kIdle, kTransitioning, kFileVersionKnown);
         RepaintNow();
@@ -751,7 +755,12 @@ void LMainControl::StartFirmwareUpdate()
         mUpdateStarted = true;
         mProgressBar->SetValue(0.0);
         mProgressBar->SetEstimateTimeRemaining(false);
-        engine->StartUpdate();
+        // Through the processor, so that a stop signal during the update
+        // ends the program with the failed update's code.
+        if (mUpdateProcessor)
+            mUpdateProcessor->StartUpdateUnlessStopped();
+        else
+            engine->StartUpdate();
     }
     Refresh();
     RepaintNow();

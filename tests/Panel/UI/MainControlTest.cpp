@@ -417,6 +417,8 @@ TEST_F(MainControlTest, UpdateInBootloaderStartsAtOnce)
     EXPECT_TRUE(sleeps.empty());
     EXPECT_TRUE(Shown(u"progressBar"));
     EXPECT_FALSE(screen->CanClose());
+    // The run's exit code counts the update the screen started.
+    EXPECT_TRUE(processor->HasStartedUpdate());
 }
 
 TEST_F(MainControlTest, UpdateModeReachedStartsTheUpdateWithinTheClick)

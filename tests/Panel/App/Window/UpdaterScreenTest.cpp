@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -308,6 +310,21 @@ TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedAndTheUpdateSuccee
     const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
     ExpectFlashHoldsTheImage();
     EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+TEST_F(UpdaterScreenTest, AStopSignalDuringAnUpdateStartedByItsButtonExits6)
+{
+    StartDevice({"--mode", "bootloader"});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
+    Click(ready, "buttonUpdateFirmware");
+    Expect("updating", Is(kRunning));
+    mUpdater.Signal(SIGTERM);
+    const ProgramResult result = mUpdater.Wait();
+    mWindow = 0;
+    EXPECT_EQ(result.exitCode, 6) << result.standardError;
+    EXPECT_TRUE(simulator.Sync());
+    EXPECT_EQ(CountCommands(ReceivedCommands(ReadText(simulator.LogPath())), 0xC1), 0u) << "no done command";
 }
 
 // The cursor shown now, as x11-cursor tells it apart from others.
