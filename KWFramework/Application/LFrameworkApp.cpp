@@ -92,7 +92,7 @@ LFrameworkApp::~LFrameworkApp()
 void LFrameworkApp::ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
 {
     // The skin editor's request ("NID_OPEN_APP_EDITOR_REQ") has nothing to
-    // open in this build; secondary windows do not exist yet.
+    // open in this build.
     if (!IdIs(notification, u"NID_APP_EXIT_REQ"))
         return;
     mExiting = true;
