@@ -763,6 +763,10 @@ KWRESULT LMainControl::WaitForUpdateMode()
     if (!engine)
         return E_FAIL;
     for (std::uint32_t elapsed = 0; elapsed < kUpdateModeWaitMs; elapsed += kRoundMs) {
+        // No idle pass runs during the wait, so each round moves the
+        // indicator on itself: else it would stand still as long as it shows.
+        if (engine->GetDeviceState() == DeviceState::TransitioningToUpdateMode)
+            StepTransitionIndicator();
         RepaintNow();
         BusyCursor busy(ApplicationString(u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE"));
         Sleep(kRoundMs);
@@ -816,8 +820,12 @@ void LMainControl::OnIdle()
             engine->ScanForDevices();
         }
     }
-    if (engine->GetDeviceState() != DeviceState::TransitioningToUpdateMode)
-        return;
+    if (engine->GetDeviceState() == DeviceState::TransitioningToUpdateMode)
+        StepTransitionIndicator();
+}
+
+void LMainControl::StepTransitionIndicator()
+{
     LProgressBar* indicator = dynamic_cast<LProgressBar*>(mControlTransitioningToUpdateMode.Get());
     if (indicator == nullptr)
         return;

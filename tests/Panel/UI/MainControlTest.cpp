@@ -566,6 +566,31 @@ TEST_F(MainControlTest, TheIndicatorMovesTwoUnitsAndWrapsPastOneHundred)
     }
 }
 
+// The rounds of the wait run no idle pass: each moves the indicator on by
+// itself, and the picture painted in that round shows the new fill.
+TEST_F(MainControlTest, EachRoundOfTheWaitForUpdateModeMovesTheIndicatorOn)
+{
+    window.services.client = {0, 0, 800, 630};
+    engine->device = DeviceState::DeviceInNormalMode;
+    std::vector<double> values;
+    std::vector<double> fills;
+    engine->rescan = [&](FakeEngine& e) {
+        auto* indicator = dynamic_cast<LProgressBar*>(Child(u"controlTransitioningToUpdateMode"));
+        values.push_back(indicator->ValueFromNormalized(indicator->GetValue()));
+        window.Paint();
+        fills.push_back(FillWidth(u"controlTransitioningToUpdateMode"));
+        if (e.rescans == 3)
+            e.device = DeviceState::DeviceInUpdateMode;
+        return KW::S_OK;
+    };
+    Build();
+    window.PaintAll();
+    Click(u"buttonUpdateFirmware");
+    EXPECT_EQ(values, (std::vector<double>{2.0, 4.0, 6.0}));
+    EXPECT_EQ(fills, (std::vector<double>{12.0, 24.0, 36.0})) << "the 600 pixel bar, 2% a round";
+    EXPECT_EQ(engine->starts, 1);
+}
+
 // The update's bar on the real description: the fill is as tall as the
 // track it runs in, and the percentage and the time remaining are drawn
 // whole, inside the bar and off the track.
