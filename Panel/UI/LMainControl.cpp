@@ -643,11 +643,18 @@ NHRESULT LMainControl::OnDeviceStateChangeNotification(NotificationDistributorRC
     if (data == nullptr)
         return 1;
     const std::int32_t state = data->mNewState;
-    UpdateDeviceLabel(state);
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    const auto result = engine ? static_cast<std::int32_t>(engine->GetUpdateResult(false)) : kIdle;
+    // Changes queued while the screen waited for the device's reset arrive
+    // after the outcome is shown. Told with the outcome's words, a state the
+    // device has left since would show an outcome that never was (a device
+    // not answering while it restarted reads "success unknown" after it
+    // came back updated): once the update is done, the words follow the
+    // device's current state.
+    const std::int32_t shown = result == kDone ? static_cast<std::int32_t>(engine->GetDeviceState()) : state;
+    UpdateDeviceLabel(shown);
     if (!engine)
         return 1;
-    const auto result = static_cast<std::int32_t>(engine->GetUpdateResult(false));
     const auto fileState = static_cast<std::int32_t>(engine->GetFirmwareFileState());
     if (const RCPtr<LRootWindow>& root = GetRootWindow())
         root->SetCursor(GetApplicationServices().GetDefaultCursor());
@@ -656,8 +663,8 @@ NHRESULT LMainControl::OnDeviceStateChangeNotification(NotificationDistributorRC
         engine->SelectDevice(0);
         return 1;
     }
-    UpdateUI(result, state, fileState);
-    if (state == kNoDeviceFound && mNoScanButton)
+    UpdateUI(result, shown, fileState);
+    if (shown == kNoDeviceFound && mNoScanButton)
         ScanForDeviceInBackground();
     return 1;
 }

@@ -591,6 +591,58 @@ TEST_F(MainControlTest, EachRoundOfTheWaitForUpdateModeMovesTheIndicatorOn)
     EXPECT_EQ(engine->starts, 1);
 }
 
+// Once the outcome of an update is shown, device-state changes queued while
+// the screen waited for the device's reset are delivered; one the device has
+// since left must not turn the outcome into another, while a change that is
+// still the device's is shown.
+struct LateStateCase {
+    const char* name;
+    DeviceState payload;  // the state the queued change carries
+    DeviceState current;  // the engine's state when it is delivered
+    const char* words;
+    const char* buttons;
+};
+
+void PrintTo(const LateStateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LateStateChangeTest : public MainControlTest, public ::testing::WithParamInterface<LateStateCase> {};
+
+TEST_P(LateStateChangeTest, AfterTheResetWaitTheOutcomeFollowsTheDevicesCurrentState)
+{
+    const LateStateCase& c = GetParam();
+    engine->device = DeviceState::DeviceInUpdateMode;
+    Build();
+    Click(u"buttonUpdateFirmware");
+    engine->result = UpdateResult::Done;
+    engine->rescan = [](FakeEngine& e) {
+        e.device = DeviceState::DeviceInNormalMode;
+        return KW::S_OK;
+    };
+    engine->SetNotificationsEnabled(true);
+    engine->PostUpdateCompleted(true);
+    Deliver();
+    ASSERT_NE(Text(u"labelUpdateProcessInformation").find("successfully updated"), std::string::npos);
+    engine->device = c.current;
+    engine->PostDeviceStateChange(c.payload, DeviceState::Updating);
+    Deliver();
+    EXPECT_NE(Text(u"labelUpdateProcessInformation").find(c.words), std::string::npos)
+        << Text(u"labelUpdateProcessInformation");
+    EXPECT_EQ(Buttons(), c.buttons);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queued, LateStateChangeTest,
+    ::testing::Values(LateStateCase{"NoAnswerWhileRestarting", DeviceState::DeviceAccessFailure,
+                                    DeviceState::DeviceInNormalMode, "successfully updated", "EXIT"},
+                      LateStateCase{"GoneWhileRestarting", DeviceState::NoDeviceFound, DeviceState::DeviceInNormalMode,
+                                    "successfully updated", "EXIT"},
+                      LateStateCase{"GoneSince", DeviceState::NoDeviceFound, DeviceState::NoDeviceFound,
+                                    "The success of the update is unknown", "TRY AGAIN,RESCAN,EXIT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The update's bar on the real description: the fill is as tall as the
 // track it runs in, and the percentage and the time remaining are drawn
 // whole, inside the bar and off the track.

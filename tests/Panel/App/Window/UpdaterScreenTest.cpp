@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -313,6 +314,12 @@ TEST_F(UpdaterScreenTest, OneClickUpdatesADeviceInNormalModeAndExitEndsTheProgra
     ExpectFlashHoldsTheImage();
     EXPECT_EQ(ExitByButton(succeeded), 0);
     Shot("exited");
+    // The changes the device went through while it restarted arrive after
+    // the outcome; none of them may show another.
+    const std::vector<ScreenLine> lines = Lines();
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const ScreenLine& l) { return l.Succeeded(); });
+    for (auto line = first; line != lines.end(); ++line)
+        EXPECT_TRUE(line->Succeeded()) << "after the success: " << *line;
 }
 
 TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedAndTheUpdateSucceeds)
