@@ -114,9 +114,11 @@ def image_part(name, file, x, y, w, h, resize="stretch"):
             "imageLocY": y}
 
 
-def look(name, client, text_part=None, x_align=0.0, y_align=0.0):
+def look(name, client, text_part=None, x_align=0.0, y_align=0.0, non_client=None):
     entry = {"name": name,
              "clientPart": {"name": client, "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0}}
+    if non_client:
+        entry["nonClientList"] = non_client
     if text_part:
         entry["text"] = {"xAlignment": x_align, "xRelOffset": [0.0, 1.0], "xAbsOffset": [0, 0],
                          "yAlignment": y_align, "yRelOffset": [0.0, 1.0], "yAbsOffset": [0, 0], "part": text_part}
@@ -124,6 +126,12 @@ def look(name, client, text_part=None, x_align=0.0, y_align=0.0):
 
 
 BUTTON_W, BUTTON_H = 200, 44
+# The progress bars: a track strip across the top, the fill over it, and
+# below the strip the percentage at the left and the time remaining at the
+# right.
+BAR_W, BAR_H = 600, 54
+TRACK_H = 24
+BAR_TEXT_Y, BAR_TEXT_H = TRACK_H + 4, 22
 colorizers = [
     colorizer("Transparent", "#00000000"),
     colorizer("TextLight", "#F2F2F2FF"),
@@ -136,23 +144,31 @@ parts = [
     image_part("ButtonNormal", "UpdaterButton.png", 0, 0, BUTTON_W, BUTTON_H),
     image_part("ButtonHover", "UpdaterButton.png", 0, BUTTON_H, BUTTON_W, BUTTON_H),
     image_part("ButtonPressed", "UpdaterButton.png", 0, 2 * BUTTON_H, BUTTON_W, BUTTON_H),
-    image_part("BarTrack", "UpdaterProgress.png", 0, 0, 600, 24),
-    image_part("BarFill", "UpdaterProgress.png", 0, 24, 600, 24),
+    image_part("BarTrack", "UpdaterProgress.png", 0, 0, BAR_W, TRACK_H),
+    image_part("BarFill", "UpdaterProgress.png", 0, TRACK_H, BAR_W, TRACK_H),
     part("Clear", "Transparent"),
     part("LightText", "TextLight"),
     part("DarkText", "TextDark"),
     part("DimText", "TextDim"),
     part("TipBack", "TooltipBack"),
 ]
+# The track is drawn only across the top of the bar, whose client area
+# stays whole for the texts under it.
+non_client_lists = [
+    {"name": "BarTrackStrip",
+     "parts": [{"name": "BarTrack", "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "height": TRACK_H}]},
+]
 looks = [
     look("MasterBackground", "Background"),
     look("InfoLabel", "Clear", "LightText", 0.0, 0.0),
     look("CenteredLabel", "Clear", "LightText", 0.5, 0.5),
     look("VersionLabel", "Clear", "DimText", 1.0, 0.5),
+    look("LeftLabel", "Clear", "LightText", 0.0, 0.5),
+    look("RightLabel", "Clear", "LightText", 1.0, 0.5),
     look("ButtonNormal", "ButtonNormal", "DarkText", 0.5, 0.5),
     look("ButtonHover", "ButtonHover", "DarkText", 0.5, 0.5),
     look("ButtonPressed", "ButtonPressed", "DarkText", 0.5, 0.5),
-    look("BarTrack", "BarTrack"),
+    look("BarTrack", "Clear", non_client="BarTrackStrip"),
     look("BarFill", "BarFill"),
     look("ToolTip", "TipBack", "DarkText", 0.5, 0.5),
     look("Hidden", "Clear"),
@@ -169,17 +185,23 @@ bar_children = [
                                "size": {"reference": "parent", "relOffset": 0.0, "absOffset": 0},
                                "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
                                "maxSize": {"reference": "self", "relOffset": 1.0, "absOffset": 0}},
-                "yPlacement": axis(0, 24)}},
+                "yPlacement": axis(0, TRACK_H)}},
 ]
+
+PERCENT_W = 44
 
 
 def bar_labels(visible):
+    # The bar writes the bare number; the sign is a label of its own that
+    # follows the right-aligned number (over the room the glyphs leave).
     return [
-        {"name": "percentCompleteLabel", "class": "Framework.Label", "skin": "Gantry.Label.Centered",
-         "font": BOLD, "layout": {**layout(0, 28, 120, 22, visible=visible, order=1)}},
-        {"name": "timeRemainingLabel", "class": "Framework.Label", "skin": "Gantry.Label.Version",
-         "font": SMALL, "stringTable": strings([("REMAINING", "remaining")]),
-         "layout": {**layout(300, 28, 300, 22, visible=visible, order=2)}},
+        {"name": "percentCompleteLabel", "class": "Framework.Label", "skin": "Gantry.Label.Right",
+         "font": BOLD, "layout": {**layout(0, BAR_TEXT_Y, PERCENT_W, BAR_TEXT_H, visible=visible, order=1)}},
+        {"name": "percentSignLabel", "class": "Framework.Label", "skin": "Gantry.Label.Left",
+         "font": BOLD, "stringTable": strings([("LABEL", "%")]),
+         "layout": {**layout(PERCENT_W - 3, BAR_TEXT_Y, 20, BAR_TEXT_H, visible=visible, order=2)}},
+        {"name": "timeRemainingLabel", "class": "Framework.Label", "skin": "Gantry.Label.Right",
+         "font": SMALL, "layout": {**layout(BAR_W - 360, BAR_TEXT_Y, 360, BAR_TEXT_H, visible=visible, order=3)}},
     ]
 
 
@@ -187,6 +209,8 @@ controls = [
     {"class": "Framework.Label", "skin": "Gantry.Label.Info", "lookList": ["InfoLabel"]},
     {"class": "Framework.Label", "skin": "Gantry.Label.Centered", "lookList": ["CenteredLabel"]},
     {"class": "Framework.Label", "skin": "Gantry.Label.Version", "lookList": ["VersionLabel"]},
+    {"class": "Framework.Label", "skin": "Gantry.Label.Left", "lookList": ["LeftLabel"]},
+    {"class": "Framework.Label", "skin": "Gantry.Label.Right", "lookList": ["RightLabel"]},
     {"class": "Framework.Button", "skin": "Gantry.Button.UpdaterButton", "lookList": button_looks},
     {"class": "Framework.Panel", "skin": "Gantry.ProgressBar.Fill", "lookList": ["BarFill"]},
     {"class": "Framework.ProgressBar", "skin": "Gantry.ProgressBar", "lookList": ["BarTrack"],
@@ -210,9 +234,9 @@ main_children = [
     child("labelFirmwareFileInformation", LABEL, INFO, (60, 310, 680, 40), FILE_TEXTS, font=WRAP),
     child("labelUpdateProcessInformation", LABEL, INFO, (60, 350, 680, 80), PROCESS_TEXTS, font=WRAP),
     child("labelDeviceCannotUpdateError", LABEL, INFO, (60, 350, 680, 80), CANNOT_TEXTS, font=WRAP),
-    child("progressBar", "Framework.ProgressBar", "Gantry.ProgressBar", (100, 440, 600, 54), visible=False),
+    child("progressBar", "Framework.ProgressBar", "Gantry.ProgressBar", (100, 440, BAR_W, BAR_H), visible=False),
     child("controlTransitioningToUpdateMode", "Framework.ProgressBar", "Gantry.ProgressBar.Indicator",
-          (100, 440, 600, 54), visible=False),
+          (100, 440, BAR_W, BAR_H), visible=False),
     child("buttonReinitialize", BUTTON, BTN, (left_x, row_y, BUTTON_W, BUTTON_H), [("LABEL", "TRY AGAIN")], font=BOLD,
           visible=False, tab=1),
     child("buttonUpdateFirmware", BUTTON, BTN, (mid_x, row_y, BUTTON_W, BUTTON_H), [("LABEL", "UPDATE FIRMWARE")],
@@ -247,7 +271,7 @@ skin = {
 }
 
 description = {"version": 2, "name": "TORVEX Updater", "locales": [EN], "colorizers": colorizers, "parts": parts,
-               "nonClientLists": [], "looks": looks, "controls": controls, "skins": [skin]}
+               "nonClientLists": non_client_lists, "looks": looks, "controls": controls, "skins": [skin]}
 
 here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "Application.dsc"), "w", encoding="utf-8") as out:

@@ -644,11 +644,18 @@ NHRESULT LMainControl::OnDeviceStateChangeNotification(NotificationDistributorRC
     if (data == nullptr)
         return 1;
     const std::int32_t state = data->mNewState;
-    UpdateDeviceLabel(state);
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    const auto result = engine ? static_cast<std::int32_t>(engine->GetUpdateResult(false)) : kIdle;
+    // Changes queued while the screen waited for the device's reset arrive
+    // after the outcome is shown. Told with the outcome's words, a state the
+    // device has left since would show an outcome that never was (a device
+    // not answering while it restarted reads "success unknown" after it
+    // came back updated): once the update is done, the words follow the
+    // device's current state.
+    const std::int32_t shown = result == kDone ? static_cast<std::int32_t>(engine->GetDeviceState()) : state;
+    UpdateDeviceLabel(shown);
     if (!engine)
         return 1;
-    const auto result = static_cast<std::int32_t>(engine->GetUpdateResult(false));
     const auto fileState = static_cast<std::int32_t>(engine->GetFirmwareFileState());
     if (const RCPtr<LRootWindow>& root = GetRootWindow())
         root->SetCursor(GetApplicationServices().GetDefaultCursor());
@@ -657,8 +664,8 @@ NHRESULT LMainControl::OnDeviceStateChangeNotification(NotificationDistributorRC
         engine->SelectDevice(0);
         return 1;
     }
-    UpdateUI(result, state, fileState);
-    if (state == kNoDeviceFound && mNoScanButton)
+    UpdateUI(result, shown, fileState);
+    if (shown == kNoDeviceFound && mNoScanButton)
         ScanForDeviceInBackground();
     return 1;
 }
@@ -772,6 +779,10 @@ KWRESULT LMainControl::WaitForUpdateMode()
     if (!engine)
         return E_FAIL;
     for (std::uint32_t elapsed = 0; elapsed < kUpdateModeWaitMs; elapsed += kRoundMs) {
+        // No idle pass runs during the wait, so each round moves the
+        // indicator on itself: else it would stand still as long as it shows.
+        if (engine->GetDeviceState() == DeviceState::TransitioningToUpdateMode)
+            StepTransitionIndicator();
         RepaintNow();
         BusyCursor busy(ApplicationString(u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE"));
         Sleep(kRoundMs);
@@ -825,8 +836,12 @@ void LMainControl::OnIdle()
             engine->ScanForDevices();
         }
     }
-    if (engine->GetDeviceState() != DeviceState::TransitioningToUpdateMode)
-        return;
+    if (engine->GetDeviceState() == DeviceState::TransitioningToUpdateMode)
+        StepTransitionIndicator();
+}
+
+void LMainControl::StepTransitionIndicator()
+{
     LProgressBar* indicator = dynamic_cast<LProgressBar*>(mControlTransitioningToUpdateMode.Get());
     if (indicator == nullptr)
         return;

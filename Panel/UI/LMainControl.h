@@ -126,6 +126,9 @@ private:
     // The selected device reports exactly the file's version.
     bool DeviceHasFileVersion() const;
     void RepaintNow();
+    // One step of the indicator shown while the device changes into update
+    // mode: two units on, back to 0 past 100.
+    void StepTransitionIndicator();
     void Sleep(std::uint32_t milliseconds);
     // With the debug console, one line per refresh: the codes, the process
     // text and each shown child's rectangle in window client pixels. The

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -233,6 +234,18 @@ protected:
             if (Shown(name))
                 shown += (shown.empty() ? "" : ",") + Utf8(StringOf(Child(name), u"LABEL"));
         return shown;
+    }
+    // The width of the fill drawn in a bar at the last paint: the image
+    // drawn at the bar's left end narrower than the bar; 0 when none is.
+    double FillWidth(const char16_t* name)
+    {
+        LControl* bar = Child(name);
+        const KW::PointT<double> origin = bar->GetPositionInRoot();
+        double width = 0.0;
+        for (const RenderOp& op : window.renderer->OpsOf("bitmap"))
+            if (op.rect.x == origin.x && op.rect.y == origin.y && op.rect.width < bar->GetBounds().width)
+                width = op.rect.width;
+        return width;
     }
     static WideString StringOf(LControl* control, const char16_t* id)
     {
@@ -552,6 +565,125 @@ TEST_F(MainControlTest, TheIndicatorMovesTwoUnitsAndWrapsPastOneHundred)
         indicator->SetValue(indicator->NormalizedFromValue(from));
         screen->OnIdle();
         EXPECT_DOUBLE_EQ(indicator->ValueFromNormalized(indicator->GetValue()), to) << from;
+    }
+}
+
+// The rounds of the wait run no idle pass: each moves the indicator on by
+// itself, and the picture painted in that round shows the new fill.
+TEST_F(MainControlTest, EachRoundOfTheWaitForUpdateModeMovesTheIndicatorOn)
+{
+    window.services.client = {0, 0, 800, 630};
+    engine->device = DeviceState::DeviceInNormalMode;
+    std::vector<double> values;
+    std::vector<double> fills;
+    engine->rescan = [&](FakeEngine& e) {
+        auto* indicator = dynamic_cast<LProgressBar*>(Child(u"controlTransitioningToUpdateMode"));
+        values.push_back(indicator->ValueFromNormalized(indicator->GetValue()));
+        window.Paint();
+        fills.push_back(FillWidth(u"controlTransitioningToUpdateMode"));
+        if (e.rescans == 3)
+            e.device = DeviceState::DeviceInUpdateMode;
+        return KW::S_OK;
+    };
+    Build();
+    window.PaintAll();
+    Click(u"buttonUpdateFirmware");
+    EXPECT_EQ(values, (std::vector<double>{2.0, 4.0, 6.0}));
+    EXPECT_EQ(fills, (std::vector<double>{12.0, 24.0, 36.0})) << "the 600 pixel bar, 2% a round";
+    EXPECT_EQ(engine->starts, 1);
+}
+
+// Once the outcome of an update is shown, device-state changes queued while
+// the screen waited for the device's reset are delivered; one the device has
+// since left must not turn the outcome into another, while a change that is
+// still the device's is shown.
+struct LateStateCase {
+    const char* name;
+    DeviceState payload;  // the state the queued change carries
+    DeviceState current;  // the engine's state when it is delivered
+    const char* words;
+    const char* buttons;
+};
+
+void PrintTo(const LateStateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LateStateChangeTest : public MainControlTest, public ::testing::WithParamInterface<LateStateCase> {};
+
+TEST_P(LateStateChangeTest, AfterTheResetWaitTheOutcomeFollowsTheDevicesCurrentState)
+{
+    const LateStateCase& c = GetParam();
+    engine->device = DeviceState::DeviceInUpdateMode;
+    Build();
+    Click(u"buttonUpdateFirmware");
+    engine->result = UpdateResult::Done;
+    engine->rescan = [](FakeEngine& e) {
+        e.device = DeviceState::DeviceInNormalMode;
+        return KW::S_OK;
+    };
+    engine->SetNotificationsEnabled(true);
+    engine->PostUpdateCompleted(true);
+    Deliver();
+    ASSERT_NE(Text(u"labelUpdateProcessInformation").find("successfully updated"), std::string::npos);
+    engine->device = c.current;
+    engine->PostDeviceStateChange(c.payload, DeviceState::Updating);
+    Deliver();
+    EXPECT_NE(Text(u"labelUpdateProcessInformation").find(c.words), std::string::npos)
+        << Text(u"labelUpdateProcessInformation");
+    EXPECT_EQ(Buttons(), c.buttons);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queued, LateStateChangeTest,
+    ::testing::Values(LateStateCase{"NoAnswerWhileRestarting", DeviceState::DeviceAccessFailure,
+                                    DeviceState::DeviceInNormalMode, "successfully updated", "EXIT"},
+                      LateStateCase{"GoneWhileRestarting", DeviceState::NoDeviceFound, DeviceState::DeviceInNormalMode,
+                                    "successfully updated", "EXIT"},
+                      LateStateCase{"GoneSince", DeviceState::NoDeviceFound, DeviceState::NoDeviceFound,
+                                    "The success of the update is unknown", "TRY AGAIN,RESCAN,EXIT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The update's bar on the real description: the fill is as tall as the
+// track it runs in, and the percentage and the time remaining are drawn
+// whole, inside the bar and off the track.
+TEST_F(MainControlTest, TheUpdateBarsFillCoversItsTrackAndItsTextsAreWhole)
+{
+    window.services.client = {0, 0, 800, 630};
+    engine->device = DeviceState::DeviceInUpdateMode;
+    Build();
+    Click(u"buttonUpdateFirmware");
+    auto* bar = dynamic_cast<LProgressBar*>(Child(u"progressBar"));
+    ASSERT_NE(bar, nullptr);
+    bar->SetValue(0.5);
+    bar->SetTimeRemaining(65);
+    window.PaintAll();
+    const KW::PointT<double> origin = bar->GetPositionInRoot();
+    const RectT<double> area{origin.x, origin.y, bar->GetBounds().width, bar->GetBounds().height};
+    std::vector<RenderOp> track, fill;
+    for (const RenderOp& op : window.renderer->OpsOf("bitmap"))
+        if (op.rect.x == area.x && op.rect.y == area.y)
+            (op.rect.width == area.width ? track : fill).push_back(op);
+    ASSERT_EQ(track.size(), 1u);
+    ASSERT_EQ(fill.size(), 1u);
+    EXPECT_EQ(fill[0].rect.width, area.width / 2);
+    EXPECT_EQ(fill[0].rect.height, track[0].rect.height) << "the fill runs in part of its track only";
+    const double trackBottom = track[0].rect.y + track[0].rect.height;
+    const auto inside = [](const RectT<double>& box, const RectT<double>& in) {
+        return box.x >= in.x && box.y >= in.y && box.x + box.width <= in.x + in.width &&
+               box.y + box.height <= in.y + in.height;
+    };
+    for (const char* text : {"50", "%", "1 Minute 5 Seconds Remaining"}) {
+        SCOPED_TRACE(text);
+        const std::vector<RenderOp> texts = window.renderer->OpsOf("text");
+        const auto drawn = std::find_if(texts.begin(), texts.end(), [&](const RenderOp& op) { return op.text == text; });
+        ASSERT_NE(drawn, texts.end()) << "not drawn";
+        // Every character is 8 pixels wide and a line 16 high.
+        const RectT<double> box{drawn->rect.x, drawn->rect.y, 8.0 * std::string(text).size(), 16.0};
+        EXPECT_TRUE(inside(box, drawn->clip)) << "cut by its label";
+        EXPECT_TRUE(inside(box, area)) << "cut by the bar";
+        EXPECT_GE(box.y, trackBottom) << "drawn over the track";
     }
 }
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
-
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -211,26 +211,40 @@ protected:
             EXPECT_FALSE(line.Succeeded()) << line;
     }
 
-    // How far the bar's fill reaches along the middle row of its track, in
-    // pixels from its left end: the columns that have the fill's colour.
-    static int FilledWidth(const std::string& picture, const Rect& bar, std::uint32_t fill)
+    // How many pixels of a rectangle of the picture ("WxH+X+Y") have the
+    // colour.
+    static int PixelsOfColour(const std::string& picture, const std::string& geometry, std::uint32_t colour)
     {
-        const int row = bar.y + bar.height / 4;
-        const ToolResult pixels = RunTool({"convert", picture, "-crop",
-                                           std::to_string(bar.width) + "x1+" + std::to_string(bar.x) + "+" +
-                                               std::to_string(row),
-                                           "-depth", "8", "txt:-"});
-        int filled = 0;
+        const ToolResult pixels = RunTool({"convert", picture, "-crop", geometry, "-depth", "8", "txt:-"});
+        int count = 0;
         std::istringstream lines(pixels.output);
         std::string line;
         while (std::getline(lines, line)) {
             const std::size_t hash = line.find('#');
             if (line.empty() || line[0] == '#' || hash == std::string::npos)
                 continue;
-            if (std::stoul(line.substr(hash + 1, 6), nullptr, 16) == fill)
-                ++filled;
+            if (std::stoul(line.substr(hash + 1, 6), nullptr, 16) == colour)
+                ++count;
         }
-        return filled;
+        return count;
+    }
+
+    // How far the bar's fill reaches along the middle row of its track, in
+    // pixels from its left end: the columns that have the fill's colour.
+    static int FilledWidth(const std::string& picture, const Rect& bar, std::uint32_t fill)
+    {
+        const int row = bar.y + bar.height / 4;
+        return PixelsOfColour(picture,
+                              std::to_string(bar.width) + "x1+" + std::to_string(bar.x) + "+" + std::to_string(row),
+                              fill);
+    }
+
+    // How many pixels of one column of a rectangle have the colour.
+    static int RowsOfColour(const std::string& picture, int x, const Rect& within, std::uint32_t colour)
+    {
+        return PixelsOfColour(
+            picture, "1x" + std::to_string(within.height) + "+" + std::to_string(x) + "+" + std::to_string(within.y),
+            colour);
     }
 
     RunningProgram mUpdater;
@@ -283,6 +297,15 @@ TEST_F(UpdaterScreenTest, OneClickUpdatesADeviceInNormalModeAndExitEndsTheProgra
     const int after = FilledWidth(later, bar, static_cast<std::uint32_t>(fill));
     EXPECT_GT(before, 0);
     EXPECT_GT(after, before) << "the bar does not grow";
+    // The fill is as tall as the track it runs in: the middle of the fill
+    // against a column of the track that the fill has not reached.
+    const int trackX = bar.x + bar.width - 40;
+    const std::int64_t trackColour = TestSupport::PixelOf(later, trackX, bar.y + bar.height / 4);
+    ASSERT_GE(trackColour, 0);
+    const int fillRows = RowsOfColour(later, bar.x + after / 2, bar, static_cast<std::uint32_t>(fill));
+    const int trackRows = RowsOfColour(later, trackX, bar, static_cast<std::uint32_t>(trackColour));
+    EXPECT_GT(trackRows, 10);
+    EXPECT_NEAR(fillRows, trackRows, 2) << "the fill covers only part of its track's height";
 
     const ScreenLine resetting = Expect("resetting", Is(kDone, -1, kResetting));
     EXPECT_NE(resetting.device, kNormalMode);
@@ -292,6 +315,12 @@ TEST_F(UpdaterScreenTest, OneClickUpdatesADeviceInNormalModeAndExitEndsTheProgra
     ExpectFlashHoldsTheImage();
     EXPECT_EQ(ExitByButton(succeeded), 0);
     Shot("exited");
+    // The changes the device went through while it restarted arrive after
+    // the outcome; none of them may show another.
+    const std::vector<ScreenLine> lines = Lines();
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const ScreenLine& l) { return l.Succeeded(); });
+    for (auto line = first; line != lines.end(); ++line)
+        EXPECT_TRUE(line->Succeeded()) << "after the success: " << *line;
 }
 
 TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedAndTheUpdateSucceeds)
