@@ -46,7 +46,6 @@ constexpr std::uint32_t kRoundMs = 500;
 constexpr std::uint32_t kUpdateModeWaitMs = 10000;
 constexpr std::uint32_t kResetWaitMs = 15000;
 constexpr std::uint32_t kBackgroundScanMs = 2000;
-constexpr bool kBringToFront = false;
 
 // The text of an id in a control's own string table; empty without one.
 WideString StringOf(const LControl* control, const char16_t* id)
@@ -338,7 +337,7 @@ void LMainControl::ProcessRootWindowAquired()
     const RCPtr<LRootWindow>& root = GetRootWindow();
     if (!root)
         ThrowRuntimeError("Runtime Error : No Root Window! : " KW_WHERE("KW::LMainControl::ProcessRootWindowAquired"));
-    if (IWindowOSServices* services = root->GetServices(); services && kBringToFront) {
+    if (IWindowOSServices* services = root->GetServices(); services) {
         services->SetTopMost(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         services->SetTopMost(false);
