@@ -23,6 +23,7 @@
 #include "KWFramework/Application/Version.h"
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
 #include "Platform/Graphics/SystemFont.h"
+#include "Platform/Graphics/TextFont.h"
 #include "Platform/System/Clock.h"
 #include "Platform/Window/MessageBox.h"
 
@@ -77,6 +78,8 @@ public:
         OSWindow::Style style;
         style.resizable = !fixed;
         std::string reason;
+        // The font system sets itself up on its own thread meanwhile.
+        Platform::PrepareTextFonts();
         if (!Platform::VideoSystem::IsStarted() &&
             !Platform::VideoSystem::Start(ToUtf8(WideString(GetWindowClassName())), reason))
             return OnNoWindow(reason);
