@@ -161,7 +161,12 @@ public:
         Platform::ScreenRect frame{client.x - left, client.y - top, size.x + left + right, size.y + top + bottom};
         if (screen.width > 0 && screen.height > 0)
             frame = Platform::FitRectToScreen(frame, screen);
-        native.SetClientRect({frame.x + left, frame.y + top, size.x, size.y});
+        // Moving a window to where it already is costs round trips to the
+        // display before the first frame.
+        const Platform::ScreenRect fitted{frame.x + left, frame.y + top, size.x, size.y};
+        if (fitted.x != client.x || fitted.y != client.y || fitted.width != client.width ||
+            fitted.height != client.height)
+            native.SetClientRect(fitted);
         root->SyncWindowRect();
     }
 
