@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -109,10 +110,23 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::map<std::strin
     return pid;
 }
 
+// SIGTERM, then SIGKILL after 2 s: a signal that lands while SDL is
+// between polling its queue and sleeping is never seen by the floor
+// program, which would otherwise hold the whole run.
 void Stop(pid_t pid)
 {
     ::kill(pid, SIGTERM);
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
     int status = 0;
+    while (true) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            return;
+        if (Clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(pid, SIGKILL);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
 }

@@ -27,6 +27,7 @@
 #include "KWFramework/Application/Version.h"
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
 #include "Platform/Graphics/SystemFont.h"
+#include "Platform/Graphics/TextFont.h"
 #include "Platform/System/Clock.h"
 #include "Platform/Window/MessageBox.h"
 
@@ -81,6 +82,8 @@ public:
         OSWindow::Style style;
         style.resizable = !fixed;
         std::string reason;
+        // The font system sets itself up on its own thread meanwhile.
+        Platform::PrepareTextFonts();
         if (!Platform::VideoSystem::IsStarted() &&
             !Platform::VideoSystem::Start(ToUtf8(WideString(GetWindowClassName())), reason))
             return OnNoWindow(reason);
@@ -172,7 +175,12 @@ public:
         Platform::ScreenRect frame{client.x - left, client.y - top, size.x + left + right, size.y + top + bottom};
         if (screen.width > 0 && screen.height > 0)
             frame = Platform::FitRectToScreen(frame, screen);
-        native.SetClientRect({frame.x + left, frame.y + top, size.x, size.y});
+        // Moving a window to where it already is costs round trips to the
+        // display before the first frame.
+        const Platform::ScreenRect fitted{frame.x + left, frame.y + top, size.x, size.y};
+        if (fitted.x != client.x || fitted.y != client.y || fitted.width != client.width ||
+            fitted.height != client.height)
+            native.SetClientRect(fitted);
         root->SyncWindowRect();
     }
 

@@ -106,18 +106,26 @@ std::unique_ptr<Surface> Surface::FromPixels(const std::uint32_t* pixels, std::i
     cairo_surface_flush(AsSurface(result->mSurface));
     std::uint32_t* target = result->MutablePixels();
     const std::int64_t targetStride = result->Stride() / 4;
-    for (std::int32_t row = 0; row < height; ++row) {
+    // The columns of the rectangle that lie inside the source.
+    const std::int64_t first = std::clamp<std::int64_t>(-std::int64_t{x}, 0, width);
+    const std::int64_t last = std::clamp<std::int64_t>(std::int64_t{sourceWidth} - x, first, width);
+    for (std::int32_t row = 0; row < height && first < last; ++row) {
         const std::int64_t sy = std::int64_t{y} + row;
         if (pixels == nullptr || sy < 0 || sy >= sourceHeight)
             continue;
-        const auto* sourceRow = reinterpret_cast<const std::uint32_t*>(
-            reinterpret_cast<const unsigned char*>(pixels) + sy * stride);
-        for (std::int32_t column = 0; column < width; ++column) {
-            const std::int64_t sx = std::int64_t{x} + column;
-            if (sx < 0 || sx >= sourceWidth)
-                continue;
-            target[row * targetStride + column] = Premultiply(sourceRow[sx]);
+        const auto* from = reinterpret_cast<const std::uint32_t*>(
+                               reinterpret_cast<const unsigned char*>(pixels) + sy * stride) +
+                           (x + first);
+        std::uint32_t* to = target + row * targetStride + first;
+        const std::int64_t count = last - first;
+        // Opaque pixels are their own premultiplied form.
+        const bool opaque = std::all_of(from, from + count, [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+        if (opaque) {
+            std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
+            continue;
         }
+        for (std::int64_t i = 0; i < count; ++i)
+            to[i] = Premultiply(from[i]);
     }
     cairo_surface_mark_dirty(AsSurface(result->mSurface));
     return result;

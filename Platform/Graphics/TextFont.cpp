@@ -42,6 +42,8 @@ PangoContext* SharedContext()
 
 } // namespace
 
+void PrepareTextFonts() { SharedContext(); }
+
 bool ReadFontDesignMetrics(const char* file, std::int32_t index, FontDesignMetrics& metrics)
 {
     if (file == nullptr)

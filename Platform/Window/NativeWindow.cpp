@@ -312,8 +312,11 @@ void NativeWindow::CopyFrom(const Surface& source, std::int32_t x, std::int32_t 
     auto* to = static_cast<std::uint8_t*>(target->pixels) + area.y * target->pitch +
                area.x * target->format->BytesPerPixel;
     SDL_LockSurface(target);
-    // The window is opaque: premultiplied pixels are shown as they are.
-    SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888, from, static_cast<int>(source.Stride()),
+    // The window is opaque: premultiplied pixels are shown as they are. A
+    // target of the same layout without alpha takes the rows as they are.
+    const Uint32 format = target->format->format == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888
+                                                                           : SDL_PIXELFORMAT_ARGB8888;
+    SDL_ConvertPixels(area.width, area.height, format, from, static_cast<int>(source.Stride()),
                       target->format->format, to, target->pitch);
     SDL_UnlockSurface(target);
     mCopied.push_back(area);

@@ -70,8 +70,9 @@ LBitmap::LBitmap(const WideString& name, const WideString& key) : mName(name), m
     block.Release();
     if (decoded.IsNull())
         return;
-    RCPtr<LPixelBuffer<std::uint32_t>> image(new LPixelBuffer<std::uint32_t>(
-        decoded.width, decoded.height, std::int64_t{decoded.width} * 4, decoded.pixels.get()));
+    // The decoded pixels become the image's own, without a copy.
+    RCPtr<LPixelBuffer<std::uint32_t>> image(LPixelBuffer<std::uint32_t>::Adopt(
+        decoded.width, decoded.height, std::int64_t{decoded.width} * 4, decoded.pixels.release()));
     if (!image->HasMemory())
         return;
     mImage = image;

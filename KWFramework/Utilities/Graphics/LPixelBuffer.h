@@ -42,6 +42,22 @@ public:
             std::memcpy(mMemory.get(), data, static_cast<std::size_t>(bytes));
     }
 
+    // Takes over memory from malloc holding stride × height bytes (released
+    // with free); null memory, or a size the limits refuse, leaves the buffer
+    // without memory (and the given memory is released).
+    static LPixelBuffer* Adopt(std::int32_t width, std::int32_t height, std::int64_t stride, void* memory)
+    {
+        std::unique_ptr<unsigned char[], Free> owned(static_cast<unsigned char*>(memory));
+        auto* buffer = new LPixelBuffer(width, height);
+        buffer->mStride = stride;
+        if (owned == nullptr || !IsAllowedPixelSize(width, height) ||
+            stride < std::int64_t{width} * static_cast<std::int64_t>(sizeof(T)))
+            return buffer;
+        buffer->mMemory = std::move(owned);
+        buffer->mSize = stride * height;
+        return buffer;
+    }
+
     std::int32_t GetWidth() const override { return mWidth; }
     std::int32_t GetHeight() const override { return mHeight; }
     std::int64_t GetStride() const override { return mStride; }
@@ -60,6 +76,8 @@ private:
 
     // Null for negative coordinates and unless the whole pixel lies inside
     // the memory.
+    LPixelBuffer(std::int32_t width, std::int32_t height) : mWidth(width), mHeight(height) {}
+
     T* Address(std::int32_t x, std::int32_t y) const
     {
         if (mMemory == nullptr || x < 0 || y < 0)

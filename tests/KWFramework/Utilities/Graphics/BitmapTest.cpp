@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -281,6 +282,27 @@ TEST(PixelBuffers, AddressesStayInsideTheMemory)
     EXPECT_EQ(nullptr, huge.GetPixelAddress(0, 0));
     LPixelBuffer<unsigned char> glyphs(17, 2, 0, nullptr);
     EXPECT_EQ(32, glyphs.GetStride());
+}
+
+TEST(PixelBuffers, AdoptedMemoryIsUsedInPlaceOrReleasedWhenRefused)
+{
+    auto* memory = static_cast<std::uint32_t*>(std::malloc(3 * 2 * 4));
+    memory[4] = 0xFF102030;
+    RCPtr<LPixelBuffer<std::uint32_t>> adopted(LPixelBuffer<std::uint32_t>::Adopt(3, 2, 12, memory));
+    ASSERT_TRUE(adopted->HasMemory());
+    EXPECT_EQ(memory + 4, adopted->GetPixelAddress(1, 1));
+    EXPECT_EQ(0xFF102030u, *adopted->GetPixelAddress(1, 1));
+    EXPECT_EQ(nullptr, adopted->GetPixelAddress(0, 2));
+
+    // Refused: the memory is released (the sanitizer run sees no leak).
+    const std::vector<std::pair<int, std::int64_t>> refused = {{1 << 29, std::int64_t{1} << 31}, {3, 8}};
+    for (const auto& [width, stride] : refused) {
+        RCPtr<LPixelBuffer<std::uint32_t>> buffer(LPixelBuffer<std::uint32_t>::Adopt(width, 2, stride, std::malloc(64)));
+        EXPECT_FALSE(buffer->HasMemory()) << width;
+        EXPECT_EQ(nullptr, buffer->GetPixelAddress(0, 0)) << width;
+    }
+    RCPtr<LPixelBuffer<std::uint32_t>> none(LPixelBuffer<std::uint32_t>::Adopt(3, 2, 12, nullptr));
+    EXPECT_FALSE(none->HasMemory());
 }
 
 TEST(BitmapMakers, SizesOutsideTheLimitsThrowAndAllocateNothing)
