@@ -337,10 +337,14 @@ void LMainControl::ProcessRootWindowAquired()
     const RCPtr<LRootWindow>& root = GetRootWindow();
     if (!root)
         ThrowRuntimeError("Runtime Error : No Root Window! : " KW_WHERE("KW::LMainControl::ProcessRootWindowAquired"));
-    if (IWindowOSServices* services = root->GetServices(); services) {
+    // The window comes to the front: topmost for a moment, cleared by the
+    // first idle pass at least 10 ms later, so the first frame is not held
+    // back by the wait.
+    if (IWindowOSServices* services = root->GetServices(); services && !mTopMostPending) {
         services->SetTopMost(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        services->SetTopMost(false);
+        mTopMostPending = true;
+        mTopMostUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+        AcquireIdle();
     }
     if (!mNotificationHandler)
         return;
@@ -575,7 +579,7 @@ void LMainControl::UpdateUI(std::int32_t R, std::int32_t D, std::int32_t F)
         Show(mButtonScanForDevice, false);
         Show(mButtonManualDeviceReady, false);
         Show(mButtonManualDeviceHasUpdatedRescan, R == kDone && D != kNormalMode);
-        if (indicator && GetIdleCount() > (mBackgroundScan ? 1 : 0))
+        if (indicator && GetIdleCount() > (mBackgroundScan ? 1 : 0) + (mTopMostPending ? 1 : 0))
             ReleaseIdle();
         Show(mControlTransitioningToUpdateMode, false);
         Show(mLabelDeviceNotFound, false);
@@ -823,6 +827,13 @@ void LMainControl::ScanForDeviceInBackground()
 
 void LMainControl::OnIdle()
 {
+    if (mTopMostPending && std::chrono::steady_clock::now() >= mTopMostUntil) {
+        mTopMostPending = false;
+        ReleaseIdle();
+        if (const RCPtr<LRootWindow>& root = GetRootWindow())
+            if (IWindowOSServices* services = root->GetServices())
+                services->SetTopMost(false);
+    }
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     if (!engine)
         return;

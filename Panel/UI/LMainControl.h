@@ -4,6 +4,7 @@
 #include "KWFramework/Notification/LNotificationHandler.h"
 #include "Panel/Engine/UpdateEngineStates.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -169,6 +170,9 @@ private:
     // The background scan without a scan button: one idle subscription
     // while it is on, and the time of the next scan.
     bool mBackgroundScan = false;
+    // The window is topmost until then (it was brought to the front).
+    bool mTopMostPending = false;
+    std::chrono::steady_clock::time_point mTopMostUntil;
     std::uint32_t mNextBackgroundScanMs = 0;
 };
 
