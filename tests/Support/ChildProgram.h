@@ -10,6 +10,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/types.h>
@@ -57,6 +59,25 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return true;
+    }
+
+    // Sends a signal to the running program; false when none runs.
+    bool Signal(int signal) const { return mPid > 0 && ::kill(mPid, signal) == 0; }
+
+    // Waits until the file holds the text (a program's sign that something
+    // happened); false when the timeout passes first.
+    static bool WaitForText(const std::string& path, const std::string& text, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            std::ifstream file(path, std::ios::binary);
+            const std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (contents.find(text) != std::string::npos)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     // SIGTERM, then waits for it; the exit code, 128 + the signal when one

@@ -277,6 +277,21 @@ public:
         return false;
     }
 
+    // With the fault "hold": waits until an answer is held, which the device
+    // keeps until Release. Its sender waits for it (within its own time-out),
+    // so whatever the test does meanwhile happens while that exchange is open.
+    bool WaitForHold(std::chrono::milliseconds timeout = 60s) const
+    {
+        return WaitForLog(" held until released", timeout);
+    }
+
+    // Sends the held answer (unless its sender has moved on) and ends every
+    // hold for good; true once the device has logged it.
+    bool Release() const
+    {
+        return mProgram.Signal(SIGUSR1) && WaitForLog("hold released");
+    }
+
     int Stop() { return mProgram.Stop(); }
 
 private:

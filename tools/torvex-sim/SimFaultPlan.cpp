@@ -16,6 +16,7 @@ struct KindName {
 constexpr KindName kKinds[] = {
     {"no-answer", SimFaultKind::NoAnswer, false},
     {"late", SimFaultKind::Late, true},
+    {"hold", SimFaultKind::Hold, false},
     {"negative", SimFaultKind::Negative, false},
     {"wrong-crc", SimFaultKind::WrongCrc, false},
     {"wrong-region-index", SimFaultKind::WrongRegionIndex, false},
@@ -192,6 +193,7 @@ SimFaultEffects SimFaultPlan::Next(std::initializer_list<SimMessageKind> kinds)
         switch (fault.kind) {
         case SimFaultKind::NoAnswer: effects.ignore = true; break;
         case SimFaultKind::Late: effects.lateMs = std::max(effects.lateMs, fault.value); break;
+        case SimFaultKind::Hold: effects.hold = true; break;
         case SimFaultKind::Negative: effects.negative = true; break;
         case SimFaultKind::WrongCrc: effects.wrongCrc = true; break;
         case SimFaultKind::WrongRegionIndex: effects.wrongRegionIndex = true; break;
@@ -227,6 +229,7 @@ std::string SimFaultEffects::Describe() const
     add(wrongVerify, "wrong-verify");
     add(foreignPrefix, "foreign-prefix");
     add(lateMs != 0, "late=" + std::to_string(lateMs));
+    add(hold, "hold");
     add(splitBytes != 0, "split=" + std::to_string(splitBytes));
     add(realtime, "realtime");
     return text;

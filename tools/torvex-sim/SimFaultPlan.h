@@ -13,6 +13,7 @@ namespace TorvexSim {
 enum class SimFaultKind : uint8_t {
     NoAnswer,         // the message is ignored: not acted on, not answered
     Late,             // acted on at once, answered value ms later
+    Hold,             // acted on at once, answered when the simulator is told (SIGUSR1)
     Negative,         // a negative answer (0x82) in place of the answer
     WrongCrc,         // the acknowledgement of a data packet carries a wrong CRC
     WrongRegionIndex, // the region answer names another region
@@ -61,6 +62,7 @@ struct SimFaultEffects {
     bool wrongVerify = false;
     bool foreignPrefix = false;
     bool realtime = false;
+    bool hold = false;
     uint32_t lateMs = 0;
     uint32_t splitBytes = 0;
 

@@ -147,6 +147,7 @@ const char* SimOptions::Usage()
 
 Plays the Vantor TORVEX on virtual MIDI ports (<folder>/in/<name> and
 <folder>/out/<name>) until SIGINT or SIGTERM, which remove the ports.
+SIGUSR1 releases the answers of the hold fault.
 
   --name NAME          port name (default "Vantor TORVEX")
   --folder DIR         virtual MIDI folder (default $KW_VIRTUAL_MIDI_DIR,
@@ -172,6 +173,10 @@ and acts on the received messages of kind WHERE (default any) whose count,
 from 1 over the whole run, is N, N to M, or N and above (default all).
   no-answer            the message is ignored: not acted on, not answered
   late[=MS]            acted on at once, answered MS later (default 6000)
+  hold                 acted on at once, answered once SIGUSR1 comes; an
+                       answer held when the next message comes is dropped
+                       (its sender has moved on). SIGUSR1 ends every hold
+                       for good; "hold released" is logged.
   negative             a negative answer (0x82) instead of the answer
   wrong-crc            data acknowledgements carry a wrong CRC
   wrong-region-index   the region answer names the next region

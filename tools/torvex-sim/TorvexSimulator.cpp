@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <poll.h>
+#include <sys/signalfd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -100,7 +102,7 @@ std::vector<std::vector<uint8_t>> TorvexSimulator::TakeIncoming()
     return std::exchange(mIncoming, {});
 }
 
-int TorvexSimulator::Run(int stopFd)
+int TorvexSimulator::Run(int signalFd)
 {
     if (!mWakeup.IsValid()) {
         std::fputs("torvex-sim: cannot make the wake-up descriptor\n", stderr);
@@ -124,13 +126,19 @@ int TorvexSimulator::Run(int stopFd)
     std::fflush(stdout);
 
     for (;;) {
-        pollfd fds[2] = {{stopFd, POLLIN, 0}, {mWakeup.Fd(), POLLIN, 0}};
+        pollfd fds[2] = {{signalFd, POLLIN, 0}, {mWakeup.Fd(), POLLIN, 0}};
         if (::poll(fds, 2, MillisecondsToNextWork()) < 0 && errno != EINTR) {
             std::fprintf(stderr, "torvex-sim: poll: %s\n", std::strerror(errno));
             break;
         }
-        if (fds[0].revents != 0)
-            break;
+        if (fds[0].revents != 0) {
+            signalfd_siginfo signal {};
+            const ssize_t got = ::read(signalFd, &signal, sizeof signal);
+            if (got == static_cast<ssize_t>(sizeof signal) && signal.ssi_signo == SIGUSR1)
+                ReleaseHolds();
+            else if (got >= 0 || (errno != EAGAIN && errno != EINTR))
+                break;
+        }
         if (fds[1].revents != 0) {
             for (const auto& chunk : TakeIncoming()) {
                 if (mGone || mRestartTarget)
@@ -188,6 +196,9 @@ bool TorvexSimulator::TakenByFault(std::string_view what, const std::vector<uint
 {
     const std::string faults = effects.Describe();
     mLog.Message("rx", faults.empty() ? std::string(what) : std::string(what) + " [fault: " + faults + "]", message);
+    // A sender waits for one answer at a time: one that is still held when
+    // the sender sends again belongs to an exchange it has given up.
+    DropHeldUntilReleased("another message came first");
     if (effects.vanish) {
         Vanish();
         return true;
@@ -337,6 +348,10 @@ std::pair<uint32_t, uint32_t> TorvexSimulator::AnswerWords(const SimFaultEffects
 
 void TorvexSimulator::Answer(std::vector<uint8_t> bytes, const SimFaultEffects& effects, std::string what)
 {
+    if (effects.hold && !mHoldsReleased) {
+        HoldUntilReleased(std::move(bytes), effects, std::move(what));
+        return;
+    }
     if (effects.lateMs == 0) {
         Transmit(bytes, effects, what);
         return;
@@ -402,6 +417,7 @@ void TorvexSimulator::Restart(SimMode target)
     mPort.Unpublish();
     ++mGeneration;
     mHeld.clear();
+    DropHeldUntilReleased("the device restarts");
     TakeIncoming();
     mAssembler.Reset();
     mAssembler.TakeDroppedCount();
@@ -429,8 +445,39 @@ void TorvexSimulator::Vanish()
     mPort.Unpublish();
     ++mGeneration;
     mHeld.clear();
+    DropHeldUntilReleased("the ports vanish");
     mRestartTarget.reset();
     mGone = true;
+}
+
+void TorvexSimulator::HoldUntilReleased(std::vector<uint8_t> bytes, const SimFaultEffects& effects, std::string what)
+{
+    mLog.Line(what + " held until released");
+    mHeldUntilReleased = HeldAnswer {Clock::now(), std::move(bytes), effects, std::move(what), mGeneration};
+}
+
+void TorvexSimulator::DropHeldUntilReleased(std::string_view why)
+{
+    if (!mHeldUntilReleased)
+        return;
+    mLog.Line(mHeldUntilReleased->what + " dropped unsent: " + std::string(why));
+    mHeldUntilReleased.reset();
+}
+
+void TorvexSimulator::ReleaseHolds()
+{
+    mHoldsReleased = true;
+    mLog.Line("hold released");
+    if (!mHeldUntilReleased)
+        return;
+    HeldAnswer held = std::move(*mHeldUntilReleased);
+    mHeldUntilReleased.reset();
+    if (held.generation != mGeneration || mGone)
+        return;
+    // Answered as it would have been, late answers included.
+    SimFaultEffects effects = held.effects;
+    effects.hold = false;
+    Answer(std::move(held.bytes), effects, std::move(held.what));
 }
 
 } // namespace TorvexSim

@@ -35,9 +35,11 @@ public:
     TorvexSimulator(const TorvexSimulator&) = delete;
     TorvexSimulator& operator=(const TorvexSimulator&) = delete;
 
-    // Publishes the ports and plays the device until stopFd turns readable;
-    // then removes the ports. Returns the process exit code.
-    int Run(int stopFd);
+    // Publishes the ports and plays the device until a stop signal (SIGINT or
+    // SIGTERM) comes through signalFd, a signalfd; SIGUSR1 there releases the
+    // answers of the hold fault. Then removes the ports. Returns the process
+    // exit code.
+    int Run(int signalFd);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -56,7 +58,8 @@ private:
     void HandleMessage(const std::vector<uint8_t>& message);
     void HandleBootloaderFrame(const std::vector<uint8_t>& message);
     // Logs the received message with the faults that act on it; true when a
-    // fault takes it (the ports vanish or the message is ignored).
+    // fault takes it (the ports vanish or the message is ignored). Every
+    // message of the device's own comes through here.
     bool TakenByFault(std::string_view what, const std::vector<uint8_t>& message, const SimFaultEffects& effects);
 
     std::pair<uint32_t, uint32_t> AnswerWords(const SimFaultEffects& effects) const;
@@ -70,6 +73,11 @@ private:
     void EnterMode(SimMode mode);
     void RunDueWork();
     int MillisecondsToNextWork() const;
+    // The hold fault: the answer kept until SIGUSR1, and dropped when the
+    // device handles another message first or restarts.
+    void HoldUntilReleased(std::vector<uint8_t> bytes, const SimFaultEffects& effects, std::string what);
+    void DropHeldUntilReleased(std::string_view why);
+    void ReleaseHolds();
 
     const SimOptions& mOptions;
     SimLog& mLog;
@@ -87,6 +95,8 @@ private:
     bool mGone = false;
     uint64_t mGeneration = 0;
     std::vector<HeldAnswer> mHeld;
+    std::optional<HeldAnswer> mHeldUntilReleased;
+    bool mHoldsReleased = false;
 
     std::mutex mIncomingMutex;
     std::vector<std::vector<uint8_t>> mIncoming;

@@ -25,18 +25,20 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // The stop signals are taken through a descriptor by the main loop; they
-    // are blocked before any thread starts, so every thread inherits the mask.
+    // The stop signals and SIGUSR1 (release the held answers) are taken
+    // through a descriptor by the main loop; they are blocked before any
+    // thread starts, so every thread inherits the mask.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGUSR1);
     if (pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
         std::fputs("torvex-sim: cannot block the stop signals\n", stderr);
         return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    const int stopFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    const int stopFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
     if (stopFd < 0) {
         std::fprintf(stderr, "torvex-sim: signalfd: %s\n", std::strerror(errno));
         return 1;

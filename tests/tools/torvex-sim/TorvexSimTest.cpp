@@ -237,6 +237,20 @@ protected:
     // SIGTERM; the exit code, -1 when none was running, 128 + the signal when one ended it.
     int Stop() { return mProgram.Stop(); }
 
+    // SIGUSR1: the held answers go out; true once the simulator has logged it.
+    bool Release()
+    {
+        if (!mProgram.Signal(SIGUSR1))
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (Log().find("hold released") == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
     bool PortsPresent() const
     {
         const auto has = [](const std::vector<std::string>& names) {
@@ -475,6 +489,24 @@ TEST_F(TorvexSimTest, EachFaultChangesWhatTheDeviceDoes)
          [&] {
              EXPECT_FALSE(host.Exchange(hello(), kSilence));
              EXPECT_EQ(Decode(host.Next()).code, 0x80u);
+         }},
+        {"hold@hello:1", {"--fault", "hold@hello:1"},
+         [&] {
+             EXPECT_FALSE(host.Exchange(hello(), kSilence));
+             EXPECT_NE(Log().find("hello answer held until released"), std::string::npos) << Log();
+             ASSERT_TRUE(Release());
+             EXPECT_EQ(Decode(host.Next()).code, 0x80u);
+             EXPECT_EQ(Decode(host.Exchange(hello())).code, 0x80u) << "released for good";
+         }},
+        {"hold@hello (dropped by the next message)", {"--fault", "hold@hello"},
+         [&] {
+             EXPECT_FALSE(host.Exchange(hello(), kSilence));
+             EXPECT_EQ(Decode(host.Exchange(Frame(BootloaderCommand::Start))).code, 0x84u);
+             EXPECT_NE(Log().find("hello answer dropped unsent: another message came first"), std::string::npos)
+                 << Log();
+             ASSERT_TRUE(Release());
+             EXPECT_FALSE(host.Next(kSilence)) << "the dropped answer never comes";
+             EXPECT_EQ(Decode(host.Exchange(hello())).code, 0x80u);
          }},
         {"negative@start", {"--fault", "negative@start"},
          [&] {
