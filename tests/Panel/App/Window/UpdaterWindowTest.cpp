@@ -203,36 +203,40 @@ TEST_F(UpdaterWindowTest, ASecondStartExits8AndTheFirstWindowGetsTheFocus)
 
 class UpdaterWindowDuringAnUpdateTest : public UpdaterWindowTest {
 protected:
-    // An image that takes seconds to send, so that the window is found and
-    // the requests arrive while the data still flows, even on a loaded machine.
-    void SetUp() override
-    {
-        UpdaterWindowTest::SetUp();
-        image = SampleImage(4, 8, 6000);
-        WriteBytes(imagePath, image);
-    }
+    // The device holds its acknowledgements until the test releases them, so
+    // the update is in its data transfer for as long as the test needs.
+    void StartHoldingDevice() { ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "hold@ack"})); }
     std::vector<ReceivedCommand> Commands() const { return ReceivedCommands(ReadText(simulator.LogPath())); }
-    bool WaitForDataPhase() const
+
+    // Returns once the program's GUI thread has run an idle pass after the
+    // events sent to its window before the call: a second instance is
+    // answered from that pass (its window brought to the front).
+    void WaitForAnIdlePass()
     {
-        return TestSupport::WaitUntil(
-            [&] { return CountCommands(Commands(), 0xC7) + CountCommands(Commands(), 0xC6) >= 3; }, 60s,
-            [] { std::this_thread::sleep_for(20ms); });
+        RunningProgram second;
+        Start(second, {}, "second.txt");
+        EXPECT_EQ(second.Wait().exitCode, 8);
+        EXPECT_NE(ReadText(temp.Path("second.txt")).find("it was brought to the front"), std::string::npos)
+            << ReadText(temp.Path("second.txt"));
     }
 };
 
 TEST_F(UpdaterWindowDuringAnUpdateTest, CloseRequestsWaitForTheUpdateToEnd)
 {
-    ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}));
+    StartHoldingDevice();
     RunningProgram updater;
     Start(updater, {"-START_UPDATE_AUTOMATICALLY"});
     const std::uint64_t window = WaitForWindow(60s);
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(WaitForDataPhase());
+    ASSERT_TRUE(simulator.WaitForHold());
     ASSERT_TRUE(TestSupport::SendDeleteWindow(window));
     RunTool({"xdotool", "windowfocus", "--sync", std::to_string(window)});
     RunTool({"xdotool", "key", "alt+F4"});
+    WaitForAnIdlePass();
     Shot("close-refused", window);
-    ASSERT_TRUE(simulator.WaitForLog("flash written"));
+    EXPECT_NE(RunTool({"xdotool", "search", "--class", "Vantor"}).output, "") << "still open during the update";
+    ASSERT_TRUE(simulator.Release());
+    ASSERT_TRUE(simulator.WaitForLog("flash written", 60s));
     EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
     EXPECT_NE(RunTool({"xdotool", "search", "--class", "Vantor"}).output, "") << "still open after the update";
     // Once the update has ended (the device is back) a close request is
@@ -253,12 +257,15 @@ TEST_F(UpdaterWindowDuringAnUpdateTest, CloseRequestsWaitForTheUpdateToEnd)
 
 TEST_F(UpdaterWindowDuringAnUpdateTest, AStopSignalStopsTheUpdateAtAPacketAndExits6)
 {
-    ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}));
+    StartHoldingDevice();
     RunningProgram updater;
     Start(updater, {"-START_UPDATE_AUTOMATICALLY"});
     ASSERT_NE(WaitForWindow(60s), 0u);
-    ASSERT_TRUE(WaitForDataPhase());
+    ASSERT_TRUE(simulator.WaitForHold());
     updater.Signal(SIGTERM);
+    // Said once the stop request has reached the update.
+    ASSERT_TRUE(TestSupport::ChildProgram::WaitForText(temp.Path("stderr.txt"), "stopping", 60s));
+    ASSERT_TRUE(simulator.Release());
     const ProgramResult result = updater.Wait();
     EXPECT_EQ(result.exitCode, 6) << result.standardError;
     EXPECT_TRUE(simulator.Sync());

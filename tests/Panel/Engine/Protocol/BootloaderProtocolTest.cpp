@@ -194,11 +194,13 @@ TEST_F(BootloaderProtocolTest, ALateAnswerRepeatsThePassInsteadOfEndingTheUpdate
 
 TEST_F(BootloaderProtocolTest, AnAbortStopsBetweenPacketsWithoutTheDoneCommand)
 {
-    StartBootloader({});
+    // The first acknowledgement is held until the abort has been asked.
+    StartBootloader({"hold@ack"});
     std::atomic<bool> abort{false};
     std::thread aborter([&] {
-        simulator.WaitForLog("data with acknowledgement");
+        simulator.WaitForHold();
         abort = true;
+        simulator.Release();
     });
     RunOptions options;
     options.abortFlag = &abort;

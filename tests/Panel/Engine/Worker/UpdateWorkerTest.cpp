@@ -47,7 +47,9 @@ protected:
         recorder->RegisterWithDistributor(KW::GetMainNotificationQueue(), u"NID_FIRMWARE_UPDATE_COMPLETED");
         recorder->RegisterWithDistributor(KW::GetMainNotificationQueue(), u"NID_FIRMWARE_UPDATE_PROGRESS");
 
-        ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}));
+        // The device holds its acknowledgements until a test releases them,
+        // so a test acts while the update is in its data transfer.
+        ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "hold@ack"}));
         engine = MakeEngine();
         engine->SetNotificationsEnabled(true);
         ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
@@ -99,6 +101,7 @@ protected:
 
 TEST_F(UpdateWorkerTest, ACompletedUpdateIsDoneWithOneCompletion)
 {
+    ASSERT_TRUE(simulator.Release());
     ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
     EXPECT_EQ(engine->WaitForUpdate(60000), KW::S_OK);
     EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Done);
@@ -114,8 +117,9 @@ TEST_F(UpdateWorkerTest, ACompletedUpdateIsDoneWithOneCompletion)
 TEST_F(UpdateWorkerTest, AnAbortStopsBetweenPacketsAndEndsAborted)
 {
     ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
-    ASSERT_TRUE(simulator.WaitForLog("data with acknowledgement"));
+    ASSERT_TRUE(simulator.WaitForHold());
     EXPECT_EQ(engine->AbortUpdate(), KW::S_OK);
+    ASSERT_TRUE(simulator.Release());
     EXPECT_EQ(engine->WaitForUpdate(10000), KW::S_OK);
     EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Aborted);
     EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
@@ -130,7 +134,9 @@ TEST_F(UpdateWorkerTest, AnAbortStopsBetweenPacketsAndEndsAborted)
 TEST_F(UpdateWorkerTest, ShutdownStopsTheWorkerBeforeItReturns)
 {
     ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
-    ASSERT_TRUE(simulator.WaitForLog("data with acknowledgement"));
+    ASSERT_TRUE(simulator.WaitForHold());
+    // The worker stops once the exchange under way ends: here its wait for
+    // the held answer.
     engine->Shutdown();
     ASSERT_TRUE(simulator.Sync());
     const size_t packets = DataPacketsReceived();
