@@ -379,7 +379,8 @@ KWRESULT LFrameworkApp::RunApplicationStartup()
             const std::int32_t stored = GetCurrentSkinIndex();
             SetSkin(stored < 0 ? 0 : (stored > last ? last : stored));
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        mStartupFailure = error.what();
         return E_FAIL;
     }
     return S_OK;

@@ -197,6 +197,9 @@ public:
     const RCPtr<LStringTable>& GetStringTable() const { return mStringTableRCPtr; }
     // The class names of the standard controls, for the code generator.
     const StringArray& GetBuiltInControlClassNames() const { return mBuiltInControlClassNames; }
+    // The text of the exception that ended RunApplicationStartup with
+    // E_FAIL; empty while none did. The caller reports it.
+    const std::string& GetStartupFailure() const { return mStartupFailure; }
     const NarrowString& GetCommandLine() const { return mCommandLine; }
 
     // Where the idle pass finds a command line that a second instance sent
@@ -220,6 +223,7 @@ protected:
     RCPtr<LClipboard> mClipboardRCPtr;
     RCPtr<LFont> mDefaultFontRCPtr;
     StringArray mBuiltInControlClassNames;
+    std::string mStartupFailure;
     SecondInstanceSource mSecondInstanceSource;
     std::function<void()> mSecondInstanceRaised;
     // An exit asked after an exception in the loop, to be asked again.

@@ -163,8 +163,14 @@ public:
             }
             application->OnBeforeStartup(mCommandLine);
             KWRESULT result = application->RunApplicationStartup();
-            if (Failed(result) && !IsFrameworkQuitCode(result))
-                KW_THROW_FAILED_RESULT(result, "KW::MFCFrameworkApp<class LApplication>::Run");
+            if (Failed(result) && !IsFrameworkQuitCode(result)) {
+                // The framework's steps keep the reason they failed for.
+                const std::string& reason = application->GetStartupFailure();
+                if (reason.empty())
+                    KW_THROW_FAILED_RESULT(result, "KW::MFCFrameworkApp<class LApplication>::Run");
+                ThrowFailedResult(FormatFailedResult(
+                    result, " : " + KW_WHERE_STRING("KW::MFCFrameworkApp<class LApplication>::Run") + " : " + reason));
+            }
             if (Succeeded(result)) {
                 application->OnAfterStartup(mCommandLine);
                 result = application->CreateMainWindow(application->GetRendererType());

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ std::string DescriptionJson(const std::vector<std::string>& skins)
 
 // What the application saw when start-up went on to the main window.
 struct Seen {
+    // Set by the test: SetSkin throws this text.
+    std::string setSkinThrows;
     bool reachedWindow = false;
     std::int32_t skinIndex = -2;
     std::string altF4;
@@ -71,6 +74,14 @@ public:
                          ProcessorFactory processorFactory)
         : LApplication(factory, table, commandLine, arguments, std::move(processorFactory)), mSeen(seen)
     {
+    }
+
+    // A failure inside the framework's start-up steps, when a test asks for one.
+    KWRESULT SetSkin(std::int32_t skinIndex) override
+    {
+        if (!mSeen.setSkinThrows.empty())
+            throw std::runtime_error(mSeen.setSkinThrows);
+        return LApplication::SetSkin(skinIndex);
     }
 
     KWRESULT CreateMainWindow(std::int32_t kind) override
@@ -199,6 +210,16 @@ TEST_F(StartupTest, AnUnreadableDescriptionFailsWithTheReason)
     EXPECT_NE(standardError.find("Error: The application encountered problems during startup and will now close."),
               std::string::npos)
         << "the box's texts go to standard error without a display: " << standardError;
+    EXPECT_FALSE(seen.reachedWindow);
+}
+
+TEST_F(StartupTest, AFailureInsideTheStartUpStepsSaysItsReason)
+{
+    WriteDescription(DescriptionJson({SkinJson("Skin1")}));
+    seen.setSkinThrows = "probe: the skin cannot be applied";
+    EXPECT_EQ(Start({}), 7);
+    EXPECT_NE(standardError.find(": start-up failed: "), std::string::npos) << standardError;
+    EXPECT_NE(standardError.find("probe: the skin cannot be applied"), std::string::npos) << standardError;
     EXPECT_FALSE(seen.reachedWindow);
 }
 
