@@ -184,15 +184,22 @@ public:
                 const KWRESULT installed = root->SetRootControlByName(application->GetMainControlName());
                 if (Failed(installed))
                     KW_THROW_FAILED_RESULT(installed, "KW::MFCFrameworkApp<class LApplication>::Run");
+                // From now on a second instance waits (a little) for the
+                // window to come forward; before, and after the loop, it is
+                // answered at once.
+                mListener.SetRaiseExpected(true);
                 application->ShowMainWindow();
                 CloseSplash();
                 application->RunMainLoop();
             }
         } catch (const std::exception& error) {
+            mListener.SetRaiseExpected(false);
             ReportStartupFailure(error.what());
         } catch (...) {
+            mListener.SetRaiseExpected(false);
             ReportStartupFailure("an unknown exception");
         }
+        mListener.SetRaiseExpected(false);
         if (application) {
             application->Shutdown();
             application->SetSecondInstanceSource(nullptr);

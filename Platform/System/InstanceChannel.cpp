@@ -264,6 +264,15 @@ void InstanceListener::ConfirmRaised()
     mRaised.notify_all();
 }
 
+void InstanceListener::SetRaiseExpected(bool expected)
+{
+    {
+        std::lock_guard guard(mLock);
+        mRaiseExpected = expected;
+    }
+    mRaised.notify_all();
+}
+
 InstanceListener::AnswerFunction InstanceListener::AnswerOnceRaised(std::chrono::milliseconds limit)
 {
     return [this, limit] {
@@ -272,7 +281,8 @@ InstanceListener::AnswerFunction InstanceListener::AnswerOnceRaised(std::chrono:
         // the latest serial is this frame's.
         const std::uint64_t frame = mReceivedSerial;
         const bool raised =
-            mRaised.wait_for(guard, limit, [&] { return mRaisedSerial >= frame || mStopping; }) &&
+            mRaised.wait_for(guard, limit,
+                             [&] { return mRaisedSerial >= frame || mStopping || !mRaiseExpected; }) &&
             mRaisedSerial >= frame;
         return raised ? InstanceFrame::kAnswerRaised : InstanceFrame::kAnswerTaken;
     };

@@ -68,10 +68,14 @@ public:
     // Called by the GUI thread once it has brought its window forward for
     // the text it took last (and so for every text received before it).
     void ConfirmRaised();
+    // Whether the GUI thread has a window to bring forward for a text. While
+    // it has none (the default), AnswerOnceRaised answers kAnswerTaken at
+    // once; clearing it ends a wait under way. Any thread.
+    void SetRaiseExpected(bool expected);
     // An answer function for Start: kAnswerRaised when ConfirmRaised covers
     // the frame just received within the limit, else kAnswerTaken. A
-    // confirmation given for an earlier frame does not count; Stop ends the
-    // wait at once.
+    // confirmation given for an earlier frame does not count; Stop, or no
+    // window to raise, ends the wait at once.
     AnswerFunction AnswerOnceRaised(std::chrono::milliseconds limit = InstanceFrame::kRaiseWait);
     // How many frames were accepted and how many dropped (for tests and logs).
     std::uint32_t GetAcceptedCount() const;
@@ -94,6 +98,7 @@ private:
     std::uint64_t mTakenSerial = 0;
     std::uint64_t mRaisedSerial = 0;
     bool mStopping = false;
+    bool mRaiseExpected = false;
     std::condition_variable mRaised;
     std::uint32_t mAccepted = 0;
     std::uint32_t mDropped = 0;

@@ -119,6 +119,7 @@ TEST_F(InstanceChannelTest, TheRaiseAnswerWaitsForTheWindowOfThisFrame)
         {"not taken in time", false, false, InstanceMessenger::Result::Taken},
     };
     const InstanceListener::AnswerFunction wait = listener.AnswerOnceRaised(50ms);
+    listener.SetRaiseExpected(true);
     const RaiseCase* current = nullptr;
     // The GUI thread's work is done before the wait begins, the order that a
     // fast GUI thread can give.
@@ -141,6 +142,7 @@ TEST_F(InstanceChannelTest, TheRaiseAnswerWaitsForTheWindowOfThisFrame)
 TEST_F(InstanceChannelTest, TheRaiseAnswerComesWhenTheGuiThreadConfirms)
 {
     StartListener(listener.AnswerOnceRaised(InstanceFrame::kRaiseWait * 60));
+    listener.SetRaiseExpected(true);
     std::thread gui([this] {
         while (!listener.TakeCommandLine())
             std::this_thread::sleep_for(5ms);
@@ -158,6 +160,27 @@ TEST_F(InstanceChannelTest, TheRaiseAnswerComesWhenTheGuiThreadConfirms)
         std::this_thread::sleep_for(5ms);
     listener.Stop();
     sender.join();
+}
+
+// A holder without a window answers at once that it took the text: the
+// answer's wait is far longer than the sender's, so a waiting holder would
+// leave the sender without an answer.
+TEST_F(InstanceChannelTest, WithoutAWindowToRaiseTheAnswerComesAtOnce)
+{
+    StartListener(listener.AnswerOnceRaised(InstanceFrame::kRaiseWait * 600));
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "a", 60s), InstanceMessenger::Result::Taken);
+
+    // A window that goes away ends a wait under way.
+    listener.SetRaiseExpected(true);
+    std::thread sender([this] {
+        EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "b", 120s), InstanceMessenger::Result::Taken);
+    });
+    while (listener.GetAcceptedCount() < 2)
+        std::this_thread::sleep_for(5ms);
+    listener.SetRaiseExpected(false);
+    sender.join();
+    EXPECT_TRUE(listener.IsListening()) << "the listener goes on";
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "c", 60s), InstanceMessenger::Result::Taken);
 }
 
 struct BadPeerCase {
