@@ -194,6 +194,7 @@ int main()
                                {"LC_ALL", "C.UTF-8"},
                                {"KW_VIRTUAL_MIDI_DIR", base + "/ports"},
                                {"XDG_RUNTIME_DIR", base + "/runtime"},
+                               {"KW_INSTANCE_DIR", base + "/runtime"},
                                {"XDG_CONFIG_HOME", base + "/config"},
                                {"XDG_DATA_HOME", base + "/data"}});
     };

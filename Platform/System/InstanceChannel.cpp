@@ -168,7 +168,7 @@ bool IsValidUtf8(std::string_view bytes)
 
 std::string InstanceSocketPath(std::string_view name)
 {
-    const std::string folder = UserFolders::Runtime();
+    const std::string folder = UserFolders::Instances();
     if (folder.empty())
         return std::string();
     return Path::Join(folder, Path::MakeValidFileName(name) + ".sock");

@@ -13,7 +13,7 @@
 namespace Platform {
 
 // How a second instance hands its command line to the running one: one
-// frame over a Unix socket at <runtime folder>/<name>.sock, answered by one
+// frame over a Unix socket at <instance folder>/<name>.sock, answered by one
 // byte. The frame is the magic, the id 1125 and the text's length, each a
 // little-endian 32-bit word, followed by the command line as UTF-8.
 namespace InstanceFrame {
@@ -34,7 +34,7 @@ constexpr std::chrono::milliseconds kRaiseWait{1000};
 bool IsValidUtf8(std::string_view bytes);
 
 // The socket path for a program name made a valid file name; empty when no
-// private runtime folder can be had.
+// private instance folder (UserFolders::Instances) can be had.
 std::string InstanceSocketPath(std::string_view name);
 
 // The running instance's side. Start removes what a killed holder left at

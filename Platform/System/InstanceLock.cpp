@@ -13,7 +13,7 @@ namespace Platform {
 
 InstanceLock::InstanceLock(std::string_view name)
 {
-    const std::string folder = UserFolders::Runtime();
+    const std::string folder = UserFolders::Instances();
     if (folder.empty()) {
         mError = -EACCES;
         return;

@@ -128,6 +128,25 @@ std::string UserFolders::Runtime()
     return PrivateFolder(Path::Join(temporary, "kw-runtime-" + std::to_string(::geteuid())));
 }
 
+std::string UserFolders::Instances()
+{
+    const std::string given = AbsoluteVariable("KW_INSTANCE_DIR");
+    if (!given.empty()) {
+        return PrivateFolder(given);
+    }
+    return InstancesUnder("/run/user", "/tmp");
+}
+
+std::string UserFolders::InstancesUnder(const std::string& sessionRoot, const std::string& temporaryRoot)
+{
+    const std::string user = std::to_string(::geteuid());
+    // The session's folder is made by the system, never here.
+    if (const std::string session = Path::Join(sessionRoot, user); IsPrivateFolder(session)) {
+        return session;
+    }
+    return PrivateFolder(Path::Join(temporaryRoot, "kw-runtime-" + user));
+}
+
 std::string UserFolders::AppFolder(Base base, std::string_view company, std::string_view product)
 {
     const std::string root = base == Base::Config ? ConfigHome() : DataHome();

@@ -29,6 +29,21 @@ public:
     // Empty when no safe folder can be had.
     static std::string Runtime();
 
+    // The folder of this user's single-instance locks and sockets: the same
+    // for every process of the user whatever its environment, so it comes
+    // from the user id alone and never from XDG_RUNTIME_DIR, TMPDIR or HOME,
+    // which a desktop launcher, a script, a service or "sudo -E" set apart.
+    // It is /run/user/<uid> when that is a private folder of this user (what
+    // a login session provides, and what XDG_RUNTIME_DIR names in one), else
+    // /tmp/kw-runtime-<uid>, made with mode 0700 and used only when it is a
+    // real folder of this user that nobody else may enter. $KW_INSTANCE_DIR,
+    // an absolute path, stands in for both, made and checked the same way:
+    // tests that run programs side by side give each its own. Empty when no
+    // safe folder can be had.
+    static std::string Instances();
+    // The same choice with other folders in place of /run/user and /tmp.
+    static std::string InstancesUnder(const std::string& sessionRoot, const std::string& temporaryRoot);
+
     // base/<company>/<product>, each level made a valid file name and created
     // with mode 0700. The path is returned even when creating it failed.
     static std::string AppFolder(Base base, std::string_view company, std::string_view product);

@@ -38,13 +38,15 @@ protected:
         ASSERT_TRUE(program.Start(arguments, Environment(), temp.Path("stderr.txt"), DisplayVariables()));
     }
 
-    // The updater's environment: the simulator's ports, private folders, no display.
+    // The updater's environment: the simulator's ports, private folders
+    // (the instance lock's too), no display.
     std::map<std::string, std::string> Environment() const
     {
         return {{"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()},
                 {"XDG_CONFIG_HOME", temp.Path("config")},
                 {"XDG_DATA_HOME", temp.Path("data")},
-                {"XDG_RUNTIME_DIR", MakeRuntimeFolder(temp.Path("runtime"))}};
+                {"XDG_RUNTIME_DIR", MakeRuntimeFolder(temp.Path("runtime"))},
+                {"KW_INSTANCE_DIR", MakeRuntimeFolder(temp.Path("runtime"))}};
     }
 
     // Runs the updater to its end; what it sent has reached the device's log.
@@ -365,12 +367,17 @@ TEST_F(TorvexUpdaterTest, AnInterruptStopsTheUpdateAtItsNextPacket)
 {
     image = SampleImage(4, 4, 4000);
     WriteBytes(imagePath, image);
-    StartSimulator({"--mode", "bootloader"});
+    // The acknowledgements are held until the stop is under way, so the
+    // update is in its data transfer when the signal comes.
+    StartSimulator({"--mode", "bootloader", "--fault", "hold@ack"});
     RunningProgram program;
     Start(program, {"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
     // After the probe of the bootloader, about 14 s.
-    ASSERT_TRUE(simulator.WaitForLog("data with acknowledgement", 60s));
+    ASSERT_TRUE(simulator.WaitForHold());
     program.Signal(SIGINT);
+    // Said once the stop request has reached the update.
+    ASSERT_TRUE(TestSupport::ChildProgram::WaitForText(temp.Path("stderr.txt"), "stopping", 60s));
+    ASSERT_TRUE(simulator.Release());
     const ProgramResult stopped = program.Wait();
     EXPECT_EQ(stopped.exitCode, 6) << stopped.standardError;
     ASSERT_TRUE(simulator.Sync());
@@ -463,46 +470,79 @@ protected:
         return arguments;
     }
 
-    bool WaitForDataPhase() const
+    // A first updater in its data transfer, held there by the device, and a
+    // second started with the environment given: the second exits 8 having
+    // sent the device nothing, and the first then ends its update.
+    void RunASecondDuringTheDataTransfer(const std::map<std::string, std::string>& secondEnvironment,
+                                         const std::vector<std::string>& secondRemoved)
     {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (CountCommands(Commands(), 0xC7) + CountCommands(Commands(), 0xC6) < 5) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
+        StartSimulator({"--mode", "bootloader", "--fault", "hold@ack"});
+        RunningProgram first;
+        ASSERT_TRUE(first.Start(Arguments({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}), Environment(),
+                                temp.Path("first.txt"), DisplayVariables()));
+        ASSERT_TRUE(simulator.WaitForHold());
+        const size_t logBefore = ReadText(simulator.LogPath()).size();
+
+        const ProgramResult second = RunProgram(Arguments({"-RETURN_UPDATE_MODE_STATUS"}), secondEnvironment,
+                                                temp.Path("second.txt"), secondRemoved);
+        ASSERT_TRUE(simulator.Sync());
+        const std::string logDuring = ReadText(simulator.LogPath()).substr(logBefore);
+        EXPECT_EQ(second.exitCode, 8) << second.standardError;
+        // Without a window to raise, the first answers at once that it took the text.
+        EXPECT_NE(second.standardError.find("another instance is running; it was given this command line"),
+                  std::string::npos)
+            << second.standardError;
+        EXPECT_EQ(logDuring.find("version request"), std::string::npos) << logDuring;
+        EXPECT_EQ(logDuring.find("enter update mode"), std::string::npos) << logDuring;
+
+        ASSERT_TRUE(simulator.Release());
+        const ProgramResult firstResult = first.Wait();
+        EXPECT_EQ(firstResult.exitCode, 0) << firstResult.standardError;
+        ExpectImageWritten();
+        EXPECT_EQ(CountCommands(Commands(), 0xC0), 1u) << "one hello, from the first";
     }
 };
 
 TEST_F(SecondInstanceTest, ASecondInstanceDuringAnUpdateExits8AndLeavesTheDeviceAlone)
 {
-    // Long enough to outlast the second start, which waits up to a second
-    // for the first to bring a window forward (it has none here).
-    image = SampleImage(2, 2, 36000);
-    WriteBytes(imagePath, image);
-    StartSimulator({"--mode", "bootloader"});
-    RunningProgram first;
-    ASSERT_TRUE(first.Start(Arguments({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}), Environment(),
-                            temp.Path("first.txt"), DisplayVariables()));
-    ASSERT_TRUE(WaitForDataPhase());
-    const size_t logBefore = ReadText(simulator.LogPath()).size();
-
-    const ProgramResult second =
-        RunProgram(Arguments({"-RETURN_UPDATE_MODE_STATUS"}), Environment(), temp.Path("second.txt"),
-                   DisplayVariables());
-    const std::string logDuring = ReadText(simulator.LogPath()).substr(logBefore);
-    EXPECT_EQ(second.exitCode, 8) << second.standardError;
-    EXPECT_NE(second.standardError.find("another instance is running"), std::string::npos) << second.standardError;
-    EXPECT_EQ(logDuring.find("flash written"), std::string::npos) << "the first was still updating";
-    EXPECT_EQ(logDuring.find("version request"), std::string::npos) << logDuring;
-    EXPECT_EQ(logDuring.find("enter update mode"), std::string::npos) << logDuring;
-
-    const ProgramResult firstResult = first.Wait();
-    EXPECT_EQ(firstResult.exitCode, 0) << firstResult.standardError;
-    ExpectImageWritten();
-    EXPECT_EQ(CountCommands(Commands(), 0xC0), 1u) << "one hello, from the first";
+    RunASecondDuringTheDataTransfer(Environment(), DisplayVariables());
 }
+
+// The instance lock is the user's, whatever the environment of each process
+// (the tests' own instance folder stands in for the user's).
+struct EnvironmentCase {
+    const char* name;
+    std::map<std::string, std::string> changed;
+    std::vector<std::string> removed;
+};
+
+void PrintTo(const EnvironmentCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class SecondInstanceEnvironmentTest : public SecondInstanceTest, public ::testing::WithParamInterface<EnvironmentCase> {};
+
+TEST_P(SecondInstanceEnvironmentTest, ASecondInstanceWithAnotherEnvironmentIsExcludedAsWell)
+{
+    std::map<std::string, std::string> environment = Environment();
+    std::vector<std::string> removed = DisplayVariables();
+    for (const auto& [name, value] : GetParam().changed)
+        environment[name] = value == "<private>" ? MakeRuntimeFolder(temp.Path("other runtime")) : value;
+    for (const std::string& name : GetParam().removed) {
+        environment.erase(name);
+        removed.push_back(name);
+    }
+    RunASecondDuringTheDataTransfer(environment, removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SecondInstanceEnvironmentTest,
+    ::testing::Values(EnvironmentCase{"WithoutXdgRuntimeDir", {}, {"XDG_RUNTIME_DIR"}},
+                      EnvironmentCase{"WithAnotherRuntimeDirTmpdirAndHome",
+                                      {{"XDG_RUNTIME_DIR", "<private>"}, {"TMPDIR", "/var/tmp"}, {"HOME", "/"}},
+                                      {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SecondInstanceTest, TheNextRunAfterTheFirstHasEndedStartsNormally)
 {

@@ -105,7 +105,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY",
-                                 "KW_VIRTUAL_MIDI_DIR"}) {
+                                 "KW_VIRTUAL_MIDI_DIR", "KW_INSTANCE_DIR"}) {
             const char* value = std::getenv(name);
             mSaved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
         }
@@ -115,6 +115,7 @@ protected:
         std::filesystem::permissions(root + "/runtime", std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
         ::setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+        ::setenv("KW_INSTANCE_DIR", (root + "/runtime").c_str(), 1);
         ::setenv("KW_VIRTUAL_MIDI_DIR", (root + "/ports").c_str(), 1);
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
@@ -295,11 +296,11 @@ TEST_F(StartupTest, ALockOrListenerThatCannotBeHadIsReportedAndStartUpGoesOn)
     EXPECT_EQ(Start({"-RETURN_UPDATE_MODE_STATUS"}), 1) << standardError;
     EXPECT_NE(standardError.find("cannot tell whether another instance runs"), std::string::npos) << standardError;
 
-    // A runtime folder whose socket path is too long for a socket address.
+    // An instance folder whose socket path is too long for a socket address.
     const std::string deep = root + "/" + std::string(60, 'r') + "/" + std::string(60, 'u');
     std::filesystem::create_directories(deep);
     std::filesystem::permissions(deep, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
-    ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+    ::setenv("KW_INSTANCE_DIR", deep.c_str(), 1);
     EXPECT_EQ(Start({"-RETURN_UPDATE_MODE_STATUS"}), 1) << standardError;
     EXPECT_NE(standardError.find("cannot listen for other instances"), std::string::npos) << standardError;
 }

@@ -83,10 +83,9 @@ TEST_F(InstanceLockTest, NamesCannotLeaveTheRuntimeFolder)
     EXPECT_EQ(lock.FilePath(), Sub("run/.._.._escape.lock"));
 }
 
-TEST_F(InstanceLockTest, FailsWithoutAPrivateRuntimeFolder)
+TEST_F(InstanceLockTest, FailsWithoutAPrivateInstanceFolder)
 {
-    ::unsetenv("XDG_RUNTIME_DIR");
-    Set("TMPDIR", Sub("missing/tmp"));
+    Set("KW_INSTANCE_DIR", Sub("missing/run"));
     InstanceLock lock("name");
     EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
     EXPECT_LT(lock.Error(), 0);

@@ -32,6 +32,8 @@ protected:
         Set("XDG_CONFIG_HOME", Sub("config"));
         Set("XDG_DATA_HOME", Sub("data"));
         Set("XDG_RUNTIME_DIR", Sub("run"));
+        // The instance lock's folder, which is otherwise the user's own.
+        Set("KW_INSTANCE_DIR", Sub("run"));
         Set("TMPDIR", Sub("tmp"));
         ::unsetenv("XDG_DOCUMENTS_DIR");
     }
@@ -70,6 +72,6 @@ protected:
 private:
     static constexpr const char* kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                                                  "XDG_RUNTIME_DIR", "XDG_DOCUMENTS_DIR",
-                                                 "TMPDIR", "PATH"};
+                                                 "TMPDIR", "PATH", "KW_INSTANCE_DIR"};
     std::vector<std::pair<std::string, std::optional<std::string>>> mSaved;
 };

@@ -2,6 +2,9 @@
 
 #include "TestEnvironment.h"
 
+#include <filesystem>
+#include <utility>
+
 using namespace Platform;
 
 namespace {
@@ -91,6 +94,72 @@ TEST_F(UserFoldersTest, RuntimeFallbackThatSomeoneElsePreparedIsRefused)
     ASSERT_EQ(::mkdir(fallback.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(fallback.c_str(), 0777), 0);
     EXPECT_EQ(UserFolders::Runtime(), "");
+}
+
+// Every process of the user finds one instance folder, whatever variables
+// its launcher set or left out.
+TEST_F(UserFoldersTest, InstanceFolderIsTheSameWhateverTheEnvironment)
+{
+    ::unsetenv("KW_INSTANCE_DIR");
+    const std::string user = std::to_string(::geteuid());
+    const std::string folder = UserFolders::Instances();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(folder == "/run/user/" + user || folder == "/tmp/kw-runtime-" + user) << folder;
+    EXPECT_EQ(Mode(folder) & 077, 0u);
+    const std::pair<const char*, const char*> changes[] = {
+        {"XDG_RUNTIME_DIR", nullptr}, {"XDG_RUNTIME_DIR", "/elsewhere"}, {"TMPDIR", nullptr},
+        {"TMPDIR", "/var/tmp"},       {"HOME", "/"},                     {"KW_INSTANCE_DIR", "relative/run"},
+    };
+    for (const auto& [name, value] : changes) {
+        SCOPED_TRACE(std::string(name) + "=" + (value ? value : "(unset)"));
+        if (value) {
+            Set(name, value);
+        } else {
+            ::unsetenv(name);
+        }
+        EXPECT_EQ(UserFolders::Instances(), folder);
+    }
+}
+
+TEST_F(UserFoldersTest, InstanceFolderIsTheSessionsWhenPrivateElseOneInTheTemporaryFolder)
+{
+    const std::string user = std::to_string(::geteuid());
+    const std::string session = Sub("session/" + user);
+    const std::string fallback = Sub("tmp/kw-runtime-" + user);
+    const auto choice = [&] { return UserFolders::InstancesUnder(Sub("session"), Sub("tmp")); };
+
+    EXPECT_EQ(choice(), fallback) << "no session folder";
+    EXPECT_EQ(Mode(fallback), 0700u);
+    EXPECT_FALSE(std::filesystem::exists(session)) << "the session's folder is never made here";
+    ASSERT_EQ(::mkdir(Sub("session").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(session.c_str(), 0700), 0);
+    EXPECT_EQ(choice(), session);
+    ASSERT_EQ(::chmod(session.c_str(), 0755), 0);
+    EXPECT_EQ(choice(), fallback) << "a session folder open to others";
+    ASSERT_EQ(::rmdir(session.c_str()), 0);
+    ASSERT_EQ(::symlink(fallback.c_str(), session.c_str()), 0);
+    EXPECT_EQ(choice(), fallback) << "a link in the session folder's place";
+
+    // A fallback that someone else prepared is refused.
+    ASSERT_EQ(::rmdir(fallback.c_str()), 0);
+    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(fallback.c_str(), 0777), 0);
+    EXPECT_EQ(choice(), "");
+    ASSERT_EQ(::rmdir(fallback.c_str()), 0);
+    ASSERT_EQ(::mkdir(Sub("elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(Sub("elsewhere").c_str(), fallback.c_str()), 0);
+    EXPECT_EQ(choice(), "");
+}
+
+TEST_F(UserFoldersTest, AGivenInstanceFolderIsUsedOnlyWhenPrivate)
+{
+    Set("KW_INSTANCE_DIR", Sub("instances"));
+    EXPECT_EQ(UserFolders::Instances(), Sub("instances"));
+    EXPECT_EQ(Mode(Sub("instances")), 0700u);
+    ASSERT_EQ(::chmod(Sub("instances").c_str(), 0750), 0);
+    EXPECT_EQ(UserFolders::Instances(), "");
+    Set("KW_INSTANCE_DIR", Sub("missing/instances"));
+    EXPECT_EQ(UserFolders::Instances(), "");
 }
 
 TEST_F(UserFoldersTest, DocumentsFromVariableUserDirsOrHome)

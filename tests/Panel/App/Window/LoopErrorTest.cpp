@@ -59,9 +59,16 @@ protected:
     {
         ASSERT_TRUE(display.IsRunning());
         imagePath = temp.Path("Update Image.kfw");
-        // Long enough that the update outlasts the error box by seconds.
         image = SampleImage(2, 4, 12000);
         WriteBytes(imagePath, image);
+    }
+
+    // True once the child's standard error holds the text.
+    bool WaitForError(const std::string& text, std::chrono::milliseconds timeout)
+    {
+        return TestSupport::WaitUntil(
+            [&] { return ReadText(temp.Path("stderr.txt")).find(text) != std::string::npos; }, timeout,
+            [] { std::this_thread::sleep_for(50ms); });
     }
 
     // Runs the updater with the throwing application in a child process;
@@ -85,6 +92,7 @@ protected:
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("KW_INSTANCE_DIR", runtime.c_str(), 1);
         ::setenv("LC_ALL", "C.UTF-8", 1);
         KW::MFCFrameworkApp<KW::LApplication> framework(
             [](const KW::RCPtr<KW::LControlFactory>& factory, const KW::RCPtr<KW::LStringTable>& table,
@@ -143,7 +151,9 @@ protected:
 TEST_F(LoopErrorTest, TheUpdateOutlivesAnErrorInTheLoopAndTheProgramEndsAfterIt)
 {
     const std::string test = "TheUpdateOutlivesAnErrorInTheLoopAndTheProgramEndsAfterIt";
-    ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}));
+    // The device holds its acknowledgements until the test releases them:
+    // the update cannot end before the errors have come and gone.
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "hold@ack"}));
     const pid_t child = StartChild();
     ASSERT_GT(child, 0);
     std::string box;
@@ -159,12 +169,15 @@ TEST_F(LoopErrorTest, TheUpdateOutlivesAnErrorInTheLoopAndTheProgramEndsAfterIt)
         ::waitpid(child, &status, 0);
         FAIL() << "no error box\n" << ReadText(temp.Path("stderr.txt"));
     }
-    std::this_thread::sleep_for(300ms);
     TestSupport::Screenshot(test, "error-box");
-    EXPECT_EQ(ReadText(simulator.LogPath()).find("flash written"), std::string::npos) << "the update still runs";
     RunTool({"xdotool", "windowfocus", "--sync", box});
     RunTool({"xdotool", "key", "--window", box, "Return"});
-    // The update goes on, and the loop with it.
+    // The second error comes at the pass after the box, while the update
+    // waits for its held answer; then the update goes on, and the loop with it.
+    EXPECT_TRUE(WaitForError("probe: throwing 2", 60s)) << ReadText(temp.Path("stderr.txt"));
+    EXPECT_TRUE(simulator.WaitForHold());
+    EXPECT_EQ(ReadText(simulator.LogPath()).find("flash written"), std::string::npos);
+    ASSERT_TRUE(simulator.Release());
     EXPECT_TRUE(simulator.WaitForLog("flash written", 60s));
     TestSupport::Screenshot(test, "flash-written");
 

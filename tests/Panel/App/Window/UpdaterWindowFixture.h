@@ -39,7 +39,8 @@ protected:
                 {"LC_ALL", "C.UTF-8"},
                 {"XDG_CONFIG_HOME", temp.Path("config")},
                 {"XDG_DATA_HOME", temp.Path("data")},
-                {"XDG_RUNTIME_DIR", MakeRuntimeFolder(temp.Path("runtime"))}};
+                {"XDG_RUNTIME_DIR", MakeRuntimeFolder(temp.Path("runtime"))},
+                {"KW_INSTANCE_DIR", MakeRuntimeFolder(temp.Path("runtime"))}};
     }
 
     void Start(RunningProgram& program, std::vector<std::string> arguments, const std::string& errors = "stderr.txt")
