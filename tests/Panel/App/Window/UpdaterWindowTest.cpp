@@ -209,15 +209,21 @@ protected:
     std::vector<ReceivedCommand> Commands() const { return ReceivedCommands(ReadText(simulator.LogPath())); }
 
     // Returns once the program's GUI thread has run an idle pass after the
-    // events sent to its window before the call: a second instance is
-    // answered from that pass (its window brought to the front).
+    // events sent to its window before the call: a second instance learns
+    // that its window was brought to the front from that pass. A running
+    // instance waits only so long for the pass before it answers that it
+    // merely took the text, so on a busy machine another second instance
+    // asks again.
     void WaitForAnIdlePass()
     {
-        RunningProgram second;
-        Start(second, {}, "second.txt");
-        EXPECT_EQ(second.Wait().exitCode, 8);
-        EXPECT_NE(ReadText(temp.Path("second.txt")).find("it was brought to the front"), std::string::npos)
-            << ReadText(temp.Path("second.txt"));
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            RunningProgram second;
+            Start(second, {}, "second.txt");
+            ASSERT_EQ(second.Wait().exitCode, 8) << ReadText(temp.Path("second.txt"));
+            if (ReadText(temp.Path("second.txt")).find("it was brought to the front") != std::string::npos)
+                return;
+        }
+        ADD_FAILURE() << "no idle pass brought the window to the front: " << ReadText(temp.Path("second.txt"));
     }
 };
 
