@@ -82,10 +82,15 @@ public:
         OSWindow::Style style;
         style.resizable = !fixed;
         std::string reason;
-        // The font system sets itself up on its own thread meanwhile.
+        // The font system sets itself up on its own thread meanwhile. That
+        // thread reads the environment, which video changes: the change comes
+        // first, as a variable set while another thread reads the
+        // environment can crash that thread.
+        const std::string windowClass = ToUtf8(WideString(GetWindowClassName()));
+        if (!Platform::VideoSystem::IsStarted())
+            Platform::VideoSystem::PrepareProcess(windowClass);
         Platform::PrepareTextFonts();
-        if (!Platform::VideoSystem::IsStarted() &&
-            !Platform::VideoSystem::Start(ToUtf8(WideString(GetWindowClassName())), reason))
+        if (!Platform::VideoSystem::IsStarted() && !Platform::VideoSystem::Start(windowClass, reason))
             return OnNoWindow(reason);
         // The saved placement decides where the window is made: a window
         // moved after it was made may be put back by the first events.

@@ -42,12 +42,13 @@ int ReadXftDpi()
 
 } // namespace
 
-bool VideoSystem::Start(std::string_view windowClass, std::string& error)
+void VideoSystem::PrepareProcess(std::string_view windowClass)
 {
-    if (gStarted)
-        return true;
+    // Set only when it differs: setenv frees what another thread's getenv
+    // may be reading.
     const std::string className(windowClass);
-    if (!className.empty())
+    const char* current = std::getenv("SDL_VIDEO_X11_WMCLASS");
+    if (!className.empty() && (current == nullptr || className != current))
         ::setenv("SDL_VIDEO_X11_WMCLASS", className.c_str(), 1);
     // Typed text is looked up in the user's character set; the C locale
     // would give none beyond ASCII. Numbers are never formatted through the
@@ -55,6 +56,13 @@ bool VideoSystem::Start(std::string_view windowClass, std::string& error)
     const char* ctype = std::setlocale(LC_CTYPE, nullptr);
     if (ctype == nullptr || std::string_view(ctype) == "C")
         std::setlocale(LC_CTYPE, "");
+}
+
+bool VideoSystem::Start(std::string_view windowClass, std::string& error)
+{
+    if (gStarted)
+        return true;
+    PrepareProcess(windowClass);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

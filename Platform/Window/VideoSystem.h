@@ -26,7 +26,13 @@ struct ScreenRect {
 // closing the last window does not quit. GUI thread only.
 class VideoSystem {
 public:
-    // Names the X11 window class (set before video starts). False, with the
+    // What video needs of the process as a whole: the X11 window class in
+    // the environment and the user's character type. Changing the
+    // environment is safe only while no other thread may read it (the font
+    // system's set-up does), so a caller that starts such a thread calls
+    // this first; Start then leaves the environment alone.
+    static void PrepareProcess(std::string_view windowClass);
+    // Prepares the process as above, then starts video. False, with the
     // reason, when no display can be opened.
     static bool Start(std::string_view windowClass, std::string& error);
     static bool IsStarted();

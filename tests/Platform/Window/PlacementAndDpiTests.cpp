@@ -3,6 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
 namespace {
 
 using namespace Platform;
@@ -76,4 +84,40 @@ TEST(VideoSystem, XftDpiFromResources)
         EXPECT_EQ(VideoSystem::ParseXftDpi(c.resources), c.expected) << c.resources;
 }
 
+// The font system sets itself up on a thread of its own that reads the
+// environment; a variable set meanwhile frees what that thread may be
+// reading (a crash seen at start-up without a display). Once the process is
+// prepared, starting video leaves every entry of the environment in place.
+TEST(VideoSystem, StartLeavesThePreparedEnvironmentAlone)
+{
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_VIDEO_X11_WMCLASS"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        ::unsetenv(name);
+    }
+    const auto entries = [] {
+        std::vector<const char*> list;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            list.push_back(*entry);
+        return std::make_pair(environ, list);
+    };
+    VideoSystem::PrepareProcess("Probe_Class");
+    ASSERT_NE(std::getenv("SDL_VIDEO_X11_WMCLASS"), nullptr);
+    EXPECT_STREQ(std::getenv("SDL_VIDEO_X11_WMCLASS"), "Probe_Class");
+    const auto before = entries();
+    VideoSystem::PrepareProcess("Probe_Class");
+    std::string error;
+    EXPECT_FALSE(VideoSystem::Start("Probe_Class", error)) << "no display is named";
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(entries() == before) << "the environment was changed";
+    for (const auto& [name, value] : saved) {
+        if (value)
+            ::setenv(name.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+}
+
 } // namespace
+
