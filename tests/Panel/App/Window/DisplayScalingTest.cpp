@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -35,17 +36,18 @@ class DisplayScalingTest : public UpdaterWindowTest, public ::testing::WithParam
 protected:
     DisplayScalingTest() : UpdaterWindowTest(kScreenWidth, kScreenHeight) {}
 
-    double Scale() const { return GetParam().dpi / 96.0; }
+    // The case's scale, or another while the window shows at another.
+    double Scale() const { return mDpi / 96.0; }
+    int mDpi = GetParam().dpi;
     int Scaled(double value) const { return static_cast<int>(std::lround(value * Scale())); }
 
     // The desktop's text scaling, as a desktop sets it for its programs.
-    void SetXftDpi()
+    void SetXftDpi(int dpi)
     {
         const std::string path = temp.Path("resources.txt");
-        std::ofstream(path) << "Xft.dpi:\t" << GetParam().dpi << "\n";
+        std::ofstream(path) << "Xft.dpi:\t" << dpi << "\n";
         ASSERT_EQ(RunTool({"xrdb", "-nocpp", "-merge", path}).exitCode, 0);
-        ASSERT_NE(RunTool({"xrdb", "-query"}).output.find("Xft.dpi:\t" + std::to_string(GetParam().dpi)),
-                  std::string::npos);
+        ASSERT_NE(RunTool({"xrdb", "-query"}).output.find("Xft.dpi:\t" + std::to_string(dpi)), std::string::npos);
     }
 
     bool WaitForScreen(const std::string& state)
@@ -78,6 +80,43 @@ protected:
                InkIn(picture, Scaled(440), Scaled(600), Scaled(340), Scaled(22), false, 120).right >= 0;
     }
     std::string ShotFolder() const { return "DisplayScalingTest-" + std::string(GetParam().name); }
+
+    std::unique_ptr<Platform::Surface> NoDevicePicture(const std::string& state, std::uint64_t window)
+    {
+        return Picture(state, window, [&](const Platform::Surface& picture) {
+            return Painted(picture) &&
+                   InkIn(picture, Scaled(60), Scaled(220), Scaled(680), Scaled(90), false, 150).bands == 2;
+        });
+    }
+
+    // No device: the title, the words in two lines one under another, the
+    // buttons and the version, each at the scale and whole.
+    void ExpectNoDeviceScreen(const Platform::Surface& picture)
+    {
+        EXPECT_EQ(picture.Width(), Scaled(kWindowWidth));
+        EXPECT_EQ(picture.Height(), Scaled(kWindowHeight));
+        ExpectTitle(picture);
+        const Ink words = InkIn(picture, Scaled(60), Scaled(220), Scaled(680), Scaled(90), false, 150);
+        EXPECT_EQ(words.bands, 2);
+        EXPECT_NEAR(words.left, Scaled(60), 2 * Scale());
+        for (const int buttonX : {300, 540})
+            ExpectCaptionInTheMiddle(picture, buttonX);
+        ExpectVersion(picture);
+    }
+
+    // The window's size and size limits on the screen.
+    void ExpectWindowSize(std::uint64_t window)
+    {
+        const std::string id = std::to_string(window);
+        const std::string size = std::to_string(Scaled(kWindowWidth)) + "x" + std::to_string(Scaled(kWindowHeight));
+        const std::string geometry = RunTool({"xdotool", "getwindowgeometry", id}).output;
+        EXPECT_NE(geometry.find("Geometry: " + size), std::string::npos) << geometry;
+        const std::string hints = RunTool({"xprop", "-id", id, "WM_NORMAL_HINTS"}).output;
+        const std::string limit =
+            std::to_string(Scaled(kWindowWidth)) + " by " + std::to_string(Scaled(kWindowHeight));
+        EXPECT_NE(hints.find("minimum size: " + limit), std::string::npos) << hints;
+        EXPECT_NE(hints.find("maximum size: " + limit), std::string::npos) << hints;
+    }
 
     // A button's caption: one line of dark capitals on the light face, as
     // tall as the scale makes them, in the middle of the button.
@@ -121,7 +160,7 @@ protected:
 
 TEST_P(DisplayScalingTest, TheWindowItsLayoutAndItsTextsTakeTheDesktopsScale)
 {
-    SetXftDpi();
+    SetXftDpi(GetParam().dpi);
     RunningProgram updater;
     Start(updater, {"-DEBUG_CONSOLE"});
     const std::uint64_t window = WaitForWindow();
@@ -132,34 +171,16 @@ TEST_P(DisplayScalingTest, TheWindowItsLayoutAndItsTextsTakeTheDesktopsScale)
     // screen, and of that size only.
     const int width = Scaled(kWindowWidth), height = Scaled(kWindowHeight);
     const std::string geometry = RunTool({"xdotool", "getwindowgeometry", id}).output;
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    EXPECT_NE(geometry.find("Geometry: " + size), std::string::npos) << geometry;
     const std::string position =
         std::to_string((kScreenWidth - width) / 2) + "," + std::to_string((kScreenHeight - height) / 2);
     EXPECT_NE(geometry.find("Position: " + position), std::string::npos) << geometry;
-    const std::string hints = RunTool({"xprop", "-id", id, "WM_NORMAL_HINTS"}).output;
-    const std::string limit = std::to_string(width) + " by " + std::to_string(height);
-    EXPECT_NE(hints.find("minimum size: " + limit), std::string::npos) << hints;
-    EXPECT_NE(hints.find("maximum size: " + limit), std::string::npos) << hints;
+    ExpectWindowSize(window);
 
-    // No device: the words, two lines one under another, the buttons and
-    // the version.
     ASSERT_TRUE(WaitForScreen("result 0 device 2 ")) << ReadText(temp.Path("stderr.txt"));
-    const std::unique_ptr<Platform::Surface> noDevice = Picture("no-device", window, [&](const auto& picture) {
-        return Painted(picture) &&
-               InkIn(picture, Scaled(60), Scaled(220), Scaled(680), Scaled(90), false, 150).bands == 2;
-    });
+    const std::unique_ptr<Platform::Surface> noDevice = NoDevicePicture("no-device", window);
     ASSERT_NE(noDevice, nullptr);
-    EXPECT_EQ(noDevice->Width(), width);
-    EXPECT_EQ(noDevice->Height(), height);
     EXPECT_EQ(noDevice->GetPixel(width - 5, height - 5) & 0xFFFFFF, kBackground) << "the background fills the window";
-    ExpectTitle(*noDevice);
-    const Ink words = InkIn(*noDevice, Scaled(60), Scaled(220), Scaled(680), Scaled(90), false, 150);
-    EXPECT_EQ(words.bands, 2);
-    EXPECT_NEAR(words.left, Scaled(60), 2 * Scale());
-    for (const int buttonX : {300, 540})
-        ExpectCaptionInTheMiddle(*noDevice, buttonX);
-    ExpectVersion(*noDevice);
+    ExpectNoDeviceScreen(*noDevice);
 
     // The device comes; a click at the scaled place of SCAN FOR DEVICE finds
     // it, and its screen offers the update.
@@ -181,6 +202,55 @@ TEST_P(DisplayScalingTest, TheWindowItsLayoutAndItsTextsTakeTheDesktopsScale)
     for (const int buttonX : {300, 540})
         ExpectCaptionInTheMiddle(*ready, buttonX);
     ExpectVersion(*ready);
+
+    Close(updater, window);
+    EXPECT_EQ(updater.Wait().exitCode, 0);
+}
+
+// A desktop that changes its text scaling while the window is open: the
+// window takes the new scale as if it had started with it, and stays where
+// it was.
+TEST_P(DisplayScalingTest, AScaleSetWhileTheWindowIsOpenRescalesIt)
+{
+    const int first = GetParam().dpi == 96 ? 192 : 96;
+    SetXftDpi(first);
+    RunningProgram updater;
+    Start(updater, {"-DEBUG_CONSOLE"});
+    const std::uint64_t window = WaitForWindow();
+    ASSERT_NE(window, 0u) << ReadText(temp.Path("stderr.txt"));
+    const std::string id = std::to_string(window);
+    ASSERT_TRUE(WaitForScreen("result 0 device 2 ")) << ReadText(temp.Path("stderr.txt"));
+    mDpi = first;
+    ASSERT_NE(NoDevicePicture("before-the-change", window), nullptr);
+    ExpectWindowSize(window);
+    const auto position = [&] {
+        const std::string geometry = RunTool({"xdotool", "getwindowgeometry", id}).output;
+        int x = -1, y = -1;
+        const std::size_t at = geometry.find("Position: ");
+        if (at != std::string::npos)
+            std::sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y);
+        return std::pair<int, int>{x, y};
+    };
+    const auto [beforeX, beforeY] = position();
+
+    mDpi = GetParam().dpi;
+    SetXftDpi(mDpi);
+    const std::string size = std::to_string(Scaled(kWindowWidth)) + "x" + std::to_string(Scaled(kWindowHeight));
+    EXPECT_TRUE(TestSupport::WaitUntil(
+        [&] {
+            return RunTool({"xdotool", "getwindowgeometry", id}).output.find("Geometry: " + size) !=
+                   std::string::npos;
+        },
+        20s, [] { std::this_thread::sleep_for(100ms); }));
+    ExpectWindowSize(window);
+    // Where it was, unless that would leave part of it off the screen.
+    const int width = Scaled(kWindowWidth), height = Scaled(kWindowHeight);
+    const auto [x, y] = position();
+    EXPECT_EQ(x, std::min(beforeX, kScreenWidth - width));
+    EXPECT_EQ(y, std::min(beforeY, kScreenHeight - height));
+    const std::unique_ptr<Platform::Surface> after = NoDevicePicture("after-the-change", window);
+    ASSERT_NE(after, nullptr);
+    ExpectNoDeviceScreen(*after);
 
     Close(updater, window);
     EXPECT_EQ(updater.Wait().exitCode, 0);
