@@ -72,15 +72,6 @@ public:
             mControlFactoryRCPtr ? mControlFactoryRCPtr->FindControlDescriptor(GetMainControlName()) : nullptr;
         if (!descriptor)
             KW_THROW_NULL_POINTER("Invalid Control Name", "KW::LApplicationBase<class LApplication>::CreateMainWindow");
-        RectT<int> rect{Platform::WindowCreateParams::kCentred, Platform::WindowCreateParams::kCentred, 640, 480};
-        bool fixed = false;
-        if (const RCPtr<LLayoutDescriptor>& layout = descriptor->GetLayout()) {
-            rect.width = std::max(1, static_cast<int>(layout->x.size.absOffset));
-            rect.height = std::max(1, static_cast<int>(layout->y.size.absOffset));
-            fixed = !IsResizableLayout(*layout);
-        }
-        OSWindow::Style style;
-        style.resizable = !fixed;
         std::string reason;
         // The font system sets itself up on its own thread meanwhile. That
         // thread reads the environment, which video changes: the change comes
@@ -92,6 +83,20 @@ public:
         Platform::PrepareTextFonts();
         if (!Platform::VideoSystem::IsStarted() && !Platform::VideoSystem::Start(windowClass, reason))
             return OnNoWindow(reason);
+        RectT<int> rect{Platform::WindowCreateParams::kCentred, Platform::WindowCreateParams::kCentred, 640, 480};
+        bool fixed = false;
+        if (const RCPtr<LLayoutDescriptor>& layout = descriptor->GetLayout()) {
+            // The window is made at the size its root control takes on this
+            // display, so that it is centred at that size; the root window's
+            // scale is the same (x DPI + y DPI) / 192 of the display.
+            const int dpi = Platform::VideoSystem::GetDpi();
+            const double scale = layout->scaled ? static_cast<float>(dpi + dpi) / 192.0f : 1.0;
+            rect.width = std::max(1, static_cast<int>(std::lround(std::trunc(layout->x.size.absOffset) * scale)));
+            rect.height = std::max(1, static_cast<int>(std::lround(std::trunc(layout->y.size.absOffset) * scale)));
+            fixed = !IsResizableLayout(*layout);
+        }
+        OSWindow::Style style;
+        style.resizable = !fixed;
         // The saved placement decides where the window is made: a window
         // moved after it was made may be put back by the first events.
         const RectT<int> described = rect;

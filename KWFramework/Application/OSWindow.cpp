@@ -15,6 +15,7 @@
 #include "Platform/Window/WindowPlacement.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -607,25 +608,44 @@ void OSWindow::OnFilesDropped(const std::vector<std::string>& paths, std::int32_
 
 void OSWindow::OnDisplayChanged()
 {
-    if (const RCPtr<LRootWindow> root = mRootWindowRCPtr) {
-        root->SyncWindowRect();
-        const int dpi = Platform::VideoSystem::GetDpi();
-        root->SetDpi(dpi, dpi);
-    }
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    if (!root)
+        return;
+    root->SyncWindowRect();
+    const float before = root->GetDpiScale();
+    const int dpi = Platform::VideoSystem::GetDpi();
+    root->SetDpi(dpi, dpi);
+    const float after = root->GetDpiScale();
+    if (after != before && mRootWindowRCPtr)
+        FitToScale(before, after);
 }
 
-void OSWindow::LimitToRootControl()
+void OSWindow::FitToScale(float before, float after)
 {
-    if (!mRootWindowRCPtr)
-        return;
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
     const Platform::ScreenRect client = mNative->GetClientRect();
-    PointT<int> size{client.width, client.height};
-    mRootWindowRCPtr->LimitClientSize(size);
     if (mNative->IsResizable()) {
-        mNative->SetSizeLimits(1, 1, 0, 0);
+        PointT<int> smallest{1, 1};
+        PointT<int> largest{16384, 16384};
+        root->LimitClientSize(smallest);
+        root->LimitClientSize(largest);
+        mNative->SetSizeLimits(smallest.x, smallest.y, largest.x < 16384 ? largest.x : 0,
+                               largest.y < 16384 ? largest.y : 0);
     }
-    if (size.x != client.width || size.y != client.height)
-        mNative->SetClientRect({client.x, client.y, size.x, size.y});
+    const double factor = static_cast<double>(after) / static_cast<double>(before);
+    PointT<int> size{static_cast<int>(std::lround(client.width * factor)),
+                     static_cast<int>(std::lround(client.height * factor))};
+    root->LimitClientSize(size);
+    // The window keeps its top-left corner unless the new size leaves the
+    // screen; then it moves in, keeping its size.
+    std::int32_t left, top, right, bottom;
+    mNative->GetBorders(left, top, right, bottom);
+    Platform::ScreenRect frame{client.x - left, client.y - top, size.x + left + right, size.y + top + bottom};
+    const Platform::ScreenRect screen = Platform::VideoSystem::GetWorkArea(mNative->GetDisplayIndex());
+    if (screen.width > 0 && screen.height > 0)
+        frame = Platform::FitRectToScreen(frame, screen);
+    mNative->SetClientRect({frame.x + left, frame.y + top, size.x, size.y});
+    root->SyncWindowRect();
 }
 
 } // namespace KW

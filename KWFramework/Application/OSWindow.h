@@ -109,7 +109,10 @@ protected:
     ~OSWindow() override;
 
 private:
-    void LimitToRootControl();
+    // After the display's scale changed from before to after: the window
+    // takes the size its root control has at the new scale, with the size
+    // limits that go with it.
+    void FitToScale(float before, float after);
     void SavePlacement();
     void PassWorkArea();
     bool IsOutsideClient(std::int32_t x, std::int32_t y) const;

@@ -137,6 +137,7 @@ public:
     virtual void OnBoundsChanged();
     virtual void ScrollRenderCache(const PointT<double>& oldOffset, const PointT<double>& newOffset);
     virtual void OnChildInvalidated(LControl* child);
+    // Extents in pixels at the control's display scale, as its bounds are.
     virtual double GetMinExtent(std::int32_t axis);
     virtual PointT<double> GetMinSize();
     virtual double GetMaxExtent(std::int32_t axis);
@@ -311,6 +312,8 @@ public:
     KWRESULT SetBounds(const PointT<double>& position, const PointT<double>& size);
     double GetChildrenExtentRange(std::uint32_t first, std::uint32_t last, std::int32_t axis);
     RectT<double> GetChildrenExtent();
+    // Placements and size limits are given and returned in pixels at the
+    // control's display scale; the layout record keeps them unscaled.
     KWRESULT GetAxisPlacement(std::int32_t axis, struct PositionSpec& position, struct SizeSpec& size) const;
     KWRESULT SetAxisPlacement(std::int32_t axis, const struct PositionSpec& position, const struct SizeSpec& size);
     KWRESULT SetPlacement(const struct PositionSpec& xPosition, const struct SizeSpec& xSize,

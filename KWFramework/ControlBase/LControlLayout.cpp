@@ -604,8 +604,13 @@ KWRESULT LControl::GetAxisSizeLimits(std::int32_t axis, SizeLimitSpec& minimum, 
 {
     if ((axis != 0 && axis != 1) || !mLayoutRCPtr)
         return E_INVALIDARG;
+    // In pixels at the control's scale, as SetAxisSizeLimits takes them: a
+    // limit read and written back stays what it was at any scale.
+    const double S = GetScaleFactor();
     minimum = AxisOf(*mLayoutRCPtr, axis).minSize;
     maximum = AxisOf(*mLayoutRCPtr, axis).maxSize;
+    minimum.absOffset *= S;
+    maximum.absOffset *= S;
     return 0;
 }
 
@@ -685,7 +690,7 @@ double LControl::GetMaxExtent(std::int32_t axis)
     if (mLayoutRCPtr) {
         const SizeLimitSpec& maximum = AxisOf(*mLayoutRCPtr, axis & 1).maxSize;
         if (!maximum.named)
-            return maximum.absOffset;
+            return maximum.absOffset * GetScaleFactor();
     }
     return axis == 0 ? mBounds.width : mBounds.height;
 }
@@ -721,7 +726,7 @@ double LControl::GetMinExtent(std::int32_t axis)
         ApplyLayout();
         return extent;
     }
-    return spec.minSize.absOffset;
+    return spec.minSize.absOffset * GetScaleFactor();
 }
 
 PointT<double> LControl::GetMinSize()

@@ -78,6 +78,16 @@ bool WaitAndDispatch(int timeoutMs, bool dropInput)
     if (now < gNextTick)
         return false;
     gNextTick = now + EventLoop::kTickMs;
+    // A desktop that changes its text scaling tells every window, as a move
+    // to a monitor of another density does.
+    if (VideoSystem::TakeDpiChange()) {
+        const std::vector<NativeWindow*> windows = NativeWindow::GetAll();
+        for (NativeWindow* window : windows) {
+            const auto& all = NativeWindow::GetAll();
+            if (std::find(all.begin(), all.end(), window) != all.end() && window->GetListener() != nullptr)
+                window->GetListener()->OnDisplayChanged();
+        }
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Window/InputCodes.h"
 
 #include <SDL.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -26,18 +27,50 @@ bool InitVideo(const char* driver)
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
+// A connection of our own (SDL's is not ours to read resources from),
+// kept while video runs: it reads the root window's resources, which
+// Xlib's own copy does not follow, and hears when a desktop changes them.
+Display* gResources = nullptr;
+bool gResourcesChanged = false;
+
+Display* ResourceConnection()
+{
+    if (gResources == nullptr && gX11) {
+        gResources = XOpenDisplay(nullptr);
+        if (gResources != nullptr)
+            XSelectInput(gResources, DefaultRootWindow(gResources), PropertyChangeMask);
+    }
+    return gResources;
+}
+
 int ReadXftDpi()
 {
-    if (!gX11)
-        return 96;
-    // A connection of our own: SDL's is not ours to read resources from.
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = ResourceConnection();
     if (display == nullptr)
         return 96;
-    const char* resources = XResourceManagerString(display);
-    const auto dpi = VideoSystem::ParseXftDpi(resources != nullptr ? resources : "");
-    XCloseDisplay(display);
-    return dpi.value_or(96);
+    // The property as it stands now, bounded: resources are a few
+    // kilobytes.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::string resources;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, 0, 1 << 18, False, XA_STRING,
+                           &type, &format, &count, &remaining, &data) == Success &&
+        data != nullptr) {
+        if (type == XA_STRING && format == 8)
+            resources.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    return VideoSystem::ParseXftDpi(resources).value_or(96);
+}
+
+void CloseResourceConnection()
+{
+    if (gResources != nullptr)
+        XCloseDisplay(gResources);
+    gResources = nullptr;
+    gResourcesChanged = false;
 }
 
 } // namespace
@@ -116,6 +149,7 @@ void VideoSystem::Stop()
     if (!gStarted)
         return;
     Cursors::FreeAll();
+    CloseResourceConnection();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     gStarted = false;
     gX11 = false;
@@ -191,6 +225,24 @@ int VideoSystem::GetDpi()
 }
 
 void VideoSystem::RefreshDpi() { gDpi = 0; }
+
+bool VideoSystem::TakeDpiChange()
+{
+    if (gResources == nullptr)
+        return false;
+    while (XPending(gResources) > 0) {
+        XEvent event;
+        XNextEvent(gResources, &event);
+        if (event.type == PropertyNotify && event.xproperty.atom == XA_RESOURCE_MANAGER)
+            gResourcesChanged = true;
+    }
+    if (!gResourcesChanged)
+        return false;
+    gResourcesChanged = false;
+    const int before = gDpi;
+    gDpi = ReadXftDpi();
+    return before != 0 && gDpi != before;
+}
 
 namespace {
 

@@ -50,6 +50,10 @@ public:
     // once and again after RefreshDpi.
     static int GetDpi();
     static void RefreshDpi();
+    // True once when a desktop has set another "Xft.dpi" since it was last
+    // read (the root window's resources changed); GetDpi then answers the
+    // new one.
+    static bool TakeDpiChange();
     // "Xft.dpi" of an X resource text (several "name:\tvalue" lines), or
     // nothing when absent or not a number in 24..960.
     static std::optional<int> ParseXftDpi(std::string_view resources);

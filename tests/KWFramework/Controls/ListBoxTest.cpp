@@ -398,6 +398,44 @@ TEST_F(ListBoxTest, HeightLimitsSnapToWholeRowsInsideTheFrame)
     }
 }
 
+// Every measured row reads the list's width limits and writes them back,
+// and snapping reads and writes the height limits: at a display scale other
+// than 1 they stay where the layout puts them.
+TEST_F(ListBoxTest, SizeLimitsStayThroughRowsAndSnapsAtADisplayScale)
+{
+    window.services.dpiX = window.services.dpiY = 144;
+    RCPtr<LLayoutDescriptor> layout = FixedLayout(10, 10, 180, 64);
+    layout->x.minSize.absOffset = 100;
+    layout->x.maxSize.absOffset = 300;
+    layout->y.minSize.absOffset = 34;
+    layout->y.maxSize.absOffset = 94;
+    Install({Make({u"Framework.ListBox", u"list", layout, {SolidLook(0xFF000000, {0, 0, 2, 0, -2})}, nullptr,
+                   nullptr, {RowTemplate()}})});
+    auto* list = Find<LListBox>(window.root->GetRootControl(), {u"list"});
+    ASSERT_NE(list, nullptr);
+    // Rows of 15 pixels in a frame of 3 above and 3 below.
+    ASSERT_EQ(list->GetRowHeight(), 15);
+    SizeLimitSpec minimum;
+    SizeLimitSpec maximum;
+    list->GetAxisSizeLimits(1, minimum, maximum);
+    EXPECT_EQ(minimum.absOffset, 51);
+    EXPECT_EQ(maximum.absOffset, 141);
+    // Whole rows inside the frame: 51 is three rows, 141 nine.
+    constexpr double wantMinimum = 51, wantMaximum = 141;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        list->SetItems(Texts({u"ab", u"abcdef", u"a"}));
+        EXPECT_EQ(list->SnapHeightLimitsToRows(), 0);
+        list->GetAxisSizeLimits(0, minimum, maximum);
+        EXPECT_EQ(minimum.absOffset, 150);
+        EXPECT_EQ(maximum.absOffset, 450);
+        list->GetAxisSizeLimits(1, minimum, maximum);
+        EXPECT_EQ(minimum.absOffset, wantMinimum);
+        EXPECT_EQ(maximum.absOffset, wantMaximum);
+    }
+    EXPECT_EQ(list->GetBounds().width, 270);
+}
+
 TEST_F(ListBoxTest, AnEditedRowReplacesTheItemItShowsAndReportsIt)
 {
     struct Case {

@@ -77,6 +77,11 @@ public:
         Log() << "close";
         Flush();
     }
+    void OnDisplayChanged() override
+    {
+        Log() << "display " << VideoSystem::GetDpi();
+        Flush();
+    }
     void OnFilesDropped(const std::vector<std::string>& paths, std::int32_t, std::int32_t) override
     {
         Log() << "drop";
@@ -337,6 +342,44 @@ TEST_F(WindowTest, QuitComesAfterWhatWasQueuedAndIdleRunsThreePassesAtMost)
     EventLoop::SetIdleHandler({});
     ASSERT_GE(counts.size(), 3u);
     EXPECT_EQ((std::vector<int>(counts.begin(), counts.begin() + 3)), (std::vector<int>{0, 1, 2}));
+}
+
+// The desktop's text scaling as the X server holds it now: a desktop that
+// sets another tells every window once, at the loop's next tick; resources
+// written again without a new DPI tell nothing.
+TEST_F(WindowTest, TheDesktopsDpiIsReadAsItStandsAndEveryWindowHearsOfANewOne)
+{
+    const auto setResources = [](const std::string& text) {
+        return RunTool({"sh", "-c", "printf '" + text + "' | xrdb -nocpp -merge"}).exitCode == 0;
+    };
+    ASSERT_TRUE(setResources("Xft.dpi:\\t96\\n"));
+    Open("Scale", false);
+    VideoSystem::RefreshDpi();
+    EXPECT_EQ(VideoSystem::GetDpi(), 96);
+    struct Step {
+        const char* resources;
+        const char* heard; // nullptr: nothing
+    };
+    const Step steps[] = {
+        {"Xft.dpi:\\t144\\n", "display 144"},
+        {"Xft.dpi:\\t144\\nXcursor.size:\\t32\\n", nullptr},
+        {"Xft.dpi:\\t192\\n", "display 192"},
+        {"Xft.dpi:\\t96\\n", "display 96"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.resources);
+        mProbe.lines.clear();
+        ASSERT_TRUE(setResources(step.resources));
+        if (step.heard == nullptr) {
+            // Several ticks of the loop go by without a word.
+            Pump(300ms);
+            EXPECT_TRUE(mProbe.Matching("display").empty());
+            continue;
+        }
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return !mProbe.Matching("display").empty(); }, 10s, Pumper()));
+        EXPECT_EQ(mProbe.Matching("display"), std::vector<std::string>{step.heard});
+        EXPECT_EQ(VideoSystem::GetDpi(), std::stoi(std::string(step.heard).substr(8)));
+    }
 }
 
 TEST_F(WindowTest, ABlockingSleepAnswersPingsAndLeavesInputAndCloseQueued)

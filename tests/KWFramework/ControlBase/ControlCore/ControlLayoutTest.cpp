@@ -152,6 +152,36 @@ TEST_F(ControlLayoutTest, DisplayScaleMultipliesAbsoluteOffsets)
     EXPECT_EQ(c->GetAxisPlacement(2, position, size), E_INVALIDARG);
 }
 
+// Size limits are given and read in pixels at the display scale, as
+// placements are: a limit read and written back again and again stays what
+// the layout says, and the extents agree with the bounds.
+TEST_F(ControlLayoutTest, SizeLimitsReadAndWrittenBackStayTheSameAtEveryScale)
+{
+    for (const std::int32_t dpi : {96, 120, 144, 192}) {
+        SCOPED_TRACE(dpi);
+        const double scale = dpi / 96.0;
+        window.root->SetDpi(dpi, dpi);
+        RCPtr<LLayoutDescriptor> layout = FixedLayout(0, 0, 100, 10);
+        layout->x.minSize.absOffset = 40;
+        layout->x.maxSize.absOffset = 80;
+        const RCPtr<LControl> top = Install({Describe({u"c", layout})});
+        const RCPtr<LControl> c = top->GetChild(u"c");
+        for (int round = 0; round < 3; ++round) {
+            SizeLimitSpec minimum;
+            SizeLimitSpec maximum;
+            ASSERT_EQ(c->GetAxisSizeLimits(0, minimum, maximum), 0);
+            EXPECT_EQ(minimum.absOffset, 40 * scale) << "round " << round;
+            EXPECT_EQ(maximum.absOffset, 80 * scale) << "round " << round;
+            EXPECT_EQ(c->SetAxisSizeLimits(0, minimum, maximum), 0) << "the limits read back as given";
+        }
+        EXPECT_EQ(AsTest(c)->Layout()->x.minSize.absOffset, 40);
+        EXPECT_EQ(AsTest(c)->Layout()->x.maxSize.absOffset, 80);
+        EXPECT_EQ(c->GetBounds().width, 80 * scale);
+        EXPECT_EQ(c->GetMaxExtent(0), 80 * scale);
+        EXPECT_EQ(c->GetMinExtent(0), 40 * scale);
+    }
+}
+
 TEST_F(ControlLayoutTest, GrowNeedsASelfSizeAndAMaximum)
 {
     const RCPtr<LControl> top = Install({Describe({u"c", FixedLayout(0, 0, 40, 10)})});

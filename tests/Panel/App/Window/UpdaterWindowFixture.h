@@ -7,9 +7,12 @@
 #include "Support/GuiTestSupport.h"
 #include "Support/TorvexTestSupport.h"
 #include "Support/XvfbDisplay.h"
+#include "Platform/Graphics/Surface.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 
@@ -21,6 +24,10 @@ constexpr std::uint32_t kBackground = 0x1F2B38;
 
 class UpdaterWindowTest : public ::testing::Test {
 protected:
+    UpdaterWindowTest() = default;
+    // A screen of another size, for windows larger than the default one.
+    UpdaterWindowTest(int screenWidth, int screenHeight) : display(screenWidth, screenHeight) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(display.IsRunning());
@@ -106,6 +113,40 @@ protected:
             return INT32_MIN;
         return static_cast<std::int32_t>(bytes[index * 4] | (bytes[index * 4 + 1] << 8) | (bytes[index * 4 + 2] << 16) |
                                          (static_cast<std::uint32_t>(bytes[index * 4 + 3]) << 24));
+    }
+
+    // The pixels of a rectangle of a picture darker (dark) or lighter than
+    // a threshold of their mean of red, green and blue: where they lie, and
+    // how many bands of rows, one under another, hold them.
+    struct Ink {
+        int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1, bands = 0;
+        int Width() const { return right < 0 ? 0 : right - left + 1; }
+        int Height() const { return bottom < 0 ? 0 : bottom - top + 1; }
+    };
+    static Ink InkIn(const Platform::Surface& picture, int x0, int y0, int width, int height, bool dark,
+                     std::uint32_t threshold)
+    {
+        const auto luma = [&](int x, int y) {
+            const std::uint32_t p = picture.GetPixel(x, y);
+            return (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+        };
+        Ink ink;
+        bool previous = false;
+        for (int y = y0; y < y0 + height; ++y) {
+            bool row = false;
+            for (int x = x0; x < x0 + width; ++x) {
+                if (dark ? luma(x, y) >= threshold : luma(x, y) <= threshold)
+                    continue;
+                row = true;
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+            ink.bands += row && !previous ? 1 : 0;
+            previous = row;
+        }
+        return ink;
     }
 
     TestSupport::XvfbDisplay display;

@@ -58,32 +58,8 @@ TEST_F(UpdaterWindowTest, CaptionsSitInTheMiddleOfTheirButtonsAndLabelLinesStack
     EXPECT_EQ(updater.Wait().exitCode, 0);
     const std::unique_ptr<Platform::Surface> picture = Platform::ReadPngFile(shot.c_str());
     ASSERT_NE(picture, nullptr) << shot;
-    const auto luma = [&](int x, int y) {
-        const std::uint32_t p = picture->GetPixel(x, y);
-        return (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
-    };
-    struct Ink {
-        int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1, bands = 0;
-    };
-    // Pixels darker or lighter than the threshold inside a rectangle.
     const auto inkIn = [&](int x0, int y0, int width, int height, bool dark, std::uint32_t threshold) {
-        Ink ink;
-        bool previous = false;
-        for (int y = y0; y < y0 + height; ++y) {
-            bool row = false;
-            for (int x = x0; x < x0 + width; ++x) {
-                if (dark ? luma(x, y) >= threshold : luma(x, y) <= threshold)
-                    continue;
-                row = true;
-                ink.left = std::min(ink.left, x);
-                ink.right = std::max(ink.right, x);
-                ink.top = std::min(ink.top, y);
-                ink.bottom = std::max(ink.bottom, y);
-            }
-            ink.bands += row && !previous ? 1 : 0;
-            previous = row;
-        }
-        return ink;
+        return InkIn(*picture, x0, y0, width, height, dark, threshold);
     };
     // The embedded description's buttons, 200 by 44 at the bottom right; the
     // faces are light and the captions dark. A few pixels of the rounded
