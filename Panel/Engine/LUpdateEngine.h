@@ -55,6 +55,7 @@ public:
     KWRESULT GetFoundDeviceVersion(std::uint32_t index, VersionNumber& version) const override;
     // Probes the selected device again and follows its mode.
     KWRESULT Rescan() override;
+    void CancelRescan() override;
     KWRESULT EnterUpdateMode() override;
     bool IsUpdateNeeded() const override;
     KWRESULT AbortUpdate() override;
@@ -72,7 +73,9 @@ public:
     virtual KWRESULT SendSysExStream(const IArray<std::int8_t>& bytes, const WideString& renderPortName);
     virtual KWRESULT SendIdentityRequest(const Port& renderPort);
     // Asks for the firmware's version up to six times; 0 once it answered.
-    // Only answers that arrive on the capture port count.
+    // A bootloader's answer (same ports in both modes) or a cancel ends it
+    // at once with E_FAIL. Only answers that arrive on the capture port
+    // count.
     virtual KWRESULT RequestDeviceVersion(DeviceDefinitionEx& record, const Port& capturePort, const Port& renderPort);
 
     // True when no driver package is recorded, or the recorded package's
@@ -120,6 +123,9 @@ protected:
     TrafficLight mVersionGate;
     // A version answer of 0.0.0.0 arrived.
     TrafficLight mBootloaderGate;
+    // Either version answer arrived, or the probe was cancelled: the probes
+    // wait on this one, so that whichever mode answers ends the wait.
+    TrafficLight mAnswerGate;
     // The bootloader's answer to the hello arrived.
     TrafficLight mAcknowledgementGate;
     std::uint16_t mChunkSize = 256;
