@@ -1476,6 +1476,29 @@ TEST_F(OptionalControlsTest, TheOptionalButtonsFollowTheState)
     }
 }
 
+// ABORT, clicked as the user does: while the update runs it asks the engine
+// to abort; ready, before any update, it asks nothing.
+TEST_F(OptionalControlsTest, AClickOnAbortAbortsOnlyARunningUpdate)
+{
+    engine->device = DeviceState::DeviceInUpdateMode;
+    BuildVariant();
+    window.services.client = {0, 0, 800, 630};
+    window.PaintAll();
+    const auto clickAbort = [&] {
+        ASSERT_TRUE(Shown(u"buttonAbort"));
+        const PointT<int> at = Centre(Child(u"buttonAbort"));
+        Move(at);
+        Press(at);
+        Release(at);
+    };
+    clickAbort();
+    EXPECT_EQ(engine->aborts, 0) << "nothing runs to abort";
+    Click(u"buttonUpdateFirmware");
+    ASSERT_EQ(engine->device, DeviceState::Updating);
+    clickAbort();
+    EXPECT_EQ(engine->aborts, 1);
+}
+
 TEST_F(OptionalControlsTest, AChosenFileIsLoadedAndShownWithoutAnotherClick)
 {
     engine->device = DeviceState::DeviceInNormalMode;
