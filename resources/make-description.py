@@ -256,7 +256,7 @@ main_children = [
           [("LABEL", "RESCAN")], font=BOLD, visible=False, tab=5),
     # Shown whenever the image is not usable: the way to choose another.
     child("buttonSelectFirmwareFile", BUTTON, BTN, (mid_x, row_y, BUTTON_W, BUTTON_H),
-          [("LABEL", "SELECT FIRMWARE FILE")], font=BOLD, visible=False, tab=6),
+          [("LABEL", "SELECT FILE")], font=BOLD, visible=False, tab=6),
     child("buttonExit", BUTTON, BTN, (right_x, row_y, BUTTON_W, BUTTON_H), [("LABEL", "EXIT")], font=BOLD, tab=7),
     child("statusBar", "Framework.StatusBar", "Gantry.StatusBar", (20, 600, STATUS_W, 22)),
     child("updaterVersionLabel", LABEL, "Gantry.Label.Version", (440, 600, 340, 22), [("LABEL", "Updater: %s")],

@@ -344,18 +344,18 @@ const StateCase kStateCases[] = {
      u"labelDeviceCannotUpdateError", "EXIT"},
     {"FileMissing", UpdateResult::Idle, DeviceState::DeviceInNormalMode, FirmwareFileState::FileMissing, true, true,
      false, true, "The firmware update file is missing or invalid.", u"labelFirmwareFileInformation",
-     "SELECT FIRMWARE FILE,EXIT"},
+     "SELECT FILE,EXIT"},
     // An empty path: the words name the file menu, the button is the way.
     {"NoFile", UpdateResult::Idle, DeviceState::NoDeviceFound, FirmwareFileState::NoFileDefined, true, true, false,
-     true, "Use the file menu to open a firmware file.", u"labelFirmwareFileInformation", "SELECT FIRMWARE FILE,EXIT"},
+     true, "Use the file menu to open a firmware file.", u"labelFirmwareFileInformation", "SELECT FILE,EXIT"},
     // A device in its bootloader is told about its image as one in normal
     // mode is: never a screen without words.
     {"BootloaderWithoutImage", UpdateResult::Idle, DeviceState::DeviceInUpdateMode, FirmwareFileState::FileInvalid,
      true, true, false, true, "The firmware update file is missing or invalid.", u"labelFirmwareFileInformation",
-     "SELECT FIRMWARE FILE,EXIT"},
+     "SELECT FILE,EXIT"},
     {"BootloaderWithEmptyPath", UpdateResult::Idle, DeviceState::DeviceInUpdateMode, FirmwareFileState::NoFileDefined,
      true, true, false, true, "Use the file menu to open a firmware file.", u"labelFirmwareFileInformation",
-     "SELECT FIRMWARE FILE,EXIT"},
+     "SELECT FILE,EXIT"},
     {"CannotUpdate", UpdateResult::Idle, DeviceState::DeviceAccessFailure, FirmwareFileState::FileFoundVersionKnown,
      true, true, false, true, "can not be accessed", u"labelDeviceCannotUpdateError", "TRY AGAIN,EXIT"},
     {"Switching", UpdateResult::Idle, DeviceState::TransitioningToUpdateMode, FirmwareFileState::FileFoundVersionKnown,

@@ -503,6 +503,23 @@ TEST_F(UpdaterScreenTest, ADeviceThatKeepsItsOtherVersionIsNotShownUpdated)
     EXPECT_EQ(ExitByButton(notSuccessful), 0);
 }
 
+// A device in its bootloader with an image that is not usable: the screen
+// says what is wrong with the image and offers to choose another.
+TEST_F(UpdaterScreenTest, ABootloaderWithoutAUsableImageShowsTheFileWordsAndTheFileButton)
+{
+    WriteBytes(imagePath, std::vector<std::uint8_t>(64, 0x5A));
+    StartDevice({"--mode", "bootloader"});
+    StartUpdater();
+    const ScreenLine shown = Expect("file-words", [](const ScreenLine& line) {
+        return line.result == kIdle && line.device == kUpdateMode && line.Shows("labelFirmwareFileInformation");
+    });
+    EXPECT_TRUE(shown.Shows("buttonSelectFirmwareFile")) << shown;
+    EXPECT_TRUE(shown.Shows("buttonExit")) << shown;
+    EXPECT_FALSE(shown.Shows("labelDeviceInformation")) << shown;
+    EXPECT_FALSE(shown.Shows("buttonUpdateFirmware")) << shown;
+    EXPECT_EQ(ExitByButton(shown), 0);
+}
+
 // Pings a window every 200 ms on a thread of its own, as a desktop does,
 // for as many pings as asked; each must be answered within 2 s (a desktop
 // offers to kill a program after about 5 s).
