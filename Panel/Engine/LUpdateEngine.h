@@ -19,9 +19,12 @@ namespace KW {
 // device into update mode and updates it.
 //
 // Threads: the GUI thread calls the operations and waits on the answer
-// gates while it probes; the MIDI capture pool's worker delivers the
-// device's answers to OnMidiDataCaptured, which fills the probe record and
-// opens a gate; RunUpdate runs on the engine's worker. The capture lock
+// gates while it probes, except for the rescans it hands to the probe
+// thread (BeginRescan), which probe there while the GUI thread only reads
+// the state codes; CancelRescan may come from the GUI thread meanwhile.
+// The MIDI capture pool's worker delivers the device's answers to
+// OnMidiDataCaptured, which fills the probe record and opens a gate;
+// RunUpdate runs on the engine's worker. The capture lock
 // guards what the capture handler shares with the other threads: the
 // handler's bindings, the probe record and the port whose answers count.
 class LUpdateEngine : public LUpdateEngineInterface, public LNotificationClient {
