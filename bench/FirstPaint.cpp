@@ -3,9 +3,17 @@
 // of its own, in one run, alternately:
 //  (a) torvex-updater without a device, with folders of its own each time;
 //  (b) the floor, bench_FirstPaintMinimal: SDL2, cairo and pango showing the
-//      same colour and one text line in a window of the same size.
-// Each program is started once untimed, then 10 times timed; prints both
-// medians and (a)/(b).
+//      same colour and one text line in a window of the same size;
+//  (c) torvex-updater with a simulated device in its bootloader on its ports
+//      (torvex-sim --mode bootloader, started before and not timed).
+// Each program is started once untimed, then 10 times timed; prints the
+// medians, (a)/(b) and (c)/(a). A device in its bootloader must not hold
+// the window back: the run exits 1 when (c)/(a) is above 1.5.
+//
+// Then the wait for update mode: torvex-updater with an image, against a
+// device in normal mode that restarts in 3 s; UPDATE FIRMWARE is clicked and
+// the window is sent a _NET_WM_PING every 200 ms through the wait
+// (x11-ping); prints the slowest answer (the goal is under 100 ms).
 //
 // The screen is read from the X server (one pixel of the root window near
 // two opposite corners of the centred window) every half millisecond.
@@ -41,6 +49,7 @@ constexpr int kScreenHeight = 1024;
 constexpr int kWindowWidth = 800;
 constexpr int kWindowHeight = 630;
 constexpr int kTimedRuns = 10;
+constexpr double kBootloaderRatioLimit = 1.5;
 
 std::string BinFolder()
 {
@@ -79,7 +88,8 @@ private:
     Display* mDisplay;
 };
 
-pid_t Spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra)
+pid_t Spawn(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& extra,
+            const std::string& output = "/dev/null")
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -101,7 +111,7 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::map<std::strin
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
@@ -156,6 +166,38 @@ double TimeFirstFrame(ScreenReader& screen, const std::vector<std::string>& argu
     return elapsed;
 }
 
+// Runs a program to its end; its exit code and standard output.
+int RunToEnd(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
+             const std::string& outputFile, std::string& output)
+{
+    const pid_t pid = Spawn(arguments, environment, outputFile);
+    if (pid == 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    output.clear();
+    if (FILE* file = std::fopen(outputFile.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t read = 0;
+        while ((read = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            output.append(buffer, read);
+        std::fclose(file);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WaitForFile(const std::string& path, std::chrono::seconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (!std::filesystem::exists(path)) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -183,47 +225,132 @@ int main()
     const std::string folder = pattern;
 
     int run = 0;
+    const auto environmentOf = [&](const std::string& base) {
+        std::filesystem::create_directories(base + "/ports");
+        std::filesystem::create_directories(base + "/runtime");
+        ::chmod((base + "/ports").c_str(), 0700);
+        ::chmod((base + "/runtime").c_str(), 0700);
+        return std::map<std::string, std::string>{{"DISPLAY", display.Name()},
+                                                  {"LC_ALL", "C.UTF-8"},
+                                                  {"KW_VIRTUAL_MIDI_DIR", base + "/ports"},
+                                                  {"XDG_RUNTIME_DIR", base + "/runtime"},
+                                                  {"KW_INSTANCE_DIR", base + "/runtime"},
+                                                  {"XDG_CONFIG_HOME", base + "/config"},
+                                                  {"XDG_DATA_HOME", base + "/data"}};
+    };
+    // A simulated device on the ports of base, once it has published them;
+    // 0 when it did not start.
+    const auto startDevice = [&](const std::string& base, std::vector<std::string> options) {
+        const std::string ready = base + "/sim.ready";
+        std::vector<std::string> arguments = {bin + "/torvex-sim", "--folder", base + "/ports", "--ready-file", ready};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const pid_t pid = Spawn(arguments, {});
+        if (pid != 0 && !WaitForFile(ready, std::chrono::seconds(10))) {
+            Stop(pid);
+            return pid_t{0};
+        }
+        return pid;
+    };
     const auto updater = [&] {
         // Folders of its own each time: no saved placement, no lock left.
         const std::string base = folder + "/" + std::to_string(run++);
-        std::filesystem::create_directories(base + "/ports");
-        std::filesystem::create_directories(base + "/runtime");
-        ::chmod((base + "/runtime").c_str(), 0700);
-        return TimeFirstFrame(screen, {bin + "/torvex-updater"},
-                              {{"DISPLAY", display.Name()},
-                               {"LC_ALL", "C.UTF-8"},
-                               {"KW_VIRTUAL_MIDI_DIR", base + "/ports"},
-                               {"XDG_RUNTIME_DIR", base + "/runtime"},
-                               {"KW_INSTANCE_DIR", base + "/runtime"},
-                               {"XDG_CONFIG_HOME", base + "/config"},
-                               {"XDG_DATA_HOME", base + "/data"}});
+        return TimeFirstFrame(screen, {bin + "/torvex-updater"}, environmentOf(base));
+    };
+    const auto withBootloader = [&] {
+        const std::string base = folder + "/" + std::to_string(run++);
+        const std::map<std::string, std::string> environment = environmentOf(base);
+        const pid_t device = startDevice(base, {"--mode", "bootloader"});
+        if (device == 0)
+            return -1.0;
+        const double elapsed = TimeFirstFrame(screen, {bin + "/torvex-updater"}, environment);
+        Stop(device);
+        return elapsed;
     };
     const auto minimal = [&] {
         return TimeFirstFrame(screen, {bin + "/bench_FirstPaintMinimal"},
                               {{"DISPLAY", display.Name()}, {"LC_ALL", "C.UTF-8"}});
     };
 
-    if (updater() < 0 || minimal() < 0) {
+    if (updater() < 0 || minimal() < 0 || withBootloader() < 0) {
         std::fprintf(stderr, "bench_FirstPaint: a program showed no frame within 20 s\n");
         std::filesystem::remove_all(folder);
         return 1;
     }
-    std::vector<double> updaterTimes, minimalTimes;
+    std::vector<double> updaterTimes, minimalTimes, bootloaderTimes;
     for (int i = 0; i < kTimedRuns; ++i) {
         updaterTimes.push_back(updater());
         minimalTimes.push_back(minimal());
+        bootloaderTimes.push_back(withBootloader());
     }
-    std::filesystem::remove_all(folder);
     if (*std::min_element(updaterTimes.begin(), updaterTimes.end()) < 0 ||
-        *std::min_element(minimalTimes.begin(), minimalTimes.end()) < 0) {
+        *std::min_element(minimalTimes.begin(), minimalTimes.end()) < 0 ||
+        *std::min_element(bootloaderTimes.begin(), bootloaderTimes.end()) < 0) {
         std::fprintf(stderr, "bench_FirstPaint: a timed run showed no frame\n");
+        std::filesystem::remove_all(folder);
         return 1;
     }
     const double a = Median(updaterTimes);
     const double b = Median(minimalTimes);
+    const double c = Median(bootloaderTimes);
     std::printf("first frame, median of %d starts:\n", kTimedRuns);
-    std::printf("  torvex-updater           %8.1f ms\n", a);
-    std::printf("  SDL2 + cairo + pango     %8.1f ms\n", b);
-    std::printf("  ratio                    %8.2f\n", a / b);
-    return 0;
+    std::printf("  torvex-updater                      %8.1f ms\n", a);
+    std::printf("  SDL2 + cairo + pango                %8.1f ms\n", b);
+    std::printf("  ratio                               %8.2f\n", a / b);
+    std::printf("  torvex-updater, device in bootloader %7.1f ms\n", c);
+    std::printf("  ratio to no device                  %8.2f (limit %.2f)\n", c / a, kBootloaderRatioLimit);
+    std::fflush(stdout);
+
+    // The wait for update mode, pinged as a desktop does.
+    int pingResult = 1;
+    {
+        const std::string base = folder + "/ping";
+        const std::map<std::string, std::string> environment = environmentOf(base);
+        const std::string image = base + "/UpdateImage.kfw";
+        std::string output;
+        const pid_t device = startDevice(base, {"--reboot-ms", "3000"});
+        if (device != 0 && RunToEnd({bin + "/kfw-image", "write", image}, {}, base + "/out.txt", output) == 0) {
+            const pid_t program = Spawn({bin + "/torvex-updater", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + image}, environment);
+            // The window, once it shows the device ready.
+            std::string window;
+            const auto deadline = Clock::now() + std::chrono::seconds(30);
+            while (window.empty() && Clock::now() < deadline) {
+                if (RunToEnd({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "Vantor"}, environment,
+                             base + "/out.txt", output) == 0)
+                    window = output.substr(0, output.find('\n'));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            // The start-up scan has shown UPDATE FIRMWARE in the middle of
+            // the button row by the time the window is mapped and painted.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (!window.empty() &&
+                RunToEnd({"/usr/bin/xdotool", "mousemove", "--window", window, "400", "562", "click", "1"}, environment,
+                         base + "/out.txt", output) == 0) {
+                // 30 pings, 6 s: the device restarts for 3 s, the wait
+                // follows it, and the update begins.
+                const int pinged = RunToEnd({bin + "/x11-ping", window, "20000", "200", "30"}, environment,
+                                            base + "/ping.txt", output);
+                const std::size_t at = output.rfind("slowest ");
+                if (at != std::string::npos) {
+                    const double slowest = std::atof(output.c_str() + at + 8);
+                    std::printf("  slowest ping answer during the wait for update mode: %.0f ms (goal under 100 ms)%s\n",
+                                slowest, pinged == 0 ? "" : ", some unanswered within 20 s");
+                    pingResult = 0;
+                }
+            }
+            if (program != 0)
+                Stop(program);
+        }
+        if (device != 0)
+            Stop(device);
+        if (pingResult != 0)
+            std::fprintf(stderr, "bench_FirstPaint: the ping run did not come about\n");
+    }
+    std::filesystem::remove_all(folder);
+    if (c / a > kBootloaderRatioLimit) {
+        std::fprintf(stderr, "bench_FirstPaint: with a device in its bootloader the first frame comes %.2f times later "
+                             "(limit %.2f)\n",
+                     c / a, kBootloaderRatioLimit);
+        return 1;
+    }
+    return pingResult;
 }

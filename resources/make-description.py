@@ -171,6 +171,7 @@ looks = [
     look("BarTrack", "Clear", non_client="BarTrackStrip"),
     look("BarFill", "BarFill"),
     look("ToolTip", "TipBack", "DarkText", 0.5, 0.5),
+    look("StatusLabel", "Clear", "DimText", 0.0, 0.5),
     look("Hidden", "Clear"),
 ]
 # A button picks one of fourteen looks from its state: normal, hover,
@@ -189,6 +190,7 @@ bar_children = [
 ]
 
 PERCENT_W = 44
+STATUS_W = 400
 
 
 def bar_labels(visible):
@@ -218,6 +220,11 @@ controls = [
     {"class": "Framework.ProgressBar", "skin": "Gantry.ProgressBar.Indicator", "lookList": ["BarTrack"],
      "subControls": bar_children + bar_labels(False)},
     {"class": "Framework.MainMenu", "skin": "Gantry.MainMenu", "lookList": ["Hidden"]},
+    {"class": "Framework.Label", "skin": "Gantry.Label.Status", "lookList": ["StatusLabel"]},
+    # One line of status text: what the program is waiting for.
+    {"class": "Framework.StatusBar", "skin": "Gantry.StatusBar", "lookList": ["Hidden"],
+     "subControls": [{"name": "label1", "class": "Framework.Label", "skin": "Gantry.Label.Status", "font": SMALL,
+                      "layout": layout(0, 0, STATUS_W, 22, order=1)}]},
     {"class": "Framework.ToolTip", "skin": "Gantry.ToolTip", "lookList": ["ToolTip"]},
 ]
 
@@ -247,7 +254,11 @@ main_children = [
           [("LABEL", "DEVICE IS READY")], font=BOLD, visible=False, tab=4),
     child("buttonManualDeviceHasUpdatedRescanButton", BUTTON, BTN, (mid_x, row_y, BUTTON_W, BUTTON_H),
           [("LABEL", "RESCAN")], font=BOLD, visible=False, tab=5),
-    child("buttonExit", BUTTON, BTN, (right_x, row_y, BUTTON_W, BUTTON_H), [("LABEL", "EXIT")], font=BOLD, tab=6),
+    # Shown whenever the image is not usable: the way to choose another.
+    child("buttonSelectFirmwareFile", BUTTON, BTN, (mid_x, row_y, BUTTON_W, BUTTON_H),
+          [("LABEL", "SELECT FILE")], font=BOLD, visible=False, tab=6),
+    child("buttonExit", BUTTON, BTN, (right_x, row_y, BUTTON_W, BUTTON_H), [("LABEL", "EXIT")], font=BOLD, tab=7),
+    child("statusBar", "Framework.StatusBar", "Gantry.StatusBar", (20, 600, STATUS_W, 22)),
     child("updaterVersionLabel", LABEL, "Gantry.Label.Version", (440, 600, 340, 22), [("LABEL", "Updater: %s")],
           font=SMALL),
     child("mainMenu", "Framework.MainMenu", "Gantry.MainMenu", (0, 0, W, 24),

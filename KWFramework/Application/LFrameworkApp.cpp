@@ -175,7 +175,14 @@ KWRESULT LFrameworkApp::SetSkin(std::int32_t skinIndex)
 
 RCPtr<LStatusBar> LFrameworkApp::GetStatusBar()
 {
-    return nullptr;
+    const std::vector<LRootWindow*>& windows = GetRootWindows();
+    if (windows.empty())
+        return nullptr;
+    const RCPtr<LControl>& root = windows.front()->GetRootControl();
+    if (!root)
+        return nullptr;
+    const RCPtr<LControl>& bar = root->GetChild(WideString(u"statusBar"));
+    return RCPtr<LStatusBar>(dynamic_cast<LStatusBar*>(bar.Get()));
 }
 
 RCPtr<LMeasurementRenderer> LFrameworkApp::GetMeasurementRenderer()

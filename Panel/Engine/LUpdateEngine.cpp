@@ -49,7 +49,9 @@ LUpdateEngine::LUpdateEngine() = default;
 
 LUpdateEngine::~LUpdateEngine()
 {
-    // The worker may still run RunUpdate on this object.
+    // The workers may still run RunUpdate or Rescan on this object.
+    CancelRescan();
+    mProbeWorker.StopAndWait();
     mWorker.StopAndWait();
 }
 
@@ -160,12 +162,14 @@ NHRESULT LUpdateEngine::OnMidiDataCaptured(NotificationDistributorRCPtr distribu
         mProbeRecord.mVersion = version;
         ParseDeviceInfoReply(message, mProbeRecord.mPrefixB, mProbeRecord.mPrefixA);
         mVersionGate.SetGreen();
+        mAnswerGate.SetGreen();
     }
     if (IsBootloaderFrame(message) && IsHelloAnswer(message))
         mAcknowledgementGate.SetGreen();
     if (IsBootloaderVersionAnswer(message)) {
         ParseDeviceInfoReply(message, mProbeRecord.mPrefixB, mProbeRecord.mPrefixA);
         mBootloaderGate.SetGreen();
+        mAnswerGate.SetGreen();
     }
     return 0;
 }
@@ -229,14 +233,19 @@ KWRESULT LUpdateEngine::ProbeDefinition(DeviceDefinitionEx& record)
 KWRESULT LUpdateEngine::RequestDeviceVersion(DeviceDefinitionEx&, const Port& capturePort, const Port& renderPort)
 {
     mVersionGate.SetRed();
+    mBootloaderGate.SetRed();
+    mAnswerGate.SetRed();
     SetAnswerPort(capturePort);
     std::vector<std::uint8_t> request;
     BuildVersionRequestSysEx(request);
     KWRESULT result = E_FAIL;
-    for (std::uint32_t attempt = 0; attempt < kVersionRequestAttempts; ++attempt) {
+    for (std::uint32_t attempt = 0; attempt < kVersionRequestAttempts && !mProbeCancelled; ++attempt) {
         SendMessage(renderPort, request);
-        if (WaitForGreen(mVersionGate, kAnswerWaitMs)) {
-            result = S_OK;
+        if (WaitForGreen(mAnswerGate, kAnswerWaitMs)) {
+            // The firmware answered; else the bootloader did on the same
+            // ports, or the probe was cancelled: no more requests.
+            if (mVersionGate.IsGreen())
+                result = S_OK;
             break;
         }
     }
@@ -246,7 +255,7 @@ KWRESULT LUpdateEngine::RequestDeviceVersion(DeviceDefinitionEx&, const Port& ca
 
 bool LUpdateEngine::ProbeBootloader(const WideString& inputName, const WideString& outputName)
 {
-    if (!CheckPortsPresent(inputName, outputName))
+    if (mProbeCancelled || !CheckPortsPresent(inputName, outputName))
         return false;
     Port capturePort;
     Port renderPort;
@@ -260,9 +269,26 @@ bool LUpdateEngine::ProbeBootloader(const WideString& inputName, const WideStrin
     std::vector<std::uint8_t> request;
     BuildVersionRequestSysEx(request);
     mBootloaderGate.SetRed();
+    mAnswerGate.SetRed();
     SetAnswerPort(capturePort);
     SendMessage(renderPort, request);
-    const bool answered = WaitForGreen(mBootloaderGate, kAnswerWaitMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+    bool answered = false;
+    while (!mProbeCancelled) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !WaitForGreen(mAnswerGate, static_cast<std::uint32_t>(left.count())))
+            break;
+        if (mBootloaderGate.IsGreen()) {
+            answered = true;
+            break;
+        }
+        // A late firmware answer: wait on for the bootloader's.
+        mAnswerGate.SetRed();
+        if (mBootloaderGate.IsGreen()) {
+            answered = true;
+            break;
+        }
+    }
     SetAnswerPort(nullptr);
     return answered;
 }
@@ -295,7 +321,11 @@ KWRESULT LUpdateEngine::Rescan()
     if (!selectedFound)
         return S_OK;
     DeviceDefinitionEx& record = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
-    if (Succeeded(ProbeDefinition(record))) {
+    const KWRESULT probed = ProbeDefinition(record);
+    // A cancelled probe learnt nothing: the device is not marked unreachable.
+    if (Failed(probed) && mProbeCancelled)
+        return E_ABORT;
+    if (Succeeded(probed)) {
         if (transitioning) {
             if (record.mInUpdateMode)
                 SetDeviceState(DeviceState::DeviceInUpdateMode);
@@ -307,6 +337,13 @@ KWRESULT LUpdateEngine::Rescan()
         SetDeviceState(DeviceState::DeviceAccessFailure);
     }
     return S_OK;
+}
+
+void LUpdateEngine::CancelRescan()
+{
+    LUpdateEngineInterface::CancelRescan();
+    if (mProbeCancelled)
+        mAnswerGate.SetGreen();
 }
 
 KWRESULT LUpdateEngine::GetFoundDeviceDefinitions(Array<DeviceDefinition>& definitions) const

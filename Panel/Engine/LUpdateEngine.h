@@ -19,9 +19,12 @@ namespace KW {
 // device into update mode and updates it.
 //
 // Threads: the GUI thread calls the operations and waits on the answer
-// gates while it probes; the MIDI capture pool's worker delivers the
-// device's answers to OnMidiDataCaptured, which fills the probe record and
-// opens a gate; RunUpdate runs on the engine's worker. The capture lock
+// gates while it probes, except for the rescans it hands to the probe
+// thread (BeginRescan), which probe there while the GUI thread only reads
+// the state codes; CancelRescan may come from the GUI thread meanwhile.
+// The MIDI capture pool's worker delivers the device's answers to
+// OnMidiDataCaptured, which fills the probe record and opens a gate;
+// RunUpdate runs on the engine's worker. The capture lock
 // guards what the capture handler shares with the other threads: the
 // handler's bindings, the probe record and the port whose answers count.
 class LUpdateEngine : public LUpdateEngineInterface, public LNotificationClient {
@@ -55,6 +58,7 @@ public:
     KWRESULT GetFoundDeviceVersion(std::uint32_t index, VersionNumber& version) const override;
     // Probes the selected device again and follows its mode.
     KWRESULT Rescan() override;
+    void CancelRescan() override;
     KWRESULT EnterUpdateMode() override;
     bool IsUpdateNeeded() const override;
     KWRESULT AbortUpdate() override;
@@ -72,7 +76,9 @@ public:
     virtual KWRESULT SendSysExStream(const IArray<std::int8_t>& bytes, const WideString& renderPortName);
     virtual KWRESULT SendIdentityRequest(const Port& renderPort);
     // Asks for the firmware's version up to six times; 0 once it answered.
-    // Only answers that arrive on the capture port count.
+    // A bootloader's answer (same ports in both modes) or a cancel ends it
+    // at once with E_FAIL. Only answers that arrive on the capture port
+    // count.
     virtual KWRESULT RequestDeviceVersion(DeviceDefinitionEx& record, const Port& capturePort, const Port& renderPort);
 
     // True when no driver package is recorded, or the recorded package's
@@ -120,6 +126,9 @@ protected:
     TrafficLight mVersionGate;
     // A version answer of 0.0.0.0 arrived.
     TrafficLight mBootloaderGate;
+    // Either version answer arrived, or the probe was cancelled: the probes
+    // wait on this one, so that whichever mode answers ends the wait.
+    TrafficLight mAnswerGate;
     // The bootloader's answer to the hello arrived.
     TrafficLight mAcknowledgementGate;
     std::uint16_t mChunkSize = 256;

@@ -44,11 +44,16 @@ bool IsDigit(char16_t c)
 
 } // namespace
 
-LUpdateEngineInterface::LUpdateEngineInterface() : mWorker(std::string()), mDoneEvent(new LEvent()) {}
+LUpdateEngineInterface::LUpdateEngineInterface()
+    : mWorker(std::string()), mProbeWorker(std::string("probe")), mRescanDoneEvent(new LEvent()),
+      mDoneEvent(new LEvent())
+{
+}
 
 LUpdateEngineInterface::~LUpdateEngineInterface()
 {
-    // The worker runs DoWork on this object: stop it while the object is whole.
+    // The workers run DoWork on this object: stop them while the object is whole.
+    mProbeWorker.StopAndWait();
     mWorker.StopAndWait();
 }
 
@@ -435,6 +440,8 @@ KWRESULT LUpdateEngineInterface::DoWork(RCPtr<LRefCountedObject>* parameter)
     switch (task->GetValue()) {
     case ThreadWorkerTask::EnterUpdateMode:
         return EnterUpdateMode();
+    case ThreadWorkerTask::Rescan:
+        return Rescan();
     case ThreadWorkerTask::RunUpdate: {
         KWRESULT result = E_FAIL;
         try {
@@ -456,7 +463,35 @@ KWRESULT LUpdateEngineInterface::DoWork(RCPtr<LRefCountedObject>* parameter)
 void LUpdateEngineInterface::Shutdown()
 {
     mAbortRequested = true;
+    CancelRescan();
+    mProbeWorker.StopAndWait();
     mWorker.StopAndWait();
+}
+
+KWRESULT LUpdateEngineInterface::BeginRescan()
+{
+    if (mProbeWorker.IsBusy())
+        return E_FAIL;
+    mProbeCancelled = false;
+    return mProbeWorker.Trigger(RCPtr<LThreadWorker>(this), new LHolder<ThreadWorkerTask>(ThreadWorkerTask::Rescan),
+                                mRescanDoneEvent, Thread::kPriorityNormal);
+}
+
+bool LUpdateEngineInterface::WaitForRescan(std::uint32_t milliseconds, KWRESULT& result)
+{
+    // The threader clears its busy flag before it sets the done event.
+    if (mProbeWorker.IsBusy() && mRescanDoneEvent->Wait(milliseconds) != kWaitObject0 && mProbeWorker.IsBusy())
+        return false;
+    result = mProbeWorker.GetResult();
+    // A cancel that came after the end touches no later probe.
+    mProbeCancelled = false;
+    return true;
+}
+
+void LUpdateEngineInterface::CancelRescan()
+{
+    if (mProbeWorker.IsBusy())
+        mProbeCancelled = true;
 }
 
 } // namespace KW

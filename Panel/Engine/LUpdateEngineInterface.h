@@ -53,6 +53,17 @@ public:
     // "N/A" unless a device is selected whose version can be read.
     virtual KWRESULT GetDeviceVersionText(WideString& text) const;
     virtual KWRESULT Rescan() = 0;
+    // Rescan off the calling thread, so that a window keeps answering
+    // while the device is probed. BeginRescan hands one Rescan to the
+    // engine's probe thread (E_FAIL while one runs); WaitForRescan waits at
+    // most that long and tells whether it has ended, with its result;
+    // CancelRescan asks a running one to end at its next wait for an
+    // answer, leaving the device state as it was (its result is then
+    // E_ABORT). GUI thread; the probe thread only reads the atomic state
+    // codes that the GUI thread reads too.
+    virtual KWRESULT BeginRescan();
+    virtual bool WaitForRescan(std::uint32_t milliseconds, KWRESULT& result);
+    virtual void CancelRescan();
     // 4: after RequestUpdateMode the caller waits for the device by Rescan.
     virtual std::int32_t GetModeSwitchKind() const;
     virtual KWRESULT EnterUpdateMode() = 0;
@@ -138,6 +149,11 @@ protected:
     void DropCheckedImage();
 
     RetriggerableThreader mWorker;
+    // Runs the rescans of BeginRescan. A derived class stops it in its own
+    // destructor, as it does mWorker.
+    RetriggerableThreader mProbeWorker;
+    RCPtr<LEvent> mRescanDoneEvent;
+    std::atomic<bool> mProbeCancelled{false};
     // Reset when a task starts, set when it ends.
     RCPtr<LEvent> mDoneEvent;
     std::atomic<DeviceState> mDeviceState{DeviceState::NoDeviceDefined};

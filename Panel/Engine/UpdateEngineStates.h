@@ -54,6 +54,7 @@ enum class CannotUpdateReason : std::int32_t {
 enum class ThreadWorkerTask : std::int32_t {
     EnterUpdateMode = 0,
     RunUpdate = 1,
+    Rescan = 2,
 };
 
 } // namespace KW

@@ -9,7 +9,10 @@
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "Platform/Window/EventLoop.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace KW {
 
@@ -17,9 +20,10 @@ namespace {
 
 LApplication* gCurrentApplication = nullptr;
 
-// The wait cursor over the main window while the screen blocks; scopes
-// nest, the outermost one puts back the cursor it found.
-std::int32_t gBusyDepth = 0;
+// The wait cursor over the main window while the screen waits for the
+// device, and its texts in the status bar; scopes nest, the outermost one
+// puts back the cursor it found, each end the text around it.
+std::vector<WideString> gBusyTexts;
 CursorHandle gCursorBeforeBusy = 0;
 
 RCPtr<LRootWindow> MainRootWindow()
@@ -29,9 +33,12 @@ RCPtr<LRootWindow> MainRootWindow()
     return RCPtr<LRootWindow>(GetRootWindows().front());
 }
 
-void BeginBusy(const WideString&)
+void BeginBusy(const WideString& text)
 {
-    if (gBusyDepth++ > 0)
+    gBusyTexts.push_back(text);
+    if (LApplication* application = LApplication::GetCurrent())
+        application->SetStatusText(text, true);
+    if (gBusyTexts.size() > 1)
         return;
     if (const RCPtr<LRootWindow> root = MainRootWindow())
         gCursorBeforeBusy = root->SetCursor(GetApplicationServices().GetCursor(u"UI_CURSOR_WAIT"));
@@ -39,25 +46,59 @@ void BeginBusy(const WideString&)
 
 void EndBusy()
 {
-    if (gBusyDepth <= 0 || --gBusyDepth > 0)
+    if (gBusyTexts.empty())
         return;
+    gBusyTexts.pop_back();
+    LApplication* application = LApplication::GetCurrent();
+    if (!gBusyTexts.empty()) {
+        if (application != nullptr)
+            application->SetStatusText(gBusyTexts.back(), true);
+        return;
+    }
+    if (application != nullptr)
+        application->RestoreStatusText(true);
     if (const RCPtr<LRootWindow> root = MainRootWindow())
         root->SetCursor(gCursorBeforeBusy);
 }
 
-// The screen's waits block the GUI thread; the window still answers the
-// desktop and keeps its picture meanwhile.
+// The screen's waits keep the window answering: events are handled (input
+// dropped, close requests kept), update regions painted, and the frame
+// callback runs once per tick.
+void WaitResponsive(std::uint32_t milliseconds, const std::function<void()>& onFrame)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto tick = std::chrono::milliseconds(Platform::EventLoop::kTickMs);
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    Clock::time_point nextFrame = Clock::now() + tick;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::min(end, nextFrame) - Clock::now());
+        Platform::EventLoop::Pump(static_cast<int>(std::max<std::int64_t>(left.count(), 0)), true);
+        const Clock::time_point now = Clock::now();
+        if (now >= nextFrame) {
+            nextFrame = now + tick;
+            if (onFrame)
+                onFrame();
+        }
+        if (now >= end)
+            break;
+    }
+}
+
 void InstallWindowOperations()
 {
     MainControlWindowOperations& operations = LMainControl::GetWindowOperations();
     if (!operations.sleep)
-        operations.sleep = [](std::uint32_t milliseconds) {
-            Platform::EventLoop::SleepResponsive(static_cast<int>(milliseconds));
-        };
+        operations.sleep = &WaitResponsive;
     if (!operations.beginBusy && !operations.endBusy) {
         operations.beginBusy = &BeginBusy;
         operations.endBusy = &EndBusy;
     }
+    if (!operations.postStatusText)
+        operations.postStatusText = [](const WideString& text) {
+            if (LApplication* application = LApplication::GetCurrent())
+                application->SetStatusText(text, false);
+        };
 }
 
 } // namespace
@@ -83,7 +124,6 @@ LApplication::~LApplication()
 {
     if (gCurrentApplication == this)
         gCurrentApplication = nullptr;
-    LMainControl::SetUpdateProcessor(nullptr);
     const bool updateStarted = mUpdateProcessorRCPtr && mUpdateProcessorRCPtr->HasStartedUpdate();
     // An update that a stop signal ended under the window is a failed one.
     if (updateStarted && IsStopRequested())
@@ -110,7 +150,6 @@ KWRESULT LApplication::RunApplicationStartup()
     if (Failed(initialized))
         return initialized;
     mUpdateProcessorRCPtr->SetAllowDowngrade(true);
-    LMainControl::SetUpdateProcessor(mUpdateProcessorRCPtr.Get());
     InstallWindowOperations();
     return S_OK;
 }

@@ -26,6 +26,7 @@
 #include "Panel/UI/LApplication.h"
 #include "Platform/System/Process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <sstream>
@@ -33,19 +34,27 @@
 #include <thread>
 #include <vector>
 
-
 namespace KW {
 
 namespace {
 
-constexpr std::int32_t kIdle = 0, kRunning = 1, kFailed = 2, kAborted = 3, kDone = 4;
-constexpr std::int32_t kNoDeviceFound = 2, kNoneSelected = 4, kAccessFailure = 5, kNormalMode = 6,
-                       kTransitioning = 7, kUpdateMode = 8, kUpdating = 9;
-constexpr std::int32_t kFileVersionKnown = 3;
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::milliseconds;
+
+// The two waits for the device: rounds of a pause and a rescan, bounded by
+// the clock. A rescan begun before the bound may take one answer time
+// beyond it.
 constexpr std::uint32_t kRoundMs = 500;
-constexpr std::uint32_t kUpdateModeWaitMs = 10000;
-constexpr std::uint32_t kResetWaitMs = 15000;
+constexpr std::uint32_t kUpdateModeRounds = 20;
+constexpr Milliseconds kUpdateModeWait{10000};
+constexpr std::uint32_t kResetRounds = 30;
+constexpr Milliseconds kResetWait{15000};
+constexpr Milliseconds kAnswerTime{2000};
+// While a rescan runs the window is served frame by frame.
+constexpr std::uint32_t kFrameMs = 33;
 constexpr std::uint32_t kBackgroundScanMs = 2000;
+constexpr const char16_t* kUpdateModeBusyText = u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE";
+constexpr const char16_t* kResetBusyText = u"Waiting for Device Reset To Complete...";
 
 // The text of an id in a control's own string table; empty without one.
 WideString StringOf(const LControl* control, const char16_t* id)
@@ -84,12 +93,6 @@ RCPtr<T> ChildAs(const LControl& parent, const char16_t* name)
     return RCPtr<T>(dynamic_cast<T*>(child.Get()));
 }
 
-void Show(const RCPtr<LControl>& control, bool visible)
-{
-    if (control)
-        control->SetVisible(visible);
-}
-
 template <class T>
 void Show(const RCPtr<T>& control, bool visible)
 {
@@ -102,7 +105,7 @@ std::string Narrow(const WideString& text)
     return std::string(text.ToNarrow().GetText());
 }
 
-// The wait cursor for the life of the scope.
+// The wait cursor, and the text in the status bar, for the life of the scope.
 class BusyCursor {
 public:
     explicit BusyCursor(const WideString& text)
@@ -119,17 +122,6 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-} // namespace
-
-#define KW_MAIN_CONTROL_MISSING(name) \
-    KW_THROW_NULL_POINTER("LMainControl couldn't find " name, "KW::LMainControl::Initialize")
-
-LMainControl::LMainControl(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
-
-LMainControl::~LMainControl() = default;
-
-namespace {
-
 KWRESULT OpenWithBrowser(const WideString& address)
 {
     return Platform::Process::OpenWebLink(Narrow(address)) == 0 ? S_OK : E_FAIL;
@@ -144,32 +136,31 @@ MainControlWindowOperations MakeDefaultOperations()
 
 } // namespace
 
+#define KW_MAIN_CONTROL_MISSING(name) \
+    KW_THROW_NULL_POINTER("LMainControl couldn't find " name, "KW::LMainControl::Initialize")
+
+LMainControl::LMainControl(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+
+LMainControl::~LMainControl() = default;
+
 MainControlWindowOperations& LMainControl::GetWindowOperations()
 {
     static MainControlWindowOperations operations = MakeDefaultOperations();
     return operations;
 }
 
-namespace {
-
-LUpdateProcessor* gApplicationProcessor = nullptr;
-
-} // namespace
-
-void LMainControl::SetUpdateProcessor(LUpdateProcessor* processor)
-{
-    gApplicationProcessor = processor;
-}
-
 std::function<RCPtr<LUpdateProcessor>()>& LMainControl::GetProcessorSource()
 {
-    static std::function<RCPtr<LUpdateProcessor>()> source = [] {
-        if (gApplicationProcessor != nullptr)
-            return RCPtr<LUpdateProcessor>(gApplicationProcessor);
-        LApplication* application = LApplication::GetCurrent();
-        return application ? application->GetUpdateProcessor() : RCPtr<LUpdateProcessor>();
-    };
+    static std::function<RCPtr<LUpdateProcessor>()> source;
     return source;
+}
+
+RCPtr<LUpdateProcessor> LMainControl::FindUpdateProcessor()
+{
+    if (GetProcessorSource())
+        return GetProcessorSource()();
+    LApplication* application = LApplication::GetCurrent();
+    return application ? application->GetUpdateProcessor() : RCPtr<LUpdateProcessor>();
 }
 
 WideString LMainControl::FillFormat(const WideString& format, const WideString& text)
@@ -299,7 +290,7 @@ KWRESULT LMainControl::Initialize()
     if (const RCPtr<LMainMenu> menu = ChildAs<LMainMenu>(*this, u"mainMenu"))
         menu->SetMenuItemUpdater(GetMenuItemUpdater());
 
-    mUpdateProcessor = GetProcessorSource() ? GetProcessorSource()() : RCPtr<LUpdateProcessor>();
+    mUpdateProcessor = FindUpdateProcessor();
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     mNoScanButton = !mButtonScanForDevice;
     // Notifications go on before the starting picture is read: an update
@@ -391,55 +382,80 @@ bool LMainControl::DeviceHasFileVersion() const
            device.GetBuild() == file.GetBuild() && device.GetRevision() == file.GetRevision();
 }
 
-void LMainControl::UpdateDeviceLabel(std::int32_t deviceState)
+void LMainControl::UpdateDeviceLabel(DeviceState deviceState)
 {
-    static constexpr const char16_t* kIds[] = {u"LABEL_NO_DEVICE_DEFINED",
-                                               u"LABEL_NO_DRIVER_INSTALLED",
-                                               u"LABEL_NO_DEVICE_FOUND",
-                                               u"LABEL_SCANNING_FOR_DEVICE",
-                                               u"LABEL_DEVICES_AVAILABLE_NONE_SELECTED",
-                                               nullptr,
-                                               u"LABEL_DEVICE_NOT_IN_UPDATE_MODE",
-                                               nullptr,
-                                               u"LABEL_DEVICE_IN_UPDATE_MODE"};
-    const char16_t* id = deviceState >= 0 && deviceState <= 8 ? kIds[deviceState] : nullptr;
+    const char16_t* id = nullptr;
+    switch (deviceState) {
+    case DeviceState::NoDeviceDefined:
+        id = u"LABEL_NO_DEVICE_DEFINED";
+        break;
+    case DeviceState::NoDriverInstalled:
+        id = u"LABEL_NO_DRIVER_INSTALLED";
+        break;
+    case DeviceState::NoDeviceFound:
+        id = u"LABEL_NO_DEVICE_FOUND";
+        break;
+    case DeviceState::Scanning:
+        id = u"LABEL_SCANNING_FOR_DEVICE";
+        break;
+    case DeviceState::DevicesAvailableNoneSelected:
+        id = u"LABEL_DEVICES_AVAILABLE_NONE_SELECTED";
+        break;
+    case DeviceState::DeviceInNormalMode:
+        id = u"LABEL_DEVICE_NOT_IN_UPDATE_MODE";
+        break;
+    case DeviceState::DeviceInUpdateMode:
+        id = u"LABEL_DEVICE_IN_UPDATE_MODE";
+        break;
+    default:
+        break;
+    }
     mLabelDeviceInformation->SetText(id ? StringOf(mLabelDeviceInformation.Get(), id)
                                         : WideString(mLabelDeviceInformation->GetText()));
 }
 
-void LMainControl::UpdateFileLabel(std::int32_t fileState)
+void LMainControl::UpdateFileLabel(FirmwareFileState fileState)
 {
-    static constexpr const char16_t* kIds[] = {u"LABEL_NO_FILE_DEFINED", u"LABEL_FIRMARE_FILE_INVALID",
-                                               u"LABEL_FIRMARE_FILE_INVALID",
-                                               u"LABEL_FIRMARE_FILE_FOUND_VERSION_KNOWN"};
-    const char16_t* id = fileState >= 0 && fileState <= 3 ? kIds[fileState] : nullptr;
+    const char16_t* id = nullptr;
+    switch (fileState) {
+    case FirmwareFileState::NoFileDefined:
+        id = u"LABEL_NO_FILE_DEFINED";
+        break;
+    case FirmwareFileState::FileMissing:
+    case FirmwareFileState::FileInvalid:
+        id = u"LABEL_FIRMARE_FILE_INVALID";
+        break;
+    case FirmwareFileState::FileFoundVersionKnown:
+        id = u"LABEL_FIRMARE_FILE_FOUND_VERSION_KNOWN";
+        break;
+    }
     mLabelFirmwareFileInformation->SetText(id ? StringOf(mLabelFirmwareFileInformation.Get(), id)
                                               : WideString(mLabelFirmwareFileInformation->GetText()));
 }
 
-void LMainControl::UpdateProcessLabel(std::int32_t updateResult, std::int32_t deviceState)
+void LMainControl::UpdateProcessLabel(UpdateResult updateResult, DeviceState deviceState)
 {
     const LLabel* label = mLabelUpdateProcessInformation.Get();
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     const bool needed = engine && engine->IsUpdateNeeded();
     WideString text = label->GetText();
     switch (updateResult) {
-    case kIdle:
-        if (deviceState == kTransitioning)
+    case UpdateResult::Idle:
+        if (deviceState == DeviceState::TransitioningToUpdateMode)
             text = mTransitioningText;
-        else if (deviceState == kUpdateMode || needed)
+        else if (deviceState == DeviceState::DeviceInUpdateMode || needed)
             text = StringOf(label, u"LABEL_READY_FOR_UPDATE");
         else
             text = StringOf(label, u"LABEL_READY_FOR_DOWNGRADE_UPDATE");
         break;
-    case kRunning:
+    case UpdateResult::Running:
         text = StringOf(label, u"LABEL_UPDATE_IN_PROGRESS");
         break;
-    case kAborted:
+    case UpdateResult::Aborted:
         text = StringOf(label, u"LABEL_UPDATE_ABORTED");
         break;
-    case kDone:
-        if (deviceState == kNormalMode)
+    case UpdateResult::Done:
+        if (deviceState == DeviceState::DeviceInNormalMode)
             text = StringOf(label, DeviceHasFileVersion() ? u"LABEL_UPDATE_SUCCEEDED"
                                                           : u"LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL");
         else if (mUpdateStarted)
@@ -478,21 +494,30 @@ void LMainControl::UpdateCannotUpdateLabel(bool updateWanted)
     CannotUpdateReason reason = CannotUpdateReason::NoReason;
     if (engine)
         engine->GetCannotUpdateReason(reason);
-    const std::int32_t code = static_cast<std::int32_t>(reason);
-    WideString text = label->GetText();
-    if (code == 1) {
-        text = StringOf(label, u"LABEL_DRIVER_IS_TOO_OLD");
+    const char16_t* id = nullptr;
+    if (reason == CannotUpdateReason::DriverTooOld) {
+        id = u"LABEL_DRIVER_IS_TOO_OLD";
     } else if (!updateWanted) {
-        text = StringOf(label, u"LABEL_UPDATE_NOT_NEEDED");
+        id = u"LABEL_UPDATE_NOT_NEEDED";
     } else {
-        static constexpr const char16_t* kIds[] = {u"LABEL_DEVICE_CANNOT_BE_UPDATED_NO_REASON", nullptr,
-                                                   u"LABEL_CANNOT_UPDATE_SYSTEM_FAILURE",
-                                                   u"LABEL_CANNOT_UPDATE_FILE_ACCESS_FAILURE",
-                                                   u"LABEL_DEVICE_DEVICE_ACCESS_FAILURE"};
-        if (code >= 0 && code <= 4 && kIds[code] != nullptr)
-            text = StringOf(label, kIds[code]);
+        switch (reason) {
+        case CannotUpdateReason::NoReason:
+            id = u"LABEL_DEVICE_CANNOT_BE_UPDATED_NO_REASON";
+            break;
+        case CannotUpdateReason::SystemFailure:
+            id = u"LABEL_CANNOT_UPDATE_SYSTEM_FAILURE";
+            break;
+        case CannotUpdateReason::FileAccessFailure:
+            id = u"LABEL_CANNOT_UPDATE_FILE_ACCESS_FAILURE";
+            break;
+        case CannotUpdateReason::DeviceAccessFailure:
+            id = u"LABEL_DEVICE_DEVICE_ACCESS_FAILURE";
+            break;
+        default:
+            break;
+        }
     }
-    mLabelDeviceCannotUpdateError->SetText(text);
+    mLabelDeviceCannotUpdateError->SetText(id ? StringOf(label, id) : WideString(label->GetText()));
 }
 
 void LMainControl::Refresh()
@@ -505,105 +530,133 @@ void LMainControl::Refresh()
              static_cast<std::int32_t>(engine->GetFirmwareFileState()));
 }
 
-void LMainControl::UpdateUI(std::int32_t R, std::int32_t D, std::int32_t F)
+void LMainControl::UpdateUI(std::int32_t updateResult, std::int32_t deviceState, std::int32_t fileState)
 {
     if (!mLabelDeviceInformation)
         return;
-    const bool W = IsUpdateWanted();
-    UpdateDeviceLabel(D);
-    UpdateFileLabel(F);
-    UpdateProcessLabel(R, D);
+    const auto result = static_cast<UpdateResult>(updateResult);
+    const auto device = static_cast<DeviceState>(deviceState);
+    const auto file = static_cast<FirmwareFileState>(fileState);
+    const bool fileUsable = file == FirmwareFileState::FileFoundVersionKnown;
+    const bool wanted = IsUpdateWanted();
+    UpdateDeviceLabel(device);
+    UpdateFileLabel(file);
+    UpdateProcessLabel(result, device);
     UpdateDeviceVersionLabel();
     UpdateFileVersionLabel();
-    UpdateCannotUpdateLabel(W);
-    Show(mButtonSelectFirmwareFile, F != kFileVersionKnown);
+    UpdateCannotUpdateLabel(wanted);
+    Show(mButtonSelectFirmwareFile, !fileUsable);
 
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
-    bool deviceVersionRule = false;
+    bool deviceVersionShown = false;
     if (engine) {
         WideString version;
         engine->GetDeviceVersionText(version);
-        deviceVersionRule = !version.IsEmpty() && engine->GetDeviceState() == DeviceState::DeviceInNormalMode &&
-                            engine->GetFirmwareFileState() == FirmwareFileState::FileFoundVersionKnown;
+        deviceVersionShown = !version.IsEmpty() && engine->GetDeviceState() == DeviceState::DeviceInNormalMode &&
+                             engine->GetFirmwareFileState() == FirmwareFileState::FileFoundVersionKnown;
     }
-    const bool updateRule = F == kFileVersionKnown && W && (D == kNormalMode || D == kUpdateMode);
-    const bool cannotRule = D == kAccessFailure || (D > kAccessFailure && F == kFileVersionKnown && !W);
-    const bool fileRule = (D <= kNoneSelected || D == kNormalMode) && F != kFileVersionKnown;
-    const bool deviceRule =
-        !fileRule && D != kAccessFailure && (D <= kNoneSelected || F != kFileVersionKnown || W);
-    const bool tryAgainDone = !mUpdateStarted && (D != kNormalMode || !DeviceHasFileVersion());
+    const bool noDeviceYet = device <= DeviceState::DevicesAvailableNoneSelected;
+    const bool deviceReady = device == DeviceState::DeviceInNormalMode || device == DeviceState::DeviceInUpdateMode;
+    const bool switching = device == DeviceState::TransitioningToUpdateMode;
+    const bool updateOffered = fileUsable && wanted && deviceReady;
+    const bool cannotUpdateShown = device == DeviceState::DeviceAccessFailure ||
+                                   (device > DeviceState::DeviceAccessFailure && fileUsable && !wanted);
+    // A device that is there without a usable image is told about the
+    // image: a device in its bootloader as well as one in normal mode.
+    const bool fileWordsShown = (noDeviceYet || deviceReady) && !fileUsable;
+    const bool deviceWordsShown = !fileWordsShown && device != DeviceState::DeviceAccessFailure &&
+                                  (noDeviceYet || !fileUsable || wanted);
+    const bool tryAgainAfterDone =
+        !mUpdateStarted && (device != DeviceState::DeviceInNormalMode || !DeviceHasFileVersion());
+    const bool imageReadable = file == FirmwareFileState::FileInvalid || fileUsable;
     const RCPtr<LProgressBar> indicator(dynamic_cast<LProgressBar*>(mControlTransitioningToUpdateMode.Get()));
 
-    switch (R) {
-    case kIdle: {
-        Show(mLabelFirmwareFileInformation, fileRule);
-        bool showDeviceLabel = deviceRule;
-        bool showCannotLabel = cannotRule;
-        Show(mLabelFileFirmwareVersion, F == kFileVersionKnown && D != 1);
-        Show(mLabelDeviceFirmwareVersion, deviceVersionRule);
-        Show(mProgressBar, D == kUpdating);
-        Show(mButtonUpdateFirmware, updateRule);
-        Show(mLabelUpdateProcessInformation, updateRule || D == kTransitioning || D == kUpdating);
-        Show(mButtonReinitialize, D == kAccessFailure && F > 1);
-        Show(mButtonScanForDevice, !mNoScanButton && F == kFileVersionKnown && (D == kNoDeviceFound || D == kNoneSelected));
-        Show(mButtonManualDeviceReady, D == kTransitioning);
+    switch (result) {
+    case UpdateResult::Idle: {
+        Show(mLabelFirmwareFileInformation, fileWordsShown);
+        bool showDeviceWords = deviceWordsShown;
+        bool showCannotUpdate = cannotUpdateShown;
+        Show(mLabelFileFirmwareVersion, fileUsable && device != DeviceState::NoDriverInstalled);
+        Show(mLabelDeviceFirmwareVersion, deviceVersionShown);
+        Show(mProgressBar, device == DeviceState::Updating);
+        Show(mButtonUpdateFirmware, updateOffered);
+        Show(mLabelUpdateProcessInformation, updateOffered || switching || device == DeviceState::Updating);
+        Show(mButtonReinitialize, device == DeviceState::DeviceAccessFailure && imageReadable);
+        Show(mButtonScanForDevice, !mNoScanButton && fileUsable &&
+                                       (device == DeviceState::NoDeviceFound ||
+                                        device == DeviceState::DevicesAvailableNoneSelected));
+        Show(mButtonManualDeviceReady, switching);
         Show(mButtonManualDeviceHasUpdatedRescan, false);
-        Show(mLabelDeviceNotFound, D == kNoDeviceFound && (F == 2 || F == 3));
-        Show(mButtonExit, D != kTransitioning);
+        Show(mLabelDeviceNotFound, device == DeviceState::NoDeviceFound && imageReadable);
+        Show(mButtonExit, !switching);
         Show(mButtonAbort, true);
-        Show(mButtonWebLink, D == 1);
-        if (mControlTransitioningToUpdateMode && D == kTransitioning) {
-            if (indicator)
+        Show(mButtonWebLink, device == DeviceState::NoDriverInstalled);
+        if (mControlTransitioningToUpdateMode && switching) {
+            if (indicator) {
                 AcquireIdle();
-            showDeviceLabel = false;
-            showCannotLabel = false;
+                ++mIndicatorIdleCount;
+            }
+            showDeviceWords = false;
+            showCannotUpdate = false;
         }
-        Show(mLabelDeviceInformation, showDeviceLabel);
-        Show(mLabelDeviceCannotUpdateError, showCannotLabel);
-        Show(mControlTransitioningToUpdateMode, D == kTransitioning);
+        Show(mLabelDeviceInformation, showDeviceWords);
+        Show(mLabelDeviceCannotUpdateError, showCannotUpdate);
+        Show(mControlTransitioningToUpdateMode, switching);
+        // Switching without a wait of this screen (an update started from
+        // the command line asked for update mode): the next idle pass waits.
+        if (switching && !mInDeviceWait && !mUpdateModeWaitPending) {
+            mUpdateModeWaitPending = true;
+            AcquireIdle();
+        }
         break;
     }
-    case kRunning:
-    case kFailed:
-    case kAborted:
-    case kDone:
-        Show(mLabelFirmwareFileInformation, R == kFailed);
+    case UpdateResult::Running:
+    case UpdateResult::Failed:
+    case UpdateResult::Aborted:
+    case UpdateResult::Done: {
+        const bool running = result == UpdateResult::Running;
+        const bool failed = result == UpdateResult::Failed;
+        const bool done = result == UpdateResult::Done;
+        Show(mLabelFirmwareFileInformation, failed);
         Show(mLabelDeviceInformation, false);
         Show(mLabelFileFirmwareVersion, true);
-        Show(mLabelDeviceFirmwareVersion, deviceVersionRule);
-        Show(mProgressBar, R == kRunning);
+        Show(mLabelDeviceFirmwareVersion, deviceVersionShown);
+        Show(mProgressBar, running);
         Show(mButtonUpdateFirmware, false);
-        Show(mLabelUpdateProcessInformation, R != kFailed);
-        Show(mLabelDeviceCannotUpdateError, R == kFailed);
-        Show(mButtonReinitialize, R == kFailed || R == kAborted || (R == kDone && tryAgainDone));
+        Show(mLabelUpdateProcessInformation, !failed);
+        Show(mLabelDeviceCannotUpdateError, failed);
+        Show(mButtonReinitialize, failed || result == UpdateResult::Aborted || (done && tryAgainAfterDone));
         Show(mButtonScanForDevice, false);
         Show(mButtonManualDeviceReady, false);
-        Show(mButtonManualDeviceHasUpdatedRescan, R == kDone && D != kNormalMode);
-        if (indicator && GetIdleCount() > (mBackgroundScan ? 1 : 0) + (mTopMostPending ? 1 : 0))
+        Show(mButtonManualDeviceHasUpdatedRescan, done && device != DeviceState::DeviceInNormalMode);
+        if (indicator && mIndicatorIdleCount > 0) {
+            --mIndicatorIdleCount;
             ReleaseIdle();
+        }
         Show(mControlTransitioningToUpdateMode, false);
         Show(mLabelDeviceNotFound, false);
-        Show(mButtonExit, R != kRunning);
-        Show(mButtonAbort, R == kRunning);
+        Show(mButtonExit, !running);
+        Show(mButtonAbort, running);
         break;
+    }
     default:
         break;
     }
-    LogRefresh(R, D, F);
+    LogRefresh(updateResult, deviceState, fileState);
 }
 
-void LMainControl::LogRefresh(std::int32_t R, std::int32_t D, std::int32_t F)
+void LMainControl::LogRefresh(std::int32_t updateResult, std::int32_t deviceState, std::int32_t fileState)
 {
     if (!DebugLog::GetInstance().IsConsoleOpen())
         return;
     if (!mPainted) {
         mRefreshLogPending = true;
-        mPendingLogCodes[0] = R;
-        mPendingLogCodes[1] = D;
-        mPendingLogCodes[2] = F;
+        mPendingLogCodes[0] = updateResult;
+        mPendingLogCodes[1] = deviceState;
+        mPendingLogCodes[2] = fileState;
         return;
     }
-    WriteRefreshLine(R, D, F);
+    WriteRefreshLine(updateResult, deviceState, fileState);
 }
 
 KWRESULT LMainControl::Paint(const RCPtr<LRenderer>& renderer, const RectList& dirty,
@@ -620,10 +673,10 @@ KWRESULT LMainControl::Paint(const RCPtr<LRenderer>& renderer, const RectList& d
     return result;
 }
 
-void LMainControl::WriteRefreshLine(std::int32_t R, std::int32_t D, std::int32_t F)
+void LMainControl::WriteRefreshLine(std::int32_t updateResult, std::int32_t deviceState, std::int32_t fileState)
 {
     std::ostringstream line;
-    line << "screen: result " << R << " device " << D << " file " << F << " text \""
+    line << "screen: result " << updateResult << " device " << deviceState << " file " << fileState << " text \""
          << Narrow(mLabelUpdateProcessInformation->IsShowing(false) ? mLabelUpdateProcessInformation->GetText()
                                                                     : WideString())
          << "\"";
@@ -646,29 +699,30 @@ NHRESULT LMainControl::OnDeviceStateChangeNotification(NotificationDistributorRC
     const auto* data = notification ? notification->GetPayloadAs<LDeviceStateChangeNotificationData>() : nullptr;
     if (data == nullptr)
         return 1;
-    const std::int32_t state = data->mNewState;
+    const auto state = static_cast<DeviceState>(data->mNewState);
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
-    const auto result = engine ? static_cast<std::int32_t>(engine->GetUpdateResult(false)) : kIdle;
+    const UpdateResult result = engine ? engine->GetUpdateResult(false) : UpdateResult::Idle;
     // Changes queued while the screen waited for the device's reset arrive
     // after the outcome is shown. Told with the outcome's words, a state the
     // device has left since would show an outcome that never was (a device
     // not answering while it restarted reads "success unknown" after it
     // came back updated): once the update is done, the words follow the
     // device's current state.
-    const std::int32_t shown = result == kDone ? static_cast<std::int32_t>(engine->GetDeviceState()) : state;
+    const DeviceState shown = result == UpdateResult::Done ? engine->GetDeviceState() : state;
     UpdateDeviceLabel(shown);
     if (!engine)
         return 1;
-    const auto fileState = static_cast<std::int32_t>(engine->GetFirmwareFileState());
+    const FirmwareFileState fileState = engine->GetFirmwareFileState();
     if (const RCPtr<LRootWindow>& root = GetRootWindow())
         root->SetCursor(GetApplicationServices().GetDefaultCursor());
-    if (state == kNoneSelected) {
+    if (state == DeviceState::DevicesAvailableNoneSelected) {
         // Only the first connected device is ever updated.
         engine->SelectDevice(0);
         return 1;
     }
-    UpdateUI(result, shown, fileState);
-    if (shown == kNoDeviceFound && mNoScanButton)
+    UpdateUI(static_cast<std::int32_t>(result), static_cast<std::int32_t>(shown),
+             static_cast<std::int32_t>(fileState));
+    if (shown == DeviceState::NoDeviceFound && mNoScanButton)
         ScanForDeviceInBackground();
     return 1;
 }
@@ -677,8 +731,9 @@ NHRESULT LMainControl::OnFirmwareFileStateChangeNotification(NotificationDistrib
                                                              ConstNotificationRCPtr notification)
 {
     if (const auto* data = notification ? notification->GetPayloadAs<LFirmwareFileStateChangeNotificationData>() : nullptr) {
-        UpdateFileLabel(data->mNewState);
-        if (data->mNewState == kFileVersionKnown)
+        const auto state = static_cast<FirmwareFileState>(data->mNewState);
+        UpdateFileLabel(state);
+        if (state == FirmwareFileState::FileFoundVersionKnown)
             UpdateFileVersionLabel();
     }
     Refresh();
@@ -700,6 +755,8 @@ NHRESULT LMainControl::OnFirmwareUpdateProgressNotification(NotificationDistribu
     if (!data->mEstimateTimeRemaining)
         mProgressBar->SetTimeRemaining(data->mSecondsRemaining);
     mProgressBar->SetEstimateTimeRemaining(data->mEstimateTimeRemaining);
+    if (GetWindowOperations().postStatusText)
+        GetWindowOperations().postStatusText(data->mStatusText);
     return 1;
 }
 
@@ -714,15 +771,11 @@ NHRESULT LMainControl::OnFirmwareUpdateCompletedNotification(NotificationDistrib
         Refresh();
         return 1;
     }
-    BusyCursor busy(u"Waiting for Device Reset To Complete...");
+    BusyCursor busy(kResetBusyText);
     Refresh();
     RepaintNow();
-    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
-    for (std::uint32_t elapsed = 0; engine && elapsed < kResetWaitMs; elapsed += kRoundMs) {
-        Sleep(kRoundMs);
-        if (Failed(engine->Rescan()) || engine->GetDeviceState() == DeviceState::DeviceInNormalMode)
-            break;
-    }
+    if (const RCPtr<LUpdateEngineInterface> engine = GetEngine())
+        WaitForReset(*engine);
     mUpdateStarted = false;
     Refresh();
     return 1;
@@ -730,18 +783,52 @@ NHRESULT LMainControl::OnFirmwareUpdateCompletedNotification(NotificationDistrib
 
 // --- The update flow ----------------------------------------------------------------
 
+Clock::time_point LMainControl::Now()
+{
+    return GetWindowOperations().now ? GetWindowOperations().now() : Clock::now();
+}
+
 void LMainControl::Sleep(std::uint32_t milliseconds)
 {
+    const auto onFrame = [this] { OnWaitFrame(); };
     if (GetWindowOperations().sleep)
-        GetWindowOperations().sleep(milliseconds);
+        GetWindowOperations().sleep(milliseconds, onFrame);
     else
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        std::this_thread::sleep_for(Milliseconds(milliseconds));
+}
+
+void LMainControl::OnWaitFrame()
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    if (engine && engine->GetDeviceState() == DeviceState::TransitioningToUpdateMode)
+        StepTransitionIndicator();
 }
 
 void LMainControl::RepaintNow()
 {
     if (const RCPtr<LRootWindow>& root = GetRootWindow())
         root->RepaintNow();
+}
+
+LMainControl::RescanEnd LMainControl::RescanUntil(LUpdateEngineInterface& engine, Clock::time_point deadline,
+                                                  KWRESULT& result)
+{
+    result = E_FAIL;
+    if (Failed(engine.BeginRescan()))
+        return RescanEnd::Answered;
+    // Not later than one answer time after the wait's bound.
+    deadline = std::max(deadline, Now() + kAnswerTime);
+    while (!engine.WaitForRescan(0, result)) {
+        if (Now() >= deadline) {
+            // Ends at its next wait for an answer, which a cancel cuts short.
+            engine.CancelRescan();
+            while (!engine.WaitForRescan(0, result))
+                Sleep(kFrameMs);
+            return RescanEnd::TimeUp;
+        }
+        Sleep(kFrameMs);
+    }
+    return RescanEnd::Answered;
 }
 
 void LMainControl::StartFirmwareUpdate()
@@ -753,12 +840,13 @@ void LMainControl::StartFirmwareUpdate()
     if (IsStopRequested())
         return;
     if (engine->GetDeviceState() == DeviceState::DeviceInNormalMode) {
-        UpdateUI(kIdle, kTransitioning, kFileVersionKnown);
+        UpdateUI(static_cast<std::int32_t>(UpdateResult::Idle),
+                 static_cast<std::int32_t>(DeviceState::TransitioningToUpdateMode),
+                 static_cast<std::int32_t>(FirmwareFileState::FileFoundVersionKnown));
         RepaintNow();
-        BusyCursor busy(ApplicationString(u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE"));
+        BusyCursor busy(ApplicationString(kUpdateModeBusyText));
         if (Succeeded(engine->RequestUpdateMode()) &&
-            engine->GetDeviceState() == DeviceState::TransitioningToUpdateMode &&
-            Failed(WaitForUpdateMode()))
+            engine->GetDeviceState() == DeviceState::TransitioningToUpdateMode && Failed(WaitForUpdateMode()))
             engine->SetDeviceState(DeviceState::NoDeviceFound);
     }
     if (engine->GetDeviceState() == DeviceState::DeviceInUpdateMode) {
@@ -781,15 +869,18 @@ KWRESULT LMainControl::WaitForUpdateMode()
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     if (!engine)
         return E_FAIL;
-    for (std::uint32_t elapsed = 0; elapsed < kUpdateModeWaitMs; elapsed += kRoundMs) {
-        // No idle pass runs during the wait, so each round moves the
-        // indicator on itself: else it would stand still as long as it shows.
-        if (engine->GetDeviceState() == DeviceState::TransitioningToUpdateMode)
-            StepTransitionIndicator();
+    const WaitScope scope(*this);
+    const Clock::time_point deadline = Now() + kUpdateModeWait;
+    for (std::uint32_t round = 0; round < kUpdateModeRounds && Now() < deadline; ++round) {
+        OnWaitFrame();
         RepaintNow();
-        BusyCursor busy(ApplicationString(u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE"));
-        Sleep(kRoundMs);
-        if (Succeeded(engine->Rescan())) {
+        BusyCursor busy(ApplicationString(kUpdateModeBusyText));
+        const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Now()).count();
+        Sleep(static_cast<std::uint32_t>(std::clamp<long long>(left, 0, kRoundMs)));
+        KWRESULT rescanned = E_FAIL;
+        if (RescanUntil(*engine, deadline, rescanned) == RescanEnd::TimeUp)
+            break;
+        if (Succeeded(rescanned)) {
             const DeviceState state = engine->GetDeviceState();
             if (state == DeviceState::DeviceInUpdateMode)
                 return S_OK;
@@ -800,11 +891,59 @@ KWRESULT LMainControl::WaitForUpdateMode()
     return E_FAIL;
 }
 
+void LMainControl::WaitForReset(LUpdateEngineInterface& engine)
+{
+    const WaitScope scope(*this);
+    const Clock::time_point deadline = Now() + kResetWait;
+    for (std::uint32_t round = 0; round < kResetRounds && Now() < deadline; ++round) {
+        const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Now()).count();
+        Sleep(static_cast<std::uint32_t>(std::clamp<long long>(left, 0, kRoundMs)));
+        KWRESULT rescanned = E_FAIL;
+        if (RescanUntil(engine, deadline, rescanned) == RescanEnd::TimeUp || Failed(rescanned) ||
+            engine.GetDeviceState() == DeviceState::DeviceInNormalMode)
+            break;
+    }
+}
+
+LMainControl::WaitScope::WaitScope(LMainControl& screen) : mScreen(screen), mOuter(!screen.mInDeviceWait)
+{
+    screen.mInDeviceWait = true;
+}
+
+LMainControl::WaitScope::~WaitScope()
+{
+    if (!mOuter)
+        return;
+    // Input that came during the wait was aimed at what stood there then:
+    // it is dropped with what is still queued.
+    mScreen.Sleep(0);
+    mScreen.mInDeviceWait = false;
+}
+
+void LMainControl::WaitForUpdateModeOnIdle()
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    if (!engine || engine->GetDeviceState() != DeviceState::TransitioningToUpdateMode)
+        return;
+    {
+        BusyCursor busy(ApplicationString(kUpdateModeBusyText));
+        if (Failed(WaitForUpdateMode()) && engine->GetDeviceState() == DeviceState::TransitioningToUpdateMode)
+            engine->SetDeviceState(DeviceState::NoDeviceFound);
+    }
+    Refresh();
+    RepaintNow();
+}
+
 KWRESULT LMainControl::RescanWithBusyCursor()
 {
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     BusyCursor busy(WideString{});
-    return engine ? engine->Rescan() : E_FAIL;
+    if (!engine)
+        return E_FAIL;
+    const WaitScope scope(*this);
+    KWRESULT result = E_FAIL;
+    RescanUntil(*engine, Now() + kUpdateModeWait, result);
+    return result;
 }
 
 void LMainControl::PostAppExitRequest()
@@ -827,7 +966,7 @@ void LMainControl::ScanForDeviceInBackground()
 
 void LMainControl::OnIdle()
 {
-    if (mTopMostPending && std::chrono::steady_clock::now() >= mTopMostUntil) {
+    if (mTopMostPending && Clock::now() >= mTopMostUntil) {
         mTopMostPending = false;
         ReleaseIdle();
         if (const RCPtr<LRootWindow>& root = GetRootWindow())
@@ -848,6 +987,12 @@ void LMainControl::OnIdle()
     }
     if (engine->GetDeviceState() == DeviceState::TransitioningToUpdateMode)
         StepTransitionIndicator();
+    if (mUpdateModeWaitPending && !mInDeviceWait) {
+        mUpdateModeWaitPending = false;
+        ReleaseIdle();
+        const RCPtr<LControl> hold(this);
+        WaitForUpdateModeOnIdle();
+    }
 }
 
 void LMainControl::StepTransitionIndicator()
@@ -912,7 +1057,7 @@ NHRESULT LMainControl::OnManualDeviceReadyForUpdateClick(NotificationDistributor
 
 NHRESULT LMainControl::OnManualDeviceHasUpdatedRescanClick(NotificationDistributorRCPtr, ConstNotificationRCPtr)
 {
-    BusyCursor busy(ApplicationString(u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE"));
+    BusyCursor busy(ApplicationString(kUpdateModeBusyText));
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     if (engine && Succeeded(RescanWithBusyCursor()) && engine->GetDeviceState() == DeviceState::DeviceInNormalMode) {
         mUpdateStarted = false;

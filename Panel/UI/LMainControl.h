@@ -19,16 +19,24 @@ class LUpdateProcessor;
 
 // What the screen needs of the window side beyond its control tree. The
 // window layer installs its own; tests install theirs. Every member may be
-// empty: the screen then sleeps with the thread, shows no busy cursor, uses
-// its own file dialog and opens no link.
+// empty: the screen then sleeps with the thread, reads the steady clock,
+// shows no busy cursor or status text, uses its own file dialog and opens
+// no link.
 struct MainControlWindowOperations {
-    // Blocks the GUI thread for that many milliseconds. The application's
-    // keeps the window answering the desktop meanwhile; input and close
-    // requests wait in the queue until the sleep ends.
-    std::function<void(std::uint32_t)> sleep;
-    // The wait cursor with a text, and its end; scopes nest.
+    // Waits that many milliseconds on the GUI thread while the window keeps
+    // answering: the desktop's pings, exposed areas repainted, onFrame run
+    // about every 33 ms. Pointer and key input that arrives meanwhile is
+    // dropped; close requests are kept for the loop that runs after. With
+    // 0 it handles what is queued the same way and returns.
+    std::function<void(std::uint32_t, const std::function<void()>& onFrame)> sleep;
+    // The clock that bounds the waits for the device.
+    std::function<std::chrono::steady_clock::time_point()> now;
+    // The wait cursor with a text in the status bar, and its end; scopes
+    // nest, each end shows the text of the scope around it again.
     std::function<void(const WideString&)> beginBusy;
     std::function<void()> endBusy;
+    // A text for the status bar, shown at the next idle pass.
+    std::function<void(const WideString&)> postStatusText;
     // The open dialog in place of the screen's own: filter list, default
     // extension, title; negative when the user cancels.
     std::function<KWRESULT(const WideString&, const WideString&, const WideString&, WideString&)> showOpenDialog;
@@ -42,9 +50,11 @@ struct MainControlWindowOperations {
 // keeps no copy of it), drives the update from its buttons and shows every
 // device, file and update state in words.
 //
-// GUI thread only. The two waits (the device entering update mode, the
-// device resetting after an update) block that thread; the engine's
-// notifications queued meanwhile arrive afterwards, in order.
+// GUI thread only. The two waits for the device (entering update mode,
+// resetting after an update) hold the handler that runs them, bounded by
+// the clock: each round's rescan runs on the engine's probe thread while
+// this thread keeps the window answering and drops the input that comes.
+// The engine's notifications queued meanwhile arrive afterwards, in order.
 class LMainControl : public LControl {
 public:
     using MainHandler = LNotificationHandler<LMainControl>;
@@ -66,7 +76,8 @@ public:
     RCPtr<LUpdateEngineInterface> GetEngine() const;
     const RCPtr<LUpdateProcessor>& GetUpdateProcessor() const { return mUpdateProcessor; }
 
-    // Sets every label text and every child's visibility for these codes.
+    // Sets every label text and every child's visibility for these codes
+    // (UpdateResult, DeviceState, FirmwareFileState).
     void UpdateUI(std::int32_t updateResult, std::int32_t deviceState, std::int32_t fileState);
     // Reads the three codes from the engine and shows them.
     void Refresh();
@@ -74,11 +85,8 @@ public:
     bool IsUpdateStarted() const { return mUpdateStarted; }
 
     static MainControlWindowOperations& GetWindowOperations();
-    // The application's update processor; the application sets it during
-    // start-up and clears it at its end.
-    static void SetUpdateProcessor(LUpdateProcessor* processor);
-    // Where the screen finds its update processor; by default the running
-    // application's.
+    // Where the screen finds its update processor: when set (tests), this
+    // source; else the running application's.
     static std::function<RCPtr<LUpdateProcessor>()>& GetProcessorSource();
 
     // The label's "LABEL" format with the text in its first "%s"; "%%" is
@@ -107,7 +115,11 @@ public:
     NHRESULT OnAllowDowngradeMenu(NotificationDistributorRCPtr, ConstNotificationRCPtr);
 
     void StartFirmwareUpdate();
+    // At most 20 rounds within 10 s: 0 once the device is in update mode.
     KWRESULT WaitForUpdateMode();
+    // At most 30 rounds within 15 s, until the device is back in normal
+    // mode or a rescan fails.
+    void WaitForReset(LUpdateEngineInterface& engine);
     KWRESULT RescanWithBusyCursor();
     void PostAppExitRequest();
     // Without a scan button: looks for the device on idle passes, every 2 s,
@@ -118,9 +130,25 @@ protected:
     ~LMainControl() override;
 
 private:
-    void UpdateDeviceLabel(std::int32_t deviceState);
-    void UpdateFileLabel(std::int32_t fileState);
-    void UpdateProcessLabel(std::int32_t updateResult, std::int32_t deviceState);
+    enum class RescanEnd { Answered, TimeUp };
+    // Marks the screen as waiting for the device while it lives; the
+    // outermost one drops the input that came meanwhile as it ends.
+    class WaitScope {
+    public:
+        explicit WaitScope(LMainControl& screen);
+        ~WaitScope();
+        WaitScope(const WaitScope&) = delete;
+        WaitScope& operator=(const WaitScope&) = delete;
+
+    private:
+        LMainControl& mScreen;
+        bool mOuter;
+    };
+
+    static RCPtr<LUpdateProcessor> FindUpdateProcessor();
+    void UpdateDeviceLabel(DeviceState deviceState);
+    void UpdateFileLabel(FirmwareFileState fileState);
+    void UpdateProcessLabel(UpdateResult updateResult, DeviceState deviceState);
     void UpdateDeviceVersionLabel();
     void UpdateFileVersionLabel();
     void UpdateCannotUpdateLabel(bool updateWanted);
@@ -130,7 +158,20 @@ private:
     // One step of the indicator shown while the device changes into update
     // mode: two units on, back to 0 past 100.
     void StepTransitionIndicator();
+    // What each frame of a wait does: the indicator moves while switching.
+    void OnWaitFrame();
+    // The window operations' sleep and clock.
     void Sleep(std::uint32_t milliseconds);
+    static std::chrono::steady_clock::time_point Now();
+    // One rescan on the engine's probe thread while the window keeps
+    // answering. It ends with its answer, or is cancelled once the deadline
+    // (at least one answer time from now) has passed.
+    RescanEnd RescanUntil(LUpdateEngineInterface& engine, std::chrono::steady_clock::time_point deadline,
+                          KWRESULT& result);
+    // The device is switching without a wait of this screen (an update
+    // started from the command line): the wait for update mode, the device
+    // then shown as not found when it never came.
+    void WaitForUpdateModeOnIdle();
     // With the debug console, one line per refresh: the codes, the process
     // text and each shown child's rectangle in window client pixels. The
     // children are laid out in the window only by the first paint: a
@@ -174,6 +215,12 @@ private:
     bool mTopMostPending = false;
     std::chrono::steady_clock::time_point mTopMostUntil;
     std::uint32_t mNextBackgroundScanMs = 0;
+    // Idle subscriptions held for the switching indicator.
+    std::int32_t mIndicatorIdleCount = 0;
+    // A wait for the device runs; the next idle pass is to wait for update
+    // mode (one idle subscription while it is pending).
+    bool mInDeviceWait = false;
+    bool mUpdateModeWaitPending = false;
 };
 
 } // namespace KW

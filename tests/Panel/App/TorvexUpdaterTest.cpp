@@ -1,6 +1,6 @@
 // The real torvex-updater against the simulated device over virtual MIDI
 // ports. Every test has its own port folder, so ctest runs them side by
-// side; a probe of a device in its bootloader takes about 14 s.
+// side; a device in its bootloader is found at its first answer.
 
 #include "Support/TorvexTestSupport.h"
 
@@ -360,7 +360,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EarlySignalTest,
     ::testing::Values(EarlySignalCase{"InterruptWhileProbingTheFirmware",
                                       {"--version", "1.3.0.12", "--fault", "no-answer@version:1"}, SIGINT},
-                      EarlySignalCase{"TerminateWhileProbingTheBootloader", {"--mode", "bootloader"}, SIGTERM}),
+                      // A bootloader that answers late: the probe still waits
+                      // when the signal comes.
+                      EarlySignalCase{"TerminateWhileProbingTheBootloader",
+                                      {"--mode", "bootloader", "--fault", "late=5000@version"}, SIGTERM}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TorvexUpdaterTest, AnInterruptStopsTheUpdateAtItsNextPacket)
@@ -372,7 +375,7 @@ TEST_F(TorvexUpdaterTest, AnInterruptStopsTheUpdateAtItsNextPacket)
     StartSimulator({"--mode", "bootloader", "--fault", "hold@ack"});
     RunningProgram program;
     Start(program, {"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
-    // After the probe of the bootloader, about 14 s.
+    // Once the data is under way: its acknowledgement is held.
     ASSERT_TRUE(simulator.WaitForHold());
     program.Signal(SIGINT);
     // Said once the stop request has reached the update.

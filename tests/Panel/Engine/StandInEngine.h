@@ -19,7 +19,11 @@ namespace EngineTest {
 class StandInEngine : public KW::LUpdateEngineInterface {
 public:
     StandInEngine() = default;
-    ~StandInEngine() override { mWorker.StopAndWait(); }
+    ~StandInEngine() override
+    {
+        mProbeWorker.StopAndWait();
+        mWorker.StopAndWait();
+    }
 
     KW::KWRESULT Initialize(const KW::WideString&) override
     {

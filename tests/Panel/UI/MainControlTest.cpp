@@ -12,6 +12,7 @@
 #include "KWFramework/Controls/LMenuListBoxItem.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LProgressBar.h"
+#include "KWFramework/Controls/LStatusBar.h"
 #include "KWFramework/Notification/LNotificationCenterManager.h"
 #include "Panel/Engine/LDeviceStateChangeNotificationData.h"
 #include "Panel/Engine/LFirmwareUpdateCompletedNotificationData.h"
@@ -50,7 +51,11 @@ const std::string kResources = std::string(KW_SOURCE_DIR) + "/resources";
 // recorded.
 class FakeEngine : public KW::LUpdateEngineInterface {
 public:
-    ~FakeEngine() override { mWorker.StopAndWait(); }
+    ~FakeEngine() override
+    {
+        mProbeWorker.StopAndWait();
+        mWorker.StopAndWait();
+    }
 
     DeviceState device = DeviceState::NoDeviceFound;
     FirmwareFileState file = FirmwareFileState::FileFoundVersionKnown;
@@ -118,6 +123,35 @@ public:
         ++rescans;
         return rescan(*this);
     }
+    // The rescans run within the call to begin one, unless the device is
+    // to keep the rescan waiting: it then ends only when cancelled.
+    bool rescanHangs = false;
+    int cancels = 0;
+    KWRESULT BeginRescan() override
+    {
+        if (rescanHangs) {
+            ++rescans;
+            mHanging = true;
+            return KW::S_OK;
+        }
+        mLastRescan = Rescan();
+        return KW::S_OK;
+    }
+    bool WaitForRescan(std::uint32_t, KWRESULT& out) override
+    {
+        if (mHanging)
+            return false;
+        out = mLastRescan;
+        return true;
+    }
+    void CancelRescan() override
+    {
+        ++cancels;
+        if (mHanging) {
+            mHanging = false;
+            mLastRescan = KW::E_ABORT;
+        }
+    }
     KWRESULT EnterUpdateMode() override { return KW::S_OK; }
     KWRESULT RequestUpdateMode() override
     {
@@ -164,6 +198,10 @@ public:
         return KW::S_OK;
     }
     KWRESULT RunUpdate() override { return KW::S_OK; }
+
+private:
+    bool mHanging = false;
+    KWRESULT mLastRescan = KW::S_OK;
 };
 
 class MainControlTest : public ControlsFixture {
@@ -177,7 +215,15 @@ protected:
         LMainControl::GetProcessorSource() = [this] { return processor; };
         auto& operations = LMainControl::GetWindowOperations();
         savedOperations = operations;
-        operations.sleep = [this](std::uint32_t ms) { sleeps.push_back(ms); };
+        // The waits' sleeps are counted and move a clock of the test's own.
+        operations.sleep = [this](std::uint32_t ms, const std::function<void()>&) {
+            if (ms == 0)
+                ++inputDrops;
+            else
+                sleeps.push_back(ms);
+            clockMs += ms;
+        };
+        operations.now = [this] { return std::chrono::steady_clock::time_point() + std::chrono::milliseconds(clockMs); };
         operations.beginBusy = [this](const WideString&) { ++busy; };
         operations.endBusy = [this] { --busy; };
         operations.openWebLink = [this](const WideString& address) {
@@ -230,7 +276,8 @@ protected:
         std::string shown;
         for (const char16_t* name :
              {u"buttonReinitialize", u"buttonUpdateFirmware", u"buttonScanForDevice",
-              u"buttonManualDeviceReadyForUpdateButton", u"buttonManualDeviceHasUpdatedRescanButton", u"buttonExit"})
+              u"buttonManualDeviceReadyForUpdateButton", u"buttonManualDeviceHasUpdatedRescanButton",
+              u"buttonSelectFirmwareFile", u"buttonExit"})
             if (Shown(name))
                 shown += (shown.empty() ? "" : ",") + Utf8(StringOf(Child(name), u"LABEL"));
         return shown;
@@ -259,6 +306,8 @@ protected:
     RCPtr<LMainControl> screen;
     MainControlWindowOperations savedOperations;
     std::vector<std::uint32_t> sleeps;
+    std::int64_t clockMs = 1000000;
+    int inputDrops = 0;
     std::vector<std::string> links;
     int busy = 0;
 };
@@ -294,9 +343,19 @@ const StateCase kStateCases[] = {
      FirmwareFileState::FileFoundVersionKnown, false, false, false, true, "is up to date. An update is not needed.",
      u"labelDeviceCannotUpdateError", "EXIT"},
     {"FileMissing", UpdateResult::Idle, DeviceState::DeviceInNormalMode, FirmwareFileState::FileMissing, true, true,
-     false, true, "The firmware update file is missing or invalid.", u"labelFirmwareFileInformation", "EXIT"},
+     false, true, "The firmware update file is missing or invalid.", u"labelFirmwareFileInformation",
+     "SELECT FILE,EXIT"},
+    // An empty path: the words name the file menu, the button is the way.
     {"NoFile", UpdateResult::Idle, DeviceState::NoDeviceFound, FirmwareFileState::NoFileDefined, true, true, false,
-     true, "Use the file menu to open a firmware file.", u"labelFirmwareFileInformation", "EXIT"},
+     true, "Use the file menu to open a firmware file.", u"labelFirmwareFileInformation", "SELECT FILE,EXIT"},
+    // A device in its bootloader is told about its image as one in normal
+    // mode is: never a screen without words.
+    {"BootloaderWithoutImage", UpdateResult::Idle, DeviceState::DeviceInUpdateMode, FirmwareFileState::FileInvalid,
+     true, true, false, true, "The firmware update file is missing or invalid.", u"labelFirmwareFileInformation",
+     "SELECT FILE,EXIT"},
+    {"BootloaderWithEmptyPath", UpdateResult::Idle, DeviceState::DeviceInUpdateMode, FirmwareFileState::NoFileDefined,
+     true, true, false, true, "Use the file menu to open a firmware file.", u"labelFirmwareFileInformation",
+     "SELECT FILE,EXIT"},
     {"CannotUpdate", UpdateResult::Idle, DeviceState::DeviceAccessFailure, FirmwareFileState::FileFoundVersionKnown,
      true, true, false, true, "can not be accessed", u"labelDeviceCannotUpdateError", "TRY AGAIN,EXIT"},
     {"Switching", UpdateResult::Idle, DeviceState::TransitioningToUpdateMode, FirmwareFileState::FileFoundVersionKnown,
@@ -536,29 +595,146 @@ TEST_F(MainControlTest, SeveralDevicesSelectTheFirst)
     EXPECT_EQ(engine->selected, std::vector<std::uint32_t>{0});
 }
 
+// Two changes posted during the wait for update mode: neither is shown
+// while it runs, and after it they arrive in the order posted, so the
+// screen ends on the later one.
 TEST_F(MainControlTest, NotificationsQueuedDuringAWaitArriveAfterItInOrder)
 {
     engine->device = DeviceState::DeviceInNormalMode;
-    std::vector<int> seen;
+    std::vector<std::string> buttonsDuringTheWait;
+    engine->rescan = [&](FakeEngine& e) {
+        buttonsDuringTheWait.push_back(Buttons());
+        if (e.rescans == 1)
+            e.PostDeviceStateChange(DeviceState::DeviceAccessFailure, DeviceState::TransitioningToUpdateMode);
+        if (e.rescans == 2)
+            e.PostDeviceStateChange(DeviceState::DeviceInUpdateMode, DeviceState::DeviceAccessFailure);
+        if (e.rescans == 3)
+            e.device = DeviceState::NoDeviceFound;
+        return KW::S_OK;
+    };
+    engine->SetNotificationsEnabled(true);
+    Build();
+    Deliver();
+    Click(u"buttonUpdateFirmware");
+    EXPECT_EQ(buttonsDuringTheWait, (std::vector<std::string>(3, "DEVICE IS READY"))) << "delivered during the wait";
+    EXPECT_EQ(Buttons(), "SCAN FOR DEVICE,EXIT") << "delivered inside the click";
+    Deliver();
+    EXPECT_EQ(Buttons(), "UPDATE FIRMWARE,EXIT") << "the later change must be shown last";
+}
+
+// A device that keeps its ports but never answers: each rescan waits for an
+// answer that never comes. The wait ends by the clock, one answer time
+// after its bound at the latest, and the device is shown as not found.
+TEST_F(MainControlTest, TheWaitForUpdateModeEndsByTheClockWhenTheDeviceNeverAnswers)
+{
+    engine->device = DeviceState::DeviceInNormalMode;
+    engine->rescanHangs = true;
+    Build();
+    const std::int64_t clicked = clockMs;
+    Click(u"buttonUpdateFirmware");
+    EXPECT_GE(clockMs - clicked, 10000);
+    EXPECT_LE(clockMs - clicked, 12000 + 33);
+    EXPECT_EQ(engine->cancels, 1);
+    EXPECT_EQ(engine->statesSet, std::vector<DeviceState>{DeviceState::NoDeviceFound});
+    EXPECT_EQ(engine->starts, 0);
+    EXPECT_EQ(Buttons(), "SCAN FOR DEVICE,EXIT");
+    EXPECT_NE(Text(u"labelDeviceInformation").find("No Vantor TORVEX device was found"), std::string::npos);
+    EXPECT_EQ(busy, 0);
+    EXPECT_EQ(inputDrops, 1) << "the input that came during the wait is dropped once it ends";
+}
+
+TEST_F(MainControlTest, TheResetWaitEndsByTheClockWhenTheDeviceNeverAnswers)
+{
+    engine->device = DeviceState::DeviceInUpdateMode;
+    Build();
+    Click(u"buttonUpdateFirmware");
+    engine->result = UpdateResult::Done;
+    engine->rescanHangs = true;
+    engine->SetNotificationsEnabled(true);
+    engine->PostUpdateCompleted(true);
+    const std::int64_t completed = clockMs;
+    Deliver();
+    EXPECT_GE(clockMs - completed, 15000);
+    EXPECT_LE(clockMs - completed, 17000 + 33);
+    EXPECT_EQ(engine->cancels, 1);
+    EXPECT_FALSE(screen->IsUpdateStarted());
+    EXPECT_NE(Text(u"labelUpdateProcessInformation").find("The success of the update is unknown"), std::string::npos);
+    EXPECT_EQ(inputDrops, 1);
+}
+
+// Switching without a wait of the screen (an update started from the
+// command line asked for update mode before the window showed): the next
+// idle pass waits for update mode, and the screen never stays without EXIT.
+struct StrandedCase {
+    const char* name;
+    bool reachesUpdateMode;
+    const char* buttons;
+};
+
+class StrandedSwitchTest : public MainControlTest, public ::testing::WithParamInterface<StrandedCase> {};
+
+TEST_P(StrandedSwitchTest, TheNextIdlePassWaitsForUpdateMode)
+{
+    engine->device = DeviceState::TransitioningToUpdateMode;
+    engine->rescan = [&](FakeEngine& e) {
+        if (GetParam().reachesUpdateMode && e.rescans == 4)
+            e.device = DeviceState::DeviceInUpdateMode;
+        return KW::S_OK;
+    };
+    Build();
+    EXPECT_EQ(Buttons(), "DEVICE IS READY");
+    screen->OnIdle();
+    EXPECT_EQ(engine->rescans, GetParam().reachesUpdateMode ? 4 : 20);
+    EXPECT_EQ(Buttons(), GetParam().buttons);
+    EXPECT_EQ(engine->starts, 0) << "the user starts the update";
+    screen->OnIdle();
+    EXPECT_EQ(engine->rescans, GetParam().reachesUpdateMode ? 4 : 20) << "one wait only";
+    EXPECT_EQ(busy, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switching, StrandedSwitchTest,
+                         ::testing::Values(StrandedCase{"ReachesUpdateMode", true, "UPDATE FIRMWARE,EXIT"},
+                                           StrandedCase{"NeverComes", false, "SCAN FOR DEVICE,EXIT"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The busy texts and the update's status text go to the status bar.
+TEST_F(MainControlTest, TheWaitsAndTheProgressTellTheStatusBar)
+{
+    std::vector<std::string> texts;
+    auto& operations = LMainControl::GetWindowOperations();
+    operations.beginBusy = [&](const WideString& text) {
+        ++busy;
+        texts.push_back(Utf8(text));
+    };
+    operations.postStatusText = [&](const WideString& text) { texts.push_back("posted " + Utf8(text)); };
+    engine->device = DeviceState::DeviceInNormalMode;
     engine->rescan = [](FakeEngine& e) {
-        e.PostDeviceStateChange(DeviceState::DeviceInUpdateMode, DeviceState::TransitioningToUpdateMode);
         e.device = DeviceState::DeviceInUpdateMode;
         return KW::S_OK;
     };
     Build();
     Click(u"buttonUpdateFirmware");
-    EXPECT_TRUE(Shown(u"progressBar")) << "nothing delivered inside the click";
-    engine->PostDeviceStateChange(DeviceState::Updating, DeviceState::DeviceInUpdateMode);
+    engine->SetNotificationsEnabled(true);
+    engine->PostUpdateProgress(0, 0.5, true, -1, false, u"Writing region 1 of 2");
+    engine->result = UpdateResult::Done;
+    engine->rescan = [](FakeEngine& e) {
+        e.device = DeviceState::DeviceInNormalMode;
+        return KW::S_OK;
+    };
+    engine->PostUpdateCompleted(true);
     Deliver();
-    // The last one delivered wins: the screen ends on the latest state.
-    EXPECT_TRUE(Shown(u"progressBar"));
-    EXPECT_FALSE(Shown(u"buttonUpdateFirmware"));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Putting Device in Update Mode...", "Putting Device in Update Mode...",
+                                               "posted Writing region 1 of 2",
+                                               "Waiting for Device Reset To Complete..."}));
+    EXPECT_EQ(busy, 0);
+    operations.postStatusText = nullptr;
 }
 
 TEST_F(MainControlTest, TheIndicatorMovesTwoUnitsAndWrapsPastOneHundred)
 {
-    engine->device = DeviceState::TransitioningToUpdateMode;
+    engine->device = DeviceState::DeviceInNormalMode;
     Build();
+    engine->device = DeviceState::TransitioningToUpdateMode;
     auto* indicator = dynamic_cast<LProgressBar*>(Child(u"controlTransitioningToUpdateMode"));
     ASSERT_NE(indicator, nullptr);
     for (const auto& [from, to] : {std::pair{99.0, 0.0}, std::pair{98.0, 100.0}, std::pair{10.0, 12.0}}) {
@@ -795,7 +971,9 @@ TEST_F(MainControlTest, TheDescriptionHoldsEveryChildOfItsClassAndNoneOfTheAbsen
     EXPECT_NE(dynamic_cast<LProgressBar*>(Child(u"controlTransitioningToUpdateMode")), nullptr);
     EXPECT_NE(Child(u"mainMenu"), nullptr);
     EXPECT_FALSE(Shown(u"mainMenu"));
-    for (const char16_t* name : {u"buttonAbort", u"buttonSelectFirmwareFile", u"buttonWebLink", u"statusBar"})
+    EXPECT_NE(dynamic_cast<LButton*>(Child(u"buttonSelectFirmwareFile")), nullptr);
+    EXPECT_NE(dynamic_cast<KW::LStatusBar*>(Child(u"statusBar")), nullptr);
+    for (const char16_t* name : {u"buttonAbort", u"buttonWebLink"})
         EXPECT_EQ(Child(name), nullptr) << Utf8(name);
     WideString unused;
     EXPECT_FALSE(Child(u"labelDeviceInformation")->GetStringTable()->GetString(u"LABEL_NO_DEVICE_DEFINED", unused));
@@ -1120,6 +1298,8 @@ protected:
                            {"buttonWebLink", "DRIVERS", 20, 490},
                            {"buttonAbort", "ABORT", 300, 490}};
             for (const auto& button : buttons) {
+                for (auto it = children.begin(); it != children.end();)
+                    it = (*it)["name"] == button.name ? children.erase(it) : it + 1;
                 Json added = exit;
                 added["name"] = button.name;
                 added["layout"]["xPlacement"]["position"]["absOffset"] = button.x;
@@ -1296,13 +1476,36 @@ TEST_F(OptionalControlsTest, TheOptionalButtonsFollowTheState)
     }
 }
 
+// ABORT, clicked as the user does: while the update runs it asks the engine
+// to abort; ready, before any update, it asks nothing.
+TEST_F(OptionalControlsTest, AClickOnAbortAbortsOnlyARunningUpdate)
+{
+    engine->device = DeviceState::DeviceInUpdateMode;
+    BuildVariant();
+    window.services.client = {0, 0, 800, 630};
+    window.PaintAll();
+    const auto clickAbort = [&] {
+        ASSERT_TRUE(Shown(u"buttonAbort"));
+        const PointT<int> at = Centre(Child(u"buttonAbort"));
+        Move(at);
+        Press(at);
+        Release(at);
+    };
+    clickAbort();
+    EXPECT_EQ(engine->aborts, 0) << "nothing runs to abort";
+    Click(u"buttonUpdateFirmware");
+    ASSERT_EQ(engine->device, DeviceState::Updating);
+    clickAbort();
+    EXPECT_EQ(engine->aborts, 1);
+}
+
 TEST_F(OptionalControlsTest, AChosenFileIsLoadedAndShownWithoutAnotherClick)
 {
     engine->device = DeviceState::DeviceInNormalMode;
     engine->file = FirmwareFileState::FileMissing;
     BuildVariant();
     EXPECT_EQ(Text(u"labelFirmwareFileInformation"), "The firmware update file is missing or invalid.");
-    EXPECT_EQ(Buttons(), "EXIT");
+    EXPECT_EQ(Buttons(), "OPEN FILE,EXIT");
     const std::string chosen = mPrograms.Path("chosen image.kfw");
     std::ofstream(chosen) << "image";
     Answer(chosen, 0);

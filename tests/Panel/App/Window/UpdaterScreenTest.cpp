@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
+#include <thread>
 #include <csignal>
 #include <optional>
 #include <regex>
@@ -395,19 +398,36 @@ TEST_F(UpdaterScreenTest, TheWindowAnswersPingsAndShowsTheWaitCursorDuringTheWai
     EXPECT_EQ(ExitByButton(notFound), 0);
 }
 
-TEST_F(UpdaterScreenTest, AnAutomaticStartWaitsForDeviceIsReadyAndSucceeds)
+// An update asked for on the command line sends a device in normal mode
+// into its bootloader before the window shows: the screen waits for update
+// mode itself, as after its own button, and then offers the update.
+TEST_F(UpdaterScreenTest, AnAutomaticStartWaitsForUpdateModeAndTheUpdateSucceeds)
 {
     StartDevice({});
     StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
     const ScreenLine switching = Expect("switching", Is(kIdle, kSwitching));
     EXPECT_TRUE(switching.Shows("buttonManualDeviceReadyForUpdateButton")) << switching;
     EXPECT_FALSE(switching.Shows("buttonExit")) << switching;
-    ASSERT_TRUE(simulator.WaitForLog("ports published again: bootloader", 30s)) << ReadText(simulator.LogPath());
-    Click(switching, "buttonManualDeviceReadyForUpdateButton");
+    const ScreenLine ready = Expect("ready", IsReady(kUpdateMode), 30s);
+    EXPECT_TRUE(ready.Shows("buttonExit")) << ready;
+    Click(ready, "buttonUpdateFirmware");
     Expect("updating", Is(kRunning));
     const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
     ExpectFlashHoldsTheImage();
     EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+// The same with a device that never answers after its restart: the wait
+// runs out and the screen says so, with EXIT.
+TEST_F(UpdaterScreenTest, AnAutomaticStartToASilentDeviceEndsWithExit)
+{
+    StartDevice({"--fault", "no-answer@version:2-"});
+    StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
+    Expect("switching", Is(kIdle, kSwitching));
+    const ScreenLine notFound = Expect("not-found", Is(kIdle, kNoDeviceFound), 60s);
+    EXPECT_TRUE(notFound.Shows("labelDeviceInformation")) << notFound;
+    EXPECT_TRUE(notFound.Shows("buttonExit")) << notFound;
+    EXPECT_EQ(ExitByButton(notFound), 0);
 }
 
 // A device in its bootloader whose first update fails: a failure text with
@@ -482,5 +502,174 @@ TEST_F(UpdaterScreenTest, ADeviceThatKeepsItsOtherVersionIsNotShownUpdated)
     ExpectNeverSucceeded();
     EXPECT_EQ(ExitByButton(notSuccessful), 0);
 }
+
+// A device in its bootloader with an image that is not usable: the screen
+// says what is wrong with the image and offers to choose another.
+TEST_F(UpdaterScreenTest, ABootloaderWithoutAUsableImageShowsTheFileWordsAndTheFileButton)
+{
+    WriteBytes(imagePath, std::vector<std::uint8_t>(64, 0x5A));
+    StartDevice({"--mode", "bootloader"});
+    StartUpdater();
+    const ScreenLine shown = Expect("file-words", [](const ScreenLine& line) {
+        return line.result == kIdle && line.device == kUpdateMode && line.Shows("labelFirmwareFileInformation");
+    });
+    EXPECT_TRUE(shown.Shows("buttonSelectFirmwareFile")) << shown;
+    EXPECT_TRUE(shown.Shows("buttonExit")) << shown;
+    EXPECT_FALSE(shown.Shows("labelDeviceInformation")) << shown;
+    EXPECT_FALSE(shown.Shows("buttonUpdateFirmware")) << shown;
+    EXPECT_EQ(ExitByButton(shown), 0);
+}
+
+// Pings a window every 200 ms on a thread of its own, as a desktop does,
+// for as many pings as asked; each must be answered within 2 s (a desktop
+// offers to kill a program after about 5 s).
+class Pinger {
+public:
+    Pinger(std::uint64_t window, int count)
+        : mResult(std::async(std::launch::async, [window, count] {
+              return RunTool({KW_BIN_DIR "/x11-ping", std::to_string(window), "2000", "200", std::to_string(count)});
+          }))
+    {
+    }
+    ToolResult Result() { return mResult.get(); }
+
+private:
+    std::future<ToolResult> mResult;
+};
+
+// How many bytes of a rectangle's pixels differ between two pictures; -1
+// when either cannot be read.
+int DifferingPixels(const std::string& first, const std::string& second, const Rect& r)
+{
+    const std::string geometry =
+        std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
+    const auto pixels = [&](const std::string& picture) {
+        return RunTool({"convert", picture + "[" + geometry + "]", "-depth", "8", "rgb:-"});
+    };
+    const ToolResult a = pixels(first);
+    const ToolResult b = pixels(second);
+    if (a.exitCode != 0 || b.exitCode != 0 || a.output.empty())
+        return -1;
+    int differing = static_cast<int>(a.output.size() > b.output.size() ? a.output.size() - b.output.size()
+                                                                       : b.output.size() - a.output.size());
+    for (std::size_t i = 0; i < std::min(a.output.size(), b.output.size()); ++i)
+        differing += a.output[i] != b.output[i];
+    return differing;
+}
+
+// Both waits of an update, the device restarting in 3 s each time: the
+// window answers every ping, the switching indicator moves, and the update
+// succeeds.
+TEST_F(UpdaterScreenTest, TheWindowAnswersEveryPingThroughBothWaits)
+{
+    StartDevice({});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
+    Pinger pinger(mWindow, 125);
+    Click(ready, "buttonUpdateFirmware");
+    const ScreenLine switching = Expect("switching", Is(kIdle, kSwitching, kResetting));
+    ASSERT_TRUE(switching.Shows("controlTransitioningToUpdateMode")) << switching;
+    const std::string before = Shot("indicator-1");
+    std::this_thread::sleep_for(1s);
+    const std::string after = Shot("indicator-2");
+    EXPECT_GT(DifferingPixels(before, after, switching.shown.at("controlTransitioningToUpdateMode")), 0)
+        << "the indicator stood still during the wait";
+    Expect("updating", Is(kRunning));
+    Expect("resetting", Is(kDone, -1, kResetting));
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    ToolResult pings = pinger.Result();
+    EXPECT_EQ(pings.exitCode, 0) << "a ping went unanswered for 2 s:\n" << pings.output;
+    ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+// A device that keeps its ports but never answers after its restart: the
+// wait for update mode ends by the clock, within its 10 s and one answer
+// time (not after its rounds of full probes), with the words for no device
+// and EXIT; a click sent during the wait does nothing afterwards, where
+// SCAN FOR DEVICE then stands.
+TEST_F(UpdaterScreenTest, ASilentDeviceEndsTheWaitByTheClockAndAClickDuringItIsDropped)
+{
+    StartDevice({"--fault", "no-answer@version:2-"});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
+    Pinger pinger(mWindow, 60);
+    Click(ready, "buttonUpdateFirmware");
+    Expect("switching", Is(kIdle, kSwitching, kResetting));
+    const auto waitBegan = std::chrono::steady_clock::now();
+    ASSERT_TRUE(simulator.WaitForLog("ports published again: bootloader", 30s)) << ReadText(simulator.LogPath());
+    // Where SCAN FOR DEVICE will stand once the wait has failed.
+    Click(ready, "buttonUpdateFirmware");
+    Shot("clicked-during-wait");
+    const ScreenLine notFound = Expect("not-found", Is(kIdle, kNoDeviceFound), 60s);
+    const auto waited = std::chrono::steady_clock::now() - waitBegan;
+    EXPECT_GT(waited, 9s) << "the wait ended early";
+    EXPECT_LT(waited, 16s) << "the wait is not bounded by the clock";
+    EXPECT_TRUE(notFound.Shows("buttonScanForDevice")) << notFound;
+    EXPECT_TRUE(notFound.Shows("buttonExit")) << notFound;
+    ToolResult pings = pinger.Result();
+    EXPECT_EQ(pings.exitCode, 0) << "a ping went unanswered for 2 s:\n" << pings.output;
+    // The exit's click comes after any click replayed from the wait.
+    EXPECT_EQ(ExitByButton(notFound), 0);
+    for (std::size_t i = 0; i < Lines().size(); ++i)
+        EXPECT_NE(Lines()[i].device, 3) << "a scan ran after the wait: " << Lines()[i];
+}
+
+// A screenshot every 200 ms through a whole update: no frame between the
+// progress and the success shows TRY AGAIN, which comes only with failure
+// words (the success unknown, a failure).
+class UpdaterScreenRestartTest : public UpdaterScreenTest, public ::testing::WithParamInterface<int> {
+protected:
+    void StartDevice(const std::vector<std::string>& options)
+    {
+        ASSERT_TRUE(simulator.Start(options, GetParam())) << ReadText(simulator.LogPath());
+    }
+};
+
+TEST_P(UpdaterScreenRestartTest, NoFrameBetweenProgressAndSuccessShowsFailureWords)
+{
+    StartDevice({});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
+    std::atomic<bool> stop{false};
+    std::vector<std::string> frames;
+    std::thread camera([&] {
+        for (int i = 0; !stop && i < 400; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%03d", i);
+            frames.push_back(TestSupport::Screenshot(Test(), name, mWindow));
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    Click(ready, "buttonUpdateFirmware");
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded), 60s);
+    stop = true;
+    camera.join();
+    const std::vector<ScreenLine> lines = Lines();
+    bool running = false;
+    for (const ScreenLine& line : lines) {
+        running = running || line.result == kRunning;
+        if (line.Succeeded())
+            break;
+        if (!running)
+            continue;
+        EXPECT_FALSE(line.Says(kUnknown)) << line;
+        EXPECT_FALSE(line.Shows("buttonReinitialize")) << line;
+    }
+    // TRY AGAIN stands at the left of the button row: the frames from the
+    // click to the success show there what the ready screen showed.
+    const Rect tryAgain{60, 540, 200, 44};
+    const std::string readyShot = TestSupport::ArtifactFolder(Test()) + "/01-ready.png";
+    for (const std::string& frame : frames) {
+        if (frame.empty())
+            continue;
+        EXPECT_EQ(DifferingPixels(readyShot, frame, tryAgain), 0) << frame << " shows a button where TRY AGAIN stands";
+    }
+    ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RestartTimes, UpdaterScreenRestartTest, ::testing::Values(800, 3000),
+                         [](const auto& info) { return "Restart" + std::to_string(info.param) + "ms"; });
 
 } // namespace

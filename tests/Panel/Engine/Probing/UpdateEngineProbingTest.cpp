@@ -48,7 +48,7 @@ TEST_F(EngineTest, FindsTheDeviceInNormalModeWithItsVersionAndPrefixWords)
     EXPECT_EQ(reason, KW::CannotUpdateReason::NoReason);
 }
 
-TEST_F(EngineTest, FindsTheDeviceInItsBootloaderAfterSixUnansweredVersionRequests)
+TEST_F(EngineTest, FindsTheDeviceInItsBootloaderAtItsFirstAnswer)
 {
     StartDevice(kDeviceName, {"--mode", "bootloader", "--prefix-a", "0x00010203", "--prefix-b", "0x00020001"});
     ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
@@ -276,6 +276,114 @@ TEST_F(ForeignAnswerTest, OnlyTheProbedPortsOwnAnswerCounts)
     EXPECT_EQ(prefixA, 0x00010203u);
     EXPECT_EQ(prefixB, 0x00020001u);
     otherInput = nullptr;
+}
+
+
+// A device played by the test that answers every version request as its
+// bootloader, its firmware, or not at all; it counts the requests.
+class PlayedDeviceTest : public EngineTest {
+protected:
+    enum class Answers { Bootloader, Firmware, None };
+
+    void Play(Answers answers)
+    {
+        mAnswers = answers;
+        device = std::make_unique<Platform::VirtualMidiDevice>(
+            kDeviceName,
+            [this](std::span<const std::uint8_t> bytes) {
+                if (std::find(bytes.begin(), bytes.end(), 0x70) == bytes.end())
+                    return;
+                ++requests;
+                std::vector<std::uint8_t> answer;
+                if (mAnswers == Answers::Bootloader)
+                    KW::BuildVersionAnswerSysEx(answer, 0x00010203, 0x00020001, {0, 0, 0, 0});
+                else if (mAnswers == Answers::Firmware)
+                    KW::BuildVersionAnswerSysEx(answer, 0x00010203, 0x00020001, {1, 3, 0, 12});
+                if (!answer.empty())
+                    device->Send(answer);
+            },
+            Platform::VirtualMidiFolder(PortFolder()));
+        ASSERT_EQ(device->Publish(), Platform::MidiResult::Ok);
+    }
+
+    void TearDown() override
+    {
+        device.reset();
+        EngineTest::TearDown();
+    }
+
+    std::unique_ptr<Platform::VirtualMidiDevice> device;
+    std::atomic<int> requests{0};
+    std::atomic<Answers> mAnswers{Answers::None};
+};
+
+struct ProbeCase {
+    const char* name;
+    int answers;  // PlayedDeviceTest::Answers
+    DeviceState found;
+    int requests;
+};
+
+class ProbeAnswerTest : public PlayedDeviceTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+// Both modes share the ports: whichever answers decides at its first
+// answer; a device that answers neither mode gets every request of the
+// normal probe and the bootloader's.
+TEST_P(ProbeAnswerTest, TheFirstAnswerDecidesTheMode)
+{
+    Play(static_cast<Answers>(GetParam().answers));
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
+
+    EXPECT_EQ(engine->ScanForDevices(), KW::S_OK);
+
+    EXPECT_EQ(engine->GetDeviceState(), GetParam().found);
+    EXPECT_EQ(requests.load(), GetParam().requests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ProbeAnswerTest,
+    ::testing::Values(ProbeCase{"Bootloader", 0, DeviceState::DeviceInUpdateMode, 2},
+                      ProbeCase{"Firmware", 1, DeviceState::DeviceInNormalMode, 1},
+                      ProbeCase{"Silent", 2, DeviceState::NoDeviceFound,
+                                static_cast<int>(KW::LUpdateEngine::kVersionRequestAttempts) + 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A rescan on the engine's probe thread against a device that stopped
+// answering: cancelled, it ends at once without marking the device
+// unreachable, and sends nothing more.
+TEST_F(PlayedDeviceTest, ACancelledRescanEndsAtOnceAndLeavesTheStateAsItWas)
+{
+    Play(Answers::Firmware);
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
+    ASSERT_EQ(engine->ScanForDevices(), KW::S_OK);
+    ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
+    mAnswers = Answers::None;
+    requests = 0;
+
+    ASSERT_EQ(engine->BeginRescan(), KW::S_OK);
+    EXPECT_EQ(engine->BeginRescan(), KW::E_FAIL) << "one rescan at a time";
+    // The first request is out: the probe waits for its answer.
+    for (int i = 0; i < 1000 && requests.load() == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(requests.load(), 1);
+    engine->CancelRescan();
+    KW::KWRESULT result = KW::S_OK;
+    EXPECT_TRUE(engine->WaitForRescan(30000, result));
+    EXPECT_EQ(result, KW::E_ABORT);
+    EXPECT_EQ(requests.load(), 1) << "requests went on after the cancel";
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
+    std::int32_t status = -1;
+    EXPECT_EQ(engine->GetFoundDeviceStatus(0, status), KW::S_OK);
+    EXPECT_EQ(status, 0);
+
+    // The next one runs whole and finds the device answering again.
+    mAnswers = Answers::Firmware;
+    ASSERT_EQ(engine->BeginRescan(), KW::S_OK);
+    EXPECT_TRUE(engine->WaitForRescan(30000, result));
+    EXPECT_EQ(result, KW::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // The engine's update worker against the simulated device in its
 // bootloader: completion, abort between packets, shutdown during an update,
-// file failures and refused starts. Each test finds the device anew (about
-// 14 s: the bootloader does not answer as the firmware would).
+// file failures and refused starts. Each test finds the device anew.
 
 #include "Support/TorvexTestSupport.h"
 
