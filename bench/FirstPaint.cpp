@@ -5,11 +5,13 @@
 //  (b) the floor, bench_FirstPaintMinimal: SDL2, cairo and pango showing the
 //      same colour and one text line in a window of the same size.
 // Each program is started once untimed, then 10 times timed; prints both
-// medians and (a)/(b).
+// medians and (a)/(b), which must be at most 1.5: the program exits
+// non-zero when the ratio of the medians misses it.
 //
 // The screen is read from the X server (one pixel of the root window near
 // two opposite corners of the centred window) every half millisecond.
 
+#include "Limits.h"
 #include "tests/Support/XvfbDisplay.h"
 
 #include <X11/Xlib.h>
@@ -156,12 +158,6 @@ double TimeFirstFrame(ScreenReader& screen, const std::vector<std::string>& argu
     return elapsed;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main()
@@ -218,11 +214,13 @@ int main()
         std::fprintf(stderr, "bench_FirstPaint: a timed run showed no frame\n");
         return 1;
     }
-    const double a = Median(updaterTimes);
-    const double b = Median(minimalTimes);
+    const double a = BenchLimits::Median(updaterTimes);
+    const double b = BenchLimits::Median(minimalTimes);
     std::printf("first frame, median of %d starts:\n", kTimedRuns);
     std::printf("  torvex-updater           %8.1f ms\n", a);
     std::printf("  SDL2 + cairo + pango     %8.1f ms\n", b);
     std::printf("  ratio                    %8.2f\n", a / b);
-    return 0;
+    BenchLimits::Require("first frame of torvex-updater against SDL2 + cairo + pango (ratio of the medians)", {a / b},
+                         BenchLimits::Bound::AtMost, 1.5);
+    return BenchLimits::Report();
 }
