@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -279,6 +280,11 @@ struct StateCase {
     const char* buttons;
 };
 
+void PrintTo(const StateCase& c, std::ostream* os)
+{
+    *os << c.situation;
+}
+
 const StateCase kStateCases[] = {
     {"NoDevice", UpdateResult::Idle, DeviceState::NoDeviceFound, FirmwareFileState::FileFoundVersionKnown, true, true,
      false, true, "No Vantor TORVEX device was found", u"labelDeviceInformation", "SCAN FOR DEVICE,EXIT"},
@@ -479,6 +485,11 @@ struct ResetCase {
     std::function<KWRESULT(FakeEngine&)> rescan;
     std::size_t rounds;
 };
+
+void PrintTo(const ResetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ResetWaitTest : public MainControlTest, public ::testing::WithParamInterface<ResetCase> {};
 
