@@ -4,19 +4,31 @@
 //     10,000 children, and their ratio;
 // (b) invalidating from controls six levels deep against adding the same
 //     rectangles straight to a RectList: both times and their ratio.
+// Each ratio must stay under 2; it is taken in each of several runs, and the
+// program exits non-zero when the median of those misses the limit. Times
+// are the thread's own processor time, so that other programs on a shared
+// machine do not pass for a cost of the tree.
 
+#include "Limits.h"
 #include "tests/Support/ControlTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 using namespace ControlTestSupport;
-using Clock = std::chrono::steady_clock;
+// The calling thread's processor time, in seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 RCPtr<LControlDescriptor> StackedContainer(int count)
 {
@@ -46,7 +58,7 @@ double ResizeSecondsPerChild(int count)
     app.factory->CreateRootControl(top, StackedContainer(count), root);
     root->SetRootControl(top);
     const int rounds = 20;
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     for (int i = 0; i < rounds; ++i) {
         PositionSpec x, y;
         SizeSpec w, h;
@@ -59,31 +71,35 @@ double ResizeSecondsPerChild(int count)
         RectList dirty;
         root->CollectDirtyRegion(dirty);
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = ThreadSeconds() - start;
     root->SetRootControl(nullptr);
     root = nullptr;
     app.factory = nullptr;
     return seconds / rounds / count;
 }
 
-// The machine may be shared: each figure is the fastest of a few runs, so
-// that another program's burst does not pass for a cost of the tree.
+constexpr int kRuns = 5;
+
+// Each run times both sizes one after the other, so a burst of another
+// program on a shared machine shows in one run's ratio, not in the median.
 void BM_ResizeStackedContainer(benchmark::State& state)
 {
-    double small = 0.0;
-    double large = 0.0;
+    std::vector<double> small, large, ratios;
     for (auto _ : state) {
-        small = large = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            small = std::min(small, ResizeSecondsPerChild(1000));
-            large = std::min(large, ResizeSecondsPerChild(10000));
+        for (int run = 0; run < kRuns; ++run) {
+            small.push_back(ResizeSecondsPerChild(1000));
+            large.push_back(ResizeSecondsPerChild(10000));
+            ratios.push_back(large.back() / small.back());
         }
     }
-    state.counters["per_child_1000_ns"] = small * 1e9;
-    state.counters["per_child_10000_ns"] = large * 1e9;
-    state.counters["ratio"] = large / small;
-    std::printf("resize: %.1f ns per child (1,000), %.1f ns per child (10,000), ratio %.2f (must stay under 2)\n",
-                small * 1e9, large * 1e9, large / small);
+    const double ratio = BenchLimits::Median(ratios);
+    state.counters["per_child_1000_ns"] = BenchLimits::Median(small) * 1e9;
+    state.counters["per_child_10000_ns"] = BenchLimits::Median(large) * 1e9;
+    state.counters["ratio"] = ratio;
+    std::printf("resize: %.1f ns per child (1,000), %.1f ns per child (10,000), ratio %.2f, median of %d runs (must "
+                "stay under 2)\n",
+                BenchLimits::Median(small) * 1e9, BenchLimits::Median(large) * 1e9, ratio, kRuns);
+    BenchLimits::Require("resize, time per child of 10,000 against 1,000", ratios, BenchLimits::Bound::Below, 2.0);
 }
 BENCHMARK(BM_ResizeStackedContainer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -106,34 +122,40 @@ void BM_InvalidateDeepControls(benchmark::State& state)
     std::vector<RectT<double>> rects;
     for (int i = 0; i < 100; ++i)
         rects.push_back({double((i % 10) * 40), double((i / 10) * 40), 8.0, 8.0});
-    double viaControls = 1e9;
-    double direct = 1e9;
+    std::vector<double> viaControlsRuns, directRuns, ratios;
     for (auto _ : state) {
         RectList dirty;
         root->CollectDirtyRegion(dirty);
-        auto start = Clock::now();
+        double start = ThreadSeconds();
         for (int repeat = 0; repeat < 100; ++repeat)
             for (const RectT<double>& r : rects)
                 deepest->Invalidate(r, true);
-        viaControls = std::min(viaControls, std::chrono::duration<double>(Clock::now() - start).count());
+        const double viaControls = ThreadSeconds() - start;
         root->CollectDirtyRegion(dirty);
 
         RectList straight;
-        start = Clock::now();
+        start = ThreadSeconds();
         for (int repeat = 0; repeat < 100; ++repeat)
             for (const RectT<double>& r : rects)
                 straight.Add({static_cast<std::int32_t>(r.x) + 9, static_cast<std::int32_t>(r.y) + 9,
                               static_cast<std::int32_t>(r.x + r.width) + 11,
                               static_cast<std::int32_t>(r.y + r.height) + 11});
-        direct = std::min(direct, std::chrono::duration<double>(Clock::now() - start).count());
+        const double direct = ThreadSeconds() - start;
         benchmark::DoNotOptimize(straight.GetCount());
+        viaControlsRuns.push_back(viaControls);
+        directRuns.push_back(direct);
+        ratios.push_back(viaControls / direct);
     }
+    const double viaControls = BenchLimits::Median(viaControlsRuns);
+    const double direct = BenchLimits::Median(directRuns);
+    const double ratio = BenchLimits::Median(ratios);
     state.counters["controls_ms"] = viaControls * 1e3;
     state.counters["rectlist_ms"] = direct * 1e3;
-    state.counters["ratio"] = viaControls / direct;
-    std::printf("invalidate: 10,000 through six levels %.2f ms, straight into a RectList %.2f ms, ratio %.2f (must "
-                "stay under 2)\n",
-                viaControls * 1e3, direct * 1e3, viaControls / direct);
+    state.counters["ratio"] = ratio;
+    std::printf("invalidate: 10,000 through six levels %.2f ms, straight into a RectList %.2f ms, ratio %.2f, median "
+                "of %zu runs (must stay under 2)\n",
+                viaControls * 1e3, direct * 1e3, ratio, ratios.size());
+    BenchLimits::Require("invalidate, six levels deep against a RectList", ratios, BenchLimits::Bound::Below, 2.0);
     root->SetRootControl(nullptr);
     deepest = nullptr;
     top = nullptr;
@@ -144,4 +166,12 @@ BENCHMARK(BM_InvalidateDeepControls)->Iterations(5)->Unit(benchmark::kMillisecon
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return BenchLimits::Report();
+}

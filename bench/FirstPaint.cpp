@@ -7,8 +7,9 @@
 //  (c) torvex-updater with a simulated device in its bootloader on its ports
 //      (torvex-sim --mode bootloader, started before and not timed).
 // Each program is started once untimed, then 10 times timed; prints the
-// medians, (a)/(b) and (c)/(a). A device in its bootloader must not hold
-// the window back: the run exits 1 when (c)/(a) is above 1.5.
+// medians, (a)/(b) and (c)/(a), each of which must be at most 1.5 (a device
+// in its bootloader must not hold the window back): the program exits
+// non-zero when the ratio of the medians misses its limit.
 //
 // Then the wait for update mode: torvex-updater with an image, against a
 // device in normal mode that restarts in 3 s; UPDATE FIRMWARE is clicked and
@@ -18,6 +19,7 @@
 // The screen is read from the X server (one pixel of the root window near
 // two opposite corners of the centred window) every half millisecond.
 
+#include "Limits.h"
 #include "tests/Support/XvfbDisplay.h"
 
 #include <X11/Xlib.h>
@@ -198,12 +200,6 @@ bool WaitForFile(const std::string& path, std::chrono::seconds timeout)
     return true;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main()
@@ -289,9 +285,9 @@ int main()
         std::filesystem::remove_all(folder);
         return 1;
     }
-    const double a = Median(updaterTimes);
-    const double b = Median(minimalTimes);
-    const double c = Median(bootloaderTimes);
+    const double a = BenchLimits::Median(updaterTimes);
+    const double b = BenchLimits::Median(minimalTimes);
+    const double c = BenchLimits::Median(bootloaderTimes);
     std::printf("first frame, median of %d starts:\n", kTimedRuns);
     std::printf("  torvex-updater                      %8.1f ms\n", a);
     std::printf("  SDL2 + cairo + pango                %8.1f ms\n", b);
@@ -346,11 +342,10 @@ int main()
             std::fprintf(stderr, "bench_FirstPaint: the ping run did not come about\n");
     }
     std::filesystem::remove_all(folder);
-    if (c / a > kBootloaderRatioLimit) {
-        std::fprintf(stderr, "bench_FirstPaint: with a device in its bootloader the first frame comes %.2f times later "
-                             "(limit %.2f)\n",
-                     c / a, kBootloaderRatioLimit);
-        return 1;
-    }
-    return pingResult;
+    BenchLimits::Require("first frame of torvex-updater against SDL2 + cairo + pango (ratio of the medians)", {a / b},
+                         BenchLimits::Bound::AtMost, 1.5);
+    BenchLimits::Require("first frame with a device in its bootloader against none (ratio of the medians)", {c / a},
+                         BenchLimits::Bound::AtMost, kBootloaderRatioLimit);
+    const int limits = BenchLimits::Report();
+    return limits != 0 ? limits : pingResult;
 }

@@ -10,6 +10,10 @@
 // the return of an unacknowledged packet's send to the start of the next
 // send must never be below 5 ms (min_quiet_us), and its mean shows what the
 // pause costs beyond that (mean_quiet_us).
+//
+// Limits, over three runs: the median ratio against the floor at most 1.02,
+// and no quiet time in any run below 5 ms. The program exits non-zero when
+// either is missed.
 
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Midi/LMidiCaptureNotificationData.h"
@@ -21,6 +25,7 @@
 #include "Panel/Engine/LVantorMidiFirmwareUpdateTorvex.h"
 #include "Panel/Engine/PacingClock.h"
 #include "Panel/Engine/VantorImageWriter.h"
+#include "Limits.h"
 #include "Platform/System/Process.h"
 
 #include <benchmark/benchmark.h>
@@ -64,6 +69,9 @@ public:
     }
     KW::TrafficLight answered;
 };
+
+std::vector<double> gRatios;
+std::vector<double> gMinQuietMicroseconds;
 
 KW::Array<std::int8_t> ToArray(const std::vector<uint8_t>& message)
 {
@@ -145,6 +153,7 @@ void FullUpdate(benchmark::State& state)
     const double floorSeconds = unacknowledged * 0.005 + exchanges * answerSeconds + kRegions * 0.005;
 
     double elapsed = 0;
+    bool updated = true;
     std::vector<KW::LVantorMidiFirmwareUpdateTorvex::SendTime> sends;
     for (auto _ : state) {
         KW::RCPtr<KW::LVantorMidiFirmwareUpdateTorvex> protocol;
@@ -156,8 +165,10 @@ void FullUpdate(benchmark::State& state)
         const auto start = Clock::now();
         const KW::KWRESULT result = protocol->PerformUpdate(image, u"Vantor TORVEX", u"Vantor TORVEX");
         elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if (result != KW::S_OK)
+        if (result != KW::S_OK) {
+            updated = false;
             state.SkipWithError("the update failed");
+        }
     }
     double minQuiet = 0;
     double sumQuiet = 0;
@@ -195,6 +206,10 @@ void FullUpdate(benchmark::State& state)
     state.counters["plain_floor_s"] = plainFloorSeconds;
     state.counters["ratio_plain"] = elapsed / plainFloorSeconds;
     state.counters["min_quiet_us"] = minQuiet;
+    if (updated && floorSeconds > 0 && quietCount > 0) {
+        gRatios.push_back(elapsed / floorSeconds);
+        gMinQuietMicroseconds.push_back(minQuiet);
+    }
     state.counters["mean_quiet_us"] = quietCount == 0 ? 0 : sumQuiet / static_cast<double>(quietCount);
     state.SetBytesProcessed(static_cast<int64_t>(sections) * kSectionLength);
 
@@ -203,8 +218,20 @@ void FullUpdate(benchmark::State& state)
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }
-BENCHMARK(FullUpdate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(FullUpdate)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // A run that failed or was skipped gives no figure, and so misses both.
+    BenchLimits::Require("full update against the protocol's floor", gRatios, BenchLimits::Bound::AtMost, 1.02);
+    BenchLimits::RequireEach("least quiet time after an unacknowledged packet (us)", gMinQuietMicroseconds,
+                             BenchLimits::Bound::AtLeast, 5000.0);
+    return BenchLimits::Report();
+}

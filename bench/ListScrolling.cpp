@@ -1,7 +1,10 @@
 // Scrolling a list row by row must cost the same per step whatever the
 // number of entries: a list of 100,000 entries against one of 100, in the
-// same run, the cost per step and their ratio (must stay within 1.5).
+// same run, the cost per step and their ratio (must stay within 1.5). The
+// ratio is taken in each of several runs; the program exits non-zero when
+// their median misses the limit.
 
+#include "Limits.h"
 #include "tests/Support/ControlTestSupport.h"
 
 #include "KWFramework/Application/StandardControlClassTable.h"
@@ -11,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -76,23 +80,38 @@ double SecondsPerStep(std::uint32_t entries)
     return seconds / steps;
 }
 
+constexpr int kRuns = 5;
+
 void BM_ScrollListRowByRow(benchmark::State& state)
 {
-    double small = 0.0;
-    double large = 0.0;
+    std::vector<double> small, large, ratios;
     for (auto _ : state) {
-        small = SecondsPerStep(100);
-        large = SecondsPerStep(100000);
+        for (int run = 0; run < kRuns; ++run) {
+            small.push_back(SecondsPerStep(100));
+            large.push_back(SecondsPerStep(100000));
+            ratios.push_back(large.back() / small.back());
+        }
     }
-    state.counters["per_step_100_us"] = small * 1e6;
-    state.counters["per_step_100000_us"] = large * 1e6;
-    state.counters["ratio"] = large / small;
-    std::printf("list scroll: %.2f us per step (100 entries), %.2f us per step (100,000), ratio %.2f (must stay "
-                "within 1.5)\n",
-                small * 1e6, large * 1e6, large / small);
+    const double ratio = BenchLimits::Median(ratios);
+    state.counters["per_step_100_us"] = BenchLimits::Median(small) * 1e6;
+    state.counters["per_step_100000_us"] = BenchLimits::Median(large) * 1e6;
+    state.counters["ratio"] = ratio;
+    std::printf("list scroll: %.2f us per step (100 entries), %.2f us per step (100,000), ratio %.2f, median of %d "
+                "runs (must stay within 1.5)\n",
+                BenchLimits::Median(small) * 1e6, BenchLimits::Median(large) * 1e6, ratio, kRuns);
+    BenchLimits::Require("list scroll, cost per step of 100,000 entries against 100", ratios,
+                         BenchLimits::Bound::AtMost, 1.5);
 }
 BENCHMARK(BM_ScrollListRowByRow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return BenchLimits::Report();
+}

@@ -1,9 +1,13 @@
 // Notifications posted from worker threads and drained on one thread, against
 // the obvious baseline: a mutex-guarded std::deque of std::function calls.
-// Both run in each iteration with the same threads and counts.
+// Both run in each iteration with the same threads and counts. Each thread
+// count runs three times; with one posting thread the median ratio must be
+// at least 1, and the program exits non-zero when it is not. With four the
+// target is 0.8, printed but not required.
 
 #include "KWFramework/Notification/LNotificationCenter.h"
 #include "KWFramework/Notification/LNotificationClient.h"
+#include "Limits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -108,9 +112,9 @@ double BaselineRound(int threads)
     return seconds;
 }
 
-std::map<int, double>& Ratios()
+std::map<int, std::vector<double>>& Ratios()
 {
-    static std::map<int, double> ratios;
+    static std::map<int, std::vector<double>> ratios;
     return ratios;
 }
 
@@ -134,9 +138,17 @@ void PostAndDrain(benchmark::State& state)
     state.counters["baseline_per_s"] = baselineRate;
     state.counters["ratio"] = frameworkRate / baselineRate;
     state.SetItemsProcessed(static_cast<std::int64_t>(posts));
-    Ratios()[threads] = frameworkRate / baselineRate;
+    Ratios()[threads].push_back(frameworkRate / baselineRate);
 }
-BENCHMARK(PostAndDrain)->Arg(1)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each of the three runs is 30 rounds, so that every call is one run.
+BENCHMARK(PostAndDrain)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Iterations(30)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -147,8 +159,13 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const auto& [threads, ratio] : Ratios())
-        std::printf("notification queue / mutex+deque baseline throughput, %d posting thread%s: %.2f\n", threads,
-                    threads == 1 ? "" : "s", ratio);
-    return 0;
+    for (const auto& [threads, ratios] : Ratios())
+        std::printf("notification queue / mutex+deque baseline throughput, %d posting thread%s: %.2f (median of %zu "
+                    "runs)%s\n",
+                    threads, threads == 1 ? "" : "s", BenchLimits::Median(ratios), ratios.size(),
+                    threads == 1 ? ", must be at least 1.0" : threads == 4 ? ", target 0.8" : "");
+    if (Ratios().count(1) > 0)
+        BenchLimits::Require("notifications with one posting thread against the baseline", Ratios()[1],
+                             BenchLimits::Bound::AtLeast, 1.0);
+    return BenchLimits::Report();
 }

@@ -7,8 +7,13 @@
 //      memory target;
 //  (b) the floor: the same drawing in raw cairo and pango, images decoded,
 //      scaled and tiled before timing, a new surface per repaint and a new
-//      layout per line, and the same copy out.
-// Both pictures are compared first. Prints both medians and (a)/(b).
+//      layout per line, and the same copy out. Its images are made the way
+//      the renderer makes them: the same pixel buffers through the same
+//      surface maker (Platform::Surface::FromPixels, which copies opaque
+//      rows whole), the button cells cut from the sheet as the renderer's
+//      sub-bitmaps are, and drawn straight from those surfaces.
+// Both pictures are compared first. Prints both medians and (a)/(b), which
+// must be at most 1.5: the program exits non-zero when it is not.
 //
 // The floor calls cairo and pango directly: it is what the renderer is
 // measured against.
@@ -19,6 +24,7 @@
 #include "KWFramework/Utilities/Graphics/LBitmap.h"
 #include "Platform/Graphics/PresentTarget.h"
 #include "Platform/Graphics/Surface.h"
+#include "Limits.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -28,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -167,17 +174,18 @@ private:
     std::vector<WideString> mTexts;
 };
 
-cairo_surface_t* SurfaceFromPixels(const std::uint32_t* pixels, int width, int height, int stride)
+// An image's surface, made as the renderer makes it from a bitmap: the
+// rectangle (x, y, width, height) of the pixels through the same copy.
+std::unique_ptr<Platform::Surface> ImageSurface(const std::vector<std::uint32_t>& pixels, int pixelsWidth,
+                                                int pixelsHeight, int x, int y, int width, int height)
 {
-    std::unique_ptr<Platform::Surface> made =
-        Platform::Surface::FromPixels(pixels, width, height, stride, 0, 0, width, height);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_surface(cr, static_cast<cairo_surface_t*>(made->NativeSurface()), 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return surface;
+    return Platform::Surface::FromPixels(pixels.data(), pixelsWidth, pixelsHeight, pixelsWidth * 4, x, y, width,
+                                         height);
+}
+
+cairo_surface_t* Native(const std::unique_ptr<Platform::Surface>& surface)
+{
+    return static_cast<cairo_surface_t*>(surface->NativeSurface());
 }
 
 // (b) the floor in raw cairo and pango.
@@ -186,11 +194,13 @@ public:
     RawPaint(const Scene& scene, const std::vector<int>& ascents) : mScene(scene), mAscents(ascents),
                                                                     mPixels(static_cast<std::size_t>(kWidth) * kHeight)
     {
-        mBackground = SurfaceFromPixels(scene.background.data(), kWidth, kHeight, kWidth * 4);
-        mSheet = SurfaceFromPixels(scene.sheet.data(), 160, 160, 160 * 4);
+        mBackground = ImageSurface(scene.background, kWidth, kHeight, 0, 0, kWidth, kHeight);
+        for (int i = 0; i < 4; ++i)
+            mCells.push_back(ImageSurface(scene.sheet, 160, 160, 0, i * 40, 160, 40));
         const LPixelBuffer<std::uint32_t>* gradient = scene.gradient->GetImageBuffer();
-        mGradient = SurfaceFromPixels(gradient->GetRow(0), 760, 40, static_cast<int>(gradient->GetStride()));
-        cairo_surface_t* strip = SurfaceFromPixels(scene.strip.data(), 10, 20, 40);
+        mGradient = Platform::Surface::FromPixels(gradient->GetRow(0), 760, 40, gradient->GetStride(), 0, 0, 760, 40);
+        const std::unique_ptr<Platform::Surface> stripSurface = ImageSurface(scene.strip, 10, 20, 0, 0, 10, 20);
+        cairo_surface_t* strip = Native(stripSurface);
         // Scaled and tiled before timing.
         mTiled = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 760, 20);
         cairo_t* cr = cairo_create(mTiled);
@@ -207,7 +217,6 @@ public:
         cairo_rectangle(cr, 0, 0, 10, 20);
         cairo_fill(cr);
         cairo_destroy(cr);
-        cairo_surface_destroy(strip);
 
         PangoFontMap* map = pango_cairo_font_map_new();
         mContext = pango_font_map_create_context(map);
@@ -232,7 +241,7 @@ public:
         for (PangoFontDescription* description : mDescriptions)
             pango_font_description_free(description);
         g_object_unref(mContext);
-        for (cairo_surface_t* s : {mBackground, mSheet, mGradient, mTiled, mStretched})
+        for (cairo_surface_t* s : {mTiled, mStretched})
             cairo_surface_destroy(s);
     }
 
@@ -241,14 +250,14 @@ public:
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
         cairo_t* cr = cairo_create(surface);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        Blit(cr, mBackground, 0, 0, kWidth, kHeight);
+        Blit(cr, Native(mBackground), 0, 0, kWidth, kHeight);
         for (const RectT<int>& control : mScene.controls) {
             cairo_save(cr);
             cairo_rectangle(cr, control.x, control.y, control.width, control.height);
             cairo_clip(cr);
             cairo_restore(cr);
         }
-        Blit(cr, mGradient, 20, 180, 760, 40);
+        Blit(cr, Native(mGradient), 20, 180, 760, 40);
         for (const Fill& fill : mScene.fills) {
             cairo_set_source_rgba(cr, ((fill.argb >> 16) & 0xFF) / 255.0, ((fill.argb >> 8) & 0xFF) / 255.0,
                                   (fill.argb & 0xFF) / 255.0, (fill.argb >> 24) / 255.0);
@@ -263,10 +272,7 @@ public:
             cairo_save(cr);
             cairo_rectangle(cr, x, y, 160, 40);
             cairo_clip(cr);
-            cairo_set_source_surface(cr, mSheet, x, y - (b % 4) * 40);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-            cairo_rectangle(cr, x, y, 160, 40);
-            cairo_fill(cr);
+            Blit(cr, Native(mCells[static_cast<std::size_t>(b % 4)]), x, y, 160, 40);
             cairo_restore(cr);
         }
         cairo_set_source_rgba(cr, 0x0D / 255.0, 0x0D / 255.0, 0x1A / 255.0, 1.0);
@@ -301,9 +307,9 @@ private:
     const Scene& mScene;
     std::vector<int> mAscents;
     std::vector<std::uint32_t> mPixels;
-    cairo_surface_t* mBackground = nullptr;
-    cairo_surface_t* mSheet = nullptr;
-    cairo_surface_t* mGradient = nullptr;
+    std::unique_ptr<Platform::Surface> mBackground;
+    std::vector<std::unique_ptr<Platform::Surface>> mCells;
+    std::unique_ptr<Platform::Surface> mGradient;
     cairo_surface_t* mTiled = nullptr;
     cairo_surface_t* mStretched = nullptr;
     PangoContext* mContext = nullptr;
@@ -362,5 +368,7 @@ int main()
     const double floorMs = MedianMs([&] { floor.Paint(); });
     std::printf("repaint 800x630, median of %d: renderer %.3f ms, raw cairo and pango %.3f ms, ratio %.2f\n", kTimed,
                 rendererMs, floorMs, rendererMs / floorMs);
-    return 0;
+    BenchLimits::Require("repaint through the renderer against raw cairo and pango (ratio of the medians)",
+                         {rendererMs / floorMs}, BenchLimits::Bound::AtMost, 1.5);
+    return BenchLimits::Report();
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ struct EntryCase {
     const char16_t* text;
     const char* bound; // the id bound to Alt+F4 afterwards, "" for none
 };
+
+void PrintTo(const EntryCase& c, std::ostream* os)
+{
+    *os << c.name << " (\"" << Narrow(c.id) << "\" = \"" << Narrow(c.text) << "\" binds \"" << c.bound << "\")";
+}
 
 class HotKeyEntries : public ::testing::TestWithParam<EntryCase> {};
 

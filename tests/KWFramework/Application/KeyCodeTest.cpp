@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -29,9 +30,15 @@ constexpr std::int32_t Vk(std::int32_t key)
 }
 
 struct ParseCase {
+    const char* name;
     const char16_t* text;
     std::int32_t key;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name << " (\"" << Narrow(c.text) << "\" gives 0x" << std::hex << c.key << std::dec << ")";
+}
 
 class KeyTextParse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -46,39 +53,46 @@ TEST_P(KeyTextParse, GivesTheKeyWord)
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyTextParse,
     ::testing::Values(
-        ParseCase{u"Alt+VKEY_F4", Vk(0x73) | kAlt | kDown},
-        ParseCase{u"alt+vkey_f4", Vk(0x73) | kAlt | kDown},
-        ParseCase{u"Ctrl+Shift+VKEY_F4", Vk(0x73) | kCtrl | kShift | kDown},
-        ParseCase{u"Command+VKEY_A", Vk(0x41) | kCmd | kDown},
+        ParseCase{"AltF4", u"Alt+VKEY_F4", Vk(0x73) | kAlt | kDown},
+        ParseCase{"AltF4InLowerCase", u"alt+vkey_f4", Vk(0x73) | kAlt | kDown},
+        ParseCase{"CtrlShiftF4", u"Ctrl+Shift+VKEY_F4", Vk(0x73) | kCtrl | kShift | kDown},
+        ParseCase{"CommandA", u"Command+VKEY_A", Vk(0x41) | kCmd | kDown},
         // "SHIFT" anywhere turns Shift on, even inside a key name.
-        ParseCase{u"VKEY_LSHIFT", Vk(0xA0) | kShift | kDown},
-        ParseCase{u"VKEY_NOSUCHKEY", kDown},
-        ParseCase{u"VKEY_", kDown},
-        ParseCase{u"VKEY_HANGUL", Vk(0x15) | kDown},
+        ParseCase{"ShiftInsideAKeyName", u"VKEY_LSHIFT", Vk(0xA0) | kShift | kDown},
+        ParseCase{"UnknownKeyName", u"VKEY_NOSUCHKEY", kDown},
+        ParseCase{"KeyPrefixAlone", u"VKEY_", kDown},
+        ParseCase{"SecondNameOfAKey", u"VKEY_HANGUL", Vk(0x15) | kDown},
         // Character keys keep Alt only.
-        ParseCase{u"Ctrl+[65]", 65},
-        ParseCase{u"Alt+[65]", 65 | kAlt},
-        ParseCase{u"Ctrl+A", u'A'},
-        ParseCase{u"q", u'q'},
-        ParseCase{u"ALT+Q", u'Q' | kAlt},
-        ParseCase{u"[65", kDown},
-        ParseCase{u"]65[", kDown},
-        ParseCase{u"[]", 0},
-        ParseCase{u"[ 66]", 66},
+        ParseCase{"CtrlDroppedFromANumberedCharacter", u"Ctrl+[65]", 65},
+        ParseCase{"AltKeptOnANumberedCharacter", u"Alt+[65]", 65 | kAlt},
+        ParseCase{"CtrlDroppedFromACharacter", u"Ctrl+A", u'A'},
+        ParseCase{"LowerCaseCharacter", u"q", u'q'},
+        ParseCase{"AltInUpperCase", u"ALT+Q", u'Q' | kAlt},
+        ParseCase{"NumberWithoutItsBracket", u"[65", kDown},
+        ParseCase{"BracketsTheWrongWayRound", u"]65[", kDown},
+        ParseCase{"EmptyBrackets", u"[]", 0},
+        ParseCase{"BlankBeforeTheNumber", u"[ 66]", 66},
         // Out-of-range numbers saturate before the character is cut to 16 bits.
-        ParseCase{u"[99999999999999999999]", 0xFFFF},
-        ParseCase{u"[-1]", 0xFFFF},
-        ParseCase{u"[65537]", 1},
+        ParseCase{"HugeNumberSaturates", u"[99999999999999999999]", 0xFFFF},
+        ParseCase{"NegativeNumberSaturates", u"[-1]", 0xFFFF},
+        ParseCase{"NumberCutTo16Bits", u"[65537]", 1},
         // A text of blanks ends in a blank; the empty text is the empty key code.
-        ParseCase{u"   ", u' '},
-        ParseCase{u"", KeyCode::kEmpty}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+        ParseCase{"Blanks", u"   ", u' '},
+        ParseCase{"EmptyText", u"", KeyCode::kEmpty}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct TextCase {
+    const char* name;
     std::int32_t key;
     const char* storage;
     const char* display;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name << " (0x" << std::hex << c.key << std::dec << " as \"" << c.storage << "\", shown \"" << c.display
+        << "\")";
+}
 
 class KeyTextForms : public ::testing::TestWithParam<TextCase> {};
 
@@ -90,25 +104,26 @@ TEST_P(KeyTextForms, PrintsStorageAndDisplayText)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyTextForms,
-    ::testing::Values(TextCase{Vk(0x73) | kCtrl | kShift | kDown, "Ctrl+Shift+VKEY_F4", "Ctrl+Shift+F4"},
-                      TextCase{Vk(0x73) | kShift | kAlt | kCtrl | kCmd, "Ctrl+Alt+Shift+Cmd+VKEY_F4",
-                               "Ctrl+Alt+Shift+Cmd+F4"},
+    ::testing::Values(TextCase{"CtrlShiftF4", Vk(0x73) | kCtrl | kShift | kDown, "Ctrl+Shift+VKEY_F4",
+                               "Ctrl+Shift+F4"},
+                      TextCase{"EveryModifierInItsOrder", Vk(0x73) | kShift | kAlt | kCtrl | kCmd,
+                               "Ctrl+Alt+Shift+Cmd+VKEY_F4", "Ctrl+Alt+Shift+Cmd+F4"},
                       // The first name in name order wins; the first display text offered wins.
-                      TextCase{Vk(0x15) | kDown, "VKEY_HANGEUL", "Kana"},
-                      TextCase{Vk(0x19) | kDown, "VKEY_HANJA", "Hanja"},
-                      TextCase{Vk(0x92) | kDown, "VKEY_OEM_FJ_JISHO", "NEC Equal"},
-                      TextCase{Vk(0x08) | kDown, "VKEY_BACK", ""},
-                      TextCase{Vk(0x6A), "VKEY_MULTIPLY", "*"},
-                      TextCase{Vk(0x65), "VKEY_NUMPAD5", "Numpad 5"},
-                      TextCase{Vk(0x87), "VKEY_F24", "F24"},
-                      TextCase{Vk(0x37), "VKEY_7", "7"},
-                      TextCase{Vk(0xB8), "", ""},
-                      TextCase{65 | kAlt, "Alt+[65]", "Alt+A"},
-                      TextCase{3, "[3]", "Ctrl+C"},
-                      TextCase{32, "[32]", ""},
-                      TextCase{127, "[127]", ""},
-                      TextCase{KeyCode::kEmpty, "", ""}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+                      TextCase{"FirstNameAndFirstDisplayText", Vk(0x15) | kDown, "VKEY_HANGEUL", "Kana"},
+                      TextCase{"FirstNameInNameOrder", Vk(0x19) | kDown, "VKEY_HANJA", "Hanja"},
+                      TextCase{"OemKeyWithAnotherDisplayText", Vk(0x92) | kDown, "VKEY_OEM_FJ_JISHO", "NEC Equal"},
+                      TextCase{"KeyWithoutDisplayText", Vk(0x08) | kDown, "VKEY_BACK", ""},
+                      TextCase{"KeyUpMultiply", Vk(0x6A), "VKEY_MULTIPLY", "*"},
+                      TextCase{"KeyUpNumpad5", Vk(0x65), "VKEY_NUMPAD5", "Numpad 5"},
+                      TextCase{"KeyUpF24", Vk(0x87), "VKEY_F24", "F24"},
+                      TextCase{"KeyUpDigit7", Vk(0x37), "VKEY_7", "7"},
+                      TextCase{"KeyWithoutName", Vk(0xB8), "", ""},
+                      TextCase{"AltCharacter", 65 | kAlt, "Alt+[65]", "Alt+A"},
+                      TextCase{"ControlCharacter", 3, "[3]", "Ctrl+C"},
+                      TextCase{"Blank", 32, "[32]", ""},
+                      TextCase{"Delete", 127, "[127]", ""},
+                      TextCase{"Empty", KeyCode::kEmpty, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyCode, StorageTextReadsBackToTheSameKey)
 {
@@ -161,6 +176,12 @@ struct MatchCase {
     KeyCode bound;
     bool matches;
 };
+
+void PrintTo(const MatchCase& c, std::ostream* os)
+{
+    *os << c.name << " (0x" << std::hex << c.event.mKey << " against 0x" << c.bound.mKey << std::dec << ": "
+        << (c.matches ? "matches" : "does not match") << ")";
+}
 
 class KeyMatching : public ::testing::TestWithParam<MatchCase> {};
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -24,6 +25,11 @@ struct Case {
     int loops;        // times the loop is entered
     int logged;       // errors written to standard error
 };
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StandInApplication : public AppTest::TestApplication {
 public:

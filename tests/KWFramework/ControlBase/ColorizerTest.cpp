@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace {
@@ -116,7 +117,14 @@ TEST_P(ColorizerBelowByteTest, EachColourIsFoundAgain)
 
 INSTANTIATE_TEST_SUITE_P(InsertionOrders, ColorizerBelowByteTest,
                          ::testing::Values(std::array<int, 3>{0, 1, 2}, std::array<int, 3>{2, 1, 0},
-                                           std::array<int, 3>{1, 0, 2}, std::array<int, 3>{2, 0, 1}));
+                                           std::array<int, 3>{1, 0, 2}, std::array<int, 3>{2, 0, 1}),
+                         [](const ::testing::TestParamInfo<std::array<int, 3>>& info) {
+                             // "Made102": the second colour made first, then the first, then the third.
+                             std::string name = "Made";
+                             for (const int index : info.param)
+                                 name += std::to_string(index);
+                             return name;
+                         });
 
 TEST_F(ColorizerTest, ManyNearlyEqualFillsAreEachFoundAgain)
 {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,11 @@ struct OpenCase {
     KWRESULT result;
     const char* openedId;  // null when nothing is opened
 };
+
+void PrintTo(const OpenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FakeCommOpen : public FakeCommTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -179,6 +185,11 @@ struct SendCase {
     Bytes shortOut;  // what goes out as a short message
     bool longOut;    // the bytes go out as one long message
 };
+
+void PrintTo(const SendCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FakeCommSend : public FakeCommTest, public ::testing::WithParamInterface<SendCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct ParseCase {
     std::vector<Bytes> chunks;
     std::vector<Bytes> expected;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MidiCaptureParserCases : public ::testing::TestWithParam<ParseCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ struct ChooseCase {
     std::int32_t chosen;
     std::uint32_t candidates;
 };
+
+void PrintTo(const ChooseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MidiDeviceListChoose : public ::testing::TestWithParam<ChooseCase> {};
 

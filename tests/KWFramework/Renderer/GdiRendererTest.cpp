@@ -199,6 +199,10 @@ TEST_F(GdiFixture, PolylineGeometryIsKeptOnlyWhenAsked)
     EXPECT_FALSE(line.IsChanged());
 }
 
+// Every scene is exact, the scaled ones too: the drawing library's bilinear
+// filter works in fixed point with the same weights on every code path, so
+// one version of it gives the same pixels on every machine. A new version
+// that changes them is looked at, not hidden by a tolerance.
 TEST_F(GdiFixture, BitmapFittingScenes)
 {
     struct Case {
@@ -206,22 +210,21 @@ TEST_F(GdiFixture, BitmapFittingScenes)
         PointT<int> source;
         RectT<int> destination;
         ResizeType type;
-        int tolerance;
     };
     const Case cases[] = {
-        {"tile-25x25", {10, 10}, {3, 4, 25, 25}, kResizeTile, 0},
-        {"tile-30x10", {10, 10}, {3, 4, 30, 10}, kResizeTile, 0},
-        {"center-100-in-50", {100, 100}, {3, 4, 50, 50}, kResizeCenter, 0},
-        {"fit-100x50-in-200", {100, 50}, {0, 0, 200, 200}, kResizeFit, 24},
-        {"stretch-10-to-40x25", {10, 10}, {2, 2, 40, 25}, kResizeStretch, 24},
-        {"bad-type-same-size", {10, 10}, {5, 5, 10, 10}, static_cast<ResizeType>(7), 0},
+        {"tile-25x25", {10, 10}, {3, 4, 25, 25}, kResizeTile},
+        {"tile-30x10", {10, 10}, {3, 4, 30, 10}, kResizeTile},
+        {"center-100-in-50", {100, 100}, {3, 4, 50, 50}, kResizeCenter},
+        {"fit-100x50-in-200", {100, 50}, {0, 0, 200, 200}, kResizeFit},
+        {"stretch-10-to-40x25", {10, 10}, {2, 2, 40, 25}, kResizeStretch},
+        {"bad-type-same-size", {10, 10}, {5, 5, 10, 10}, static_cast<ResizeType>(7)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         Start(c.destination.x + c.destination.width + 2, c.destination.y + c.destination.height + 2);
         RCPtr<LBitmap> bitmap = MakePattern(c.source.x, c.source.y);
         renderer->DrawBitmap(bitmap, c.destination, c.type);
-        ExpectMatchesGolden(Surface(), c.golden, c.tolerance, c.tolerance > 0 ? 8 : 0);
+        ExpectMatchesGolden(Surface(), c.golden, 0);
         renderer->RenderFinish(context);
     }
 }

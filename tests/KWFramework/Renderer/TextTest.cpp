@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,19 +129,54 @@ TEST(TextMeasurement, TextEndsAtItsFirstNul)
     EXPECT_EQ(renderer->MeasureText(u"AB", font).width, cut.width);
 }
 
-TEST(TextMeasurement, TextScene)
+namespace {
+
+// Two lines of DejaVu Sans on white, the text's colours at `opacity`.
+std::unique_ptr<Platform::Surface> TextScene(float opacity)
 {
     RCPtr<LGDIRenderer> renderer(new LGDIRenderer);
     RCPtr<LRenderContextInfo> context;
     renderer->InitRenderContextInfo({0, 0, 200, 60}, nullptr, true, context);
     renderer->RenderStart(context);
     renderer->FillRect({0, 0, 200, 60}, ColorRGBA(1, 1, 1, 1), true);
-    renderer->DrawText(u"UPDATE FIRMWARE", LFont::GetFont(u"DejaVu Sans", 10, 1), {10, 10}, ColorRGBA(0.1f, 0.2f, 0.6f, 1));
+    renderer->DrawText(u"UPDATE FIRMWARE", LFont::GetFont(u"DejaVu Sans", 10, 1), {10, 10},
+                       ColorRGBA(0.1f, 0.2f, 0.6f, opacity));
     renderer->DrawText(u"Gr\u00F6\u00DFe \u2013 \u00C4\u00D6\u00DC", LFont::GetFont(u"DejaVu Sans", 12, 4), {10, 32},
-                       ColorRGBA(0.8f, 0.1f, 0.1f, 1));
+                       ColorRGBA(0.8f, 0.1f, 0.1f, opacity));
     renderer->RenderFinish(context);
-    RendererTest::ExpectMatchesGolden(
-        *dynamic_cast<LGDIRenderContextInfo*>(context.Get())->GetFrontSurface()->GetSurface(), "text", 64, 20);
+    const Platform::Surface& drawn = *dynamic_cast<LGDIRenderContextInfo*>(context.Get())->GetFrontSurface()->GetSurface();
+    std::unique_ptr<Platform::Surface> copy = Platform::Surface::Create(drawn.Width(), drawn.Height());
+    copy->DrawSurface(drawn, 0, 0, drawn.Width(), drawn.Height(), 0, 0);
+    copy->Flush();
+    return copy;
+}
+
+// Text is antialiased, so a golden of it allows what another build of the
+// same fonts and rasteriser may shift at glyph edges: every channel within
+// 16 and a mean error of at most 0.5 over the picture (here the picture
+// matches exactly). The same text at 75 % opacity, what a wrongly applied
+// state alpha draws, lies outside both: about 1,350 pixels beyond 16, the
+// worst by 57, a mean error of about 3.
+const RendererTest::GoldenTolerance kTextTolerance{16, 0, 0.5};
+
+} // namespace
+
+TEST(TextMeasurement, TextScene)
+{
+    RendererTest::ExpectMatchesGolden(*TextScene(1.0f), "text", kTextTolerance);
+}
+
+TEST(TextMeasurement, TextAtThreeQuartersOpacityFailsTheTextGolden)
+{
+    const std::unique_ptr<Platform::Surface> faded = TextScene(0.75f);
+    faded->WritePng((RendererTest::ArtifactFolder() / "text-75-percent.png").c_str());
+    const std::unique_ptr<Platform::Surface> golden = RendererTest::ReadGolden("text");
+    ASSERT_NE(nullptr, golden);
+    const RendererTest::GoldenComparison found = RendererTest::ComparePictures(*faded, *golden, kTextTolerance.channel);
+    EXPECT_FALSE(found.Matches(kTextTolerance))
+        << found.pixelsOff << " pixels off, worst " << found.worst << ", mean error " << found.meanError;
+    EXPECT_GT(found.worst, kTextTolerance.channel);
+    EXPECT_GT(found.meanError, kTextTolerance.meanError);
 }
 
 TEST(FontMetrics, DejaVuSansFromItsOwnTables)

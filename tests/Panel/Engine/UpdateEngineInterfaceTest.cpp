@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <chrono>
 #include <thread>
@@ -71,6 +72,12 @@ struct VersionCase {
     bool needed;
 };
 
+void PrintTo(const VersionCase& c, std::ostream* out)
+{
+    *out << "device " << c.device.GetMajor() << "." << c.device.GetMinor() << "." << c.device.GetBuild() << "."
+         << c.device.GetRevision() << (c.needed ? ": update needed" : ": no update needed");
+}
+
 class IsUpdateNeededTest : public UpdateEngineInterfaceTest, public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(IsUpdateNeededTest, ComparesTheFileWithTheDevicePartByPartAsNumbers)
@@ -83,7 +90,13 @@ TEST_P(IsUpdateNeededTest, ComparesTheFileWithTheDevicePartByPartAsNumbers)
 INSTANTIATE_TEST_SUITE_P(AgainstFile1_3_0_13, IsUpdateNeededTest,
                          ::testing::Values(VersionCase{{1, 3, 0, 12}, true}, VersionCase{{1, 3, 0, 13}, false},
                                            VersionCase{{2, 0, 0, 0}, false}, VersionCase{{1, 10, 0, 0}, false},
-                                           VersionCase{{1, 2, 99, 99}, true}, VersionCase{{0, 0, 0, 0}, true}));
+                                           VersionCase{{1, 2, 99, 99}, true}, VersionCase{{0, 0, 0, 0}, true}),
+                         [](const ::testing::TestParamInfo<VersionCase>& info) {
+                             // "Device1_3_0_12".
+                             const VersionNumber& v = info.param.device;
+                             return "Device" + std::to_string(v.GetMajor()) + "_" + std::to_string(v.GetMinor()) +
+                                    "_" + std::to_string(v.GetBuild()) + "_" + std::to_string(v.GetRevision());
+                         });
 
 TEST_F(UpdateEngineInterfaceTest, NoUpdateIsNeededWithoutFileOrSelection)
 {
@@ -127,10 +140,16 @@ TEST_F(UpdateEngineInterfaceTest, AFinishedResultIsReadOnceWithReset)
 }
 
 struct NameCase {
+    const char* what;
     const char* name;
     bool parsed;
     VersionNumber version;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << "\"" << c.name << "\"";
+}
 
 class ParseVersionTextTest : public UpdateEngineInterfaceTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -148,11 +167,12 @@ TEST_P(ParseVersionTextTest, ReadsTheVersionFromTheFileName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ParseVersionTextTest,
-                         ::testing::Values(NameCase{"C:\\fw\\torvex_v3_45.kfw", true, {3, 4, 5, 0}},
-                                           NameCase{"/fw/torvex_V12_34.kfw", true, {12, 3, 4, 0}},
-                                           NameCase{"/fw/torvex_v3_4.kfw", false, {}},
-                                           NameCase{"/fw_V1_23/torvex.kfw", false, {}},
-                                           NameCase{"/fw/torvex_vx_45.kfw", false, {}}));
+                         ::testing::Values(NameCase{"WindowsPath", "C:\\fw\\torvex_v3_45.kfw", true, {3, 4, 5, 0}},
+                                           NameCase{"UpperCaseV", "/fw/torvex_V12_34.kfw", true, {12, 3, 4, 0}},
+                                           NameCase{"TooFewDigits", "/fw/torvex_v3_4.kfw", false, {}},
+                                           NameCase{"VersionInTheFolder", "/fw_V1_23/torvex.kfw", false, {}},
+                                           NameCase{"LetterForMajor", "/fw/torvex_vx_45.kfw", false, {}}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.what); });
 
 TEST_F(UpdateEngineInterfaceTest, BusyStatesRefuseDefinitionsAndScans)
 {

@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -328,6 +329,11 @@ struct StateCase {
     const char* buttons;
 };
 
+void PrintTo(const StateCase& c, std::ostream* os)
+{
+    *os << c.situation;
+}
+
 const StateCase kStateCases[] = {
     {"NoDevice", UpdateResult::Idle, DeviceState::NoDeviceFound, FirmwareFileState::FileFoundVersionKnown, true, true,
      false, true, "No Vantor TORVEX device was found", u"labelDeviceInformation", "SCAN FOR DEVICE,EXIT"},
@@ -538,6 +544,11 @@ struct ResetCase {
     std::function<KWRESULT(FakeEngine&)> rescan;
     std::size_t rounds;
 };
+
+void PrintTo(const ResetCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ResetWaitTest : public MainControlTest, public ::testing::WithParamInterface<ResetCase> {};
 

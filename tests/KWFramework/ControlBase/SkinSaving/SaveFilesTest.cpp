@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <set>
 
 using namespace KW;
@@ -124,6 +125,11 @@ struct Spoiler {
     const char* what;
     std::function<void(LControlDescriptor&)> spoil;
 };
+
+void PrintTo(const Spoiler& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class UnwritableValues : public SkinRootFixture, public testing::WithParamInterface<Spoiler> {};
 

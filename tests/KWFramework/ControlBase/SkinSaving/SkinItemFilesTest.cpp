@@ -5,6 +5,7 @@
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 
 #include "SkinSavingTestSupport.h"
+#include <ostream>
 
 using namespace KW;
 using namespace SkinSavingTest;
@@ -99,6 +100,11 @@ struct PartCase {
     const char* json;
     bool loads;
 };
+
+void PrintTo(const PartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class PartFiles : public ItemFiles, public testing::WithParamInterface<PartCase> {};
 

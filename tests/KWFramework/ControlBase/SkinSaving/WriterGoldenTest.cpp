@@ -2,6 +2,7 @@
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionWriter.h"
 
 #include "SkinSavingTestSupport.h"
+#include <ostream>
 
 using namespace KW;
 using namespace SkinSavingTest;
@@ -27,6 +28,11 @@ struct GoldenCase {
     const char* golden;
     Json (*source)();
 };
+
+void PrintTo(const GoldenCase& c, std::ostream* os)
+{
+    *os << c.golden;
+}
 
 Json Kinds()
 {

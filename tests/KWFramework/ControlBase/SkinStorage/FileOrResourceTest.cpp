@@ -22,11 +22,17 @@ std::string Text(const std::vector<std::uint8_t>& bytes)
 }
 
 struct ResourceCase {
+    const char* name;
     const char* path;
     const char* type;
     KWRESULT result;
     const char* startsWith; // expected bytes' beginning on success
 };
+
+void PrintTo(const ResourceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ResourcePaths : public ::testing::TestWithParam<ResourceCase> {};
 
@@ -42,16 +48,18 @@ TEST_P(ResourcePaths, ReadEmbeddedResourcesByUpperCasedName)
 
 INSTANTIATE_TEST_SUITE_P(
     Loading, ResourcePaths,
-    ::testing::Values(ResourceCase{"::Application.dsc", "KWJSON", S_OK, "{"},
-                      ResourceCase{"::application.dsc", "KWJSON", S_OK, "{"},
-                      ResourceCase{"::application.dsc", "kwjson", S_OK, "{"},
-                      ResourceCase{"::My Image.png", "GDIPLUS", S_OK, "\x89PNG"},
-                      ResourceCase{"::my image.PNG", "GDIPLUS", S_OK, "\x89PNG"},
-                      ResourceCase{"::My Image.png", "KWJSON", E_FAIL, ""},
-                      ResourceCase{"::MY_IMAGE_PNG", "GDIPLUS", S_OK, "\x89PNG"},
-                      ResourceCase{"::", "KWJSON", E_FAIL, ""},
-                      ResourceCase{"::Missing.dsc", "KWJSON", E_FAIL, ""},
-                      ResourceCase{"::Empty.bin", "KWJSON", E_FAIL, ""}));
+    ::testing::Values(
+        ResourceCase{"ExactName", "::Application.dsc", "KWJSON", S_OK, "{"},
+        ResourceCase{"NameInLowerCase", "::application.dsc", "KWJSON", S_OK, "{"},
+        ResourceCase{"NameAndTypeInLowerCase", "::application.dsc", "kwjson", S_OK, "{"},
+        ResourceCase{"NameWithABlank", "::My Image.png", "GDIPLUS", S_OK, "\x89PNG"},
+        ResourceCase{"NameWithABlankInOtherCase", "::my image.PNG", "GDIPLUS", S_OK, "\x89PNG"},
+        ResourceCase{"OtherType", "::My Image.png", "KWJSON", E_FAIL, ""},
+        ResourceCase{"ResourceName", "::MY_IMAGE_PNG", "GDIPLUS", S_OK, "\x89PNG"},
+        ResourceCase{"NoName", "::", "KWJSON", E_FAIL, ""},
+        ResourceCase{"Missing", "::Missing.dsc", "KWJSON", E_FAIL, ""},
+        ResourceCase{"EmptyResource", "::Empty.bin", "KWJSON", E_FAIL, ""}),
+    [](const ::testing::TestParamInfo<ResourceCase>& info) { return std::string(info.param.name); });
 
 TEST(FileOrResource, ResourceNameFollowsThePathRule)
 {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 using namespace KW;
 using namespace SkinStorageTest;
@@ -15,6 +16,11 @@ struct BrokenCase {
     const char* message;  // the message contains it
     const char* position; // the error's place exactly
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BrokenDescriptions : public ::testing::TestWithParam<BrokenCase> {};
 

@@ -5,6 +5,7 @@
 #include "JsonReaderTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace KW;
 using namespace SkinStorageTest;
@@ -135,6 +136,11 @@ struct CycleCase {
     KWRESULT result;
     const char* message;
 };
+
+void PrintTo(const CycleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ControlSkinCycles : public DescriptionFolder, public ::testing::WithParamInterface<CycleCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 using namespace KW;
@@ -105,6 +106,11 @@ struct FindCase {
     std::vector<std::string> files; // below the root
     const char* expected;           // below the root, or "" for none
 };
+
+void PrintTo(const FindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BestSkinFile : public ::testing::TestWithParam<FindCase> {};
 

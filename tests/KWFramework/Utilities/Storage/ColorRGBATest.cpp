@@ -3,6 +3,7 @@
 #include "StringTestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace KW {
 namespace {
@@ -19,10 +20,16 @@ TEST(ColorRGBATest, FromARGBScalesEachByte)
 }
 
 struct PackCase {
+    const char* name;
     ColorRGBA color;
     std::uint32_t packed;
     const char16_t* text;
 };
+
+void PrintTo(const PackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ColorRGBAPackTest : public ::testing::TestWithParam<PackCase> {};
 
@@ -35,11 +42,14 @@ TEST_P(ColorRGBAPackTest, PacksRoundedAndPrintsTruncated)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColorRGBAPackTest,
-    ::testing::Values(PackCase {ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f), 0xFFFF8000u, u"0xffff7f00"},
-                      PackCase {ColorRGBA(1.2f, -0.1f, 0.0f, 1.0f), 0xFFFF0000u, u"0xffff0000"},
-                      PackCase {ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f), 0x00000000u, u"0x00000000"},
-                      PackCase {ColorRGBA(0.2f, 0.4f, 0.6f, 0.8f), 0xCC336699u, u"0xcc336699"},
-                      PackCase {ColorRGBA(-0.001f, 0.001f, 0.003f, 1.0f), 0xFF000001u, u"0xff000000"}));
+    ::testing::Values(
+        PackCase {"HalfRoundsUpWhenPacked", ColorRGBA(1.0f, 0.5f, 0.0f, 1.0f), 0xFFFF8000u, u"0xffff7f00"},
+        PackCase {"OutOfRangeClamped", ColorRGBA(1.2f, -0.1f, 0.0f, 1.0f), 0xFFFF0000u, u"0xffff0000"},
+        PackCase {"Transparent", ColorRGBA(0.0f, 0.0f, 0.0f, 0.0f), 0x00000000u, u"0x00000000"},
+        PackCase {"EveryChannel", ColorRGBA(0.2f, 0.4f, 0.6f, 0.8f), 0xCC336699u, u"0xcc336699"},
+        PackCase {"TinyChannelsRoundAndTruncate", ColorRGBA(-0.001f, 0.001f, 0.003f, 1.0f), 0xFF000001u,
+                  u"0xff000000"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ColorRGBATest, RoundTripsEveryByte)
 {
@@ -52,9 +62,15 @@ TEST(ColorRGBATest, RoundTripsEveryByte)
 }
 
 struct ParseCase {
+    const char* name;
     const char* text;
     ColorRGBA expected;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ColorRGBAParseTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -67,15 +83,18 @@ TEST_P(ColorRGBAParseTest, ReadsTwoSixOrEightDigits)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ColorRGBAParseTest,
-    ::testing::Values(ParseCase {"0xFF", ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f)},
-                      ParseCase {"336699", ColorRGBA(0x33 * kByte, 0x66 * kByte, 0x99 * kByte, 0.5f)},
-                      ParseCase {"0X80336699", ColorRGBA(0x33 * kByte, 0x66 * kByte, 0x99 * kByte, 0x80 * kByte)},
-                      ParseCase {"ff0000ff", ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f)},
-                      ParseCase {"12345", ColorRGBA(0.25f, 0.5f, 0.75f, 0.5f)},
-                      ParseCase {"0x", ColorRGBA(0.25f, 0.5f, 0.75f, 0.5f)},
-                      ParseCase {"123456789", ColorRGBA(0.25f, 0.5f, 0.75f, 0.5f)},
-                      ParseCase {"12zzzz", ColorRGBA(0.0f, 0.0f, 0x12 * kByte, 0.5f)},
-                      ParseCase {"zz", ColorRGBA(0.25f, 0.5f, 0.75f, 0.0f)}));
+    ::testing::Values(
+        ParseCase {"TwoDigitsSetAlpha", "0xFF", ColorRGBA(0.25f, 0.5f, 0.75f, 1.0f)},
+        ParseCase {"SixDigitsKeepAlpha", "336699", ColorRGBA(0x33 * kByte, 0x66 * kByte, 0x99 * kByte, 0.5f)},
+        ParseCase {"EightDigitsWithUpperCasePrefix", "0X80336699",
+                   ColorRGBA(0x33 * kByte, 0x66 * kByte, 0x99 * kByte, 0x80 * kByte)},
+        ParseCase {"EightDigitsWithoutPrefix", "ff0000ff", ColorRGBA(0.0f, 0.0f, 1.0f, 1.0f)},
+        ParseCase {"FiveDigitsChangeNothing", "12345", ColorRGBA(0.25f, 0.5f, 0.75f, 0.5f)},
+        ParseCase {"PrefixAlone", "0x", ColorRGBA(0.25f, 0.5f, 0.75f, 0.5f)},
+        ParseCase {"NineDigitsChangeNothing", "123456789", ColorRGBA(0.25f, 0.5f, 0.75f, 0.5f)},
+        ParseCase {"BadDigitsReadAsZero", "12zzzz", ColorRGBA(0.0f, 0.0f, 0x12 * kByte, 0.5f)},
+        ParseCase {"TwoBadDigits", "zz", ColorRGBA(0.25f, 0.5f, 0.75f, 0.0f)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ColorRGBATest, NullTextChangesNothing)
 {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ struct OpenCase {
     KW::KWRESULT result;
     const char* contentAfter; // nullptr: the file does not exist afterwards
 };
+
+void PrintTo(const OpenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FileOpenModes : public FileTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -276,12 +282,18 @@ TEST_F(FileTest, ReplacementFollowsTheCreateAndDeleteFlags)
 }
 
 struct PathCase {
+    const char* name;
     const char16_t* input;
     const char16_t* fileName;
     const char16_t* directory;
     const char16_t* withoutExtension;
     bool trailingSeparator;
 };
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FilePathHelpers : public ::testing::TestWithParam<PathCase> {};
 
@@ -298,18 +310,20 @@ TEST_P(FilePathHelpers, CutPathsWithEitherSeparator)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, FilePathHelpers,
-    ::testing::Values(PathCase{u"/home/u/fw.kfw", u"fw.kfw", u"/home/u", u"/home/u/fw", false},
-                      PathCase{u"C:\\data\\fw.kfw", u"fw.kfw", u"C:\\data", u"C:\\data\\fw", false},
-                      PathCase{u"dir\\sub/file.txt", u"file.txt", u"dir\\sub", u"dir\\sub/file", false},
-                      PathCase{u"dir/sub\\file", u"file", u"dir/sub", u"dir/sub\\file", false},
-                      PathCase{u"/a.b/file", u"file", u"/a.b", u"/a", false},
-                      PathCase{u"C:\\dir\\", u"C:\\dir\\", u"C:\\dir", u"C:\\dir\\", true},
-                      PathCase{u"/dir/", u"/dir/", u"/dir", u"/dir/", true},
-                      PathCase{u".profile", u".profile", u".profile", u".profile", false},
-                      PathCase{u"name", u"name", u"name", u"name", false},
-                      PathCase{u"", u"", u"", u"", false},
-                      PathCase{u"/fw", u"fw", u"", u"/fw", false},
-                      PathCase{u"ünï/cödé.bin", u"cödé.bin", u"ünï", u"ünï/cödé", false}));
+    ::testing::Values(
+        PathCase{"SlashPath", u"/home/u/fw.kfw", u"fw.kfw", u"/home/u", u"/home/u/fw", false},
+        PathCase{"BackslashPath", u"C:\\data\\fw.kfw", u"fw.kfw", u"C:\\data", u"C:\\data\\fw", false},
+        PathCase{"BackslashThenSlash", u"dir\\sub/file.txt", u"file.txt", u"dir\\sub", u"dir\\sub/file", false},
+        PathCase{"SlashThenBackslash", u"dir/sub\\file", u"file", u"dir/sub", u"dir/sub\\file", false},
+        PathCase{"DotInAFolderName", u"/a.b/file", u"file", u"/a.b", u"/a", false},
+        PathCase{"TrailingBackslash", u"C:\\dir\\", u"C:\\dir\\", u"C:\\dir", u"C:\\dir\\", true},
+        PathCase{"TrailingSlash", u"/dir/", u"/dir/", u"/dir", u"/dir/", true},
+        PathCase{"DotFile", u".profile", u".profile", u".profile", u".profile", false},
+        PathCase{"NameAlone", u"name", u"name", u"name", u"name", false},
+        PathCase{"Empty", u"", u"", u"", u"", false},
+        PathCase{"FileInTheRoot", u"/fw", u"fw", u"", u"/fw", false},
+        PathCase{"NonAscii", u"ünï/cödé.bin", u"cödé.bin", u"ünï", u"ünï/cödé", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileTextHelpers, MakeValidFileNameReplacesTheFifteenCharacters)
 {

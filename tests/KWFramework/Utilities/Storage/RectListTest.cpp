@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
+#include <ostream>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -146,11 +148,18 @@ TEST(RectListTest, BoundsCountOffsetAndCopies)
 }
 
 struct IntersectsCase {
+    const char* name;
     RectT<double> rect;
     double dx;
     double dy;
     bool expected;
 };
+
+void PrintTo(const IntersectsCase& c, std::ostream* os)
+{
+    *os << c.name << " ({" << c.rect.x << ", " << c.rect.y << ", " << c.rect.width << ", " << c.rect.height
+        << "} moved by " << c.dx << ", " << c.dy << ")";
+}
 
 class RectListIntersectsTest : public ::testing::TestWithParam<IntersectsCase> {};
 
@@ -163,15 +172,16 @@ TEST_P(RectListIntersectsTest, ClampsAndRoundsTheBox)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RectListIntersectsTest,
-    ::testing::Values(IntersectsCase {{12, 12, 2, 2}, 0, 0, true},
-                      IntersectsCase {{0, 0, 5, 5}, 0, 0, false},
-                      IntersectsCase {{0, 0, 5, 5}, 10, 10, true},
-                      IntersectsCase {{-50, -50, 30, 30}, 0, 0, false},
-                      IntersectsCase {{-50, 12, 65, 2}, 0, 0, true},
-                      IntersectsCase {{20, 12, 5, 2}, 0, 0, false},
-                      IntersectsCase {{19.6, 12, 5, 2}, 0, 0, false},
-                      IntersectsCase {{19.4, 12, 5, 2}, 0, 0, true},
-                      IntersectsCase {{12, 12, 1e-17, 5}, 0, 0, false}));
+    ::testing::Values(IntersectsCase {"Inside", {12, 12, 2, 2}, 0, 0, true},
+                      IntersectsCase {"AboveAndLeft", {0, 0, 5, 5}, 0, 0, false},
+                      IntersectsCase {"MovedInside", {0, 0, 5, 5}, 10, 10, true},
+                      IntersectsCase {"FarAboveAndLeft", {-50, -50, 30, 30}, 0, 0, false},
+                      IntersectsCase {"ReachingInFromTheLeft", {-50, 12, 65, 2}, 0, 0, true},
+                      IntersectsCase {"StartingAtTheRightEdge", {20, 12, 5, 2}, 0, 0, false},
+                      IntersectsCase {"RoundedToTheRightEdge", {19.6, 12, 5, 2}, 0, 0, false},
+                      IntersectsCase {"RoundedInside", {19.4, 12, 5, 2}, 0, 0, true},
+                      IntersectsCase {"WidthRoundedToNothing", {12, 12, 1e-17, 5}, 0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RectListNormalizeTest, NeighboursMergeAcrossAndDown)
 {

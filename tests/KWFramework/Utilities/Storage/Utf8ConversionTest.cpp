@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace KW {
@@ -16,6 +17,11 @@ struct Utf8Case {
     KWRESULT result;
     std::u16string text;
 };
+
+void PrintTo(const Utf8Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class Utf8ToWide : public testing::TestWithParam<Utf8Case> {};
 
@@ -60,6 +66,11 @@ struct WideCase {
     KWRESULT result;
     std::string bytes;
 };
+
+void PrintTo(const WideCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class WideToUtf8 : public testing::TestWithParam<WideCase> {};
 

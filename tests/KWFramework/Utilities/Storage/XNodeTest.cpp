@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace KW {
@@ -335,6 +336,7 @@ TEST(XNodeModelTest, SetTypeKeepsOrDiscardsTheValue)
 }
 
 struct ValueCase {
+    const char* name;
     const char* element;
     const char* text;
     XNode::Type type;
@@ -342,6 +344,11 @@ struct ValueCase {
     float real;
     bool boolean;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class XNodeValueTextTest : public ::testing::TestWithParam<ValueCase> {};
 
@@ -362,21 +369,22 @@ TEST_P(XNodeValueTextTest, ElementTextBecomesTheValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, XNodeValueTextTest,
-    ::testing::Values(ValueCase{"integer", "42", XNode::TypeInteger, 42, 0, false},
-                      ValueCase{"integer", "0x10", XNode::TypeInteger, 16, 0, false},
-                      ValueCase{"integer", "010", XNode::TypeInteger, 8, 0, false},
-                      ValueCase{"integer", "-12", XNode::TypeInteger, -12, 0, false},
-                      ValueCase{"integer", "99999999999", XNode::TypeInteger, 2147483647, 0, false},
-                      ValueCase{"integer", "-99999999999", XNode::TypeInteger, -2147483647 - 1, 0, false},
-                      ValueCase{"integer", "&#49;0", XNode::TypeInteger, 10, 0, false},
-                      ValueCase{"integer", "\n\t5\n", XNode::TypeInteger, 5, 0, false},
-                      ValueCase{"INTEGER", "7", XNode::TypeInteger, 7, 0, false},
-                      ValueCase{"real", "2.5", XNode::TypeReal, 0, 2.5f, false},
-                      ValueCase{"real", "-0.125", XNode::TypeReal, 0, -0.125f, false},
-                      ValueCase{"real", "1e3", XNode::TypeReal, 0, 1000.0f, false},
-                      ValueCase{"real", "junk", XNode::TypeReal, 0, 0.0f, false},
-                      ValueCase{"string", "TRUE", XNode::TypeString, 0, 0, false}),
-    [](const ::testing::TestParamInfo<ValueCase>& info) { return "Case" + std::to_string(info.index); });
+    ::testing::Values(
+        ValueCase{"Integer", "integer", "42", XNode::TypeInteger, 42, 0, false},
+        ValueCase{"HexadecimalInteger", "integer", "0x10", XNode::TypeInteger, 16, 0, false},
+        ValueCase{"OctalInteger", "integer", "010", XNode::TypeInteger, 8, 0, false},
+        ValueCase{"NegativeInteger", "integer", "-12", XNode::TypeInteger, -12, 0, false},
+        ValueCase{"IntegerSaturatesUp", "integer", "99999999999", XNode::TypeInteger, 2147483647, 0, false},
+        ValueCase{"IntegerSaturatesDown", "integer", "-99999999999", XNode::TypeInteger, -2147483647 - 1, 0, false},
+        ValueCase{"IntegerFromACharacterReference", "integer", "&#49;0", XNode::TypeInteger, 10, 0, false},
+        ValueCase{"IntegerAmongWhiteSpace", "integer", "\n\t5\n", XNode::TypeInteger, 5, 0, false},
+        ValueCase{"ElementNameInUpperCase", "INTEGER", "7", XNode::TypeInteger, 7, 0, false},
+        ValueCase{"Real", "real", "2.5", XNode::TypeReal, 0, 2.5f, false},
+        ValueCase{"NegativeReal", "real", "-0.125", XNode::TypeReal, 0, -0.125f, false},
+        ValueCase{"RealWithExponent", "real", "1e3", XNode::TypeReal, 0, 1000.0f, false},
+        ValueCase{"RealThatIsNoNumber", "real", "junk", XNode::TypeReal, 0, 0.0f, false},
+        ValueCase{"TextTrueIsAString", "string", "TRUE", XNode::TypeString, 0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XNodeParseTest, BooleansAndAttributes)
 {

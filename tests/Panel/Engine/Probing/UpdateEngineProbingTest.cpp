@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 
 namespace ProbingTest {
 namespace {
@@ -199,7 +200,18 @@ INSTANTIATE_TEST_SUITE_P(Versions, DriverVersionTest,
                                            DriverCase{"1.10.0", true}, DriverCase{"10.0", true},
                                            DriverCase{"0.99", false}, DriverCase{"0.9.9", false},
                                            DriverCase{"not a version", false},
-                                           DriverCase{"", false /* package recorded, uninstall entry missing */}));
+                                           DriverCase{"", false /* package recorded, uninstall entry missing */}),
+                         [](const ::testing::TestParamInfo<DriverCase>& info) {
+                             // "Version1_0_5", "NoneRecorded", "EmptyVersion", "Version_not_a_version".
+                             if (info.param.recorded == nullptr)
+                                 return std::string("NoneRecorded");
+                             if (*info.param.recorded == '\0')
+                                 return std::string("EmptyVersion");
+                             std::string name = std::string("Version") + (std::isdigit(*info.param.recorded) ? "" : "_");
+                             for (const char* c = info.param.recorded; *c != '\0'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 // A device played by the test: it answers a version request with messages
 // that are not its answer (foreign manufacturer id, wrong type byte, and a
