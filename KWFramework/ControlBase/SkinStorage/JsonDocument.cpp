@@ -57,7 +57,33 @@ bool FindTooDeepBracket(const std::uint8_t* data, std::size_t size, std::size_t&
     return false;
 }
 
+// The library's document builder, which also notes where the library found
+// an error: the library reports that place only to its event interface, and
+// only syntax errors carry it in their exception.
+class PlacingDocumentBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    explicit PlacingDocumentBuilder(Json& document) : json_sax_dom_parser(document, true) {}
+
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error)
+    {
+        mErrorOffset = position;
+        return json_sax_dom_parser::parse_error(position, token, error);
+    }
+
+    // The bytes read up to and including the one at fault.
+    std::optional<std::size_t> GetErrorOffset() const { return mErrorOffset; }
+
+private:
+    std::optional<std::size_t> mErrorOffset;
+};
+
 } // namespace
+
+void JsonDescriptionError::PrependKey(const std::string& key)
+{
+    mValuePointer = "/" + EscapeJsonPointerSegment(key) + mValuePointer;
+}
 
 Json ParseJsonDocument(const std::uint8_t* data, std::size_t size)
 {
@@ -70,14 +96,18 @@ Json ParseJsonDocument(const std::uint8_t* data, std::size_t size)
         throw JsonSyntaxError("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels",
                               position.line, position.column);
     }
+    Json document;
+    PlacingDocumentBuilder builder(document);
     try {
-        return Json::parse(data, data + size, nullptr, true, false);
-    } catch (const Json::parse_error& error) {
-        // The library counts the bytes read up to and including the one at fault.
-        const std::size_t offset = error.byte > 0 ? error.byte - 1 : 0;
-        const TextPosition position = PositionOf(data, size, offset);
+        Json::sax_parse(data, data + size, &builder, Json::input_format_t::json, true, false);
+    } catch (const Json::exception& error) {
+        std::size_t read = builder.GetErrorOffset().value_or(0);
+        if (const auto* syntax = dynamic_cast<const Json::parse_error*>(&error))
+            read = syntax->byte;
+        const TextPosition position = PositionOf(data, size, read > 0 ? read - 1 : 0);
         throw JsonSyntaxError(error.what(), position.line, position.column);
     }
+    return document;
 }
 
 std::string JsonLoadError::ToString() const
