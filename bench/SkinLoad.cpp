@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -33,7 +34,23 @@ namespace {
 using namespace KW;
 using Clock = std::chrono::steady_clock;
 
+// The thread's processor time: other programs on a shared machine move it
+// far less than the time on the clock.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double SecondsOf(const std::function<void()>& work)
+{
+    const double start = ThreadSeconds();
+    work();
+    return ThreadSeconds() - start;
+}
+
+double ClockSecondsOf(const std::function<void()>& work)
 {
     const auto start = Clock::now();
     work();
@@ -131,7 +148,7 @@ double XmlSeconds(std::size_t bytes)
     const std::string text = RunText(bytes);
     const std::string strings = StringStoreWith(text);
     const std::string skins = SkinsStoreWith(text);
-    return FastestOf(3, [&] {
+    return FastestOf(5, [&] {
         XmlSkinStorageBackend backend(WideString(u"App"));
         backend.ParseStringStore(reinterpret_cast<const std::uint8_t*>(strings.data()), strings.size());
         backend.ParseSkinsStore(reinterpret_cast<const std::uint8_t*>(skins.data()), skins.size());
@@ -249,7 +266,7 @@ void RunHostileCases()
     };
     for (const HostileCase& c : cases) {
         bool held = false;
-        const double seconds = SecondsOf([&] { held = c.run(); });
+        const double seconds = ClockSecondsOf([&] { held = c.run(); });
         std::printf("hostile: %s: %s in %.3f s (limit %.1f s)%s\n", c.what, c.expected, seconds, c.limitSeconds,
                     held ? "" : " -- NOT AS EXPECTED");
         Check(held, c.what);
@@ -266,7 +283,7 @@ std::pair<double, double> LooksSeconds(SizeOrder order)
     const std::string large = DescriptionOfLooks(40000, order);
     double smallSeconds = 1e9;
     double largeSeconds = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 4; ++run) {
         smallSeconds = std::min(smallSeconds, LoadSeconds(small));
         largeSeconds = std::min(largeSeconds, LoadSeconds(large));
     }

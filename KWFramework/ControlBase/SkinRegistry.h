@@ -32,7 +32,10 @@ template <class T>
 class SkinRegistry {
 public:
     std::uint32_t GetCount() const { return mEntries.GetCount(); }
-    T* GetAt(std::uint32_t index) const { return const_cast<T*>(mEntries.ConstRCPtrArray<T>::GetAt(index).Get()); }
+    T* GetAt(std::uint32_t index) const
+    {
+        return const_cast<T*>(mEntries.ConstRCPtrArray<T, kGrowth>::GetAt(index).Get());
+    }
 
     // The first position whose entry is not "before or equal to" the key, by
     // bisection: beforeOrEqual(entry) must hold for a leading run of entries.
@@ -164,7 +167,11 @@ private:
         return true;
     }
 
-    RCPtrArray<T> mEntries;
+    // The array grows by this many slots at a time: grown one slot at a time,
+    // each new entry would copy all the entries before it.
+    static constexpr std::uint32_t kGrowth = 1024;
+
+    RCPtrArray<T, kGrowth> mEntries;
     std::unordered_map<std::u16string, std::vector<T*>> mByName;
 };
 
