@@ -312,7 +312,9 @@ KWRESULT XmlSkinStorageBackend::ParseStringStore(const std::uint8_t* bytes, std:
     StartElementText();
     if (bytes == nullptr || length == 0)
         return E_FAIL;
+    mGatheredTexts.clear();
     const KWRESULT parsed = ParseXml(bytes, length);
+    StoreGatheredTexts();
     mCurrentStringTable = nullptr;
     mCurrentTextSlot = nullptr;
     mInLocale = false;
@@ -618,11 +620,24 @@ void XmlSkinStorageBackend::AppendElementText(const WideString& text)
     mElementHasText = true;
 }
 
+// Several Locale elements of one string and language append to one text:
+// it is gathered apart and stored once the store is read.
 void XmlSkinStorageBackend::StoreLocaleText()
 {
-    if (mInLocale && mCurrentTextSlot != nullptr && mElementHasText)
-        mCurrentTextSlot->Append(WideString(std::u16string_view(mElementText)));
+    if (mInLocale && mCurrentTextSlot != nullptr && mElementHasText) {
+        std::u16string& gathered = mGatheredTexts[mCurrentTextSlot];
+        if (mElementText.size() > kMaxElementText - gathered.size())
+            throw std::runtime_error("the text of one string is larger than 16 MiB");
+        gathered.append(mElementText);
+    }
     StartElementText();
+}
+
+void XmlSkinStorageBackend::StoreGatheredTexts()
+{
+    for (auto& [slot, text] : mGatheredTexts)
+        slot->Append(WideString(std::u16string_view(text)));
+    mGatheredTexts.clear();
 }
 
 void XmlSkinStorageBackend::StoreCreateParamText()

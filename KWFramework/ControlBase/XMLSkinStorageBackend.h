@@ -182,6 +182,7 @@ private:
     void StartElementText();
     void AppendElementText(const WideString& text);
     void StoreLocaleText();
+    void StoreGatheredTexts();
     void StoreCreateParamText();
 
     RCPtrArray<LControlDescriptor> mDescriptorStack;
@@ -206,6 +207,8 @@ private:
     // came.
     std::u16string mElementText;
     bool mElementHasText = false;
+    // The texts of the string store being read, by the slot they go to.
+    std::map<WideString*, std::u16string> mGatheredTexts;
 
     RCPtr<LControlDescriptor> mCurrentDescriptor;
     PendingLook mLook;

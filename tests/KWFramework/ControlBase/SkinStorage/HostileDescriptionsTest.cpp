@@ -211,6 +211,14 @@ TEST_F(HostileXml, LongTextsInManyRunsAreKeptWhole)
     // 4 MiB of references, each a run of its own.
     ASSERT_EQ(S_OK, Strings(StringStore(Repeat("&amp;", 800000) + "end")));
     EXPECT_EQ(std::u16string(800000, u'&') + u"end", Text("T"));
+    // 200,000 Locale elements of one string append to one text, after the
+    // text of the store before.
+    ASSERT_EQ(S_OK, Strings(StringStore("x</Locale>" + Repeat("<Locale LCID=\"9\">ab</Locale>", 200000) +
+                                        "<Locale LCID=\"9\">")));
+    std::u16string many = u"x";
+    for (int i = 0; i < 200000; ++i)
+        many += u"ab";
+    EXPECT_EQ(std::u16string(800000, u'&') + u"end" + many, Text("T"));
 
     const std::string value = Repeat("line &#169;\n", 100000);
     ASSERT_EQ(S_OK, Skins(R"(<R><Skins><Skin Name="S"><SubControl Class="C" Name="n"><Skin Name="M"/>)"
