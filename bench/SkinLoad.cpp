@@ -1,7 +1,8 @@
 // Loading skin descriptions must grow as n log n at worst:
 // (a) JSON descriptions of 10,000 and 40,000 looks (each with its own part
-//     and docked part), read whole, and their ratio; the parts' sizes grow
-//     with their place in the file. The same with sizes in scattered order is
+//     and docked part), read whole, and their ratio; the parts' sizes (and
+//     areas) grow with their place in the file. The same with sizes in
+//     scattered order is
 //     printed without a limit: the skin model's registries are sorted arrays,
 //     and an item that sorts into the middle moves the pointers after it, a
 //     quadratic term of its own (small, but visible at 40,000);
@@ -88,8 +89,8 @@ std::string DescriptionOfLooks(int count, SizeOrder order)
     std::string lookList;
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        const int width = order == SizeOrder::Growing ? 1 + i / 97 : 1 + i % 97;
-        const int height = order == SizeOrder::Growing ? 1 + i % 97 : 1 + i / 97;
+        const int width = order == SizeOrder::Growing ? 1 + i : 1 + i % 97;
+        const int height = order == SizeOrder::Growing ? 1 : 1 + i / 97;
         parts += std::string(i ? "," : "") + R"({"name": "Part)" + n + R"(", "width": )" + std::to_string(width) +
                  R"(, "height": )" + std::to_string(height) + R"(, "resize": "stretch", "colorizer": "Fill"})";
         looks += std::string(i ? "," : "") + R"({"name": "Look)" + n + R"(", "clientPart": {"name": "Part)" + n +
