@@ -142,7 +142,7 @@ RCPtr<LColorizer> MakeColorizer(const ColorRGBA& color, std::int32_t type, const
         return RCPtr<LColorizer>(registry.GetAt(position - 1));
     if (position < registry.GetCount() && registry.GetAt(position)->IsValueEqual(colorizer.Get()))
         return RCPtr<LColorizer>(registry.GetAt(position));
-    colorizer->mName = WideString(u"*") + colorizer->ToString();
+    registry.SetName(colorizer.Get(), WideString(u"*") + colorizer->ToString());
     registry.Insert(position, colorizer.Get());
     return colorizer;
 }
@@ -154,7 +154,7 @@ RCPtr<LColorizer> MakeNamedColorizer(const WideString& name, const ColorRGBA& co
         return nullptr;
     ColorizerRegistry& registry = ColorizerRegistry::Instance();
     RCPtr<LColorizer> colorizer(new LColorizer(name, type, color, endColor, startX, startY, endX, endY));
-    if (LColorizer* named = registry.FindFirst([&name](const LColorizer* entry) { return entry->GetName() == name; }))
+    if (LColorizer* named = registry.FindByName(name))
         return named->IsValueEqual(colorizer.Get()) ? RCPtr<LColorizer>(named) : RCPtr<LColorizer>();
     const std::uint32_t position = FindInsertPosition(colorizer.Get());
     for (const std::uint32_t index : {position - 1, position}) {
@@ -162,7 +162,7 @@ RCPtr<LColorizer> MakeNamedColorizer(const WideString& name, const ColorRGBA& co
             continue;
         LColorizer* entry = registry.GetAt(index);
         if (IsAutomaticName(entry->mName) && entry->IsValueEqual(colorizer.Get())) {
-            entry->mName = name;
+            registry.SetName(entry, name);
             return RCPtr<LColorizer>(entry);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
+#include "KWFramework/ControlBase/DescriptorPath.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
@@ -337,11 +338,17 @@ KWRESULT LControl::InitStringTable(const RCPtr<LControlDescriptor>& descriptor)
     return 0;
 }
 
-KWRESULT LControl::AttachLoadedStringTables(const RCPtr<LControlDescriptor>& descriptor, std::uint32_t language,
-                                            const LoadedStringTables& tables, const WideString& applicationName)
+namespace {
+
+// A sub-control list shared by several skins holds the same descriptors each
+// time: the walk enters it once.
+void AttachTablesOfTree(const RCPtr<LControlDescriptor>& descriptor, std::uint32_t language,
+                        const LControl::LoadedStringTables& tables, const WideString& applicationName,
+                        DescriptorPath& path)
 {
-    if (!descriptor || !descriptor->GetSkin() || !descriptor->GetSkin()->GetSubControls())
-        return 0;
+    if (!descriptor || !descriptor->GetSkin() || !descriptor->GetSkin()->GetSubControls() ||
+        !path.Enter(descriptor->GetSkin()->GetSubControls().Get()))
+        return;
     const WideString owner = descriptor->GetIdentifier() ? descriptor->GetInstanceName() : applicationName;
     const SubControlList& list = *descriptor->GetSkin()->GetSubControls();
     for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
@@ -356,8 +363,18 @@ KWRESULT LControl::AttachLoadedStringTables(const RCPtr<LControlDescriptor>& des
             copy->mSecondLanguage = kLanguageEnglish;
             sub->SetStringTable(copy);
         }
-        AttachLoadedStringTables(sub, language, tables, applicationName);
+        AttachTablesOfTree(sub, language, tables, applicationName, path);
     }
+    path.Leave();
+}
+
+} // namespace
+
+KWRESULT LControl::AttachLoadedStringTables(const RCPtr<LControlDescriptor>& descriptor, std::uint32_t language,
+                                            const LoadedStringTables& tables, const WideString& applicationName)
+{
+    DescriptorPath path;
+    AttachTablesOfTree(descriptor, language, tables, applicationName, path);
     return 0;
 }
 

@@ -120,7 +120,7 @@ KWRESULT LControlFactory::LoadXmlApplicationDescriptor(const WideString& locatio
     KWRESULT result = mXmlBackend->LoadStringStores(appStrings, frameworkStrings, language);
     if (Failed(result))
         return result;
-    const XmlStringTableMap tables = mXmlBackend->GetStringTables();
+    const XmlStringTableMap tables = mXmlBackend->GetCurrentSkinList();
     result = mXmlBackend->LoadResource(skins);
     if (Failed(result))
         return result;
@@ -128,7 +128,7 @@ KWRESULT LControlFactory::LoadXmlApplicationDescriptor(const WideString& locatio
     // the first time in the process.
     static const WideString* const appName = new WideString(mXmlBackend->GetAppName());
     RCPtrArray<LAppSkin> appSkins;
-    const RCPtrArray<LControlDescriptor>& skinDescriptors = mXmlBackend->GetSkinDescriptors();
+    const RCPtrArray<LControlDescriptor>& skinDescriptors = mXmlBackend->GetLoadedDescriptor();
     for (std::uint32_t i = 0; i < skinDescriptors.GetCount(); ++i) {
         const RCPtr<LControlDescriptor>& element = skinDescriptors.GetAt(i);
         if (!element || !element->GetSkin())

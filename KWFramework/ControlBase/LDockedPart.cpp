@@ -115,19 +115,17 @@ RCPtr<LDockedPart> MakeDockedPart(const RCPtr<LVisualPartDescriptor>& part, cons
 {
     DockedPartRegistry& registry = DockedPartRegistry::Instance();
     RCPtr<LDockedPart> docked(new LDockedPart(part, layout));
-    // The walk covers the entries before the new one and the entry it stops
-    // at, which is where an equal docked part sorts.
-    const std::uint32_t count = registry.GetCount();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        LDockedPart* entry = registry.GetAt(i);
-        if (entry->IsEqual(docked.Get()))
-            return RCPtr<LDockedPart>(entry);
-        if (!LDockedPart::IsBefore(entry, docked.Get()))
-            break;
-    }
+    // An equal docked part sorts where the entries before the new one end;
+    // both places are found by bisection, and their neighbours compared.
+    const std::uint32_t first = registry.UpperBound(
+        [&docked](const LDockedPart* entry) { return LDockedPart::IsBefore(entry, docked.Get()); });
     const std::uint32_t position = registry.UpperBound([&docked](const LDockedPart* entry) {
         return LDockedPart::IsBefore(entry, docked.Get()) || entry->IsEqual(docked.Get());
     });
+    for (const std::uint32_t index : {first, position - 1, position}) {
+        if (index < registry.GetCount() && registry.GetAt(index)->IsEqual(docked.Get()))
+            return RCPtr<LDockedPart>(registry.GetAt(index));
+    }
     registry.Insert(position, docked.Get());
     return docked;
 }

@@ -7,7 +7,10 @@
 namespace KW {
 
 struct LookRegistryAccess {
-    static void SetName(LLookDescriptorBase* look, const WideString& name) { look->mName = name; }
+    static void SetName(LLookDescriptorBase* look, const WideString& name)
+    {
+        SkinRegistry<LLookDescriptorBase>::Instance().SetName(look, name);
+    }
 };
 
 namespace {
@@ -106,8 +109,7 @@ std::uint32_t FindInsertPosition(const LLookDescriptorBase* key)
 
 LLookDescriptorBase* FindRegistered(const WideString& name)
 {
-    return LookRegistry::Instance().FindFirst(
-        [&name](const LLookDescriptorBase* entry) { return entry->GetName() == name; });
+    return LookRegistry::Instance().FindByName(name);
 }
 
 } // namespace

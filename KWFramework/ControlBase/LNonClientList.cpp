@@ -10,7 +10,10 @@
 namespace KW {
 
 struct NonClientListRegistryAccess {
-    static void SetName(LNonClientList* list, const WideString& name) { list->mName = name; }
+    static void SetName(LNonClientList* list, const WideString& name)
+    {
+        SkinRegistry<LNonClientList>::Instance().SetName(list, name);
+    }
 };
 
 namespace {
@@ -114,7 +117,7 @@ std::uint32_t FindInsertPosition(const LNonClientList* key)
 
 LNonClientList* FindRegistered(const WideString& name)
 {
-    return ListRegistry::Instance().FindFirst([&name](const LNonClientList* entry) { return entry->GetName() == name; });
+    return ListRegistry::Instance().FindByName(name);
 }
 
 } // namespace

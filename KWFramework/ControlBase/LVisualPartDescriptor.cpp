@@ -14,7 +14,10 @@
 namespace KW {
 
 struct VisualPartRegistryAccess {
-    static void SetName(LVisualPartDescriptor* descriptor, const WideString& name) { descriptor->mName = name; }
+    static void SetName(LVisualPartDescriptor* descriptor, const WideString& name)
+    {
+        SkinRegistry<LVisualPartDescriptor>::Instance().SetName(descriptor, name);
+    }
 };
 
 namespace {
@@ -156,8 +159,7 @@ std::uint32_t FindInsertPosition(const LVisualPartDescriptor* key)
 
 LVisualPartDescriptor* FindRegistered(const WideString& name)
 {
-    return PartRegistry::Instance().FindFirst(
-        [&name](const LVisualPartDescriptor* entry) { return entry->GetName() == name; });
+    return PartRegistry::Instance().FindByName(name);
 }
 
 RCPtr<LVisualPartDescriptor> InternNamed(const RCPtr<LVisualPartDescriptor>& descriptor)

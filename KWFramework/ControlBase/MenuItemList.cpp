@@ -1,6 +1,7 @@
 #include "KWFramework/ControlBase/MenuItemList.h"
 
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
+#include "KWFramework/System/DebugLog.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
 #include <cstdint>
@@ -58,6 +59,8 @@ public:
     {
         menu.RemoveAllItems();
         for (const KeyText& pair : pairs) {
+            if (!TakeItem())
+                return;
             WideString label = pair.text;
             WideString status;
             const std::int32_t bar = pair.text.Find(WideString(u"|"));
@@ -92,6 +95,22 @@ public:
     }
 
 private:
+    // Counts one more item of the menu; false once the menu has all it may
+    // have, which is logged the first time.
+    bool TakeItem()
+    {
+        if (mItems < kMaxMenuItems) {
+            ++mItems;
+            return true;
+        }
+        if (!mRefusalLogged) {
+            mRefusalLogged = true;
+            DebugLog::GetInstance().GetNarrowStream()
+                << "A menu would have more than " << kMaxMenuItems << " items: the rest is left out" << std::endl;
+        }
+        return false;
+    }
+
     bool IsOnPath(const WideString& group) const
     {
         for (const WideString& name : mPath)
@@ -102,6 +121,8 @@ private:
 
     const GroupMap& mGroups;
     std::vector<WideString> mPath;
+    std::size_t mItems = 0;
+    bool mRefusalLogged = false;
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "KWFramework/Utilities/Storage/Array.h"
 #include "KWFramework/Utilities/Storage/Pair.h"
 
+#include <cstddef>
+
 namespace KW {
 
 // Builds a menu tree from (id, text) entries, normally a string table's in id
@@ -18,9 +20,14 @@ namespace KW {
 //
 // A group that is already being built on the current path counts as missing
 // (a group that contains itself is skipped), and sub-menus nest at most
-// kMaxMenuDepth deep. Entries that do not fit give an empty menu, not null.
+// kMaxMenuDepth deep. Groups may name each other more than once, so a short
+// table could describe millions of items: one menu, its sub-menus included,
+// holds at most kMaxMenuItems items (separators and sub-menu items count);
+// the items after those are left out, which is logged once. Entries that do
+// not fit give an empty menu, not null.
 RCPtr<LMenuDescriptor> ParseMenuItemList(const Array<Pair<WideString, WideString>>& entries);
 
 inline constexpr int kMaxMenuDepth = 32;
+inline constexpr std::size_t kMaxMenuItems = 10000;
 
 } // namespace KW

@@ -1,5 +1,6 @@
 #include "KWFramework/ControlBase/XMLSkinStorageBackend.h"
 
+#include "KWFramework/ControlBase/ExpandedControlCount.h"
 #include "KWFramework/ControlBase/ImageSource.h"
 #include "KWFramework/ControlBase/LColorizer.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
@@ -20,6 +21,11 @@
 #include "KWFramework/System/DebugLog.h"
 #include "KWFramework/Utilities/Storage/FileOrResource.h"
 
+// The system's Expat is built with DTD support; its header declares the
+// limits on entity amplification only when told so.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
 #include <expat.h>
 
 #include <algorithm>
@@ -78,6 +84,31 @@ std::int32_t ParseDecimalInt(const std::string& text)
     if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
         return 0;
     return static_cast<std::int32_t>(value);
+}
+
+// The same reading, but false for a value beyond 32 bits instead of 0.
+bool ParseDecimalIntInRange(const std::string& text, std::int32_t& value)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1)
+            return false;
+    }
+    const std::int64_t signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > std::numeric_limits<std::int32_t>::max() ||
+        signedValue < std::numeric_limits<std::int32_t>::min())
+        return false;
+    value = static_cast<std::int32_t>(signedValue);
+    return true;
 }
 
 int HexDigit(char c)
@@ -253,10 +284,21 @@ KWRESULT XmlSkinStorageBackend::LoadStringStores(const WideString& appStrings, c
 KWRESULT XmlSkinStorageBackend::LoadStringStore(const WideString& storeName)
 {
     std::vector<std::uint8_t> bytes;
-    const KWRESULT result = LoadFileOrResource(storeName, WideString(u"KWXML"), bytes);
+    const KWRESULT result = ReadDocument(storeName, bytes);
     if (Failed(result))
         return result;
     return ParseStringStore(bytes.data(), bytes.size());
+}
+
+KWRESULT XmlSkinStorageBackend::ReadDocument(const WideString& name, std::vector<std::uint8_t>& bytes)
+{
+    std::string why;
+    const KWRESULT result = LoadFileOrResource(name, WideString(u"KWXML"), bytes, &why);
+    if (Failed(result)) {
+        mErrorText = name + WideString(u": ") + FromUtf8(why.data(), why.size());
+        mErrorLine = 0;
+    }
+    return result;
 }
 
 KWRESULT XmlSkinStorageBackend::ParseStringStore(const std::uint8_t* bytes, std::size_t length)
@@ -267,11 +309,17 @@ KWRESULT XmlSkinStorageBackend::ParseStringStore(const std::uint8_t* bytes, std:
     mCurrentLocale = -1;
     mCurrentStringTable = nullptr;
     mCurrentTextSlot = nullptr;
+    StartElementText();
     if (bytes == nullptr || length == 0)
         return E_FAIL;
+    mGatheredTexts.clear();
     const KWRESULT parsed = ParseXml(bytes, length);
+    StoreGatheredTexts();
     mCurrentStringTable = nullptr;
     mCurrentTextSlot = nullptr;
+    mInLocale = false;
+    StartElementText();
+    mElementText.shrink_to_fit();
     RebuildStringTables();
     return parsed;
 }
@@ -282,8 +330,27 @@ void XmlSkinStorageBackend::RebuildStringTables()
         mStringTables[key] = MakeStringTable(entries);
 }
 
+KWRESULT XmlSkinStorageBackend::RefuseSkinsPastControlLimit()
+{
+    for (std::uint32_t i = 0; i < mTopLevelDescriptors.GetCount(); ++i) {
+        const RCPtr<LControlDescriptor>& element = mTopLevelDescriptors.GetAt(i);
+        if (!element || !element->GetSkin() || !element->GetSkin()->GetSubControls())
+            continue;
+        const std::string why =
+            DescribeControlsPastLimit(*element->GetSkin()->GetSubControls(), element->GetSkin()->GetSkinName());
+        if (why.empty())
+            continue;
+        mErrorText = FromUtf8(why.data(), why.size());
+        mErrorLine = 0;
+        DebugLog::GetInstance().GetNarrowStream() << "An XML skin document could not be loaded: " << why << std::endl;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
 void XmlSkinStorageBackend::ResetSkinsState()
 {
+    StartElementText();
     mStringStoreMode = false;
     mInCreateParam = false;
     mInLooks = false;
@@ -300,7 +367,7 @@ KWRESULT XmlSkinStorageBackend::LoadResource(const WideString& skinsStoreName)
 {
     mImageNames.clear();
     std::vector<std::uint8_t> bytes;
-    const KWRESULT result = LoadFileOrResource(skinsStoreName, WideString(u"KWXML"), bytes);
+    const KWRESULT result = ReadDocument(skinsStoreName, bytes);
     if (Failed(result))
         return result;
     return ParseSkinsStore(bytes.data(), bytes.size());
@@ -316,10 +383,15 @@ KWRESULT XmlSkinStorageBackend::ParseSkinsStore(const std::uint8_t* bytes, std::
         ResetSkinsState();
         LookConstructionScope lookScope;
         parsed = ParseXml(bytes, length);
+        if (Succeeded(parsed))
+            parsed = RefuseSkinsPastControlLimit();
     } catch (...) {
         parsed = E_FAIL;
     }
     // Nothing of an unfinished element survives the load.
+    mInCreateParam = false;
+    StartElementText();
+    mElementText.shrink_to_fit();
     mCurrentDescriptor = nullptr;
     mDescriptorStack.RemoveAll();
     mLook = PendingLook();
@@ -341,6 +413,8 @@ KWRESULT XmlSkinStorageBackend::ParseXml(const std::uint8_t* bytes, std::size_t 
         return E_FAIL;
     ParseState state{this, parser, std::string(), false};
     XML_SetUserData(parser, &state);
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, kMaxEntityAmplification);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, kEntityCheckThreshold);
     XML_SetElementHandler(parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser, OnText);
     const XML_Status status =
@@ -510,6 +584,7 @@ void XmlSkinStorageBackend::XMLStartElement(const WideString& name, const XmlAtt
 void XmlSkinStorageBackend::XMLEndElement(const WideString& name)
 {
     if (mStringStoreMode) {
+        StoreLocaleText();
         mInLocale = false;
         mCurrentTextSlot = nullptr;
         return;
@@ -521,16 +596,57 @@ void XmlSkinStorageBackend::XMLCharacterData(const WideString& text)
 {
     if (mStringStoreMode) {
         if (mInLocale && mCurrentTextSlot != nullptr)
-            mCurrentTextSlot->Append(text);
+            AppendElementText(text);
         return;
     }
-    if (!mInCreateParam || !mCreateParamTable)
-        return;
-    // Expat may deliver one value in several runs: they are joined.
-    mCreateParamText.Append(text);
+    if (mInCreateParam && mCreateParamTable)
+        AppendElementText(text);
+}
+
+void XmlSkinStorageBackend::StartElementText()
+{
+    mElementText.clear();
+    mElementHasText = false;
+}
+
+// Expat delivers one text in many runs (every line break and reference
+// starts one): they are gathered here and stored once, at the end tag.
+void XmlSkinStorageBackend::AppendElementText(const WideString& text)
+{
+    const std::u16string_view view = text.GetView();
+    if (view.size() > kMaxElementText - mElementText.size())
+        throw std::runtime_error("the text of one element is larger than 16 MiB");
+    mElementText.append(view);
+    mElementHasText = true;
+}
+
+// Several Locale elements of one string and language append to one text:
+// it is gathered apart and stored once the store is read.
+void XmlSkinStorageBackend::StoreLocaleText()
+{
+    if (mInLocale && mCurrentTextSlot != nullptr && mElementHasText) {
+        std::u16string& gathered = mGatheredTexts[mCurrentTextSlot];
+        if (mElementText.size() > kMaxElementText - gathered.size())
+            throw std::runtime_error("the text of one string is larger than 16 MiB");
+        gathered.append(mElementText);
+    }
+    StartElementText();
+}
+
+void XmlSkinStorageBackend::StoreGatheredTexts()
+{
+    for (auto& [slot, text] : mGatheredTexts)
+        slot->Append(WideString(std::u16string_view(text)));
+    mGatheredTexts.clear();
+}
+
+void XmlSkinStorageBackend::StoreCreateParamText()
+{
     std::int32_t type = -1;
-    if (Succeeded(CreateParamTypeFromName(mCreateParamType, type)))
-        mCreateParamTable->SetEntry(mCurrentId, mCreateParamText, type);
+    if (mInCreateParam && mCreateParamTable && mElementHasText &&
+        Succeeded(CreateParamTypeFromName(mCreateParamType, type)))
+        mCreateParamTable->SetEntry(mCurrentId, WideString(std::u16string_view(mElementText)), type);
+    StartElementText();
 }
 
 void XmlSkinStorageBackend::StringStoreStart(const WideString& name, const XmlAttributes& attributes)
@@ -557,6 +673,7 @@ void XmlSkinStorageBackend::StringStoreStart(const WideString& name, const XmlAt
             return;
         mCurrentLocale = ParseLocaleId(lcidText);
         mInLocale = true;
+        StartElementText();
         StringTableEntry& entry = (*mCurrentStringTable)[mCurrentId];
         mCurrentTextSlot = &entry.texts[static_cast<std::uint32_t>(mCurrentLocale)];
     }
@@ -579,7 +696,7 @@ void XmlSkinStorageBackend::SkinsStart(const WideString& name, const XmlAttribut
             return;
         mCreateParamType = WideString();
         GetStringAttribute(attributes, u"Type", mCreateParamType);
-        mCreateParamText = WideString();
+        StartElementText();
         mInCreateParam = true;
     } else if (name == u"LookLists") {
         mCurrentDescriptor = nullptr;
@@ -619,6 +736,7 @@ void XmlSkinStorageBackend::SkinsEnd(const WideString& name)
         if (mCurrentDescriptor)
             mCurrentDescriptor->SetCreateParams(mCreateParamTable);
     } else if (name == u"CreateParam") {
+        StoreCreateParamText();
         mInCreateParam = false;
     } else if (name == u"Looks") {
         mInLooks = false;
@@ -857,6 +975,9 @@ void XmlSkinStorageBackend::SubControlEnd()
 
 void XmlSkinStorageBackend::LookListStart(const XmlAttributes& attributes)
 {
+    // The Look elements inside a list that is refused or already defined
+    // belong to no list, least of all to the one before.
+    mCurrentLookList = nullptr;
     WideString name;
     std::int32_t count = 0;
     if (!GetStringAttribute(attributes, u"Name", name) || !GetIntAttribute(attributes, u"NumLooks", count))
@@ -890,9 +1011,13 @@ void XmlSkinStorageBackend::LookStart(const XmlAttributes& attributes)
         SetLookUnderConstruction(true);
         return;
     }
-    std::int32_t index = 0;
+    WideString indexText;
     if (!mCurrentLookList || !GetStringAttribute(attributes, u"Name", name) ||
-        !GetWideIntAttribute(attributes, u"Index", index))
+        !GetStringAttribute(attributes, u"Index", indexText))
+        return;
+    // An index the format cannot hold is ignored, as one past the list is.
+    std::int32_t index = 0;
+    if (!ParseDecimalIntInRange(ToUtf8(indexText), index))
         return;
     if (index < 0 || static_cast<std::uint32_t>(index) >= mCurrentLookList->GetCount())
         return;

@@ -43,8 +43,11 @@ using XmlAttributes = std::map<WideString, WideString>;
 // "KWXML" resource. The control factory uses it when the JSON storage has no
 // description.
 //
-// Each document gets its own Expat parser, without external entities and
-// with Expat's default protection against entity amplification. A handler
+// Each document gets its own Expat parser, without external entities; a
+// document whose entities expand past kMaxEntityAmplification times its own
+// size (checked once kEntityCheckThreshold bytes have come out of entities)
+// fails. The text of one element is gathered in one buffer and stored at its
+// end tag, and may hold at most kMaxElementText UTF-16 units. A handler
 // never lets an exception reach Expat: it records the error and stops the
 // parser, and the load fails with E_FAIL. Why a load failed goes to the debug
 // log. Names defined by the skins store (colorizers, parts, looks, look
@@ -60,6 +63,13 @@ public:
     static constexpr std::size_t kMaxSubControlDepth = 256;
     // The most slots a look list may have.
     static constexpr std::int32_t kMaxLookListSlots = 1024;
+    // The most UTF-16 units the text of one element may hold: what a file
+    // of the loader's size bound could hold.
+    static constexpr std::size_t kMaxElementText = 16u * 1024u * 1024u;
+    // Entity expansion: the most output per byte of the document, and the
+    // output from which that is checked.
+    static constexpr float kMaxEntityAmplification = 100.0f;
+    static constexpr unsigned long long kEntityCheckThreshold = 1024u * 1024u;
 
     explicit XmlSkinStorageBackend(const WideString& appName);
     XmlSkinStorageBackend(const XmlSkinStorageBackend&) = delete;
@@ -90,13 +100,12 @@ public:
     // NUL-terminated text. E_FAIL for malformed XML or a handler's error.
     KWRESULT ParseXml(const std::uint8_t* bytes, std::size_t length);
 
+    // The string tables the string stores gave.
     const XmlStringTableMap& GetCurrentSkinList() const { return mStringTables; }
-    const XmlStringTableMap& GetStringTables() const { return mStringTables; }
     // One descriptor per top-level Skin element: its skin carries the skin's
     // name, its sub-controls are the skin's top-level controls and its font
     // is the skin's font.
     const RCPtrArray<LControlDescriptor>& GetLoadedDescriptor() const { return mTopLevelDescriptors; }
-    const RCPtrArray<LControlDescriptor>& GetSkinDescriptors() const { return mTopLevelDescriptors; }
 
     // The image and mask names the last skins store named, sorted.
     KWRESULT GetImageNames(StringArray& names);
@@ -129,8 +138,8 @@ public:
     void XMLEndElement(const WideString& name);
     void XMLCharacterData(const WideString& text);
 
-    // Why the last parse failed: Expat's text and line, or the handler's
-    // error with line 0.
+    // Why the last load failed: Expat's text and line, the handler's error
+    // with line 0, or the document's name and why it could not be read.
     const WideString& GetErrorText() const { return mErrorText; }
     std::int32_t GetErrorLine() const { return mErrorLine; }
     std::int32_t GetCurrentLocale() const { return mCurrentLocale; }
@@ -162,8 +171,19 @@ private:
     void FontXLatStart(const XmlAttributes& attributes);
     void ReadLayoutAttributes(LControlDescriptor& descriptor, const XmlAttributes& attributes);
     void ReadFontAttributes(LControlDescriptor& descriptor, const XmlAttributes& attributes);
+    // The whole document; on failure the error text says why.
+    KWRESULT ReadDocument(const WideString& name, std::vector<std::uint8_t>& bytes);
     void RebuildStringTables();
     void ResetSkinsState();
+    // E_FAIL, with the reason as the error text, when a skin read would make
+    // more controls than a description may.
+    KWRESULT RefuseSkinsPastControlLimit();
+    // Starts, extends and ends the text of the element being read.
+    void StartElementText();
+    void AppendElementText(const WideString& text);
+    void StoreLocaleText();
+    void StoreGatheredTexts();
+    void StoreCreateParamText();
 
     RCPtrArray<LControlDescriptor> mDescriptorStack;
     WideString mLocation;
@@ -182,8 +202,13 @@ private:
     WideString mCurrentId;
     WideString* mCurrentTextSlot = nullptr;
     WideString mCreateParamType;
-    WideString mCreateParamText;
     bool mInLocale = false;
+    // The text of the open Locale or CreateParam element, and whether any
+    // came.
+    std::u16string mElementText;
+    bool mElementHasText = false;
+    // The texts of the string store being read, by the slot they go to.
+    std::map<WideString*, std::u16string> mGatheredTexts;
 
     RCPtr<LControlDescriptor> mCurrentDescriptor;
     PendingLook mLook;

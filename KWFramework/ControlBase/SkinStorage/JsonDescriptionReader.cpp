@@ -1,6 +1,7 @@
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionReader.h"
 
 #include "KWFramework/ControlBase/AppSkinName.h"
+#include "KWFramework/ControlBase/ExpandedControlCount.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LColorizer.h"
@@ -21,6 +22,7 @@
 #include "KWFramework/ControlBase/SkinNames.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonValueReaders.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
+#include "KWFramework/System/DebugLog.h"
 #include "KWFramework/Utilities/Storage/FileOrResource.h"
 
 #include <algorithm>
@@ -107,13 +109,30 @@ Json ParseBytes(const std::vector<std::uint8_t>& bytes)
     return ParseJsonDocument(bytes.data(), bytes.size());
 }
 
-// Whole file bytes of a control-skin file; raises "failed to read file".
+// Whole file bytes of a control-skin file; raises "failed to read file" and
+// the reason.
 std::vector<std::uint8_t> ReadFileBytes(const WideString& path)
 {
     std::vector<std::uint8_t> bytes;
-    if (path.GetView().starts_with(u"::") || Failed(LoadFileOrResource(path, WideString(u"KWJSON"), bytes)))
-        throw std::runtime_error("failed to read file");
+    if (path.GetView().starts_with(u"::"))
+        throw std::runtime_error("failed to read file: not a file");
+    std::string why;
+    if (Failed(LoadFileOrResource(path, WideString(u"KWJSON"), bytes, &why)))
+        throw std::runtime_error("failed to read file: " + why);
     return bytes;
+}
+
+// Reads the file a resolver found; on failure error says why (the file
+// name, and "no such file" when the resolver found none).
+bool ReadResolvedFile(const WideString& path, const WideString& fileName, std::vector<std::uint8_t>& bytes,
+                      JsonLoadError* error)
+{
+    std::string why = "no such file";
+    if (!path.IsEmpty() && Succeeded(LoadFileOrResource(path, WideString(u"KWJSON"), bytes, &why)))
+        return true;
+    if (error != nullptr)
+        *error = JsonLoadError{ToUtf8(path.IsEmpty() ? fileName : path), "", why};
+    return false;
 }
 
 RCPtr<LColorizer> ReadColorizerElement(const Json& element, WideString& name)
@@ -127,8 +146,8 @@ ImageSource ResolveImage(ReaderContext& context, const Json& element, const char
                          const char* yKey, std::int32_t width, std::int32_t height, const char* emptyMessage,
                          const char* missingMessage)
 {
-    Scope scope(context.state.trace, fileKey);
     const WideString fileName = ReadJsonText(element, fileKey);
+    Scope scope(context.state.trace, fileKey);
     if (fileName.IsEmpty())
         ThrowDescriptionError(emptyMessage);
     ImageSource image;
@@ -147,7 +166,12 @@ RCPtr<LVisualPartDescriptor> ReadPartElement(ReaderContext& context, const Json&
     name = ReadJsonText(element, "name");
     const std::int32_t width = ReadJsonInteger(element, "width");
     const std::int32_t height = ReadJsonInteger(element, "height");
-    const std::int32_t resize = ParseResizeType(ReadJsonText(element, "resize"));
+    const WideString resizeText = ReadJsonText(element, "resize");
+    std::int32_t resize = 0;
+    {
+        Scope scope(context.state.trace, "resize");
+        resize = ParseResizeType(resizeText);
+    }
     ImageSource image;
     if (JsonHasKey(element, "imageFile"))
         image = ResolveImage(context, element, "imageFile", "imageLocX", "imageLocY", width, height,
@@ -375,8 +399,10 @@ RCPtr<LCreateParamTable> ReadCreateParams(ReaderContext& context, const Json& va
             type = 2;
         else if (typeText == u"string")
             type = 3;
-        else
+        else {
+            Scope typeScope(context.state.trace, "type");
             ThrowDescriptionError("unexpected create param type value");
+        }
         table->SetEntry(id, ReadJsonText(entry, "value"), type);
     }
     return table;
@@ -447,10 +473,12 @@ RCPtr<LControlDescriptor> ReadControlEntry(ReaderContext& context, const Json& e
     bool external = false;
     WideString storage;
     if (ReadOptionalJsonText(entry, "storage", storage)) {
-        if (storage == u"external")
+        if (storage == u"external") {
             external = true;
-        else if (!(storage == u"internal"))
+        } else if (!(storage == u"internal")) {
+            Scope storageScope(context.state.trace, "storage");
             ThrowDescriptionError("unexpected component storage type: ", storage);
+        }
     }
 
     RCPtr<LSkinDescriptor> skin;
@@ -723,14 +751,28 @@ RCPtr<LAppSkin> ReadSkinElement(ReaderContext& context, const Json& element)
         RCPtr<LAppSkin> skin;
         WideString fileName = name;
         fileName.Append(WideString(SkinPathNames::kAppSkinDotExtension));
-        if (Failed(LoadSkinJsonFile(context.GetLocation(), fileName, skin)))
+        JsonLoadError error;
+        if (Failed(LoadSkinJsonFile(context.GetLocation(), fileName, skin, &error))) {
+            // The description loads without the skin; the log says why.
+            DebugLog::GetInstance().GetNarrowStream() << "The skin \"" << ToUtf8(name)
+                                                      << "\" is left out: " << error.ToString() << std::endl;
             return RCPtr<LAppSkin>();
+        }
         return skin;
     }
     SkinContents contents;
     ReadSkinContents(context, element, name, contents);
     context.suffixList = contents.suffixes;
     return MakeSkin(name, contents);
+}
+
+// Shared sub-control lists let a short description stand for a tree too
+// large to create.
+void RefuseSkinPastControlLimit(const LAppSkin& skin)
+{
+    const std::string why = DescribeControlsPastLimit(skin.GetControlDescriptors(), skin.GetName().name);
+    if (!why.empty())
+        ThrowDescriptionError(why);
 }
 
 RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
@@ -761,8 +803,10 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
         for (std::size_t i = 0; i < list.size(); ++i) {
             Scope elementScope(context.state.trace, i);
             RCPtr<LAppSkin> skin = ReadSkinElement(context, list[i]);
-            if (skin)
+            if (skin) {
+                RefuseSkinPastControlLimit(*skin);
                 skins.Add(skin);
+            }
         }
     }
     bool hasFrameworkSkin = false;
@@ -772,8 +816,10 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
         WideString fileName(SkinPathNames::kFrameworkSkinningName);
         fileName.Append(WideString(SkinPathNames::kAppSkinDotExtension));
         RCPtr<LAppSkin> skin;
-        if (Succeeded(LoadSkinJsonFile(context.GetLocation(), fileName, skin)) && skin)
+        if (Succeeded(LoadSkinJsonFile(context.GetLocation(), fileName, skin)) && skin) {
+            RefuseSkinPastControlLimit(*skin);
             skins.Add(skin);
+        }
     }
 
     RCPtr<LApplicationDescriptor> descriptor = MakeApplicationDescriptor(name, skins);
@@ -805,6 +851,13 @@ void FillError(JsonLoadState& state, const std::exception_ptr& failure, JsonLoad
     const JsonReadTrace::Place place = state.trace.GetPlace();
     filled.file = place.file;
     filled.position = place.pointer;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const JsonDescriptionError& value) {
+        // The place is the object being read; the key comes with the error.
+        filled.position += value.GetValuePointer();
+    } catch (...) {
+    }
     filled.message = DescribeException(failure, filled);
     *error = std::move(filled);
 }
@@ -843,11 +896,8 @@ KWRESULT LoadApplicationJson(const WideString& location, const WideString& fileN
 {
     const WideString path = ResolveApplicationFilePath(location, fileName);
     std::vector<std::uint8_t> bytes;
-    if (path.IsEmpty() || Failed(LoadFileOrResource(path, WideString(u"KWJSON"), bytes))) {
-        if (error != nullptr)
-            *error = JsonLoadError{ToUtf8(path.IsEmpty() ? fileName : path), "", "the description could not be read"};
+    if (!ReadResolvedFile(path, fileName, bytes, error))
         return E_FAIL;
-    }
     return ReadApplicationBytes(location, path, bytes.data(), bytes.size(), descriptor, controlSkins, error);
 }
 
@@ -856,11 +906,8 @@ KWRESULT LoadSkinJsonFile(const WideString& location, const WideString& fileName
 {
     const WideString path = ResolveSkinFilePath(location, fileName);
     std::vector<std::uint8_t> bytes;
-    if (path.IsEmpty() || Failed(LoadFileOrResource(path, WideString(u"KWJSON"), bytes))) {
-        if (error != nullptr)
-            *error = JsonLoadError{ToUtf8(path.IsEmpty() ? fileName : path), "", "the skin file could not be read"};
+    if (!ReadResolvedFile(path, fileName, bytes, error))
         return E_FAIL;
-    }
     JsonLoadState state;
     try {
         JsonReadTrace::FileScope file(state.trace, ToUtf8(path));

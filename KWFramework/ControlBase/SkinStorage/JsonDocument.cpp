@@ -1,6 +1,10 @@
 #include "KWFramework/ControlBase/SkinStorage/JsonDocument.h"
 
 #include <exception>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace KW {
 namespace {
@@ -57,7 +61,124 @@ bool FindTooDeepBracket(const std::uint8_t* data, std::size_t size, std::size_t&
     return false;
 }
 
+// Builds the document from the parser's events, and notes where the parser
+// found an error: the library reports that place only to its event
+// interface, and only syntax errors carry it in their exception.
+//
+// The library's own builder adds each key to its object as it comes; an
+// object keeps its members in a vector whose elements cannot be moved without
+// the risk of a throw, so every growth of the vector copied the values read
+// so far, whole (a large array under a later key was copied again for each
+// key), and a repeated key was sought among all the keys before it. Here an
+// object's members are gathered first and the object is made once, at its
+// end, with repeated keys found through a hash table: each value is moved
+// into its place once. As in the library, a key repeated within an object
+// keeps its first place and its last value.
+class PlacingDocumentBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    explicit PlacingDocumentBuilder(Json& document) : mDocument(document) {}
+
+    bool null() { return Add(Json(nullptr)); }
+    bool boolean(bool value) { return Add(Json(value)); }
+    bool number_integer(number_integer_t value) { return Add(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) { return Add(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) { return Add(Json(value)); }
+    bool string(string_t& value) { return Add(Json(std::move(value))); }
+    bool binary(binary_t& value) { return Add(Json::binary(std::move(value))); }
+
+    bool start_object(std::size_t)
+    {
+        mOpen.push_back(Level{true, {}, {}, {}});
+        return true;
+    }
+    bool key(string_t& value)
+    {
+        mOpen.back().key = std::move(value);
+        return true;
+    }
+    bool end_object()
+    {
+        Level level = std::move(mOpen.back());
+        mOpen.pop_back();
+        Json object(Json::value_t::object);
+        Json::object_t& members = object.get_ref<Json::object_t&>();
+        members.reserve(level.members.size());
+        std::unordered_map<std::string_view, std::size_t> places;
+        places.reserve(level.members.size());
+        for (auto& [name, value] : level.members) {
+            const auto found = places.find(name);
+            if (found != places.end()) {
+                (members.begin() + static_cast<std::ptrdiff_t>(found->second))->second = std::move(value);
+                continue;
+            }
+            members.emplace_back(std::move(name), std::move(value));
+            // The key now lives in the object, whose storage no longer moves.
+            places.emplace(std::string_view(members.back().first), members.size() - 1);
+        }
+        return Add(std::move(object));
+    }
+    bool start_array(std::size_t)
+    {
+        mOpen.push_back(Level{false, {}, {}, {}});
+        return true;
+    }
+    bool end_array()
+    {
+        Level level = std::move(mOpen.back());
+        mOpen.pop_back();
+        Json array(Json::value_t::array);
+        array.get_ref<Json::array_t&>() = std::move(level.elements);
+        return Add(std::move(array));
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string&, const Exception& error)
+    {
+        mErrorOffset = position;
+        throw error;
+    }
+
+    // The bytes read up to and including the one at fault.
+    std::optional<std::size_t> GetErrorOffset() const { return mErrorOffset; }
+
+private:
+    struct Level {
+        bool isObject;
+        std::string key;
+        std::vector<std::pair<std::string, Json>> members;
+        std::vector<Json> elements;
+    };
+
+    bool Add(Json&& value)
+    {
+        if (mOpen.empty()) {
+            mDocument = std::move(value);
+        } else if (mOpen.back().isObject) {
+            Level& level = mOpen.back();
+            level.members.emplace_back(std::move(level.key), std::move(value));
+        } else {
+            mOpen.back().elements.push_back(std::move(value));
+        }
+        return true;
+    }
+
+    Json& mDocument;
+    std::vector<Level> mOpen;
+    std::optional<std::size_t> mErrorOffset;
+};
+
 } // namespace
+
+void JsonDescriptionError::PrependKey(const std::string& key)
+{
+    mValuePointer = "/" + EscapeJsonPointerSegment(key) + mValuePointer;
+}
 
 Json ParseJsonDocument(const std::uint8_t* data, std::size_t size)
 {
@@ -70,14 +191,18 @@ Json ParseJsonDocument(const std::uint8_t* data, std::size_t size)
         throw JsonSyntaxError("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels",
                               position.line, position.column);
     }
+    Json document;
+    PlacingDocumentBuilder builder(document);
     try {
-        return Json::parse(data, data + size, nullptr, true, false);
-    } catch (const Json::parse_error& error) {
-        // The library counts the bytes read up to and including the one at fault.
-        const std::size_t offset = error.byte > 0 ? error.byte - 1 : 0;
-        const TextPosition position = PositionOf(data, size, offset);
+        Json::sax_parse(data, data + size, &builder, Json::input_format_t::json, true, false);
+    } catch (const Json::exception& error) {
+        std::size_t read = builder.GetErrorOffset().value_or(0);
+        if (const auto* syntax = dynamic_cast<const Json::parse_error*>(&error))
+            read = syntax->byte;
+        const TextPosition position = PositionOf(data, size, read > 0 ? read - 1 : 0);
         throw JsonSyntaxError(error.what(), position.line, position.column);
     }
+    return document;
 }
 
 std::string JsonLoadError::ToString() const

@@ -27,8 +27,14 @@ public:
     JsonDescriptionError(int id, const std::string& message) : std::runtime_error(message), mId(id) {}
     int GetId() const { return mId; }
 
+    // The keys from the object being read down to the value at fault, as a
+    // JSON pointer ("/lOrder"); empty when the object itself is at fault.
+    const std::string& GetValuePointer() const { return mValuePointer; }
+    void PrependKey(const std::string& key);
+
 private:
     int mId;
+    std::string mValuePointer;
 };
 
 // A document that is no JSON text (or too deeply nested), with the 1-based
@@ -47,7 +53,8 @@ private:
     std::size_t mColumn;
 };
 
-// Parses UTF-8 JSON text (no comments); raises JsonSyntaxError.
+// Parses UTF-8 JSON text (no comments); raises JsonSyntaxError, placed, for
+// every error the library finds in the text (a number out of range too).
 Json ParseJsonDocument(const std::uint8_t* data, std::size_t size);
 
 // Why a load failed: the file, the place in it (a JSON pointer such as

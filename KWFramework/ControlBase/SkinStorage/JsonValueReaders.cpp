@@ -54,6 +54,20 @@ float ByteToChannel(std::uint32_t byte)
     return static_cast<float>(byte & 0xFF) * kByteScale;
 }
 
+// The value of the key, converted; an error of the value names the key. A
+// missing key is an error of the object.
+template <class Convert>
+auto ConvertKey(const Json& object, const char* key, Convert convert)
+{
+    const Json& value = object.at(key);
+    try {
+        return convert(value);
+    } catch (JsonDescriptionError& error) {
+        error.PrependKey(key);
+        throw;
+    }
+}
+
 ImageRecord ReadImageRecord(const Json& object, const char* fileKey, const char* xKey, const char* yKey,
                             std::int32_t width, std::int32_t height, const char* emptyMessage)
 {
@@ -145,46 +159,57 @@ WideString JsonToText(const Json& value)
 
 std::int32_t ReadJsonInteger(const Json& object, const char* key)
 {
-    return JsonToInteger(object.at(key));
+    return ConvertKey(object, key, JsonToInteger);
 }
 
 std::uint32_t ReadJsonUnsigned(const Json& object, const char* key)
 {
-    return JsonToUnsigned(object.at(key));
+    return ConvertKey(object, key, JsonToUnsigned);
 }
 
 float ReadJsonReal(const Json& object, const char* key)
 {
-    return JsonToReal(object.at(key));
+    return ConvertKey(object, key, JsonToReal);
 }
 
 bool ReadJsonBool(const Json& object, const char* key)
 {
-    const Json& value = object.at(key);
-    if (!value.is_boolean())
-        ThrowWrongKind("boolean", value);
-    return value.get<bool>();
+    return ConvertKey(object, key, [](const Json& value) {
+        if (!value.is_boolean())
+            ThrowWrongKind("boolean", value);
+        return value.get<bool>();
+    });
 }
 
 WideString ReadJsonText(const Json& object, const char* key)
 {
-    return JsonToText(object.at(key));
+    return ConvertKey(object, key, JsonToText);
 }
+
+namespace {
+
+template <class Element, class Convert>
+std::pair<Element, Element> ReadPair(const Json& object, const char* key, Convert convert)
+{
+    return ConvertKey(object, key, [convert](const Json& value) {
+        if (!value.is_array())
+            ThrowWrongKind("array", value);
+        if (value.size() < 2)
+            throw JsonDescriptionError(401, "a pair needs two elements");
+        return std::pair<Element, Element>(convert(value[0]), convert(value[1]));
+    });
+}
+
+} // namespace
 
 std::pair<std::int32_t, std::int32_t> ReadJsonIntegerPair(const Json& object, const char* key)
 {
-    const Json& value = object.at(key);
-    if (!value.is_array())
-        ThrowWrongKind("array", value);
-    return {JsonToInteger(value.at(0)), JsonToInteger(value.at(1))};
+    return ReadPair<std::int32_t>(object, key, JsonToInteger);
 }
 
 std::pair<float, float> ReadJsonRealPair(const Json& object, const char* key)
 {
-    const Json& value = object.at(key);
-    if (!value.is_array())
-        ThrowWrongKind("array", value);
-    return {JsonToReal(value.at(0)), JsonToReal(value.at(1))};
+    return ReadPair<float>(object, key, JsonToReal);
 }
 
 bool JsonHasKey(const Json& value, const char* key)
@@ -226,17 +251,18 @@ bool ReadOptionalJsonBool(const Json& object, const char* key, bool& value)
 
 bool ReadOptionalJsonTextOverflow(const Json& object, const char* key, std::int32_t& value)
 {
-    WideString text;
-    if (!ReadOptionalJsonText(object, key, text))
+    if (!JsonHasKey(object, key))
         return false;
-    if (text == u"clip")
-        value = 0;
-    else if (text == u"expand")
-        value = 1;
-    else if (text == u"wrap")
-        value = 2;
-    else
+    value = ConvertKey(object, key, [](const Json& element) {
+        const WideString text = JsonToText(element);
+        if (text == u"clip")
+            return 0;
+        if (text == u"expand")
+            return 1;
+        if (text == u"wrap")
+            return 2;
         ThrowDescriptionError("unexpected text overflow type value");
+    });
     return true;
 }
 
@@ -295,11 +321,11 @@ ColorizerRecord ReadColorizerRecord(const Json& object, ColorizerName name)
     ColorizerRecord record;
     if (name == ColorizerName::Read)
         record.name = ReadJsonText(object, "name");
-    record.type = ParseColorizerType(ReadJsonText(object, "type"));
-    record.color = ParseColorText(object.at("color"));
+    record.type = ConvertKey(object, "type", [](const Json& value) { return ParseColorizerType(JsonToText(value)); });
+    record.color = ConvertKey(object, "color", ParseColorText);
     if (record.type == kColorizerLinearGradient || record.type == kColorizerRadialGradient) {
         if (JsonHasKey(object, "gradientEndColor"))
-            record.endColor = ParseColorText(object.at("gradientEndColor"));
+            record.endColor = ConvertKey(object, "gradientEndColor", ParseColorText);
         ReadOptionalJsonReal(object, "gradientStartX", record.startX);
         ReadOptionalJsonReal(object, "gradientStartY", record.startY);
         ReadOptionalJsonReal(object, "gradientEndX", record.endX);
@@ -377,7 +403,7 @@ PartRecord ReadPartRecord(const Json& object)
     PartRecord record;
     record.width = ReadJsonInteger(object, "width");
     record.height = ReadJsonInteger(object, "height");
-    record.resizeType = ParseResizeType(ReadJsonText(object, "resize"));
+    record.resizeType = ConvertKey(object, "resize", [](const Json& value) { return ParseResizeType(JsonToText(value)); });
     if (JsonHasKey(object, "imageFile")) {
         record.hasImage = true;
         record.image = ReadImageRecord(object, "imageFile", "imageLocX", "imageLocY", record.width, record.height,

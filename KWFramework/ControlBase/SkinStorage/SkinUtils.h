@@ -113,7 +113,9 @@ public:
     // entries; null when no skin is registered so.
     static RCPtr<LSkinDescriptor> SetControlDescriptorSkin(const WideString& className, const WideString& skinName);
     // Appends every descriptor of the tree whose class is the class name,
-    // depth first; below a match nothing is examined.
+    // depth first; below a match nothing is examined. A sub-control list
+    // that several skins share is walked once; a list that contains itself,
+    // or lies deeper than the walk's bound, is not entered again.
     static void CollectControlDescriptorsOfClass(const RCPtr<LControlDescriptor>& descriptor,
                                                  const WideString& className,
                                                  RCPtrArray<LControlDescriptor>& list);

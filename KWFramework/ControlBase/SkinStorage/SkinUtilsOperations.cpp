@@ -1,3 +1,4 @@
+#include "KWFramework/ControlBase/DescriptorPath.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
 #include "KWFramework/ControlBase/LSkinIdentifier.h"
@@ -35,8 +36,10 @@ RCPtr<LSkinDescriptor> SkinUtils::SetControlDescriptorSkin(const WideString& cla
     return registered->Clone(WideString(), false);
 }
 
-void SkinUtils::CollectControlDescriptorsOfClass(const RCPtr<LControlDescriptor>& descriptor,
-                                                 const WideString& className, RCPtrArray<LControlDescriptor>& list)
+namespace {
+
+void CollectOfClass(const RCPtr<LControlDescriptor>& descriptor, const WideString& className,
+                    RCPtrArray<LControlDescriptor>& list, DescriptorPath& path)
 {
     if (!descriptor)
         return;
@@ -45,11 +48,23 @@ void SkinUtils::CollectControlDescriptorsOfClass(const RCPtr<LControlDescriptor>
         return;
     }
     const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkin();
-    if (!skin || !skin->GetSubControls())
+    // A list shared by several skins is the same descriptors each time: it
+    // is walked once.
+    if (!skin || !skin->GetSubControls() || !path.Enter(skin->GetSubControls().Get()))
         return;
     const SubControlList& children = *skin->GetSubControls();
     for (std::uint32_t i = 0; i < children.GetCount(); ++i)
-        CollectControlDescriptorsOfClass(children.GetAt(i), className, list);
+        CollectOfClass(children.GetAt(i), className, list, path);
+    path.Leave();
+}
+
+} // namespace
+
+void SkinUtils::CollectControlDescriptorsOfClass(const RCPtr<LControlDescriptor>& descriptor,
+                                                 const WideString& className, RCPtrArray<LControlDescriptor>& list)
+{
+    DescriptorPath path;
+    CollectOfClass(descriptor, className, list, path);
 }
 
 std::string SkinUtils::ReplaceDotsAndDashes(const std::string& text)

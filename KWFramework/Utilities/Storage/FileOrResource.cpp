@@ -57,29 +57,58 @@ std::function<void()>& FileReadHook()
 
 enum class ReadStage { BeforeAllocation, AfterAllocation };
 
+KWRESULT Refuse(std::string* why, const char* reason)
+{
+    if (why != nullptr)
+        *why = reason;
+    return E_FAIL;
+}
+
+const char* OpenFailure(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return "no such file";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case ELOOP:
+        return "too many symbolic links";
+    case ENAMETOOLONG:
+        return "the name is too long";
+    default:
+        return "it could not be opened";
+    }
+}
+
 // Reads a regular file whole. The size is checked before the buffer is made;
 // the file must still end where its size said.
-KWRESULT ReadRegularFile(const WideString& path, std::vector<std::uint8_t>& bytes, ReadStage& stage)
+KWRESULT ReadRegularFile(const WideString& path, std::vector<std::uint8_t>& bytes, ReadStage& stage,
+                         std::string* why)
 {
     stage = ReadStage::BeforeAllocation;
     NarrowString narrow;
     if (path.IsEmpty() || Failed(ConvertWideToUtf8(narrow, path.GetText(), static_cast<std::int32_t>(path.GetLength()))))
-        return E_FAIL;
+        return Refuse(why, "no such file");
     const std::string posix = Platform::Path::ToPosix(std::string_view(narrow.GetText(), narrow.GetLength()));
     // Non-blocking, so that opening a FIFO never waits for a writer.
     Descriptor file(::open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0)
-        return E_FAIL;
+        return Refuse(why, OpenFailure(errno));
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        static_cast<std::uint64_t>(info.st_size) > kMaxFileOrResourceSize)
-        return E_FAIL;
+    if (::fstat(file.Get(), &info) != 0)
+        return Refuse(why, "it could not be examined");
+    if (!S_ISREG(info.st_mode))
+        return Refuse(why, "not a regular file");
+    if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > kMaxFileOrResourceSize)
+        return Refuse(why, "larger than 16 MiB");
     const std::size_t size = static_cast<std::size_t>(info.st_size);
     std::vector<std::uint8_t> data;
     try {
         data.resize(size);
     } catch (const std::bad_alloc&) {
-        return E_FAIL;
+        return Refuse(why, "out of memory");
     }
     stage = ReadStage::AfterAllocation;
     if (FileReadHook())
@@ -89,8 +118,10 @@ KWRESULT ReadRegularFile(const WideString& path, std::vector<std::uint8_t>& byte
         const ssize_t got = ::read(file.Get(), data.data() + done, size - done);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
-            return E_FAIL; // an error, or the file shrank
+        if (got < 0)
+            return Refuse(why, "it could not be read");
+        if (got == 0)
+            return Refuse(why, "changed while it was read");
         done += static_cast<std::size_t>(got);
     }
     std::uint8_t extra = 0;
@@ -98,8 +129,10 @@ KWRESULT ReadRegularFile(const WideString& path, std::vector<std::uint8_t>& byte
         const ssize_t got = ::read(file.Get(), &extra, 1);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0)
+            return Refuse(why, "it could not be read");
         if (got != 0)
-            return E_FAIL; // the file grew, or the read failed
+            return Refuse(why, "changed while it was read");
         break;
     }
     bytes = std::move(data);
@@ -141,21 +174,24 @@ WideString GetResourceNameFromPath(const WideString& path)
     return WideString(std::u16string_view(name));
 }
 
-KWRESULT LoadFileOrResource(const WideString& path, const WideString& type, std::vector<std::uint8_t>& bytes)
+KWRESULT LoadFileOrResource(const WideString& path, const WideString& type, std::vector<std::uint8_t>& bytes,
+                            std::string* why)
 {
     if (!IsResourcePath(path)) {
         ReadStage stage;
-        return ReadRegularFile(path, bytes, stage);
+        return ReadRegularFile(path, bytes, stage, why);
     }
     const std::uint8_t* data = nullptr;
     std::uint32_t size = 0;
     const KWRESULT result = LoadModuleResource(GetResourceNameFromPath(path), type, data, size);
-    if (Failed(result))
+    if (Failed(result)) {
+        Refuse(why, "no such resource");
         return result;
+    }
     try {
         bytes.assign(data, data + size);
     } catch (const std::bad_alloc&) {
-        return E_FAIL;
+        return Refuse(why, "out of memory");
     }
     return result;
 }
@@ -165,7 +201,7 @@ KWRESULT LoadBitmapFileOrResource(const WideString& path, const WideString& type
     std::vector<std::uint8_t> bytes;
     if (!IsResourcePath(path)) {
         ReadStage stage;
-        const KWRESULT result = ReadRegularFile(path, bytes, stage);
+        const KWRESULT result = ReadRegularFile(path, bytes, stage, nullptr);
         if (Failed(result)) {
             if (stage == ReadStage::AfterAllocation)
                 block.Release();

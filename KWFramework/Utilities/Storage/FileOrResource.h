@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace KW {
@@ -32,8 +33,12 @@ KWRESULT LoadModuleResource(const WideString& name, const WideString& type, cons
 // The resource name of a "::" path; the empty text for any other path.
 WideString GetResourceNameFromPath(const WideString& path);
 
-// The whole file or resource into bytes.
-KWRESULT LoadFileOrResource(const WideString& path, const WideString& type, std::vector<std::uint8_t>& bytes);
+// The whole file or resource into bytes. On failure, when why is given, it
+// says why in a few words: "no such file", "not a regular file", "larger
+// than 16 MiB", "permission denied", "changed while it was read", "no such
+// resource", ...
+KWRESULT LoadFileOrResource(const WideString& path, const WideString& type, std::vector<std::uint8_t>& bytes,
+                            std::string* why = nullptr);
 
 // The same into the block, which keeps its previous bytes when the failure
 // comes before any allocation and is left empty after a failed read.

@@ -108,6 +108,55 @@ TEST(MenuDescriptorTest, SubMenusNestAtMostThirtyTwoDeep)
     EXPECT_EQ(depth, kMaxMenuDepth);
 }
 
+std::size_t CountItems(const LMenuDescriptor& menu)
+{
+    std::size_t count = menu.GetItemCount();
+    for (std::uint32_t i = 0; i < menu.GetItemCount(); ++i)
+        count += CountItems(*menu.GetItem(i));
+    return count;
+}
+
+// Groups that each hold the next twice describe 2^23 - 1 items in 45 entries:
+// the menu keeps the first 10,000 (depth first) and says so once.
+TEST(MenuDescriptorTest, AMenuBuildsAtMostTenThousandItems)
+{
+    Entries entries;
+    entries.Add({WideString(u"00.G0."), WideString(u"G0")});
+    auto name = [](int n) {
+        const std::string digits = std::to_string(n);
+        return u"G" + std::u16string(digits.begin(), digits.end());
+    };
+    for (int i = 0; i < 22; ++i) {
+        const std::u16string group = name(i);
+        const std::u16string next = name(i + 1);
+        entries.Add({WideString((group + u".00." + next + u".").c_str()), WideString(next.c_str())});
+        entries.Add({WideString((group + u".01." + next + u".").c_str()), WideString(next.c_str())});
+    }
+    entries.Add({WideString(u"G22.00.NID_LEAF"), WideString(u"leaf")});
+    entries.Add({WideString(u"01.NID_LAST"), WideString(u"last")});
+    testing::internal::CaptureStderr();
+    RCPtr<LMenuDescriptor> menu = ParseMenuItemList(entries);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(kMaxMenuItems, CountItems(*menu));
+    // What came first is built whole: the first path down to the leaf.
+    RCPtr<LMenuDescriptor> level = menu;
+    int depth = 0;
+    while (level->GetItemCount() != 0 && level->GetItem(0)->GetItemCount() != 0) {
+        level = level->GetItem(0);
+        ++depth;
+    }
+    EXPECT_EQ(23, depth);
+    ASSERT_EQ(1u, level->GetItemCount());
+    EXPECT_EQ("leaf", Utf8(level->GetItem(0)->text));
+    // The top menu's last item came after the cap.
+    ASSERT_EQ(1u, menu->GetItemCount());
+    std::size_t lines = 0;
+    for (std::size_t at = logged.find("more than 10000 items"); at != std::string::npos;
+         at = logged.find("more than 10000 items", at + 1))
+        ++lines;
+    EXPECT_EQ(1u, lines) << logged;
+}
+
 TEST(MenuDescriptorTest, StatusTextFollowsTheFirstBar)
 {
     RCPtr<LMenuDescriptor> menu =

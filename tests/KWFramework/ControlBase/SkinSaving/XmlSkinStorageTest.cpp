@@ -69,7 +69,8 @@ second line</Locale></String></StringTable>
     EXPECT_EQ("one more", Text(Key("A", "B"), "S1", 1033));
     EXPECT_EQ("A&B\nsecond line", Text(Key("A", "B"), "S2", 9));
     EXPECT_EQ("zero", Text(Key("", "App"), "S3", 0));
-    EXPECT_EQ(9, mBackend.GetCurrentLocale() == 0 ? 9 : 0);
+    // The last Locale with a language was "0x".
+    EXPECT_EQ(0, mBackend.GetCurrentLocale());
 
     // A second store adds to the tables of the first.
     ASSERT_EQ(S_OK, LoadStrings("b.xml", R"(<Root><Locale LCID="7">outside any table</Locale>
@@ -88,11 +89,12 @@ TEST_F(XmlBackend, AMalformedStoreFailsWithExpatsLine)
     EXPECT_FALSE(mBackend.GetErrorText().IsEmpty());
     EXPECT_NE(std::string::npos, logged.find("line 7")) << logged;
     EXPECT_EQ(E_FAIL, mBackend.LoadStringStore(Wide(mFolder.Path("missing.xml"))));
-    // External entities are never read.
-    LoadStrings("entity.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
-                              "<r><StringTable ID=\"E|E\"><String ID=\"e\"><Locale LCID=\"9\">&e;"
-                              "</Locale></String></StringTable></r>");
-    EXPECT_EQ(std::string::npos, Text(Key("E", "E"), "e", 9).find("root:"));
+    // External entities are never read: the reference is left out and the
+    // text around it kept.
+    EXPECT_EQ(S_OK, LoadStrings("entity.xml", "<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                                              "<r><StringTable ID=\"E|E\"><String ID=\"e\"><Locale LCID=\"9\">a&e;b"
+                                              "</Locale></String></StringTable></r>"));
+    EXPECT_EQ("ab", Text(Key("E", "E"), "e", 9));
 }
 
 struct IntCase {

@@ -59,17 +59,17 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"LookListArrayExpected", [](Json& d) { d["controls"][0]["lookList"] = "L"; }, "array expected",
                    "/controls/0/lookList"},
         BrokenCase{"ColorWithoutHash", [](Json& d) { Colorizer(d)["color"] = "FF0000FF"; },
-                   "color must start with '#'", "/colorizers/0"},
+                   "color must start with '#'", "/colorizers/0/color"},
         BrokenCase{"EmptyColor", [](Json& d) { Colorizer(d)["color"] = ""; }, "color must start with '#'",
-                   "/colorizers/0"},
+                   "/colorizers/0/color"},
         BrokenCase{"ColorLength", [](Json& d) { Colorizer(d)["color"] = "#FF00"; }, "unexpected color length",
-                   "/colorizers/0"},
+                   "/colorizers/0/color"},
         BrokenCase{"LoneHash", [](Json& d) { Colorizer(d)["color"] = "#"; }, "unexpected color length",
-                   "/colorizers/0"},
+                   "/colorizers/0/color"},
         BrokenCase{"ColorType", [](Json& d) { Colorizer(d)["type"] = "conic"; }, "unexpected color type: conic",
-                   "/colorizers/0"},
+                   "/colorizers/0/type"},
         BrokenCase{"ResizeType", [](Json& d) { Part(d)["resize"] = "fit"; }, "unexpected resize type: fit",
-                   "/parts/0"},
+                   "/parts/0/resize"},
         BrokenCase{"EmptyImageFile", [](Json& d) { Part(d)["imageFile"] = ""; }, "'imageFile' is defined but empty",
                    "/parts/0/imageFile"},
         BrokenCase{"MissingImage",
@@ -105,34 +105,41 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"LookNotFound", [](Json& d) { d["controls"][0]["lookList"][0] = "Q"; }, "look not found",
                    "/controls/0/lookList/0"},
         BrokenCase{"StorageType", [](Json& d) { MainEntry(d)["storage"] = "remote"; },
-                   "unexpected component storage type: remote", "/skins/0/subControls/0"},
+                   "unexpected component storage type: remote", "/skins/0/subControls/0/storage"},
         BrokenCase{"ControlSkinNowhere", [](Json& d) { MainEntry(d)["skin"] = "Nowhere"; },
                    "failed to load control skin", "/skins/0/subControls/0"},
         BrokenCase{"TextOverflow", [](Json& d) { MainEntry(d)["font"] = Json{{"xOverflow", "scroll"}}; },
-                   "unexpected text overflow type value", "/skins/0/subControls/0/font"},
+                   "unexpected text overflow type value", "/skins/0/subControls/0/font/xOverflow"},
         BrokenCase{"CreateParamType",
                    [](Json& d) { MainEntry(d)["createParams"] = Json::parse(R"([{"id":"A","type":"int","value":"1"}])"); },
-                   "unexpected create param type value", "/skins/0/subControls/0/createParams/0"},
+                   "unexpected create param type value", "/skins/0/subControls/0/createParams/0/type"},
         BrokenCase{"MissingKey", [](Json& d) { Colorizer(d).erase("name"); }, "key 'name' not found",
                    "/colorizers/0"},
+        // A missing key is the object's fault; a bad value names its key.
+        BrokenCase{"MissingLayoutKey", [](Json& d) { MainEntry(d)["layout"].erase("lOrder"); },
+                   "key 'lOrder' not found", "/skins/0/subControls/0/layout"},
+        BrokenCase{"BadLayoutOrder", [](Json& d) { MainEntry(d)["layout"]["lOrder"] = "first"; },
+                   "type must be number", "/skins/0/subControls/0/layout/lOrder"},
         BrokenCase{"WrongKind", [](Json& d) { MainEntry(d)["layout"]["zOrder"] = "1"; }, "type must be number",
-                   "/skins/0/subControls/0/layout"},
+                   "/skins/0/subControls/0/layout/zOrder"},
         BrokenCase{"TrueIsNoNumber", [](Json& d) { MainEntry(d)["layout"]["zOrder"] = true; },
-                   "type must be number", "/skins/0/subControls/0/layout"},
+                   "type must be number", "/skins/0/subControls/0/layout/zOrder"},
         BrokenCase{"NumberIsNoBool", [](Json& d) { MainEntry(d)["layout"]["clip"] = 1; }, "type must be boolean",
-                   "/skins/0/subControls/0/layout"},
+                   "/skins/0/subControls/0/layout/clip"},
+        BrokenCase{"BadAnchor", [](Json& d) { MainEntry(d)["layout"]["xPlacement"]["position"]["anchor"] = "0"; },
+                   "type must be number", "/skins/0/subControls/0/layout/xPlacement/position/anchor"},
         BrokenCase{"OneElementPair", [](Json& d) { Look(d)["text"]["xRelOffset"] = Json::array({0.0}); },
-                   "out of range", "/looks/0/text"},
+                   "a pair needs two elements", "/looks/0/text/xRelOffset"},
         BrokenCase{"IntegerBeyond32Bits", [](Json& d) { Part(d)["width"] = 4294967296LL; }, "number out of range",
-                   "/parts/0"},
+                   "/parts/0/width"},
         BrokenCase{"NegativeUnsigned", [](Json& d) { d["locales"] = Json::array({-9}); }, "number out of range",
                    "/locales/0"},
         BrokenCase{"RealBeyondFloat", [](Json& d) { Part(d)["colorizerAlphaMod"] = 1e300; }, "number out of range",
-                   "/parts/0"},
+                   "/parts/0/colorizerAlphaMod"},
         BrokenCase{"DocumentIsAnArray", [](Json& d) { d = Json::array({1, 2}); }, "type must be object", ""},
         BrokenCase{"RepeatedNameStillRead",
                    [](Json& d) { d["colorizers"].push_back(Json{{"name", "C"}, {"type", "solid"}, {"color", "#1"}}); },
-                   "unexpected color length", "/colorizers/1"}),
+                   "unexpected color length", "/colorizers/1/color"}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 struct SyntaxCase {
@@ -158,6 +165,11 @@ TEST(BrokenDescriptionText, SyntaxErrorsGiveLineAndColumn)
             << load.error.ToString();
         EXPECT_NE(std::string::npos, load.error.message.find("parse error")) << load.error.ToString();
     }
+    // A number the library cannot hold is placed like any syntax error.
+    const LoadResult overflow = LoadText("{\n  \"name\": 1e400}");
+    EXPECT_EQ(E_FAIL, overflow.result);
+    EXPECT_EQ("line 2, column 15", overflow.error.position) << overflow.error.ToString();
+    EXPECT_NE(std::string::npos, overflow.error.message.find("number overflow")) << overflow.error.ToString();
 }
 
 TEST(BrokenDescriptionText, DeepNestingFailsBeforeParsing)
