@@ -272,7 +272,9 @@ auto IsReady(int device)
 
 TEST_F(UpdaterScreenTest, OneClickUpdatesADeviceInNormalModeAndExitEndsTheProgram)
 {
-    StartDevice({});
+    // From the 25th acknowledged packet, about half the image, the device
+    // holds its answers until it is released: the bar stands still there.
+    StartDevice({"--fault", "hold@ack:25-"});
     StartUpdater();
     const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
     EXPECT_TRUE(ready.Shows("buttonExit")) << ready;
@@ -289,24 +291,42 @@ TEST_F(UpdaterScreenTest, OneClickUpdatesADeviceInNormalModeAndExitEndsTheProgra
     ASSERT_TRUE(updating.Shows("progressBar")) << updating;
     EXPECT_FALSE(updating.Shows("buttonExit")) << updating;
     const Rect bar = updating.shown.at("progressBar");
-    std::this_thread::sleep_for(800ms);
-    const std::string early = Shot("updating-early");
-    std::this_thread::sleep_for(1200ms);
-    const std::string later = Shot("updating-later");
-    // The fill's colour: the bar's left end once the update has begun.
-    const std::int64_t fill = TestSupport::PixelOf(later, bar.x + 2, bar.y + bar.height / 4);
-    ASSERT_GE(fill, 0);
-    const int before = FilledWidth(early, bar, static_cast<std::uint32_t>(fill));
-    const int after = FilledWidth(later, bar, static_cast<std::uint32_t>(fill));
-    EXPECT_GT(before, 0);
-    EXPECT_GT(after, before) << "the bar does not grow";
-    // The fill is as tall as the track it runs in: the middle of the fill
-    // against a column of the track that the fill has not reached.
+    ASSERT_TRUE(simulator.WaitForHold()) << ReadText(simulator.LogPath());
+    // The fill's colour at the bar's left end, once it differs from the
+    // track's at the right end and the picture has settled.
     const int trackX = bar.x + bar.width - 40;
-    const std::int64_t trackColour = TestSupport::PixelOf(later, trackX, bar.y + bar.height / 4);
+    const int fillY = bar.y + bar.height / 4;
+    std::string early;
+    std::int64_t fill = -1;
+    int before = -1;
+    for (int settled = 0, tries = 0; settled < 2 && tries < 300; ++tries) {
+        early = TestSupport::Screenshot(Test(), "updating-held", mWindow);
+        const std::int64_t left = TestSupport::PixelOf(early, bar.x + 2, fillY);
+        const std::int64_t right = TestSupport::PixelOf(early, trackX, fillY);
+        const int width = left >= 0 && left != right ? FilledWidth(early, bar, static_cast<std::uint32_t>(left)) : 0;
+        settled = width > 0 && left == fill && width == before ? settled + 1 : 0;
+        fill = left;
+        before = width;
+        if (settled < 2)
+            std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_GT(before, 0) << "the bar shows no fill while the device holds its answers";
+    ASSERT_TRUE(simulator.Release());
+    std::string later;
+    int after = before;
+    for (int tries = 0; after <= before && tries < 600; ++tries) {
+        later = TestSupport::Screenshot(Test(), "updating-released", mWindow);
+        after = FilledWidth(later, bar, static_cast<std::uint32_t>(fill));
+        if (after <= before)
+            std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_GT(after, before) << "the bar does not grow";
+    // The fill is as tall as the track it runs in: the middle of the held
+    // fill against a column of the track that it has not reached.
+    const std::int64_t trackColour = TestSupport::PixelOf(early, trackX, fillY);
     ASSERT_GE(trackColour, 0);
-    const int fillRows = RowsOfColour(later, bar.x + after / 2, bar, static_cast<std::uint32_t>(fill));
-    const int trackRows = RowsOfColour(later, trackX, bar, static_cast<std::uint32_t>(trackColour));
+    const int fillRows = RowsOfColour(early, bar.x + before / 2, bar, static_cast<std::uint32_t>(fill));
+    const int trackRows = RowsOfColour(early, trackX, bar, static_cast<std::uint32_t>(trackColour));
     EXPECT_GT(trackRows, 10);
     EXPECT_NEAR(fillRows, trackRows, 2) << "the fill covers only part of its track's height";
 
