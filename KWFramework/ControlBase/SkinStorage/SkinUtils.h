@@ -102,6 +102,17 @@ public:
     // Whether a name can stand as one level of a path.
     static bool IsSinglePathLevel(const WideString& name);
 
+    // Text and path helpers the skin storage shares.
+
+    // The folder, a separator unless it ends with one, and the name.
+    static WideString JoinPath(const WideString& folder, const WideString& name);
+    // Whether an image name stays inside the image folder it is looked up
+    // in: not empty, not rooted, no drive, no "..".
+    static bool IsSafeImageName(const WideString& name);
+    // The UTF-8 form of the whole text; raises std::runtime_error for text
+    // that is not UTF-16 (an unpaired surrogate), which has no UTF-8 form.
+    static std::string ToUtf8(const WideString& text);
+
     // Operations on the skin model that the editors and the code generator
     // share.
 
