@@ -31,12 +31,6 @@
 namespace KW {
 namespace {
 
-std::string ToUtf8(const WideString& text)
-{
-    const NarrowString narrow = text.ToNarrow();
-    return std::string(narrow.GetText(), narrow.GetLength());
-}
-
 // The state of one document being read.
 class ReaderContext : public JsonDescriptionContext {
 public:
@@ -58,7 +52,7 @@ using ControlDescriptorList = std::vector<RCPtr<LControlDescriptor>>;
 
 [[noreturn]] void ThrowFailedControlSkin(const SkinKey& key, const char* why = nullptr)
 {
-    std::string message = "failed to load control skin: " + ToUtf8(key.ToString());
+    std::string message = "failed to load control skin: " + SkinUtils::ToUtf8(key.ToString());
     if (why != nullptr)
         message += std::string(" (") + why + ")";
     ThrowDescriptionError(message);
@@ -313,8 +307,8 @@ RCPtr<LSkinDescriptor> FindInternalControlSkin(ReaderContext& context, const Wid
     if (!JsonHasKey(context.document, "controls") || !context.document.at("controls").is_array())
         return RCPtr<LSkinDescriptor>();
     const Json& controls = context.document.at("controls");
-    const std::string classText = ToUtf8(className);
-    const std::string skinText = ToUtf8(skinName);
+    const std::string classText = SkinUtils::ToUtf8(className);
+    const std::string skinText = SkinUtils::ToUtf8(skinName);
     for (std::size_t i = 0; i < controls.size(); ++i) {
         if (!TextEquals(controls[i], "class", classText) || !TextEquals(controls[i], "skin", skinText))
             continue;
@@ -609,7 +603,7 @@ RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const Wid
         return CopyExternalSkin(cached->second);
 
     ReadingMark mark(context.state, nullptr, key);
-    JsonReadTrace::FileScope file(context.state.trace, ToUtf8(path));
+    JsonReadTrace::FileScope file(context.state.trace, SkinUtils::ToUtf8(path));
     ReaderContext nested(context.GetLocation(), context.state, ParseBytes(ReadFileBytes(path)));
     ReadSkinItems(nested, nested.document);
     RCPtr<LSkinDescriptor> skin = ReadControlSkinBody(nested, nested.document, className, skinName, false);
@@ -733,6 +727,21 @@ RCPtr<LAppSkin> ReadSkinElement(ReaderContext& context, const Json& element)
     return MakeSkin(name, contents);
 }
 
+// Everything the document held, used or not, for a later save.
+void KeepItems(const ReaderContext& context, DescriptionItems& items)
+{
+    for (const auto& [name, colorizer] : context.colorizerMap)
+        items.colorizers.push_back(colorizer);
+    for (const auto& [name, part] : context.partMap)
+        items.parts.push_back(part);
+    for (const auto& [name, list] : context.nonClientListMap)
+        items.nonClientLists.push_back(list);
+    for (const auto& [name, look] : context.lookMap)
+        items.looks.push_back(look);
+    for (const auto& [key, skin] : context.controlSkinMap)
+        items.controlSkins.push_back(skin);
+}
+
 RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
 {
     const Json& document = context.document;
@@ -780,6 +789,7 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
     if (locales.GetCount() == 0)
         locales.Add(9u);
     descriptor->mLocales = locales;
+    KeepItems(context, descriptor->mHeldItems);
     return descriptor;
 }
 
@@ -815,7 +825,7 @@ KWRESULT ReadApplicationBytes(const WideString& location, const WideString& file
 {
     JsonLoadState state;
     try {
-        JsonReadTrace::FileScope file(state.trace, ToUtf8(fileName));
+        JsonReadTrace::FileScope file(state.trace, SkinUtils::ToUtf8(fileName));
         ReaderContext context(location, state, ParseJsonDocument(data, size));
         RCPtr<LApplicationDescriptor> read = ReadApplicationDescriptor(context);
         descriptor = read;
@@ -845,7 +855,7 @@ KWRESULT LoadApplicationJson(const WideString& location, const WideString& fileN
     std::vector<std::uint8_t> bytes;
     if (path.IsEmpty() || Failed(LoadFileOrResource(path, WideString(u"KWJSON"), bytes))) {
         if (error != nullptr)
-            *error = JsonLoadError{ToUtf8(path.IsEmpty() ? fileName : path), "", "the description could not be read"};
+            *error = JsonLoadError{SkinUtils::ToUtf8(path.IsEmpty() ? fileName : path), "", "the description could not be read"};
         return E_FAIL;
     }
     return ReadApplicationBytes(location, path, bytes.data(), bytes.size(), descriptor, controlSkins, error);
@@ -858,12 +868,12 @@ KWRESULT LoadSkinJsonFile(const WideString& location, const WideString& fileName
     std::vector<std::uint8_t> bytes;
     if (path.IsEmpty() || Failed(LoadFileOrResource(path, WideString(u"KWJSON"), bytes))) {
         if (error != nullptr)
-            *error = JsonLoadError{ToUtf8(path.IsEmpty() ? fileName : path), "", "the skin file could not be read"};
+            *error = JsonLoadError{SkinUtils::ToUtf8(path.IsEmpty() ? fileName : path), "", "the skin file could not be read"};
         return E_FAIL;
     }
     JsonLoadState state;
     try {
-        JsonReadTrace::FileScope file(state.trace, ToUtf8(path));
+        JsonReadTrace::FileScope file(state.trace, SkinUtils::ToUtf8(path));
         ReaderContext context(location, state, ParseBytes(bytes));
         const WideString name = SkinNameFromFileName(fileName);
         ReadSkinItems(context, context.document);
