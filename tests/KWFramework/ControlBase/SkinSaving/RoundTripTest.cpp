@@ -19,6 +19,32 @@ protected:
     }
 };
 
+// MinimalDescription with one item of every kind that no control uses: a
+// control skin whose child uses another unused control skin, a look, a
+// non-client list, a part and a colorizer that only each other reach, and
+// a part and a colorizer nothing reaches.
+Json UnusedItemsDescription()
+{
+    Json document = MinimalDescription();
+    document["colorizers"].push_back(Json{{"name", "UnusedC"}, {"type", "solid"}, {"color", "#00FF00FF"}});
+    document["colorizers"].push_back(Json{{"name", "LoneC"}, {"type", "solid"}, {"color", "#0000FFFF"}});
+    document["parts"].push_back(Json{{"name", "UnusedP"}, {"width", 2}, {"height", 2}, {"resize", "tile"},
+                                     {"colorizer", "UnusedC"}, {"colorizerAlphaMod", 1.0}});
+    document["parts"].push_back(Json{{"name", "LoneP"}, {"width", 1}, {"height", 1}, {"resize", "center"},
+                                     {"colorizer", "C"}, {"colorizerAlphaMod", 0.5}});
+    document["nonClientLists"].push_back(
+        Json{{"name", "UnusedN"}, {"parts", Json::array({Json{{"name", "UnusedP"}, {"offsetTop", 1}}})}});
+    document["looks"].push_back(Json{{"name", "UnusedL"}, {"nonClientList", "UnusedN"},
+                                     {"clientPart", Json{{"name", "UnusedP"}, {"offsetLeft", 0}, {"offsetTop", 0},
+                                                         {"offsetRight", 0}, {"offsetBottom", 0}}}});
+    document["controls"].push_back(Json{{"class", "Framework.Panel"}, {"skin", "Unused"},
+                                        {"lookList", Json::array({"UnusedL", nullptr})},
+                                        {"subControls", Json::array({Entry("inner", "Framework.Label", "UnusedToo")})}});
+    document["controls"].push_back(
+        Json{{"class", "Framework.Label"}, {"skin", "UnusedToo"}, {"lookList", Json::array({"L"})}});
+    return document;
+}
+
 // The first save keeps everything its input held, the control skins and
 // looks no control uses included: only the writer's listed defaults differ.
 TEST_F(RoundTrip, TheFirstSaveHoldsWhatItsInputHeld)
@@ -31,6 +57,7 @@ TEST_F(RoundTrip, TheFirstSaveHoldsWhatItsInputHeld)
          ReadText(std::string(KW_SOURCE_DIR) + "/tests/KWFramework/ControlBase/SkinStorage/fixtures/Application.dsc")},
         {"the updater's description", ReadText(std::string(KW_SOURCE_DIR) + "/resources/Application.dsc")},
         {"minimal", MinimalDescription().dump()},
+        {"items no control uses", UnusedItemsDescription().dump()},
     };
     CopyUpdaterImages();
     for (const auto& c : cases) {
