@@ -630,6 +630,9 @@ Json WriteApplicationDescriptorJson(JsonWriterContext& context, const RCPtr<LApp
         throw JsonWriteError("application descritor is nullptr");
     context.ClearNameMaps();
     Json skins = WriteSkins(context, descriptor);
+    // Before the control-skin files: an external skin that only a held
+    // control skin uses gets its file too.
+    AddHeldItems(context, descriptor->mHeldItems);
     for (const auto& [key, control] : context.controlMap) {
         const LSkinDescriptor& skin = RequireSkin(control);
         if (StorageOf(skin) != SkinStorageExternal || !context.savedSkinKeys ||
@@ -638,7 +641,6 @@ Json WriteApplicationDescriptorJson(JsonWriterContext& context, const RCPtr<LApp
         AddControlSkinFile(context, control->GetSkin(), control->GetClassName());
         context.savedSkinKeys->insert(key);
     }
-    AddHeldItems(context, descriptor->mHeldItems);
     context.CollectReferencedItems();
     Json object = Json::object();
     object["version"] = 1;

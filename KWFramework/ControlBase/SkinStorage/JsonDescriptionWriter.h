@@ -81,7 +81,9 @@ void AddHeldItems(JsonWriterContext& context, const DescriptionItems& items);
 // old one): the skin files, then the control-skin files, then the
 // description file. 0, or E_FAIL for any failure; nothing is thrown or
 // logged. A failure before the writing leaves every file as it was; a
-// failure while writing leaves each file whole, old or new.
+// failure while writing leaves each file whole, old or new. The description
+// file holds what the controls reach and everything the description was
+// read with (its held items), so a save loses nothing no control uses.
 KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& descriptor,
                                         const WideString& location, const WideString& fileName,
                                         std::int32_t separateFiles);

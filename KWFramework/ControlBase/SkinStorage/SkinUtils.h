@@ -143,7 +143,12 @@ public:
     // nothing. Names read from the skin go into string literals escaped; a
     // C++ name that is not an identifier (in the registration header, a
     // qualified name) leaves its entry or child out, with a line in the debug
-    // log. GUI thread only.
+    // log. One rule holds for the three outputs: an entry whose skeletons
+    // the generator refuses (C++ names that are not identifiers, a class too
+    // long for a file name) is left out of all of them. Names that give one
+    // identifier are numbered: later children get members "...2", "...3",
+    // and new classes in the list get classes "...2", "...3" (a class chosen
+    // by hand is kept as it is). GUI thread only.
 
     // One entry of the class list, UTF-8.
     struct ControlClassInfo {
@@ -164,7 +169,9 @@ public:
     static KWRESULT WriteControlClassRegistrations();
     // The skeletons of every generated class that a control of the current
     // description uses, then the aggregate header (1 when unchanged counts as
-    // success). 0, or E_FAIL.
+    // success), which leaves out a class whose skeletons could not be
+    // written. 0, or E_FAIL: also when a skeleton could not be written or a
+    // class is too long for a file name, each logged.
     static KWRESULT GenerateControlSources();
 
     // Replaces the list's content with the entries of the class list. 0, or
