@@ -1,8 +1,9 @@
 # Writes the resource table of one program (run by cmake -P at build time).
 #   -DMANIFEST=<file>  lines "TYPE|path", one resource each (may be empty)
 #   -DOUTPUT=<file>    the C++ source to write
-# A file name that is not printable ASCII, or two files that give one name
-# within a type, stop the build.
+# A file name that is not printable ASCII, holds a quotation mark or a
+# backslash (the name is written into a C++ literal), or two files that give
+# one name within a type, stop the build.
 cmake_minimum_required(VERSION 3.20)
 
 set(entries)
@@ -28,6 +29,9 @@ foreach(entry IN LISTS entries)
   get_filename_component(file_name "${path}" NAME)
   if(NOT file_name MATCHES "^[ -~]+$")
     message(FATAL_ERROR "embedded resources: '${path}': the file name must be printable ASCII")
+  endif()
+  if(file_name MATCHES "[\"\\]")
+    message(FATAL_ERROR "embedded resources: '${path}': the file name may not hold a quotation mark or a backslash")
   endif()
   if(NOT type MATCHES "^[A-Za-z0-9_]+$")
     message(FATAL_ERROR "embedded resources: '${type}' is no resource type")

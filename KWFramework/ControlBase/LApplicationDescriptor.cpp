@@ -2,7 +2,12 @@
 
 #include "KWFramework/ControlBase/DescriptorPath.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LColorizer.h"
 #include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LLookDescriptor.h"
+#include "KWFramework/ControlBase/LNonClientList.h"
+#include "KWFramework/ControlBase/LSkinDescriptor.h"
+#include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 
 namespace KW {

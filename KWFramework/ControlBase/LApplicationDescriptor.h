@@ -7,10 +7,27 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace KW {
 
+class LColorizer;
+class LLookDescriptor;
+class LNonClientList;
+class LSkinDescriptor;
 class LStringTable;
+class LVisualPartDescriptor;
+
+// The named items and control skins a description file held, whether or not
+// a control of its skins uses them. A save writes them back beside what the
+// controls reach, so that nothing a user made is lost.
+struct DescriptionItems {
+    std::vector<RCPtr<LColorizer>> colorizers;
+    std::vector<RCPtr<LVisualPartDescriptor>> parts;
+    std::vector<RCPtr<LNonClientList>> nonClientLists;
+    std::vector<RCPtr<LLookDescriptor>> looks;
+    std::vector<RCPtr<LSkinDescriptor>> controlSkins;
+};
 
 struct ControlIdentifierLess {
     bool operator()(const RCPtr<LControlIdentifier>& a, const RCPtr<LControlIdentifier>& b) const
@@ -36,6 +53,9 @@ public:
     Array<std::uint32_t> mLocales;
     std::uint32_t mLanguage = 9;
     RCPtr<LFontDescriptor> mFontRCPtr;
+    // What the file held besides the skins; empty for a description that was
+    // not read from a description file.
+    DescriptionItems mHeldItems;
 
     // Chooses the language from the requested one R (R, else its low 8 bits
     // when listed, else 9) and writes it, with the second language (S, else

@@ -38,14 +38,10 @@ RCPtr<LControlFactory>& CurrentFactory()
     return *factory;
 }
 
+// An empty location names the current folder.
 WideString JoinPath(const WideString& folder, const char16_t* file)
 {
-    if (folder.IsEmpty())
-        return WideString(file);
-    const char16_t last = folder.GetView().back();
-    if (last == u'/' || last == u'\\')
-        return folder + WideString(file);
-    return folder + WideString(u"/") + WideString(file);
+    return folder.IsEmpty() ? WideString(file) : SkinUtils::JoinPath(folder, WideString(file));
 }
 
 } // namespace

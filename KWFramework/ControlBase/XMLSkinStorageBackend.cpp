@@ -51,11 +51,6 @@ WideString FromUtf8(const char* text, std::size_t length)
     return wide;
 }
 
-std::string ToUtf8(const WideString& text)
-{
-    return std::string(text.ToNarrow().GetView());
-}
-
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -156,16 +151,6 @@ WideString JoinLocation(const WideString& location, const WideString& name)
         path.Append(WideString(u"/"));
     path.Append(name);
     return path;
-}
-
-bool IsSafeImageName(const WideString& name)
-{
-    const std::u16string_view view = name.GetView();
-    if (view.empty() || view.front() == u'/' || view.front() == u'\\')
-        return false;
-    if (view.size() >= 2 && view[1] == u':')
-        return false;
-    return view.find(u"..") == std::u16string_view::npos;
 }
 
 // Expat's side: converts what it reports and hands it to the back end. No
@@ -457,14 +442,14 @@ WideString XmlSkinStorageBackend::GetImageFilePath(const WideString& imageName) 
 {
     if (SkinUtils::SkinFolderExists())
         return SkinItemFileStore::GetImageFilePath(imageName);
-    if (!IsSafeImageName(imageName))
+    if (!SkinUtils::IsSafeImageName(imageName))
         return WideString();
     return JoinLocation(mLocation, imageName);
 }
 
 WideString XmlSkinStorageBackend::ResolveImagePath(WideString& imageName) const
 {
-    if (!IsSafeImageName(imageName))
+    if (!SkinUtils::IsSafeImageName(imageName))
         return WideString();
     // Resource names ignore case; file names keep theirs.
     if (!SkinUtils::SkinFolderExists() && mLocation.GetView().starts_with(u"::"))
@@ -496,7 +481,7 @@ bool XmlSkinStorageBackend::GetFloatAttribute(const XmlAttributes& attributes, c
     const WideString* found = FindAttribute(attributes, name);
     if (found == nullptr)
         return false;
-    value = ParseFloat(ToUtf8(*found));
+    value = ParseFloat(SkinUtils::ToUtf8(*found));
     return true;
 }
 
@@ -506,7 +491,7 @@ bool XmlSkinStorageBackend::GetIntAttribute(const XmlAttributes& attributes, con
     const WideString* found = FindAttribute(attributes, name);
     if (found == nullptr)
         return false;
-    const std::string text = ToUtf8(*found);
+    const std::string text = SkinUtils::ToUtf8(*found);
     if (text.starts_with("0x")) {
         std::int32_t result = 0;
         for (std::size_t i = 2; i < text.size() && i < 6; ++i) {
@@ -528,13 +513,13 @@ bool XmlSkinStorageBackend::GetWideIntAttribute(const XmlAttributes& attributes,
     const WideString* found = FindAttribute(attributes, name);
     if (found == nullptr)
         return false;
-    value = ParseDecimalInt(ToUtf8(*found));
+    value = ParseDecimalInt(SkinUtils::ToUtf8(*found));
     return true;
 }
 
 std::int32_t XmlSkinStorageBackend::ParseLocaleId(const WideString& text)
 {
-    const std::string narrow = ToUtf8(text);
+    const std::string narrow = SkinUtils::ToUtf8(text);
     std::size_t i = 0;
     int base = 10;
     if (narrow.size() > 2 && narrow[0] == '0' && (narrow[1] == 'x' || narrow[1] == 'X')) {
@@ -1189,7 +1174,7 @@ void XmlSkinStorageBackend::ColorizerStart(const XmlAttributes& attributes)
     if (!GetStringAttribute(attributes, u"Name", record.name) ||
         !GetStringAttribute(attributes, u"ColorType", typeText) || !GetStringAttribute(attributes, u"Color", colorText))
         return;
-    record.color.Parse(ToUtf8(colorText).c_str());
+    record.color.Parse(SkinUtils::ToUtf8(colorText).c_str());
     if (typeText == u"LinearGradient")
         record.type = kColorizerLinearGradient;
     else if (typeText == u"RadialGradient")
@@ -1201,7 +1186,7 @@ void XmlSkinStorageBackend::ColorizerStart(const XmlAttributes& attributes)
             GetFloatAttribute(attributes, u"GradientStartY", record.startY) &&
             GetFloatAttribute(attributes, u"GradientEndX", record.endX) &&
             GetFloatAttribute(attributes, u"GradientEndY", record.endY)) {
-            record.endColor.Parse(ToUtf8(endText).c_str());
+            record.endColor.Parse(SkinUtils::ToUtf8(endText).c_str());
         } else {
             record.type = kColorizerSolid;
             record.endColor = ColorRGBA();

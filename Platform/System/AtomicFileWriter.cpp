@@ -45,6 +45,23 @@ void SyncFolder(const std::string& path)
     }
 }
 
+// The longest name a folder entry may have on the file systems we write to.
+constexpr std::size_t kMaxFileNameBytes = 255;
+
+// The start of the name, at most the given bytes, not cut inside a UTF-8
+// sequence: any file name that fits has a temporary name that fits too.
+std::string TemporaryStem(const std::string& name, std::size_t bytes)
+{
+    if (name.size() <= bytes) {
+        return name;
+    }
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return name.substr(0, end);
+}
+
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::string_view path)
@@ -79,8 +96,9 @@ int AtomicFileWriter::Begin()
     }
     const std::string folder = Path::Folder(mPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = "." + name + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                std::to_string(gTemporaryCounter.fetch_add(1));
+        const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(gTemporaryCounter.fetch_add(1));
+        std::string candidate = "." + TemporaryStem(name, kMaxFileNameBytes - 1 - suffix.size()) + suffix;
         candidate = folder.empty() ? candidate : Path::Join(folder, candidate);
         const int descriptor =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

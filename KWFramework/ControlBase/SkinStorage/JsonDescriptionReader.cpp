@@ -33,12 +33,6 @@
 namespace KW {
 namespace {
 
-std::string ToUtf8(const WideString& text)
-{
-    const NarrowString narrow = text.ToNarrow();
-    return std::string(narrow.GetText(), narrow.GetLength());
-}
-
 // The state of one document being read.
 class ReaderContext : public JsonDescriptionContext {
 public:
@@ -60,7 +54,7 @@ using ControlDescriptorList = std::vector<RCPtr<LControlDescriptor>>;
 
 [[noreturn]] void ThrowFailedControlSkin(const SkinKey& key, const char* why = nullptr)
 {
-    std::string message = "failed to load control skin: " + ToUtf8(key.ToString());
+    std::string message = "failed to load control skin: " + SkinUtils::ToUtf8(key.ToString());
     if (why != nullptr)
         message += std::string(" (") + why + ")";
     ThrowDescriptionError(message);
@@ -131,7 +125,7 @@ bool ReadResolvedFile(const WideString& path, const WideString& fileName, std::v
     if (!path.IsEmpty() && Succeeded(LoadFileOrResource(path, WideString(u"KWJSON"), bytes, &why)))
         return true;
     if (error != nullptr)
-        *error = JsonLoadError{ToUtf8(path.IsEmpty() ? fileName : path), "", why};
+        *error = JsonLoadError{SkinUtils::ToUtf8(path.IsEmpty() ? fileName : path), "", why};
     return false;
 }
 
@@ -337,8 +331,8 @@ RCPtr<LSkinDescriptor> FindInternalControlSkin(ReaderContext& context, const Wid
     if (!JsonHasKey(context.document, "controls") || !context.document.at("controls").is_array())
         return RCPtr<LSkinDescriptor>();
     const Json& controls = context.document.at("controls");
-    const std::string classText = ToUtf8(className);
-    const std::string skinText = ToUtf8(skinName);
+    const std::string classText = SkinUtils::ToUtf8(className);
+    const std::string skinText = SkinUtils::ToUtf8(skinName);
     for (std::size_t i = 0; i < controls.size(); ++i) {
         if (!TextEquals(controls[i], "class", classText) || !TextEquals(controls[i], "skin", skinText))
             continue;
@@ -637,7 +631,7 @@ RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const Wid
         return CopyExternalSkin(cached->second);
 
     ReadingMark mark(context.state, nullptr, key);
-    JsonReadTrace::FileScope file(context.state.trace, ToUtf8(path));
+    JsonReadTrace::FileScope file(context.state.trace, SkinUtils::ToUtf8(path));
     ReaderContext nested(context.GetLocation(), context.state, ParseBytes(ReadFileBytes(path)));
     ReadSkinItems(nested, nested.document);
     RCPtr<LSkinDescriptor> skin = ReadControlSkinBody(nested, nested.document, className, skinName, false);
@@ -754,7 +748,7 @@ RCPtr<LAppSkin> ReadSkinElement(ReaderContext& context, const Json& element)
         JsonLoadError error;
         if (Failed(LoadSkinJsonFile(context.GetLocation(), fileName, skin, &error))) {
             // The description loads without the skin; the log says why.
-            DebugLog::GetInstance().GetNarrowStream() << "The skin \"" << ToUtf8(name)
+            DebugLog::GetInstance().GetNarrowStream() << "The skin \"" << SkinUtils::ToUtf8(name)
                                                       << "\" is left out: " << error.ToString() << std::endl;
             return RCPtr<LAppSkin>();
         }
@@ -773,6 +767,21 @@ void RefuseSkinPastControlLimit(const LAppSkin& skin)
     const std::string why = DescribeControlsPastLimit(skin.GetControlDescriptors(), skin.GetName().name);
     if (!why.empty())
         ThrowDescriptionError(why);
+}
+
+// Everything the document held, used or not, for a later save.
+void KeepItems(const ReaderContext& context, DescriptionItems& items)
+{
+    for (const auto& [name, colorizer] : context.colorizerMap)
+        items.colorizers.push_back(colorizer);
+    for (const auto& [name, part] : context.partMap)
+        items.parts.push_back(part);
+    for (const auto& [name, list] : context.nonClientListMap)
+        items.nonClientLists.push_back(list);
+    for (const auto& [name, look] : context.lookMap)
+        items.looks.push_back(look);
+    for (const auto& [key, skin] : context.controlSkinMap)
+        items.controlSkins.push_back(skin);
 }
 
 RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
@@ -826,6 +835,7 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
     if (locales.GetCount() == 0)
         locales.Add(9u);
     descriptor->mLocales = locales;
+    KeepItems(context, descriptor->mHeldItems);
     return descriptor;
 }
 
@@ -868,7 +878,7 @@ KWRESULT ReadApplicationBytes(const WideString& location, const WideString& file
 {
     JsonLoadState state;
     try {
-        JsonReadTrace::FileScope file(state.trace, ToUtf8(fileName));
+        JsonReadTrace::FileScope file(state.trace, SkinUtils::ToUtf8(fileName));
         ReaderContext context(location, state, ParseJsonDocument(data, size));
         RCPtr<LApplicationDescriptor> read = ReadApplicationDescriptor(context);
         descriptor = read;
@@ -910,7 +920,7 @@ KWRESULT LoadSkinJsonFile(const WideString& location, const WideString& fileName
         return E_FAIL;
     JsonLoadState state;
     try {
-        JsonReadTrace::FileScope file(state.trace, ToUtf8(path));
+        JsonReadTrace::FileScope file(state.trace, SkinUtils::ToUtf8(path));
         ReaderContext context(location, state, ParseBytes(bytes));
         const WideString name = SkinNameFromFileName(fileName);
         ReadSkinItems(context, context.document);

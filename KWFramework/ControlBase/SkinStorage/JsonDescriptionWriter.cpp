@@ -13,6 +13,7 @@
 #include "KWFramework/ControlBase/LLookTextDescriptor.h"
 #include "KWFramework/ControlBase/LNonClientList.h"
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
+#include "KWFramework/ControlBase/LSkinIdentifier.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
@@ -24,30 +25,11 @@
 namespace KW {
 namespace {
 
-constexpr char16_t kSeparator = u'/';
-
-WideString JoinPath(const WideString& folder, const WideString& name)
-{
-    WideString path = folder;
-    const std::u16string_view view = folder.GetView();
-    if (!view.empty() && view.back() != u'/' && view.back() != u'\\')
-        path.Append(WideString(char16_t(kSeparator)));
-    path.Append(name);
-    return path;
-}
-
+// JSON texts end at the first NUL.
 std::string ToUtf8(const WideString& text)
 {
     std::u16string_view view = text.GetView();
-    const std::size_t nul = view.find(u'\0');
-    if (nul != std::u16string_view::npos)
-        view = view.substr(0, nul);
-    if (view.empty())
-        return std::string();
-    NarrowString narrow;
-    if (Failed(ConvertWideToUtf8(narrow, view.data(), static_cast<std::int32_t>(view.size()))))
-        throw JsonWriteError("text is not valid UTF-16");
-    return std::string(narrow.GetView());
+    return SkinUtils::ToUtf8(WideString(view.substr(0, view.find(u'\0'))));
 }
 
 bool IsEmptyContainer(const Json& value)
@@ -217,10 +199,10 @@ Json WriteLook(const LLookDescriptor& entry)
     return object;
 }
 
-Json WriteControlSkin(const LControlDescriptor& control, const LSkinDescriptor& skin)
+Json WriteControlSkin(const WideString& className, const LSkinDescriptor& skin)
 {
     Json object = Json::object();
-    object["class"] = StringToJson(control.GetClassName());
+    object["class"] = StringToJson(className);
     object["skin"] = StringToJson(skin.GetSkinName());
     object["lookList"] = WriteLookList(skin);
     if (skin.GetSubControls() && skin.GetSubControls()->GetCount() > 0) {
@@ -371,7 +353,7 @@ Json WriteLocales(const LApplicationDescriptor& descriptor)
 
 WideString AppSkinsFolder(const WideString& location)
 {
-    return JoinPath(location, WideString(SkinPathNames::kAppSkinsFolder));
+    return SkinUtils::JoinPath(location, WideString(SkinPathNames::kAppSkinsFolder));
 }
 
 WideString SkinFileFolder(const WideString& location, std::int32_t folderKind)
@@ -379,7 +361,7 @@ WideString SkinFileFolder(const WideString& location, std::int32_t folderKind)
     if (folderKind == SkinFileFolderAppSkins)
         return AppSkinsFolder(location);
     if (folderKind == SkinFileFolderSharedSkins)
-        return JoinPath(JoinPath(location, WideString(SkinPathNames::kSharedComponentsFolder)),
+        return SkinUtils::JoinPath(SkinUtils::JoinPath(location, WideString(SkinPathNames::kSharedComponentsFolder)),
                         WideString(SkinPathNames::kSkinsFolder));
     throw JsonWriteError("unknown skin file folder");
 }
@@ -392,7 +374,7 @@ void BuildSkinFile(const WideString& location, const RCPtr<LAppSkin>& skin, std:
     const Json document = WriteSkinFileJson(context, skin);
     WideString name = skin->GetName().name;
     name.Append(WideString(SkinPathNames::kAppSkinDotExtension));
-    files.push_back(PendingJsonFile{folder, JoinPath(folder, name), SerializeJsonDocument(document)});
+    files.push_back(PendingJsonFile{folder, SkinUtils::JoinPath(folder, name), SerializeJsonDocument(document)});
 }
 
 void BuildControlSkinFile(const WideString& location, const RCPtr<LSkinDescriptor>& skin,
@@ -404,12 +386,12 @@ void BuildControlSkinFile(const WideString& location, const RCPtr<LSkinDescripto
     const WideString safeClass = MakeSafeFileName(className);
     if (safeClass.IsEmpty() || safeClass == u"." || safeClass == u"..")
         throw JsonWriteError("control class cannot name a folder");
-    const WideString folder = JoinPath(AppSkinsFolder(location), safeClass);
+    const WideString folder = SkinUtils::JoinPath(AppSkinsFolder(location), safeClass);
     JsonWriterContext context(std::u16string(location.GetView()), 0, &savedSkinKeys, &files);
     const Json document = WriteControlSkinFileJson(context, skin);
     WideString name = MakeSafeFileName(skin->GetSkinName());
     name.Append(WideString(SkinPathNames::kSkinDotExtension));
-    files.push_back(PendingJsonFile{folder, JoinPath(folder, name), SerializeJsonDocument(document)});
+    files.push_back(PendingJsonFile{folder, SkinUtils::JoinPath(folder, name), SerializeJsonDocument(document)});
 }
 
 } // namespace
@@ -595,9 +577,16 @@ void WriteItemArrays(JsonWriterContext& context, Json& object)
         looks.push_back(WriteLook(*entry));
     EmplaceUnlessEmpty(object, "looks", std::move(looks));
 
+    // The collected control skins and the held ones, merged in key order.
     Json controls = Json::array();
-    for (const auto& [key, descriptor] : context.controlMap)
-        controls.push_back(WriteControlSkin(*descriptor, RequireSkin(descriptor)));
+    auto held = context.heldControlSkins.begin();
+    for (const auto& [key, descriptor] : context.controlMap) {
+        for (; held != context.heldControlSkins.end() && held->first < key; ++held)
+            controls.push_back(WriteControlSkin(held->second->GetClassName(), *held->second));
+        controls.push_back(WriteControlSkin(descriptor->GetClassName(), RequireSkin(descriptor)));
+    }
+    for (; held != context.heldControlSkins.end(); ++held)
+        controls.push_back(WriteControlSkin(held->second->GetClassName(), *held->second));
     EmplaceUnlessEmpty(object, "controls", std::move(controls));
 }
 
@@ -641,6 +630,9 @@ Json WriteApplicationDescriptorJson(JsonWriterContext& context, const RCPtr<LApp
         throw JsonWriteError("application descritor is nullptr");
     context.ClearNameMaps();
     Json skins = WriteSkins(context, descriptor);
+    // Before the control-skin files: an external skin that only a held
+    // control skin uses gets its file too.
+    AddHeldItems(context, descriptor->mHeldItems);
     for (const auto& [key, control] : context.controlMap) {
         const LSkinDescriptor& skin = RequireSkin(control);
         if (StorageOf(skin) != SkinStorageExternal || !context.savedSkinKeys ||
@@ -692,6 +684,51 @@ Json WriteControlSkinFileJson(JsonWriterContext& context, const RCPtr<LSkinDescr
     return object;
 }
 
+void AddHeldItems(JsonWriterContext& context, const DescriptionItems& items)
+{
+    // The reader finds a control skin by class and skin name: one the
+    // collected controls write already, under any suffixes, stays out.
+    const auto collected = [&context] {
+        std::set<std::pair<WideString, WideString>> names;
+        for (const auto& [key, descriptor] : context.controlMap)
+            names.emplace(key.className, key.skinName);
+        return names;
+    };
+    std::set<std::pair<WideString, WideString>> written = collected();
+    for (const RCPtr<LSkinDescriptor>& skin : items.controlSkins) {
+        if (!skin || !skin->GetSkinIdentifier() || written.count({skin->GetClassName(), skin->GetSkinName()}) != 0)
+            continue;
+        context.heldControlSkins.emplace(SkinKey{skin->GetClassName(), skin->GetSkinName(), {}}, skin);
+        if (skin->GetLooks())
+            context.AddLooks(*skin->GetLooks());
+    }
+    // The control skins their sub-controls use are written with them.
+    for (const auto& [key, skin] : context.heldControlSkins) {
+        const RCPtr<SubControlList>& children = skin->GetSubControls();
+        for (std::uint32_t i = 0; children && i < children->GetCount(); ++i)
+            CollectControl(context, children->GetAt(i));
+    }
+    written = collected();
+    std::erase_if(context.heldControlSkins,
+                  [&written](const auto& entry) { return written.count({entry.first.className, entry.first.skinName}) != 0; });
+    for (const RCPtr<LLookDescriptor>& look : items.looks) {
+        if (look && look->GetBaseLook())
+            context.lookMap.emplace(look->GetBaseLook()->GetName(), look);
+    }
+    for (const RCPtr<LNonClientList>& list : items.nonClientLists) {
+        if (list)
+            context.nonClientListMap.emplace(list->GetName(), list);
+    }
+    for (const RCPtr<LVisualPartDescriptor>& part : items.parts) {
+        if (part)
+            context.partMap.emplace(part->GetName(), part);
+    }
+    for (const RCPtr<LColorizer>& colorizer : items.colorizers) {
+        if (colorizer)
+            context.colorizerMap.emplace(colorizer->GetName(), colorizer);
+    }
+}
+
 void AddSkinFile(JsonWriterContext& parent, const RCPtr<LAppSkin>& skin, std::int32_t folderKind)
 {
     if (!parent.files)
@@ -733,7 +770,7 @@ KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& des
         JsonWriterContext context(std::u16string(location.GetView()), separateFiles, &savedSkinKeys, &files);
         const Json document = WriteApplicationDescriptorJson(context, descriptor);
         const WideString folder = AppSkinsFolder(location);
-        files.push_back(PendingJsonFile{folder, JoinPath(folder, fileName), SerializeJsonDocument(document)});
+        files.push_back(PendingJsonFile{folder, SkinUtils::JoinPath(folder, fileName), SerializeJsonDocument(document)});
         WritePendingJsonFiles(files);
         return 0;
     } catch (...) {

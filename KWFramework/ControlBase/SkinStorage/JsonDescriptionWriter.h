@@ -9,6 +9,7 @@
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,7 @@ namespace KW {
 
 class LAppSkin;
 class LApplicationDescriptor;
+struct DescriptionItems;
 class LControlDescriptor;
 class LSkinDescriptor;
 class LStringTable;
@@ -63,14 +65,25 @@ public:
     std::int32_t separateFiles;
     std::set<SkinKey>* savedSkinKeys;
     std::vector<PendingJsonFile>* files;
+    // Control skins the description held that no collected control uses;
+    // written in key order among the collected ones.
+    std::map<SkinKey, RCPtr<LSkinDescriptor>> heldControlSkins;
 };
+
+// Adds what the description held besides its skins to the document's maps:
+// every control skin (with its looks and the control skins its sub-controls
+// use) not collected already, then every look, non-client list, part and
+// colorizer under a name still free.
+void AddHeldItems(JsonWriterContext& context, const DescriptionItems& items);
 
 // Saving. Each builds every document of the save, checks it and only then
 // writes the files, each replaced whole (a temporary file renamed over the
 // old one): the skin files, then the control-skin files, then the
 // description file. 0, or E_FAIL for any failure; nothing is thrown or
 // logged. A failure before the writing leaves every file as it was; a
-// failure while writing leaves each file whole, old or new.
+// failure while writing leaves each file whole, old or new. The description
+// file holds what the controls reach and everything the description was
+// read with (its held items), so a save loses nothing no control uses.
 KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& descriptor,
                                         const WideString& location, const WideString& fileName,
                                         std::int32_t separateFiles);

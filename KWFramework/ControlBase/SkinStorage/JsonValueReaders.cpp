@@ -1,5 +1,7 @@
 #include "KWFramework/ControlBase/SkinStorage/JsonValueReaders.h"
 
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
+
 #include "KWFramework/ControlBase/LColorizer.h"
 #include "KWFramework/ControlBase/SkinNames.h"
 
@@ -20,12 +22,6 @@ constexpr float kByteScale = 0.003921569f;
 [[noreturn]] void ThrowOutOfRange(const char* kind, const Json& value)
 {
     throw JsonDescriptionError(406, std::string("number out of range for ") + kind + ": " + value.dump());
-}
-
-std::string ToUtf8(const WideString& text)
-{
-    const NarrowString narrow = text.ToNarrow();
-    return std::string(narrow.GetText(), narrow.GetLength());
 }
 
 std::uint32_t ScanHex(std::u16string_view digits)
@@ -91,7 +87,7 @@ void ThrowDescriptionError(const std::string& message)
 
 void ThrowDescriptionError(const std::string& message, const WideString& text)
 {
-    throw JsonDescriptionError(1000, message + ToUtf8(text));
+    throw JsonDescriptionError(1000, message + SkinUtils::ToUtf8(text));
 }
 
 std::int32_t JsonToInteger(const Json& value)

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,25 +28,6 @@ namespace {
 
 using ControlClassInfo = SkinUtils::ControlClassInfo;
 using ControlClassList = SkinUtils::ControlClassList;
-
-WideString JoinPath(const WideString& folder, const char16_t* name)
-{
-    WideString path = folder;
-    path.Append(WideString(SkinPathNames::kPathSeparator));
-    path.Append(WideString(name));
-    return path;
-}
-
-std::string ToUtf8(const WideString& text)
-{
-    const std::u16string_view view = text.GetView();
-    if (view.empty())
-        return std::string();
-    NarrowString narrow;
-    if (Failed(ConvertWideToUtf8(narrow, view.data(), static_cast<std::int32_t>(view.size()))))
-        throw std::runtime_error("text is not valid UTF-16");
-    return std::string(narrow.GetView());
-}
 
 WideString ToWide(const std::string& text)
 {
@@ -161,7 +143,7 @@ enum class ClassListState { Read, Missing, Unreadable };
 
 WideString ClassListPath()
 {
-    return JoinPath(SkinUtils::GetAppSkinsFolder(), SkinPathNames::kClassListFileName);
+    return SkinUtils::JoinPath(SkinUtils::GetAppSkinsFolder(), SkinPathNames::kClassListFileName);
 }
 
 // Reads the whole class list; an entry must be an object with the three
@@ -261,11 +243,64 @@ std::string BuildClassListText(const ControlClassList& entries)
     return text;
 }
 
+// The longest file name a skeleton may have.
+constexpr std::size_t kMaxFileNameBytes = 255;
+constexpr const char* kTooLongForAFileName = "its C++ class is too long for a file name";
+
+// Conditions 1 to 4 of a generated class: the entry asks for skeletons.
+bool AsksForSkeletons(const ControlClassInfo& entry)
+{
+    const std::string_view cppClass = entry.CppClass.GetView();
+    return StartsWith(cppClass, "L") && cppClass.find('<') == std::string_view::npos &&
+           cppClass.find("::") == std::string_view::npos && StartsWith(entry.CppBaseClass.GetView(), "L");
+}
+
+// Why the generator refuses the skeletons an entry asks for: C++ names that
+// are not identifiers, or a class whose skeleton's file name (the class
+// without its "L") would be empty or too long. Null when it is generated.
+const char* SkeletonRefusal(const ControlClassInfo& entry)
+{
+    const std::string_view cppClass = entry.CppClass.GetView();
+    if (!IsIdentifier(cppClass) || cppClass.size() < 2)
+        return "its C++ class is not an identifier";
+    if (!IsIdentifier(entry.CppBaseClass.GetView()))
+        return "its C++ base class is not an identifier";
+    if (cppClass.size() - 1 + std::string_view(".cpp").size() > kMaxFileNameBytes)
+        return kTooLongForAFileName;
+    return nullptr;
+}
+
+// One rule for the three outputs: an entry that asks for skeletons the
+// generator refuses is left out of all of them, and the reason logged when
+// the caller asks.
+enum class Logging { Quiet, Log };
+
+bool IsGeneratedClassEntry(const ControlClassInfo& entry, Logging logging = Logging::Log)
+{
+    if (!AsksForSkeletons(entry))
+        return false;
+    if (const char* refusal = SkeletonRefusal(entry)) {
+        if (logging == Logging::Log)
+            LogLeftOut("class", entry.Name.GetView(), refusal);
+        return false;
+    }
+    return true;
+}
+
+bool IsRefusedClassEntry(const ControlClassInfo& entry)
+{
+    return AsksForSkeletons(entry) && SkeletonRefusal(entry) != nullptr;
+}
+
 std::string BuildRegistrationText(const ControlClassList& list)
 {
     std::string text = "static void RegisterControlClasses(const ControlFactoryRCPtr & controlFactoryRCPtr)\n{\n";
     for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
         const ControlClassInfo& entry = list.GetAt(i);
+        if (IsRefusedClassEntry(entry)) {
+            LogLeftOut("registration of", entry.Name.GetView(), SkeletonRefusal(entry));
+            continue;
+        }
         if (!IsQualifiedClassName(entry.CppClass.GetView())) {
             LogLeftOut("registration of", entry.Name.GetView(), "its C++ class is not a class name");
             continue;
@@ -283,27 +318,9 @@ bool IsFrameworkClass(const NarrowString& cppClass)
     return names.Find(ToWide(Std(cppClass))) >= 0;
 }
 
-// Conditions 1 to 4 of a generated class, with C++ names that are
-// identifiers and a class name that leaves a file name without its "L".
-bool IsGeneratedClassEntry(const ControlClassInfo& entry)
-{
-    const std::string_view cppClass = entry.CppClass.GetView();
-    const std::string_view base = entry.CppBaseClass.GetView();
-    if (!StartsWith(cppClass, "L") || cppClass.find('<') != std::string_view::npos ||
-        cppClass.find("::") != std::string_view::npos || !StartsWith(base, "L"))
-        return false;
-    if (!IsIdentifier(cppClass) || cppClass.size() < 2) {
-        LogLeftOut("class", entry.Name.GetView(), "its C++ class is not an identifier");
-        return false;
-    }
-    if (!IsIdentifier(base)) {
-        LogLeftOut("class", entry.Name.GetView(), "its C++ base class is not an identifier");
-        return false;
-    }
-    return true;
-}
-
-std::string BuildAppControlsText(const ControlClassList& list)
+// The C++ classes whose skeletons could not be written leave their include
+// out.
+std::string BuildAppControlsText(const ControlClassList& list, const std::set<std::string>& missing = {})
 {
     const std::string rule = "// " + std::string(77, '=') + "\n";
     std::string text = rule;
@@ -328,9 +345,11 @@ std::string BuildAppControlsText(const ControlClassList& list)
     std::vector<std::string> included;
     for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
         const ControlClassInfo& entry = list.GetAt(i);
-        if (!IsGeneratedClassEntry(entry) || IsFrameworkClass(entry.CppClass))
+        if (!IsGeneratedClassEntry(entry, Logging::Quiet) || IsFrameworkClass(entry.CppClass))
             continue;
         const std::string cppClass = Std(entry.CppClass);
+        if (missing.count(cppClass) != 0)
+            continue;
         bool seen = false;
         for (const std::string& name : included)
             seen = seen || name == cppClass;
@@ -364,11 +383,12 @@ ChildTexts BuildChildTexts(const ControlClassInfo& entry, const RCPtrArray<LCont
         return texts;
     const std::string cppClass = Std(entry.CppClass);
     const SubControlList& children = *instances.GetAt(0)->GetSkin()->GetSubControls();
+    std::set<std::string> memberNames;
     for (std::uint32_t i = 0; i < children.GetCount(); ++i) {
         const RCPtr<LControlDescriptor>& child = children.GetAt(i);
         if (!child)
             continue;
-        const std::string name = ToUtf8(child->GetInstanceName());
+        const std::string name = SkinUtils::ToUtf8(child->GetInstanceName());
         ControlClassInfo info;
         SkinUtils::ResolveControlClassInfo(child->GetClassName(), list, info);
         const std::string childClass = Std(info.CppClass);
@@ -379,6 +399,10 @@ ChildTexts BuildChildTexts(const ControlClassInfo& entry, const RCPtrArray<LCont
         std::string memberName = Std(SkinUtils::MakeCppIdentifier(NarrowString(name.c_str())));
         if (memberName[0] >= 'a' && memberName[0] <= 'z')
             memberName[0] = static_cast<char>(memberName[0] - 'a' + 'A');
+        // Children whose names give one identifier get numbered members.
+        const std::string stem = memberName;
+        for (int number = 2; !memberNames.insert(memberName).second; ++number)
+            memberName = stem + std::to_string(number);
         const std::string member = "m" + memberName + "RCPtr";
         const std::string handler = "On" + memberName + "Notification";
         texts.declarations += "\tRCPtr<class " + childClass + ">\t\t\t\t" + member + ";\n";
@@ -396,7 +420,7 @@ ChildTexts BuildChildTexts(const ControlClassInfo& entry, const RCPtrArray<LCont
 
 NarrowString LoadTemplate(const char16_t* name)
 {
-    const std::optional<std::string> text = ReadWholeFile(JoinPath(SkinUtils::GetSkeletonTemplatesFolder(), name));
+    const std::optional<std::string> text = ReadWholeFile(SkinUtils::JoinPath(SkinUtils::GetSkeletonTemplatesFolder(), name));
     return text ? NarrowString(std::string_view(*text)) : NarrowString();
 }
 
@@ -421,16 +445,25 @@ void CollectInstances(const WideString& className, RCPtrArray<LControlDescriptor
     }
 }
 
+bool HasHandChosenClass(const ControlClassList& list, const NarrowString& name)
+{
+    for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
+        if (list.GetAt(i).Name == name)
+            return !list.GetAt(i).CppClass.IsEmpty();
+    }
+    return false;
+}
+
 } // namespace
 
 WideString SkinUtils::GetSkeletonSourcesFolder()
 {
-    return JoinPath(GetAppSkinsFolder(), SkinPathNames::kSkeletonSourcesFolder);
+    return SkinUtils::JoinPath(GetAppSkinsFolder(), SkinPathNames::kSkeletonSourcesFolder);
 }
 
 WideString SkinUtils::GetSkeletonTemplatesFolder()
 {
-    return JoinPath(JoinPath(GetSkinFolder(), SkinPathNames::kSharedComponentsFolder),
+    return SkinUtils::JoinPath(SkinUtils::JoinPath(GetSkinFolder(), SkinPathNames::kSharedComponentsFolder),
                     SkinPathNames::kSkeletonTemplatesFolder);
 }
 
@@ -459,7 +492,7 @@ NarrowString SkinUtils::MakeCppIdentifier(const NarrowString& text)
 
 void SkinUtils::ResolveControlClassInfo(const WideString& name, const ControlClassList& list, ControlClassInfo& out)
 {
-    out.Name = NarrowString(std::string_view(ToUtf8(name)));
+    out.Name = NarrowString(std::string_view(SkinUtils::ToUtf8(name)));
     out.CppClass = NarrowString();
     out.CppBaseClass = NarrowString();
     for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
@@ -475,7 +508,7 @@ void SkinUtils::ResolveControlClassInfo(const WideString& name, const ControlCla
     for (const StandardControlRegistration& registration : GetStandardControlRegistrations()) {
         if (name == registration.skinClassName) {
             out.CppClass = NarrowString(std::string_view(
-                ToUtf8(WideString(GetStandardControlClassName(registration.controlClass)))));
+                SkinUtils::ToUtf8(WideString(GetStandardControlClassName(registration.controlClass)))));
             break;
         }
     }
@@ -532,6 +565,7 @@ KWRESULT SkinUtils::WriteControlClassList()
         GetControlClassNames(names);
         OrderNamesByClassList(previous, names);
         ControlClassList entries;
+        std::set<std::string> classes;
         for (std::uint32_t i = 0; i < names.GetCount(); ++i) {
             const WideString& name = names.GetAt(i);
             if (name.GetView().substr(0, 10) == u"Framework.")
@@ -543,6 +577,16 @@ KWRESULT SkinUtils::WriteControlClassList()
                 LogLeftOut("class", "", "its name is not valid text");
                 continue;
             }
+            // Names whose default classes are one identifier get numbered
+            // classes; a class chosen by hand stays as it is.
+            if (!HasHandChosenClass(previous, entry.Name)) {
+                const std::string stem = Std(entry.CppClass);
+                std::string cppClass = stem;
+                for (int number = 2; classes.count(cppClass) != 0; ++number)
+                    cppClass = stem + std::to_string(number);
+                entry.CppClass = NarrowString(std::string_view(cppClass));
+            }
+            classes.insert(Std(entry.CppClass));
             entries.Insert(entries.GetCount(), entry);
         }
         const std::string text = BuildClassListText(entries);
@@ -571,7 +615,7 @@ KWRESULT SkinUtils::WriteControlClassRegistrations()
         const WideString folder = GetGeneratedCodeFolder();
         if (Failed(File::CreatePath(folder)))
             return E_FAIL;
-        return WriteWhenChanged(JoinPath(folder, SkinPathNames::kRegistrationHeaderFileName), text);
+        return WriteWhenChanged(SkinUtils::JoinPath(folder, SkinPathNames::kRegistrationHeaderFileName), text);
     } catch (const std::exception& error) {
         DebugLog::GetInstance().GetNarrowStream()
             << "Code generator: the registration header was not written: " << error.what() << std::endl;
@@ -591,22 +635,35 @@ KWRESULT SkinUtils::GenerateControlSources()
         const KWRESULT created = File::CreatePath(folder);
         if (Failed(created))
             return created;
+        // Without templates no skeleton is made, and that is no failure.
+        const bool haveTemplates = !LoadSourceTemplate().IsEmpty() && !LoadHeaderTemplate().IsEmpty();
+        std::set<std::string> missing;
+        bool tooLong = false;
         for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
             const ControlClassInfo& entry = list.GetAt(i);
-            if (!IsGeneratedClassEntry(entry))
+            if (!IsGeneratedClassEntry(entry)) {
+                // A skeleton no file can hold is a failure of the run.
+                tooLong = tooLong || (AsksForSkeletons(entry) && SkeletonRefusal(entry) == kTooLongForAFileName);
                 continue;
+            }
             RCPtrArray<LControlDescriptor> instances;
             CollectInstances(ToWide(Std(entry.Name)), instances);
             if (instances.GetCount() == 0 || IsFrameworkClass(entry.CppClass))
                 continue;
             const WideString classNoL = ToWide(Std(entry.CppClass).substr(1));
-            const WideString source = JoinPath(folder, (classNoL + WideString(u".cpp")).GetText());
-            const WideString header = JoinPath(folder, (classNoL + WideString(u".h")).GetText());
-            if (Succeeded(WriteClassSourceSkeleton(source, entry, instances, list)))
-                WriteClassHeaderSkeleton(header, entry, instances, list);
+            const WideString source = SkinUtils::JoinPath(folder, (classNoL + WideString(u".cpp")).GetText());
+            const WideString header = SkinUtils::JoinPath(folder, (classNoL + WideString(u".h")).GetText());
+            const bool written = Succeeded(WriteClassSourceSkeleton(source, entry, instances, list)) &&
+                                 Succeeded(WriteClassHeaderSkeleton(header, entry, instances, list));
+            if (!written && haveTemplates) {
+                LogLeftOut("class", entry.Name.GetView(), "its skeleton could not be written");
+                missing.insert(Std(entry.CppClass));
+            }
         }
-        const WideString path = JoinPath(GetGeneratedCodeFolder(), SkinPathNames::kAppControlsHeaderFileName);
-        return Failed(WriteAppControlsHeader(path, list)) ? E_FAIL : S_OK;
+        const WideString path = SkinUtils::JoinPath(GetGeneratedCodeFolder(), SkinPathNames::kAppControlsHeaderFileName);
+        if (Failed(WriteWhenChanged(path, BuildAppControlsText(list, missing))))
+            return E_FAIL;
+        return missing.empty() && !tooLong ? S_OK : E_FAIL;
     } catch (const std::exception& error) {
         DebugLog::GetInstance().GetNarrowStream()
             << "Code generator: the class sources were not written: " << error.what() << std::endl;

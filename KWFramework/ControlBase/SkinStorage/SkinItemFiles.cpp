@@ -21,11 +21,6 @@
 namespace KW {
 namespace {
 
-std::string ToUtf8(const WideString& text)
-{
-    return std::string(text.ToNarrow().GetView());
-}
-
 WideString FromUtf8(const std::string& text)
 {
     WideString wide;
@@ -41,18 +36,6 @@ Json ReadItemDocument(const WideString& path)
     if (Failed(LoadFileOrResource(path, WideString(u"KWJSON"), bytes)))
         throw std::runtime_error("failed to read file");
     return ParseJsonDocument(bytes.data(), bytes.size());
-}
-
-// An image name of an item file names a file in the location's image folder:
-// it may not leave that folder.
-bool IsSafeImageName(const WideString& name)
-{
-    const std::u16string_view view = name.GetView();
-    if (view.empty() || view.front() == u'/' || view.front() == u'\\')
-        return false;
-    if (view.size() >= 2 && view[1] == u':')
-        return false;
-    return view.find(u"..") == std::u16string_view::npos;
 }
 
 WideString ImagePath(const WideString& location, const WideString& name)
@@ -72,7 +55,7 @@ WideString ImagePath(const WideString& location, const WideString& name)
 ImageSource MakeImageSource(const WideString& location, const ImageRecord& record, bool& unsafe)
 {
     ImageSource source;
-    if (!IsSafeImageName(record.fileName)) {
+    if (!SkinUtils::IsSafeImageName(record.fileName)) {
         unsafe = true;
         return source;
     }
@@ -105,7 +88,7 @@ std::vector<WideString> SkinItemFileStore::ListFolderItems(const WideString& fol
         return items;
     namespace fs = std::filesystem;
     std::error_code error;
-    fs::directory_iterator it(fs::path(ToUtf8(folder)), error);
+    fs::directory_iterator it(fs::path(SkinUtils::ToUtf8(folder)), error);
     if (error)
         return items;
     const std::u16string_view wanted = dotExtension.GetView();

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <mutex>
+#include <stdexcept>
 
 namespace KW {
 namespace {
@@ -96,6 +97,56 @@ WideString Resolve(const WideString& location, const WideString& name,
 }
 
 } // namespace
+
+WideString SkinUtils::JoinPath(const WideString& folder, const WideString& name)
+{
+    WideString path = folder;
+    const std::u16string_view view = folder.GetView();
+    if (view.empty() || (view.back() != u'/' && view.back() != u'\\'))
+        path.Append(WideString(SkinPathNames::kPathSeparator));
+    path.Append(name);
+    return path;
+}
+
+bool SkinUtils::IsSafeImageName(const WideString& name)
+{
+    const std::u16string_view view = name.GetView();
+    if (view.empty() || view.front() == u'/' || view.front() == u'\\')
+        return false;
+    if (view.size() >= 2 && view[1] == u':')
+        return false;
+    return view.find(u"..") == std::u16string_view::npos;
+}
+
+std::string SkinUtils::ToUtf8(const WideString& text)
+{
+    const std::u16string_view view = text.GetView();
+    std::string utf8;
+    utf8.reserve(view.size());
+    for (std::size_t i = 0; i < view.size(); ++i) {
+        std::uint32_t c = view[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < view.size() && view[i + 1] >= 0xDC00 && view[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (view[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            throw std::runtime_error("text is not valid UTF-16");
+        if (c < 0x80) {
+            utf8.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            utf8.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            utf8.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            utf8.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            utf8.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            utf8.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return utf8;
+}
 
 WideString SkinUtils::GetSkinFolder()
 {

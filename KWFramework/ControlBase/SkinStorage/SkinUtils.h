@@ -102,6 +102,17 @@ public:
     // Whether a name can stand as one level of a path.
     static bool IsSinglePathLevel(const WideString& name);
 
+    // Text and path helpers the skin storage shares.
+
+    // The folder, a separator unless it ends with one, and the name.
+    static WideString JoinPath(const WideString& folder, const WideString& name);
+    // Whether an image name stays inside the image folder it is looked up
+    // in: not empty, not rooted, no drive, no "..".
+    static bool IsSafeImageName(const WideString& name);
+    // The UTF-8 form of the whole text; raises std::runtime_error for text
+    // that is not UTF-16 (an unpaired surrogate), which has no UTF-8 form.
+    static std::string ToUtf8(const WideString& text);
+
     // Operations on the skin model that the editors and the code generator
     // share.
 
@@ -134,7 +145,12 @@ public:
     // nothing. Names read from the skin go into string literals escaped; a
     // C++ name that is not an identifier (in the registration header, a
     // qualified name) leaves its entry or child out, with a line in the debug
-    // log. GUI thread only.
+    // log. One rule holds for the three outputs: an entry whose skeletons
+    // the generator refuses (C++ names that are not identifiers, a class too
+    // long for a file name) is left out of all of them. Names that give one
+    // identifier are numbered: later children get members "...2", "...3",
+    // and new classes in the list get classes "...2", "...3" (a class chosen
+    // by hand is kept as it is). GUI thread only.
 
     // One entry of the class list, UTF-8.
     struct ControlClassInfo {
@@ -155,7 +171,9 @@ public:
     static KWRESULT WriteControlClassRegistrations();
     // The skeletons of every generated class that a control of the current
     // description uses, then the aggregate header (1 when unchanged counts as
-    // success). 0, or E_FAIL.
+    // success), which leaves out a class whose skeletons could not be
+    // written. 0, or E_FAIL: also when a skeleton could not be written or a
+    // class is too long for a file name, each logged.
     static KWRESULT GenerateControlSources();
 
     // Replaces the list's content with the entries of the class list. 0, or

@@ -5,29 +5,21 @@
 #include "KWFramework/Utilities/Storage/File.h"
 
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 
 namespace KW {
 namespace {
 
-std::string ToUtf8(const WideString& text)
-{
-    const std::u16string_view view = text.GetView();
-    if (view.empty())
-        return std::string();
-    NarrowString narrow;
-    if (Failed(ConvertWideToUtf8(narrow, view.data(), static_cast<std::int32_t>(view.size()))))
-        throw std::runtime_error("string id is not valid UTF-16");
-    return std::string(narrow.GetView());
-}
-
+// Every byte that cannot stand in an identifier becomes "_": "." and "-"
+// as always, and every other one too, the bytes of non-ASCII characters
+// included (one "_" each).
 std::string MakeIdentifier(const std::string& id)
 {
     std::string identifier = SkinUtils::ReplaceDotsAndDashes(id);
     for (char& c : identifier) {
         const unsigned char u = static_cast<unsigned char>(c);
-        const bool keep = u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-                          u == '_';
+        const bool keep = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
         if (!keep)
             c = '_';
     }
@@ -92,9 +84,14 @@ std::string BuildStringTableHeaderText(const std::set<WideString>& ids)
     text += "\n";
     text += "using StringID = const _TCHAR * const;\n";
     text += "\n";
+    // Ids that give one identifier: the later ones are numbered.
+    std::set<std::string> identifiers;
     for (const WideString& id : ids) {
-        const std::string narrow = ToUtf8(id);
-        std::string identifier = MakeIdentifier(narrow);
+        const std::string narrow = SkinUtils::ToUtf8(id);
+        const std::string stem = MakeIdentifier(narrow);
+        std::string identifier = stem;
+        for (int number = 2; !identifiers.insert(identifier).second; ++number)
+            identifier = stem + std::to_string(number);
         if (identifier.size() < width)
             identifier.append(width - identifier.size(), ' ');
         text += "StringID SID_" + identifier + " = _T(\"" + MakeLiteral(narrow) + "\");\n";

@@ -45,6 +45,22 @@ TEST_F(AtomicFileWriterTest, ReplacesTheWholeFileAndKeepsItsPermissions)
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"settings.ini"});
 }
 
+// The temporary name is cut to fit: a name of any length the file system
+// takes is written, and nothing stays behind.
+TEST_F(AtomicFileWriterTest, NamesUpToTheFileSystemsLimitAreWritten)
+{
+    const std::string u = "\xC3\xBC";
+    for (const std::string& name : {std::string(255, 'n'), std::string(250, 'n') + ".cpp", std::string(251, 'x') + u + "y"}) {
+        SCOPED_TRACE(name.size());
+        std::filesystem::remove_all(Sub("dir"));
+        ASSERT_EQ(::mkdir(Sub("dir").c_str(), 0700), 0);
+        EXPECT_EQ(AtomicFileWriter::WriteFile(Sub("dir/" + name), "text"), 0);
+        EXPECT_EQ(Contents(Sub("dir/" + name)), "text");
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{name});
+    }
+    EXPECT_EQ(AtomicFileWriter::WriteFile(Sub("dir/" + std::string(256, 'n')), "text"), -ENAMETOOLONG);
+}
+
 TEST_F(AtomicFileWriterTest, CreatesAMissingFileInPieces)
 {
     AtomicFileWriter writer(mPath);

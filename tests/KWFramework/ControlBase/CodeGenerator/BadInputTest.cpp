@@ -70,6 +70,57 @@ TEST_F(BadInput, CraftedNamesAreEscapedOrLeftOut)
     ExpectGeneratedSourcesCompile({"LA____int_x____", "LTidewell_SettingsPanel", "LTidewell___gypten", "Lframework_Extra"});
 }
 
+// A skeleton that cannot be written fails the run and leaves its class out
+// of the aggregate header; a class no file name can hold is left out of all
+// three outputs; a name just under the file system's limit is written.
+TEST_F(BadInput, SkeletonsThatCannotBeWrittenAreReportedAndLeftOut)
+{
+    const std::string tooLong = "L" + std::string(10 * 1024, 'x');
+    const std::string longest = "L" + std::string(251, 'y');
+    const struct {
+        const char* name;
+        std::string cppClass;
+        const char* folderInTheWay;
+        KWRESULT sources;
+        bool generated;
+    } cases[] = {
+        {"a 10 KB class name", tooLong, nullptr, E_FAIL, false},
+        {"a name one byte too long", longest + "y", nullptr, E_FAIL, false},
+        {"the longest name a file takes", longest, nullptr, 0, true},
+        {"a folder where the source goes", "LTidewell_MainControl", "Tidewell_MainControl.cpp", E_FAIL, false},
+        {"a folder where the header goes", "LTidewell_MainControl", "Tidewell_MainControl.h", E_FAIL, false},
+    };
+    LoadDescription(AppDescription());
+    WriteTemplates();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Path("AppSkins/SkeletonSources"));
+        std::filesystem::remove_all(Path("GeneratedCode"));
+        mFolder.Write("AppSkins/Application.classes",
+                      ClassListText({{"Tidewell.MainControl", c.cppClass, "LControl"},
+                                     {"Tidewell.SettingsPanel", "LTidewell_SettingsPanel", "LPanel"}}));
+        if (c.folderInTheWay != nullptr)
+            mFolder.MakeFolder(std::string("AppSkins/SkeletonSources/") + c.folderInTheWay);
+        const Results results = RunGenerators();
+        EXPECT_EQ(0, results.classList);
+        EXPECT_EQ(0, results.registrations);
+        EXPECT_EQ(c.sources, results.sources);
+        const std::string include = "#include \"" + c.cppClass.substr(1) + ".h\"\n";
+        const std::string aggregate = File("GeneratedCode/AppControls_pch.h");
+        EXPECT_EQ(c.generated, aggregate.find(include) != std::string::npos);
+        EXPECT_NE(std::string::npos, aggregate.find("#include \"Tidewell_SettingsPanel.h\"\n"));
+        const bool registered = File("GeneratedCode/ControlClassRegistrations.h").find("Create<" + c.cppClass + ">") !=
+                                std::string::npos;
+        // A class is registered unless the generator refused its skeletons.
+        EXPECT_EQ(c.folderInTheWay != nullptr || c.generated, registered);
+        if (c.folderInTheWay == nullptr) {
+            std::error_code error;
+            const std::string source = Path("AppSkins/SkeletonSources/" + c.cppClass.substr(1) + ".cpp");
+            EXPECT_EQ(c.generated, std::filesystem::exists(source, error));
+        }
+    }
+}
+
 TEST_F(BadInput, AFolderWhereTheRegistrationHeaderGoesFailsOnlyThatHeader)
 {
     LoadDescription(AppDescription());

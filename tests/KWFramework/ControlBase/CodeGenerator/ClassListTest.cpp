@@ -9,9 +9,11 @@ namespace {
 
 class ClassList : public CodeGeneratorFixture {};
 
+enum class Description { Minimal, App, Colliding };
+
 struct ClassListCase {
     const char* golden;
-    bool appClasses;
+    Description description;
     // The list before the save; none when empty.
     std::vector<std::vector<std::string>> previous;
 };
@@ -21,26 +23,34 @@ TEST_F(ClassList, ListAndRegistrationsMatchTheGoldenFiles)
     const ClassListCase cases[] = {
         // Defaults sorted by code units, upper case first; "Framework." left
         // out, "framework.Extra" listed; the non-ASCII name's class.
-        {"no-list-yet", true, {}},
+        {"no-list-yet", Description::App, {}},
         // Hand edits keep their place and values ahead of the new names; a
         // name no control uses any more disappears.
         {"hand-edit-kept",
-         true,
+         Description::App,
          {{"Tidewell.StatusLabel", "LStatus", "LLabel"},
           {"Tidewell.Gone", "LGone", "LControl"},
           {"Tidewell.MainControl", "LMainControl", "LPanel"}}},
         // An empty class is refilled and its base chosen by name.
-        {"empty-class-refilled", true, {{"Tidewell.SettingsPanel", "", "LCustomBase"}}},
+        {"empty-class-refilled", Description::App, {{"Tidewell.SettingsPanel", "", "LCustomBase"}}},
         // Two entries of one name collapse to the first.
-        {"duplicate-names", true, {{"Tidewell.MainControl", "LFirst", "LControl"},
+        {"duplicate-names", Description::App, {{"Tidewell.MainControl", "LFirst", "LControl"},
                                    {"Tidewell.MainControl", "LSecond", "LPanel"}}},
-        {"no-classes", false, {}},
+        {"no-classes", Description::Minimal, {}},
+        // Names whose default classes are one identifier get numbered
+        // classes, which later saves keep.
+        {"colliding-names", Description::Colliding, {}},
+        // One class chosen by hand for both names stays shared.
+        {"colliding-names-shared", Description::Colliding,
+         {{"Tidewell.A-b", "LShared", "LControl"}, {"Tidewell.A_b", "LShared", "LControl"}}},
     };
     for (const ClassListCase& c : cases) {
         SCOPED_TRACE(c.golden);
         std::filesystem::remove_all(Path("AppSkins"));
         std::filesystem::remove_all(Path("GeneratedCode"));
-        LoadDescription(c.appClasses ? AppDescription() : MinimalDescription());
+        LoadDescription(c.description == Description::Colliding ? CollidingDescription()
+                        : c.description == Description::App     ? AppDescription()
+                                                                : MinimalDescription());
         if (!c.previous.empty())
             mFolder.Write("AppSkins/Application.classes", ClassListText(c.previous));
         EXPECT_EQ(0, SkinUtils::WriteControlClassList());

@@ -103,6 +103,26 @@ inline Json AppDescription()
     return document;
 }
 
+// AppDescription with two classes whose names give one C++ identifier, the
+// first with children whose names give one member name.
+inline Json CollidingDescription()
+{
+    Json document = AppDescription();
+    document["controls"].push_back(
+        ControlSkin("Tidewell.A-b", "Main",
+                    Json::array({Entry("Gr\xC3\xB6\xC3\x9F" "e", "Framework.Button", "Small", 0),
+                                 Entry("Gr\xC3\xBC\xC3\x9F" "e", "Framework.Button", "Small", 1),
+                                 Entry("gr____e2", "Framework.Button", "Small", 2),
+                                 Entry("a-b", "Framework.Button", "Small", 3),
+                                 Entry("a_b", "Framework.Button", "Small", 4)})));
+    document["controls"].push_back(
+        ControlSkin("Tidewell.A_b", "Main", Json::array({Entry("ok", "Framework.Button", "Small", 0)})));
+    Json& top = document["skins"][0]["subControls"];
+    top.push_back(Entry("first", "Tidewell.A-b", "Main", 5));
+    top.push_back(Entry("second", "Tidewell.A_b", "Main", 6));
+    return document;
+}
+
 inline std::string ClassListText(const std::vector<std::vector<std::string>>& entries)
 {
     Json classes = Json::array();

@@ -26,6 +26,27 @@ TEST_F(Skeletons, TheEditorSequenceWritesGoldenFilesThatCompile)
     ExpectGeneratedSourcesCompile(kAppClasses);
 }
 
+// Children whose names give one identifier get numbered members and
+// handlers, classes whose names do get numbered classes: all of it compiles.
+TEST_F(Skeletons, NamesThatGiveOneIdentifierAreNumberedAndCompile)
+{
+    LoadDescription(CollidingDescription());
+    WriteTemplates();
+    const Results results = RunGenerators();
+    EXPECT_EQ(0, results.classList);
+    EXPECT_EQ(0, results.registrations);
+    EXPECT_EQ(0, results.sources);
+    ExpectGeneratedGolden("colliding");
+    const std::string header = File("AppSkins/SkeletonSources/Tidewell_A_b.h");
+    for (const char* member : {"mGr____eRCPtr;", "mGr____e2RCPtr;", "mGr____e22RCPtr;", "mA_bRCPtr;", "mA_b2RCPtr;"})
+        EXPECT_NE(std::string::npos, header.find(member)) << member;
+    EXPECT_TRUE(std::filesystem::exists(Path("AppSkins/SkeletonSources/Tidewell_A_b2.h")));
+    std::vector<std::string> classes = kAppClasses;
+    classes.push_back("LTidewell_A_b");
+    classes.push_back("LTidewell_A_b2");
+    ExpectGeneratedSourcesCompile(classes);
+}
+
 // Entries that get skeletons, an include line only, or nothing.
 TEST_F(Skeletons, AHandWrittenListDecidesWhatIsGenerated)
 {

@@ -9,18 +9,100 @@ using namespace SkinSavingTest;
 
 namespace {
 
-class RoundTrip : public SkinRootFixture {};
+class RoundTrip : public SkinRootFixture {
+protected:
+    // The updater's description names its images: they lie beside it.
+    void CopyUpdaterImages()
+    {
+        for (const char* name : {"UpdaterBackground.png", "UpdaterButton.png", "UpdaterProgress.png"})
+            mFolder.Write(std::string("Images/") + name, ReadText(std::string(KW_SOURCE_DIR) + "/resources/" + name));
+    }
+};
 
+// MinimalDescription with one item of every kind that no control uses: a
+// control skin whose child uses another unused control skin, a look, a
+// non-client list, a part and a colorizer that only each other reach, and
+// a part and a colorizer nothing reaches.
+Json UnusedItemsDescription()
+{
+    Json document = MinimalDescription();
+    document["colorizers"].push_back(Json{{"name", "UnusedC"}, {"type", "solid"}, {"color", "#00FF00FF"}});
+    document["colorizers"].push_back(Json{{"name", "LoneC"}, {"type", "solid"}, {"color", "#0000FFFF"}});
+    document["parts"].push_back(Json{{"name", "UnusedP"}, {"width", 2}, {"height", 2}, {"resize", "tile"},
+                                     {"colorizer", "UnusedC"}, {"colorizerAlphaMod", 1.0}});
+    document["parts"].push_back(Json{{"name", "LoneP"}, {"width", 1}, {"height", 1}, {"resize", "center"},
+                                     {"colorizer", "C"}, {"colorizerAlphaMod", 0.5}});
+    document["nonClientLists"].push_back(
+        Json{{"name", "UnusedN"}, {"parts", Json::array({Json{{"name", "UnusedP"}, {"offsetTop", 1}}})}});
+    document["looks"].push_back(Json{{"name", "UnusedL"}, {"nonClientList", "UnusedN"},
+                                     {"clientPart", Json{{"name", "UnusedP"}, {"offsetLeft", 0}, {"offsetTop", 0},
+                                                         {"offsetRight", 0}, {"offsetBottom", 0}}}});
+    document["controls"].push_back(Json{{"class", "Framework.Panel"}, {"skin", "Unused"},
+                                        {"lookList", Json::array({"UnusedL", nullptr})},
+                                        {"subControls", Json::array({Entry("inner", "Framework.Label", "UnusedToo")})}});
+    document["controls"].push_back(
+        Json{{"class", "Framework.Label"}, {"skin", "UnusedToo"}, {"lookList", Json::array({"L"})}});
+    return document;
+}
+
+// The first save keeps everything its input held, the control skins and
+// looks no control uses included: only the writer's listed defaults differ.
+TEST_F(RoundTrip, TheFirstSaveHoldsWhatItsInputHeld)
+{
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"reader fixture",
+         ReadText(std::string(KW_SOURCE_DIR) + "/tests/KWFramework/ControlBase/SkinStorage/fixtures/Application.dsc")},
+        {"the updater's description", ReadText(std::string(KW_SOURCE_DIR) + "/resources/Application.dsc")},
+        {"minimal", MinimalDescription().dump()},
+        {"items no control uses", UnusedItemsDescription().dump()},
+    };
+    CopyUpdaterImages();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Path("AppSkins"));
+        mFolder.Write("AppSkins/Application.dsc", c.text);
+        KWRESULT loaded = E_FAIL;
+        ASSERT_GE(LoadAndSave(&loaded, SkinStorageJson), 0);
+        ASSERT_GE(loaded, 0);
+        const Json input = Json::parse(c.text);
+        const Json saved = Json::parse(ReadText(Path("AppSkins/Application.dsc")));
+        EXPECT_EQ("", Differences(input, saved));
+    }
+}
+
+TEST_F(RoundTrip, TheUpdatersUnusedLabelSkinAndItsLookAreSaved)
+{
+    CopyUpdaterImages();
+    mFolder.Write("AppSkins/Application.dsc", ReadText(std::string(KW_SOURCE_DIR) + "/resources/Application.dsc"));
+    KWRESULT loaded = E_FAIL;
+    ASSERT_EQ(0, LoadAndSave(&loaded, SkinStorageJson));
+    const Json saved = Json::parse(ReadText(Path("AppSkins/Application.dsc")));
+    bool skin = false;
+    for (const Json& control : saved.at("controls"))
+        skin = skin || (control.at("class") == "Framework.Label" && control.at("skin") == "Gantry.Label.Centered" &&
+                        control.at("lookList") == Json::array({"CenteredLabel"}));
+    EXPECT_TRUE(skin);
+    bool look = false;
+    for (const Json& entry : saved.at("looks"))
+        look = look || entry.at("name") == "CenteredLabel";
+    EXPECT_TRUE(look);
+}
+
+// A second save writes the files of the first.
 TEST_F(RoundTrip, ASavedDescriptionLoadsAndSavesToTheSameFiles)
 {
     const std::string fixture =
         ReadText(std::string(KW_SOURCE_DIR) + "/tests/KWFramework/ControlBase/SkinStorage/fixtures/Application.dsc");
     // The updater's own embedded description is read from its source file.
     const std::string updater = ReadText(std::string(KW_SOURCE_DIR) + "/resources/Application.dsc");
+    CopyUpdaterImages();
     for (const std::string& source : {fixture, updater, MinimalDescription().dump()}) {
         mFolder.Write("AppSkins/Application.dsc", source);
         KWRESULT loaded = E_FAIL;
-        ASSERT_GE(LoadAndSave(&loaded), 0);
+        ASSERT_GE(LoadAndSave(&loaded, SkinStorageJson), 0);
         ASSERT_GE(loaded, 0);
         const auto first = Tree();
         ASSERT_GE(LoadAndSave(), 0);

@@ -231,7 +231,14 @@ TEST(SaveSkinFileKinds, AFolderKindOtherThanTheTwoFails)
 TEST(WriterValues, FormsOfNamesColoursAndNumbers)
 {
     EXPECT_EQ(Wide("a#b#c##d#e#f#g#h"), MakeSafeFileName(Wide("a/b:c<>d|e?f*g\"h")));
-    EXPECT_EQ(Wide("a\\b").GetLength(), 3u);
+    // Exactly the nine characters are replaced, each by one '#'.
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+        const bool replaced = std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos;
+        const std::u16string name{u'a', c, u'b'};
+        const std::u16string safe = replaced ? std::u16string(u"a#b") : name;
+        EXPECT_EQ(WideString(std::u16string_view(safe)), MakeSafeFileName(WideString(std::u16string_view(name))))
+            << static_cast<char>(c);
+    }
     EXPECT_EQ(Wide("x#y"), MakeSafeFileName(Wide("x\\y")));
     struct ImageCase {
         const char* name;

@@ -14,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace SkinSavingTest {
 
@@ -61,6 +64,163 @@ inline void ExpectGolden(const std::string& name, const std::string& text)
     EXPECT_EQ(ReadText(GoldenPath(name)), text) << "golden file " << name;
 }
 
+// What the writer may add to a description, or leave out of it, without
+// changing what it reads as: a key with the value the reader takes when the
+// key is absent. Every other key must be in both, with the same value.
+struct WriterDefault {
+    const char* key;
+    KW::Json value;
+};
+
+inline const std::vector<WriterDefault>& WriterDefaults()
+{
+    static const std::vector<WriterDefault> defaults = {
+        {"version", 1},
+        {"colorizerAlphaMod", 1.0},
+        {"locales", KW::Json::array({9})},
+        {"help", ""},
+        {"storage", "internal"},
+        {"inheritsFromParent", true},
+        {"sizeIsRelative", false},
+        {"suffixes", KW::Json::array()},
+        {"stringTable", KW::Json::array()},
+        {"createParams", KW::Json::array()},
+        {"subControls", KW::Json::array()},
+        {"font", KW::Json::object()},
+    };
+    return defaults;
+}
+
+// Elements the model keeps by a key are compared by it, in any order:
+// named items by name (control skins by class and skin), table entries by
+// id, texts by language. Control entries are compared in layout order, as
+// the reader keeps them.
+inline std::string ItemIdentity(const std::string& arrayKey, const KW::Json& item)
+{
+    if (!item.is_object())
+        return item.dump();
+    if (arrayKey == "controls")
+        return item.value("class", std::string()) + "\n" + item.value("skin", std::string());
+    if (arrayKey == "stringTable" || arrayKey == "createParams")
+        return item.value("id", std::string());
+    if (arrayKey == "strings")
+        return item.contains("lcid") ? item["lcid"].dump() : std::string();
+    return item.value("name", std::string());
+}
+
+inline bool IsNamedItemArray(const std::string& key)
+{
+    return key == "colorizers" || key == "parts" || key == "nonClientLists" || key == "looks" || key == "controls" ||
+           key == "stringTable" || key == "createParams" || key == "strings";
+}
+
+// Numbers are held as 32-bit floats or integers: they compare as such.
+inline bool SameNumber(const KW::Json& a, const KW::Json& b)
+{
+    if (a.is_number_integer() && b.is_number_integer())
+        return a.get<std::int64_t>() == b.get<std::int64_t>();
+    return static_cast<float>(a.get<double>()) == static_cast<float>(b.get<double>());
+}
+
+// Where the saved description differs from its input, key by key; each
+// difference is one line naming its place.
+inline void CompareDescriptions(const KW::Json& input, const KW::Json& saved, const std::string& place,
+                                std::vector<std::string>& differences)
+{
+    const auto differ = [&](const std::string& what) { differences.push_back(place + ": " + what); };
+    // The writer writes the format's version it knows, whatever was read.
+    if (place == "/version")
+        return;
+    if (input.is_number() && saved.is_number()) {
+        if (!SameNumber(input, saved))
+            differ(input.dump() + " saved as " + saved.dump());
+        return;
+    }
+    if (input.type() != saved.type()) {
+        differ(input.dump() + " saved as " + saved.dump());
+        return;
+    }
+    if (input.is_object()) {
+        std::set<std::string> keys;
+        for (const auto& [key, value] : input.items())
+            keys.insert(key);
+        for (const auto& [key, value] : saved.items())
+            keys.insert(key);
+        for (const std::string& key : keys) {
+            const bool inInput = input.contains(key);
+            const bool inSaved = saved.contains(key);
+            if (inInput && inSaved) {
+                if (IsNamedItemArray(key) && input.at(key).is_array() && saved.at(key).is_array()) {
+                    std::map<std::string, KW::Json> in;
+                    std::map<std::string, KW::Json> out;
+                    for (const KW::Json& item : input.at(key))
+                        in.emplace(ItemIdentity(key, item), item);
+                    for (const KW::Json& item : saved.at(key))
+                        out.emplace(ItemIdentity(key, item), item);
+                    for (const auto& [name, item] : in) {
+                        if (out.count(name) == 0)
+                            differences.push_back(place + "/" + key + "/" + name + ": lost");
+                        else
+                            CompareDescriptions(item, out.at(name), place + "/" + key + "/" + name, differences);
+                    }
+                    for (const auto& [name, item] : out) {
+                        if (in.count(name) == 0)
+                            differences.push_back(place + "/" + key + "/" + name + ": added");
+                    }
+                    continue;
+                }
+                if (key == "subControls" && input.at(key).is_array() && saved.at(key).is_array()) {
+                    const auto ordered = [](KW::Json list) {
+                        std::stable_sort(list.begin(), list.end(), [](const KW::Json& a, const KW::Json& b) {
+                            const auto order = [](const KW::Json& entry) {
+                                return entry.is_object() && entry.contains("layout") && entry["layout"].is_object()
+                                           ? entry["layout"].value("lOrder", 0)
+                                           : 0;
+                            };
+                            return order(a) < order(b);
+                        });
+                        return list;
+                    };
+                    CompareDescriptions(ordered(input.at(key)), ordered(saved.at(key)), place + "/" + key,
+                                        differences);
+                    continue;
+                }
+                CompareDescriptions(input.at(key), saved.at(key), place + "/" + key, differences);
+                continue;
+            }
+            const KW::Json& value = inInput ? input.at(key) : saved.at(key);
+            bool isDefault = false;
+            for (const WriterDefault& writerDefault : WriterDefaults())
+                isDefault = isDefault || (key == writerDefault.key && value == writerDefault.value);
+            if (!isDefault)
+                differences.push_back(place + "/" + key + (inInput ? ": lost" : ": added ") +
+                                      (inInput ? std::string() : value.dump()));
+        }
+        return;
+    }
+    if (input.is_array()) {
+        if (input.size() != saved.size()) {
+            differ(std::to_string(input.size()) + " elements saved as " + std::to_string(saved.size()));
+            return;
+        }
+        for (std::size_t i = 0; i < input.size(); ++i)
+            CompareDescriptions(input[i], saved[i], place + "/" + std::to_string(i), differences);
+        return;
+    }
+    if (input != saved)
+        differ(input.dump() + " saved as " + saved.dump());
+}
+
+inline std::string Differences(const KW::Json& input, const KW::Json& saved)
+{
+    std::vector<std::string> differences;
+    CompareDescriptions(input, saved, "", differences);
+    std::string text;
+    for (const std::string& line : differences)
+        text += line + "\n";
+    return text;
+}
+
 // A temporary skin source root, set for the test's life.
 class SkinRootFixture : public testing::Test {
 protected:
@@ -71,10 +231,13 @@ protected:
     std::map<std::string, std::string> Tree() const { return ReadTree(mFolder.Path()); }
 
     // Loads the root's description in a new factory and saves it back.
-    KW::KWRESULT LoadAndSave(KW::KWRESULT* loaded = nullptr)
+    // With storage given, a load by another route counts as a failure.
+    KW::KWRESULT LoadAndSave(KW::KWRESULT* loaded = nullptr, std::int32_t storage = -1)
     {
         KW::RCPtr<KW::LControlFactory> factory = KW::LControlFactory::Create(Wide("Test"));
-        const KW::KWRESULT load = factory->LoadApplicationDescriptor(Wide("::"), 9);
+        KW::KWRESULT load = factory->LoadApplicationDescriptor(Wide("::"), 9);
+        if (storage >= 0 && factory->GetStorageKind() != storage)
+            load = KW::E_FAIL;
         if (loaded != nullptr)
             *loaded = load;
         if (KW::Failed(load))

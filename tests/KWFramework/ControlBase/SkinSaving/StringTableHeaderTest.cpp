@@ -101,4 +101,24 @@ TEST_F(StringTableHeader, AnIdThatLooksLikeCodeCompilesAndKeepsItsText)
     EXPECT_EQ(id, run.output);
 }
 
+// Every character that cannot stand in an identifier is mapped, and ids that
+// then give one identifier are numbered in id order: the header compiles and
+// each constant holds its own id.
+TEST_F(StringTableHeader, IdsThatMapToOneIdentifierGetNumberedConstants)
+{
+    const char* const ids[] = {"a\xC2\xA0" "b", "a\"b", "a_b", "Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"};
+    mFolder.Write("AppSkins/Application.dsc", WithStringIds({ids[0], ids[1], ids[2], ids[3], ids[4]}).dump());
+    ASSERT_EQ(0, LoadAndSave());
+    mFolder.Write("probe.cpp", "#include <cstdio>\n#include <initializer_list>\n#define _T(x) x\n"
+                               "using _TCHAR = char;\n#include \"GeneratedCode/StringTables.h\"\n"
+                               "int main() { for (const char* id : {SID_a__b, SID_a_b, SID_a_b2, SID_Gr____e, SID_Gr____e2})\n"
+                               "  std::printf(\"%s|\", id); }\n");
+    const TestSupport::RunResult compiled = TestSupport::CompileCxx(
+        Path("probe.cpp"), TestSupport::CompileMode::Link, Path("probe"), Path("compile.log"), {"-I" + Path("")});
+    ASSERT_EQ(0, compiled.exitCode) << compiled.output;
+    const TestSupport::RunResult run = TestSupport::RunAndCapture({Path("probe")}, Path("run.log"));
+    EXPECT_EQ(0, run.exitCode);
+    EXPECT_EQ(std::string(ids[0]) + "|" + ids[1] + "|" + ids[2] + "|" + ids[3] + "|" + ids[4] + "|", run.output);
+}
+
 } // namespace

@@ -300,20 +300,32 @@ TEST_F(XmlThroughFactory, BrokenStoresLeaveNoStorage)
     }
 }
 
+// The XML fixture saves as the JSON description written by hand from the
+// same XML, the writer's defaults aside; both load to one description.
 TEST_F(XmlThroughFactory, AnXmlDescriptionSavesAsItsJsonTwin)
 {
     mFolder.Write("Images/Back.png", "png");
     mFolder.Write("Images/Mask.png", "png");
+    const Json twin = Json::parse(ReadText(std::string(KW_TEST_DATA_DIR) + "/xml-twin/Application.dsc"));
     KWRESULT result = E_FAIL;
     RCPtr<LControlFactory> factory = LoadXml(XmlFixtures(), result);
     ASSERT_GE(result, 0);
     ASSERT_EQ(0, factory->SaveApplicationDescriptor(factory->GetApplicationDescriptor()));
     const auto saved = Tree();
-    ExpectGolden("xml-twin.dsc", saved.at("AppSkins/Application.dsc"));
+    // The one difference: the model makes a radial gradient solid, as it
+    // cannot draw one, and the writer writes what the model holds.
+    EXPECT_EQ("/colorizers/XRound/gradientEndColor: lost\n/colorizers/XRound/gradientEndX: lost\n"
+              "/colorizers/XRound/gradientEndY: lost\n/colorizers/XRound/gradientStartX: lost\n"
+              "/colorizers/XRound/gradientStartY: lost\n"
+              "/colorizers/XRound/type: \"radialGradient\" saved as \"solid\"\n",
+              Differences(twin, Json::parse(saved.at("AppSkins/Application.dsc"))));
     factory = nullptr;
 
     // The twin, read as JSON in a fresh factory, saves to the same files.
-    ASSERT_EQ(1, LoadAndSave());
+    std::filesystem::remove_all(Path("AppSkins"));
+    std::filesystem::remove_all(Path("GeneratedCode"));
+    mFolder.Write("AppSkins/Application.dsc", twin.dump());
+    ASSERT_EQ(0, LoadAndSave());
     EXPECT_EQ(saved, Tree());
 }
 

@@ -8,9 +8,9 @@
 
 using StringID = const _TCHAR * const;
 
-StringID SID_Größe = _T("Größe");
+StringID SID_Gr____e = _T("Größe");
 StringID SID_a_b   = _T("a-b");
-StringID SID_a_b   = _T("a.b");
+StringID SID_a_b2  = _T("a.b");
 StringID SID_x_y_z = _T("x y+z");
 
 #endif //!APPLICATION_STRINGTABLES_H
