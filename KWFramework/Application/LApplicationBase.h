@@ -81,6 +81,7 @@ public:
         }
         OSWindow::Style style;
         style.resizable = !fixed;
+        style.openGL = rendererKind == kRendererOpenGL;
         std::string reason;
         // The font system sets itself up on its own thread meanwhile.
         Platform::PrepareTextFonts();
@@ -565,7 +566,10 @@ private:
                                          OSWindow& reference)
     {
         std::string error;
-        OSWindow* window = OSWindow::Create(title, rect, style, error);
+        OSWindow::Style made = style;
+        // A window sharing an OpenGL renderer is made for OpenGL too.
+        made.openGL = reference.GetRenderer() && reference.GetRenderer()->GetRendererType() == kRendererOpenGL;
+        OSWindow* window = OSWindow::Create(title, rect, made, error);
         if (window == nullptr)
             return nullptr;
         SetAppIcon(*window);

@@ -95,6 +95,9 @@ public:
         return entry->object;
     }
 
+    // The key's entry without counting a lookup; null when the key has none.
+    Entry* Peek(const Key& key) { return Find(GetId(key)); }
+
     void PurgeUnused()
     {
         for (Entry& entry : mEntries)
