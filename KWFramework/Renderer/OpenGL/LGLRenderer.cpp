@@ -260,8 +260,20 @@ KWRESULT LGLRenderer::SetViewport(const RectT<int>& viewport)
     return 0;
 }
 
+void LGLRenderer::SetBlending(const LGLRenderContextInfo& context)
+{
+    // An offscreen surface starts transparent: its alpha adds up as layers
+    // are drawn over it, so that its colours are premultiplied by it and it
+    // can be drawn back as cairo's surfaces are.
+    if (context.IsOffscreen())
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 void LGLRenderer::BindTarget(LGLRenderContextInfo& context)
 {
+    SetBlending(context);
     if (context.IsOffscreen()) {
         context.PrepareSurface();
         glBindFramebuffer(GL_FRAMEBUFFER, context.GetFramebuffer());
@@ -782,6 +794,8 @@ KWRESULT LGLRenderer::DrawRenderContext(const ConstRCPtr<LRenderContextInfo>& so
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, gl->GetSurfaceTexture());
     glColor4f(1, 1, 1, 1);
+    // The surface's colours are premultiplied by its alpha.
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBegin(GL_QUADS);
     glTexCoord2d(s0, t0);
     glVertex2d(px, py);
@@ -794,6 +808,7 @@ KWRESULT LGLRenderer::DrawRenderContext(const ConstRCPtr<LRenderContextInfo>& so
     glEnd();
     // Later lines and fills must not take the surface's texels.
     glDisable(GL_TEXTURE_2D);
+    SetBlending(*CurrentGL());
     return 0;
 }
 
@@ -837,7 +852,7 @@ KWRESULT LGLRenderer::ScrollRenderContext(const ConstRCPtr<LRenderContextInfo>& 
         glVertex2d(ox + W, oy);
         glEnd();
         glEnable(GL_ALPHA_TEST);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        SetBlending(*gl);
         glDisable(GL_TEXTURE_2D);
         DrainGLErrors();
     }

@@ -115,6 +115,7 @@ private:
     [[noreturn]] void Fail(const char16_t* messageId, const std::string& reason, const char* where);
     bool MakeCurrentFor(LGLRenderContextInfo& context);
     void BindTarget(LGLRenderContextInfo& context);
+    void SetBlending(const LGLRenderContextInfo& context);
     void ApplyScissor(double x, double y, double width, double height);
     void ApplyCurrentClip();
     void CopyBackToFront();

@@ -3,6 +3,8 @@
 #include "KWFramework/Utilities/Graphics/LBitmap.h"
 #include "KWFramework/Utilities/Graphics/LBitmapData.h"
 
+#include <cstdint>
+
 namespace KW {
 
 int LGLTexture::RoundUpTextureSize(int n)
@@ -10,7 +12,8 @@ int LGLTexture::RoundUpTextureSize(int n)
     int value = 1;
     while (value < n && value <= 16383)
         value *= 2;
-    return n < value / 2 ? value / 2 : value;
+    // Below half of the power of two (0 is below half of 1): its half.
+    return std::int64_t{n} * 2 < value ? value / 2 : value;
 }
 
 LGLTexture::~LGLTexture() { DeleteTexture(); }
