@@ -149,7 +149,40 @@ void LGLGlyphRenderer::BeginText(const ConstRCPtr<LFont>& font, int flags)
         mCurrentFont->Upload();
 }
 
-void LGLGlyphRenderer::EndText() { mCurrentFont = nullptr; }
+void LGLGlyphRenderer::FlushQuads()
+{
+    if (mQuads.empty() || mCurrentFont == nullptr) {
+        mQuads.clear();
+        return;
+    }
+    // One batch of textured quads from the atlas as it stands now.
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, mCurrentFont->HasName() ? static_cast<GLuint>(mCurrentFont->GetName()) : 0);
+    glBegin(GL_QUADS);
+    for (const Quad& q : mQuads) {
+        const float s0 = mCurrentFont->TexCoordX(q.source[0]);
+        const float t0 = mCurrentFont->TexCoordY(q.source[1]);
+        const float s1 = mCurrentFont->TexCoordX(q.source[2]);
+        const float t1 = mCurrentFont->TexCoordY(q.source[3]);
+        glTexCoord2f(s0, t0);
+        glVertex2f(q.target[0], q.target[1]);
+        glTexCoord2f(s0, t1);
+        glVertex2f(q.target[0], q.target[3]);
+        glTexCoord2f(s1, t1);
+        glVertex2f(q.target[2], q.target[3]);
+        glTexCoord2f(s1, t0);
+        glVertex2f(q.target[2], q.target[1]);
+    }
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    mQuads.clear();
+}
+
+void LGLGlyphRenderer::EndText()
+{
+    FlushQuads();
+    mCurrentFont = nullptr;
+}
 
 int LGLGlyphRenderer::LookupGlyph(GlyphRecord& record)
 {
@@ -187,14 +220,19 @@ void LGLGlyphRenderer::ProcessGlyph(const GlyphRecord& record)
         if (w > kMaxGlyphWidth || std::int64_t{h} + 2 > mAtlasLimit || w < 0 || h < 0) {
             mCurrentGlyph.inAtlas = false;
         } else {
+            if (!mQuads.empty() && (mFlags & GlyphDraw))
+                FlushQuads();
             mCurrentFont->ReserveGlyphSpace(w + 2, h + 2);
             mCurrentGlyph.atlasX = static_cast<std::uint16_t>(mCurrentFont->GetCursorX() + 1);
             mCurrentGlyph.atlasY = static_cast<std::uint16_t>(mCurrentFont->GetRowTop() + 1);
             if (record.raster != nullptr)
                 mCurrentFont->CopyGlyph(*record.raster, mCurrentGlyph.atlasX, mCurrentGlyph.atlasY);
             mCurrentFont->AdvanceCursor(w + 2);
-            if (mFlags & GlyphUploadNow)
+            if (mFlags & GlyphUploadNow) {
+                // Glyphs waiting to be drawn go out before the atlas changes.
+                FlushQuads();
                 mCurrentFont->Upload();
+            }
         }
         mCurrentFont->AddGlyph(mCurrentGlyph);
     }
@@ -210,8 +248,8 @@ void LGLGlyphRenderer::ProcessGlyph(const GlyphRecord& record)
         const float ascent = mCurrentFont->GetFont() != nullptr ? mCurrentFont->GetFont()->GetAscent() : 0.0f;
         const float ax = mCurrentGlyph.atlasX;
         const float ay = mCurrentGlyph.atlasY;
-        mCurrentFont->Draw(ax, ay, ax + br - bl, ay + bb - bt, px + bl, bt - (ascent + py), px + br,
-                           bb - (ascent + py));
+        mQuads.push_back({{ax, ay, ax + br - bl, ay + bb - bt},
+                          {px + bl, bt - (ascent + py), px + br, bb - (ascent + py)}});
     }
     if (mFlags & GlyphCollectBounds) {
         mBounds[0] = std::min(mBounds[0], px);

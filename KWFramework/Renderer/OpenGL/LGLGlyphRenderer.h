@@ -8,6 +8,7 @@
 #include "KWFramework/Utilities/Storage/HashBits.h"
 
 #include <unordered_map>
+#include <vector>
 
 namespace KW {
 
@@ -95,7 +96,16 @@ public:
     const LCachedFont* FindCachedFont(const ConstRCPtr<LFont>& font) const;
 
 private:
+    // A glyph to draw: its atlas and target rectangles (left, top, right,
+    // bottom). A text's glyphs go out together at its end, or before the
+    // atlas changes.
+    struct Quad {
+        float source[4];
+        float target[4];
+    };
+
     LGLGlyphRenderer() = default;
+    void FlushQuads();
 
     FontCache mFonts{kFontCapacity};
     RCPtr<LCachedFont> mCurrentFont;
@@ -103,6 +113,7 @@ private:
     float mBounds[4] = {0, 0, 0, 0};
     int mFlags = 0;
     int mAtlasLimit = kDefaultAtlasLimit;
+    std::vector<Quad> mQuads;
 };
 
 } // namespace KW

@@ -583,17 +583,26 @@ void LGLRenderer::FillColorRectList(const ColorRectListT<float>& list, const Poi
     glTranslatef(static_cast<float>(offset.x), static_cast<float>(offset.y), 0.0f);
     RCPtr<LGLDisplayList> compiling;
     if (!BeginCached(mRectLists, list, cacheable, compiling)) {
+        // Every rectangle is a blended fill, last first; they go out as one
+        // batch of quads, each in its own colour.
         const PointT<float> scale = list.GetScale();
+        glDisable(GL_TEXTURE_2D);
+        glBegin(GL_QUADS);
         for (std::uint32_t i = list.GetCount(); i-- > 0;) {
             const RectT<float>& r = list.GetRect(i);
-            const RectT<int> scaled{RoundSaturated(static_cast<double>(scale.x) * r.x),
-                                    RoundSaturated(static_cast<double>(scale.y) * r.y),
-                                    RoundSaturated(static_cast<double>(scale.x) * r.width),
-                                    RoundSaturated(static_cast<double>(scale.y) * r.height)};
+            const DoubleRect q = Normalised({RoundSaturated(static_cast<double>(scale.x) * r.x),
+                                             RoundSaturated(static_cast<double>(scale.y) * r.y),
+                                             RoundSaturated(static_cast<double>(scale.x) * r.width),
+                                             RoundSaturated(static_cast<double>(scale.y) * r.height)});
             ColorRGBA colour;
             colour.FromARGB(list.GetColor(i));
-            FillRect(scaled, colour, true);
+            Colour(colour);
+            glVertex2d(q.x, q.y);
+            glVertex2d(q.x + q.width, q.y);
+            glVertex2d(q.x + q.width, q.y + q.height);
+            glVertex2d(q.x, q.y + q.height);
         }
+        glEnd();
         EndCached(compiling);
     }
     glPopMatrix();
