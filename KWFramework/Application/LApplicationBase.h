@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/Application/AppCursors.h"
+#include "KWFramework/Application/AppRendererErrorReporter.h"
 #include "KWFramework/Application/AppIcon.h"
 #include "KWFramework/Application/ApplicationFolder.h"
 #include "KWFramework/Application/ApplicationWindowServices.h"
@@ -105,6 +106,8 @@ public:
         if (mMainWindow == nullptr)
             return OnNoWindow(reason);
         SetAppIcon(*mMainWindow);
+        if (!mRendererErrors)
+            mRendererErrors = std::make_unique<AppRendererErrorReporter>();
         const KWRESULT initialized = mMainWindow->Initialize(rendererKind);
         if (Succeeded(initialized) && !mMeasurementSourceInstalled) {
             // Text is measured with the first root window's renderer from now on.
@@ -542,6 +545,9 @@ protected:
     std::unique_ptr<ApplicationWindowServices> mWindowServices;
     bool mRestoreMaximized = false;
     bool mMeasurementSourceInstalled = false;
+    // The renderers' errors reach the user through the string table and a
+    // message box while the application lives.
+    std::unique_ptr<AppRendererErrorReporter> mRendererErrors;
 
 private:
     static void SetAppIcon(OSWindow& window)
