@@ -156,25 +156,7 @@ void LGLGlyphRenderer::FlushQuads()
         return;
     }
     // One batch of textured quads from the atlas as it stands now.
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, mCurrentFont->HasName() ? static_cast<GLuint>(mCurrentFont->GetName()) : 0);
-    glBegin(GL_QUADS);
-    for (const Quad& q : mQuads) {
-        const float s0 = mCurrentFont->TexCoordX(q.source[0]);
-        const float t0 = mCurrentFont->TexCoordY(q.source[1]);
-        const float s1 = mCurrentFont->TexCoordX(q.source[2]);
-        const float t1 = mCurrentFont->TexCoordY(q.source[3]);
-        glTexCoord2f(s0, t0);
-        glVertex2f(q.target[0], q.target[1]);
-        glTexCoord2f(s0, t1);
-        glVertex2f(q.target[0], q.target[3]);
-        glTexCoord2f(s1, t1);
-        glVertex2f(q.target[2], q.target[3]);
-        glTexCoord2f(s1, t0);
-        glVertex2f(q.target[2], q.target[1]);
-    }
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
+    mCurrentFont->DrawQuads(mQuads.data(), mQuads.size());
     mQuads.clear();
 }
 

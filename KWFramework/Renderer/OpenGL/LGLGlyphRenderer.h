@@ -99,10 +99,7 @@ private:
     // A glyph to draw: its atlas and target rectangles (left, top, right,
     // bottom). A text's glyphs go out together at its end, or before the
     // atlas changes.
-    struct Quad {
-        float source[4];
-        float target[4];
-    };
+    using Quad = LGLTexture::Quad;
 
     LGLGlyphRenderer() = default;
     void FlushQuads();

@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace KW {
 
@@ -753,7 +754,9 @@ void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int>
     const double right = left + destination.width;
     const double bottom = top + destination.height;
     // One piece of the source at (x, y), cut at the destination's right and
-    // bottom edges (and at its left and top for a centred bitmap).
+    // bottom edges (and at its left and top for a centred bitmap); the
+    // pieces go out together.
+    std::vector<LGLTexture::Quad> pieces;
     auto piece = [&](double x, double y) {
         const double x0 = std::max(x, left);
         const double y0 = std::max(y, top);
@@ -761,9 +764,10 @@ void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int>
         const double y1 = std::min(y + sh, bottom);
         if (x1 <= x0 || y1 <= y0)
             return;
-        texture->Draw(static_cast<float>(origin.x + (x0 - x)), static_cast<float>(origin.y + (y0 - y)),
-                      static_cast<float>(origin.x + (x1 - x)), static_cast<float>(origin.y + (y1 - y)),
-                      static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1));
+        pieces.push_back({{static_cast<float>(origin.x + (x0 - x)), static_cast<float>(origin.y + (y0 - y)),
+                           static_cast<float>(origin.x + (x1 - x)), static_cast<float>(origin.y + (y1 - y))},
+                          {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
+                           static_cast<float>(y1)}});
     };
     switch (resize) {
     case 0:
@@ -775,13 +779,15 @@ void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int>
         for (double x = left; x < right; x += sw)
             for (double y = top; y < bottom; y += sh)
                 piece(x, y);
-        return;
+        break;
     case 2:
         piece(destination.x + (destination.width - sw) / 2, destination.y + (destination.height - sh) / 2);
-        return;
+        break;
     default:
         return;
     }
+    if (!pieces.empty())
+        texture->DrawQuads(pieces.data(), pieces.size());
 }
 
 KWRESULT LGLRenderer::DrawRenderContext(const ConstRCPtr<LRenderContextInfo>& source, const PointT<int>& destination,

@@ -136,21 +136,30 @@ float LGLTexture::TexCoordY(float y) const
 void LGLTexture::Draw(float sourceLeft, float sourceTop, float sourceRight, float sourceBottom, float left, float top,
                       float right, float bottom) const
 {
+    const Quad quad{{sourceLeft, sourceTop, sourceRight, sourceBottom}, {left, top, right, bottom}};
+    DrawQuads(&quad, 1);
+}
+
+void LGLTexture::DrawQuads(const Quad* quads, std::size_t count) const
+{
     glEnable(mTarget);
     glBindTexture(mTarget, mName >= 0 ? static_cast<GLuint>(mName) : 0);
-    const float s0 = TexCoordX(sourceLeft);
-    const float s1 = TexCoordX(sourceRight);
-    const float t0 = TexCoordY(sourceTop);
-    const float t1 = TexCoordY(sourceBottom);
     glBegin(GL_QUADS);
-    glTexCoord2f(s0, t0);
-    glVertex2f(left, top);
-    glTexCoord2f(s0, t1);
-    glVertex2f(left, bottom);
-    glTexCoord2f(s1, t1);
-    glVertex2f(right, bottom);
-    glTexCoord2f(s1, t0);
-    glVertex2f(right, top);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Quad& q = quads[i];
+        const float s0 = TexCoordX(q.source[0]);
+        const float t0 = TexCoordY(q.source[1]);
+        const float s1 = TexCoordX(q.source[2]);
+        const float t1 = TexCoordY(q.source[3]);
+        glTexCoord2f(s0, t0);
+        glVertex2f(q.target[0], q.target[1]);
+        glTexCoord2f(s0, t1);
+        glVertex2f(q.target[0], q.target[3]);
+        glTexCoord2f(s1, t1);
+        glVertex2f(q.target[2], q.target[3]);
+        glTexCoord2f(s1, t0);
+        glVertex2f(q.target[2], q.target[1]);
+    }
     glEnd();
     glDisable(mTarget);
 }

@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace KW {
@@ -42,6 +43,14 @@ public:
     // enabled for the quad alone.
     void Draw(float sourceLeft, float sourceTop, float sourceRight, float sourceBottom, float left, float top,
               float right, float bottom) const;
+
+    // Several such quads with one bind: each entry holds a source and a
+    // destination rectangle, as Draw takes them.
+    struct Quad {
+        float source[4];
+        float target[4];
+    };
+    void DrawQuads(const Quad* quads, std::size_t count) const;
 
     // -1 while no name was generated.
     std::int64_t GetName() const { return mName; }
