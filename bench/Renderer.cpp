@@ -18,7 +18,8 @@
 // The floor calls cairo and pango directly: it is what the renderer is
 // measured against.
 
-#include "KWFramework/ControlBase/LColorizer.h"
+#include "bench/RendererScene.h"
+
 #include "KWFramework/Renderer/Gdi/LGDIRenderer.h"
 #include "KWFramework/Renderer/LFont.h"
 #include "KWFramework/Utilities/Graphics/LBitmap.h"
@@ -39,92 +40,18 @@
 #include <vector>
 
 using namespace KW;
+using namespace BenchScene;
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 630;
 constexpr int kWarmup = 10;
 constexpr int kTimed = 200;
-
-struct Label {
-    const char* text;
-    int x;
-    int y;
-    float points;
-};
-
-const Label kLabels[] = {
-    {"TORVEX Firmware Updater", 40, 30, 12},   {"Device state: In normal mode", 40, 80, 10},
-    {"Device firmware: 2.4.1.0", 40, 105, 10}, {"Image firmware: 2.5.0.3", 40, 130, 10},
-    {"Update result: none yet", 40, 155, 10},  {"UPDATE FIRMWARE", 72, 472, 9},
-    {"EXIT", 352, 472, 9},                     {"Time remaining: 00:42", 40, 420, 9},
-    {"Do not disconnect the device", 40, 560, 8}, {"Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x93 Version 3", 600, 600, 8},
-};
-
-struct Fill {
-    RectT<int> rect;
-    std::uint32_t argb;
-};
-
-// A pixel pattern standing in for a decoded image.
-std::vector<std::uint32_t> MakePixels(int width, int height, std::uint32_t seed)
-{
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels[static_cast<std::size_t>(y) * width + x] =
-                0xFF000000u | (((x * 7 + seed) & 0xFF) << 16) | (((y * 5 + seed * 3) & 0xFF) << 8) | ((x ^ y) & 0xFF);
-    return pixels;
-}
-
-RCPtr<LBitmap> MakeBitmap(const std::vector<std::uint32_t>& pixels, int width, int height)
-{
-    RCPtr<LBitmap> bitmap = LBitmap::CreateFilledBitmap({width, height}, ColorRGBA());
-    for (int y = 0; y < height; ++y)
-        std::memcpy(bitmap->GetImageBuffer()->GetRow(y), &pixels[static_cast<std::size_t>(y) * width], width * 4u);
-    return bitmap;
-}
-
-struct Scene {
-    std::vector<std::uint32_t> background = MakePixels(kWidth, kHeight, 1);
-    std::vector<std::uint32_t> sheet = MakePixels(160, 160, 2); // four 160 × 40 button cells
-    std::vector<std::uint32_t> strip = MakePixels(10, 20, 3);
-    std::vector<Fill> fills;
-    std::vector<RectT<int>> controls;
-    RCPtr<LBitmap> gradient; // a gradient colorizer's bitmap at its part's size
-
-    Scene()
-    {
-        for (int i = 0; i < 20; ++i)
-            fills.push_back({{20 + (i % 5) * 150, 200 + (i / 5) * 40, 140, 30},
-                             (i % 2 == 0 ? 0xFF000000u : 0x80000000u) | (0x203040u * (i + 1) & 0xFFFFFF)});
-        for (int i = 0; i < 20; ++i)
-            controls.push_back({10 + (i % 4) * 195, 10 + (i / 4) * 120, 190, 115});
-        gradient = LBitmap::CreateColorizedBitmap(
-            MakeColorizer(ColorRGBA(0.1f, 0.3f, 0.8f, 1), kColorizerLinearGradient, ColorRGBA(0.9f, 0.9f, 1, 1), 0, 0,
-                          0, 1),
-            1.0f, {760, 40});
-    }
-};
 
 // (a) through the renderer.
 class RendererPaint {
 public:
-    explicit RendererPaint(const Scene& scene) : mScene(scene), mTarget(kWidth, kHeight)
+    explicit RendererPaint(const Scene& scene) : mDrawing(scene), mTarget(kWidth, kHeight)
     {
-        mBackground = MakeBitmap(scene.background, kWidth, kHeight);
-        mSheet = MakeBitmap(scene.sheet, 160, 160);
-        mStrip = MakeBitmap(scene.strip, 10, 20);
-        for (int i = 0; i < 4; ++i)
-            mCells.push_back(mSheet->CreateSubBitmap({0, i * 40, 160, 40}));
-        for (const Label& label : kLabels)
-            mFonts.push_back(LFont::GetFont(u"DejaVu Sans", label.points, 0));
-        for (const Label& label : kLabels) {
-            WideString text;
-            ConvertUtf8ToWide(text, label.text, -1);
-            mTexts.push_back(text);
-        }
         mRenderer->InitRenderContextInfo({0, 0, kWidth, kHeight}, &mTarget, false, mContext);
         mContext->GetDirtyRegion().Add({0, 0, kWidth, kHeight});
     }
@@ -132,46 +59,21 @@ public:
     void Paint()
     {
         mRenderer->RenderStart(mContext);
-        mRenderer->DrawBitmap(mBackground, {0, 0, kWidth, kHeight}, kResizeStretch);
-        for (std::size_t c = 0; c < mScene.controls.size(); ++c) {
-            const RectT<int>& r = mScene.controls[c];
-            const RectT<double> bounds{double(r.x), double(r.y), double(r.width), double(r.height)};
-            mRenderer->PushClip(bounds, bounds, nullptr, true);
-            mRenderer->PopState();
-        }
-        mRenderer->DrawBitmap(mGradientHolder(), {20, 180, 760, 40}, kResizeStretch);
-        for (const Fill& fill : mScene.fills) {
-            ColorRGBA colour;
-            colour.FromARGB(fill.argb);
-            mRenderer->FillRect(fill.rect, colour, true);
-        }
-        mRenderer->DrawBitmap(mStrip, {20, 380, 760, 20}, kResizeTile);
-        mRenderer->DrawBitmap(mStrip, {20, 400, 760, 20}, kResizeStretch);
-        for (int b = 0; b < 6; ++b) {
-            const RectT<double> bounds{40.0 + (b % 3) * 260, 450.0 + (b / 3) * 60, 160, 40};
-            mRenderer->PushClip(bounds, bounds, nullptr, true);
-            mRenderer->DrawBitmap(mCells[static_cast<std::size_t>(b % 4)], {0, 0, 160, 40}, kResizeStretch);
-            mRenderer->PopState();
-        }
-        for (std::size_t i = 0; i < mTexts.size(); ++i)
-            mRenderer->DrawText(mTexts[i], mFonts[i], {kLabels[i].x, kLabels[i].y}, ColorRGBA(0.05f, 0.05f, 0.1f, 1));
+        mDrawing.Draw(*mRenderer);
         mRenderer->RenderFinish(mContext);
     }
 
     const Platform::MemoryPresentTarget& Target() const { return mTarget; }
-    int Ascent(std::size_t i) const { return mRenderer->GetFontRecord(*mFonts[i], LGDIRenderer::kUnitPoint, 1.0f).ascent; }
+    int Ascent(std::size_t i) const
+    {
+        return mRenderer->GetFontRecord(*mDrawing.GetFont(i), LGDIRenderer::kUnitPoint, 1.0f).ascent;
+    }
 
 private:
-    RCPtr<LBitmap> mGradientHolder() const { return mScene.gradient; }
-
-    const Scene& mScene;
+    SceneDrawing mDrawing;
     Platform::MemoryPresentTarget mTarget;
     RCPtr<LGDIRenderer> mRenderer{new LGDIRenderer};
     RCPtr<LRenderContextInfo> mContext;
-    RCPtr<LBitmap> mBackground, mSheet, mStrip;
-    std::vector<RCPtr<LBitmap>> mCells;
-    std::vector<RCPtr<LFont>> mFonts;
-    std::vector<WideString> mTexts;
 };
 
 // An image's surface, made as the renderer makes it from a bitmap: the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/Application/AppCursors.h"
+#include "KWFramework/Application/AppRendererErrorReporter.h"
 #include "KWFramework/Application/AppIcon.h"
 #include "KWFramework/Application/ApplicationFolder.h"
 #include "KWFramework/Application/ApplicationWindowServices.h"
@@ -97,6 +98,7 @@ public:
         }
         OSWindow::Style style;
         style.resizable = !fixed;
+        style.openGL = rendererKind == kRendererOpenGL;
         // The saved placement decides where the window is made: a window
         // moved after it was made may be put back by the first events.
         const RectT<int> described = rect;
@@ -114,6 +116,8 @@ public:
         if (mMainWindow == nullptr)
             return OnNoWindow(reason);
         SetAppIcon(*mMainWindow);
+        if (!mRendererErrors)
+            mRendererErrors = std::make_unique<AppRendererErrorReporter>();
         const KWRESULT initialized = mMainWindow->Initialize(rendererKind);
         if (Succeeded(initialized) && !mMeasurementSourceInstalled) {
             // Text is measured with the first root window's renderer from now on.
@@ -551,6 +555,9 @@ protected:
     std::unique_ptr<ApplicationWindowServices> mWindowServices;
     bool mRestoreMaximized = false;
     bool mMeasurementSourceInstalled = false;
+    // The renderers' errors reach the user through the string table and a
+    // message box while the application lives.
+    std::unique_ptr<AppRendererErrorReporter> mRendererErrors;
 
 private:
     static void SetAppIcon(OSWindow& window)
@@ -575,7 +582,10 @@ private:
                                          OSWindow& reference)
     {
         std::string error;
-        OSWindow* window = OSWindow::Create(title, rect, style, error);
+        OSWindow::Style made = style;
+        // A window sharing an OpenGL renderer is made for OpenGL too.
+        made.openGL = reference.GetRenderer() && reference.GetRenderer()->GetRendererType() == kRendererOpenGL;
+        OSWindow* window = OSWindow::Create(title, rect, made, error);
         if (window == nullptr)
             return nullptr;
         SetAppIcon(*window);

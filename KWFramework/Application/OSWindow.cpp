@@ -58,6 +58,7 @@ OSWindow* OSWindow::Create(const WideString& title, const RectT<int>& clientRect
     params.title = Narrow(title);
     params.client = {clientRect.x, clientRect.y, clientRect.width, clientRect.height};
     params.resizable = style.resizable;
+    params.openGL = style.openGL;
     params.owner = style.owner != nullptr ? style.owner->mNative.get() : nullptr;
     auto window = new OSWindow();
     window->mNative = Platform::NativeWindow::Create(params, window, error);

@@ -30,6 +30,9 @@ public:
         bool resizable = false;
         // The window is kept above its owner and modal to it.
         OSWindow* owner = nullptr;
+        // The window is drawn with OpenGL (renderer kind 0): the native
+        // window is made for it before the renderer exists.
+        bool openGL = false;
     };
 
     // A hidden native window with the client rectangle; null, with the

@@ -2,6 +2,9 @@
 
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/Renderer/D3D9/LD3D9Renderer.h"
+#include "KWFramework/Renderer/FontRenderer/LFreetypeFontRenderer.h"
+#include "KWFramework/Renderer/OpenGL/LGLGlyphRenderer.h"
+#include "KWFramework/Renderer/OpenGL/LGLRenderer.h"
 #include "KWFramework/Renderer/Gdi/LGDIRenderer.h"
 
 #include <algorithm>
@@ -40,11 +43,15 @@ double LRenderer::FloorTolerant(double value)
     return static_cast<double>(static_cast<std::int64_t>(value - (value * kTolerance + 1.0)));
 }
 
-void LRenderer::Create(RCPtr<LRenderer>& renderer, int kind, const RectT<int>&, RenderWindow)
+void LRenderer::Create(RCPtr<LRenderer>& renderer, int kind, const RectT<int>&, RenderWindow window)
 {
     switch (kind) {
-    case kRendererOpenGL:
-        ThrowRuntimeError("Runtime Error : not in this build : " KW_WHERE("KW::LRenderer::Create"));
+    case kRendererOpenGL: {
+        const RCPtr<LGLGlyphRenderer> glyphs = LGLGlyphRenderer::Create();
+        const RCPtr<LFontRenderer> fonts(new LFreetypeFontRenderer(glyphs, glyphs));
+        renderer = RCPtr<LRenderer>(new LGLRenderer(fonts, window));
+        return;
+    }
     case kRendererGDI:
         renderer = RCPtr<LRenderer>(new LGDIRenderer);
         return;

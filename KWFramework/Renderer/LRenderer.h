@@ -33,10 +33,12 @@ enum RendererKind : int { kRendererOpenGL = 0, kRendererGDI = 1, kRendererD3D9 =
 // GUI thread only; nothing here locks.
 class LRenderer : public LMeasurementRenderer {
 public:
-    // kRendererGDI and kRendererD3D9 are built; kRendererOpenGL raises a
-    // runtime error in this build; any other kind a domain error. The out
-    // pointer keeps what it held when Create throws. The client rectangle
-    // and the window are not used by the kinds built here.
+    // kRendererOpenGL draws with OpenGL on the window (which must have been
+    // made for OpenGL), or on a hidden window of its own without one, and
+    // lays text out with FreeType; it throws when no OpenGL context can be
+    // made. Any other kind than the three raises a domain error. The out
+    // pointer keeps what it held when Create throws. The client rectangle is
+    // not used; the window only by kRendererOpenGL.
     static void Create(RCPtr<LRenderer>& renderer, int kind, const RectT<int>& clientRect, RenderWindow window);
 
     virtual int GetRendererType() const = 0;

@@ -95,6 +95,16 @@ public:
         return entry->object;
     }
 
+    // Empties every entry; the keys stay.
+    void EmptyAll()
+    {
+        for (Entry& entry : mEntries)
+            entry.Reset();
+    }
+
+    // The key's entry without counting a lookup; null when the key has none.
+    Entry* Peek(const Key& key) { return Find(GetId(key)); }
+
     void PurgeUnused()
     {
         for (Entry& entry : mEntries)

@@ -1,5 +1,10 @@
 #include "KWFramework/Renderer/RendererServices.h"
 
+#include "KWFramework/ControlBase/FrameworkStringTable.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/System/DebugLog.h"
+#include "Platform/Graphics/SystemFont.h"
+
 #include <chrono>
 #include <utility>
 
@@ -24,7 +29,54 @@ MeasurementRendererSource& DefaultSourceSlot()
     return source;
 }
 
+SystemFontFamilySource& FamilySlot()
+{
+    static SystemFontFamilySource source;
+    return source;
+}
+
+// Texts from the framework's built-in table; messages to the debug log.
+class LoggingErrorReporter : public RendererErrorReporter {
+public:
+    WideString GetText(const WideString& id) override
+    {
+        WideString text;
+        if (const RCPtr<LStringTable> table = GetFrameworkStringTable())
+            table->GetString(id, text);
+        return text;
+    }
+    void Show(const WideString& text, const WideString& caption) override
+    {
+        DebugLog::WriteLine(caption.ToNarrow().GetText() + std::string(": ") + text.ToNarrow().GetText());
+    }
+};
+
+RendererErrorReporter*& ReporterSlot()
+{
+    static RendererErrorReporter* reporter = nullptr;
+    return reporter;
+}
+
 } // namespace
+
+void SetSystemFontFamilySource(SystemFontFamilySource source) { FamilySlot() = std::move(source); }
+
+WideString GetSystemFontFamily()
+{
+    if (FamilySlot())
+        return FamilySlot()();
+    WideString family;
+    family.AssignNarrow(Platform::SystemSansFamily().c_str());
+    return family;
+}
+
+void SetRendererErrorReporter(RendererErrorReporter* reporter) { ReporterSlot() = reporter; }
+
+RendererErrorReporter& GetRendererErrorReporter()
+{
+    static LoggingErrorReporter fallback;
+    return ReporterSlot() != nullptr ? *ReporterSlot() : fallback;
+}
 
 void SetRendererClock(MillisecondClock clock) { ClockSlot() = std::move(clock); }
 

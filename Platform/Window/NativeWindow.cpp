@@ -76,6 +76,19 @@ std::unique_ptr<NativeWindow> NativeWindow::Create(const WindowCreateParams& par
     Uint32 flags = SDL_WINDOW_HIDDEN;
     if (params.resizable)
         flags |= SDL_WINDOW_RESIZABLE;
+    if (params.openGL) {
+        // The attributes count for windows made from now on: set each time.
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        flags |= SDL_WINDOW_OPENGL;
+    }
     const int x = params.client.x == WindowCreateParams::kCentred ? static_cast<int>(SDL_WINDOWPOS_CENTERED)
                                                                   : params.client.x;
     const int y = params.client.y == WindowCreateParams::kCentred ? static_cast<int>(SDL_WINDOWPOS_CENTERED)
@@ -91,6 +104,7 @@ std::unique_ptr<NativeWindow> NativeWindow::Create(const WindowCreateParams& par
     native->mId = SDL_GetWindowID(window);
     native->mListener = listener;
     native->mOwner = params.owner;
+    native->mOpenGL = params.openGL;
     if (params.owner != nullptr)
         SDL_SetWindowModalFor(window, params.owner->mWindow);
     native->TrackNormalRect();
@@ -110,6 +124,64 @@ NativeWindow::~NativeWindow()
     if (mWindow != nullptr)
         SDL_DestroyWindow(mWindow);
 }
+
+std::unique_ptr<NativeWindow> NativeWindow::CreateHiddenGL(std::string& error)
+{
+    WindowCreateParams params;
+    params.client = {0, 0, 1, 1};
+    params.openGL = true;
+    std::unique_ptr<NativeWindow> window = Create(params, nullptr, error);
+    if (window) {
+        // Not one of the windows the event loop paints or shows.
+        auto& windows = Windows();
+        windows.erase(std::remove(windows.begin(), windows.end(), window.get()), windows.end());
+    }
+    return window;
+}
+
+void* NativeWindow::CreateGLContext()
+{
+    if (!mOpenGL) {
+        mGLError = "the window was not made for OpenGL";
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GLContext context = SDL_GL_CreateContext(mWindow);
+    if (context == nullptr)
+        mGLError = SDL_GetError();
+    return context;
+}
+
+void NativeWindow::DeleteGLContext(void* context)
+{
+    if (context != nullptr)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
+}
+
+bool NativeWindow::MakeGLCurrent(void* context)
+{
+    if (!mOpenGL || context == nullptr) {
+        mGLError = mOpenGL ? "no context" : "the window was not made for OpenGL";
+        return false;
+    }
+    if (SDL_GL_MakeCurrent(mWindow, static_cast<SDL_GLContext>(context)) != 0) {
+        mGLError = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void NativeWindow::ReleaseGLCurrent() { SDL_GL_MakeCurrent(mWindow, nullptr); }
+
+bool NativeWindow::IsGLDoubleBuffered() const
+{
+    int doubleBuffered = 0;
+    return SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffered) == 0 && doubleBuffered != 0;
+}
+
+bool NativeWindow::HasGLExtension(const char* name) const { return SDL_GL_ExtensionSupported(name) == SDL_TRUE; }
+
+void* NativeWindow::GetGLProcAddress(const char* name) const { return SDL_GL_GetProcAddress(name); }
 
 NativeWindow* NativeWindow::FromSdlId(std::uint32_t id)
 {
@@ -294,13 +366,23 @@ void NativeWindow::PaintNow()
 
 void NativeWindow::Represent()
 {
-    if (IsVisible())
-        SDL_UpdateWindowSurface(mWindow);
+    if (!IsVisible())
+        return;
+    if (mOpenGL) {
+        if (mGLRepresent)
+            mGLRepresent();
+        return;
+    }
+    SDL_UpdateWindowSurface(mWindow);
 }
 
 void NativeWindow::CopyFrom(const Surface& source, std::int32_t x, std::int32_t y, std::int32_t width,
                             std::int32_t height)
 {
+    // A window for OpenGL never takes a window surface: that would replace
+    // what its contexts draw.
+    if (mOpenGL)
+        return;
     SDL_Surface* target = SDL_GetWindowSurface(mWindow);
     if (target == nullptr)
         return;
@@ -324,7 +406,7 @@ void NativeWindow::CopyFrom(const Surface& source, std::int32_t x, std::int32_t 
 
 void NativeWindow::Present()
 {
-    if (mCopied.empty())
+    if (mOpenGL || mCopied.empty())
         return;
     std::vector<SDL_Rect> rects;
     rects.reserve(mCopied.size());

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Platform/Graphics/GLWindowTarget.h"
 #include "Platform/Graphics/PresentTarget.h"
 #include "Platform/Window/Cursors.h"
 #include "Platform/Window/VideoSystem.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,20 +62,28 @@ struct WindowCreateParams {
     // A window over its owner (kept above it, modal while the owner is
     // disabled).
     class NativeWindow* owner = nullptr;
+    // A window for OpenGL drawing (double-buffered, 8 bits a colour, no
+    // alpha, depth or stencil): it has no window surface, and its pixels
+    // come from its rendering contexts instead of CopyFrom.
+    bool openGL = false;
     static constexpr std::int32_t kCentred = INT32_MIN;
 };
 
 // One SDL window. It is the PresentTarget of its renderer: painted
 // rectangles are copied into the window surface and shown together when the
 // paint ends. It keeps its own update region (invalidations and exposures),
-// painted by the event loop. GUI thread only.
-class NativeWindow : public PresentTarget {
+// painted by the event loop. A window made for OpenGL is also the
+// GLWindowTarget of the OpenGL renderer. GUI thread only.
+class NativeWindow : public PresentTarget, public GLWindowTarget {
 public:
     static std::unique_ptr<NativeWindow> Create(const WindowCreateParams& params, WindowListener* listener,
                                                 std::string& error);
     ~NativeWindow() override;
     NativeWindow(const NativeWindow&) = delete;
     NativeWindow& operator=(const NativeWindow&) = delete;
+
+    // A hidden 1 x 1 window for OpenGL, for a renderer without a window.
+    static std::unique_ptr<NativeWindow> CreateHiddenGL(std::string& error);
 
     static NativeWindow* FromSdlId(std::uint32_t id);
     // Every window, in the order they were made.
@@ -148,6 +158,17 @@ public:
     void CopyFrom(const Surface& surface, std::int32_t x, std::int32_t y, std::int32_t width,
                   std::int32_t height) override;
 
+    bool IsOpenGL() const override { return mOpenGL; }
+    void* CreateGLContext() override;
+    void DeleteGLContext(void* context) override;
+    bool MakeGLCurrent(void* context) override;
+    void ReleaseGLCurrent() override;
+    bool IsGLDoubleBuffered() const override;
+    bool HasGLExtension(const char* name) const override;
+    void* GetGLProcAddress(const char* name) const override;
+    std::string GetGLError() const override { return mGLError; }
+    void SetGLRepresent(std::function<void()> represent) override { mGLRepresent = std::move(represent); }
+
     // Event loop use: one SDL event for this window. Input is dropped when
     // dropInput is set or the window is disabled.
     void HandleEvent(const SDL_Event& event, bool dropInput);
@@ -171,6 +192,9 @@ private:
     bool mPainting = false;
     bool mCaptured = false;
     std::vector<std::string> mDropped;
+    bool mOpenGL = false;
+    std::string mGLError;
+    std::function<void()> mGLRepresent;
 };
 
 } // namespace Platform

@@ -108,8 +108,6 @@ TEST(RendererFactory, KindsAndRefusals)
                                         "KW::LRenderer::Create");
         EXPECT_EQ(before, kept.Get());
     }
-    ExpectThrows<std::runtime_error>([&] { LRenderer::Create(kept, kRendererOpenGL, {}, nullptr); },
-                                     "Runtime Error : not in this build", "KW::LRenderer::Create");
 }
 
 TEST(RendererRounding, HalfAwayAndTolerantFloor)
