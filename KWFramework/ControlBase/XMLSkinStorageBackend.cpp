@@ -1002,7 +1002,7 @@ void XmlSkinStorageBackend::LookStart(const XmlAttributes& attributes)
         return;
     // An index the format cannot hold is ignored, as one past the list is.
     std::int32_t index = 0;
-    if (!ParseDecimalIntInRange(ToUtf8(indexText), index))
+    if (!ParseDecimalIntInRange(SkinUtils::ToUtf8(indexText), index))
         return;
     if (index < 0 || static_cast<std::uint32_t>(index) >= mCurrentLookList->GetCount())
         return;
