@@ -57,31 +57,7 @@ bool IsSpace(char c)
 }
 
 // The C library's decimal text-to-int: leading white space, a sign, digits
-// up to the first other character. Beyond 32 bits reads 0.
-std::int32_t ParseDecimalInt(const std::string& text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && IsSpace(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1)
-            return 0;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min())
-        return 0;
-    return static_cast<std::int32_t>(value);
-}
-
-// The same reading, but false for a value beyond 32 bits instead of 0.
+// up to the first other character; false for a value beyond 32 bits.
 bool ParseDecimalIntInRange(const std::string& text, std::int32_t& value)
 {
     std::size_t i = 0;
@@ -104,6 +80,13 @@ bool ParseDecimalIntInRange(const std::string& text, std::int32_t& value)
         return false;
     value = static_cast<std::int32_t>(signedValue);
     return true;
+}
+
+// The same reading, where a value beyond 32 bits reads 0.
+std::int32_t ParseDecimalInt(const std::string& text)
+{
+    std::int32_t value = 0;
+    return ParseDecimalIntInRange(text, value) ? value : 0;
 }
 
 int HexDigit(char c)
