@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +33,13 @@ protected:
     {
         for (const RCPtr<RecordingClient>& client : clients)
             client->UnregisterFromAllDistributors();
+        // A delivery of captured data still under way on the comm's pool holds
+        // the comm; it is let go here, not after the program has begun to
+        // exit, where its release would use what the exit already freed.
+        for (int i = 0; i < 30000 && comm->GetRefCount() > 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(comm->GetRefCount(), 1) << "a delivery still holds the comm";
+        comm = nullptr;
         LNotificationCenterManager::ReleaseInstance();
     }
 
