@@ -5,14 +5,20 @@
 #include "KWFramework/Controls/LCheckedListBox.h"
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
 #include "KWFramework/Controls/LComboMenu.h"
+#include "KWFramework/Controls/LDropper.h"
+#include "KWFramework/Controls/LFileDropper.h"
+#include "KWFramework/Controls/LGraph.h"
+#include "KWFramework/Controls/LLevelMeter.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LMenuListBoxItem.h"
+#include "KWFramework/Controls/LMultiStateButton.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LLabel.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
+#include "KWFramework/Controls/LRadioButtonPanel.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/LStatusBar.h"
@@ -310,6 +316,12 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LPopupMenu, &LControl::Create<LPopupMenu>);
     set(C::LComboMenu, &LControl::Create<LComboMenu>);
     set(C::LMainMenu, &LControl::Create<LMainMenu>);
+    set(C::LMultiStateButton, &LControl::Create<LMultiStateButton>);
+    set(C::LRadioButtonPanel, &LControl::Create<LRadioButtonPanel>);
+    set(C::LLevelMeter, &LControl::Create<LLevelMeter>);
+    set(C::LGraph, &LControl::Create<LGraph>);
+    set(C::LFileDropper, &LControl::Create<LFileDropper>);
+    set(C::LDropper, &LControl::Create<LDropper>);
     return creators;
 }
 

@@ -603,6 +603,12 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         {u"Framework.PopupMenu", {}},
         {u"Framework.ComboMenu", {}},
         {u"Framework.MainMenu", {}},
+        {u"Framework.MultiStateButton", {}},
+        {u"Framework.RadioButtonPanel", {}},
+        {u"Framework.LevelMeter", {}},
+        {u"Framework.Graph", {}},
+        {u"Framework.FileDropper", {}},
+        {u"Framework.Dropper", {}},
     };
     std::set<std::u16string> names;
     for (const StandardControlRegistration& registration : GetStandardControlRegistrations()) {
