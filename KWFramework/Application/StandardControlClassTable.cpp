@@ -9,6 +9,7 @@
 #include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LMenuListBoxItem.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LLabel.h"
 #include "KWFramework/Controls/LPanel.h"
@@ -17,6 +18,8 @@
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/LStatusBar.h"
 #include "KWFramework/Controls/LToolTip.h"
+#include "KWFramework/Controls/LTreeView.h"
+#include "KWFramework/Controls/LTreeViewItem.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 
@@ -310,6 +313,9 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LPopupMenu, &LControl::Create<LPopupMenu>);
     set(C::LComboMenu, &LControl::Create<LComboMenu>);
     set(C::LMainMenu, &LControl::Create<LMainMenu>);
+    set(C::LTreeViewItem, &LControl::Create<LTreeViewItem>);
+    set(C::LTreeView, &LControl::Create<LTreeView>);
+    set(C::LMultiColumnListBox, &LControl::Create<LMultiColumnListBox>);
     return creators;
 }
 
