@@ -1,5 +1,6 @@
 #include "KWFramework/Controls/LTreeView.h"
 
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LIndexedDataParam.h"
 #include "KWFramework/Controls/LTreeViewItem.h"
@@ -349,6 +350,13 @@ RCPtr<LTreeViewItem> LTreeView::GetTreeItemControl(std::int32_t position) const
 {
     const RCPtr<LListBoxItem> row = GetItemControl(position);
     return RCPtr<LTreeViewItem>(dynamic_cast<LTreeViewItem*>(row.Get()));
+}
+
+double LTreeView::GetRowOffset(const LListBoxItem& row)
+{
+    PositionSpec position;
+    SizeSpec size;
+    return row.GetAxisPlacement(0, position, size) >= 0 ? position.absOffset : 0.0;
 }
 
 KWRESULT LTreeView::CreateItemControl()

@@ -78,6 +78,8 @@ protected:
     // Whether an ancestor of the entry is collapsed.
     bool HasCollapsedAncestor(std::uint32_t index) const;
     void RefreshAfterTreeChange(std::uint32_t from);
+    // A row keeps the indent its entry gave it.
+    double GetRowOffset(const LListBoxItem& row) override;
 
     RCPtr<Handler> mNotificationHandlerRCPtr;
     std::vector<TreeItemEntry> mTreeEntries;

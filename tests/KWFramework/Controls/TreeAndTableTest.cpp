@@ -155,6 +155,30 @@ TEST_F(TreeViewTest, LevelsCountsAndExpandersOfTheExample)
     EXPECT_EQ(Names(tree), "ABCD");
 }
 
+TEST_F(TreeViewTest, RowsOfAbsoluteWidthKeepTheirIndents)
+{
+    // The list places rows of absolute width itself whenever its extent
+    // changes; a tree's rows keep their indents through that.
+    Install({Make({u"Framework.TreeView", u"tree", FixedLayout(10, 10, 180, 60), Looks(3), nullptr, nullptr,
+                   {RowTemplate(u"Framework.TreeViewItem", {CheckBox()})}})});
+    auto* tree = Find<LTreeView>(window.root->GetRootControl(), {u"tree"});
+    ASSERT_NE(tree, nullptr);
+    tree->SetItems(Texts({u"A", u"B", u"C", u"D"}));
+    EXPECT_EQ(tree->MoveItem(1, 0), 1);
+    EXPECT_EQ(tree->MoveItem(2, 1), 2);
+    tree->InsertItem(4, Tag(u"a much wider entry than the others"));
+    auto offsetOfRow = [&](std::int32_t row) {
+        PositionSpec position;
+        SizeSpec size;
+        tree->GetTreeItemControl(row)->GetAxisPlacement(0, position, size);
+        return position.absOffset;
+    };
+    EXPECT_EQ(ShownRows(tree), "ABCDa much wider entry than the others");
+    const double indents[] = {0, 8, 16, 0, 0};
+    for (std::int32_t row = 0; row < 5; ++row)
+        EXPECT_EQ(offsetOfRow(row), indents[row]) << row;
+}
+
 TEST_F(TreeViewTest, ExpandingShowsOnlyWhatEveryAncestorOpens)
 {
     LTreeView* tree = MakeABCD();
