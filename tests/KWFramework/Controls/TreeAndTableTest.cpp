@@ -552,6 +552,14 @@ TEST_F(MultiColumnTest, SelectionHoverAndScrollingStayInStep)
     EXPECT_EQ(second->GetScrollOffset().x, 0.0);
     EXPECT_EQ(Utf8(second->GetItemControl(0)->GetText()), "b3");
     EXPECT_EQ(first->GetBounds().y - box->GetScrollOffset().y, 10.0) << "the columns stay; their rows scroll";
+    // Painted, the rows of both columns (fills 10 high that are not the
+    // 100-wide headers) sit one row apart from the columns' top, window y 20.
+    window.PaintAll();
+    std::set<double> rowTops;
+    for (const RenderOp& op : window.renderer->OpsOf("fill"))
+        if (op.rect.width != 100.0 && op.rect.height == 10.0)
+            rowTops.insert(op.rect.y);
+    EXPECT_EQ(rowTops, (std::set<double>{20, 30, 40, 50, 60, 70}));
     // A column that scrolls itself takes the box and the others along.
     first->EnsureItemVisible(12);
     EXPECT_EQ(first->GetScrollOffset().y, 70.0);
