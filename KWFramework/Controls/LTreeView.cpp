@@ -92,9 +92,11 @@ KWRESULT LTreeView::InsertEntry(std::uint32_t index)
 {
     const std::size_t at = std::min<std::size_t>(index, mTreeEntries.size());
     mTreeEntries.insert(mTreeEntries.begin() + static_cast<std::ptrdiff_t>(at), TreeItemEntry());
-    // The links keep naming the same entries.
-    for (std::size_t j = 0; j < mTreeEntries.size(); ++j) {
-        if (j != at && mTreeEntries[j].parent >= static_cast<std::int32_t>(at))
+    // The links keep naming the same entries. Parents come before their
+    // children, so only the entries after the new one can name a moved one;
+    // appending touches none.
+    for (std::size_t j = at + 1; j < mTreeEntries.size(); ++j) {
+        if (mTreeEntries[j].parent >= static_cast<std::int32_t>(at))
             ++mTreeEntries[j].parent;
     }
     return 0;

@@ -208,10 +208,14 @@ TEST_F(TreeViewTest, ErasingTakesTheSubtreeAndKeepsTheLinks)
     EXPECT_EQ(tree->GetSelectedCount(), 0) << "the erased child's selection went with it";
     EXPECT_EQ(ShownRows(tree), "D");
 
-    // An entry erased before a parent lowers its children's links.
-    tree->SetItems(Texts({u"X", u"A", u"B", u"C"}));
+    // A new entry before a parent raises its children's links; one erased
+    // there lowers them again.
+    tree->SetItems(Texts({u"A", u"B", u"C"}));
+    tree->TreeEntryAt(1).parent = 0;
     tree->TreeEntryAt(2).parent = 1;
-    tree->TreeEntryAt(3).parent = 2;
+    tree->InsertItem(0, Tag(u"X"));
+    EXPECT_EQ(Names(tree), "XABC");
+    EXPECT_EQ(Parents(tree), (std::vector<std::int32_t>{-1, -1, 1, 2}));
     tree->RemoveItem(0);
     EXPECT_EQ(Names(tree), "ABC");
     EXPECT_EQ(Parents(tree), (std::vector<std::int32_t>{-1, 0, 1}));
