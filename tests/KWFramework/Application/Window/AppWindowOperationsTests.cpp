@@ -278,6 +278,28 @@ TEST_F(AppWindowOperations, AModalWindowReturnsItsEndModalResultAndTheOwnerKnows
     EXPECT_TRUE(OSWindow::FromRootWindow(MainRoot().Get())->GetNative().IsEnabled());
 }
 
+// An exception out of a modal window's loop does not leave the owner
+// knowing a modal child whose loop no longer runs.
+TEST_F(AppWindowOperations, TheOwnerForgetsAModalWindowWhoseLoopThrows)
+{
+    OpenMainWindow();
+    RCPtr<LControl> dialog;
+    app->CreateTopLevelControl(dialog, u"dialog");
+    ASSERT_TRUE(dialog);
+    bool sawModalChild = false;
+    int passes = 0;
+    Platform::EventLoop::SetIdleHandler([&](int count) {
+        if (count == 0 && ++passes == 15) {
+            sawModalChild = MainRoot()->GetModalChild().Get() == GetRootWindows().back();
+            throw std::runtime_error("the loop failed");
+        }
+        return app->OnIdle(count == 0) && count < 2;
+    });
+    EXPECT_THROW(app->RunModalWindow(dialog, true), std::runtime_error);
+    EXPECT_TRUE(sawModalChild);
+    EXPECT_FALSE(MainRoot()->GetModalChild());
+}
+
 // The close box of a secondary window (the desktop's close message) asks
 // its root window to close: the modal loop ends with 0.
 TEST_F(AppWindowOperations, TheCloseBoxOfAModalWindowEndsItsLoopWithZero)
