@@ -278,8 +278,8 @@ TEST_F(AppWindowOperations, AModalWindowReturnsItsEndModalResultAndTheOwnerKnows
     EXPECT_TRUE(OSWindow::FromRootWindow(MainRoot().Get())->GetNative().IsEnabled());
 }
 
-// An exception out of a modal window's loop does not leave the owner
-// knowing a modal child whose loop no longer runs.
+// An exception out of a modal window's loop leaves the owner neither
+// knowing a modal child whose loop no longer runs nor refusing input.
 TEST_F(AppWindowOperations, TheOwnerForgetsAModalWindowWhoseLoopThrows)
 {
     OpenMainWindow();
@@ -298,6 +298,12 @@ TEST_F(AppWindowOperations, TheOwnerForgetsAModalWindowWhoseLoopThrows)
     EXPECT_THROW(app->RunModalWindow(dialog, true), std::runtime_error);
     EXPECT_TRUE(sawModalChild);
     EXPECT_FALSE(MainRoot()->GetModalChild());
+    EXPECT_TRUE(OSWindow::FromRootWindow(MainRoot().Get())->GetNative().IsEnabled()) << "the owner takes input again";
+    ASSERT_EQ(GetRootWindows().size(), 2u);
+    Platform::EventLoop::SetIdleHandler([this](int count) { return app->OnIdle(count == 0) && count < 2; });
+    EXPECT_EQ(GetRootWindows().back()->EndModal(0), S_OK);
+    Pump(100ms);
+    EXPECT_EQ(GetRootWindows().size(), 1u) << "the window goes once ended";
 }
 
 // The close box of a secondary window (the desktop's close message) asks
