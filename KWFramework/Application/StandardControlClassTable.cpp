@@ -9,6 +9,7 @@
 #include "KWFramework/Controls/LFileDropper.h"
 #include "KWFramework/Controls/LGraph.h"
 #include "KWFramework/Controls/LLevelMeter.h"
+#include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/Controls/LMainMenu.h"
@@ -22,7 +23,10 @@
 #include "KWFramework/Controls/LRadioButtonPanel.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
+#include "KWFramework/Controls/LSplitterH.h"
+#include "KWFramework/Controls/LSplitterV.h"
 #include "KWFramework/Controls/LStatusBar.h"
+#include "KWFramework/Controls/LTabControl.h"
 #include "KWFramework/Controls/LToolTip.h"
 #include "KWFramework/Controls/LTreeView.h"
 #include "KWFramework/Controls/LTreeViewItem.h"
@@ -328,6 +332,10 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LTreeViewItem, &LControl::Create<LTreeViewItem>);
     set(C::LTreeView, &LControl::Create<LTreeView>);
     set(C::LMultiColumnListBox, &LControl::Create<LMultiColumnListBox>);
+    set(C::LDialog, &LControl::Create<LDialog>);
+    set(C::LSplitterH, &LControl::Create<LSplitterH>);
+    set(C::LSplitterV, &LControl::Create<LSplitterV>);
+    set(C::LTabControl, &LControl::Create<LTabControl>);
     return creators;
 }
 
