@@ -258,8 +258,8 @@ picture("LampOn", "LampOn.png", 12, 12)
 picture("PointDot", "PointDot.png", 8, 8)
 picture("Collapsed", "Collapsed.png", 12, 12)
 picture("Expanded", "Expanded.png", 12, 12)
-picture("FileIcon", "FileIcon.png", 16, 16, "clip")
-picture("BoxIcon", "BoxIcon.png", 16, 16, "clip")
+picture("FileIcon", "FileIcon.png", 16, 16)
+picture("BoxIcon", "BoxIcon.png", 16, 16)
 
 
 def frame(name, part, width=1):
@@ -271,7 +271,15 @@ def frame(name, part, width=1):
     ]}
 
 
-non_client_lists = [frame("Outline", "Border")]
+def icon_frame(name, part):
+    # The outline, and the icon at the left, 3 pixels in.
+    outline = frame(name, "Border")
+    outline["parts"].append({"name": part, "offsetLeft": 3, "offsetTop": 3, "width": 16, "height": 16})
+    return outline
+
+
+non_client_lists = [frame("Outline", "Border"), icon_frame("FileTokenFrame", "FileIcon"),
+                    icon_frame("BoxTokenFrame", "BoxIcon")]
 
 look("Background", "Window")
 look("Well", "Well", inset=(1, 1, 1, 1), frame="Outline")
@@ -327,8 +335,8 @@ look("PaneLeft", "PaneLeft", "Ink", 0.5, 0.5)
 look("PaneTop", "PaneTop", "Ink", 0.5, 0.5)
 look("PaneBottom", "PaneBottom", "Ink", 0.5, 0.5)
 look("Page", "Page", "Ink", 0.5, 0.5, inset=(1, 1, 1, 1), frame="Outline")
-look("FileToken", "FileIcon", "Ink", 0.0, 0.5, text_left=20, frame="Outline")
-look("BoxToken", "BoxIcon", "Ink", 0.0, 0.5, text_left=20, frame="Outline")
+look("FileToken", "Well", "Ink", 0.0, 0.5, text_left=22, frame="FileTokenFrame")
+look("BoxToken", "Well", "Ink", 0.0, 0.5, text_left=22, frame="BoxTokenFrame")
 look("DropZone", "DropZone", "InkDim", 0.5, 0.5, inset=(1, 1, 1, 1), frame="Outline")
 look("Dialog", "Window", inset=(1, 1, 1, 1), frame="Outline")
 
