@@ -297,7 +297,9 @@ public:
 
     // Runs the control in a window modal over the active (else the first)
     // root window; the result its loop ends with (the window's EndModal
-    // result, 0 for its close box), or E_FAIL when no window was made.
+    // result, 0 for its close box), or E_FAIL when no window was made. The
+    // owner knows the window as its modal child while the loop runs, and
+    // forgets it however the loop ends.
     virtual KWRESULT RunModalWindow(const RCPtr<LControl>& control, bool systemMenu)
     {
         const KWRESULT index = CreateRootWindow(control, systemMenu ? kFrameSystemMenu : kFrameNone);
@@ -307,13 +309,9 @@ public:
         RCPtr<LRootWindow> owner = GetActiveRootWindow();
         if (!owner || owner == modal)
             owner = modal->GetParentRootWindow();
-        if (owner)
-            owner->SetModalChild(modal);
+        const ModalChildScope modalChild(owner, modal);
         IWindowOSServices* services = modal->GetServices();
-        const KWRESULT result = services != nullptr ? services->RunModalLoop() : E_FAIL;
-        if (owner)
-            owner->SetModalChild(nullptr);
-        return result;
+        return services != nullptr ? services->RunModalLoop() : E_FAIL;
     }
 
     // A window of its own for the control, not kept above any other; the

@@ -5,6 +5,7 @@
 #include "KWFramework/Controls/LCheckedListBox.h"
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
 #include "KWFramework/Controls/LComboMenu.h"
+#include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/Controls/LMainMenu.h"
@@ -15,7 +16,10 @@
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
+#include "KWFramework/Controls/LSplitterH.h"
+#include "KWFramework/Controls/LSplitterV.h"
 #include "KWFramework/Controls/LStatusBar.h"
+#include "KWFramework/Controls/LTabControl.h"
 #include "KWFramework/Controls/LToolTip.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
@@ -310,6 +314,10 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LPopupMenu, &LControl::Create<LPopupMenu>);
     set(C::LComboMenu, &LControl::Create<LComboMenu>);
     set(C::LMainMenu, &LControl::Create<LMainMenu>);
+    set(C::LDialog, &LControl::Create<LDialog>);
+    set(C::LSplitterH, &LControl::Create<LSplitterH>);
+    set(C::LSplitterV, &LControl::Create<LSplitterV>);
+    set(C::LTabControl, &LControl::Create<LTabControl>);
     return creators;
 }
 

@@ -613,6 +613,11 @@ KWRESULT LControl::Close()
     return 0;
 }
 
+bool LControl::HandleCloseRequest()
+{
+    return false;
+}
+
 KWRESULT LControl::CloseChildLater(const RCPtr<LControl>& child)
 {
     if (!child || child->mParentRCPtr.Get() != this)

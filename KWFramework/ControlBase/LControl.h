@@ -233,6 +233,11 @@ public:
     virtual WideString GetToolTipText();
     virtual KWRESULT UpdateToolTip(bool show);
     virtual RectT<double> GetRenderExtent();
+    // The close request of the window whose root control this is (its close
+    // box, or the application closing its secondary windows): true when the
+    // control took the request itself; false leaves it to the root window,
+    // which ends the window's modal loop with 0.
+    virtual bool HandleCloseRequest();
 
     // --- UITarget ------------------------------------------------------------
     KWRESULT MouseEnter() override;

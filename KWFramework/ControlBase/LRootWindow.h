@@ -125,8 +125,9 @@ public:
     const RectT<int>& GetWorkArea() const { return mWorkArea; }
     // Reads the client rectangle again and repaints the whole window.
     void SyncWindowRect();
-    // The frame's close button on a secondary window: its modal loop ends
-    // with 0 at the next idle pass.
+    // The frame's close button on a secondary window: the root control may
+    // take the request (LControl::HandleCloseRequest); otherwise the
+    // window's modal loop ends with 0 at the next idle pass.
     void RequestClose();
     // Ends the window's modal loop at the next idle pass; E_FAIL without a
     // native window.
@@ -184,6 +185,28 @@ private:
     RectT<int> mWorkArea{0, 0, 0, 0};
     RCPtr<LRefCountedObject> mDroppedFilesRCPtr;
     bool mDropAccepted = false;
+};
+
+// Makes a window the modal child of its owner for the length of a scope:
+// the owner forgets it however the scope ends, also by an exception. A null
+// owner is left alone. GUI thread only.
+class ModalChildScope {
+public:
+    ModalChildScope(const RCPtr<LRootWindow>& owner, const RCPtr<LRootWindow>& child) : mOwner(owner)
+    {
+        if (mOwner)
+            mOwner->SetModalChild(child);
+    }
+    ~ModalChildScope()
+    {
+        if (mOwner)
+            mOwner->SetModalChild(nullptr);
+    }
+    ModalChildScope(const ModalChildScope&) = delete;
+    ModalChildScope& operator=(const ModalChildScope&) = delete;
+
+private:
+    RCPtr<LRootWindow> mOwner;
 };
 
 } // namespace KW

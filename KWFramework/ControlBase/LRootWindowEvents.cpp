@@ -88,6 +88,12 @@ void LRootWindow::SyncWindowRect()
 
 void LRootWindow::RequestClose()
 {
+    // A root control may answer the request itself (a dialog closes as by
+    // its Cancel button, which its listeners may veto).
+    if (const RCPtr<LControl> root = mRootControlRCPtr) {
+        if (root->HandleCloseRequest())
+            return;
+    }
     if (mServices == nullptr)
         return;
     mModalResult = 0;

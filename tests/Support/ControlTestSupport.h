@@ -205,6 +205,14 @@ public:
     WideString title;
     std::vector<RectT<int>> invalidations;
     std::vector<RectT<int>> windowRects;
+    WindowHandle handle = 1;
+    // The owner's handle; 0 for a window without owner.
+    WindowHandle parent = 0;
+    // What the modal loop does: the test's steps, returning the loop's
+    // result. Without it the loop returns 0 at once.
+    std::function<KWRESULT()> modalLoop;
+    // The results the root window ended the loop with, in order.
+    std::vector<KWRESULT> endModalResults;
 
     KWRESULT SetWindowText(const WideString& text) override
     {
@@ -241,8 +249,12 @@ public:
     KWRESULT RedrawWindow() override { return 0; }
     KWRESULT BringWindowToTop() override { return 0; }
     KWRESULT SetTopMost(bool) override { return 0; }
-    KWRESULT EndModal(KWRESULT) override { return 0; }
-    KWRESULT RunModalLoop() override { return 0; }
+    KWRESULT EndModal(KWRESULT result) override
+    {
+        endModalResults.push_back(result);
+        return 0;
+    }
+    KWRESULT RunModalLoop() override { return modalLoop ? modalLoop() : 0; }
     bool IsInModalLoop() override { return modal; }
     bool IsActive() override { return active; }
     bool HasFocus() override { return focused; }
@@ -255,8 +267,8 @@ public:
     }
     PointT<int> GetCursorPos() override { return cursor; }
     std::int32_t GetMouseButtonState() override { return buttons; }
-    WindowHandle GetWindowHandle() override { return 1; }
-    WindowHandle GetParent() override { return 0; }
+    WindowHandle GetWindowHandle() override { return handle; }
+    WindowHandle GetParent() override { return parent; }
     KWRESULT SetTextInputState(bool, bool, const WideString&) override { return 0; }
     KWRESULT GetDpi(std::int32_t& x, std::int32_t& y) override
     {

@@ -584,6 +584,13 @@ TEST_F(MenuBarTest, AClickOnAnOpenTitleClosesItAndATitleWithoutPopupNeverOpens)
 
 TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
 {
+    // A tab control needs its holders and a tab.
+    const std::vector<RCPtr<LControlDescriptor>> tabParts = {
+        Make({u"Framework.ScrollView", u"buttonHolder", FixedLayout(0, 0, 50, 10), Looks(1), nullptr, nullptr,
+              {Make({u"Framework.Button", u"A", FixedLayout(0, 0, 10, 10), Looks(14)})}}),
+        Make({u"Framework.ScrollView", u"pageHolder", FixedLayout(0, 10, 50, 40), Looks(1), nullptr, nullptr,
+              {Make({u"Framework.Panel", u"A", FixedLayout(0, 0, 50, 40), Looks(1)})}}),
+    };
     const std::pair<const char16_t*, std::vector<RCPtr<LControlDescriptor>>> built[] = {
         {u"Framework.Button", {}},
         {u"Framework.Label", {}},
@@ -603,6 +610,12 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         {u"Framework.PopupMenu", {}},
         {u"Framework.ComboMenu", {}},
         {u"Framework.MainMenu", {}},
+        {u"Framework.Dialog", {}},
+        {u"Framework.SplitterH", {}},
+        {u"Framework.SplitterV", {}},
+        {u"Framework.TabControl", tabParts},
+        {u"Framework.ControlEditorDialog.TabControl", tabParts},
+        {u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl", tabParts},
     };
     std::set<std::u16string> names;
     for (const StandardControlRegistration& registration : GetStandardControlRegistrations()) {

@@ -217,7 +217,9 @@ protected:
 #include "KWFramework/ControlBase/LControl.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Controls/LPanel.h"
+#include "KWFramework/Controls/LTabControl.h"
 #include <stdexcept>
 #define _T(text) u##text
 using _TCHAR = char16_t;

@@ -149,6 +149,34 @@ TEST_F(Skeletons, WithoutClassesTheAggregateHeaderIsTheBannerAndGuard)
 
 namespace {
 
+// Classes named as dialogs or tab controls get skeletons on the
+// framework's LDialog and LTabControl, which compile.
+TEST_F(Skeletons, SkeletonsOnTheDialogAndTabControlBasesCompile)
+{
+    Json document = AppDescription();
+    document["controls"].push_back(ControlSkin("Tidewell.OptionsDialog", "Main",
+                                               Json::array({Entry("buttonOK", "Framework.Button", "Small", 0),
+                                                            Entry("buttonCancel", "Framework.Button", "Small", 1)})));
+    document["controls"].push_back(ControlSkin("Tidewell.TabControl", "Main"));
+    Json& top = document["skins"][0]["subControls"];
+    top.push_back(Entry("options", "Tidewell.OptionsDialog", "Main", 5));
+    top.push_back(Entry("tabs", "Tidewell.TabControl", "Main", 6));
+    LoadDescription(document);
+    WriteTemplates();
+    const Results results = RunGenerators();
+    EXPECT_EQ(0, results.classList);
+    EXPECT_EQ(0, results.registrations);
+    EXPECT_EQ(0, results.sources);
+    EXPECT_NE(std::string::npos, File("AppSkins/SkeletonSources/Tidewell_OptionsDialog.h")
+                                     .find("class LTidewell_OptionsDialog : public LDialog"));
+    EXPECT_NE(std::string::npos,
+              File("AppSkins/SkeletonSources/Tidewell_TabControl.h").find("class LTidewell_TabControl : public LTabControl"));
+    std::vector<std::string> classes = kAppClasses;
+    classes.push_back("LTidewell_OptionsDialog");
+    classes.push_back("LTidewell_TabControl");
+    ExpectGeneratedSourcesCompile(classes);
+}
+
 TEST_F(Skeletons, TheAggregateHeaderMakesNoFolder)
 {
     LoadDescription(AppDescription());
