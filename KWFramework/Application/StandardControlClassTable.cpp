@@ -6,14 +6,20 @@
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
 #include "KWFramework/Controls/LComboMenu.h"
 #include "KWFramework/Controls/LDialog.h"
+#include "KWFramework/Controls/LDropper.h"
+#include "KWFramework/Controls/LFileDropper.h"
+#include "KWFramework/Controls/LGraph.h"
+#include "KWFramework/Controls/LLevelMeter.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LMenuListBoxItem.h"
+#include "KWFramework/Controls/LMultiStateButton.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LLabel.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
+#include "KWFramework/Controls/LRadioButtonPanel.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/LSplitterH.h"
@@ -318,6 +324,12 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LSplitterH, &LControl::Create<LSplitterH>);
     set(C::LSplitterV, &LControl::Create<LSplitterV>);
     set(C::LTabControl, &LControl::Create<LTabControl>);
+    set(C::LMultiStateButton, &LControl::Create<LMultiStateButton>);
+    set(C::LRadioButtonPanel, &LControl::Create<LRadioButtonPanel>);
+    set(C::LLevelMeter, &LControl::Create<LLevelMeter>);
+    set(C::LGraph, &LControl::Create<LGraph>);
+    set(C::LFileDropper, &LControl::Create<LFileDropper>);
+    set(C::LDropper, &LControl::Create<LDropper>);
     return creators;
 }
 

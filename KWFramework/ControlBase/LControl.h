@@ -528,6 +528,10 @@ protected:
     ChildControlList mChildren;
     // The render cache is never turned on in this framework.
     bool mRenderCached = false;
+    // Set by a control that must hear of every area its children invalidate
+    // (the graph redraws its lines through its points): their
+    // InvalidateInParent then calls its OnChildInvalidated.
+    bool mHearsChildInvalidation = false;
     bool mBoundsChanging = false;
     RectT<double> mChangingClientRect;
     // This control's position in its parent's insertion order, kept by the

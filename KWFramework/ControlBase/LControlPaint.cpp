@@ -237,8 +237,14 @@ KWRESULT LControl::InvalidateInParent(const RectT<double>& windowRect, bool clip
     }
     rect.x += shift.x;
     rect.y += shift.y;
-    if (parent != nullptr)
+    if (parent != nullptr) {
+        if (parent->mHearsChildInvalidation) {
+            const RCPtr<LControl> hold(parent);
+            parent->OnChildInvalidated(this);
+            return parent->InvalidateInParent(windowRect, clipped, rect);
+        }
         return parent->InvalidateInParent(windowRect, clipped, rect);
+    }
     if (!mRootWindowRCPtr)
         return 0;
     RectT<double> w = windowRect;

@@ -54,7 +54,7 @@ inline std::string Utf8(const WideString& text)
 // --- Recording renderer --------------------------------------------------------
 
 struct RenderOp {
-    std::string kind; // "push", "pop", "fill", "bitmap", "text"
+    std::string kind; // "push", "pop", "fill", "frame", "bitmap", "text", "line"
     RectT<double> rect;
     RectT<double> clip; // in force after the operation, window coordinates
     float alpha = 1.0f;
@@ -125,7 +125,13 @@ public:
         ops.push_back(op);
     }
     void FillColorRectList(const ColorRectListT<float>&, const PointT<double>&, bool) override {}
-    void DrawLine(const PointT<float>&, const PointT<float>&, const ColorRGBA&, float) override {}
+    // A line's rectangle runs from its start (x, y) by (width, height) to its end.
+    void DrawLine(const PointT<float>& from, const PointT<float>& to, const ColorRGBA& colour, float) override
+    {
+        RenderOp op = Make("line", {double(from.x), double(from.y), double(to.x - from.x), double(to.y - from.y)});
+        op.colour = colour.ToARGB();
+        ops.push_back(op);
+    }
     void DrawLines(const PolylineT<float>&, const ColorRGBA&, const PointT<float>&, const PointT<float>&, bool) override {}
     void DrawPolyline(const PolylineT<float>&, const ColorRGBA&, const PointT<float>&, const PointT<float>&,
                       bool) override

@@ -616,6 +616,12 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         {u"Framework.TabControl", tabParts},
         {u"Framework.ControlEditorDialog.TabControl", tabParts},
         {u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl", tabParts},
+        {u"Framework.MultiStateButton", {}},
+        {u"Framework.RadioButtonPanel", {}},
+        {u"Framework.LevelMeter", {}},
+        {u"Framework.Graph", {}},
+        {u"Framework.FileDropper", {}},
+        {u"Framework.Dropper", {}},
     };
     std::set<std::u16string> names;
     for (const StandardControlRegistration& registration : GetStandardControlRegistrations()) {
