@@ -15,6 +15,7 @@
 #include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LMenuListBoxItem.h"
 #include "KWFramework/Controls/LMultiStateButton.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LLabel.h"
 #include "KWFramework/Controls/LPanel.h"
@@ -27,6 +28,8 @@
 #include "KWFramework/Controls/LStatusBar.h"
 #include "KWFramework/Controls/LTabControl.h"
 #include "KWFramework/Controls/LToolTip.h"
+#include "KWFramework/Controls/LTreeView.h"
+#include "KWFramework/Controls/LTreeViewItem.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 
@@ -330,6 +333,9 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LGraph, &LControl::Create<LGraph>);
     set(C::LFileDropper, &LControl::Create<LFileDropper>);
     set(C::LDropper, &LControl::Create<LDropper>);
+    set(C::LTreeViewItem, &LControl::Create<LTreeViewItem>);
+    set(C::LTreeView, &LControl::Create<LTreeView>);
+    set(C::LMultiColumnListBox, &LControl::Create<LMultiColumnListBox>);
     return creators;
 }
 

@@ -90,16 +90,17 @@ KWRESULT LLayout::SolveAxis(const LLayoutDescriptor* layout, const LControl* par
         parentRef = topLevel->parent;
         clientRef = topLevel->client;
     }
+    auto siblingNamed = [&](const WideString& name) -> const LControl* {
+        if (parent == nullptr)
+            return nullptr;
+        if (self != nullptr && self->GetParent().Get() == parent)
+            return self->FindNamedSibling(name);
+        return parent->GetChild(name).Get();
+    };
     auto named = [&](const WideString& name) -> RectT<double> {
         if (parent == nullptr)
             return topLevel != nullptr ? topLevel->named : RectT<double>{};
-        const LControl* sibling = nullptr;
-        if (self != nullptr && self->GetParent().Get() == parent) {
-            sibling = self->FindNamedSibling(name);
-        } else {
-            const RCPtr<LControl>& found = parent->GetChild(name);
-            sibling = found.Get();
-        }
+        const LControl* sibling = siblingNamed(name);
         return sibling != nullptr ? sibling->GetBounds() : RectT<double>{};
     };
     auto reference = [&](std::int32_t kind, const WideString& name) -> RectT<double> {
@@ -143,8 +144,14 @@ KWRESULT LLayout::SolveAxis(const LLayoutDescriptor* layout, const LControl* par
         }
         }
         p -= anchor * s;
-        if (spec.position.docked && parent != nullptr)
-            p += axis == 0 ? parent->GetScrollOffset().x : parent->GetScrollOffset().y;
+        if (spec.position.docked && parent != nullptr) {
+            // A place taken from a sibling docked on this axis already holds
+            // the scroll offset.
+            const LControl* from =
+                spec.position.kind == PositionSibling ? siblingNamed(spec.position.name) : nullptr;
+            if (from == nullptr || !from->IsDocked(axis))
+                p += axis == 0 ? parent->GetScrollOffset().x : parent->GetScrollOffset().y;
+        }
         position[axis] = p;
         size[axis] = s;
     }

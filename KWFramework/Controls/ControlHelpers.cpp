@@ -2,6 +2,7 @@
 
 #include "KWFramework/ControlBase/ApplicationServices.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace KW {
@@ -33,6 +34,21 @@ std::int64_t ParseLeadingInteger(std::u16string_view text, bool* hadDigits)
     if (value < std::numeric_limits<std::int32_t>::min())
         value = std::numeric_limits<std::int32_t>::min();
     return value;
+}
+
+int CompareFoldingAsciiLetters(std::u16string_view a, std::u16string_view b)
+{
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t x = fold(a[i]);
+        const char16_t y = fold(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
 }
 
 bool IsCreateParamTrue(const WideString& text)

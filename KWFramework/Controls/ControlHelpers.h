@@ -22,6 +22,12 @@ inline double RoundHalfAway(double value)
 // digits; 0 without digits. The value saturates at the 32-bit limits.
 std::int64_t ParseLeadingInteger(std::u16string_view text, bool* hadDigits = nullptr);
 
+// Compares two texts code unit by code unit with only the letters A to Z
+// folded to a to z, as list sorting and text search do: no other letter is
+// folded, whatever the locale. A text that begins a longer one comes first.
+// Negative, 0 or positive.
+int CompareFoldingAsciiLetters(std::u16string_view a, std::u16string_view b);
+
 // A create parameter's switch text: true only for "true" in any case.
 bool IsCreateParamTrue(const WideString& text);
 

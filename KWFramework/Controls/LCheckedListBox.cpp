@@ -77,8 +77,8 @@ KWRESULT LCheckedListBox::SwapItems(std::uint32_t a, std::uint32_t b)
 void LCheckedListBox::RecountCheckedItems()
 {
     std::int32_t count = 0;
-    for (std::size_t i = mEntries.size(); i-- > 0;)
-        count += mEntries[i].checked ? 1 : 0;
+    for (std::uint32_t i = GetItemCount(); i-- > 0;)
+        count += CheckedEntryAt(i).checked ? 1 : 0;
     mCheckedCount = count;
 }
 
@@ -167,7 +167,7 @@ KWRESULT LCheckedListBox::BindItemControl(std::uint32_t index, std::int32_t& pos
         return result;
     const RCPtr<LButton> box = row->GetCheckBox();
     if (index < GetItemCount()) {
-        SetItemControlChecked(row.Get(), mEntries[index].checked != 0);
+        SetItemControlChecked(row.Get(), CheckedEntryAt(index).checked != 0);
         SetItemControlIcon(row.Get(), GetItemIcon(index));
         box->SetVisible(true);
     } else {
@@ -180,14 +180,14 @@ KWRESULT LCheckedListBox::BindItemControl(std::uint32_t index, std::int32_t& pos
 
 bool LCheckedListBox::IsItemChecked(std::uint32_t index)
 {
-    return index < GetItemCount() && mEntries[index].checked != 0;
+    return index < GetItemCount() && CheckedEntryAt(index).checked != 0;
 }
 
 void LCheckedListBox::SetItemChecked(std::uint32_t index, bool checked)
 {
-    if (index >= GetItemCount() || (mEntries[index].checked != 0) == checked)
+    if (index >= GetItemCount() || (CheckedEntryAt(index).checked != 0) == checked)
         return;
-    mEntries[index].checked = checked ? 1 : 0;
+    CheckedEntryAt(index).checked = checked ? 1 : 0;
     mCheckedCount += checked ? 1 : -1;
     std::int32_t position = -1;
     BindItemControl(index, position);
@@ -199,14 +199,14 @@ RCPtr<LBitmap> LCheckedListBox::GetItemIcon(std::uint32_t index)
         return RCPtr<LBitmap>();
     if (!mIcons.empty())
         return mIcons[index % mIcons.size()];
-    return mEntries[index].icon;
+    return CheckedEntryAt(index).icon;
 }
 
 KWRESULT LCheckedListBox::SetItemIcon(std::uint32_t index, const RCPtr<LBitmap>& icon)
 {
     if (index >= GetItemCount())
         return E_FAIL;
-    mEntries[index].icon = icon;
+    CheckedEntryAt(index).icon = icon;
     if (!mItemControls.empty()) {
         std::int32_t position = -1;
         BindItemControl(index, position);
@@ -274,7 +274,7 @@ NHRESULT LCheckedListBox::OnCheckBox(NotificationDistributorRCPtr distributor, b
     const RCPtr<LControl> hold(this);
     const double value = box->GetValue();
     RCPtr<LIndexedDataWithValueParam> param(new LIndexedDataWithValueParam(nullptr, index, value));
-    CheckedItemEntry& entry = mEntries[static_cast<std::size_t>(index)];
+    CheckedItemEntry& entry = CheckedEntryAt(static_cast<std::uint32_t>(index));
     const bool checked = value >= 0.5;
     if (valueChanged && (entry.checked != 0) != checked)
         mCheckedCount += checked ? 1 : -1;

@@ -477,6 +477,14 @@ KWRESULT LListBox::SetItemData(std::uint32_t index, const RCPtr<LTaggableObject>
 {
     if (index >= GetItemCount())
         return 0;
+    // In bulk mode nothing is measured: the widest item is found once when
+    // the bulk update ends.
+    if (mBulkUpdate) {
+        EntryAt(index).data = data;
+        std::int32_t position = -1;
+        BindItemControl(index, position);
+        return 0;
+    }
     const std::int32_t before = GetItemWidth(index);
     EntryAt(index).data = data;
     std::int32_t position = -1;
@@ -578,8 +586,10 @@ std::int32_t LListBox::FindItemByText(const WideString& text, bool caseSensitive
         const ListItemEntry& entry = EntryAt(i);
         if (!entry.data)
             continue;
-        if (entry.data->ToString().Compare(text, caseSensitive ? CaseSensitivity::Sensitive
-                                                               : CaseSensitivity::Insensitive) == 0)
+        const WideString itemText = entry.data->ToString();
+        const bool same = caseSensitive ? itemText.Compare(text, CaseSensitivity::Sensitive) == 0
+                                        : CompareFoldingAsciiLetters(itemText.GetView(), text.GetView()) == 0;
+        if (same)
             return static_cast<std::int32_t>(i);
     }
     return -1;
@@ -731,6 +741,23 @@ KWRESULT LListBox::SetItemsFromStringTable(const RCPtr<LStringTable>& table)
     return 0;
 }
 
+void LListBox::BeginBulkUpdate()
+{
+    mBulkUpdate = true;
+}
+
+KWRESULT LListBox::EndBulkUpdate()
+{
+    if (!mBulkUpdate)
+        return 1;
+    mBulkUpdate = false;
+    UpdateClientExtent();
+    RecomputeMaxItemWidth();
+    if (mDropDownMode)
+        FitHeightToContent(GetContentHeight());
+    return 0;
+}
+
 bool LListBox::Sort()
 {
     return SortRange(0, GetItemCount()) >= 0;
@@ -753,7 +780,7 @@ KWRESULT LListBox::SortRange(std::uint32_t start, std::uint32_t count)
     std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
         if (a.text.UsesSameBuffer(b.text))
             return false;
-        return a.text.Compare(b.text, CaseSensitivity::Insensitive) < 0;
+        return CompareFoldingAsciiLetters(a.text.GetView(), b.text.GetView()) < 0;
     });
     // Where each original entry is now, and which original sits at a place.
     std::vector<std::uint32_t> at(count);
@@ -863,6 +890,8 @@ KWRESULT LListBox::SetMaxItemWidth(std::int32_t width)
 
 KWRESULT LListBox::RecomputeMaxItemWidth()
 {
+    if (mBulkUpdate)
+        return 1;
     std::int32_t widest = 0;
     for (std::uint32_t i = 0; i < GetItemCount(); ++i)
         widest = std::max(widest, GetItemWidth(i));

@@ -79,6 +79,10 @@ public:
     bool IsItemHidden(std::uint32_t index);
     std::int32_t FindItemByText(const WideString& text, bool caseSensitive);
     KWRESULT SetItemsFromStringTable(const RCPtr<LStringTable>& table);
+    // Between these, item data changes measure nothing and the extent is
+    // left alone; the end fits the extent and finds the widest item once.
+    void BeginBulkUpdate();
+    KWRESULT EndBulkUpdate();
 
     // --- Rows --------------------------------------------------------------------
     RCPtr<LListBoxItem> GetItemControl(std::int32_t position) const;
@@ -114,6 +118,7 @@ public:
         mMultiSelect = on;
         mMultiSelectMode = mode;
     }
+    bool IsMultiSelect() const { return mMultiSelect; }
     void SetSorted(bool on) { mSorted = on; }
 
     // --- Sizing ------------------------------------------------------------------

@@ -193,8 +193,11 @@ KWRESULT LListBox::SelectItemByText(const WideString& text, std::int32_t after, 
         after = -1;
     auto matches = [&](std::int32_t i) {
         const ListItemEntry& entry = EntryAt(static_cast<std::uint32_t>(i));
-        return entry.data && entry.data->ToString().Compare(text, caseSensitive ? CaseSensitivity::Sensitive
-                                                                                 : CaseSensitivity::Insensitive) == 0;
+        if (!entry.data)
+            return false;
+        const WideString itemText = entry.data->ToString();
+        return caseSensitive ? itemText.Compare(text, CaseSensitivity::Sensitive) == 0
+                             : CompareFoldingAsciiLetters(itemText.GetView(), text.GetView()) == 0;
     };
     for (std::int32_t i = after + 1; i < count; ++i)
         if (matches(i))

@@ -622,6 +622,13 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         {u"Framework.Graph", {}},
         {u"Framework.FileDropper", {}},
         {u"Framework.Dropper", {}},
+        {u"Framework.TreeViewItem", {CheckBox()}},
+        {u"Framework.TreeView", {RowTemplate(u"Framework.TreeViewItem", {CheckBox()})}},
+        {u"Framework.listbox2ColumnSortable", {}},
+        {u"Framework.ListBox2ColumnSortableEditable", {}},
+        {u"Framework.ControlEditorDialog.ChildViewPanel.ChildViewMultiColumnListBox", {}},
+        {u"Framework.AppChildrenPanel.MultiColumnListBox2ndColumnTextBoxEditable", {}},
+        {u"Framework.AppChildrenPanel.MultiColumnListBox2ndColumnComboBoxEditable", {}},
     };
     std::set<std::u16string> names;
     for (const StandardControlRegistration& registration : GetStandardControlRegistrations()) {
