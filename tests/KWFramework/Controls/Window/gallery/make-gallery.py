@@ -131,7 +131,7 @@ def strings(entries):
     return [{"id": k, "strings": [{"lcid": EN, "text": v}]} for k, v in entries]
 
 
-def fixed_axis(pos, size, reference="parent", rel=0.0, anchor=0.0):
+def fixed_axis(pos, size, reference="client", rel=0.0, anchor=0.0):
     return {
         "position": {"anchor": anchor, "docked": False, "reference": reference, "relOffset": rel, "absOffset": pos},
         "size": {"reference": "self", "relOffset": 0.0, "absOffset": size},
@@ -140,7 +140,7 @@ def fixed_axis(pos, size, reference="parent", rel=0.0, anchor=0.0):
     }
 
 
-def reaching_axis(pos, reference="parent", rel=0.0, minimum=0, maximum=0):
+def reaching_axis(pos, reference="client", rel=0.0, minimum=0, maximum=0):
     """From the position to the end of the parent's client area."""
     return {
         "position": {"anchor": 0.0, "docked": False, "reference": reference, "relOffset": rel, "absOffset": pos},
@@ -374,17 +374,17 @@ controls = [
 ]
 
 # The radio panel: three buttons, in their tab order.
-RADIO_W = 72
+RADIO_W = 64
 controls.append({"class": F + "RadioButtonPanel", "skin": "Gallery.RadioPanel", "lookList": ["Hidden"],
                  "subControls": [
-                     child(name, F + "Button", "Gallery.Button", at(i * (RADIO_W + 2), 0, RADIO_W, 24, tab=i + 1),
+                     child(name, F + "Button", "Gallery.Button", at(i * (RADIO_W + 4), 0, RADIO_W, 24, tab=i + 1),
                            [("LABEL", text)], NORMAL)
                      for i, (name, text) in enumerate([("radioLow", "Low"), ("radioMid", "Mid"),
                                                        ("radioHigh", "High")])]})
 
 # The level meter: the bar and the peak marker over a dark track, the clip
 # light at the far end (the bar never reaches it below 0.9).
-METER_W, METER_H = 220, 16
+METER_W, METER_H = 200, 16
 controls.append({"class": F + "LevelMeter", "skin": "Gallery.LevelMeter", "lookList": ["MeterTrack"],
                  "subControls": [
                      child("activeOverlay", F + "Panel", "Gallery.MeterBar", at(0, 0, METER_W, METER_H)),
@@ -429,15 +429,17 @@ controls.append({"class": F + "TreeViewItem", "skin": "Gallery.TreeRow", "lookLi
                  "subControls": [child("checkBox", F + "Button", "Gallery.Expander", at(3, 3, 12, 12))]})
 controls.append({"class": F + "TreeView", "skin": "Gallery.TreeView", "lookList": ["Well"],
                  "subControls": [child("templateItem", F + "TreeViewItem", "Gallery.TreeRow",
-                                       at(0, 0, TREE_W - 2, ROW_H))]})
+                                       placed(reaching_axis(0), fixed_axis(0, ROW_H)))]})
 
-# The table: two list boxes side by side under their header buttons.
+# The table: two list boxes side by side under their header buttons. Rows
+# are as wide as their list.
 TABLE_W, TABLE_H, COL1 = 190, 150, 110
 controls.append({"class": F + "ListBox", "skin": "Gallery.Column1", "lookList": ["Hidden"],
-                 "subControls": [child("templateItem", F + "ListBoxItem", "Gallery.Row", at(0, 0, COL1, ROW_H))]})
+                 "subControls": [child("templateItem", F + "ListBoxItem", "Gallery.Row",
+                                       placed(reaching_axis(0), fixed_axis(0, ROW_H)))]})
 controls.append({"class": F + "ListBox", "skin": "Gallery.Column2", "lookList": ["Hidden"],
                  "subControls": [child("templateItem", F + "ListBoxItem", "Gallery.Row",
-                                       at(0, 0, TABLE_W - 2 - COL1, ROW_H))]})
+                                       placed(reaching_axis(0), fixed_axis(0, ROW_H)))]})
 controls.append({"class": F + "listbox2ColumnSortable", "skin": "Gallery.Table", "lookList": ["Well"],
                  "subControls": [
                      child("buttonColumnHeader1", F + "Button", "Gallery.Header", at(0, 0, COL1, 20),
@@ -450,7 +452,7 @@ controls.append({"class": F + "listbox2ColumnSortable", "skin": "Gallery.Table",
                            at(COL1, 20, TABLE_W - 2 - COL1, TABLE_H - 22), font=NORMAL),
                  ]})
 
-# The splitters: a vertical one after the left pane (60 to 150 pixels
+# The splitters: a vertical one after the left pane (60 to 120 pixels
 # wide), and in the right pane a horizontal one after the top pane.
 SPLIT_W, SPLIT_H = 190, 120
 controls.append({"class": F + "Panel", "skin": "Gallery.RightPane", "lookList": ["Hidden"],
@@ -466,7 +468,7 @@ controls.append({"class": F + "Panel", "skin": "Gallery.RightPane", "lookList": 
 controls.append({"class": F + "Panel", "skin": "Gallery.SplitArea", "lookList": ["Well"],
                  "subControls": [
                      child("leftPane", F + "Panel", "Gallery.PaneLeft",
-                           placed(limited_axis(0, 80, 60, 150), reaching_axis(0)), [("LABEL", "Left")], NORMAL),
+                           placed(limited_axis(0, 80, 60, 120), reaching_axis(0)), [("LABEL", "Left")], NORMAL),
                      child("splitterV", F + "SplitterV", "Gallery.Splitter",
                            placed(fixed_axis(0, 5, reference="leftPane", rel=1.0), reaching_axis(0))),
                      child("rightPane", F + "Panel", "Gallery.RightPane",
@@ -492,7 +494,7 @@ gallery_children = [
           [("LABEL", "Three states")], NORMAL, [("NUMBER_OF_STATES", "integer", "3"), ("AUTO_VALUE_SET", "bool", "true")]),
     child("buttonOpenDialog", F + "Button", "Gallery.Button", at(X1 + 116, 24, 84, 26, tab=2),
           [("LABEL", "Dialog...")], NORMAL),
-    child("radioPanel", F + "RadioButtonPanel", "Gallery.RadioPanel", at(X1, 56, 220, 24, tab=3)),
+    child("radioPanel", F + "RadioButtonPanel", "Gallery.RadioPanel", at(X1, 56, 200, 24, tab=3)),
     child("captionMeter", F + "Label", "Gallery.Caption", at(X1, 86, 200, 16), [("LABEL", "Level meter")], SMALL),
     child("levelMeter", F + "LevelMeter", "Gallery.LevelMeter", at(X1, 104, METER_W, METER_H)),
     child("captionGraph", F + "Label", "Gallery.Caption", at(X1, 126, 200, 16), [("LABEL", "Graph")], SMALL),
