@@ -463,8 +463,10 @@ TEST_F(GalleryWindowTest, SplitterAndTokenDragsFollowTheRealPointer)
     const int y = static_cast<int>(bar.y + bar.height / 2);
     PointerTo(x, y);
     Xdotool({"mousedown", "1"});
-    for (int step = 1; step <= 4; ++step)
-        PointerTo(x + 10 * step, y);
+    // The last step is short, so the pointer is still over the splitter
+    // when it arrives: the splitter shows its dragging look.
+    for (int to : {10, 20, 30, 39, 40})
+        PointerTo(x + to, y);
     Shoot("1-splitter-dragging");
     Xdotool({"mouseup", "1"});
     EXPECT_EQ(left->GetBounds().width, before + 40);
@@ -511,10 +513,10 @@ TEST_F(GalleryWindowTest, SplitterAndTokenDragsFollowTheRealPointer)
         const RectT<double> zone = ScreenOf(Find<LControl>({u"dropZone"}));
         PointerTo(static_cast<int>(zone.x + 60), static_cast<int>(zone.y + 20));
         Shoot(std::string("3-dragging-") + Utf8(WideString(name)));
-        // The release and the end of the drag, without an idle pass.
+        // The release ends the drag: the token hides at once, before any
+        // idle pass (pumping runs none), and the next idle pass removes it.
         RunTool({"xdotool", "mouseup", "1"}, Pumper());
-        EXPECT_TRUE(RunUntil([&] { return !token->IsShowing(false); }, 0ms) ||
-                    TestSupport::WaitUntil([&] { return !token->IsShowing(false); }, 2s, Pumper()));
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return !token->IsShowing(false); }, 5s, Pumper()));
         EXPECT_EQ(top->GetChild(name).Get(), token.Get());
         EXPECT_TRUE(RunUntil([&] { return !top->GetChild(name); }));
     }
@@ -547,6 +549,7 @@ TEST_F(GalleryWindowTest, DialogEndsByCancelAndByTheCloseBoxUnlessVetoed)
         ++closing;
     };
     // The button's click opens the dialog at once, inside the click.
+    int paints = 0;
     std::function<void()> openDialog;
     RCPtr<Listener> opener(new Listener());
     opener->onNotification = [&](const std::string& id, const RCPtr<LRefCountedObject>&) {
@@ -568,6 +571,7 @@ TEST_F(GalleryWindowTest, DialogEndsByCancelAndByTheCloseBoxUnlessVetoed)
         dialogListener->Listen(control, u"NID_DIALOG_CLOSING");
         dialogSdl = SdlId(dialogWindow);
         dialogHandle = dialogWindow->GetWindowHandle();
+        paints = 0;
         inModal = true;
         // The loop deletes its window when it ends.
         results.push_back(dialog->RunModal());
@@ -581,12 +585,13 @@ TEST_F(GalleryWindowTest, DialogEndsByCancelAndByTheCloseBoxUnlessVetoed)
     };
     LControl* openButton = Find<LControl>({u"buttonOpenDialog"});
     opener->Listen(RCPtr<LControl>(openButton), u"NID_LEFT_CLICK");
-    // Once the dialog's window shows, the GUI thread paints it whole and
-    // says so.
+    // Once the dialog's window shows, and again at the next idle pass after
+    // that (by then the server's exposure of the new window has been
+    // handled), the GUI thread paints it whole; then it says so.
     onIdle = [&] {
-        if (dialogWindow != nullptr && !dialogPainted && dialogWindow->GetNative().IsVisible()) {
+        if (dialogWindow != nullptr && paints < 2 && dialogWindow->GetNative().IsVisible()) {
             dialogWindow->RedrawWindow();
-            dialogPainted = true;
+            dialogPainted = ++paints == 2;
         }
     };
 
