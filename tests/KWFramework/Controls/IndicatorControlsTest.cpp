@@ -493,6 +493,14 @@ TEST_F(GraphTest, ANewTemplateMovesTheAnchorAndOnlyTheExactNameIsTaken)
     EXPECT_NE(graph->GetPointTemplate().Get(), before.Get());
     EXPECT_EQ(graph->GetPointAnchorOffset().x, 8.0);
     EXPECT_EQ(graph->GetPointAnchorOffset().y, 6.0);
+
+    // A new skin brings its template the same way.
+    ASSERT_EQ(graph->AppendPointAt({10, 10}), 0);
+    graph->SetDescriptor(Graph(u"g", 0, 0, {PointTemplate(0.0f, 1.0f, 30, 16)}));
+    EXPECT_EQ(graph->GetPointAnchorOffset().x, 0.0);
+    EXPECT_EQ(graph->GetPointAnchorOffset().y, 16.0);
+    EXPECT_EQ(graph->GetPointCount(), 0u) << "the points go with the old skin's children";
+    EXPECT_FALSE(graph->GetChild(u"pointTemplate"));
 }
 
 TEST_F(GraphTest, WithoutATemplateAPointNeedsADescriptorAndTheAnchorIsTheCorner)
