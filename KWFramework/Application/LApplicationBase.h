@@ -297,9 +297,9 @@ public:
 
     // Runs the control in a window modal over the active (else the first)
     // root window; the result its loop ends with (the window's EndModal
-    // result, 0 for its close box), or E_FAIL when no window was made. The
-    // owner knows the window as its modal child while the loop runs, and
-    // forgets it however the loop ends.
+    // result; for its close box 0, or 2 when the control is a dialog), or
+    // E_FAIL when no window was made. The owner knows the window as its
+    // modal child while the loop runs, and forgets it however the loop ends.
     virtual KWRESULT RunModalWindow(const RCPtr<LControl>& control, bool systemMenu)
     {
         const KWRESULT index = CreateRootWindow(control, systemMenu ? kFrameSystemMenu : kFrameNone);

@@ -329,7 +329,16 @@ KWRESULT OSWindow::RunModalLoop()
     if (!mNative->IsVisible())
         mNative->Show();
     mNative->Activate();
-    Platform::EventLoop::Run([this] { return mInModalLoop; });
+    try {
+        Platform::EventLoop::Run([this] { return mInModalLoop; });
+    } catch (...) {
+        // The loop failed: the owner takes input again, and the window is
+        // left to its caller, which may end it as one outside a loop.
+        mInModalLoop = false;
+        if (ownerWasEnabled && IsListed(owner))
+            owner->mNative->SetEnabled(true);
+        throw;
+    }
     // A quit request ends every loop: the modal result is then -1.
     const KWRESULT result = mInModalLoop ? -1 : mModalResult;
     mInModalLoop = false;

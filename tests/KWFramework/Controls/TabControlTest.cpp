@@ -214,6 +214,20 @@ TEST_F(TabControlTest, AnUnknownTabChangesNothing)
     EXPECT_EQ(listener->ids, std::vector<std::string>{"NID_TAB_SELECTED"}) << "the same tab again";
 }
 
+// A descriptor applied again (a new skin) keeps the selected tab by name.
+TEST_F(TabControlTest, ANewDescriptorKeepsTheSelectedTab)
+{
+    LTabControl* tabs = MakeTabs({u"A", u"B", u"C"}, {u"A", u"B", u"C"});
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->SelectTab(u"C"), 0);
+    listener->ids.clear();
+    const RCPtr<LControlDescriptor> descriptor = tabs->GetDescriptor();
+    EXPECT_EQ(tabs->SetDescriptor(descriptor), 0);
+    EXPECT_EQ(Utf8(tabs->GetSelectedName()), "C");
+    EXPECT_EQ(VisiblePages(tabs), "C");
+    EXPECT_EQ(listener->ids, std::vector<std::string>{"NID_TAB_SELECTED"});
+}
+
 TEST_F(TabControlTest, WithoutAPageHolderNothingIsSelected)
 {
     LTabControl* tabs = MakeTabs({u"A", u"B"}, {}, {}, false);

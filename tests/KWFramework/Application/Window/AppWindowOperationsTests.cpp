@@ -278,6 +278,34 @@ TEST_F(AppWindowOperations, AModalWindowReturnsItsEndModalResultAndTheOwnerKnows
     EXPECT_TRUE(OSWindow::FromRootWindow(MainRoot().Get())->GetNative().IsEnabled());
 }
 
+// An exception out of a modal window's loop leaves the owner neither
+// knowing a modal child whose loop no longer runs nor refusing input.
+TEST_F(AppWindowOperations, TheOwnerForgetsAModalWindowWhoseLoopThrows)
+{
+    OpenMainWindow();
+    RCPtr<LControl> dialog;
+    app->CreateTopLevelControl(dialog, u"dialog");
+    ASSERT_TRUE(dialog);
+    bool sawModalChild = false;
+    int passes = 0;
+    Platform::EventLoop::SetIdleHandler([&](int count) {
+        if (count == 0 && ++passes == 15) {
+            sawModalChild = MainRoot()->GetModalChild().Get() == GetRootWindows().back();
+            throw std::runtime_error("the loop failed");
+        }
+        return app->OnIdle(count == 0) && count < 2;
+    });
+    EXPECT_THROW(app->RunModalWindow(dialog, true), std::runtime_error);
+    EXPECT_TRUE(sawModalChild);
+    EXPECT_FALSE(MainRoot()->GetModalChild());
+    EXPECT_TRUE(OSWindow::FromRootWindow(MainRoot().Get())->GetNative().IsEnabled()) << "the owner takes input again";
+    ASSERT_EQ(GetRootWindows().size(), 2u);
+    Platform::EventLoop::SetIdleHandler([this](int count) { return app->OnIdle(count == 0) && count < 2; });
+    EXPECT_EQ(GetRootWindows().back()->EndModal(0), S_OK);
+    Pump(100ms);
+    EXPECT_EQ(GetRootWindows().size(), 1u) << "the window goes once ended";
+}
+
 // The close box of a secondary window (the desktop's close message) asks
 // its root window to close: the modal loop ends with 0.
 TEST_F(AppWindowOperations, TheCloseBoxOfAModalWindowEndsItsLoopWithZero)
