@@ -2,9 +2,10 @@
 // two-column table of equal-width keys in reverse order, sorted at 10,000
 // and at 20,000 rows in the same run. Equal widths make every replaced item
 // the widest one, which is where re-measuring the column per item would
-// show. The ratio of the two times (n log n gives about 2.1, quadratic
-// work 4) is taken in each of several runs, on the thread's own processor
-// time; the program exits non-zero when their median reaches 2.5.
+// show. Each table's time is the median of three ascending sorts; the
+// ratio of the two times (n log n gives about 2.1, quadratic work 4) is
+// taken in each of several runs, on the thread's own processor time; the
+// program exits non-zero when their median reaches 2.5.
 
 #include "Limits.h"
 #include "tests/Support/ControlTestSupport.h"
@@ -84,18 +85,27 @@ double SecondsPerSort(std::uint32_t rows)
         table->SetRow(r, {RCPtr<LTaggableObject>(new LWrapperStringable<>(WideString::Format(u"%06u", key))),
                           RCPtr<LTaggableObject>(new LWrapperStringable<>(WideString::Format(u"%06u", r)))});
     }
-    const double start = ThreadSeconds();
-    table->PerformSort(0);
-    const double seconds = ThreadSeconds() - start;
-    if (!(table->GetItemText(0, 0) == WideString(u"000000")))
-        std::printf("multi-column sort: the table did not sort\n");
+    // A descending sort, untimed, puts the keys back in reverse order and
+    // lets the heap reach the table's size before each timed ascending
+    // sort, so that the figure is the sort's own work, not the first touch
+    // of fresh memory.
+    std::vector<double> times;
+    for (int round = 0; round < 3; ++round) {
+        table->SetColumnSortOrder(0, false);
+        const double start = ThreadSeconds();
+        table->SetColumnSortOrder(0, true);
+        times.push_back(ThreadSeconds() - start);
+        if (!(table->GetItemText(0, 0) == WideString(u"000000")))
+            std::printf("multi-column sort: the table did not sort\n");
+    }
+    const double seconds = BenchLimits::Median(times);
     root->SetRootControl(nullptr);
     root = nullptr;
     app.factory = nullptr;
     return seconds;
 }
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 void BM_SortTwoColumns(benchmark::State& state)
 {

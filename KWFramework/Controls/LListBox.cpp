@@ -925,13 +925,18 @@ KWRESULT LListBox::UpdateClientExtent()
                 continue;
             position.anchor = 0.5f;
             position.relOffset = 0.5f;
-            position.absOffset = 0.0;
+            position.absOffset = GetRowOffset(*row);
             size.kind = SizeSelf;
             size.absOffset = mMaxItemWidth;
             row->SetAxisPlacement(0, position, size);
         }
     }
     return result;
+}
+
+double LListBox::GetRowOffset(const LListBoxItem&)
+{
+    return 0.0;
 }
 
 KWRESULT LListBox::FitWidthToContent(double width)

@@ -160,6 +160,9 @@ protected:
     void InvalidateHiddenIndex() { mHiddenBlocksValid = false; }
     void RebuildHiddenIndex();
     RectT<double> ClientRectOfLook();
+    // The horizontal offset a row of absolute width keeps from the centre
+    // of the list's extent; 0 here (a tree keeps its rows' indents).
+    virtual double GetRowOffset(const LListBoxItem& row);
     // Whether the template's font grows the rows with their text.
     bool TemplateExpands() const;
 

@@ -1,5 +1,6 @@
 #include "KWFramework/Controls/LTreeView.h"
 
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LIndexedDataParam.h"
 #include "KWFramework/Controls/LTreeViewItem.h"
@@ -91,9 +92,11 @@ KWRESULT LTreeView::InsertEntry(std::uint32_t index)
 {
     const std::size_t at = std::min<std::size_t>(index, mTreeEntries.size());
     mTreeEntries.insert(mTreeEntries.begin() + static_cast<std::ptrdiff_t>(at), TreeItemEntry());
-    // The links keep naming the same entries.
-    for (std::size_t j = 0; j < mTreeEntries.size(); ++j) {
-        if (j != at && mTreeEntries[j].parent >= static_cast<std::int32_t>(at))
+    // The links keep naming the same entries. Parents come before their
+    // children, so only the entries after the new one can name a moved one;
+    // appending touches none.
+    for (std::size_t j = at + 1; j < mTreeEntries.size(); ++j) {
+        if (mTreeEntries[j].parent >= static_cast<std::int32_t>(at))
             ++mTreeEntries[j].parent;
     }
     return 0;
@@ -349,6 +352,13 @@ RCPtr<LTreeViewItem> LTreeView::GetTreeItemControl(std::int32_t position) const
 {
     const RCPtr<LListBoxItem> row = GetItemControl(position);
     return RCPtr<LTreeViewItem>(dynamic_cast<LTreeViewItem*>(row.Get()));
+}
+
+double LTreeView::GetRowOffset(const LListBoxItem& row)
+{
+    PositionSpec position;
+    SizeSpec size;
+    return row.GetAxisPlacement(0, position, size) >= 0 ? position.absOffset : 0.0;
 }
 
 KWRESULT LTreeView::CreateItemControl()

@@ -26,11 +26,14 @@ public:
 
     LTreeView(const RCPtr<LControl>& parent, const WideString& name);
 
-    // Makes the entry a child of the new parent (negative: the top level),
-    // moving it with its subtree to the end of the new parent's subtree, and
-    // answers its new index. Refused, the index answered unchanged, for the
-    // first entry, an index or a parent past the end, the entry itself, its
-    // present parent and any entry of its own subtree.
+    // Makes the entry a child of the new parent (negative: the top level)
+    // and answers its new index. It stays where it is when its subtree
+    // already follows the new parent or a child of it and the order stays
+    // one; otherwise it moves with its subtree as one block to the end of
+    // the new parent's subtree (of the list at the top level), every link
+    // renumbered. The new parent is expanded. Refused, the index answered
+    // unchanged, for the first entry, an index or a parent past the end, the
+    // entry itself, its present parent and any entry of its own subtree.
     virtual std::int32_t MoveItem(std::uint32_t index, std::int32_t newParent);
     // -1 past the end.
     virtual std::int32_t GetParentIndex(std::uint32_t index);
@@ -78,6 +81,8 @@ protected:
     // Whether an ancestor of the entry is collapsed.
     bool HasCollapsedAncestor(std::uint32_t index) const;
     void RefreshAfterTreeChange(std::uint32_t from);
+    // A row keeps the indent its entry gave it.
+    double GetRowOffset(const LListBoxItem& row) override;
 
     RCPtr<Handler> mNotificationHandlerRCPtr;
     std::vector<TreeItemEntry> mTreeEntries;

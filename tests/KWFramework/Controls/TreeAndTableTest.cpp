@@ -155,6 +155,30 @@ TEST_F(TreeViewTest, LevelsCountsAndExpandersOfTheExample)
     EXPECT_EQ(Names(tree), "ABCD");
 }
 
+TEST_F(TreeViewTest, RowsOfAbsoluteWidthKeepTheirIndents)
+{
+    // The list places rows of absolute width itself whenever its extent
+    // changes; a tree's rows keep their indents through that.
+    Install({Make({u"Framework.TreeView", u"tree", FixedLayout(10, 10, 180, 60), Looks(3), nullptr, nullptr,
+                   {RowTemplate(u"Framework.TreeViewItem", {CheckBox()})}})});
+    auto* tree = Find<LTreeView>(window.root->GetRootControl(), {u"tree"});
+    ASSERT_NE(tree, nullptr);
+    tree->SetItems(Texts({u"A", u"B", u"C", u"D"}));
+    EXPECT_EQ(tree->MoveItem(1, 0), 1);
+    EXPECT_EQ(tree->MoveItem(2, 1), 2);
+    tree->InsertItem(4, Tag(u"a much wider entry than the others"));
+    auto offsetOfRow = [&](std::int32_t row) {
+        PositionSpec position;
+        SizeSpec size;
+        tree->GetTreeItemControl(row)->GetAxisPlacement(0, position, size);
+        return position.absOffset;
+    };
+    EXPECT_EQ(ShownRows(tree), "ABCDa much wider entry than the others");
+    const double indents[] = {0, 8, 16, 0, 0};
+    for (std::int32_t row = 0; row < 5; ++row)
+        EXPECT_EQ(offsetOfRow(row), indents[row]) << row;
+}
+
 TEST_F(TreeViewTest, ExpandingShowsOnlyWhatEveryAncestorOpens)
 {
     LTreeView* tree = MakeABCD();
@@ -184,10 +208,14 @@ TEST_F(TreeViewTest, ErasingTakesTheSubtreeAndKeepsTheLinks)
     EXPECT_EQ(tree->GetSelectedCount(), 0) << "the erased child's selection went with it";
     EXPECT_EQ(ShownRows(tree), "D");
 
-    // An entry erased before a parent lowers its children's links.
-    tree->SetItems(Texts({u"X", u"A", u"B", u"C"}));
+    // A new entry before a parent raises its children's links; one erased
+    // there lowers them again.
+    tree->SetItems(Texts({u"A", u"B", u"C"}));
+    tree->TreeEntryAt(1).parent = 0;
     tree->TreeEntryAt(2).parent = 1;
-    tree->TreeEntryAt(3).parent = 2;
+    tree->InsertItem(0, Tag(u"X"));
+    EXPECT_EQ(Names(tree), "XABC");
+    EXPECT_EQ(Parents(tree), (std::vector<std::int32_t>{-1, -1, 1, 2}));
     tree->RemoveItem(0);
     EXPECT_EQ(Names(tree), "ABC");
     EXPECT_EQ(Parents(tree), (std::vector<std::int32_t>{-1, 0, 1}));
@@ -528,6 +556,14 @@ TEST_F(MultiColumnTest, SelectionHoverAndScrollingStayInStep)
     EXPECT_EQ(second->GetScrollOffset().x, 0.0);
     EXPECT_EQ(Utf8(second->GetItemControl(0)->GetText()), "b3");
     EXPECT_EQ(first->GetBounds().y - box->GetScrollOffset().y, 10.0) << "the columns stay; their rows scroll";
+    // Painted, the rows of both columns (fills 10 high that are not the
+    // 100-wide headers) sit one row apart from the columns' top, window y 20.
+    window.PaintAll();
+    std::set<double> rowTops;
+    for (const RenderOp& op : window.renderer->OpsOf("fill"))
+        if (op.rect.width != 100.0 && op.rect.height == 10.0)
+            rowTops.insert(op.rect.y);
+    EXPECT_EQ(rowTops, (std::set<double>{20, 30, 40, 50, 60, 70}));
     // A column that scrolls itself takes the box and the others along.
     first->EnsureItemVisible(12);
     EXPECT_EQ(first->GetScrollOffset().y, 70.0);
