@@ -444,6 +444,23 @@ TEST_F(GalleryWindowTest, EveryControlLoadsAndReachesItsFixedStatesByClicks)
     Settle();
     EXPECT_TRUE(Find<LLevelMeter>({u"levelMeter"})->IsClipped());
     Shoot("6-fixed-states", "gallery-fixed-states");
+
+    // A latching clip light stays on over level updates until it is
+    // clicked; the click turns it off and is reported once.
+    auto* meter = Find<LLevelMeter>({u"levelMeter"});
+    listener->Listen(RCPtr<LControl>(meter), u"NID_CLIPLIGHT_UNLATCHED");
+    ASSERT_EQ(meter->SetClipLatching(true), 0);
+    meter->SetLevelsAndClipState(0.95, 0.95, meter->GetClipState() + 1);
+    meter->SetLevels(0.3, 0.5);
+    Settle();
+    EXPECT_TRUE(meter->IsClipped());
+    Shoot("7-clip-latched");
+    LControl* lamp = Find<LControl>({u"levelMeter", u"clipButton"});
+    ClickOn(lamp);
+    ClickOn(lamp);
+    EXPECT_FALSE(meter->IsClipped());
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "NID_CLIPLIGHT_UNLATCHED"), 1);
+    Shoot("8-clip-unlatched");
     root->SetRootControl(nullptr);
 }
 

@@ -43,13 +43,14 @@ def coverage(distance):
 
 
 def meter_bar(x, y):
-    # Green to amber to red across 64 pixels, a lighter line along the top.
-    t = x / 63.0
-    green, amber, red = (40, 190, 70), (240, 190, 40), (220, 50, 40)
-    colour = mix(green, amber, t / 0.7) if t < 0.7 else mix(amber, red, (t - 0.7) / 0.3)
+    # Green, lighter along the top and darker along the bottom, so that the
+    # bar reads the same at any length.
+    green = (46, 170, 80)
     if y < 2:
-        colour = mix(colour, (255, 255, 255), 0.35)
-    return colour + (255,)
+        return mix(green, (255, 255, 255), 0.35) + (255,)
+    if y == 7:
+        return mix(green, (0, 0, 0), 0.25) + (255,)
+    return green + (255,)
 
 
 def lamp(on):
@@ -115,7 +116,7 @@ def box_icon(x, y):
 
 
 def draw_pictures():
-    write_png("MeterBar.png", 64, 8, meter_bar)
+    write_png("MeterBar.png", 8, 8, meter_bar)
     write_png("LampOff.png", 12, 12, lamp(False))
     write_png("LampOn.png", 12, 12, lamp(True))
     write_png("PointDot.png", 8, 8, dot)
@@ -252,7 +253,7 @@ solid("PaneTop", "#E5F2E3FF")
 solid("PaneBottom", "#F6EDDDFF")
 solid("Page", "#FFFFFFFF")
 solid("DropZone", "#F7F9FCFF")
-picture("MeterBar", "MeterBar.png", 64, 8)
+picture("MeterBar", "MeterBar.png", 8, 8)
 picture("LampOff", "LampOff.png", 12, 12)
 picture("LampOn", "LampOn.png", 12, 12)
 picture("PointDot", "PointDot.png", 8, 8)
