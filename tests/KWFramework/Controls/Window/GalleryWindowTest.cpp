@@ -6,7 +6,6 @@
 #include "KWFramework/Application/StandardControlClassTable.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
-#include "KWFramework/Renderer/RendererServices.h"
 #include "KWFramework/Controls/LCancelArgs.h"
 #include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Controls/LDropper.h"
@@ -21,6 +20,7 @@
 #include "KWFramework/Controls/LTabControl.h"
 #include "KWFramework/Controls/LTreeView.h"
 #include "KWFramework/Controls/LTreeViewItem.h"
+#include "KWFramework/Renderer/RendererServices.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
 #include "KWFramework/Utilities/Storage/LWrapperStringable.h"
 #include "Platform/Graphics/Surface.h"
@@ -34,6 +34,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
