@@ -23,6 +23,7 @@
 #include "KWFramework/Controls/LRadioButtonPanel.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
+#include "KWFramework/Controls/LSlider.h"
 #include "KWFramework/Controls/LSplitterH.h"
 #include "KWFramework/Controls/LSplitterV.h"
 #include "KWFramework/Controls/LStatusBar.h"
@@ -336,6 +337,7 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LSplitterH, &LControl::Create<LSplitterH>);
     set(C::LSplitterV, &LControl::Create<LSplitterV>);
     set(C::LTabControl, &LControl::Create<LTabControl>);
+    set(C::LSlider, &LControl::Create<LSlider>);
     return creators;
 }
 
