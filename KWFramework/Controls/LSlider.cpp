@@ -394,8 +394,9 @@ void LSlider::OnLeftClick(const RCPtr<LMouseButtonParam>& event)
     LPanel::OnLeftClick(event);
     if (!event)
         return;
+    // From the slider's own frame into that of its children and markers.
     const RectT<double> client = GetLookClientRect(-1);
-    PageToward({event->mX - client.x, event->mY - client.y});
+    PageToward({event->mX - client.x + mScrollOffset.x, event->mY - client.y + mScrollOffset.y});
 }
 
 void LSlider::OnIdle()
@@ -416,7 +417,7 @@ void LSlider::OnIdle()
     const PointT<int> mouse = root->GetMousePosition();
     const PointT<double> local = ConvertPointFrom(nullptr, {double(mouse.x), double(mouse.y)});
     const RectT<double> client = GetLookClientRect(-1);
-    PageToward({local.x - client.x, local.y - client.y});
+    PageToward({local.x - client.x + mScrollOffset.x, local.y - client.y + mScrollOffset.y});
 }
 
 // --- Conditions, keys and wheel -------------------------------------------------------------
