@@ -565,4 +565,26 @@ TEST_F(KnobFixture, InitialValueShowsItsFrame)
     EXPECT_EQ(ShownFrame(knob), 5);
 }
 
+TEST_F(KnobFixture, KnobAndSliderDrawThroughTheirLooks)
+{
+    LKnob* knob = InstallKnob(Looks(8), {{u"INITIAL_VALUE", u"0.5"}});
+    ASSERT_NE(knob, nullptr);
+    window.PaintAll();
+    bool frameDrawn = false;
+    for (const RenderOp& op : window.renderer->OpsOf("fill"))
+        frameDrawn = frameDrawn || (op.colour == 0xFF000004u && op.rect.x == 10 && op.rect.width == 100);
+    EXPECT_TRUE(frameDrawn) << "frame 4 of 8 at value 0.5";
+
+    top = Install({SliderDescriptor(u"Framework.Slider", 0, 10, 254, 10, Params({{u"INITIAL_VALUE", u"0.5"}}))});
+    window.PaintAll();
+    bool thumbDrawn = false;
+    bool markerDrawn = false;
+    for (const RenderOp& op : window.renderer->OpsOf("fill")) {
+        thumbDrawn = thumbDrawn || (op.rect.x == 10 + 127 && op.rect.y == 20 && op.rect.width == 20);
+        markerDrawn = markerDrawn || (op.rect.x == 10 && op.rect.y == 20 && op.rect.width == 20);
+    }
+    EXPECT_TRUE(thumbDrawn);
+    EXPECT_FALSE(markerDrawn) << "the markers are hidden";
+}
+
 } // namespace
