@@ -401,36 +401,41 @@ protected:
 
 TEST_F(KnobFixture, RadialGestureMapsTheAngleOntoTheArc)
 {
-    LKnob* knob = InstallKnob(Looks(8), {{u"RADIAL_GESTURE_START_ANGLE", u"225"},
-                                         {u"RADIAL_GESTURE_END_ANGLE", u"-225"}});
-    ASSERT_NE(knob, nullptr);
-    EXPECT_TRUE(knob->IsRadial());
-    EXPECT_EQ(knob->GetRadialEndAngle(), 135.0);
-    EXPECT_EQ(knob->GetCentre().x, 50);
-    const struct {
-        PointT<int> at;
-        double value;
-    } rows[] = {
-        {{60, 15}, 0.5},                           // straight above
-        {{60, 105}, 1.0},                          // straight below: the middle of the gap
-        {{15, 60}, 45.0 / 270.0},                  // left
-        {{105, 60}, 225.0 / 270.0},                // right
-        {{60 - 30, 60 + 31}, 0.0},                 // in the gap, nearer the start
-    };
-    Press({60, 20});
-    EXPECT_EQ(log->Count("NID_VALUE_CHANGE_CAPTURE"), 0u);
-    for (const auto& row : rows) {
-        Move(row.at);
-        EXPECT_NEAR(knob->GetValue(), row.value, 1e-12) << row.at.x << "," << row.at.y;
+    // The end angle as given and as a negative angle brought into range.
+    for (const char16_t* end : {u"135", u"-225"}) {
+        SCOPED_TRACE(Utf8(WideString(end)));
+        log->ids.clear();
+        LKnob* knob = InstallKnob(Looks(8), {{u"RADIAL_GESTURE_START_ANGLE", u"225"},
+                                             {u"RADIAL_GESTURE_END_ANGLE", end}});
+        ASSERT_NE(knob, nullptr);
+        EXPECT_TRUE(knob->IsRadial());
+        EXPECT_EQ(knob->GetRadialEndAngle(), 135.0);
+        EXPECT_EQ(knob->GetCentre().x, 50);
+        const struct {
+            PointT<int> at;
+            double value;
+        } rows[] = {
+            {{60, 15}, 0.5},                           // straight above
+            {{60, 105}, 1.0},                          // straight below: the middle of the gap
+            {{15, 60}, 45.0 / 270.0},                  // left
+            {{105, 60}, 225.0 / 270.0},                // right
+            {{60 - 30, 60 + 31}, 0.0},                 // in the gap, nearer the start
+        };
+        Press({60, 20});
+        EXPECT_EQ(log->Count("NID_VALUE_CHANGE_CAPTURE"), 0u);
+        for (const auto& row : rows) {
+            Move(row.at);
+            EXPECT_NEAR(knob->GetValue(), row.value, 1e-12) << row.at.x << "," << row.at.y;
+        }
+        Move({60, 15});
+        EXPECT_EQ(ShownFrame(knob), 4) << "frame (8 - 1) x 0.5 rounded";
+        knob->SetValue(0.1);
+        EXPECT_EQ(knob->GetValue(), 0.5) << "held during the drag";
+        Release({60, 15});
+        EXPECT_DOUBLE_EQ(knob->GetValue(), 0.1);
+        EXPECT_EQ(ShownFrame(knob), 1);
+        EXPECT_EQ(log->Count("NID_VALUE_CHANGE_CAPTURE"), 2u);
     }
-    Move({60, 15});
-    EXPECT_EQ(ShownFrame(knob), 4) << "frame (8 - 1) x 0.5 rounded";
-    knob->SetValue(0.1);
-    EXPECT_EQ(knob->GetValue(), 0.5) << "held during the drag";
-    Release({60, 15});
-    EXPECT_DOUBLE_EQ(knob->GetValue(), 0.1);
-    EXPECT_EQ(ShownFrame(knob), 1);
-    EXPECT_EQ(log->Count("NID_VALUE_CHANGE_CAPTURE"), 2u);
 }
 
 TEST_F(KnobFixture, LinearGestureStepsAndTheDiagonalRule)
