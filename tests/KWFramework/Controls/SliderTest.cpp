@@ -113,6 +113,14 @@ TEST_F(SliderFixture, KeysAndWheelStepTheRealValueByOne)
     EXPECT_EQ(slider->GetLookWeight(0), 1.0f);
     EXPECT_EQ(slider->GetLookWeight(1), 0.0f);
 
+    // Disabled: look 2 alone; enabled again: look 0 alone.
+    slider->SetEnabled(false);
+    EXPECT_EQ(slider->GetLookWeight(2), 1.0f);
+    EXPECT_EQ(slider->GetLookWeight(0), 0.0f);
+    slider->SetEnabled(true);
+    EXPECT_EQ(slider->GetLookWeight(0), 1.0f);
+    EXPECT_EQ(slider->GetLookWeight(2), 0.0f);
+
     slider->OnMouseWheel(LMouseWheelParam::Create(0, 0, 0, LMouseWheelParam::kAwayFromUser));
     EXPECT_DOUBLE_EQ(slider->GetValue(), 3.0 / 127.0);
     slider->OnMouseWheelHorizontal(LMouseWheelParam::Create(0, 0, 0, LMouseWheelParam::kLeft));
