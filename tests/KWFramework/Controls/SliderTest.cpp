@@ -237,6 +237,31 @@ TEST_F(SliderFixture, InitialValueWaitsForTheThumb)
     EXPECT_EQ(ThumbAt(slider).x, 127.0);
 }
 
+// With a client inset in the slider's looks the thumb still moves exactly
+// as far as the pointer: press point, thumb and markers share one frame.
+TEST_F(SliderFixture, DragFollowsThePointerInsideAnInsetLook)
+{
+    DockedPartLayout inset;
+    inset.left = 5;
+    inset.top = 5;
+    std::vector<RCPtr<LLookDescriptor>> looks;
+    for (std::uint32_t i = 0; i < 3; ++i)
+        looks.push_back(SolidLook(0xFF000000u + i, inset));
+    LSlider* slider = InstallSlider(Make({u"Framework.Slider", u"slider", FixedLayout(10, 10, 300, 60), looks,
+                                          nullptr, nullptr,
+                                          {SliderMarker(u"thumbStart", 0, 10), SliderMarker(u"thumbEnd", 254, 10)}}));
+    ASSERT_NE(slider, nullptr);
+    const PointT<double> origin = slider->GetThumb()->GetPositionInRoot();
+    const PointT<int> grip{static_cast<int>(origin.x) + 10, static_cast<int>(origin.y) + 10};
+    Press(grip);
+    Move({grip.x + 50, grip.y});
+    EXPECT_EQ(ThumbAt(slider).x, 50.0);
+    Move({grip.x + 51, grip.y});
+    EXPECT_EQ(ThumbAt(slider).x, 51.0);
+    EXPECT_DOUBLE_EQ(slider->GetValue(), 51.0 / 254.0);
+    Release({grip.x + 51, grip.y});
+}
+
 // Skins without markers, or with both at one point, never divide by zero.
 TEST_F(SliderFixture, DegenerateTracksKeepTheValue)
 {
