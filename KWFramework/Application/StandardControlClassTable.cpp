@@ -2,12 +2,14 @@
 
 #include "KWFramework/ControlBase/LControl.h"
 #include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LCenteredSlider.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
 #include "KWFramework/Controls/LComboMenu.h"
 #include "KWFramework/Controls/LDropper.h"
 #include "KWFramework/Controls/LFileDropper.h"
 #include "KWFramework/Controls/LGraph.h"
+#include "KWFramework/Controls/LKnob.h"
 #include "KWFramework/Controls/LLevelMeter.h"
 #include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Controls/LListBox.h"
@@ -23,6 +25,7 @@
 #include "KWFramework/Controls/LRadioButtonPanel.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
+#include "KWFramework/Controls/LSlider.h"
 #include "KWFramework/Controls/LSplitterH.h"
 #include "KWFramework/Controls/LSplitterV.h"
 #include "KWFramework/Controls/LStatusBar.h"
@@ -336,6 +339,9 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LSplitterH, &LControl::Create<LSplitterH>);
     set(C::LSplitterV, &LControl::Create<LSplitterV>);
     set(C::LTabControl, &LControl::Create<LTabControl>);
+    set(C::LSlider, &LControl::Create<LSlider>);
+    set(C::LCenteredSlider, &LControl::Create<LCenteredSlider>);
+    set(C::LKnob, &LControl::Create<LKnob>);
     return creators;
 }
 

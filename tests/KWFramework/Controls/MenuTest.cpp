@@ -591,6 +591,11 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         Make({u"Framework.ScrollView", u"pageHolder", FixedLayout(0, 10, 50, 40), Looks(1), nullptr, nullptr,
               {Make({u"Framework.Panel", u"A", FixedLayout(0, 0, 50, 40), Looks(1)})}}),
     };
+    // A slider needs its two markers.
+    const std::vector<RCPtr<LControlDescriptor>> sliderMarkers = {
+        Make({u"Framework.Button", u"thumbStart", FixedLayout(0, 0, 10, 10), Looks(14)}),
+        Make({u"Framework.Button", u"thumbEnd", FixedLayout(40, 0, 10, 10), Looks(14)}),
+    };
     const std::pair<const char16_t*, std::vector<RCPtr<LControlDescriptor>>> built[] = {
         {u"Framework.Button", {}},
         {u"Framework.Label", {}},
@@ -629,6 +634,9 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         {u"Framework.TabControl", tabParts},
         {u"Framework.ControlEditorDialog.TabControl", tabParts},
         {u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl", tabParts},
+        {u"Framework.Slider", sliderMarkers},
+        {u"Framework.CenteredSlider", sliderMarkers},
+        {u"Framework.Knob", {}},
     };
     std::set<std::u16string> names;
     for (const StandardControlRegistration& registration : GetStandardControlRegistrations()) {
@@ -650,10 +658,10 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
     // A later issue's class keeps its stand-in, which names the class.
     RCPtr<LControl> control;
     try {
-        app.factory->CreateControl(control, Make({u"Framework.Slider", u"s"}), nullptr);
+        app.factory->CreateControl(control, Make({u"Framework.NumericUpDown", u"s"}), nullptr);
         ADD_FAILURE();
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("LSlider"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("LNumericUpDown"), std::string::npos);
     }
 }
 
