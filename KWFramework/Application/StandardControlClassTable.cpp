@@ -27,6 +27,7 @@
 #include "KWFramework/Controls/LSplitterV.h"
 #include "KWFramework/Controls/LStatusBar.h"
 #include "KWFramework/Controls/LTabControl.h"
+#include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Controls/LToolTip.h"
 #include "KWFramework/Controls/LTreeView.h"
 #include "KWFramework/Controls/LTreeViewItem.h"
@@ -336,6 +337,7 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LSplitterH, &LControl::Create<LSplitterH>);
     set(C::LSplitterV, &LControl::Create<LSplitterV>);
     set(C::LTabControl, &LControl::Create<LTabControl>);
+    set(C::LTextBox, &LControl::Create<LTextBox>);
     return creators;
 }
 
