@@ -629,6 +629,7 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         {u"Framework.TabControl", tabParts},
         {u"Framework.ControlEditorDialog.TabControl", tabParts},
         {u"Framework.ControlEditorDialog.LookListEditorPanel.TabControl", tabParts},
+        {u"Framework.TextBox", {}},
     };
     std::set<std::u16string> names;
     for (const StandardControlRegistration& registration : GetStandardControlRegistrations()) {
@@ -650,10 +651,10 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
     // A later issue's class keeps its stand-in, which names the class.
     RCPtr<LControl> control;
     try {
-        app.factory->CreateControl(control, Make({u"Framework.Slider", u"s"}), nullptr);
+        app.factory->CreateControl(control, Make({u"Framework.NumericUpDown", u"s"}), nullptr);
         ADD_FAILURE();
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("LSlider"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("LNumericUpDown"), std::string::npos);
     }
 }
 
