@@ -277,7 +277,11 @@ RectT<float> LTextBox::Measure(std::u16string_view text)
     const RCPtr<LMeasurementRenderer> renderer = GetMeasurementRenderer();
     if (!renderer || !mFontRCPtr)
         return {};
-    const RectT<float> box = renderer->MeasureText(WideString(text), ConstRCPtr<LFont>(mFontRCPtr.Get()));
+    // The whole text (the caret at the end, as after typing or a paste) is
+    // measured without a copy.
+    const bool whole = text.data() == mText.GetText() && text.size() == mText.GetLength();
+    const RectT<float> box =
+        renderer->MeasureText(whole ? mText : WideString(text), ConstRCPtr<LFont>(mFontRCPtr.Get()));
     return {0.0f, 0.0f, std::isfinite(box.width) ? box.width : 0.0f, std::isfinite(box.height) ? box.height : 0.0f};
 }
 
