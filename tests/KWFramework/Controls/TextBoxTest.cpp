@@ -328,6 +328,30 @@ TEST_F(TextBoxTest, DoubleClickSelectsAWord)
     EXPECT_EQ(box->GetCaretPosition(), 14);
 }
 
+TEST_F(TextBoxTest, DraggingSelectsFromThePressToThePointer)
+{
+    Prepare(u"one two three", 0, 0);
+    // The box lies at (10, 10); characters are 8 pixels wide.
+    Press({10 + 8 * 1 + 1, 20});
+    EXPECT_EQ(box->GetCaretPosition(), 1);
+    Move({10 + 8 * 4 + 6, 20});
+    Move({10 + 8 * 6 + 6, 20});
+    EXPECT_EQ(box->GetSelectionStart(), 1);
+    EXPECT_EQ(box->GetSelectionLength(), 6);
+    EXPECT_EQ(box->GetCaretPosition(), 7);
+    // Beyond the box the point is held at the text area's edge.
+    Move({10 + 300, 20});
+    EXPECT_EQ(box->GetSelectionLength(), 12);
+    Move({0, 20});
+    EXPECT_EQ(box->GetSelectionStart(), 0);
+    EXPECT_EQ(box->GetSelectionLength(), 1);
+    EXPECT_EQ(box->GetCaretPosition(), 0);
+    Release({0, 20});
+    EXPECT_EQ(box->GetSelectionLength(), 1);
+    EXPECT_EQ(box->GetActiveLookIndex(), 3) << "focused, the pointer gone";
+    EXPECT_GT(box->GetLookWeight(10), 0.0f) << "the selection is blended over the base look";
+}
+
 // --- Validation ----------------------------------------------------------------------------------------
 
 // Records the validation notifications and the previous texts they carry;
