@@ -702,6 +702,23 @@ TEST_F(TextBoxTest, AFontWithoutHeightNeitherDividesByZeroNorHangs)
     window.PaintAll();
 }
 
+TEST_F(TextBoxTest, ABoxWithOneLookAndNoTextAreaStillEdits)
+{
+    Install({Make({u"Framework.TextBox", u"bare", FixedLayout(10, 10, 100, 20), Looks(1)})});
+    auto* bare = Find<LTextBox>(window.root->GetRootControl(), {u"bare"});
+    ASSERT_NE(bare, nullptr);
+    bare->SetFocus(true);
+    for (const char16_t c : std::u16string_view(u"abc"))
+        bare->PreviewKey(LKeyParam::Create(KeyCode::FromCharacter(c, 0), true));
+    bare->PreviewKey(LKeyParam::Create(KeyCode::FromKeyMessage(0x25, true, false, ModifierFlags::kShift), true));
+    EXPECT_EQ(TextBoxText(bare), "abc");
+    EXPECT_EQ(bare->GetSelectionLength(), 1);
+    bare->SetEnabled(false);
+    bare->SetEnabled(true);
+    window.PaintAll();
+    EXPECT_GE(bare->GetCharacterIndexAt({50.0, 5.0}), 0);
+}
+
 // --- Text helpers -----------------------------------------------------------------------------------------
 
 TEST(TextBoxHelpers, PrintableAndSpaceUnits)
