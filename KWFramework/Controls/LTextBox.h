@@ -26,7 +26,8 @@ public:
 // The single-line editable text field. It keeps a caret and a selection over
 // the control's own text, edits it from keys, typed characters, the mouse
 // and the edit commands (cut, copy, paste, delete through the application's
-// clipboard service), draws its own blinking caret and shows the selection
+// clipboard service; without an application object, as in tools and tests,
+// through one service of the process), draws its own blinking caret and shows the selection
 // by blending a highlight look over the base look. Edited text is committed
 // by a validation pass (Enter, losing the focus) that listeners may correct
 // or refuse; a refused text keeps the focus in the box.
