@@ -30,6 +30,7 @@
 #include "KWFramework/Controls/LSplitterV.h"
 #include "KWFramework/Controls/LStatusBar.h"
 #include "KWFramework/Controls/LTabControl.h"
+#include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Controls/LToolTip.h"
 #include "KWFramework/Controls/LTreeView.h"
 #include "KWFramework/Controls/LTreeViewItem.h"
@@ -342,6 +343,7 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LSlider, &LControl::Create<LSlider>);
     set(C::LCenteredSlider, &LControl::Create<LCenteredSlider>);
     set(C::LKnob, &LControl::Create<LKnob>);
+    set(C::LTextBox, &LControl::Create<LTextBox>);
     return creators;
 }
 

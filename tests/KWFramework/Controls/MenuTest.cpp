@@ -637,6 +637,7 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         {u"Framework.Slider", sliderMarkers},
         {u"Framework.CenteredSlider", sliderMarkers},
         {u"Framework.Knob", {}},
+        {u"Framework.TextBox", {}},
     };
     std::set<std::u16string> names;
     for (const StandardControlRegistration& registration : GetStandardControlRegistrations()) {

@@ -1,0 +1,144 @@
+// A long paste must cost in proportion to its length: one filtering pass,
+// one text replacement and one layout, never one per character. Lines of
+// letters (line feeds between them, which a single-line box drops) are
+// pasted into an empty single-line text box, 2,000 and 20,000 characters in
+// the same run; the time of each and their ratio (linear 10, quadratic 100;
+// must stay within 15). The ratio is taken in each of several runs; the
+// program exits non-zero when their median misses the limit. The desktop's
+// clipboard is replaced by the in-process one.
+
+#include "Limits.h"
+#include "tests/Support/ControlTestSupport.h"
+
+#include "KWFramework/Application/LClipboard.h"
+#include "KWFramework/Application/StandardControlClassTable.h"
+#include "KWFramework/Controls/LTextBox.h"
+#include "Platform/Window/ClipboardText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ControlTestSupport;
+using Clock = std::chrono::steady_clock;
+
+RCPtr<LControlDescriptor> PasteBenchDescriptor(const char16_t* className, const char16_t* name,
+                                               const RCPtr<LLayoutDescriptor>& layout, bool text,
+                                               std::vector<RCPtr<LControlDescriptor>> children = {})
+{
+    RCPtr<LControlDescriptor> descriptor(
+        new LControlDescriptor(WideString(className), WideString(name), u"Bench.Owner", u"BenchSkin"));
+    descriptor->SetLayoutDescriptor(layout);
+    descriptor->SetSkin(RCPtr<LSkinDescriptor>(new LSkinDescriptor(u"Skin", WideString(className), nullptr)));
+    RCPtr<LookDescriptorList> list(new LookDescriptorList());
+    for (std::uint32_t i = 0; i < (text ? 12u : 1u); ++i)
+        list->Insert(i, text ? SolidLook(0xFFF0F0F0u + i, {}, SolidPart(0xFF000000u)) : SolidLook(0xFF000000u));
+    descriptor->GetSkin()->SetLooks(list);
+    std::int32_t order = 0;
+    for (const auto& child : children) {
+        child->GetLayout()->lOrder = order++;
+        descriptor->InsertSubControl(child);
+    }
+    return descriptor;
+}
+
+// Lines of 39 letters, each ended by a line feed, cut to the length.
+std::string PasteBenchText(std::size_t characters)
+{
+    std::string text;
+    text.reserve(characters);
+    for (std::size_t i = 0; text.size() < characters; ++i)
+        text.push_back(i % 40 == 39 ? '\n' : static_cast<char>('a' + i % 26));
+    return text;
+}
+
+// Seconds per paste of the characters into an empty box, over several pastes.
+double SecondsPerPaste(std::size_t characters)
+{
+    TestApplication app;
+    app.factory = LControlFactory::Create(u"Bench");
+    for (const StandardControlRegistration& r : GetStandardControlRegistrations())
+        app.factory->RegisterControlClass(r.skinClassName, GetStandardControlCreator(r.controlClass));
+    FakeWindowServices services;
+    RCPtr<LRootWindow> root(new LRootWindow(RCPtr<LRenderer>(new RecordingRenderer()), &services));
+    RCPtr<LControl> top;
+    app.factory->CreateRootControl(
+        top,
+        PasteBenchDescriptor(u"Framework.Panel", u"top", FixedLayout(0, 0, 400, 300), false,
+                             {PasteBenchDescriptor(u"Framework.TextBox", u"box", FixedLayout(0, 0, 300, 20), true)}),
+        root);
+    root->SetRootControl(top);
+    auto* box = dynamic_cast<LTextBox*>(top->GetChild(u"box").Get());
+    if (box == nullptr || !Platform::ClipboardText::Set(PasteBenchText(characters))) {
+        std::fprintf(stderr, "text box paste: no box or no clipboard\n");
+        return 0.0;
+    }
+    box->SetFocus(true);
+    // One untimed paste first, so that the timed ones run on warmed memory.
+    box->PerformEdit(EditPaste);
+    const int pastes = 20;
+    double seconds = 0.0;
+    for (int p = 0; p < pastes; ++p) {
+        box->SetText(u"");
+        const auto start = Clock::now();
+        const KWRESULT result = box->PerformEdit(EditPaste);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (result != 0 || box->GetTextLength() == 0)
+            std::fprintf(stderr, "text box paste: the paste failed\n");
+    }
+    root->SetRootControl(nullptr);
+    root = nullptr;
+    app.factory = nullptr;
+    return seconds / pastes;
+}
+
+constexpr int kRuns = 5;
+
+void BM_PasteIntoTextBox(benchmark::State& state)
+{
+    // Freed memory stays with the process: the figures are the box's work,
+    // not the kernel's cost of handing the heap's top back and faulting it
+    // in again at the next paste, which only the longer text reaches.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    Platform::ClipboardText::UseMemoryForTesting(true);
+    std::vector<double> small, large, ratios;
+    for (auto _ : state) {
+        // An untimed paste warms the allocator and the caches.
+        SecondsPerPaste(20000);
+        for (int run = 0; run < kRuns; ++run) {
+            small.push_back(SecondsPerPaste(2000));
+            large.push_back(SecondsPerPaste(20000));
+            ratios.push_back(small.back() > 0.0 ? large.back() / small.back() : 1e9);
+        }
+    }
+    Platform::ClipboardText::UseMemoryForTesting(false);
+    const double ratio = BenchLimits::Median(ratios);
+    state.counters["paste_2000_us"] = BenchLimits::Median(small) * 1e6;
+    state.counters["paste_20000_us"] = BenchLimits::Median(large) * 1e6;
+    state.counters["ratio"] = ratio;
+    std::printf("text box paste: %.1f us (2,000 characters), %.1f us (20,000), ratio %.2f, median of %d runs "
+                "(must stay within 15)\n",
+                BenchLimits::Median(small) * 1e6, BenchLimits::Median(large) * 1e6, ratio, kRuns);
+    BenchLimits::Require("text box paste, 20,000 characters against 2,000", ratios, BenchLimits::Bound::AtMost, 15.0);
+}
+BENCHMARK(BM_PasteIntoTextBox)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return BenchLimits::Report();
+}
