@@ -3,8 +3,11 @@
 #include "KWFramework/ControlBase/LControl.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
+#include "KWFramework/Controls/LCheckedComboBox.h"
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
+#include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LComboMenu.h"
+#include "KWFramework/Controls/LComboView.h"
 #include "KWFramework/Controls/LDropper.h"
 #include "KWFramework/Controls/LFileDropper.h"
 #include "KWFramework/Controls/LGraph.h"
@@ -336,6 +339,9 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LSplitterH, &LControl::Create<LSplitterH>);
     set(C::LSplitterV, &LControl::Create<LSplitterV>);
     set(C::LTabControl, &LControl::Create<LTabControl>);
+    set(C::LComboBox, &LControl::Create<LComboBox>);
+    set(C::LCheckedComboBox, &LControl::Create<LCheckedComboBox>);
+    set(C::LComboView, &LControl::Create<LComboView>);
     return creators;
 }
 
