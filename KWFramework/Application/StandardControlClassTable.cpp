@@ -30,6 +30,7 @@
 #include "KWFramework/Controls/LSplitterV.h"
 #include "KWFramework/Controls/LStatusBar.h"
 #include "KWFramework/Controls/LTabControl.h"
+#include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Controls/LToolTip.h"
 #include "KWFramework/Controls/LTreeView.h"
 #include "KWFramework/Controls/LTreeViewItem.h"
@@ -339,6 +340,7 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LSplitterH, &LControl::Create<LSplitterH>);
     set(C::LSplitterV, &LControl::Create<LSplitterV>);
     set(C::LTabControl, &LControl::Create<LTabControl>);
+    set(C::LTextBox, &LControl::Create<LTextBox>);
     set(C::LComboBox, &LControl::Create<LComboBox>);
     set(C::LCheckedComboBox, &LControl::Create<LCheckedComboBox>);
     set(C::LComboView, &LControl::Create<LComboView>);

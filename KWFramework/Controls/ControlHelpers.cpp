@@ -3,6 +3,9 @@
 #include "KWFramework/ControlBase/ApplicationServices.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
 #include <limits>
 
 namespace KW {
@@ -34,6 +37,79 @@ std::int64_t ParseLeadingInteger(std::u16string_view text, bool* hadDigits)
     if (value < std::numeric_limits<std::int32_t>::min())
         value = std::numeric_limits<std::int32_t>::min();
     return value;
+}
+
+bool IsPrintableUnit(char16_t unit)
+{
+    if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F))
+        return false;
+    if (unit >= 0xD800 && unit <= 0xDFFF)
+        return false;
+    return unit != 0xFFFE && unit != 0xFFFF;
+}
+
+bool IsSpaceUnit(char16_t unit)
+{
+    return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
+}
+
+double ParseLeadingDecimal(std::u16string_view text, bool* hadDigits)
+{
+    std::size_t i = 0;
+    while (i < text.size() && IsSpaceUnit(text[i]))
+        ++i;
+    std::string number;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        if (text[i] == u'-')
+            number.push_back('-');
+        ++i;
+    }
+    auto isDigit = [&](std::size_t at) { return at < text.size() && text[at] >= u'0' && text[at] <= u'9'; };
+    bool digits = false;
+    for (; isDigit(i); ++i) {
+        number.push_back(static_cast<char>(text[i]));
+        digits = true;
+    }
+    if (i < text.size() && text[i] == u'.') {
+        std::size_t j = i + 1;
+        std::string fraction;
+        for (; isDigit(j); ++j)
+            fraction.push_back(static_cast<char>(text[j]));
+        if (digits || !fraction.empty()) {
+            number += '.';
+            number += fraction;
+            digits = true;
+            i = j;
+        }
+    }
+    if (hadDigits != nullptr)
+        *hadDigits = digits;
+    if (!digits)
+        return 0.0;
+    if (i < text.size() && (text[i] == u'e' || text[i] == u'E')) {
+        std::size_t j = i + 1;
+        std::string exponent = "e";
+        if (j < text.size() && (text[j] == u'+' || text[j] == u'-'))
+            exponent.push_back(static_cast<char>(text[j++]));
+        if (isDigit(j)) {
+            for (; isDigit(j); ++j)
+                exponent.push_back(static_cast<char>(text[j]));
+            number += exponent;
+        }
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        // Too large saturates; too small is zero with the sign.
+        const bool negative = !number.empty() && number[0] == '-';
+        const std::size_t e = number.find('e');
+        const bool tiny = e != std::string::npos && e + 1 < number.size() && number[e + 1] == '-';
+        if (tiny)
+            return negative ? -0.0 : 0.0;
+        return negative ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+    }
+    return std::isfinite(value) ? value : 0.0;
 }
 
 int CompareFoldingAsciiLetters(std::u16string_view a, std::u16string_view b)

@@ -22,6 +22,21 @@ inline double RoundHalfAway(double value)
 // digits; 0 without digits. The value saturates at the 32-bit limits.
 std::int64_t ParseLeadingInteger(std::u16string_view text, bool* hadDigits = nullptr);
 
+// Whether typing may enter the UTF-16 unit, whatever the locale: no control
+// character (C0, DEL, C1), no surrogate half, not U+FFFE or U+FFFF.
+bool IsPrintableUnit(char16_t unit);
+
+// The blanks that separate words in edited text: space, tab, line feed,
+// vertical tab, form feed and carriage return.
+bool IsSpaceUnit(char16_t unit);
+
+// The leading decimal number of a text, as the C library's wide atof reads
+// it in the "C" locale but without hexadecimal, infinity or NaN forms:
+// blanks skipped, an optional sign, digits with an optional '.' and
+// fraction, an optional exponent. 0 when no digits lead; a value beyond the
+// range of double saturates at the largest finite one.
+double ParseLeadingDecimal(std::u16string_view text, bool* hadDigits = nullptr);
+
 // Compares two texts code unit by code unit with only the letters A to Z
 // folded to a to z, as list sorting and text search do: no other letter is
 // folded, whatever the locale. A text that begins a longer one comes first.

@@ -10,10 +10,7 @@
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
 #include "KWFramework/Controls/LListBox.h"
-#if __has_include("KWFramework/Controls/LTextBox.h")
 #include "KWFramework/Controls/LTextBox.h"
-#define KW_COMBO_HAS_TEXT_BOX 1
-#endif
 #include "KWFramework/Notification/CAutoNotificationDisabler.h"
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/Utilities/Storage/LRCPtrArray.h"
@@ -79,7 +76,6 @@ RCPtr<LListBox> LComboBox::GetListBox() const
     return FindChildAs<LListBox>(this, u"listBox");
 }
 
-#ifdef KW_COMBO_HAS_TEXT_BOX
 RCPtr<LTextBox> LComboBox::GetTextBox() const
 {
     return FindChildAs<LTextBox>(this, u"textBox");
@@ -89,12 +85,6 @@ bool LComboBox::HasTextBox() const
 {
     return static_cast<bool>(GetTextBox());
 }
-#else
-bool LComboBox::HasTextBox() const
-{
-    return false;
-}
-#endif
 
 RCPtr<LTaggableObject> LComboBox::GetItemData(std::int32_t index) const
 {
@@ -118,21 +108,16 @@ KWRESULT LComboBox::GetIconSize(std::int32_t& width, std::int32_t& height)
 
 KWRESULT LComboBox::SetTextReadOnly(bool readOnly)
 {
-#ifdef KW_COMBO_HAS_TEXT_BOX
     const RCPtr<LTextBox> textBox = GetTextBox();
     if (!textBox)
         return E_FAIL;
     return textBox->SetReadOnly(readOnly);
-#else
-    (void)readOnly;
-    return E_FAIL;
-#endif
 }
 
 void LComboBox::SetTextBoxText(const WideString& text)
 {
-    const RCPtr<LControl> textBox = GetChild(u"textBox");
-    if (!textBox || !HasTextBox())
+    const RCPtr<LTextBox> textBox = GetTextBox();
+    if (!textBox)
         return;
     textBox->SetText(text);
 }
@@ -500,12 +485,10 @@ NHRESULT LComboBox::OnTextBoxValidated(NotificationDistributorRCPtr, ConstNotifi
 {
     const RCPtr<LRefCountedObject> payload = notification ? notification->GetPayload() : nullptr;
     const RCPtr<LControl> hold(this);
-#ifdef KW_COMBO_HAS_TEXT_BOX
     if (const auto* params = dynamic_cast<const LTextValidationParams*>(payload.Get())) {
         const WideString text = params->text;
         SelectCommittedText(text);
     }
-#endif
     Notify(u"NID_TEXTBOX_VALIDATED", payload);
     return 0;
 }
@@ -556,8 +539,8 @@ KWRESULT LComboBox::Initialize()
                                                        u"NID_VISIBLITY_CONDITION_CHANGE");
     mNotificationHandlerRCPtr->RegisterForNotification(&LComboBox::OnItemActivated, listSource,
                                                        u"NID_ITEM_ACTIVATED");
-    if (HasTextBox()) {
-        const RCPtr<LNotificationDistributor> source(GetChild(u"textBox").Get());
+    if (const RCPtr<LTextBox> textBox = GetTextBox()) {
+        const RCPtr<LNotificationDistributor> source(textBox.Get());
         mNotificationHandlerRCPtr->RegisterForNotification(&LComboBox::OnTextBoxValidating, source,
                                                            u"NID_TEXTBOX_VALIDATING");
         mNotificationHandlerRCPtr->RegisterForNotification(&LComboBox::OnTextBoxValidated, source,

@@ -15,6 +15,11 @@ public:
     static bool Set(std::string_view utf8);
     // Nothing when the clipboard holds no text.
     static std::optional<std::string> Get();
+
+    // Tests and benchmarks without a desktop: while on, Set and Get use a
+    // text kept in this process (empty at the start), never SDL. Turning it
+    // off forgets that text.
+    static void UseMemoryForTesting(bool on);
 };
 
 } // namespace Platform
