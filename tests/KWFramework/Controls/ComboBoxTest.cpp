@@ -1,5 +1,6 @@
 #include "StandardControlsTestSupport.h"
 
+#include "KWFramework/Application/LClipboard.h"
 #include "KWFramework/Application/LGlobalHotKeyManager.h"
 #include "KWFramework/Application/LPointWithModifiersParam.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
@@ -11,6 +12,7 @@
 #include "KWFramework/Controls/LComboView.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LScrollView.h"
+#include "KWFramework/Controls/LTextBox.h"
 
 #include <cmath>
 
@@ -45,8 +47,12 @@ protected:
     // A window of the given height holding a combo box at (10, y) and a
     // button below the fold for the focus to go to.
     LComboBox* MakeCombo(double y, double windowHeight = 300, double maximum = 0.0,
-                         const RCPtr<LStringTable>& table = nullptr, const RCPtr<LCreateParamTable>& params = nullptr)
+                         const RCPtr<LStringTable>& table = nullptr, const RCPtr<LCreateParamTable>& params = nullptr,
+                         bool editable = false)
     {
+        std::vector<RCPtr<LControlDescriptor>> parts = {ComboList(maximum)};
+        if (editable)
+            parts.push_back(Make({u"Framework.TextBox", u"textBox", FixedLayout(0, 0, 80, 20), Looks(10)}));
         window.services.client = {0, 0, 400, static_cast<int>(windowHeight)};
         RCPtr<LControl> top;
         app.factory->CreateRootControl(
@@ -54,7 +60,7 @@ protected:
             Make({u"Framework.Panel", u"top", FixedLayout(0, 0, 400, windowHeight), {SolidLook(0xFF000000)}, nullptr,
                   nullptr,
                   {Make({u"Framework.ComboBox", u"combo", FixedLayout(10, y, 100, 20), Looks(7), table, params,
-                         {ComboList(maximum)}}),
+                         parts}),
                    Make({u"Framework.Button", u"button", FixedLayout(300, 0, 40, 20), Looks(14)})}}),
             window.root);
         window.root->SetRootControl(top);
@@ -65,13 +71,6 @@ protected:
     {
         return n == 2 ? Table({{u"ITEM.0", u"a"}, {u"ITEM.1", u"b"}})
                       : Table({{u"ITEM.0", u"a"}, {u"ITEM.1", u"b"}, {u"ITEM.2", u"c"}});
-    }
-};
-        static const char16_t* const kTexts[] = {u"a", u"b", u"c", u"d"};
-        StringTableMap entries;
-        for (std::uint32_t i = 0; i < n && i < 4; ++i)
-            entries[WideString(kIds[i])] = WideString(kTexts[i]);
-        return RCPtr<LStringTable>(new LStringTable(entries));
     }
 };
 
@@ -185,6 +184,65 @@ TEST_F(ComboBoxTest, SelectingSetsTheTextAndReportsOnlyChanges)
     std::int32_t w = 0;
     std::int32_t h = 0;
     EXPECT_EQ(combo->GetIconSize(w, h), E_FAIL) << "a plain list has no icons";
+}
+
+TEST_F(ComboBoxTest, AnEditableComboMatchesACommittedTextAndMayAddIt)
+{
+    LComboBox* combo = MakeCombo(10, 300, 0, nullptr, nullptr, true);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_TRUE(combo->HasTextBox());
+    const RCPtr<LTextBox> box = combo->GetTextBox();
+    combo->SetItems(ComboTexts({u"alpha", u"beta"}));
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(combo),
+                {u"NID_TEXTBOX_VALIDATING", u"NID_TEXTBOX_VALIDATED", u"NID_SELECTION_CHANGE"});
+
+    box->SetTextEx(u"ALPHA", false);
+    box->Validate();
+    EXPECT_EQ(combo->GetSelectedIndex(), 0);
+    EXPECT_EQ(Utf8(combo->GetText()), "alpha");
+    EXPECT_EQ(Utf8(box->GetText()), "alpha");
+    EXPECT_EQ(log->Count("NID_TEXTBOX_VALIDATING"), 1u) << "passed on as the combo box's own";
+    EXPECT_EQ(log->Count("NID_TEXTBOX_VALIDATED"), 1u);
+    EXPECT_EQ(log->Count("NID_SELECTION_CHANGE"), 1u);
+
+    // A text no item has: nothing selected, nothing added by default.
+    box->SetTextEx(u"gamma", false);
+    box->Validate();
+    EXPECT_EQ(combo->GetSelectedIndex(), -1);
+    EXPECT_EQ(combo->GetItemCount(), 2);
+
+    // With typed items added it becomes the last item, selected; the empty
+    // text adds nothing.
+    combo->SetAddTypedItems(true);
+    box->SetTextEx(u"Delta", false);
+    box->Validate();
+    EXPECT_EQ(combo->GetItemCount(), 3);
+    EXPECT_EQ(combo->GetSelectedIndex(), 2);
+    EXPECT_EQ(Utf8(combo->GetItemData(2)->ToString()), "Delta");
+    box->SetTextEx(u"", false);
+    box->Validate();
+    EXPECT_EQ(combo->GetItemCount(), 3);
+    combo->SetText(u"omega");
+    EXPECT_EQ(combo->GetItemCount(), 4);
+    EXPECT_EQ(combo->GetSelectedIndex(), 3);
+    EXPECT_EQ(Utf8(box->GetText()), "omega");
+
+    EXPECT_EQ(combo->SetTextReadOnly(true), 0);
+    EXPECT_TRUE(box->IsReadOnly());
+
+    // The text box taking the focus closes the list.
+    combo->SetDroppedDown(true);
+    ASSERT_TRUE(combo->IsDroppedDown());
+    box->SetFocus(true);
+    EXPECT_FALSE(combo->IsDroppedDown());
+}
+
+TEST_F(ComboBoxTest, AComboWithoutTextBoxRefusesReadOnly)
+{
+    LComboBox* combo = MakeCombo(10);
+    EXPECT_FALSE(combo->HasTextBox());
+    EXPECT_EQ(combo->SetTextReadOnly(true), E_FAIL);
 }
 
 TEST_F(ComboBoxTest, InitialSelectedIndex)
@@ -353,6 +411,8 @@ TEST_F(CheckedComboTest, TheCheckBoxAndTheLooksFollowTheCheckedCount)
     ASSERT_TRUE(combo->HasMultiStateCheckBox());
     combo->SetItems(ComboTexts({u"a", u"b", u"c", u"d"}));
     const RCPtr<LButton> box = combo->GetCheckBoxChild();
+    // The focus is in the combo box: looks 1 and 8.
+    ASSERT_TRUE(combo->HasFocus() || combo->ContainsFocus());
     struct Step {
         std::int32_t index;
         bool checked;
@@ -360,9 +420,9 @@ TEST_F(CheckedComboTest, TheCheckBoxAndTheLooksFollowTheCheckedCount)
         std::int32_t look;
     };
     const Step steps[] = {
-        {0, true, 0.5, 7}, {1, true, 0.5, 7},  {2, true, 0.5, 7},  {3, true, 1.0, 7},
-        {3, true, 1.0, 7}, {0, false, 0.5, 7}, {1, false, 0.5, 7}, {2, false, 0.5, 7},
-        {3, false, 0.0, 0}, {9, true, 0.0, 0},
+        {0, true, 0.5, 8}, {1, true, 0.5, 8},  {2, true, 0.5, 8},  {3, true, 1.0, 8},
+        {3, true, 1.0, 8}, {0, false, 0.5, 8}, {1, false, 0.5, 8}, {2, false, 0.5, 8},
+        {3, false, 0.0, 1}, {9, true, 0.0, 1},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << s.index << (s.checked ? " checked" : " unchecked"));
@@ -403,7 +463,7 @@ TEST_F(CheckedComboTest, AListCheckChangeIsPassedOnAndATwoStateBoxIsLeftAlone)
     combo->UpdateCheckState(0, true);
     combo->SetDroppedDown(false);
     EXPECT_EQ(combo->SetItemCount(1), 1);
-    EXPECT_EQ(combo->GetActiveLookIndex(), 7);
+    EXPECT_EQ(combo->GetActiveLookIndex(), 8) << "closed, focused, items checked";
 
     std::int32_t w = 0;
     std::int32_t h = 0;
@@ -415,12 +475,20 @@ TEST_F(CheckedComboTest, AListCheckChangeIsPassedOnAndATwoStateBoxIsLeftAlone)
     EXPECT_EQ(combo->SetItemIcon(0, nullptr), 0);
 }
 
-TEST_F(ControlsFixture, ACheckedComboNeedsACheckedList)
+TEST_F(ControlsFixture, ACheckedComboWithAPlainListChecksNothing)
 {
-    EXPECT_ANY_THROW({
-        Install({Make({u"Framework.CheckedComboBox", u"combo", FixedLayout(10, 10, 100, 20), Looks(14), nullptr,
-                       nullptr, {ComboList()}})});
-    });
+    Install({Make({u"Framework.CheckedComboBox", u"combo", FixedLayout(10, 10, 100, 20), Looks(14), nullptr, nullptr,
+                   {ComboList()}})});
+    auto* combo = Find<LCheckedComboBox>(window.root->GetRootControl(), {u"combo"});
+    ASSERT_NE(combo, nullptr);
+    EXPECT_FALSE(combo->GetCheckedListBox());
+    combo->SetItems(ComboTexts({u"a"}));
+    combo->UpdateCheckState(0, true);
+    EXPECT_LT(combo->GetActiveLookIndex(), 7);
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    EXPECT_EQ(combo->GetIconSize(w, h), E_FAIL);
+    EXPECT_EQ(combo->SetItemIcon(0, nullptr), E_FAIL);
 }
 
 // --- Combo view --------------------------------------------------------------------------------
