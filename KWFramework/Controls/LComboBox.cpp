@@ -190,7 +190,9 @@ KWRESULT LComboBox::SetItemCount(std::int32_t count)
     const KWRESULT result = mListBoxRCPtr->SetItemCount(static_cast<std::uint32_t>(count));
     if (mSelectedIndex >= count)
         SetSelectedIndex(-1);
-    if (IsDroppedDown())
+    // An owner refilling the list while it hears of an opening leaves the
+    // placing to that opening.
+    if (IsDroppedDown() && !mNotifyingOpening)
         SetDroppedDown(true);
     return result;
 }
@@ -296,7 +298,16 @@ KWRESULT LComboBox::SetDroppedDown(bool open)
     if (!mParentRCPtr) {
         list->SetVisible(true);
     } else {
-        Notify(u"NID_DROPDOWN_OPENING");
+        if (mNotifyingOpening)
+            return 1;
+        {
+            struct OpeningScope {
+                bool& flag;
+                ~OpeningScope() { flag = false; }
+            } scope{mNotifyingOpening};
+            mNotifyingOpening = true;
+            Notify(u"NID_DROPDOWN_OPENING");
+        }
         if (!mListBoxRCPtr)
             return E_FAIL;
         // Where the combo box sits in the window, and the room around it.

@@ -95,6 +95,9 @@ protected:
     // The last left press on the combo box, in its own coordinates.
     PointT<double> mPressPoint;
     bool mAddTypedItems = false;
+    // Set while "NID_DROPDOWN_OPENING" is out: an opening asked for by its
+    // listeners is the one under way.
+    bool mNotifyingOpening = false;
 };
 
 } // namespace KW

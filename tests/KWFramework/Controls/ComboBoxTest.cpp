@@ -290,6 +290,45 @@ TEST_F(ComboBoxTest, FewerItemsClearASelectionBeyondThemAndReplaceAnOpenList)
     EXPECT_EQ(combo->GetItemCount(), 2);
 }
 
+// Fills the combo box's list whenever it opens, as owners do.
+class ComboRefiller : public LNotificationClient {
+public:
+    LComboBox* combo = nullptr;
+    std::int32_t count = 3;
+    int openings = 0;
+
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override
+    {
+        ++openings;
+        combo->SetItemCount(count);
+        for (std::int32_t i = 0; i < count; ++i)
+            combo->SetItemText(i, WideString::Format(u"item %d", i));
+    }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
+};
+
+TEST_F(ComboBoxTest, AnOwnerFillingTheListAsItOpensIsNotAskedAgain)
+{
+    LComboBox* combo = MakeCombo(10);
+    LListBox* list = ListOf(combo);
+    RCPtr<ComboRefiller> owner(new ComboRefiller());
+    owner->combo = combo;
+    owner->RegisterWithDistributor(RCPtr<LNotificationDistributor>(combo), u"NID_DROPDOWN_OPENING");
+    ASSERT_EQ(combo->SetDroppedDown(true), 0);
+    EXPECT_EQ(owner->openings, 1);
+    EXPECT_DOUBLE_EQ(list->GetBounds().height, 30.0);
+    // Fewer items while open: placed again, and the owner fills it again
+    // once, without asking for a further opening.
+    ASSERT_EQ(combo->SetItemCount(2), 2);
+    EXPECT_EQ(owner->openings, 2);
+    EXPECT_EQ(combo->GetItemCount(), 3);
+    EXPECT_TRUE(combo->IsDroppedDown());
+    EXPECT_EQ(Utf8(combo->GetItemData(2)->ToString()), "item 2");
+}
+
 // --- Keys and the mouse ------------------------------------------------------------------
 
 TEST_F(ComboBoxTest, KeysOpenAndCloseAndTheOpenComboStopsTheRest)
