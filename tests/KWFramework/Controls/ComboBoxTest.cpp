@@ -4,6 +4,8 @@
 #include "KWFramework/Application/LGlobalHotKeyManager.h"
 #include "KWFramework/Application/LPointWithModifiersParam.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/ControlBase/LVisualPart.h"
+#include "KWFramework/Utilities/Graphics/LBitmap.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LCheckedComboBox.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
@@ -407,6 +409,29 @@ TEST_F(ComboBoxTest, AnOpeningPressDraggedOntoAnItemPicksTheReleasedItem)
     EXPECT_EQ(comboLog->Count("NID_SELECTION_CHANGE"), 1u);
 }
 
+TEST_F(ComboBoxTest, AnOpeningPressIsTakenWithTheListWhereThisOpeningPutsIt)
+{
+    // Too little room below: the list opens above, 40 high, and the press
+    // 10 by 5 inside the combo box is 10 by 45 in the list.
+    LComboBox* combo = MakeCombo(260);
+    LListBox* list = ListOf(combo);
+    combo->SetItems(ComboTexts({u"a", u"b", u"c", u"d"}));
+    RCPtr<NotificationLog> listLog(new NotificationLog());
+    listLog->Listen(RCPtr<LNotificationDistributor>(list), {u"NID_MOUSE_MOVE"});
+    Move({20, 265});
+    Press({20, 265});
+    ASSERT_TRUE(combo->IsDroppedDown());
+    EXPECT_DOUBLE_EQ(list->GetBounds().y, -40.0);
+    Move({20, 236});
+    ASSERT_FALSE(listLog->payloads.empty());
+    const auto* first = dynamic_cast<LPointWithModifiersParam*>(listLog->payloads.front().Get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->mX, 10);
+    EXPECT_EQ(first->mY, 45);
+    Release({20, 236});
+    EXPECT_EQ(combo->GetSelectedIndex(), 1);
+}
+
 TEST_F(ComboBoxTest, LooksFollowTheStates)
 {
     LComboBox* combo = MakeCombo(10);
@@ -512,6 +537,31 @@ TEST_F(CheckedComboTest, AListCheckChangeIsPassedOnAndATwoStateBoxIsLeftAlone)
     EXPECT_TRUE(combo->ShowsIcons());
     EXPECT_EQ(combo->SetItemIcon(5, nullptr), E_FAIL);
     EXPECT_EQ(combo->SetItemIcon(0, nullptr), 0);
+}
+
+TEST_F(CheckedComboTest, TheSelectedItemsIconShowsOnEveryLookOfTheCheckBox)
+{
+    LCheckedComboBox* combo = MakeChecked(false);
+    combo->SetItems(ComboTexts({u"a", u"b", u"c"}));
+    const RCPtr<LBitmap> icon = LBitmap::CreateFilledBitmap({9, 9}, ColorRGBA());
+    ASSERT_EQ(combo->SetItemIcon(2, icon), 0);
+    combo->UpdateCheckState(2, true);
+    const RCPtr<LButton> box = combo->GetCheckBoxChild();
+    auto overlays = [&](const LBitmap* image) {
+        for (std::uint32_t i = 0; i < box->GetLookCount(); ++i) {
+            const RCPtr<LLook>& look = box->GetLook(static_cast<std::int32_t>(i));
+            const LBitmap* shown = look && look->GetOverlayPart() ? look->GetOverlayPart()->GetImage().Get() : nullptr;
+            if (shown != image)
+                return false;
+        }
+        return true;
+    };
+    combo->SetSelectedIndex(2);
+    EXPECT_TRUE(overlays(icon.Get()));
+    EXPECT_DOUBLE_EQ(box->GetValue(), 1.0);
+    combo->SetSelectedIndex(-1);
+    EXPECT_TRUE(overlays(nullptr));
+    EXPECT_DOUBLE_EQ(box->GetValue(), 1.0) << "nothing selected leaves the value";
 }
 
 TEST_F(ControlsFixture, ACheckedComboWithAPlainListChecksNothing)
