@@ -240,6 +240,21 @@ TEST_F(ComboBoxTest, AnEditableComboMatchesACommittedTextAndMayAddIt)
     EXPECT_FALSE(combo->IsDroppedDown());
 }
 
+TEST_F(ComboBoxTest, KeysTheTextBoxLeavesStopAtTheComboBox)
+{
+    RCPtr<NotificationLog> hotKeyLog(new NotificationLog());
+    app.hotKeys = RCPtr<LGlobalHotKeyManager>(new LGlobalHotKeyManager(RCPtr<LNotificationReceiver>(hotKeyLog.Get())));
+    app.hotKeys->GetHotKeyMap().Add(KeyCode::FromString(u"VKEY_F5"), u"NID_F5");
+    LComboBox* combo = MakeCombo(10, 300, 0, nullptr, nullptr, true);
+    combo->GetTextBox()->SetFocus(true);
+    ASSERT_TRUE(combo->GetTextBox()->HasFocus());
+    Key(0x74);
+    EXPECT_EQ(hotKeyLog->Count("NID_F5"), 0u);
+    Find<LControl>(window.root->GetRootControl(), {u"button"})->SetFocus(true);
+    Key(0x74);
+    EXPECT_EQ(hotKeyLog->Count("NID_F5"), 1u) << "elsewhere the hot key fires";
+}
+
 TEST_F(ComboBoxTest, AComboWithoutTextBoxRefusesReadOnly)
 {
     LComboBox* combo = MakeCombo(10);
