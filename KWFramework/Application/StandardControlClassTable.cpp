@@ -4,8 +4,11 @@
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LCenteredSlider.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
+#include "KWFramework/Controls/LCheckedComboBox.h"
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
+#include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LComboMenu.h"
+#include "KWFramework/Controls/LComboView.h"
 #include "KWFramework/Controls/LDropper.h"
 #include "KWFramework/Controls/LFileDropper.h"
 #include "KWFramework/Controls/LGraph.h"
@@ -344,6 +347,9 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LCenteredSlider, &LControl::Create<LCenteredSlider>);
     set(C::LKnob, &LControl::Create<LKnob>);
     set(C::LTextBox, &LControl::Create<LTextBox>);
+    set(C::LComboBox, &LControl::Create<LComboBox>);
+    set(C::LCheckedComboBox, &LControl::Create<LCheckedComboBox>);
+    set(C::LComboView, &LControl::Create<LComboView>);
     return creators;
 }
 

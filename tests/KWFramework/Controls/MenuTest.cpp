@@ -596,6 +596,16 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         Make({u"Framework.Button", u"thumbStart", FixedLayout(0, 0, 10, 10), Looks(14)}),
         Make({u"Framework.Button", u"thumbEnd", FixedLayout(40, 0, 10, 10), Looks(14)}),
     };
+    // A combo box needs its list.
+    const std::vector<RCPtr<LControlDescriptor>> comboParts = {
+        Make({u"Framework.ListBox", u"listBox", FixedLayout(0, 20, 50, 40), Looks(3), nullptr, nullptr,
+              {RowTemplate()}}),
+    };
+    const std::vector<RCPtr<LControlDescriptor>> checkedComboParts = {
+        Make({u"Framework.CheckedListBox", u"listBox", FixedLayout(0, 20, 50, 40), Looks(3), nullptr, nullptr,
+              {RowTemplate(u"Framework.CheckedListBoxItem", {CheckBox()})}}),
+        CheckBox(),
+    };
     const std::pair<const char16_t*, std::vector<RCPtr<LControlDescriptor>>> built[] = {
         {u"Framework.Button", {}},
         {u"Framework.Label", {}},
@@ -638,6 +648,11 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         {u"Framework.CenteredSlider", sliderMarkers},
         {u"Framework.Knob", {}},
         {u"Framework.TextBox", {}},
+        {u"Framework.ComboBox", comboParts},
+        {u"Framework.ComboTextBox", comboParts},
+        {u"Framework.CheckedComboBox", checkedComboParts},
+        {u"Framework.ComboBoxWithIcons", checkedComboParts},
+        {u"Framework.ComboView", {Make({u"Framework.ScrollView", u"view", FixedLayout(0, 20, 50, 40), Looks(1)})}},
     };
     std::set<std::u16string> names;
     for (const StandardControlRegistration& registration : GetStandardControlRegistrations()) {
