@@ -7,6 +7,7 @@
 // asked to draw, fake window services, an application with a clock the test
 // moves, test controls and helpers that build control descriptors.
 
+#include "Support/TextSupport.h"
 #include "KWFramework/Application/LGlobalHotKeyManager.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/IWindowOSServices.h"
@@ -46,10 +47,7 @@ namespace ControlTestSupport {
 
 using namespace KW;
 
-inline std::string Utf8(const WideString& text)
-{
-    return text.ToNarrow().GetText();
-}
+using TestSupport::Utf8;
 
 // --- Recording renderer --------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #include "KWFramework/Application/Version.h"
 #include "KWFramework/ObjectBase/Exception.h"
 #include "Platform/System/Process.h"
+#include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ namespace {
 
 using namespace KW;
 
-std::string Narrow(const WideString& text)
-{
-    return std::string(text.ToNarrow().GetText());
-}
+using TestSupport::Utf8;
 
 class ApplicationFolderTest : public ::testing::Test {
 protected:
@@ -57,18 +55,18 @@ private:
 
 TEST_F(ApplicationFolderTest, FoldersByNumber)
 {
-    EXPECT_EQ(Narrow(GetApplicationFolder(0)), Platform::Process::ExecutableFolder());
-    EXPECT_EQ(Narrow(GetApplicationFolder(1)), "::");
+    EXPECT_EQ(Utf8(GetApplicationFolder(0)), Platform::Process::ExecutableFolder());
+    EXPECT_EQ(Utf8(GetApplicationFolder(1)), "::");
     const std::pair<int, std::string> created[] = {{2, mRoot + "/config/Vantor/TORVEX Updater"},
                                                    {3, mRoot + "/data/Vantor/TORVEX Updater"}};
     for (const auto& [id, path] : created) {
-        EXPECT_EQ(Narrow(GetApplicationFolder(id)), path);
+        EXPECT_EQ(Utf8(GetApplicationFolder(id)), path);
         struct stat info {};
         ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
         EXPECT_TRUE(S_ISDIR(info.st_mode));
         EXPECT_EQ(info.st_mode & 0777, 0700u);
     }
-    EXPECT_EQ(Narrow(GetApplicationFolder(4)), mRoot + "/docs");
+    EXPECT_EQ(Utf8(GetApplicationFolder(4)), mRoot + "/docs");
     EXPECT_TRUE(std::filesystem::is_directory(mRoot + "/docs"));
 }
 
@@ -87,8 +85,8 @@ TEST_F(ApplicationFolderTest, AnUnknownNumberIsOutOfRange)
 TEST(Version, ValuesComeFromTheBuild)
 {
     const Version version;
-    EXPECT_EQ(Narrow(version.GetCompanyName()), "Vantor");
-    EXPECT_EQ(Narrow(version.GetProductName()), "TORVEX Updater");
+    EXPECT_EQ(Utf8(version.GetCompanyName()), "Vantor");
+    EXPECT_EQ(Utf8(version.GetProductName()), "TORVEX Updater");
     EXPECT_FALSE(version.GetProductVersion().IsEmpty());
     EXPECT_TRUE(version.GetStringFileInfo(u"LegalCopyright").IsEmpty());
 }

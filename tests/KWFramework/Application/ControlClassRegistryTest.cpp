@@ -2,6 +2,7 @@
 
 #include "KWFramework/Application/StandardControlClassTable.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
+#include "Support/TextSupport.h"
 
 #include <set>
 #include <stdexcept>
@@ -12,10 +13,7 @@ namespace {
 using namespace KW;
 using AppTest::TestApplication;
 
-std::string Narrow(const WideString& text)
-{
-    return std::string(text.ToNarrow().GetText());
-}
+using TestSupport::Utf8;
 
 // The class whose creator is registered for the name.
 std::string ClassMadeFor(const LControlFactory& factory, const char16_t* name)
@@ -25,7 +23,7 @@ std::string ClassMadeFor(const LControlFactory& factory, const char16_t* name)
     for (std::size_t i = 0; i < kStandardControlClassCount; ++i) {
         const auto controlClass = static_cast<StandardControlClass>(i);
         if (GetStandardControlCreator(controlClass) == creator)
-            return Narrow(GetStandardControlClassName(controlClass));
+            return Utf8(GetStandardControlClassName(controlClass));
     }
     return "";
 }
@@ -70,7 +68,7 @@ TEST_F(ControlClassRegistry, RegistersTheTableOnce)
         EXPECT_EQ(creator, GetStandardControlCreator(registration.controlClass));
     }
     EXPECT_EQ(names.size(), 127u);
-    EXPECT_EQ(Narrow(GetStandardControlClassName(registrations[GetStandardEditorRegistrationStart()].controlClass)),
+    EXPECT_EQ(Utf8(GetStandardControlClassName(registrations[GetStandardEditorRegistrationStart()].controlClass)),
               "LAppEditDlg");
 }
 
@@ -88,7 +86,7 @@ TEST_F(ControlClassRegistry, NamesThatSuggestAnotherClassMakeTheListedOne)
         {u"Framework.ColorizorPanel", "LColorizerEditPanel"},
     };
     for (const auto& [name, controlClass] : cases)
-        EXPECT_EQ(ClassMadeFor(*factory, name), controlClass) << Narrow(name);
+        EXPECT_EQ(ClassMadeFor(*factory, name), controlClass) << Utf8(name);
 }
 
 TEST(ControlClassTable, ACreatorOfAClassNotBuiltNamesIt)
@@ -120,10 +118,10 @@ TEST_F(ControlClassRegistry, RecordsTheStandardClassNames)
 {
     const StringArray& names = application->GetBuiltInControlClassNames();
     ASSERT_EQ(names.GetCount(), 39u);
-    EXPECT_EQ(Narrow(names.GetAt(0)), "LButton");
-    EXPECT_EQ(Narrow(names.GetAt(7)), "LPanel");
-    EXPECT_EQ(Narrow(names.GetAt(35)), "LPanel");
-    EXPECT_EQ(Narrow(names.GetAt(38)), "LMultiStateButton");
+    EXPECT_EQ(Utf8(names.GetAt(0)), "LButton");
+    EXPECT_EQ(Utf8(names.GetAt(7)), "LPanel");
+    EXPECT_EQ(Utf8(names.GetAt(35)), "LPanel");
+    EXPECT_EQ(Utf8(names.GetAt(38)), "LMultiStateButton");
     int panels = 0;
     for (std::uint32_t i = 0; i < names.GetCount(); ++i)
         panels += names.GetAt(i) == WideString(u"LPanel") ? 1 : 0;
@@ -133,7 +131,7 @@ TEST_F(ControlClassRegistry, RecordsTheStandardClassNames)
 TEST_F(ControlClassRegistry, AltF4PostsTheExitRequest)
 {
     const HotKeyMap& hotKeys = application->GetGlobalHotKeyManager()->GetHotKeyMap();
-    EXPECT_EQ(Narrow(hotKeys.FindByKeyCode(KeyCode::FromString(u"Alt+VKEY_F4"))), "NID_APP_EXIT_REQ");
+    EXPECT_EQ(Utf8(hotKeys.FindByKeyCode(KeyCode::FromString(u"Alt+VKEY_F4"))), "NID_APP_EXIT_REQ");
     EXPECT_TRUE(application->GetClipboard()->IsInitialized());
 }
 

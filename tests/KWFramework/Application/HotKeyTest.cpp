@@ -2,6 +2,7 @@
 #include "KWFramework/Application/LKeyParam.h"
 #include "KWFramework/Application/ModifierFlags.h"
 #include "KWFramework/ControlBase/LStringTable.h"
+#include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ namespace {
 
 using namespace KW;
 
-std::string Narrow(const WideString& text)
-{
-    return std::string(text.ToNarrow().GetText());
-}
+using TestSupport::Utf8;
 
 using Entries = std::vector<Pair<WideString, WideString>>;
 
@@ -27,7 +25,7 @@ TEST(HotKeyMap, AKeyIsBoundToOneIdOnly)
     EXPECT_EQ(map.Add(altF4, u"NID_APP_EXIT_REQ"), S_OK);
     EXPECT_EQ(map.Add(altF4, u"NID_OTHER_REQ"), E_INVALIDARG);
     EXPECT_EQ(map.Add(altF4, u"NID_APP_EXIT_REQ"), E_INVALIDARG) << "even for the same id";
-    EXPECT_EQ(Narrow(map.FindByKeyCode(altF4)), "NID_APP_EXIT_REQ");
+    EXPECT_EQ(Utf8(map.FindByKeyCode(altF4)), "NID_APP_EXIT_REQ");
     EXPECT_FALSE(map.Contains(u"NID_OTHER_REQ"));
     EXPECT_EQ(map.Add(KeyCode::FromString(u"VKEY_F5"), u""), E_INVALIDARG);
     EXPECT_FALSE(map.Contains(u""));
@@ -54,8 +52,8 @@ TEST(HotKeyMap, CharacterBindingsIgnoreShiftButNotCase)
 {
     HotKeyMap map;
     ASSERT_EQ(map.Add(KeyCode::FromString(u"Q"), u"NID_Q_REQ"), S_OK);
-    EXPECT_EQ(Narrow(map.FindByKeyCode(KeyCode::FromCharacter(u'Q', ModifierFlags::kShift))), "NID_Q_REQ");
-    EXPECT_EQ(Narrow(map.FindByKeyCode(KeyCode::FromCharacter(u'q', 0))), "");
+    EXPECT_EQ(Utf8(map.FindByKeyCode(KeyCode::FromCharacter(u'Q', ModifierFlags::kShift))), "NID_Q_REQ");
+    EXPECT_EQ(Utf8(map.FindByKeyCode(KeyCode::FromCharacter(u'q', 0))), "");
     EXPECT_EQ(map.Add(KeyCode::FromCharacter(u'Q', ModifierFlags::kCtrl), u"NID_OTHER_REQ"), E_INVALIDARG)
         << "Ctrl+Q as a character matches the binding of Q";
 }
@@ -69,7 +67,7 @@ struct EntryCase {
 
 void PrintTo(const EntryCase& c, std::ostream* os)
 {
-    *os << c.name << " (\"" << Narrow(c.id) << "\" = \"" << Narrow(c.text) << "\" binds \"" << c.bound << "\")";
+    *os << c.name << " (\"" << Utf8(c.id) << "\" = \"" << Utf8(c.text) << "\" binds \"" << c.bound << "\")";
 }
 
 class HotKeyEntries : public ::testing::TestWithParam<EntryCase> {};
@@ -78,7 +76,7 @@ TEST_P(HotKeyEntries, AreReadByTheirIds)
 {
     HotKeyMap map;
     map.AddFromEntries(Entries{{GetParam().id, GetParam().text}}, u"GHK");
-    EXPECT_EQ(Narrow(map.FindByKeyCode(KeyCode::FromKeyMessage(0x73, true, false, ModifierFlags::kAlt))),
+    EXPECT_EQ(Utf8(map.FindByKeyCode(KeyCode::FromKeyMessage(0x73, true, false, ModifierFlags::kAlt))),
               GetParam().bound);
 }
 

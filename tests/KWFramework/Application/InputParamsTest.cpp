@@ -3,6 +3,7 @@
 #include "KWFramework/Application/LMouseButtonParam.h"
 #include "KWFramework/Application/LMouseWheelParam.h"
 #include "KWFramework/Application/LValueParam.h"
+#include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +14,21 @@ namespace {
 
 using namespace KW;
 
-std::string Narrow(const WideString& text)
-{
-    return std::string(text.ToNarrow().GetText());
-}
+using TestSupport::Utf8;
 
 TEST(InputParams, TextForms)
 {
-    EXPECT_EQ(Narrow(LPointParam::Create(10, 20)->ToString()), "point(10, 20)");
-    EXPECT_EQ(Narrow(LPointWithModifiersParam::Create(10, 20, 9, 0)->ToString()),
+    EXPECT_EQ(Utf8(LPointParam::Create(10, 20)->ToString()), "point(10, 20)");
+    EXPECT_EQ(Utf8(LPointWithModifiersParam::Create(10, 20, 9, 0)->ToString()),
               "point(10, 20)  modifiers: 0x00000009");
-    EXPECT_EQ(Narrow(LMouseButtonParam::Create(1, -3, 4, 0x40, 0, 1, 0)->ToString()),
+    EXPECT_EQ(Utf8(LMouseButtonParam::Create(1, -3, 4, 0x40, 0, 1, 0)->ToString()),
               "point(-3, 4)  modifiers: 0x00000040");
     const char* directions[] = {"down", "up", "up", "up"};
     for (std::int32_t direction = 0; direction < 4; ++direction)
-        EXPECT_EQ(Narrow(LMouseWheelParam::Create(1, 2, 0, direction)->ToString()),
+        EXPECT_EQ(Utf8(LMouseWheelParam::Create(1, 2, 0, direction)->ToString()),
                   std::string("point(1, 2)  modifiers: 0x00000000  direction: ") + directions[direction]);
-    EXPECT_EQ(Narrow(LValueParam::Create(0.25, 50)->ToString()), "ValueParam = 0.250000");
-    EXPECT_EQ(Narrow(LKeyParam::Create(KeyCode::FromString(u"alt+vkey_f4"), true)->ToString()), "Alt+VKEY_F4");
+    EXPECT_EQ(Utf8(LValueParam::Create(0.25, 50)->ToString()), "ValueParam = 0.250000");
+    EXPECT_EQ(Utf8(LKeyParam::Create(KeyCode::FromString(u"alt+vkey_f4"), true)->ToString()), "Alt+VKEY_F4");
 }
 
 TEST(InputParams, MenuActivationHoldsItsMenu)

@@ -1,5 +1,6 @@
 #include "KWFramework/Application/KeyCode.h"
 #include "KWFramework/Application/ModifierFlags.h"
+#include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,7 @@ using KW::KeyCode;
 using KW::WideString;
 namespace Mod = KW::ModifierFlags;
 
-std::string Narrow(const WideString& text)
-{
-    return std::string(text.ToNarrow().GetText());
-}
+using TestSupport::Utf8;
 
 constexpr std::int32_t kDown = KeyCode::kKeyDownBit;
 constexpr std::int32_t kAlt = KeyCode::kAltBit;
@@ -37,7 +35,7 @@ struct ParseCase {
 
 void PrintTo(const ParseCase& c, std::ostream* os)
 {
-    *os << c.name << " (\"" << Narrow(c.text) << "\" gives 0x" << std::hex << c.key << std::dec << ")";
+    *os << c.name << " (\"" << Utf8(c.text) << "\" gives 0x" << std::hex << c.key << std::dec << ")";
 }
 
 class KeyTextParse : public ::testing::TestWithParam<ParseCase> {};
@@ -98,8 +96,8 @@ class KeyTextForms : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(KeyTextForms, PrintsStorageAndDisplayText)
 {
-    EXPECT_EQ(Narrow(KeyCode::ToString(GetParam().key)), GetParam().storage);
-    EXPECT_EQ(Narrow(KeyCode::ToDisplayText(GetParam().key)), GetParam().display);
+    EXPECT_EQ(Utf8(KeyCode::ToString(GetParam().key)), GetParam().storage);
+    EXPECT_EQ(Utf8(KeyCode::ToDisplayText(GetParam().key)), GetParam().display);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,7 +127,7 @@ TEST(KeyCode, StorageTextReadsBackToTheSameKey)
 {
     for (const char16_t* text : {u"Alt+VKEY_F4", u"Ctrl+Shift+VKEY_DELETE", u"Cmd+VKEY_Q", u"Alt+[81]"}) {
         const KeyCode code = KeyCode::FromString(text);
-        EXPECT_EQ(KeyCode::FromString(code.ToString()).mKey, code.mKey) << Narrow(code.ToString());
+        EXPECT_EQ(KeyCode::FromString(code.ToString()).mKey, code.mKey) << Utf8(code.ToString());
     }
 }
 

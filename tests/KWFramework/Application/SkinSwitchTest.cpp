@@ -19,7 +19,7 @@ using ControlTestSupport::SolidLook;
 // Services whose end of a modal state closes the window at once, as a
 // native window outside its modal loop does: the root window leaves the
 // application's list and its last holder lets it go.
-struct ClosingServices : FakeWindowServices {
+struct SkinSwitchServices : FakeWindowServices {
     RCPtr<LRootWindow> held;
 
     KWRESULT EndModal(KWRESULT) override
@@ -85,8 +85,8 @@ protected:
     // A root window over closing services with the current skin's main control.
     LRootWindow* Open()
     {
-        windows.push_back(std::make_unique<ClosingServices>());
-        ClosingServices& services = *windows.back();
+        windows.push_back(std::make_unique<SkinSwitchServices>());
+        SkinSwitchServices& services = *windows.back();
         services.held = RCPtr<LRootWindow>(new LRootWindow(nullptr, &services));
         RCPtr<LControl> control;
         factory->CreateRootControl(control, factory->FindControlDescriptor(u"mainControl"), services.held);
@@ -96,7 +96,7 @@ protected:
 
     RCPtr<LControlFactory> factory;
     RCPtr<AppTest::TestApplication> application;
-    std::vector<std::unique_ptr<ClosingServices>> windows;
+    std::vector<std::unique_ptr<SkinSwitchServices>> windows;
 };
 
 // The busy scope's idle pass inside the skin change closes a window that

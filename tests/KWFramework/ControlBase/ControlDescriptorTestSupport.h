@@ -11,6 +11,7 @@
 #include "KWFramework/ControlBase/LLookDescriptorBase.h"
 #include "KWFramework/ControlBase/LNonClientList.h"
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
+#include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,7 @@ namespace ControlDescriptorTestSupport {
 
 using namespace KW;
 
-inline std::string Utf8(const WideString& text)
-{
-    return text.ToNarrow().GetText();
-}
+using TestSupport::Utf8;
 
 inline WideString W(const char16_t* text)
 {

@@ -1,4 +1,5 @@
 #include "KWFramework/ControlBase/LCreateParamTable.h"
+#include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,7 @@ namespace {
 
 using namespace KW;
 
-std::string Utf8(const WideString& text)
-{
-    return text.ToNarrow().GetText();
-}
+using TestSupport::Utf8;
 
 TEST(CreateParamTableTest, TypeNamesAreExact)
 {

@@ -1,4 +1,5 @@
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@ namespace {
 
 using namespace KW;
 
-std::string Utf8(const WideString& text)
-{
-    return text.ToNarrow().GetText();
-}
+using TestSupport::Utf8;
 
 TEST(LayoutDescriptorTest, NewRecordSitsAtTheClientOriginWithSixteenByForty)
 {

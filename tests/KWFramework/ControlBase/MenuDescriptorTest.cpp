@@ -1,5 +1,6 @@
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/MenuItemList.h"
+#include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@ using namespace KW;
 
 using Entries = Array<Pair<WideString, WideString>>;
 
-std::string Utf8(const WideString& text)
-{
-    return text.ToNarrow().GetText();
-}
+using TestSupport::Utf8;
 
 Entries MakeEntries(std::initializer_list<std::pair<const char16_t*, const char16_t*>> pairs)
 {

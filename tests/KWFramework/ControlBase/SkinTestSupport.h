@@ -6,6 +6,7 @@
 #include "KWFramework/ControlBase/LLookDescriptorBase.h"
 #include "KWFramework/ControlBase/LNonClientList.h"
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
+#include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@
 
 namespace KWTest {
 
-inline std::string Utf8(const KW::WideString& text)
-{
-    const KW::NarrowString narrow = text.ToNarrow();
-    return std::string(narrow.GetText(), narrow.GetLength());
-}
+using TestSupport::Utf8;
 
 inline KW::WideString Wide(const char* utf8)
 {

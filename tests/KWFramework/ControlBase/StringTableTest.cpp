@@ -1,5 +1,6 @@
 #include "KWFramework/ControlBase/FrameworkStringTable.h"
 #include "KWFramework/ControlBase/LStringTable.h"
+#include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,7 @@ namespace {
 
 using namespace KW;
 
-std::string Utf8(const WideString& text)
-{
-    return text.ToNarrow().GetText();
-}
+using TestSupport::Utf8;
 
 StringTableEntry Entry(std::map<std::uint32_t, WideString> texts)
 {

@@ -21,14 +21,14 @@ namespace {
 using KW::FormatTypeName;
 using KW::GetTypeName;
 
-struct FormatCase {
+struct TypeNameCase {
     const char* demangled;
     const char* expected;
 };
 
 TEST(TypeNameTest, DemangledNamesAreRewrittenIntoTheFrameworkForm)
 {
-    const FormatCase cases[] = {
+    const TypeNameCase cases[] = {
         {"KW::LIBuffer", "class KW::LIBuffer"},
         {"LApplication", "class LApplication"},
         {"KW::LIBuffer*", "class KW::LIBuffer *"},
@@ -48,7 +48,7 @@ TEST(TypeNameTest, DemangledNamesAreRewrittenIntoTheFrameworkForm)
         {"char16_t const*", "char16_t const *"},
         {"void (*)(int)", "void (*)(int)"},
     };
-    for (const FormatCase& c : cases)
+    for (const TypeNameCase& c : cases)
         EXPECT_EQ(FormatTypeName(c.demangled), c.expected) << c.demangled;
 }
 

@@ -17,7 +17,7 @@ using Payload = ConstRCPtr<LProtoBootloaderMidiMessagePayloadData>;
 
 // A captured bootloader frame: prefix words 1..8, then the answer code and
 // its fields.
-Bytes AnswerFrame(const Bytes& tail)
+Bytes BootloaderAnswerFrame(const Bytes& tail)
 {
     Bytes message;
     BuildBootloaderFrameSysEx(0x04030201, 0x08070605, tail, message);
@@ -47,7 +47,7 @@ TEST(BootloaderAnswerPayload, EachAnswerCodeCarriesItsValueAsAVariant)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Payload payload;
-        ASSERT_EQ(LProtoBootloaderMidiMessagePayloadData::Decode(AnswerFrame(c.tail), payload), S_OK);
+        ASSERT_EQ(LProtoBootloaderMidiMessagePayloadData::Decode(BootloaderAnswerFrame(c.tail), payload), S_OK);
         ASSERT_TRUE(payload);
         EXPECT_EQ(payload->GetCode(), c.code);
         EXPECT_EQ(payload->GetValue().GetType(), c.type);
@@ -59,7 +59,7 @@ TEST(BootloaderAnswerPayload, EachAnswerCodeCarriesItsValueAsAVariant)
 TEST(BootloaderAnswerPayload, AStartAnswerReadsItsCountAsAnUnsignedByte)
 {
     Payload payload;
-    ASSERT_EQ(LProtoBootloaderMidiMessagePayloadData::Decode(AnswerFrame({0x84, 0xFF}), payload), S_OK);
+    ASSERT_EQ(LProtoBootloaderMidiMessagePayloadData::Decode(BootloaderAnswerFrame({0x84, 0xFF}), payload), S_OK);
     EXPECT_EQ(payload->GetValue().AsInt32(), 255);
     EXPECT_EQ(payload->GetValue().AsInt8(), -1);
     EXPECT_FALSE(payload->HasUInt32Value(255));
@@ -68,18 +68,18 @@ TEST(BootloaderAnswerPayload, AStartAnswerReadsItsCountAsAnUnsignedByte)
 TEST(BootloaderAnswerPayload, TheHelloAnswerHasNoPayload)
 {
     Payload payload = LProtoBootloaderMidiMessagePayloadData::Create(0x81, 0);
-    EXPECT_EQ(LProtoBootloaderMidiMessagePayloadData::Decode(AnswerFrame({0x80}), payload), S_FALSE);
+    EXPECT_EQ(LProtoBootloaderMidiMessagePayloadData::Decode(BootloaderAnswerFrame({0x80}), payload), S_FALSE);
     EXPECT_FALSE(payload);
 }
 
 TEST(BootloaderAnswerPayload, AnythingButABootloaderAnswerFails)
 {
-    Bytes versionType = AnswerFrame({0x81, 1, 2, 3, 4});
+    Bytes versionType = BootloaderAnswerFrame({0x81, 1, 2, 3, 4});
     versionType[4] = 0x71;
     Bytes shortFrame;
     BuildBootloaderFrameSysEx(0, 0, {}, shortFrame);
     const Bytes cases[] = {
-        AnswerFrame({0x85, 1, 2, 3, 4}), AnswerFrame({0x7F}), AnswerFrame({0xC6, 1, 2, 3, 4}), versionType,
+        BootloaderAnswerFrame({0x85, 1, 2, 3, 4}), BootloaderAnswerFrame({0x7F}), BootloaderAnswerFrame({0xC6, 1, 2, 3, 4}), versionType,
         shortFrame, Bytes {0xF0, 0x00, 0x00, 0x17, 0x73}, Bytes {},
     };
     for (const Bytes& message : cases) {
@@ -131,11 +131,11 @@ TEST(BootloaderAnswerPayload, CreateGivesAnEmptyValueForTheDecoderToSet)
 TEST(BootloaderAnswerPayload, TextNamesCodeValueAndKey)
 {
     Payload payload;
-    ASSERT_EQ(LProtoBootloaderMidiMessagePayloadData::Decode(AnswerFrame({0x83, 4, 0, 0, 0, 0x34, 0x12, 0, 0}),
+    ASSERT_EQ(LProtoBootloaderMidiMessagePayloadData::Decode(BootloaderAnswerFrame({0x83, 4, 0, 0, 0, 0x34, 0x12, 0, 0}),
                                                              payload),
               S_OK);
     EXPECT_EQ(std::u16string(payload->ToString().GetView()), u"answer 0x83, value 4660 (0x00001234), key 4");
-    ASSERT_EQ(LProtoBootloaderMidiMessagePayloadData::Decode(AnswerFrame({0x84, 2}), payload), S_OK);
+    ASSERT_EQ(LProtoBootloaderMidiMessagePayloadData::Decode(BootloaderAnswerFrame({0x84, 2}), payload), S_OK);
     EXPECT_EQ(std::u16string(payload->ToString().GetView()), u"answer 0x84, value 2 (0x02), key 0");
 }
 

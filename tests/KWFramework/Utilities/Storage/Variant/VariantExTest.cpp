@@ -2,6 +2,7 @@
 #include "KWFramework/Utilities/Storage/VariantEx.h"
 
 #include "SerializedBytes.h"
+#include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,8 @@
 namespace KW {
 namespace {
 
-std::u16string Text(const WideString& text)
-{
-    return std::u16string(text.GetView());
-}
+using TestSupport::Utf16;
+
 
 VariantEx TextVariant(const char* utf8)
 {
@@ -150,9 +149,9 @@ TEST(VariantExTextForm, EachTypeHasItsText)
         SCOPED_TRACE(c.name);
         VariantEx v;
         c.set(v);
-        EXPECT_EQ(Text(v.ToString()), c.text);
-        EXPECT_EQ(Text(v.ToString(3)), c.text);
-        EXPECT_EQ(Text(v.ToDisplayString(2)), c.text);
+        EXPECT_EQ(Utf16(v.ToString()), c.text);
+        EXPECT_EQ(Utf16(v.ToString(3)), c.text);
+        EXPECT_EQ(Utf16(v.ToDisplayString(2)), c.text);
     }
 }
 
@@ -163,7 +162,7 @@ TEST(VariantExTextForm, ABlobShowsTheAddressItHolds)
     v.SetBlob(bytes, 3);
     std::uint32_t size = 0;
     const auto address = reinterpret_cast<std::uintptr_t>(v.GetData(size));
-    EXPECT_EQ(Text(v.ToString()), Text(WideString::Format(u"%llX", static_cast<std::uint64_t>(address))));
+    EXPECT_EQ(Utf16(v.ToString()), Utf16(WideString::Format(u"%llX", static_cast<std::uint64_t>(address))));
 }
 
 // The decimal part of an integer's text reads back as the same value, and a
@@ -261,7 +260,7 @@ TEST(VariantExBlocks, TextFromABufferWithoutItsZeroStillEndsInsideTheBlock)
     v.SetTextFromBuffer(buffer);
     EXPECT_EQ(v.GetLength(), 3u);
     EXPECT_STREQ(v.GetString(), "abc");
-    EXPECT_EQ(Text(v.ToString()), u"abc");
+    EXPECT_EQ(Utf16(v.ToString()), u"abc");
 
     const VariantEx copy(v);
     EXPECT_STREQ(copy.GetString(), "abc");
@@ -277,7 +276,7 @@ TEST(VariantExBlocks, AnEmptyBufferGivesAnEmptyText)
     EXPECT_EQ(v.AsInt32(), 0);
     const VariantEx copy(v);
     EXPECT_EQ(copy.GetType(), VariantType::Text);
-    EXPECT_EQ(Text(copy.ToString()), u"");
+    EXPECT_EQ(Utf16(copy.ToString()), u"");
 
     EXPECT_EQ(v.SetTextFromBuffer(ConstRCPtr<LIBuffer>()), VariantType::Empty);
 }

@@ -1,6 +1,7 @@
 #include "KWFramework/Utilities/Storage/VariantEx.h"
 
 #include "SerializedBytes.h"
+#include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace KW {
 namespace {
+
+using TestSupport::Utf16;
 
 using test::Bytes;
 using test::Concatenated;
@@ -22,10 +25,6 @@ constexpr std::uint32_t kFirst = 0;
 constexpr std::uint32_t kCurrent = 1;
 constexpr std::uint32_t kMarker = 0xDEADBEEF;
 
-std::u16string Text(const WideString& text)
-{
-    return std::u16string(text.GetView());
-}
 
 // A variant that already holds a value, so that "no change" shows.
 VariantEx Marked()
@@ -172,9 +171,9 @@ TEST(VariantSerializedArray, ListsItsElementsOneALine)
     EXPECT_EQ(v.GetType(), VariantType::Array);
     EXPECT_EQ(v.GetArrayCount(), 2u);
     const std::u16string expected = u"array(2):\n  [0] 1 (0x00000001)\n  [1] 2 (0x00000002)";
-    EXPECT_EQ(Text(v.ToDisplayString(0)), expected);
-    EXPECT_EQ(Text(v.ToString()), expected);
-    EXPECT_EQ(Text(v.ToString(-5)), expected);
+    EXPECT_EQ(Utf16(v.ToDisplayString(0)), expected);
+    EXPECT_EQ(Utf16(v.ToString()), expected);
+    EXPECT_EQ(Utf16(v.ToString(-5)), expected);
     EXPECT_TRUE(v.AsBool());
     EXPECT_EQ(v.AsInt32(), 0);
     std::uint32_t size = 1;
@@ -195,13 +194,13 @@ TEST(VariantSerializedArray, TheIndentAddsTwoBlanksPerLevel)
                                                         Serialized(kCurrent, 3, {7})}),
                                        Serialized(kCurrent, 16, {})})),
               S_OK);
-    EXPECT_EQ(Text(v.ToDisplayString(1)), u"array(3):\n"
+    EXPECT_EQ(Utf16(v.ToDisplayString(1)), u"array(3):\n"
                                           u"    [0] true\n"
                                           u"    [1] array(2):\n"
                                           u"      [0] x\n"
                                           u"      [1] 7 (0x07)\n"
                                           u"    [2] <empty array>");
-    EXPECT_EQ(Text(v.ToString(1)), Text(v.ToDisplayString(1)));
+    EXPECT_EQ(Utf16(v.ToString(1)), Utf16(v.ToDisplayString(1)));
 }
 
 TEST(VariantSerializedArray, MalformedValuesEndTheWalkInsideTheBlock)
@@ -227,7 +226,7 @@ TEST(VariantSerializedArray, MalformedValuesEndTheWalkInsideTheBlock)
         SCOPED_TRACE(c.name);
         VariantEx v;
         ASSERT_EQ(Read(v, Serialized(kCurrent, 16, c.value)), S_OK);
-        EXPECT_EQ(Text(v.ToString()), c.text);
+        EXPECT_EQ(Utf16(v.ToString()), c.text);
         EXPECT_EQ(v.GetArrayElements().GetCount(), v.GetArrayCount());
     }
 }
@@ -239,7 +238,7 @@ TEST(VariantSerializedArray, DeepNestingIsCutShortInTheText)
         nested = SerializedArray({nested});
     VariantEx v;
     ASSERT_EQ(Read(v, nested), S_OK);
-    const std::u16string text = Text(v.ToString());
+    const std::u16string text = Utf16(v.ToString());
     EXPECT_NE(text.find(u"array(1): ..."), std::u16string::npos);
     EXPECT_EQ(text.find(u"9 (0x00000009)"), std::u16string::npos);
 
@@ -247,7 +246,7 @@ TEST(VariantSerializedArray, DeepNestingIsCutShortInTheText)
     for (int level = 0; level < VariantEx::kMaxDisplayDepth; ++level)
         shallow = SerializedArray({shallow});
     ASSERT_EQ(Read(v, shallow), S_OK);
-    EXPECT_NE(Text(v.ToString()).find(u"9 (0x00000009)"), std::u16string::npos);
+    EXPECT_NE(Utf16(v.ToString()).find(u"9 (0x00000009)"), std::u16string::npos);
 }
 
 TEST(VariantSerializedArray, CopiesOfAnArrayAreIndependent)
@@ -257,7 +256,7 @@ TEST(VariantSerializedArray, CopiesOfAnArrayAreIndependent)
     const VariantEx copy(v);
     v.Clear();
     EXPECT_EQ(copy.GetType(), VariantType::Array);
-    EXPECT_EQ(Text(copy.ToString()), u"array(1):\n  [0] a");
+    EXPECT_EQ(Utf16(copy.ToString()), u"array(1):\n  [0] a");
 }
 
 // Serialized values come from outside: mangled forms of well-formed values
