@@ -2,6 +2,46 @@
 
 set(KW_WARNINGS -Wall -Wextra -Werror)
 
+# Library sources compiled apart from the batches of their library: their
+# file-local helpers share names with another source's, or they need a macro
+# defined before a header that the batch has already included.
+set(KW_UNITY_ALONE
+  Platform/Midi/VirtualMidiSocket.cpp
+  KWFramework/Utilities/Storage/UnicodeConverter.cpp
+  KWFramework/Utilities/Storage/XNode.cpp
+  KWFramework/Utilities/Storage/CIniFileManagerProxy.cpp
+  KWFramework/Utilities/Storage/File.cpp
+  KWFramework/Utilities/Storage/LIniFileManager.cpp
+  KWFramework/ControlBase/SkinStorage/StringTableHeader.cpp
+  KWFramework/ControlBase/LNonClientList.cpp
+  KWFramework/ControlBase/LVisualPartDescriptor.cpp
+  KWFramework/ControlBase/LControlInput.cpp
+  KWFramework/ControlBase/LControlPaint.cpp
+  KWFramework/ControlBase/LLook.cpp
+  KWFramework/Application/OSWindow.cpp
+  KWFramework/Renderer/OpenGL/LGLRenderer.cpp
+  KWFramework/Renderer/OpenGL/LGLRenderContextInfo.cpp
+  KWFramework/Renderer/FontRenderer/LFreetypeFontRenderer.cpp
+  KWFramework/Controls/LScrollbar.cpp
+  # Inlined beside other sources, these meet a false array-bounds warning
+  # of the compiler in the standard vector.
+  KWFramework/Application/ShellServices.cpp
+  KWFramework/Application/LFrameworkApp.cpp)
+
+# kw_unity_batches(<target> <root> <sources...>): the library is compiled in
+# batches of sources, so the headers and templates they share are compiled
+# once a batch, not once a file; the sources of KW_UNITY_ALONE (relative to
+# <root>) are compiled alone.
+function(kw_unity_batches target root)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  foreach(source IN LISTS ARGN)
+    file(RELATIVE_PATH rel ${root} ${source})
+    if(rel IN_LIST KW_UNITY_ALONE)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # kw_library(<name> DIRS <folders...> DEPS <libs...>)
 # One static library from every .cpp below the folders; an interface
 # library while a folder holds headers only.
@@ -14,6 +54,7 @@ function(kw_library name)
   endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
+    kw_unity_batches(${name} ${PROJECT_SOURCE_DIR} ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${name} PRIVATE ${KW_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
