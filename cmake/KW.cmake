@@ -21,6 +21,7 @@ set(KW_UNITY_ALONE
   KWFramework/Application/OSWindow.cpp
   KWFramework/Renderer/OpenGL/LGLRenderer.cpp
   KWFramework/Renderer/OpenGL/LGLRenderContextInfo.cpp
+  KWFramework/Renderer/OpenGL/CGLPolygon.cpp
   KWFramework/Renderer/FontRenderer/LFreetypeFontRenderer.cpp
   KWFramework/Controls/LScrollbar.cpp
   # Inlined beside other sources, these meet a false array-bounds warning
