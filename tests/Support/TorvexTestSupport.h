@@ -230,8 +230,10 @@ public:
                                               mTemp.Path("ready"), "--log", LogPath(), "--flash-out", FlashPath(),
                                               "--reboot-ms", std::to_string(rebootMs)};
         arguments.insert(arguments.end(), options.begin(), options.end());
+        // The bound only ends a start that never comes: a sanitizer build of
+        // the simulator on a busy machine has been seen to need more than 10 s.
         return mProgram.Start(std::move(arguments)) == 0
-            && TestSupport::ChildProgram::WaitForFile(mTemp.Path("ready"), 10s);
+            && TestSupport::ChildProgram::WaitForFile(mTemp.Path("ready"), 60s);
     }
 
     // Waits until the log holds the text (the device has done something).

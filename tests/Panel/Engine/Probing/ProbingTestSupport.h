@@ -46,7 +46,7 @@ public:
                                               "--ready-file", ready};
         arguments.insert(arguments.end(), mOptions.begin(), mOptions.end());
         ASSERT_EQ(mProgram.Start(std::move(arguments)), 0);
-        ASSERT_TRUE(TestSupport::ChildProgram::WaitForFile(ready, 10s)) << "the simulator did not get ready";
+        ASSERT_TRUE(TestSupport::ChildProgram::WaitForFile(ready, 60s)) << "the simulator did not get ready";
     }
 
     // Ends it; its ports go with it, as when the device is unplugged.
