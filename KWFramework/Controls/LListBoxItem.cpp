@@ -11,6 +11,7 @@
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Notification/CAutoNotificationDisabler.h"
 
@@ -220,6 +221,8 @@ const char16_t* LListBoxItem::EditorNotificationId() const
         return u"NID_TEXTBOX_VALIDATED";
     if (dynamic_cast<const LComboBox*>(editor) != nullptr)
         return u"NID_SELECTION_CHANGE";
+    if (dynamic_cast<const LNumericUpDown*>(editor) != nullptr)
+        return u"NID_VALUE_CHANGE";
     return nullptr;
 }
 
@@ -240,6 +243,9 @@ KWRESULT LListBoxItem::SetEditorValue(const WideString& text)
     } else if (auto* combo = dynamic_cast<LComboBox*>(editor.Get())) {
         const RCPtr<LListBox> list = combo->GetListBox();
         combo->SetSelectedIndex(list ? list->SelectItemByText(text, -1, true) : -1);
+    } else if (auto* upDown = dynamic_cast<LNumericUpDown*>(editor.Get())) {
+        if (!text.IsEmpty())
+            upDown->SetValue(upDown->NormalizedFromValue(ParseLeadingDecimal(text.GetView())));
     }
     return 0;
 }
@@ -255,6 +261,9 @@ NHRESULT LListBoxItem::OnEditorNotification(NotificationDistributorRCPtr, ConstN
         const std::int32_t selected = combo->GetSelectedIndex();
         if (const RCPtr<LTaggableObject> data = selected >= 0 ? combo->GetItemData(selected) : nullptr)
             text = data->ToString();
+    } else if (auto* upDown = dynamic_cast<LNumericUpDown*>(editor.Get())) {
+        // Committed as a whole number: 12.4 gives 12.
+        text = WideString::Format(u"%.0f", upDown->ValueFromNormalized(upDown->GetValue()));
     }
     Notify(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(CreateStringWrapper(text).Get()));
     return 1;
@@ -331,9 +340,18 @@ KWRESULT LListBoxItem::ProcessCreateParams()
     const LCreateParamTable* table = nullptr;
     if (mParentRCPtr && mParentRCPtr->GetDescriptor())
         table = mParentRCPtr->GetDescriptor()->GetCreateParams().Get();
-    if (table == nullptr)
+    const RCPtr<LNumericUpDown> upDown = FindChildAs<LNumericUpDown>(this, u"editable");
+    if (table == nullptr || !upDown)
         return 1;
-    return 1;
+    static constexpr std::u16string_view kPrefix = u"LIST_ITEM_";
+    CreateParamMap entries;
+    for (const auto& [id, entry] : table->GetEntries()) {
+        if (id.GetView().starts_with(kPrefix) && id.GetLength() > kPrefix.size())
+            entries.emplace(id.Mid(static_cast<std::int32_t>(kPrefix.size())), entry);
+    }
+    const RCPtr<LCreateParamTable> own(new LCreateParamTable(entries));
+    LNumericUpDown::ApplyCreateParams(own.Get(), upDown.Get());
+    return 0;
 }
 
 WideString LListBoxItem::GetToolTipText()

@@ -9,6 +9,7 @@
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
 #include "KWFramework/Utilities/Storage/LRCPtrArray.h"
@@ -36,6 +37,18 @@ RCPtr<LControlDescriptor> EditableComboBox()
     listLayout->zOrder = 999;
     return Make({u"Framework.ComboBox", u"editable", FixedLayout(0, 0, 170, 10), Looks(7), nullptr, nullptr,
                  {Make({u"Framework.ListBox", u"listBox", listLayout, Looks(3), nullptr, nullptr, {RowTemplate()}})}});
+}
+
+// A numeric up-down editor: its box 150 wide, the arrows at its right end.
+RCPtr<LControlDescriptor> EditableUpDown()
+{
+    std::vector<RCPtr<LLookDescriptor>> boxLooks;
+    for (std::uint32_t i = 0; i < 12; ++i)
+        boxLooks.push_back(SolidLook(0xFFF0F0F0u + i, {}, SolidPart(0xFF000000u)));
+    return Make({u"Framework.NumericUpDown", u"editable", FixedLayout(0, 0, 170, 10), Looks(1), nullptr, nullptr,
+                 {Make({u"Framework.TextBox", u"textBox", FixedLayout(0, 0, 150, 10), boxLooks}),
+                  Make({u"Framework.Button", u"buttonUp", FixedLayout(150, 0, 20, 5), Looks(14)}),
+                  Make({u"Framework.Button", u"buttonDown", FixedLayout(150, 5, 20, 5), Looks(14)})}});
 }
 
 // An "editable" child of a class that edits nothing.
@@ -238,6 +251,72 @@ TEST_F(EditableRowsTest, RebindingLoadsTheEditorOnlyForOtherData)
     EXPECT_EQ(Row(0)->SetEditorValue(WideString(u"x")), 0);
     EXPECT_EQ(Utf8(editor->GetText()), "x");
     EXPECT_TRUE(EditedItems().empty()) << "a value put into the editor is no edit";
+}
+
+// --- Numeric up-down editor --------------------------------------------------------------------
+
+TEST_F(EditableRowsTest, ANumericEditorCommitsWholeNumbers)
+{
+    ASSERT_NE(MakeEditableList(EditableUpDown(), 50, Params({{u"LIST_ITEM_RANGE_MAX", u"100"}})), nullptr);
+    list->SetItems(StringArray{WideString(u"3"), WideString(u"50")});
+    auto* upDown = EditorOf<LNumericUpDown>(0);
+    ASSERT_NE(upDown, nullptr);
+    EXPECT_DOUBLE_EQ(upDown->ValueFromNormalized(upDown->GetValue()), 3.0) << "the row text is the editor's value";
+    EXPECT_DOUBLE_EQ(EditorOf<LNumericUpDown>(1)->ValueFromNormalized(EditorOf<LNumericUpDown>(1)->GetValue()), 50.0);
+    EXPECT_TRUE(EditedItems().empty());
+
+    Row(0)->SetFocus(true);
+    ASSERT_TRUE(Row(0)->IsEditorShowing());
+    upDown->SetValue(upDown->NormalizedFromValue(12.4));
+    ASSERT_FALSE(EditedItems().empty());
+    EXPECT_EQ(EditedItems().back(), 0);
+    EXPECT_EQ(EditableItemText(list, 0), "12");
+
+    // A text typed into the editor's box and committed with Enter.
+    upDown->GetTextBox()->ReplaceText(WideString(u"2.6"), false);
+    Key(kEditableEnter);
+    EXPECT_EQ(EditableItemText(list, 0), "3");
+    EXPECT_FALSE(Row(0)->IsEditorShowing());
+    // An empty text puts no value into the editor.
+    EXPECT_EQ(Row(0)->SetEditorValue(WideString()), 0);
+    EXPECT_DOUBLE_EQ(upDown->ValueFromNormalized(upDown->GetValue()), 3.0);
+}
+
+TEST_F(EditableRowsTest, TheListsItemParametersSetTheNumericEditorsRange)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char16_t*, const char16_t*>> params;
+        double minimum, middle, maximum;
+        std::int32_t decimals;
+    };
+    const Case cases[] = {
+        {"5 to 20, read as one range", {{u"LIST_ITEM_RANGE_MIN", u"5"}, {u"LIST_ITEM_RANGE_MAX", u"20"}}, 5, 12.5, 20, 0},
+        {"a scale type of 2 leaves the type",
+         {{u"LIST_ITEM_RANGE_MIN", u"-5"}, {u"LIST_ITEM_RANGE_MAX", u"5"}, {u"LIST_ITEM_RANGE_TYPE", u"2"}},
+         -5, 0, 5, 0},
+        {"a logarithmic range on a new editor",
+         {{u"LIST_ITEM_RANGE_MIN", u"1"}, {u"LIST_ITEM_RANGE_MAX", u"100"}, {u"LIST_ITEM_RANGE_TYPE", u"1"}},
+         1, 10, 100, 0},
+        {"a refused range changes nothing", {{u"LIST_ITEM_RANGE_MIN", u"30"}, {u"LIST_ITEM_RANGE_MAX", u"20"}}, 0, 0, 0, 0},
+        {"keys without the prefix stay the list's", {{u"RANGE_MIN", u"-5"}, {u"RANGE_MAX", u"5"}}, 0, 0, 0, 0},
+        {"decimals", {{u"LIST_ITEM_DECIMAL_PLACES", u"2"}, {u"LIST_ITEM_RANGE_MAX", u"10"}}, 0, 5, 10, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CreateParamMap entries;
+        for (const auto& [id, value] : c.params)
+            entries[WideString(id)] = CreateParamEntry{WideString(value), WideString(u"String")};
+        ASSERT_NE(MakeEditableList(EditableUpDown(), 20, MakeCreateParamTable(entries)), nullptr);
+        for (std::int32_t r = 0; r < 2; ++r) {
+            auto* upDown = EditorOf<LNumericUpDown>(r);
+            ASSERT_NE(upDown, nullptr);
+            EXPECT_NEAR(upDown->ValueFromNormalized(0.0), c.minimum, 1e-9);
+            EXPECT_NEAR(upDown->ValueFromNormalized(0.5), c.middle, 1e-9);
+            EXPECT_NEAR(upDown->ValueFromNormalized(1.0), c.maximum, 1e-9);
+            EXPECT_EQ(upDown->GetDecimalPlaces(), c.decimals);
+        }
+    }
 }
 
 // --- An editor of another class -------------------------------------------------------------------
