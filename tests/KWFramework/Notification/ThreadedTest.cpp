@@ -241,12 +241,23 @@ TEST_P(ThreadedTest, PoolsOfNewIdsAreFoundWhileWorkersPost)
         LNotificationCenterManager::GetInstance()->GetNotificationCenter(u"application");
     std::atomic<bool> done{false};
     std::atomic<int> failed{0};
+    // The workers post a bounded number of notifications for each id
+    // registered, so that every registration meets posts of its own and the
+    // queue never outgrows what the main thread drains, however the threads
+    // are scheduled: unbounded posters starved it on a busy machine.
+    constexpr int kPostsPerStep = 100;
+    std::atomic<int> registered{0};
     std::vector<std::thread> workers;
     for (int t = 0; t < 2; ++t) {
         workers.emplace_back([&] {
-            for (int round = 0; !done; ++round) {
+            for (int round = 0; !done;) {
+                if (round >= (registered + 1) * kPostsPerStep) {
+                    std::this_thread::yield();
+                    continue;
+                }
                 if (center->PostNotification(LNotification::Create(ids[static_cast<std::size_t>(round % kIds)].c_str())) < 1)
                     ++failed;
+                ++round;
             }
         });
     }
@@ -257,6 +268,7 @@ TEST_P(ThreadedTest, PoolsOfNewIdsAreFoundWhileWorkersPost)
         clients.emplace_back(new RecordingClient("C", log));
         clients.back()->RegisterWithDistributor(center, id.c_str());
         center->DispatchQueuedNotifications(false);
+        ++registered;
     }
     done = true;
     for (std::thread& worker : workers)
