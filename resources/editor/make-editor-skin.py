@@ -20,7 +20,7 @@ def main():
     skin = editorskin.Skin()
     editorskin.add_shared(skin)
     entries = os.path.join(HERE, "entries")
-    for name in sorted(os.listdir(entries)):
+    for name in sorted(os.listdir(entries)) if os.path.isdir(entries) else []:
         if not name.endswith(".py"):
             continue
         spec = importlib.util.spec_from_file_location("editor_entries_" + name[:-3], os.path.join(entries, name))
