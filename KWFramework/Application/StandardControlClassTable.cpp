@@ -26,6 +26,9 @@
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Controls/LRadioButtonPanel.h"
+#include "KWFramework/Controls/LRenameSkinDlg.h"
+#include "KWFramework/Controls/LAddEditStringTableEntryDlg.h"
+#include "KWFramework/Controls/LAddEditControlDlg.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/LSlider.h"
@@ -350,6 +353,9 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LComboBox, &LControl::Create<LComboBox>);
     set(C::LCheckedComboBox, &LControl::Create<LCheckedComboBox>);
     set(C::LComboView, &LControl::Create<LComboView>);
+    set(C::LRenameSkinDlg, &LControl::Create<LRenameSkinDlg>);
+    set(C::LAddEditStringTableEntryDlg, &LControl::Create<LAddEditStringTableEntryDlg>);
+    set(C::LAddEditControlDlg, &LControl::Create<LAddEditControlDlg>);
     return creators;
 }
 
