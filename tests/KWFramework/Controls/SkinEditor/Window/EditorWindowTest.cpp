@@ -4,6 +4,9 @@
 
 #include "KWFramework/Application/LApplicationBase.h"
 #include "KWFramework/Controls/LAddEditControlDlg.h"
+#include "KWFramework/Controls/LAddEditCreateParamEntryDlg.h"
+#include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LAddEditStringTableEntryDlg.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LRenameSkinDlg.h"
@@ -354,6 +357,54 @@ TEST_F(EditorWindows, TheChildDialogTakesANameOfLettersAndDigits)
     EXPECT_EQ(Utf8(controlName), "labelTitle2x");
     EXPECT_EQ(dialog->GetSkinName(skin), 0);
     EXPECT_EQ(Utf8(skin), "Fixture.Label");
+    Pump(150ms);
+    EXPECT_EQ(GetRootWindows().size(), 1u);
+}
+
+// --- Creation parameter ----------------------------------------------------------------------
+
+TEST_F(EditorWindows, TheParameterDialogTakesATypedStringParameter)
+{
+    const RCPtr<LRootWindow> dialogRoot = CreateEditorDialog(u"dialogAddEditCreateParam", kFrameSystemMenu);
+    ASSERT_TRUE(dialogRoot);
+    const RCPtr<LAddEditCreateParamEntryDlg> dialog(
+        dynamic_cast<LAddEditCreateParamEntryDlg*>(dialogRoot->GetRootControl().Get()));
+    ASSERT_TRUE(dialog);
+    auto* idBox = TestSupport::FindControlAs<LTextBox>(dialog->GetChild(u"comboTextBoxParamID"), u"textBox");
+    auto* type = dynamic_cast<LComboBox*>(dialog->GetChild(u"comboBoxCreateParamType").Get());
+    auto* value = dynamic_cast<LTextBox*>(dialog->GetChild(u"textBoxParamValue").Get());
+    auto* ok = dynamic_cast<LButton*>(dialog->GetChild(u"buttonOK").Get());
+    ASSERT_TRUE(idBox && type && value && ok);
+    const std::uint32_t sdl = TestSupport::SdlWindowId(*dialogRoot);
+    script->Then("the dialog shows", [&] {
+        Shoot(dialogRoot, "param-new");
+        TestSupport::PushClickOn(*idBox);
+    }, [&] { return Showing(dialogRoot); });
+    script->Then("the id box has the focus", [&] { TestSupport::PushText(sdl, "help_topic"); },
+                 [&] { return idBox->HasFocus(); });
+    // The type list opens below its box; the fourth row is "String".
+    script->Then("the id is typed", [&] { TestSupport::PushClickOn(*type); },
+                 [&] { return Utf8(idBox->GetText()) == "help_topic"; });
+    script->Then("the type list is open", [&] {
+        const RCPtr<LListBox> list = type->GetListBox();
+        const RectT<double> r = TestSupport::ClientRectOf(list.Get());
+        TestSupport::PushClick(sdl, static_cast<int>(r.x + 20), static_cast<int>(r.y + 3 * 18 + 9));
+    }, [&] { return type->IsDroppedDown(); });
+    script->Then("the type is chosen", [&] { TestSupport::PushClickOn(*value); },
+                 [&] { return type->GetSelectedIndex() == 3 && value->GetLayout()->visible; });
+    script->Then("the value box has the focus", [&] { TestSupport::PushText(sdl, "apply now"); },
+                 [&] { return value->HasFocus(); });
+    script->Then("the value is typed", [&] {
+        Shoot(dialogRoot, "param-string");
+        TestSupport::PushClickOn(*ok);
+    }, [&] { return Utf8(value->GetText()) == "apply now"; });
+    EXPECT_EQ(RunScripted(*dialog), 1);
+    WideString id, text;
+    std::int32_t valueType = -1;
+    EXPECT_EQ(dialog->GetValues(id, text, valueType), 0);
+    EXPECT_EQ(Utf8(id), "HELP_TOPIC");
+    EXPECT_EQ(Utf8(text), "apply now");
+    EXPECT_EQ(valueType, 3);
     Pump(150ms);
     EXPECT_EQ(GetRootWindows().size(), 1u);
 }
