@@ -112,7 +112,8 @@ inline void PushClickOn(const KW::LControl& control, std::optional<KW::PointT<in
     if (!root)
         return;
     const KW::RectT<double> r = ClientRectOf(&control);
-    const KW::PointT<int> point = at ? *at : KW::PointT<int>{static_cast<int>(r.width / 2), static_cast<int>(r.height / 2)};
+    const KW::PointT<int> point =
+        at ? *at : KW::PointT<int>{static_cast<int>(r.width / 2), static_cast<int>(r.height / 2)};
     PushClick(SdlWindowId(*root), static_cast<int>(r.x) + point.x, static_cast<int>(r.y) + point.y);
 }
 
