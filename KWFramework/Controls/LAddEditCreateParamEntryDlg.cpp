@@ -3,6 +3,7 @@
 #include "KWFramework/ControlBase/LCreateParamTable.h"
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Controls/SkinEditorWindows.h"
 
@@ -61,19 +62,22 @@ KWRESULT LAddEditCreateParamEntryDlg::Initialize()
     mTypeRCPtr = FindChildAs<LComboBox>(this, u"comboBoxCreateParamType");
     mStringValueRCPtr = FindChildAs<LTextBox>(this, u"textBoxParamValue");
     mBooleanValueRCPtr = FindChildAs<LComboBox>(this, u"comboBoxParamValue");
-    mIntegerValueRCPtr = GetChild(u"numericUpDownParamValueInt");
-    mRealValueRCPtr = GetChild(u"numericUpDownParamValueReal");
+    mIntegerValueRCPtr = FindChildAs<LNumericUpDown>(this, u"numericUpDownParamValueInt");
+    mRealValueRCPtr = FindChildAs<LNumericUpDown>(this, u"numericUpDownParamValueReal");
     if (mTypeRCPtr) {
         mTypeRCPtr->SetItemCount(4);
         for (std::int32_t i = 0; i < 4; ++i)
             mTypeRCPtr->SetItemText(i, WideString(kCreateParamTypeNames[i]));
     }
-    // The decimal places of the real entry (4) are its own class's setting.
-    for (const RCPtr<LControl>& number : {mRealValueRCPtr, mIntegerValueRCPtr}) {
-        if (number) {
-            number->SetValueRange(-kCreateParamNumberLimit, kCreateParamNumberLimit - 1.0, 0);
-            number->SetScaledValue(0.0);
-        }
+    // The integer entry keeps the decimal places its description gives.
+    if (mRealValueRCPtr) {
+        mRealValueRCPtr->SetValueRange(-kCreateParamNumberLimit, kCreateParamNumberLimit - 1.0, 0);
+        mRealValueRCPtr->SetDecimalPlaces(4);
+        mRealValueRCPtr->SetScaledValue(0.0);
+    }
+    if (mIntegerValueRCPtr) {
+        mIntegerValueRCPtr->SetValueRange(-kCreateParamNumberLimit, kCreateParamNumberLimit - 1.0, 0);
+        mIntegerValueRCPtr->SetScaledValue(0.0);
     }
     if (mTypeRCPtr)
         mNotificationHandlerRCPtr->RegisterForNotification(&LAddEditCreateParamEntryDlg::OnTypeSelectionChange,

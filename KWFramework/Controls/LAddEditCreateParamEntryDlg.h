@@ -7,6 +7,7 @@
 namespace KW {
 
 class LComboBox;
+class LNumericUpDown;
 class LTextBox;
 
 // The small modal dialog that adds or edits one creation parameter: its id
@@ -15,9 +16,7 @@ class LTextBox;
 // control of that type ("dialogAddEditCreateParam" of the editor skin). Ids
 // are taken in upper case; OK is refused while the id is empty; in edit
 // mode the type is fixed. The dialog changes no parameter table itself.
-//
-// The two number entries are used through the control's value (range and
-// scaled value), whatever their class. GUI thread only.
+// GUI thread only.
 class LAddEditCreateParamEntryDlg : public LDialog {
 public:
     using Handler = LNotificationHandler<LAddEditCreateParamEntryDlg>;
@@ -54,8 +53,8 @@ private:
     RCPtr<LComboBox> mIdRCPtr;
     RCPtr<LTextBox> mStringValueRCPtr;
     RCPtr<LComboBox> mBooleanValueRCPtr;
-    RCPtr<LControl> mIntegerValueRCPtr;
-    RCPtr<LControl> mRealValueRCPtr;
+    RCPtr<LNumericUpDown> mIntegerValueRCPtr;
+    RCPtr<LNumericUpDown> mRealValueRCPtr;
     RCPtr<LComboBox> mTypeRCPtr;
 };
 

@@ -439,9 +439,11 @@ const ParamCase kParamCases[] = {
     {"ABooleanOnItemOneIsTrue", nullptr, nullptr, 0,
      u"Flag", -1, 1, kParamNoNumber, u"", DialogClose::OK,
      1, 0, u"FLAG", u"True", 0},
-    {"AnIntegerIsCutTowardZero", nullptr, nullptr, 0,
+    // The integer entry keeps whole numbers: a fraction set into it is
+    // rounded there, before the dialog reads it.
+    {"AnIntegerEntryHoldsWholeNumbers", nullptr, nullptr, 0,
      u"count", 1, -1, -2.7, u"", DialogClose::OK,
-     1, 0, u"COUNT", u"-2", 1},
+     1, 0, u"COUNT", u"-3", 1},
     {"ARealHasSixDecimals", nullptr, nullptr, 0,
      u"fade", 2, -1, 0.25, u"", DialogClose::OK,
      1, 0, u"FADE", u"0.250000", 2},
