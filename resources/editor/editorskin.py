@@ -305,19 +305,16 @@ def add_shared(skin):
         return child("listBox", F + "ListBox", "Editor.DropList",
                      placed(reaching_axis(0), fixed_axis(0, 110, rel=1.0), visible=False, z=1000, clip=False))
 
-    # A number entry: its text box, and at the right the up and down
-    # buttons, each half as high.
+    # A number entry (22 pixels high): its text box, and at the right the
+    # up and down buttons, each half as high.
     arrows = button_looks("Editor.Arrow", ("Editor.Button", "Editor.ButtonHover", "Editor.ButtonPressed"),
                           "Editor.Ink")
     s.control(F + "Button", "Editor.Arrow", arrows + arrows)
-    half = {"reference": "client", "relOffset": 0.5, "absOffset": 0}
     s.control(F + "NumericUpDown", "Editor.NumericUpDown", ["Editor.Hidden"], [
         child("textBox", F + "TextBox", "Editor.TextBox", placed(reaching_axis(0, end=18), reaching_axis(0))),
-        child("buttonUp", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0),
-                                                              fixed_axis(0, 0) | {"size": half}),
+        child("buttonUp", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0), fixed_axis(0, 11)),
               [("LABEL", "+")]),
-        child("buttonDown", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0),
-                                                                fixed_axis(0, 0, rel=0.5) | {"size": half}),
+        child("buttonDown", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0), fixed_axis(11, 11)),
               [("LABEL", "-")]),
     ])
 

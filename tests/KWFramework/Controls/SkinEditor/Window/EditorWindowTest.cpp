@@ -425,4 +425,26 @@ TEST_F(EditorWindows, FileDialogsAreAnsweredByTheFakeProgram)
     EXPECT_EQ(Utf8(open->GetFilePath()), "/images/Stripe100.png");
 }
 
+TEST_F(EditorWindows, TheParameterDialogShowsAnEditedIntegerInItsNumberEntry)
+{
+    const RCPtr<LRootWindow> dialogRoot = CreateEditorDialog(u"dialogAddEditCreateParam", kFrameSystemMenu);
+    ASSERT_TRUE(dialogRoot);
+    const RCPtr<LAddEditCreateParamEntryDlg> dialog(
+        dynamic_cast<LAddEditCreateParamEntryDlg*>(dialogRoot->GetRootControl().Get()));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->SetupForEdit(u"REPEAT_DELAY", u"12", 1), 0);
+    auto* entryText = TestSupport::FindControlAs<LTextBox>(dialog->GetChild(u"numericUpDownParamValueInt"), u"textBox");
+    ASSERT_NE(entryText, nullptr);
+    std::string shown;
+    script->Then("the dialog shows", [&] {
+        shown = Utf8(entryText->GetText());
+        Shoot(dialogRoot, "param-integer");
+        TestSupport::SendDeleteWindow(dialogRoot->GetServices()->GetWindowHandle());
+    }, [&] { return Showing(dialogRoot); });
+    EXPECT_EQ(RunScripted(*dialog), 2);
+    EXPECT_EQ(shown, "12");
+    Pump(150ms);
+    EXPECT_EQ(GetRootWindows().size(), 1u);
+}
+
 } // namespace
