@@ -23,9 +23,9 @@ def main():
     for name in sorted(os.listdir(entries)) if os.path.isdir(entries) else []:
         if not name.endswith(".py"):
             continue
-        spec = importlib.util.spec_from_file_location("editor_entries_" + name[:-3], os.path.join(entries, name))
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        module_place = importlib.util.spec_from_file_location("editor_entries_" + name[:-3], os.path.join(entries, name))
+        module = importlib.util.module_from_spec(module_place)
+        module_place.loader.exec_module(module)
         module.add(skin)
     with open(os.path.join(HERE, "Framework.Skinning.appskin"), "w", encoding="utf-8") as out:
         json.dump(skin.document(), out, indent=1, ensure_ascii=False)
