@@ -28,6 +28,10 @@
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Controls/LRadioButtonPanel.h"
+#include "KWFramework/Controls/LRenameSkinDlg.h"
+#include "KWFramework/Controls/LAddEditStringTableEntryDlg.h"
+#include "KWFramework/Controls/LAddEditControlDlg.h"
+#include "KWFramework/Controls/LAddEditCreateParamEntryDlg.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/LSlider.h"
@@ -354,6 +358,10 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LComboView, &LControl::Create<LComboView>);
     set(C::LComboSlider, &LControl::Create<LComboSlider>);
     set(C::LNumericUpDown, &LControl::Create<LNumericUpDown>);
+    set(C::LRenameSkinDlg, &LControl::Create<LRenameSkinDlg>);
+    set(C::LAddEditStringTableEntryDlg, &LControl::Create<LAddEditStringTableEntryDlg>);
+    set(C::LAddEditControlDlg, &LControl::Create<LAddEditControlDlg>);
+    set(C::LAddEditCreateParamEntryDlg, &LControl::Create<LAddEditCreateParamEntryDlg>);
     return creators;
 }
 

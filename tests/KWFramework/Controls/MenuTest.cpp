@@ -8,6 +8,7 @@
 #include "KWFramework/Controls/LMenuListBoxItem.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LToolTip.h"
+#include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
 
 #include <stdexcept>
 
@@ -680,13 +681,35 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         if (control)
             control->Close();
     }
+    // The skin editor's classes are made as its own app skin describes them:
+    // the first descriptor of the class in "Framework.Skinning".
+    const RCPtr<LAppSkin> editorSkin = EditorTest::ReadEditorSkin();
+    ASSERT_TRUE(editorSkin);
+    const std::vector<const char16_t*> fromEditorSkin = {
+        u"Framework.Skinning.DialogRenameSkin",
+        u"Framework.Skinning.DialogAddEditStringTableEntry",
+        u"Framework.Skinning.DialogAddEditChildControl",
+        u"Framework.Skinning.DialogAddEditCreateParam",
+    };
+    for (const char16_t* className : fromEditorSkin) {
+        EXPECT_TRUE(names.count(className)) << Utf8(WideString(className));
+        const RCPtr<LControlDescriptor> descriptor = EditorTest::FindDescriptorOfClass(*editorSkin, className);
+        EXPECT_TRUE(descriptor) << "the editor skin has no " << Utf8(WideString(className));
+        if (!descriptor)
+            continue;
+        RCPtr<LControl> control;
+        app.factory->CreateControl(control, descriptor, nullptr);
+        EXPECT_TRUE(control) << Utf8(WideString(className));
+        if (control)
+            control->Close();
+    }
     // A later issue's class keeps its stand-in, which names the class.
     RCPtr<LControl> control;
     try {
-        app.factory->CreateControl(control, Make({u"Framework.Skinning.DialogRenameSkin", u"s"}), nullptr);
+        app.factory->CreateControl(control, Make({u"Framework.Skinning.DialogAppSkinEditor", u"s"}), nullptr);
         ADD_FAILURE();
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("LRenameSkinDlg"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("LAppEditDlg"), std::string::npos);
     }
 }
 
