@@ -11,6 +11,7 @@
 #include "KWFramework/Controls/LComboView.h"
 #include "KWFramework/Controls/LDropper.h"
 #include "KWFramework/Controls/LFileDropper.h"
+#include "KWFramework/Controls/LFontSelectionPanel.h"
 #include "KWFramework/Controls/LGraph.h"
 #include "KWFramework/Controls/LKnob.h"
 #include "KWFramework/Controls/LLevelMeter.h"
@@ -28,6 +29,7 @@
 #include "KWFramework/Controls/LRadioButtonPanel.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
+#include "KWFramework/Controls/LSizeOrPositionPanel.h"
 #include "KWFramework/Controls/LSlider.h"
 #include "KWFramework/Controls/LSplitterH.h"
 #include "KWFramework/Controls/LSplitterV.h"
@@ -350,6 +352,8 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LComboBox, &LControl::Create<LComboBox>);
     set(C::LCheckedComboBox, &LControl::Create<LCheckedComboBox>);
     set(C::LComboView, &LControl::Create<LComboView>);
+    set(C::LFontSelectionPanel, &LControl::Create<LFontSelectionPanel>);
+    set(C::LSizeOrPositionPanel, &LControl::Create<LSizeOrPositionPanel>);
     return creators;
 }
 
