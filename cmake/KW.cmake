@@ -28,6 +28,7 @@ set(KW_UNITY_ALONE
   # of the compiler in the standard vector.
   KWFramework/Application/ShellServices.cpp
   KWFramework/Application/LFrameworkApp.cpp
+  KWFramework/Controls/SkinEditorWindows.cpp
   KWFramework/Controls/LFontSelectionPanel.cpp)
 
 # kw_unity_batches(<target> <root> <sources...>): the library is compiled in
