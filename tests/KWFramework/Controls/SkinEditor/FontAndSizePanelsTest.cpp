@@ -3,7 +3,7 @@
 // their owners hear.
 
 #include "KWFramework/Controls/StandardControlsTestSupport.h"
-#include "KWFramework/ControlBase/SkinTestSupport.h"
+#include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
 
 #include "KWFramework/ControlBase/LFontDescriptor.h"
 #include "KWFramework/Controls/LButton.h"
@@ -78,6 +78,9 @@ RCPtr<LControlDescriptor> FontPanelDescriptor(const char16_t* className, const c
 
 enum class PlacementKind { Position, Size, SizeLimit };
 
+// The height of the editor skin's sibling-measure section when open.
+constexpr double kMeasuresHeight = 24.0;
+
 // The placement panel of a kind; one child can be left out.
 RCPtr<LControlDescriptor> PlacementPanelDescriptor(PlacementKind kind, const std::u16string& without = u"")
 {
@@ -127,10 +130,14 @@ public:
     }
 };
 
+// The panels as the editor's own app skin describes them, each made in a
+// top panel of a headless window; a factory that loads the fixture's
+// description and the editor skin from a temporary skin root.
 class FontAndSizePanelsTest : public ControlsFixture {
 protected:
     FontAndSizePanelsTest()
     {
+        RCPtr<LControlFactory> factory = LControlFactory::Create(u"FontAndSizePanelsTest");
         // Until the numeric up-down is part of the build, a plain value
         // control stands in for it: the panels use the control base's
         // value range only.
@@ -138,42 +145,63 @@ protected:
             RCPtr<LControl> probe;
             app.factory->CreateControl(probe, NumberEditor(u"probe"), nullptr);
         } catch (const std::runtime_error&) {
-            RCPtr<LControlFactory> factory = LControlFactory::Create(u"FontAndSizePanelsTest");
             factory->RegisterControlClass(u"Framework.NumericUpDown", &LControl::Create<TestControl>);
-            for (const StandardControlRegistration& registration : GetStandardControlRegistrations())
-                factory->RegisterControlClass(registration.skinClassName,
-                                              GetStandardControlCreator(registration.controlClass));
-            app.factory = factory;
         }
-        app.factory->RegisterControlClass(u"Test.RecordingFontPanel",
-                                          &LControl::Create<InitializeRecordingPanel<LFontSelectionPanel>>);
-        app.factory->RegisterControlClass(u"Test.RecordingPlacementPanel",
-                                          &LControl::Create<InitializeRecordingPanel<LSizeOrPositionPanel>>);
+        EditorTest::RegisterStandardClasses(factory);
+        factory->RegisterControlClass(u"Test.RecordingFontPanel",
+                                      &LControl::Create<InitializeRecordingPanel<LFontSelectionPanel>>);
+        factory->RegisterControlClass(u"Test.RecordingPlacementPanel",
+                                      &LControl::Create<InitializeRecordingPanel<LSizeOrPositionPanel>>);
+        EXPECT_EQ(S_OK, factory->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9));
+        factory->SetCurrentSkinIndex(0);
+        app.factory = factory;
+        SetCurrentControlFactory(factory);
         Platform::SetFontFamilySource([] {
             return std::vector<std::string>{"Test Serif", "DejaVu Sans", "Test Sans", "Test Mono", "Test Sans"};
         });
     }
-    ~FontAndSizePanelsTest() override { Platform::SetFontFamilySource(nullptr); }
+    ~FontAndSizePanelsTest() override
+    {
+        Platform::SetFontFamilySource(nullptr);
+        window.root->SetRootControl(nullptr);
+        SetCurrentControlFactory(nullptr);
+    }
 
-    LFontSelectionPanel* MakeFontPanel(const char16_t* topName = u"top")
+    // The editor skin's panel of that name.
+    RCPtr<LControlDescriptor> EditorPanel(const char16_t* name)
+    {
+        const RCPtr<LAppSkin>& skin = GetFrameworkSkinningSkin();
+        EXPECT_TRUE(skin);
+        RCPtr<LControlDescriptor> descriptor =
+            skin ? app.factory->FindTopLevelDescriptor(WideString(name), skin.Get()) : nullptr;
+        EXPECT_TRUE(descriptor) << Utf8(WideString(name));
+        return descriptor;
+    }
+    // The panel in a top panel of that name, heard by the log.
+    template <class Panel>
+    Panel* MakePanel(const char16_t* panelName, const char16_t* topName = u"top")
     {
         RCPtr<LControl> top;
-        app.factory->CreateRootControl(
-            top,
-            Make({u"Framework.Panel", topName, FixedLayout(0, 0, 400, 300), {SolidLook(0xFF000000)}, nullptr, nullptr,
-                  {FontPanelDescriptor(u"Framework.ControlEditorDialog.LayoutEditPanel.FontEditPanel", u"font")}}),
-            window.root);
+        app.factory->CreateRootControl(top,
+                                       Make({u"Framework.Panel", topName, FixedLayout(0, 0, 400, 300),
+                                             {SolidLook(0xFF000000)}, nullptr, nullptr, {EditorPanel(panelName)}}),
+                                       window.root);
         window.root->SetRootControl(top);
-        LFontSelectionPanel* panel = Find<LFontSelectionPanel>(top, {u"font"});
-        log->Listen(RCPtr<LNotificationDistributor>(panel), {u"NID_VALUE_CHANGE"});
+        Panel* panel = Find<Panel>(top, {panelName});
+        EXPECT_NE(panel, nullptr) << Utf8(WideString(panelName));
+        if (panel != nullptr)
+            log->Listen(RCPtr<LNotificationDistributor>(panel), {u"NID_VALUE_CHANGE"});
         return panel;
+    }
+    LFontSelectionPanel* MakeFontPanel(const char16_t* topName = u"top")
+    {
+        return MakePanel<LFontSelectionPanel>(u"fontSelectionPanel", topName);
     }
     LSizeOrPositionPanel* MakePlacementPanel(PlacementKind kind)
     {
-        LSizeOrPositionPanel* panel =
-            Find<LSizeOrPositionPanel>(Install({PlacementPanelDescriptor(kind)}), {u"placementPanel"});
-        log->Listen(RCPtr<LNotificationDistributor>(panel), {u"NID_VALUE_CHANGE"});
-        return panel;
+        return MakePanel<LSizeOrPositionPanel>(kind == PlacementKind::Position ? u"positionPanel"
+                                               : kind == PlacementKind::Size   ? u"sizePanel"
+                                                                               : u"minMaxSizePanel");
     }
     template <class T>
     T* Child(LControl* panel, std::initializer_list<const char16_t*> path)
@@ -196,6 +224,7 @@ protected:
     static double NumberOf(LControl* editor) { return editor->ValueFromNormalized(editor->GetValue()); }
     static void SetNumber(LControl* editor, double value) { editor->SetValue(editor->NormalizedFromValue(value)); }
 
+    EditorTest::EditorSkinRoot root;
     RCPtr<NotificationLog> log{new NotificationLog()};
 };
 
@@ -496,14 +525,10 @@ TEST_F(FontAndSizePanelsTest, FontPanelCascadeNotifiesOncePerChangedEditor)
 
 TEST_F(FontAndSizePanelsTest, FontPanelInTheApplicationEditorNamesTheApplicationFont)
 {
-    const RCPtr<LStringTable> texts = Table({{u"LABEL_APP_FONT_NAME", u"Application font"},
-                                             {u"LABEL_APP_FONT_STYLE", u"Application style"},
-                                             {u"LABEL_APP_FONT_SIZE", u"Application size"}});
     const auto make = [&](const char16_t* parentName, bool nested) {
-        RCPtr<LControlDescriptor> panel = FontPanelDescriptor(
-            u"Framework.ControlEditorDialog.LayoutEditPanel.FontEditPanel", u"font", u"", texts);
+        RCPtr<LControlDescriptor> panel = EditorPanel(u"fontSelectionPanel");
         if (nested)
-            panel = Make({u"Framework.Panel", u"holder", FixedLayout(0, 0, 300, 200), Looks(1), nullptr, nullptr,
+            panel = Make({u"Framework.Panel", u"holder", FixedLayout(0, 0, 340, 200), Looks(1), nullptr, nullptr,
                           {panel}});
         RCPtr<LControl> top;
         app.factory->CreateRootControl(top,
@@ -511,16 +536,26 @@ TEST_F(FontAndSizePanelsTest, FontPanelInTheApplicationEditorNamesTheApplication
                                              nullptr, nullptr, {panel}}),
                                        window.root);
         window.root->SetRootControl(top);
-        return nested ? Find<LFontSelectionPanel>(top, {u"holder", u"font"}) : Find<LFontSelectionPanel>(top, {u"font"});
+        return nested ? Find<LFontSelectionPanel>(top, {u"holder", u"fontSelectionPanel"})
+                      : Find<LFontSelectionPanel>(top, {u"fontSelectionPanel"});
     };
-    LFontSelectionPanel* inEditor = make(u"dialogAppSkinEditor", false);
-    EXPECT_EQ("Application font", Utf8(Button(inEditor, u"buttonOverrideFontName")->GetText()));
-    EXPECT_EQ("Application style", Utf8(Button(inEditor, u"buttonOverrideFontStyle")->GetText()));
-    EXPECT_EQ("Application size", Utf8(Button(inEditor, u"buttonOverrideFontSize")->GetText()));
-    for (const auto& [parentName, nested] : {std::pair{u"dialogControlEditor", false}, std::pair{u"dialogAppSkinEditor", true}}) {
+    const char16_t* overrides[] = {u"buttonOverrideFontName", u"buttonOverrideFontStyle", u"buttonOverrideFontSize"};
+    std::vector<std::string> own;
+    for (const auto& [parentName, nested] :
+         {std::pair{u"dialogControlEditor", false}, std::pair{u"dialogAppSkinEditor", true}}) {
         LFontSelectionPanel* elsewhere = make(parentName, nested);
-        EXPECT_EQ("", Utf8(Button(elsewhere, u"buttonOverrideFontName")->GetText()));
+        ASSERT_NE(elsewhere, nullptr);
+        std::vector<std::string> texts;
+        for (const char16_t* name : overrides)
+            texts.push_back(Utf8(Button(elsewhere, name)->GetText()));
+        EXPECT_EQ((std::vector<std::string>{"Family", "Style", "Size"}), texts) << Utf8(WideString(parentName));
     }
+    LFontSelectionPanel* inEditor = make(u"dialogAppSkinEditor", false);
+    ASSERT_NE(inEditor, nullptr);
+    std::vector<std::string> texts;
+    for (const char16_t* name : overrides)
+        texts.push_back(Utf8(Button(inEditor, name)->GetText()));
+    EXPECT_EQ((std::vector<std::string>{"Application family", "Application style", "Application size"}), texts);
 }
 
 TEST_F(FontAndSizePanelsTest, FontPanelWithoutAChildFailsAndTouchesNothing)
@@ -706,7 +741,7 @@ TEST_F(FontAndSizePanelsTest, SizeReferencesAndSiblingMeasures)
                 << Utf8(WideString(measure));
         IdleAfter(100);
         IdleAfter(100);
-        EXPECT_EQ(c.opens ? 20.0 : 0.0, section->GetBounds().height);
+        EXPECT_EQ(c.opens ? kMeasuresHeight : 0.0, section->GetBounds().height);
         SizeSpec back;
         back.name = WideString(u"stale");
         ASSERT_EQ(S_OK, panel->GetSize(back));
@@ -729,7 +764,7 @@ TEST_F(FontAndSizePanelsTest, SizeChoicesOpenTheSiblingMeasuresAndNotify)
     EXPECT_EQ(1u, log->Count("NID_VALUE_CHANGE"));
     IdleAfter(100);
     IdleAfter(100);
-    EXPECT_EQ(20.0, section->GetBounds().height);
+    EXPECT_EQ(kMeasuresHeight, section->GetBounds().height);
     SizeSpec back;
     panel->GetSize(back);
     EXPECT_EQ(SizeSibling, back.kind);
