@@ -5,6 +5,7 @@
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Renderer/LFont.h"
 #include "KWFramework/System/DebugLog.h"
 #include "KWFramework/Utilities/Storage/LTaggableObject.h"
@@ -130,7 +131,7 @@ KWRESULT LFontSelectionPanel::Initialize()
         mYOverflowComboRCPtr = FontPanelChild<LComboBox>(this, u"comboBoxYTextOverflow");
         mOverrideXOverflowRCPtr = FontPanelChild<LButton>(this, u"buttonOverrideXTextOverflow");
         mOverrideYOverflowRCPtr = FontPanelChild<LButton>(this, u"buttonOverrideYTextOverflow");
-        mSizeEditorRCPtr = FontPanelChild<LControl>(this, u"numericUpDownFontSize");
+        mSizeEditorRCPtr = FontPanelChild<LNumericUpDown>(this, u"numericUpDownFontSize");
         if (!mOverrideNameRCPtr || !mOverrideStyleRCPtr || !mOverrideSizeRCPtr || !mFromParentRCPtr ||
             !mFromAppRCPtr || !mIsRelativeRCPtr || !mFamilyComboRCPtr || !mStyleComboRCPtr ||
             !mXOverflowComboRCPtr || !mYOverflowComboRCPtr || !mOverrideXOverflowRCPtr ||
@@ -148,6 +149,8 @@ KWRESULT LFontSelectionPanel::Initialize()
         FillFontPanelCombo(mYOverflowComboRCPtr, overflows);
 
         mSizeEditorRCPtr->SetValueRange(kFontPanelMinimumSize, kFontPanelMaximumSize, 0);
+        mSizeEditorRCPtr->SetDecimalPlaces(2);
+        mSizeEditorRCPtr->SetIncrement(0.5);
 
         const auto watch = [this](const RCPtr<LControl>& child, const char16_t* id) {
             mFontHandlerRCPtr->RegisterForNotification(&LFontSelectionPanel::OnChildChanged,
@@ -252,7 +255,7 @@ void LFontSelectionPanel::SelectFamily(const WideString& family)
 
 void LFontSelectionPanel::SetSizeValue(double size)
 {
-    const RCPtr<LControl> editor = mSizeEditorRCPtr;
+    const RCPtr<LNumericUpDown> editor = mSizeEditorRCPtr;
     editor->SetValue(editor->NormalizedFromValue(size));
 }
 

@@ -10,6 +10,7 @@ namespace KW {
 class LButton;
 class LComboBox;
 class LFontDescriptor;
+class LNumericUpDown;
 
 // The editor's panel for one font request: family, style, size (absolute or
 // relative) and the two text overflows, each either overridden (its toggle
@@ -27,8 +28,8 @@ class LFontDescriptor;
 // Its children come from its skin by name; Initialize fails (E_FAIL, with
 // the missing name in the debug log) when one is missing or of another
 // kind, and the panel then never touches its editors. Until the first
-// SetFont, the inherited values are the system's default font. The size
-// editor is used through the control base's value range. GUI thread only.
+// SetFont, the inherited values are the system's default font. GUI thread
+// only.
 class LFontSelectionPanel : public LPanel {
 public:
     using Handler = LNotificationHandler<LFontSelectionPanel>;
@@ -80,7 +81,7 @@ protected:
     RCPtr<LButton> mIsRelativeRCPtr;
     RCPtr<LComboBox> mFamilyComboRCPtr;
     RCPtr<LComboBox> mStyleComboRCPtr;
-    RCPtr<LControl> mSizeEditorRCPtr;
+    RCPtr<LNumericUpDown> mSizeEditorRCPtr;
 
     WideString mAppFamily;
     float mAppSize = 0.0f;

@@ -3,6 +3,7 @@
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/System/DebugLog.h"
 #include "KWFramework/Utilities/Storage/LTaggableObject.h"
@@ -92,10 +93,12 @@ KWRESULT LSizeOrPositionPanel::Initialize()
             mMode = kPositionMode;
             mReferenceListRCPtr = PlacementPanelChild<LComboBox>(this, u"comboBoxPositionToControl");
             mDockedRCPtr = PlacementPanelChild<LButton>(this, u"buttonIsDocked");
-            mAnchorEditorRCPtr = PlacementPanelChild<LControl>(this, u"numericUpDownAnchor");
+            mAnchorEditorRCPtr = PlacementPanelChild<LNumericUpDown>(this, u"numericUpDownAnchor");
             if (!mReferenceListRCPtr || !mDockedRCPtr || !mAnchorEditorRCPtr)
                 return E_FAIL;
             mAnchorEditorRCPtr->SetValueRange(0.0, 1.0, 0);
+            mAnchorEditorRCPtr->SetDecimalPlaces(4);
+            mAnchorEditorRCPtr->SetIncrement(0.05);
             watch(mDockedRCPtr, u"NID_VALUE_CHANGE");
             watch(mAnchorEditorRCPtr, u"NID_VALUE_CHANGE");
         } else {
@@ -105,12 +108,15 @@ KWRESULT LSizeOrPositionPanel::Initialize()
                 return E_FAIL;
         }
         const RCPtr<LControl> amounts = PlacementPanelChild<LControl>(this, u"relativeAbsolutePanel");
-        mAbsoluteEditorRCPtr = PlacementPanelChild<LControl>(amounts.Get(), u"numericUpDownAbsSize");
-        mRelativeEditorRCPtr = PlacementPanelChild<LControl>(amounts.Get(), u"numericUpDownRelativeSize");
+        mAbsoluteEditorRCPtr = PlacementPanelChild<LNumericUpDown>(amounts.Get(), u"numericUpDownAbsSize");
+        mRelativeEditorRCPtr = PlacementPanelChild<LNumericUpDown>(amounts.Get(), u"numericUpDownRelativeSize");
         if (!mAbsoluteEditorRCPtr || !mRelativeEditorRCPtr)
             return E_FAIL;
         mAbsoluteEditorRCPtr->SetValueRange(-9999.0, 9999.0, 0);
+        mAbsoluteEditorRCPtr->SetIncrement(1.0);
         mRelativeEditorRCPtr->SetValueRange(-999.9999, 999.9999, 0);
+        mRelativeEditorRCPtr->SetDecimalPlaces(4);
+        mRelativeEditorRCPtr->SetIncrement(0.05);
 
         if (const RCPtr<LControl>& section = GetChild(WideString(u"sizeToSibTypePanel"))) {
             mSiblingMeasuresRCPtr = section;
@@ -143,19 +149,21 @@ KWRESULT LSizeOrPositionPanel::Initialize()
     return 0;
 }
 
-void LSizeOrPositionPanel::SetEditorValue(const RCPtr<LControl>& editor, double value)
+void LSizeOrPositionPanel::SetEditorValue(const RCPtr<LNumericUpDown>& editor, double value)
 {
     editor->SetValue(editor->NormalizedFromValue(value));
 }
 
-double LSizeOrPositionPanel::GetEditorValue(const RCPtr<LControl>& editor)
+double LSizeOrPositionPanel::GetEditorValue(const RCPtr<LNumericUpDown>& editor)
 {
     return editor->ValueFromNormalized(editor->GetValue());
 }
 
 void LSizeOrPositionPanel::SetAmounts(double absolute, float relative)
 {
-    SetEditorValue(mAbsoluteEditorRCPtr, absolute);
+    // The absolute editor shows whole numbers: it gets the amount as it
+    // reads back, halves away from zero, rather than rounding a half itself.
+    SetEditorValue(mAbsoluteEditorRCPtr, WholeAmount(absolute));
     SetEditorValue(mRelativeEditorRCPtr, relative);
 }
 

@@ -11,6 +11,7 @@ namespace KW {
 
 class LButton;
 class LComboBox;
+class LNumericUpDown;
 
 // The editor's panel for one placement record of one axis: a position, a
 // size or a size limit, each measured against a reference chosen from a
@@ -35,8 +36,7 @@ class LComboBox;
 // Initialize fails (E_FAIL, with the missing name in the debug log) when the
 // skin lacks a child the panel needs or gives one of another kind; the
 // panel then never touches its editors and its setters and getters return
-// E_FAIL. The number editors are used through the control base's value
-// range. GUI thread only.
+// E_FAIL. GUI thread only.
 class LSizeOrPositionPanel : public LPanel {
 public:
     using Handler = LNotificationHandler<LSizeOrPositionPanel>;
@@ -77,16 +77,16 @@ protected:
     WideString ShownReference() const;
     void SetAmounts(double absolute, float relative);
     void OpenSiblingMeasures(bool open);
-    static void SetEditorValue(const RCPtr<LControl>& editor, double value);
-    static double GetEditorValue(const RCPtr<LControl>& editor);
+    static void SetEditorValue(const RCPtr<LNumericUpDown>& editor, double value);
+    static double GetEditorValue(const RCPtr<LNumericUpDown>& editor);
 
     RCPtr<Handler> mPanelHandlerRCPtr;
     std::int32_t mMode = kPositionMode;
     RCPtr<LComboBox> mReferenceListRCPtr;
-    RCPtr<LControl> mAbsoluteEditorRCPtr;
-    RCPtr<LControl> mRelativeEditorRCPtr;
+    RCPtr<LNumericUpDown> mAbsoluteEditorRCPtr;
+    RCPtr<LNumericUpDown> mRelativeEditorRCPtr;
     RCPtr<LButton> mDockedRCPtr;
-    RCPtr<LControl> mAnchorEditorRCPtr;
+    RCPtr<LNumericUpDown> mAnchorEditorRCPtr;
     bool mUpdating = false;
     std::int32_t mFixedEntryCount = 0;
     RCPtr<LControl> mSiblingMeasuresRCPtr;

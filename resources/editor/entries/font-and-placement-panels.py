@@ -5,12 +5,9 @@ from editorskin import F, at, child, check_box, combo_box, label, placed, fixed_
 PANEL = F + "ControlEditorDialog.LayoutEditPanel."
 
 
-def number_box(name, x, y, w, places, step, tab=0):
-    """A number entry: its decimals and step as create parameters."""
-    params = [("INCREMENT", "real", step)]
-    if places is not None:
-        params.insert(0, ("DECIMAL_PLACES", "integer", str(places)))
-    return child(name, F + "NumericUpDown", "Editor.NumberBox", at(x, y, w, 22, tab=tab), params=params)
+def number_box(name, x, y, w, tab=0):
+    """A number entry; the panel gives it its range, decimals and step."""
+    return child(name, F + "NumericUpDown", "Editor.NumberBox", at(x, y, w, 22, tab=tab))
 
 
 def override(name, text, app_id, app_text, x, y, w, tab):
@@ -44,7 +41,7 @@ def font_panel(skin):
         ("buttonOverrideFontStyle", "Style", "LABEL_APP_FONT_STYLE", "Application style",
          combo_box("comboBoxStyle", 110, 30, 220, tab=4)),
         ("buttonOverrideFontSize", "Size", "LABEL_APP_FONT_SIZE", "Application size",
-         number_box("numericUpDownFontSize", 110, 56, 90, 2, "0.5", tab=6)),
+         number_box("numericUpDownFontSize", 110, 56, 90, tab=6)),
         ("buttonOverrideXTextOverflow", "Horizontal", None, None,
          combo_box("comboBoxXTextOverflow", 110, 82, 220, tab=9)),
         ("buttonOverrideYTextOverflow", "Vertical", None, None,
@@ -71,9 +68,9 @@ def add_amounts(skin):
     """The absolute and relative amounts of a placement."""
     skin.control(F + "ControlEditorDialog.RelativeAbsolutePanel", "Editor.Amounts", ["Editor.Hidden"], [
         label("labelAbsSize", "Pixels", 0, 2, 50),
-        number_box("numericUpDownAbsSize", 52, 0, 100, None, "1", tab=1),
+        number_box("numericUpDownAbsSize", 52, 0, 100, tab=1),
         label("labelRelativeSize", "Fraction", 166, 2, 60),
-        number_box("numericUpDownRelativeSize", 228, 0, 96, 4, "0.05", tab=2),
+        number_box("numericUpDownRelativeSize", 228, 0, 96, tab=2),
     ])
 
 
@@ -88,7 +85,7 @@ def position_panel(skin):
         combo_box("comboBoxPositionToControl", 110, 4, 220, tab=1),
         amounts(32, 2),
         label("labelAnchor", "Anchor", 6, 60, 50),
-        number_box("numericUpDownAnchor", 58, 58, 100, 4, "0.05", tab=4),
+        number_box("numericUpDownAnchor", 58, 58, 100, tab=4),
         check_box("buttonIsDocked", "Docked", 172, 59, 100, tab=5),
     ])
     return child("positionPanel", PANEL + "PositionPanel", "Editor.Position",

@@ -686,6 +686,10 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
     const RCPtr<LAppSkin> editorSkin = EditorTest::ReadEditorSkin();
     ASSERT_TRUE(editorSkin);
     const std::vector<const char16_t*> fromEditorSkin = {
+        u"Framework.ControlEditorDialog.LayoutEditPanel.FontEditPanel",
+        u"Framework.ControlEditorDialog.LayoutEditPanel.PositionPanel",
+        u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlPanel",
+        u"Framework.ControlEditorDialog.LayoutEditPanel.MinMaxSizeToControlPanel",
     };
     for (const char16_t* className : fromEditorSkin) {
         EXPECT_TRUE(names.count(className)) << Utf8(WideString(className));

@@ -10,6 +10,7 @@
 #include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LFontSelectionPanel.h"
 #include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LSizeOrPositionPanel.h"
 #include "KWFramework/Renderer/LFont.h"
 #include "Platform/Graphics/TextFont.h"
@@ -138,15 +139,6 @@ protected:
     FontAndSizePanelsTest()
     {
         RCPtr<LControlFactory> factory = LControlFactory::Create(u"FontAndSizePanelsTest");
-        // Until the numeric up-down is part of the build, a plain value
-        // control stands in for it: the panels use the control base's
-        // value range only.
-        try {
-            RCPtr<LControl> probe;
-            app.factory->CreateControl(probe, NumberEditor(u"probe"), nullptr);
-        } catch (const std::runtime_error&) {
-            factory->RegisterControlClass(u"Framework.NumericUpDown", &LControl::Create<TestControl>);
-        }
         EditorTest::RegisterStandardClasses(factory);
         factory->RegisterControlClass(u"Test.RecordingFontPanel",
                                       &LControl::Create<InitializeRecordingPanel<LFontSelectionPanel>>);
@@ -309,6 +301,12 @@ TEST_F(FontAndSizePanelsTest, FontPanelFillsItsListsOnce)
     EXPECT_EQ("STRIKEOUT_UNDERLINE_BOLD_ITALIC", styles[15]);
     EXPECT_EQ((std::vector<std::string>{"Clip", "Expand", "Wrap"}), Entries(Combo(panel, u"comboBoxXTextOverflow")));
     EXPECT_EQ((std::vector<std::string>{"Clip", "Expand"}), Entries(Combo(panel, u"comboBoxYTextOverflow")));
+    LNumericUpDown* size = Child<LNumericUpDown>(panel, {u"numericUpDownFontSize"});
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(2, size->GetDecimalPlaces());
+    EXPECT_EQ(0.5, size->GetIncrement());
+    EXPECT_EQ(-10.0, size->ValueFromNormalized(0.0));
+    EXPECT_EQ(96.0, size->ValueFromNormalized(1.0));
     EXPECT_TRUE(log->ids.empty());
 }
 
@@ -581,6 +579,25 @@ TEST_F(FontAndSizePanelsTest, PlacementPanelModeComesFromItsSkin)
 {
     LSizeOrPositionPanel* position = MakePlacementPanel(PlacementKind::Position);
     EXPECT_EQ(LSizeOrPositionPanel::kPositionMode, position->GetMode());
+    struct EditorSetUp {
+        std::initializer_list<const char16_t*> path;
+        double minimum;
+        double maximum;
+        std::int32_t places;
+        double step;
+    };
+    for (const EditorSetUp& e : {EditorSetUp{{u"numericUpDownAnchor"}, 0.0, 1.0, 4, 0.05},
+                                 EditorSetUp{{u"relativeAbsolutePanel", u"numericUpDownAbsSize"}, -9999.0, 9999.0, 0, 1.0},
+                                 EditorSetUp{{u"relativeAbsolutePanel", u"numericUpDownRelativeSize"}, -999.9999,
+                                             999.9999, 4, 0.05}}) {
+        LNumericUpDown* editor = Child<LNumericUpDown>(position, e.path);
+        ASSERT_NE(editor, nullptr);
+        SCOPED_TRACE(Utf8(editor->GetName()));
+        EXPECT_DOUBLE_EQ(e.minimum, editor->ValueFromNormalized(0.0));
+        EXPECT_DOUBLE_EQ(e.maximum, editor->ValueFromNormalized(1.0));
+        EXPECT_EQ(e.places, editor->GetDecimalPlaces());
+        EXPECT_EQ(e.step, editor->GetIncrement());
+    }
     PositionSpec p;
     SizeSpec s;
     SizeLimitSpec l;
@@ -881,7 +898,6 @@ TEST_F(FontAndSizePanelsTest, MakingAndDroppingThePanelsLeavesTheRegistries)
     MakePlacementPanel(PlacementKind::Size);
     window.root->SetRootControl(nullptr);
     const KWTest::RegistryCounts before;
-    const int testControls = TestControl::LiveCount();
     for (int round = 0; round < 2; ++round) {
         LFontSelectionPanel* font = MakeFontPanel();
         font->SetFont(FontRequest(u"Test Sans", 1, 9.0f, true, 0, 1), FontRequest(u"Test Serif", 0, 10.0f, false, 0, 0),
@@ -893,7 +909,6 @@ TEST_F(FontAndSizePanelsTest, MakingAndDroppingThePanelsLeavesTheRegistries)
         }
     }
     EXPECT_EQ(before, KWTest::RegistryCounts());
-    EXPECT_EQ(testControls, TestControl::LiveCount());
 }
 
 } // namespace
