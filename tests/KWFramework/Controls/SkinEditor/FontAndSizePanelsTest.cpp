@@ -889,6 +889,37 @@ TEST_F(FontAndSizePanelsTest, PlacementPanelWithoutAChildFails)
     }
 }
 
+// --- Host dialogs of the fixture -----------------------------------------------------------
+
+TEST_F(FontAndSizePanelsTest, TheFixturesHostDialogsHoldWorkingPanels)
+{
+    RCPtr<LControl> fontHost;
+    app.factory->CreateTopLevelControl(fontHost, WideString(u"dialogFontHost"), window.root);
+    ASSERT_TRUE(fontHost);
+    window.root->SetRootControl(fontHost);
+    auto* font = Find<LFontSelectionPanel>(fontHost, {u"fontSelectionPanel"});
+    ASSERT_NE(font, nullptr);
+    const RCPtr<LFontDescriptor> request = FontRequest(u"Test Mono", 4, 15.5f, false, 1, 0);
+    font->SetFont(request, nullptr, nullptr, false);
+    RCPtr<LFontDescriptor> back;
+    bool fromParent = true;
+    font->GetFont(back, fromParent);
+    EXPECT_TRUE(back->IsEqual(*request)) << Utf8(back->ToString());
+
+    RCPtr<LControl> placementHost;
+    app.factory->CreateTopLevelControl(placementHost, WideString(u"dialogPlacementHost"), window.root);
+    ASSERT_TRUE(placementHost);
+    window.root->SetRootControl(placementHost);
+    auto* position = Find<LSizeOrPositionPanel>(placementHost, {u"positionPanel"});
+    auto* size = Find<LSizeOrPositionPanel>(placementHost, {u"sizePanel"});
+    auto* limit = Find<LSizeOrPositionPanel>(placementHost, {u"minMaxSizePanel"});
+    ASSERT_TRUE(position && size && limit);
+    EXPECT_EQ(S_OK, position->SetPosition(PositionSpec(), Names({u"labelTitle"}), false));
+    EXPECT_EQ(S_OK, size->SetSize(SizeSpec(), Names({u"labelTitle"}), false));
+    EXPECT_EQ(S_OK, limit->SetMinMaxSize(SizeLimitSpec(), Names({u"labelTitle"})));
+    window.PaintAll();
+}
+
 // --- Lifetime -------------------------------------------------------------------------------
 
 TEST_F(FontAndSizePanelsTest, MakingAndDroppingThePanelsLeavesTheRegistries)
