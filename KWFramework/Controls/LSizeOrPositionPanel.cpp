@@ -31,7 +31,7 @@ RCPtr<T> PlacementPanelChild(const LControl* parent, const char16_t* name)
 // An absolute amount read back as a whole number, halves away from zero.
 // The editor keeps its value as a fraction of its range, which can bring a
 // half back a hair below it: the value is taken to six decimals first.
-double WholeAmount(double value)
+double PlacementWholeAmount(double value)
 {
     return RoundHalfAway(std::round(value * 1e6) / 1e6);
 }
@@ -163,7 +163,7 @@ void LSizeOrPositionPanel::SetAmounts(double absolute, float relative)
 {
     // The absolute editor shows whole numbers: it gets the amount as it
     // reads back, halves away from zero, rather than rounding a half itself.
-    SetEditorValue(mAbsoluteEditorRCPtr, WholeAmount(absolute));
+    SetEditorValue(mAbsoluteEditorRCPtr, PlacementWholeAmount(absolute));
     SetEditorValue(mRelativeEditorRCPtr, relative);
 }
 
@@ -295,7 +295,7 @@ KWRESULT LSizeOrPositionPanel::GetPosition(PositionSpec& position) const
     position.kind = p < PositionSibling ? p : PositionSibling;
     position.name = position.kind == PositionSibling ? ShownReference() : WideString();
     position.relOffset = static_cast<float>(GetEditorValue(mRelativeEditorRCPtr));
-    position.absOffset = WholeAmount(GetEditorValue(mAbsoluteEditorRCPtr));
+    position.absOffset = PlacementWholeAmount(GetEditorValue(mAbsoluteEditorRCPtr));
     position.docked = mDockedRCPtr->IsOn();
     return 0;
 }
@@ -315,7 +315,7 @@ KWRESULT LSizeOrPositionPanel::GetSize(SizeSpec& size) const
             size.kind = SizeSiblingHeight;
     }
     size.relOffset = static_cast<float>(GetEditorValue(mRelativeEditorRCPtr));
-    size.absOffset = WholeAmount(GetEditorValue(mAbsoluteEditorRCPtr));
+    size.absOffset = PlacementWholeAmount(GetEditorValue(mAbsoluteEditorRCPtr));
     return 0;
 }
 
@@ -327,7 +327,7 @@ KWRESULT LSizeOrPositionPanel::GetMinMaxSize(SizeLimitSpec& limit) const
     limit.named = p >= mFixedEntryCount;
     limit.name = limit.named ? ShownReference() : WideString();
     limit.relOffset = static_cast<float>(GetEditorValue(mRelativeEditorRCPtr));
-    limit.absOffset = WholeAmount(GetEditorValue(mAbsoluteEditorRCPtr));
+    limit.absOffset = PlacementWholeAmount(GetEditorValue(mAbsoluteEditorRCPtr));
     return 0;
 }
 

@@ -46,7 +46,7 @@ RCPtr<LControlDescriptor> FontPanelCombo(const char16_t* name)
                  {Make({u"Framework.ListBox", u"listBox", listLayout, Looks(3), nullptr, nullptr, {RowTemplate()}})}});
 }
 
-RCPtr<LControlDescriptor> NumberEditor(const char16_t* name)
+RCPtr<LControlDescriptor> PanelNumberEditor(const char16_t* name)
 {
     return Make({u"Framework.NumericUpDown", name, FixedLayout(0, 0, 60, 16), Looks(1)});
 }
@@ -73,7 +73,7 @@ RCPtr<LControlDescriptor> FontPanelDescriptor(const char16_t* className, const c
         if (without != child)
             children.push_back(FontPanelCombo(child));
     if (without != u"numericUpDownFontSize")
-        children.push_back(NumberEditor(u"numericUpDownFontSize"));
+        children.push_back(PanelNumberEditor(u"numericUpDownFontSize"));
     return Make({className, name, FixedLayout(0, 0, 300, 200), Looks(1), nullptr, nullptr, children});
 }
 
@@ -91,7 +91,7 @@ RCPtr<LControlDescriptor> PlacementPanelDescriptor(PlacementKind kind, const std
         children.push_back(FontPanelCombo(u"comboBoxPositionToControl"));
         if (without != u"buttonIsDocked")
             children.push_back(FontPanelToggle(u"buttonIsDocked"));
-        children.push_back(NumberEditor(u"numericUpDownAnchor"));
+        children.push_back(PanelNumberEditor(u"numericUpDownAnchor"));
     } else {
         className = kind == PlacementKind::Size
                         ? u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlPanel"
@@ -100,7 +100,7 @@ RCPtr<LControlDescriptor> PlacementPanelDescriptor(PlacementKind kind, const std
     }
     children.push_back(Make({u"Framework.ControlEditorDialog.RelativeAbsolutePanel", u"relativeAbsolutePanel",
                              FixedLayout(0, 20, 200, 20), Looks(1), nullptr, nullptr,
-                             {NumberEditor(u"numericUpDownAbsSize"), NumberEditor(u"numericUpDownRelativeSize")}}));
+                             {PanelNumberEditor(u"numericUpDownAbsSize"), PanelNumberEditor(u"numericUpDownRelativeSize")}}));
     if (kind == PlacementKind::Size) {
         RCPtr<LLayoutDescriptor> section = FixedLayout(0, 40, 200, 0);
         section->y.maxSize.absOffset = 20;
@@ -234,7 +234,7 @@ RCPtr<LFontDescriptor> FontRequest(const char16_t* family, std::int32_t style, f
     return font;
 }
 
-StringArray Names(std::initializer_list<const char16_t*> names)
+StringArray PlacementNames(std::initializer_list<const char16_t*> names)
 {
     StringArray array;
     for (const char16_t* name : names)
@@ -257,7 +257,7 @@ TEST(FontFamilyList, EachFamilyOnceSortedByUtf16UnitsAndReadOnce)
     EXPECT_EQ(reads + 1, Platform::GetFontFamilyReadCount());
 
     Platform::SetFontFamilySource([] { return std::vector<std::string>{}; });
-    StringArray names = Names({u"left over"});
+    StringArray names = PlacementNames({u"left over"});
     EXPECT_EQ(E_FAIL, LFontSelectionPanel::GetFontFamilyNames(names));
     EXPECT_EQ(0u, names.GetCount());
 
@@ -274,7 +274,7 @@ TEST(FontFamilyList, EachFamilyOnceSortedByUtf16UnitsAndReadOnce)
 
 TEST(FontFamilyList, OverflowNamesPerAxis)
 {
-    StringArray names = Names({u"kept"});
+    StringArray names = PlacementNames({u"kept"});
     EXPECT_EQ(E_FAIL, LFontSelectionPanel::GetTextOverflowNames(2, names));
     EXPECT_EQ(E_FAIL, LFontSelectionPanel::GetTextOverflowNames(-1, names));
     EXPECT_EQ(1u, names.GetCount());
@@ -579,16 +579,16 @@ TEST_F(FontAndSizePanelsTest, PlacementPanelModeComesFromItsSkin)
 {
     LSizeOrPositionPanel* position = MakePlacementPanel(PlacementKind::Position);
     EXPECT_EQ(LSizeOrPositionPanel::kPositionMode, position->GetMode());
-    struct EditorSetUp {
+    struct PlacementEditorSetUp {
         std::initializer_list<const char16_t*> path;
         double minimum;
         double maximum;
         std::int32_t places;
         double step;
     };
-    for (const EditorSetUp& e : {EditorSetUp{{u"numericUpDownAnchor"}, 0.0, 1.0, 4, 0.05},
-                                 EditorSetUp{{u"relativeAbsolutePanel", u"numericUpDownAbsSize"}, -9999.0, 9999.0, 0, 1.0},
-                                 EditorSetUp{{u"relativeAbsolutePanel", u"numericUpDownRelativeSize"}, -999.9999,
+    for (const PlacementEditorSetUp& e : {PlacementEditorSetUp{{u"numericUpDownAnchor"}, 0.0, 1.0, 4, 0.05},
+                                 PlacementEditorSetUp{{u"relativeAbsolutePanel", u"numericUpDownAbsSize"}, -9999.0, 9999.0, 0, 1.0},
+                                 PlacementEditorSetUp{{u"relativeAbsolutePanel", u"numericUpDownRelativeSize"}, -999.9999,
                                              999.9999, 4, 0.05}}) {
         LNumericUpDown* editor = Child<LNumericUpDown>(position, e.path);
         ASSERT_NE(editor, nullptr);
@@ -624,7 +624,7 @@ TEST_F(FontAndSizePanelsTest, PlacementPanelModeComesFromItsSkin)
     EXPECT_TRUE(log->ids.empty()) << "setters notify nobody";
 }
 
-struct PositionCase {
+struct PlacementPositionCase {
     const char* what;
     bool topLevel;
     std::int32_t kind;
@@ -640,10 +640,10 @@ struct PositionCase {
 
 TEST_F(FontAndSizePanelsTest, PositionReferencesReadBack)
 {
-    const StringArray siblings = Names({u"alpha", u"beta", u"Alpha"});
+    const StringArray siblings = PlacementNames({u"alpha", u"beta", u"Alpha"});
     const std::vector<std::string> child = {"PARENT", "CLIENT", "alpha", "beta", "Alpha"};
     const std::vector<std::string> top = {"SCREEN", "ACTIVE_WINDOW", "MOUSE_POSITION"};
-    const PositionCase cases[] = {
+    const PlacementPositionCase cases[] = {
         {"parent", false, 0, u"", true, child, 0, 0, u"", true},
         {"client", false, 1, u"", false, child, 1, 1, u"", false},
         {"a sibling, compared exactly", false, 2, u"Alpha", false, child, 4, 2, u"Alpha", false},
@@ -652,7 +652,7 @@ TEST_F(FontAndSizePanelsTest, PositionReferencesReadBack)
         {"the mouse position", true, 2, u"", true, top, 2, 2, u"MOUSE_POSITION", false},
         {"nothing for an unknown kind", true, 7, u"", false, top, -1, -1, u"", false},
     };
-    for (const PositionCase& c : cases) {
+    for (const PlacementPositionCase& c : cases) {
         SCOPED_TRACE(c.what);
         LSizeOrPositionPanel* panel = MakePlacementPanel(PlacementKind::Position);
         PositionSpec record;
@@ -683,20 +683,20 @@ TEST_F(FontAndSizePanelsTest, PositionReferencesReadBack)
 
 TEST_F(FontAndSizePanelsTest, AbsoluteAmountsRoundHalfAwayFromZeroAndClamp)
 {
-    struct AmountCase {
+    struct PlacementAmountCase {
         double absolute;
         float relative;
         double absoluteBack;
         float relativeBack;
     };
-    const AmountCase cases[] = {
+    const PlacementAmountCase cases[] = {
         {2.6, 0.5f, 3.0, 0.5f},         {-2.6, -0.25f, -3.0, -0.25f},  {2.5, 1.0625f, 3.0, 1.0625f},
         {-2.5, 0.0f, -3.0, 0.0f},       {2.4, 0.0f, 2.0, 0.0f},         {0.5, 0.0f, 1.0, 0.0f},
         {-1.5, 0.0f, -2.0, 0.0f},       {-0.4, 0.0f, 0.0, 0.0f},         {20000.0, 5000.0f, 9999.0, 999.9999f},
         {-20000.0, -5000.0f, -9999.0, -999.9999f},
     };
     LSizeOrPositionPanel* panel = MakePlacementPanel(PlacementKind::Size);
-    for (const AmountCase& c : cases) {
+    for (const PlacementAmountCase& c : cases) {
         SCOPED_TRACE(c.absolute);
         SizeSpec record;
         record.kind = SizeSelf;
@@ -710,7 +710,7 @@ TEST_F(FontAndSizePanelsTest, AbsoluteAmountsRoundHalfAwayFromZeroAndClamp)
     }
 }
 
-struct SizeCase {
+struct PlacementSizeCase {
     const char* what;
     bool topLevel;
     std::int32_t kind;
@@ -724,8 +724,8 @@ struct SizeCase {
 
 TEST_F(FontAndSizePanelsTest, SizeReferencesAndSiblingMeasures)
 {
-    const StringArray siblings = Names({u"alpha", u"beta"});
-    const SizeCase cases[] = {
+    const StringArray siblings = PlacementNames({u"alpha", u"beta"});
+    const PlacementSizeCase cases[] = {
         {"self", false, 2, u"", 2, false, nullptr, 2, u""},
         {"client", false, 1, u"", 1, false, nullptr, 1, u""},
         {"a sibling's layout", false, 3, u"beta", 4, true, u"toSibLayout", 3, u"beta"},
@@ -735,7 +735,7 @@ TEST_F(FontAndSizePanelsTest, SizeReferencesAndSiblingMeasures)
         {"top level: active window", true, 1, u"", 1, false, nullptr, 1, u""},
         {"top level: nothing for a sibling kind", true, 4, u"alpha", -1, false, nullptr, -1, u""},
     };
-    for (const SizeCase& c : cases) {
+    for (const PlacementSizeCase& c : cases) {
         SCOPED_TRACE(c.what);
         LSizeOrPositionPanel* panel = MakePlacementPanel(PlacementKind::Size);
         LControl* section = Child<LControl>(panel, {u"sizeToSibTypePanel"});
@@ -773,7 +773,7 @@ TEST_F(FontAndSizePanelsTest, SizeChoicesOpenTheSiblingMeasuresAndNotify)
     LSizeOrPositionPanel* panel = MakePlacementPanel(PlacementKind::Size);
     SizeSpec record;
     record.kind = SizeParent;
-    ASSERT_EQ(S_OK, panel->SetSize(record, Names({u"alpha"}), false));
+    ASSERT_EQ(S_OK, panel->SetSize(record, PlacementNames({u"alpha"}), false));
     LComboBox* list = Combo(panel, u"comboBoxSizeToControl");
     LControl* section = Child<LControl>(panel, {u"sizeToSibTypePanel"});
 
@@ -826,7 +826,7 @@ TEST_F(FontAndSizePanelsTest, SizeChoicesOpenTheSiblingMeasuresAndNotify)
 
 TEST_F(FontAndSizePanelsTest, SizeLimitsNameSelfChildrenOrAControl)
 {
-    struct LimitCase {
+    struct PlacementLimitCase {
         const char* what;
         bool named;
         const char16_t* name;
@@ -834,20 +834,20 @@ TEST_F(FontAndSizePanelsTest, SizeLimitsNameSelfChildrenOrAControl)
         bool namedBack;
         const char16_t* nameBack;
     };
-    const LimitCase cases[] = {
+    const PlacementLimitCase cases[] = {
         {"self", false, u"alpha", 0, false, u""},
         {"the children", true, u"Children", 1, true, u"Children"},
         {"a control", true, u"beta", 3, true, u"beta"},
         {"a control that is not listed", true, u"gamma", 0, false, u""},
     };
-    for (const LimitCase& c : cases) {
+    for (const PlacementLimitCase& c : cases) {
         SCOPED_TRACE(c.what);
         LSizeOrPositionPanel* panel = MakePlacementPanel(PlacementKind::SizeLimit);
         SizeLimitSpec record;
         record.named = c.named;
         record.name = WideString(c.name);
         record.absOffset = -2.5;
-        ASSERT_EQ(S_OK, panel->SetMinMaxSize(record, Names({u"alpha", u"beta"})));
+        ASSERT_EQ(S_OK, panel->SetMinMaxSize(record, PlacementNames({u"alpha", u"beta"})));
         EXPECT_EQ(LSizeOrPositionPanel::kSizeLimitMode, panel->GetMode());
         LComboBox* list = Combo(panel, u"comboBoxSizeToControl");
         EXPECT_EQ((std::vector<std::string>{"SELF", "Children", "alpha", "beta"}), Entries(list));
@@ -914,9 +914,9 @@ TEST_F(FontAndSizePanelsTest, TheFixturesHostDialogsHoldWorkingPanels)
     auto* size = Find<LSizeOrPositionPanel>(placementHost, {u"sizePanel"});
     auto* limit = Find<LSizeOrPositionPanel>(placementHost, {u"minMaxSizePanel"});
     ASSERT_TRUE(position && size && limit);
-    EXPECT_EQ(S_OK, position->SetPosition(PositionSpec(), Names({u"labelTitle"}), false));
-    EXPECT_EQ(S_OK, size->SetSize(SizeSpec(), Names({u"labelTitle"}), false));
-    EXPECT_EQ(S_OK, limit->SetMinMaxSize(SizeLimitSpec(), Names({u"labelTitle"})));
+    EXPECT_EQ(S_OK, position->SetPosition(PositionSpec(), PlacementNames({u"labelTitle"}), false));
+    EXPECT_EQ(S_OK, size->SetSize(SizeSpec(), PlacementNames({u"labelTitle"}), false));
+    EXPECT_EQ(S_OK, limit->SetMinMaxSize(SizeLimitSpec(), PlacementNames({u"labelTitle"})));
     window.PaintAll();
 }
 
