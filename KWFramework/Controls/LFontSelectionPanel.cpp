@@ -277,7 +277,9 @@ KWRESULT LFontSelectionPanel::SetFont(const RCPtr<LFontDescriptor>& requestIn,
         mAppXOverflow = applicationFont->GetXOverflow();
         mAppYOverflow = applicationFont->GetYOverflow();
     }
-    if (parentFont && fromParent) {
+    // The parent's values are taken whenever there is a parent font, also
+    // while they are not used, so that switching to the parent shows them.
+    if (parentFont) {
         mParentFamily = parentFont->GetFamily();
         mParentSize = parentFont->GetSize();
         mParentStyle = parentFont->GetStyle();

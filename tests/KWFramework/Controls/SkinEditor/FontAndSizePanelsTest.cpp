@@ -477,6 +477,25 @@ TEST_F(FontAndSizePanelsTest, FontPanelTogglesShowParentOrApplicationValues)
     EXPECT_TRUE(back->IsEqual(*FontRequest(u"", -1, 0.0f, false, -1, 0))) << Utf8(back->ToString());
 }
 
+TEST_F(FontAndSizePanelsTest, FontPanelSwitchedToTheParentShowsTheParentGivenBefore)
+{
+    // Loaded with the application's values, then switched to the parent:
+    // the parent font given with the request is what an override switched
+    // off shows.
+    LFontSelectionPanel* panel = MakeFontPanel();
+    panel->SetFont(FontRequest(u"", -1, 0.0f, false, -1, -1), FontRequest(u"Test Serif", 2, 11.0f, false, 1, 1),
+                   FontRequest(u"Test Mono", 1, 14.0f, false, 0, 0), false);
+    EXPECT_EQ("Test Serif", Utf8(Combo(panel, u"comboBoxFont")->GetText()));
+    Button(panel, u"buttonFromParent")->SetOn(true);
+    for (const char16_t* toggle : {u"buttonOverrideFontName", u"buttonOverrideFontStyle", u"buttonOverrideFontSize"}) {
+        Button(panel, toggle)->SetOn(true);
+        Button(panel, toggle)->SetOn(false);
+    }
+    EXPECT_EQ("Test Mono", Utf8(Combo(panel, u"comboBoxFont")->GetText()));
+    EXPECT_EQ(1, Combo(panel, u"comboBoxStyle")->GetSelectedIndex());
+    EXPECT_DOUBLE_EQ(14.0, NumberOf(Child<LControl>(panel, {u"numericUpDownFontSize"})));
+}
+
 TEST_F(FontAndSizePanelsTest, FontPanelCascadeNotifiesOncePerChangedEditor)
 {
     const RCPtr<LFontDescriptor> application = FontRequest(u"Test Serif", 0, 11.0f, false, 0, 0);
