@@ -7,7 +7,7 @@ PANEL = F + "ControlEditorDialog.LayoutEditPanel."
 
 def number_box(name, x, y, w, tab=0):
     """A number entry; the panel gives it its range, decimals and step."""
-    return child(name, F + "NumericUpDown", "Editor.NumberBox", at(x, y, w, 22, tab=tab))
+    return child(name, F + "NumericUpDown", "Editor.Layout.NumberBox", at(x, y, w, 22, tab=tab))
 
 
 def override(name, text, app_id, app_text, x, y, w, tab):
@@ -20,16 +20,16 @@ def override(name, text, app_id, app_text, x, y, w, tab):
 def add_number_box(skin):
     """The number entry: a text box with two arrow buttons at its right."""
     s = skin
-    up = s.look("Editor.ArrowUp", "Editor.Button", "Editor.Ink", 0.5, 0.5, inset=(1, 1, 1, 1),
+    up = s.look("Editor.Layout.Arrow", "Editor.Button", "Editor.Ink", 0.5, 0.5, inset=(1, 1, 1, 1),
                 frame="Editor.Outline")
-    s.control(F + "Button", "Editor.ArrowButton", [up] * 14)
-    s.control(F + "NumericUpDown", "Editor.NumberBox", ["Editor.Hidden"], [
+    s.control(F + "Button", "Editor.Layout.ArrowButton", [up] * 14)
+    s.control(F + "NumericUpDown", "Editor.Layout.NumberBox", ["Editor.Hidden"], [
         child("textBox", F + "TextBox", "Editor.TextBox",
               placed(fixed_axis(0, 0) | {"size": {"reference": "client", "relOffset": 1.0, "absOffset": -16}},
                      fixed_axis(0, 0) | {"size": {"reference": "client", "relOffset": 1.0, "absOffset": 0}})),
-        child("buttonUp", F + "Button", "Editor.ArrowButton",
+        child("buttonUp", F + "Button", "Editor.Layout.ArrowButton",
               placed(fixed_axis(-16, 16, rel=1.0), fixed_axis(0, 11)), [("LABEL", "+")]),
-        child("buttonDown", F + "Button", "Editor.ArrowButton",
+        child("buttonDown", F + "Button", "Editor.Layout.ArrowButton",
               placed(fixed_axis(-16, 16, rel=1.0), fixed_axis(11, 11)), [("LABEL", "-")]),
     ])
 
