@@ -690,6 +690,9 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         u"Framework.ControlEditorDialog.LayoutEditPanel.PositionPanel",
         u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlPanel",
         u"Framework.ControlEditorDialog.LayoutEditPanel.MinMaxSizeToControlPanel",
+        u"Framework.Skinning.DialogRenameSkin",
+        u"Framework.Skinning.DialogAddEditStringTableEntry",
+        u"Framework.Skinning.DialogAddEditChildControl",
     };
     for (const char16_t* className : fromEditorSkin) {
         EXPECT_TRUE(names.count(className)) << Utf8(WideString(className));
