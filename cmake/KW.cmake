@@ -29,6 +29,7 @@ set(KW_UNITY_ALONE
   KWFramework/Application/ShellServices.cpp
   KWFramework/Application/LFrameworkApp.cpp
   KWFramework/Controls/SkinEditorWindows.cpp
+  KWFramework/Controls/LFontSelectionPanel.cpp
   KWFramework/Controls/LRenameSkinDlg.cpp
   KWFramework/Controls/LAddEditStringTableEntryDlg.cpp
   KWFramework/Controls/LAddEditControlDlg.cpp

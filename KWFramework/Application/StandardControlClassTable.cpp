@@ -12,6 +12,7 @@
 #include "KWFramework/Controls/LComboView.h"
 #include "KWFramework/Controls/LDropper.h"
 #include "KWFramework/Controls/LFileDropper.h"
+#include "KWFramework/Controls/LFontSelectionPanel.h"
 #include "KWFramework/Controls/LGraph.h"
 #include "KWFramework/Controls/LKnob.h"
 #include "KWFramework/Controls/LLevelMeter.h"
@@ -34,6 +35,7 @@
 #include "KWFramework/Controls/LAddEditCreateParamEntryDlg.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
+#include "KWFramework/Controls/LSizeOrPositionPanel.h"
 #include "KWFramework/Controls/LSlider.h"
 #include "KWFramework/Controls/LSplitterH.h"
 #include "KWFramework/Controls/LSplitterV.h"
@@ -362,6 +364,8 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LAddEditStringTableEntryDlg, &LControl::Create<LAddEditStringTableEntryDlg>);
     set(C::LAddEditControlDlg, &LControl::Create<LAddEditControlDlg>);
     set(C::LAddEditCreateParamEntryDlg, &LControl::Create<LAddEditCreateParamEntryDlg>);
+    set(C::LFontSelectionPanel, &LControl::Create<LFontSelectionPanel>);
+    set(C::LSizeOrPositionPanel, &LControl::Create<LSizeOrPositionPanel>);
     return creators;
 }
 

@@ -122,6 +122,17 @@ void LFont::SetFamilySource(FamilySource source)
 
 int LFont::GetFamilyEnumerationCount() { return Installed().enumerations; }
 
+std::vector<WideString> LFont::GetFamilyNames()
+{
+    std::vector<WideString> names;
+    for (const std::string& name : Platform::GetFontFamilies()) {
+        WideString wide;
+        ConvertUtf8ToWide(wide, name.c_str(), static_cast<std::int32_t>(name.size()));
+        names.push_back(wide);
+    }
+    return names;
+}
+
 bool LFont::EnumerateFamilies(const WideString& family)
 {
     InstalledFamilies& installed = Installed();

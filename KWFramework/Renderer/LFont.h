@@ -32,6 +32,10 @@ public:
     static void SetFamilySource(FamilySource source);
     // The number of times the installed names were read.
     static int GetFamilyEnumerationCount();
+    // The installed font families that cover Latin text, each once, sorted
+    // by UTF-16 code units; read once per run (Platform::GetFontFamilies,
+    // whose source tests replace with Platform::SetFontFamilySource).
+    static std::vector<WideString> GetFamilyNames();
 
     const WideString& GetFamily() const { return mFamily; }
     float GetSize() const { return mSize; }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace Platform {
 namespace {
@@ -173,5 +174,94 @@ std::vector<std::string> EnumerateFontFullNames()
     return names;
 }
 
+namespace {
+
+struct FontFamilyList {
+    std::vector<std::string> names;
+    FontFamilySource source;
+    bool read = false;
+    int reads = 0;
+};
+
+FontFamilyList& InstalledFontFamilies()
+{
+    static FontFamilyList families;
+    return families;
+}
+
+std::vector<std::string> ReadFontConfigFamilies()
+{
+    std::vector<std::string> names;
+    FcPattern* pattern = FcPatternCreate();
+    FcLangSet* languages = FcLangSetCreate();
+    FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>("en"));
+    FcPatternAddLangSet(pattern, FC_LANG, languages);
+    FcLangSetDestroy(languages);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    if (fonts != nullptr) {
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8* name = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)
+                names.emplace_back(reinterpret_cast<const char*>(name));
+        }
+        FcFontSetDestroy(fonts);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return names;
+}
+
+// The UTF-16 form of a name, for ordering only: invalid UTF-8 orders as the
+// replacement character.
+std::u16string FamilySortKey(const std::string& utf8)
+{
+    std::u16string key;
+    glong written = 0;
+    gunichar2* units = g_utf8_to_utf16(utf8.c_str(), static_cast<glong>(utf8.size()), nullptr, &written, nullptr);
+    if (units == nullptr) {
+        for (const char c : utf8)
+            key.push_back(static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : u'\uFFFD');
+        return key;
+    }
+    key.assign(reinterpret_cast<const char16_t*>(units), static_cast<std::size_t>(written));
+    g_free(units);
+    return key;
+}
+
+} // namespace
+
+const std::vector<std::string>& GetFontFamilies()
+{
+    FontFamilyList& families = InstalledFontFamilies();
+    if (!families.read) {
+        families.read = true;
+        ++families.reads;
+        std::vector<std::string> names = families.source ? families.source() : ReadFontConfigFamilies();
+        std::vector<std::pair<std::u16string, std::string>> keyed;
+        keyed.reserve(names.size());
+        for (std::string& name : names)
+            if (!name.empty())
+                keyed.emplace_back(FamilySortKey(name), std::move(name));
+        std::sort(keyed.begin(), keyed.end());
+        keyed.erase(std::unique(keyed.begin(), keyed.end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    keyed.end());
+        families.names.clear();
+        for (auto& [key, name] : keyed)
+            families.names.push_back(std::move(name));
+    }
+    return families.names;
+}
+
+void SetFontFamilySource(FontFamilySource source)
+{
+    FontFamilyList& families = InstalledFontFamilies();
+    families.source = std::move(source);
+    families.names.clear();
+    families.read = false;
+}
+
+int GetFontFamilyReadCount() { return InstalledFontFamilies().reads; }
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,6 +75,18 @@ void PrepareTextFonts();
 // The full names of the installed fonts that cover Latin text, in the
 // font system's order.
 std::vector<std::string> EnumerateFontFullNames();
+
+// The families of the installed fonts that cover Latin text: each family
+// once (by its first, usually English, name), sorted by UTF-16 code units,
+// in UTF-8. Read on the first call and kept for the run; a new source
+// forgets them. GUI thread only.
+const std::vector<std::string>& GetFontFamilies();
+// Where the families come from: by default the font system. The source's
+// names are taken as they come, then made unique and sorted. The number of
+// reads counts the times the list was made.
+using FontFamilySource = std::function<std::vector<std::string>()>;
+void SetFontFamilySource(FontFamilySource source);
+int GetFontFamilyReadCount();
 
 // Reads a face's design metrics from its file; false when it cannot.
 bool ReadFontDesignMetrics(const char* file, std::int32_t index, FontDesignMetrics& metrics);

@@ -686,6 +686,10 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
     const RCPtr<LAppSkin> editorSkin = EditorTest::ReadEditorSkin();
     ASSERT_TRUE(editorSkin);
     const std::vector<const char16_t*> fromEditorSkin = {
+        u"Framework.ControlEditorDialog.LayoutEditPanel.FontEditPanel",
+        u"Framework.ControlEditorDialog.LayoutEditPanel.PositionPanel",
+        u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlPanel",
+        u"Framework.ControlEditorDialog.LayoutEditPanel.MinMaxSizeToControlPanel",
         u"Framework.Skinning.DialogRenameSkin",
         u"Framework.Skinning.DialogAddEditStringTableEntry",
         u"Framework.Skinning.DialogAddEditChildControl",
