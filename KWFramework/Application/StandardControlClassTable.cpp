@@ -23,6 +23,8 @@
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LLabel.h"
+#include "KWFramework/Controls/LColorizerColorSelectorPanel.h"
+#include "KWFramework/Controls/LColorizerEditPanel.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Controls/LRadioButtonPanel.h"
@@ -350,6 +352,8 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LComboBox, &LControl::Create<LComboBox>);
     set(C::LCheckedComboBox, &LControl::Create<LCheckedComboBox>);
     set(C::LComboView, &LControl::Create<LComboView>);
+    set(C::LColorizerColorSelectorPanel, &LControl::Create<LColorizerColorSelectorPanel>);
+    set(C::LColorizerEditPanel, &LControl::Create<LColorizerEditPanel>);
     return creators;
 }
 
