@@ -27,7 +27,8 @@ set(KW_UNITY_ALONE
   # Inlined beside other sources, these meet a false array-bounds warning
   # of the compiler in the standard vector.
   KWFramework/Application/ShellServices.cpp
-  KWFramework/Application/LFrameworkApp.cpp)
+  KWFramework/Application/LFrameworkApp.cpp
+  KWFramework/Controls/SkinEditorWindows.cpp)
 
 # kw_unity_batches(<target> <root> <sources...>): the library is compiled in
 # batches of sources, so the headers and templates they share are compiled

@@ -241,8 +241,14 @@ public:
             return;
         const RCPtr<LRootWindow> created = window->GetRootWindow();
         RCPtr<LControl> control;
-        if (mControlFactoryRCPtr)
-            mControlFactoryRCPtr->CreateRootControl(control, descriptor, created);
+        try {
+            if (mControlFactoryRCPtr)
+                mControlFactoryRCPtr->CreateRootControl(control, descriptor, created);
+        } catch (...) {
+            // A creator's error leaves no half-made window listed.
+            created->EndModal(0);
+            throw;
+        }
         if (!control) {
             // The window goes at the next idle pass.
             created->EndModal(0);

@@ -166,6 +166,26 @@ RCPtr<LAppSkin> LApplicationDescriptor::FindAppSkin(const WideString& nameText) 
     return nullptr;
 }
 
+const RCPtr<LAppSkin>& LApplicationDescriptor::FindAppSkin(const AppSkinName& name) const
+{
+    static const RCPtr<LAppSkin> kNoSkin;
+    for (std::uint32_t i = mAppSkins.GetCount(); i > 0; --i) {
+        const RCPtr<LAppSkin>& skin = mAppSkins.GetAt(i - 1);
+        if (!skin)
+            continue;
+        const AppSkinName& candidate = skin->GetName();
+        if (candidate.suffixes.GetCount() != name.suffixes.GetCount() ||
+            candidate.name.Compare(name.name, CaseSensitivity::Insensitive) != 0)
+            continue;
+        bool same = true;
+        for (std::uint32_t k = name.suffixes.GetCount(); k > 0 && same; --k)
+            same = candidate.suffixes.GetAt(k - 1).Compare(name.suffixes.GetAt(k - 1), CaseSensitivity::Insensitive) == 0;
+        if (same)
+            return skin;
+    }
+    return kNoSkin;
+}
+
 bool LApplicationDescriptor::IsEqual(const LApplicationDescriptor* other) const
 {
     if (other == nullptr || mName.Compare(other->mName, CaseSensitivity::Insensitive) != 0)

@@ -84,6 +84,11 @@ public:
     // The skin whose name text is the given one, searched from the last;
     // null when none.
     RCPtr<LAppSkin> FindAppSkin(const WideString& nameText) const;
+    // The last skin of that name and those suffixes, each compared without
+    // regard to case; a name with suffixes never matches one without. The
+    // reference is to the list's element, valid until the list changes, or
+    // to a shared null pointer.
+    const RCPtr<LAppSkin>& FindAppSkin(const AppSkinName& name) const;
 
 private:
     void GatherStringTables(StringTablesByIdentifier& tables, bool share, bool allSkins, std::int32_t& count) const;

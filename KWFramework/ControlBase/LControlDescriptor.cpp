@@ -191,6 +191,38 @@ KWRESULT LControlDescriptor::SetIdentifier(const RCPtr<LControlIdentifier>& iden
     return S_OK;
 }
 
+KWRESULT LControlDescriptor::SetName(const WideString& name)
+{
+    if (name.IsEmpty() || !mIdentifier)
+        return E_INVALIDARG;
+    if (name == mIdentifier->GetInstanceName())
+        return 1;
+    const RCPtr<LControlIdentifier> identifier =
+        MakeControlIdentifier(mIdentifier->GetOwnerClassName(), mIdentifier->GetOwnerSkinName(), name);
+    mIdentifier = identifier;
+    if (mSkin && mSkin->GetOwnerIdentifier().Get() != identifier.Get())
+        mSkin->SetOwnerIdentifier(identifier);
+    return 0;
+}
+
+KWRESULT LControlDescriptor::SetClassName(const WideString& className)
+{
+    if (className.IsEmpty())
+        return E_INVALIDARG;
+    if (className == mClassName)
+        return 1;
+    mClassName = className;
+    if (mSkin) {
+        // Two pairs may give one text form; the interned identifier's class
+        // is the one kept.
+        const RCPtr<LSkinIdentifier> identifier = MakeSkinIdentifier(className, mSkin->GetSkinName());
+        mClassName = identifier->GetClassName();
+        if (mSkin->GetSkinIdentifier().Get() != identifier.Get())
+            mSkin->SetSkinIdentifier(identifier);
+    }
+    return 0;
+}
+
 void LControlDescriptor::SetOwnerAppSkin(const LAppSkin* appSkin)
 {
     if (appSkin == nullptr)

@@ -46,8 +46,19 @@ public:
     // a null skin or a descriptor without identifier.
     void SetOwnerAppSkin(const LAppSkin* appSkin);
 
+    // A new instance name under the same owner skin: the descriptor and its
+    // skin descriptor get the interned identifier of the new name.
+    // E_INVALIDARG for an empty name or a descriptor without identifier; 1
+    // when the name is unchanged (exact comparison); else 0.
+    KWRESULT SetName(const WideString& name);
+
     const WideString& GetClassName() const { return mClassName; }
-    void SetClassName(const WideString& className) { mClassName = className; }
+    // A new class: the shared skin descriptor is given the skin identifier
+    // of (new class, its skin name) in place, so every descriptor of that
+    // skin sees the class. The class name is taken back from the interned
+    // identifier. E_INVALIDARG for an empty name; 1 when unchanged (exact
+    // comparison); else 0.
+    KWRESULT SetClassName(const WideString& className);
 
     const RCPtr<LSkinDescriptor>& GetSkin() const { return mSkin; }
     // Gives the descriptor a skin: its own clone when it must own the

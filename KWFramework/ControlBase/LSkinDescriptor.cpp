@@ -158,6 +158,11 @@ RCPtr<LSkinDescriptor> LSkinDescriptor::Clone(const WideString& skinName, bool d
     return copy;
 }
 
+RCPtr<LookDescriptorList> NewLookDescriptorList(std::uint32_t count, std::uint32_t)
+{
+    return RCPtr<LookDescriptorList>(new LookDescriptorList(count, count));
+}
+
 RCPtr<LSkinDescriptor> FindSkinDescriptor(const LSkinIdentifier* identifier)
 {
     const RCPtrArray<LSkinDescriptor>& registry = Registry();

@@ -43,6 +43,12 @@ public:
 
     const RCPtr<LookDescriptorList>& GetLooks() const { return mLooks; }
     void SetLooks(const RCPtr<LookDescriptorList>& looks) { mLooks = looks; }
+    // The same, leaving the skin alone when it already holds that list.
+    void SetLookList(const RCPtr<LookDescriptorList>& looks)
+    {
+        if (mLooks.Get() != looks.Get())
+            mLooks = looks;
+    }
 
     const RCPtr<SubControlList>& GetSubControls() const { return mSubControls; }
     // Shares another list object (null is ignored).
@@ -86,6 +92,10 @@ private:
     bool mStoredExternally = false;
     StringArray mSuffixes;
 };
+
+// A new look list of count null entries, without spare room; the capacity
+// is only a hint.
+RCPtr<LookDescriptorList> NewLookDescriptorList(std::uint32_t count, std::uint32_t capacity);
 
 // The first registered skin descriptor with that skin identifier; null when
 // none.

@@ -8,6 +8,7 @@
 #include "KWFramework/Controls/LMenuListBoxItem.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LToolTip.h"
+#include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
 
 #include <stdexcept>
 
@@ -667,6 +668,24 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         app.factory->CreateControl(control, Make({className, u"one", FixedLayout(0, 0, 50, 50), Looks(14), nullptr,
                                                   nullptr, children}),
                                    nullptr);
+        EXPECT_TRUE(control) << Utf8(WideString(className));
+        if (control)
+            control->Close();
+    }
+    // The skin editor's classes are made as its own app skin describes them:
+    // the first descriptor of the class in "Framework.Skinning".
+    const RCPtr<LAppSkin> editorSkin = EditorTest::ReadEditorSkin();
+    ASSERT_TRUE(editorSkin);
+    const std::vector<const char16_t*> fromEditorSkin = {
+    };
+    for (const char16_t* className : fromEditorSkin) {
+        EXPECT_TRUE(names.count(className)) << Utf8(WideString(className));
+        const RCPtr<LControlDescriptor> descriptor = EditorTest::FindDescriptorOfClass(*editorSkin, className);
+        EXPECT_TRUE(descriptor) << "the editor skin has no " << Utf8(WideString(className));
+        if (!descriptor)
+            continue;
+        RCPtr<LControl> control;
+        app.factory->CreateControl(control, descriptor, nullptr);
         EXPECT_TRUE(control) << Utf8(WideString(className));
         if (control)
             control->Close();

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "KWFramework/Application/LFrameworkApp.h"
+#include "KWFramework/ObjectBase/RCPtr.h"
+#include "KWFramework/Utilities/Storage/StringT.h"
+
+#include <cstdint>
+
+namespace KW {
+
+class LAppSkin;
+class LRootWindow;
+
+// The skin editor's windows are made from the controls of its own app skin,
+// "Framework.Skinning", which the reader appends to every description that
+// lacks one. GUI thread only.
+
+// The app skin named "Framework.Skinning" without suffixes (found ignoring
+// case, the last of equal ones) in the current control factory's
+// description; a shared null pointer when there is none.
+const RCPtr<LAppSkin>& GetFrameworkSkinningSkin();
+
+// Creates the editor skin's top-level control of that name as the root
+// control of a new window (see LFrameworkApp::CreateRootWindow; the small
+// dialogs pass kFrameSystemMenu). Null when there is no application object,
+// no editor skin (a null skin would mean the current one), or the window or
+// control could not be made. A control the editor skin lacks, or an error
+// of a control's creator, is told to the user in one message box naming the
+// control; the program goes on and no window is left behind.
+RCPtr<LRootWindow> CreateEditorDialog(const WideString& controlName, std::uint32_t frameFlags);
+
+} // namespace KW

@@ -1,0 +1,304 @@
+"""Helpers for the skin editor's own app skin, "Framework.Skinning".
+
+make-editor-skin.py builds the skin: the shared colours, parts, looks and
+control skins below, then every module in entries/ in the order of its file
+name. A module defines add(skin) and adds its windows and panels with the
+helpers here: skin.control(...) for a control skin, skin.top_level(...) for a
+window or panel that code creates by name. Every name here begins "Editor."
+so that it never meets a name of the description being edited.
+"""
+
+EN = 9
+F = "Framework."
+
+
+def strings(entries):
+    """[(id, English text)] as a string table."""
+    return [{"id": k, "strings": [{"lcid": EN, "text": v}]} for k, v in entries]
+
+
+def fixed_axis(pos, size, reference="client", rel=0.0, anchor=0.0):
+    return {
+        "position": {"anchor": anchor, "docked": False, "reference": reference, "relOffset": rel, "absOffset": pos},
+        "size": {"reference": "self", "relOffset": 0.0, "absOffset": size},
+        "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+        "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+    }
+
+
+def reaching_axis(pos, reference="client", rel=0.0, end=0):
+    """From the position to end pixels before the end of the parent's client area."""
+    return {
+        "position": {"anchor": 0.0, "docked": False, "reference": reference, "relOffset": rel, "absOffset": pos},
+        "size": {"reference": "client", "relOffset": 1.0, "absOffset": -pos - end},
+        "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+        "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+    }
+
+
+def window_axis(size):
+    """A window's axis: fixed size, also as its minimum and maximum."""
+    axis = fixed_axis(0, size, reference="parent")
+    axis["minSize"]["absOffset"] = size
+    axis["maxSize"]["absOffset"] = size
+    return axis
+
+
+class Orders:
+    """Layout order, counted up through one skin."""
+    value = 0
+
+
+def placed(x_axis, y_axis, visible=True, z=0, tab=0, clip=True):
+    Orders.value += 1
+    return {"clip": clip, "zOrder": z, "lOrder": Orders.value, "tabStop": tab, "visible": visible,
+            "xPlacement": x_axis, "yPlacement": y_axis}
+
+
+def at(x, y, w, h, **flags):
+    return placed(fixed_axis(x, w), fixed_axis(y, h), **flags)
+
+
+def window(w, h):
+    """The layout of a top-level window of fixed size."""
+    return placed(window_axis(w), window_axis(h))
+
+
+def font(size=9.0, style=0):
+    return {"inheritsFromParent": False, "sizeIsRelative": False, "family": "DejaVu Sans", "size": size,
+            "style": style, "xOverflow": "clip", "yOverflow": "clip"}
+
+
+NORMAL, BOLD = font(9.0), font(9.0, 1)
+
+
+def child(name, cls, skin, layout, table=None, font=None, params=None):
+    """One child entry. params: [(id, "bool" | "integer" | "real" | "string", value text)]."""
+    entry = {"name": name, "class": cls, "skin": skin, "layout": layout}
+    if table:
+        entry["stringTable"] = strings(table)
+    if font:
+        entry["font"] = font
+    if params:
+        entry["createParams"] = [{"id": k, "type": t, "value": v} for k, t, v in params]
+    return entry
+
+
+# Children of the shared kinds, by position and size.
+def label(name, text, x, y, w, h=18, skin="Editor.Label"):
+    return child(name, F + "Label", skin, at(x, y, w, h), [("LABEL", text)])
+
+
+def button(name, text, x, y, w=80, h=24, tab=0, skin="Editor.Button"):
+    return child(name, F + "Button", skin, at(x, y, w, h, tab=tab), [("LABEL", text)])
+
+
+def check_box(name, text, x, y, w, h=20, tab=0, radio=False):
+    params = [("AUTO_VALUE_SET", "bool", "true")]
+    if radio:
+        params.append(("IS_RADIO", "bool", "true"))
+    return child(name, F + "Button", "Editor.CheckBox", at(x, y, w, h, tab=tab), [("LABEL", text)],
+                 params=params)
+
+
+def text_box(name, x, y, w, h=22, tab=0, table=None):
+    return child(name, F + "TextBox", "Editor.TextBox", at(x, y, w, h, tab=tab), table)
+
+
+def combo_box(name, x, y, w, h=22, tab=0, editable=False, table=None):
+    return child(name, F + "ComboBox", "Editor.ComboBox.Editable" if editable else "Editor.ComboBox",
+                 at(x, y, w, h, tab=tab), table)
+
+
+def list_box(name, x, y, w, h, tab=0):
+    return child(name, F + "ListBox", "Editor.List", at(x, y, w, h, tab=tab))
+
+
+def ok_cancel(width, y, tab=90):
+    """"buttonOK" and "buttonCancel" at the right of a dialog of that width."""
+    return [button("buttonOK", "OK", width - 180, y, tab=tab),
+            button("buttonCancel", "Cancel", width - 92, y, tab=tab + 1)]
+
+
+class Skin:
+    """The app skin being built: its named items and its control skins."""
+
+    def __init__(self):
+        self.colorizers = []
+        self.parts = []
+        self.non_client_lists = []
+        self.looks = []
+        self.controls = []
+        self.top = []
+        self.table = []
+
+    # --- Items ------------------------------------------------------------------------
+
+    def solid(self, name, colour, w=8, h=8):
+        """A colorizer and a part of the same name."""
+        self.colorizers.append({"name": name, "type": "solid", "color": colour})
+        self.parts.append({"name": name, "width": w, "height": h, "resize": "stretch", "colorizer": name})
+        return name
+
+    def frame(self, name, part, width=1):
+        self.non_client_lists.append({"name": name, "parts": [
+            {"name": part, "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "height": width},
+            {"name": part, "offsetLeft": 0, "offsetBottom": 0, "offsetRight": 0, "height": width},
+            {"name": part, "offsetLeft": 0, "offsetTop": 0, "offsetBottom": 0, "width": width},
+            {"name": part, "offsetRight": 0, "offsetTop": 0, "offsetBottom": 0, "width": width},
+        ]})
+        return name
+
+    def look(self, name, client, text=None, x_align=0.0, y_align=0.5, inset=(0, 0, 0, 0), text_left=0,
+             text_right=0, frame=None):
+        entry = {"name": name,
+                 "clientPart": {"name": client, "offsetLeft": inset[0], "offsetTop": inset[1],
+                                "offsetRight": inset[2], "offsetBottom": inset[3]}}
+        if frame:
+            entry["nonClientList"] = frame
+        if text:
+            entry["text"] = {"xAlignment": x_align, "xRelOffset": [0.0, 1.0], "xAbsOffset": [text_left, -text_right],
+                             "yAlignment": y_align, "yRelOffset": [0.0, 1.0], "yAbsOffset": [0, 0], "part": text}
+        self.looks.append(entry)
+        return name
+
+    # --- Controls ---------------------------------------------------------------------
+
+    def control(self, cls, skin, looks, children=None):
+        """A control skin: class, skin name, look names, sub-control entries."""
+        entry = {"class": cls, "skin": skin, "lookList": list(looks)}
+        if children:
+            entry["subControls"] = children
+        self.controls.append(entry)
+
+    def top_level(self, entry):
+        """A window or panel of the editor, created by its name."""
+        self.top.append(entry)
+
+    def strings(self, entries):
+        """Ids of the editor skin's own string table: [(id, English text)]."""
+        self.table.extend(entries)
+
+    def document(self):
+        doc = {"font": {"family": "DejaVu Sans", "size": 9.0, "style": 0},
+               "colorizers": self.colorizers, "parts": self.parts, "nonClientLists": self.non_client_lists,
+               "looks": self.looks, "controls": self.controls}
+        if self.table:
+            doc["stringTable"] = strings(self.table)
+        doc["subControls"] = self.top
+        return doc
+
+
+def add_shared(skin):
+    """Colours, looks and the control skins every editor window uses."""
+    s = skin
+    s.solid("Editor.Clear", "#00000000")
+    s.solid("Editor.Face", "#ECECECFF")
+    s.solid("Editor.Well", "#FFFFFFFF")
+    s.solid("Editor.Border", "#8C8C8CFF")
+    s.solid("Editor.FocusBorder", "#3874D8FF")
+    s.solid("Editor.Ink", "#1E1E1EFF")
+    s.solid("Editor.InkLight", "#FFFFFFFF")
+    s.solid("Editor.InkDim", "#8A8A8AFF")
+    s.solid("Editor.Button", "#DCDCDCFF")
+    s.solid("Editor.ButtonHover", "#E8E8F0FF")
+    s.solid("Editor.ButtonPressed", "#C4C4D0FF")
+    s.solid("Editor.On", "#3874D8FF")
+    s.solid("Editor.OnHover", "#4C84E0FF")
+    s.solid("Editor.OnPressed", "#2C5CB0FF")
+    s.solid("Editor.RowHover", "#E4ECFAFF")
+    s.solid("Editor.Selection", "#3874D8FF")
+    s.solid("Editor.SelectionHover", "#4C84E0FF")
+    s.solid("Editor.SelectionBlend", "#3874D880")
+    s.frame("Editor.Outline", "Editor.Border")
+    s.frame("Editor.FocusOutline", "Editor.FocusBorder")
+    # A check box: the box at the left, 4 pixels from the top, text after it.
+    for name, part in (("Editor.CheckOff", "Editor.Well"), ("Editor.CheckOffHover", "Editor.RowHover"),
+                       ("Editor.CheckOn", "Editor.On"), ("Editor.CheckOnHover", "Editor.OnHover")):
+        s.non_client_lists.append({"name": name, "parts": [
+            {"name": "Editor.Border", "offsetLeft": 0, "offsetTop": 3, "width": 14, "height": 14},
+            {"name": part, "offsetLeft": 2, "offsetTop": 5, "width": 10, "height": 10},
+        ]})
+
+    s.look("Editor.Hidden", "Editor.Clear")
+    s.look("Editor.Face", "Editor.Face")
+    s.look("Editor.Dialog", "Editor.Face", inset=(1, 1, 1, 1), frame="Editor.Outline")
+    s.look("Editor.Group", "Editor.Face", "Editor.InkDim", 0.0, 0.0, inset=(1, 1, 1, 1), text_left=6,
+           frame="Editor.Outline")
+    s.look("Editor.Well", "Editor.Well", inset=(1, 1, 1, 1), frame="Editor.Outline")
+    s.look("Editor.Label", "Editor.Clear", "Editor.Ink", 0.0, 0.5)
+    s.look("Editor.LabelRight", "Editor.Clear", "Editor.Ink", 1.0, 0.5)
+    s.look("Editor.Caption", "Editor.Clear", "Editor.InkDim", 0.0, 0.5)
+
+    def button_looks(prefix, faces, ink):
+        # Normal, hover, pressed; the same with the focus; disabled.
+        normal, hover, pressed = faces
+        names = []
+        for i, face in enumerate([normal, hover, pressed, normal, hover, pressed, normal]):
+            outline = "Editor.FocusOutline" if 3 <= i <= 5 else "Editor.Outline"
+            names.append(s.look(f"{prefix}{i}", face, ink if i < 6 else "Editor.InkDim", 0.5, 0.5,
+                                inset=(1, 1, 1, 1), frame=outline))
+        return names
+
+    off = button_looks("Editor.ButtonOff", ("Editor.Button", "Editor.ButtonHover", "Editor.ButtonPressed"),
+                       "Editor.Ink")
+    on = button_looks("Editor.ButtonOn", ("Editor.On", "Editor.OnHover", "Editor.OnPressed"), "Editor.InkLight")
+    check = []
+    for i, frame in enumerate(["Editor.CheckOff", "Editor.CheckOffHover", "Editor.CheckOffHover"] * 2 +
+                              ["Editor.CheckOff"] +
+                              ["Editor.CheckOn", "Editor.CheckOnHover", "Editor.CheckOnHover"] * 2 +
+                              ["Editor.CheckOn"]):
+        ink = "Editor.InkDim" if i in (6, 13) else "Editor.Ink"
+        check.append(s.look(f"Editor.Check{i}", "Editor.Clear", ink, 0.0, 0.5, text_left=20, frame=frame))
+
+    # Text box: 0 normal, 1 hover, 2 under the prompt, 3 and 4 focused, 6
+    # disabled, 9 the prompt, 10 and 11 the selection over the text.
+    field = s.look("Editor.Field", "Editor.Well", "Editor.Ink", 0.0, 0.5, inset=(1, 1, 1, 1), text_left=4,
+                   text_right=4, frame="Editor.Outline")
+    focused = s.look("Editor.FieldFocused", "Editor.Well", "Editor.Ink", 0.0, 0.5, inset=(1, 1, 1, 1),
+                     text_left=4, text_right=4, frame="Editor.FocusOutline")
+    disabled = s.look("Editor.FieldDisabled", "Editor.Face", "Editor.InkDim", 0.0, 0.5, inset=(1, 1, 1, 1),
+                      text_left=4, text_right=4, frame="Editor.Outline")
+    prompt = s.look("Editor.FieldPrompt", "Editor.Clear", "Editor.InkDim", 0.0, 0.5, inset=(1, 1, 1, 1),
+                    text_left=4, text_right=4)
+    highlight = s.look("Editor.FieldSelection", "Editor.SelectionBlend", "Editor.InkLight", 0.0, 0.5,
+                       inset=(1, 1, 1, 1), text_left=4, text_right=4)
+    text_box = [field, field, field, focused, focused, focused, disabled, field, field, prompt, highlight,
+                highlight]
+
+    rows = []
+    faces = ["Editor.Well", "Editor.RowHover", "Editor.RowHover", "Editor.Well", "Editor.RowHover",
+             "Editor.RowHover", "Editor.Well", "Editor.Selection", "Editor.SelectionHover",
+             "Editor.SelectionHover", "Editor.Selection", "Editor.SelectionHover", "Editor.SelectionHover",
+             "Editor.Well"]
+    for i, face in enumerate(faces):
+        ink = "Editor.InkLight" if 7 <= i <= 12 else ("Editor.InkDim" if i in (6, 13) else "Editor.Ink")
+        rows.append(s.look(f"Editor.Row{i}", face, ink, 0.0, 0.5, text_left=4))
+
+    combo = [field, focused, field, focused, focused, focused, disabled]
+
+    s.control(F + "Dialog", "Editor.Dialog", ["Editor.Dialog"])
+    s.control(F + "Panel", "Editor.Panel", ["Editor.Face"])
+    s.control(F + "Panel", "Editor.Clear", ["Editor.Hidden"])
+    s.control(F + "Panel", "Editor.Group", ["Editor.Group"])
+    s.control(F + "Label", "Editor.Label", ["Editor.Label"])
+    s.control(F + "Label", "Editor.Label.Right", ["Editor.LabelRight"])
+    s.control(F + "Label", "Editor.Caption", ["Editor.Caption"])
+    s.control(F + "Button", "Editor.Button", off + on)
+    s.control(F + "Button", "Editor.CheckBox", check)
+    s.control(F + "TextBox", "Editor.TextBox", text_box)
+    s.control(F + "ListBoxItem", "Editor.Row", rows)
+    row = child("templateItem", F + "ListBoxItem", "Editor.Row", placed(reaching_axis(0), fixed_axis(0, 18)))
+    s.control(F + "ListBox", "Editor.List", ["Editor.Well"], [row])
+    s.control(F + "ListBox", "Editor.DropList", ["Editor.Well"], [row])
+
+    def drop_list():
+        # Below the closed box, as wide as it, above everything else.
+        return child("listBox", F + "ListBox", "Editor.DropList",
+                     placed(reaching_axis(0), fixed_axis(0, 110, rel=1.0), visible=False, z=1000, clip=False))
+
+    s.control(F + "ComboBox", "Editor.ComboBox", combo, [drop_list()])
+    s.control(F + "ComboBox", "Editor.ComboBox.Editable", combo, [
+        drop_list(),
+        child("textBox", F + "TextBox", "Editor.TextBox", placed(reaching_axis(0), reaching_axis(0))),
+    ])
