@@ -8,6 +8,7 @@
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LCheckedComboBox.h"
 #include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/Utilities/Graphics/LBitmap.h"
@@ -321,24 +322,24 @@ KWRESULT LColorizerColorSelectorPanel::Initialize()
         mHexTextBoxRCPtr->SetMaxLength(8);
 
         mRGBPanelRCPtr = BindColourSelectorChild<LControl>(this, u"rgbPanel");
-        mRedRCPtr = BindColourSelectorChild<LControl>(mRGBPanelRCPtr.Get(), u"numericUpDownR");
-        mGreenRCPtr = BindColourSelectorChild<LControl>(mRGBPanelRCPtr.Get(), u"numericUpDownG");
-        mBlueRCPtr = BindColourSelectorChild<LControl>(mRGBPanelRCPtr.Get(), u"numericUpDownB");
-        mAlphaRCPtr = BindColourSelectorChild<LControl>(mRGBPanelRCPtr.Get(), u"numericUpDownA");
-        for (const RCPtr<LControl>& upDown : {mRedRCPtr, mGreenRCPtr, mBlueRCPtr, mAlphaRCPtr})
+        mRedRCPtr = BindColourSelectorChild<LNumericUpDown>(mRGBPanelRCPtr.Get(), u"numericUpDownR");
+        mGreenRCPtr = BindColourSelectorChild<LNumericUpDown>(mRGBPanelRCPtr.Get(), u"numericUpDownG");
+        mBlueRCPtr = BindColourSelectorChild<LNumericUpDown>(mRGBPanelRCPtr.Get(), u"numericUpDownB");
+        mAlphaRCPtr = BindColourSelectorChild<LNumericUpDown>(mRGBPanelRCPtr.Get(), u"numericUpDownA");
+        for (const RCPtr<LNumericUpDown>& upDown : {mRedRCPtr, mGreenRCPtr, mBlueRCPtr, mAlphaRCPtr})
             upDown->SetValueRange(0.0, 255.0, 0);
         mUpdating = true;
         mAlphaRCPtr->SetScaledValue(255.0);
         mUpdating = false;
         mBound = true;
 
-        const auto distributor = [](const RCPtr<LControl>& control) {
+        const auto distributor = [](const RCPtr<LNumericUpDown>& control) {
             return RCPtr<LNotificationDistributor>(control.Get());
         };
         const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
         handler->RegisterForNotification(&LColorizerColorSelectorPanel::OnChildChanged,
                                          RCPtr<LNotificationDistributor>(combo.Get()), u"NID_SELECTION_CHANGE");
-        for (const RCPtr<LControl>& upDown : {mRedRCPtr, mGreenRCPtr, mBlueRCPtr, mAlphaRCPtr})
+        for (const RCPtr<LNumericUpDown>& upDown : {mRedRCPtr, mGreenRCPtr, mBlueRCPtr, mAlphaRCPtr})
             handler->RegisterForNotification(&LColorizerColorSelectorPanel::OnChildChanged, distributor(upDown),
                                              u"NID_VALUE_CHANGE");
         handler->RegisterForNotification(&LColorizerColorSelectorPanel::OnChildChanged,
@@ -385,13 +386,15 @@ KWRESULT LColorizerColorSelectorPanel::SetColor(const ColorRGBA& color)
         return 0;
     }
 
+    // The first named colour of that value: another colorizer of the same
+    // value (one of the description's own) does not hide the name.
     const RCPtr<LColorizer> colorizer = MakeColorizer(color);
     const RCPtr<NamedColourList>& shared = SharedNamedColours();
     RCPtr<LBitmap> swatch;
     std::int32_t found = -1;
     for (std::uint32_t i = 0; shared && i < shared->GetCount(); ++i) {
         const LBitmap* entry = EntrySwatch(shared->GetAt(i).Get());
-        if (entry != nullptr && colorizer->IsSame(entry->GetColorizer())) {
+        if (entry != nullptr && colorizer->IsValueEqual(entry->GetColorizer())) {
             found = static_cast<std::int32_t>(i);
             swatch = RCPtr<LBitmap>(const_cast<LBitmap*>(entry));
             break;

@@ -6,6 +6,7 @@
 namespace KW {
 
 class LCheckedComboBox;
+class LNumericUpDown;
 class LTextBox;
 
 // The skin editor's chooser of one colour with alpha, shown three ways and
@@ -16,6 +17,9 @@ class LTextBox;
 // the others, then reported as "NID_VALUE_CHANGE" without payload on the
 // panel's own distributor; the owner reads the colour with GetColor.
 // SetColor reports nothing.
+//
+// A colour is shown by name when a named colour has its value, whatever
+// other colorizers of the description share that value.
 //
 // The named colours and their swatches are made once and shared by every
 // panel alive: each combo box holds only the entry pointers. The shared list
@@ -55,12 +59,11 @@ protected:
     RCPtr<LTextBox> mHexTextBoxRCPtr;
     RCPtr<LControl> mHexPanelRCPtr;
     RCPtr<LControl> mRGBPanelRCPtr;
-    // Number entries, bound through the control base: their value is the
-    // component times 255.
-    RCPtr<LControl> mRedRCPtr;
-    RCPtr<LControl> mGreenRCPtr;
-    RCPtr<LControl> mBlueRCPtr;
-    RCPtr<LControl> mAlphaRCPtr;
+    // Their values are the components times 255.
+    RCPtr<LNumericUpDown> mRedRCPtr;
+    RCPtr<LNumericUpDown> mGreenRCPtr;
+    RCPtr<LNumericUpDown> mBlueRCPtr;
+    RCPtr<LNumericUpDown> mAlphaRCPtr;
     bool mUpdating = false;
     // Set once every child is bound.
     bool mBound = false;

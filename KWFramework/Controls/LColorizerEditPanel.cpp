@@ -6,6 +6,7 @@
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LColorizerColorSelectorPanel.h"
 #include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/ObjectBase/Throw.h"
 
 #include <stdexcept>
@@ -99,20 +100,24 @@ KWRESULT LColorizerEditPanel::Initialize()
         mEndColorSelectorRCPtr = BindColorizerPanelChild<LColorizerColorSelectorPanel>(
             mGradientPanelRCPtr.Get(), u"colorSelectorPanelGradientEndColor");
         mAlphaModPanelRCPtr = BindColorizerPanelChild<LPanel>(mEditPanelRCPtr.Get(), u"panelAlphaMod");
-        mAlphaModRCPtr = BindColorizerPanelChild<LControl>(mAlphaModPanelRCPtr.Get(), u"numericUpDownAlphaMod");
+        mAlphaModRCPtr = BindColorizerPanelChild<LNumericUpDown>(mAlphaModPanelRCPtr.Get(), u"numericUpDownAlphaMod");
         const RCPtr<LControl> start =
             BindColorizerPanelChild<LControl>(mGradientPanelRCPtr.Get(), u"xyValuesPanelGradientStart");
-        mStartXRCPtr = BindColorizerPanelChild<LControl>(start.Get(), u"numericUpDownX");
-        mStartYRCPtr = BindColorizerPanelChild<LControl>(start.Get(), u"numericUpDownY");
+        mStartXRCPtr = BindColorizerPanelChild<LNumericUpDown>(start.Get(), u"numericUpDownX");
+        mStartYRCPtr = BindColorizerPanelChild<LNumericUpDown>(start.Get(), u"numericUpDownY");
         const RCPtr<LControl> end =
             BindColorizerPanelChild<LControl>(mGradientPanelRCPtr.Get(), u"xyValuesPanelGradientEnd");
-        mEndXRCPtr = BindColorizerPanelChild<LControl>(end.Get(), u"numericUpDownX");
-        mEndYRCPtr = BindColorizerPanelChild<LControl>(end.Get(), u"numericUpDownY");
+        mEndXRCPtr = BindColorizerPanelChild<LNumericUpDown>(end.Get(), u"numericUpDownX");
+        mEndYRCPtr = BindColorizerPanelChild<LNumericUpDown>(end.Get(), u"numericUpDownY");
 
         mUpdating = true;
         mAlphaModRCPtr->SetValueRange(0.0, 1.0, 0);
-        for (const RCPtr<LControl>& point : {mStartXRCPtr, mStartYRCPtr, mEndXRCPtr, mEndYRCPtr})
+        mAlphaModRCPtr->SetDecimalPlaces(3);
+        mAlphaModRCPtr->SetIncrement(0.005);
+        for (const RCPtr<LNumericUpDown>& point : {mStartXRCPtr, mStartYRCPtr, mEndXRCPtr, mEndYRCPtr}) {
             point->SetValueRange(-9999.0, 9999.0, 0);
+            point->SetDecimalPlaces(3);
+        }
         mStartXRCPtr->SetScaledValue(0.0);
         mStartYRCPtr->SetScaledValue(0.0);
         mEndXRCPtr->SetScaledValue(0.0);
@@ -128,8 +133,10 @@ KWRESULT LColorizerEditPanel::Initialize()
         handler->RegisterForNotification(&LColorizerEditPanel::OnEnableOrFillTypeChanged,
                                          source(RCPtr<LControl>(mFillTypeRCPtr.Get())), u"NID_SELECTION_CHANGE");
         for (const RCPtr<LControl>& child :
-             {mStartXRCPtr, mStartYRCPtr, mEndXRCPtr, mEndYRCPtr, RCPtr<LControl>(mColorSelectorRCPtr.Get()),
-              RCPtr<LControl>(mEndColorSelectorRCPtr.Get()), mAlphaModRCPtr})
+             {RCPtr<LControl>(mStartXRCPtr.Get()), RCPtr<LControl>(mStartYRCPtr.Get()),
+              RCPtr<LControl>(mEndXRCPtr.Get()), RCPtr<LControl>(mEndYRCPtr.Get()),
+              RCPtr<LControl>(mColorSelectorRCPtr.Get()), RCPtr<LControl>(mEndColorSelectorRCPtr.Get()),
+              RCPtr<LControl>(mAlphaModRCPtr.Get())})
             handler->RegisterForNotification(&LColorizerEditPanel::OnChildChanged, source(child),
                                              u"NID_VALUE_CHANGE");
 

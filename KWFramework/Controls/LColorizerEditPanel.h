@@ -8,6 +8,7 @@ class LButton;
 class LColorizer;
 class LColorizerColorSelectorPanel;
 class LComboBox;
+class LNumericUpDown;
 
 // The skin editor's panel for one colorizer and the alpha modifier of the
 // part it fills. "buttonEnabled" in "panelHeader" says whether there is a
@@ -60,12 +61,11 @@ protected:
     RCPtr<LColorizerColorSelectorPanel> mColorSelectorRCPtr;
     RCPtr<LColorizerColorSelectorPanel> mEndColorSelectorRCPtr;
     RCPtr<LPanel> mAlphaModPanelRCPtr;
-    // Number entries, bound through the control base.
-    RCPtr<LControl> mAlphaModRCPtr;
-    RCPtr<LControl> mStartXRCPtr;
-    RCPtr<LControl> mStartYRCPtr;
-    RCPtr<LControl> mEndXRCPtr;
-    RCPtr<LControl> mEndYRCPtr;
+    RCPtr<LNumericUpDown> mAlphaModRCPtr;
+    RCPtr<LNumericUpDown> mStartXRCPtr;
+    RCPtr<LNumericUpDown> mStartYRCPtr;
+    RCPtr<LNumericUpDown> mEndXRCPtr;
+    RCPtr<LNumericUpDown> mEndYRCPtr;
     RCPtr<LComboBox> mFillTypeRCPtr;
     RCPtr<LButton> mEnabledRCPtr;
     RCPtr<LPanel> mEditPanelRCPtr;

@@ -686,6 +686,8 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
     const RCPtr<LAppSkin> editorSkin = EditorTest::ReadEditorSkin();
     ASSERT_TRUE(editorSkin);
     const std::vector<const char16_t*> fromEditorSkin = {
+        u"Framework.ControlEditorDialog.ColorSelectorPanel",
+        u"Framework.ColorizorPanel",
     };
     for (const char16_t* className : fromEditorSkin) {
         EXPECT_TRUE(names.count(className)) << Utf8(WideString(className));
