@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -363,6 +364,19 @@ KWRESULT LColorizerColorSelectorPanel::SetColor(const ColorRGBA& color)
         return E_FAIL;
     const RCPtr<LControl> hold(this);
     mUpdating = true;
+    KWRESULT result = 0;
+    try {
+        ShowColor(color);
+    } catch (const std::exception&) {
+        // A swatch that cannot be made leaves the combo box as it was.
+        result = E_FAIL;
+    }
+    mUpdating = false;
+    return result;
+}
+
+void LColorizerColorSelectorPanel::ShowColor(const ColorRGBA& color)
+{
     mRedRCPtr->SetScaledValue(color.red * 255.0);
     mGreenRCPtr->SetScaledValue(color.green * 255.0);
     mBlueRCPtr->SetScaledValue(color.blue * 255.0);
@@ -381,10 +395,8 @@ KWRESULT LColorizerColorSelectorPanel::SetColor(const ColorRGBA& color)
         size = {static_cast<int>(RoundHalfAway(combo->GetBounds().width)),
                 static_cast<int>(RoundHalfAway(combo->GetBounds().height))};
     }
-    if (size.x <= 0 || size.y <= 0) {
-        mUpdating = false;
-        return 0;
-    }
+    if (size.x <= 0 || size.y <= 0)
+        return;
 
     // The first named colour of that value: another colorizer of the same
     // value (one of the description's own) does not hide the name.
@@ -409,8 +421,6 @@ KWRESULT LColorizerColorSelectorPanel::SetColor(const ColorRGBA& color)
         combo->SetText(WideString());
     }
     combo->SetOverlayOnLooks(swatch, 1, false);
-    mUpdating = false;
-    return 0;
 }
 
 KWRESULT LColorizerColorSelectorPanel::GetColor(ColorRGBA& color) const
@@ -418,7 +428,8 @@ KWRESULT LColorizerColorSelectorPanel::GetColor(ColorRGBA& color) const
     if (!mBound)
         return E_FAIL;
     const std::uint32_t packed =
-        (UpDownByte(*mAlphaRCPtr) << 24) | (UpDownByte(*mRedRCPtr) << 16) | (UpDownByte(*mGreenRCPtr) << 8) | UpDownByte(*mBlueRCPtr);
+        (UpDownByte(*mAlphaRCPtr) << 24) | (UpDownByte(*mRedRCPtr) << 16) | (UpDownByte(*mGreenRCPtr) << 8) |
+        UpDownByte(*mBlueRCPtr);
     color.FromARGB(packed);
     return 0;
 }

@@ -53,6 +53,8 @@ protected:
     ~LColorizerColorSelectorPanel() override;
 
     NHRESULT OnChildChanged(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    // SetColor's work, while the updating flag is set.
+    void ShowColor(const ColorRGBA& color);
 
     RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LCheckedComboBox> mColorComboRCPtr;

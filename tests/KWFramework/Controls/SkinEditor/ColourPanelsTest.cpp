@@ -29,7 +29,10 @@ protected:
             DropOther(panel);
     }
 
-    RCPtr<LColorizerColorSelectorPanel> MakeSelector() { return MakeEditor<LColorizerColorSelectorPanel>(u"colorSelectorPanel"); }
+    RCPtr<LColorizerColorSelectorPanel> MakeSelector()
+    {
+        return MakeEditor<LColorizerColorSelectorPanel>(u"colorSelectorPanel");
+    }
     RCPtr<LColorizerEditPanel> MakeColorizerPanel() { return MakeEditor<LColorizerEditPanel>(u"colorizerEditPanel"); }
     // A selector beside the window's root control, in a window of its own.
     RCPtr<LColorizerColorSelectorPanel> MakeOtherSelector()
@@ -364,7 +367,8 @@ ColorizerChildren ColorizerViewOf(const RCPtr<LControl>& panel)
     v.gradient = find({u"panelEditColorizer", u"gradientEditPanel"});
     v.endColour = dynamic_cast<LColorizerColorSelectorPanel*>(
         find({u"panelEditColorizer", u"gradientEditPanel", u"colorSelectorPanelGradientEndColor"}));
-    v.alphaMod = dynamic_cast<LNumericUpDown*>(find({u"panelEditColorizer", u"panelAlphaMod", u"numericUpDownAlphaMod"}));
+    v.alphaMod =
+        dynamic_cast<LNumericUpDown*>(find({u"panelEditColorizer", u"panelAlphaMod", u"numericUpDownAlphaMod"}));
     v.startX = dynamic_cast<LNumericUpDown*>(
         find({u"panelEditColorizer", u"gradientEditPanel", u"xyValuesPanelGradientStart", u"numericUpDownX"}));
     v.endY = dynamic_cast<LNumericUpDown*>(
