@@ -18,6 +18,7 @@ SELECTOR_H = 3 * ROW + 2 * GAP
 GRADIENT_H = 18 + SELECTOR_H + GAP + ROW + GAP + ROW
 EDIT_H = ROW + GAP + SELECTOR_H + GAP + GRADIENT_H + GAP + ROW
 PANEL_W = SELECTOR_W + 16
+SWATCH_W = 28
 HEADER_H = 22
 PANEL_H = 6 + HEADER_H + GAP + EDIT_H + 8
 
@@ -63,12 +64,33 @@ def add(skin):
     row = child("templateItem", F + "ListBoxItemWithIcons", "Editor.Colour.Row",
                 placed(reaching_axis(0), fixed_axis(0, 18)))
     s.control(F + "ListBoxWithIcons", "Editor.Colour.List", ["Editor.Well"], [row])
+    # The closed box shows the colour in a swatch at its left and the name
+    # after it. The selector lays the colour over the look's whole client
+    # area; the frame's parts, drawn over it in order, cover all of it but
+    # the swatch with white, then draw the outlines.
+    sw = SWATCH_W
+    for name, outline in (("Editor.Colour.FieldFrame", "Editor.Border"),
+                          ("Editor.Colour.FieldFocusFrame", "Editor.FocusBorder")):
+        s.non_client_lists.append({"name": name, "parts": [
+            {"name": "Editor.Well", "offsetLeft": 0, "offsetTop": 0, "offsetBottom": 0, "width": 4},
+            {"name": "Editor.Well", "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "height": 4},
+            {"name": "Editor.Well", "offsetLeft": 0, "offsetTop": ROW - 4, "offsetRight": 0, "height": 4},
+            {"name": "Editor.Well", "offsetLeft": 4 + sw, "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0},
+            {"name": outline, "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "height": 1},
+            {"name": outline, "offsetLeft": 0, "offsetBottom": 0, "offsetRight": 0, "height": 1},
+            {"name": outline, "offsetLeft": 0, "offsetTop": 0, "offsetBottom": 0, "width": 1},
+            {"name": outline, "offsetRight": 0, "offsetTop": 0, "offsetBottom": 0, "width": 1},
+            {"name": "Editor.Border", "offsetLeft": 3, "offsetTop": 3, "width": sw + 2, "height": 1},
+            {"name": "Editor.Border", "offsetLeft": 3, "offsetTop": ROW - 4, "width": sw + 2, "height": 1},
+            {"name": "Editor.Border", "offsetLeft": 3, "offsetTop": 3, "width": 1, "height": ROW - 6},
+            {"name": "Editor.Border", "offsetLeft": 4 + sw, "offsetTop": 3, "width": 1, "height": ROW - 6},
+        ]})
     swatch_field = s.look("Editor.Colour.Field", "Editor.Well", "Editor.Ink", 0.0, 0.5, inset=(1, 1, 1, 1),
-                          text_left=34, text_right=4, frame="Editor.Outline")
+                          text_left=sw + 10, text_right=4, frame="Editor.Colour.FieldFrame")
     swatch_focused = s.look("Editor.Colour.FieldFocused", "Editor.Well", "Editor.Ink", 0.0, 0.5, inset=(1, 1, 1, 1),
-                            text_left=34, text_right=4, frame="Editor.FocusOutline")
+                            text_left=sw + 10, text_right=4, frame="Editor.Colour.FieldFocusFrame")
     swatch_disabled = s.look("Editor.Colour.FieldDisabled", "Editor.Face", "Editor.InkDim", 0.0, 0.5,
-                             inset=(1, 1, 1, 1), text_left=34, text_right=4, frame="Editor.Outline")
+                             inset=(1, 1, 1, 1), text_left=sw + 10, text_right=4, frame="Editor.Colour.FieldFrame")
     closed = [swatch_field, swatch_focused, swatch_field, swatch_focused, swatch_focused, swatch_focused,
               swatch_disabled]
     s.control(F + "ComboBoxWithIcons", "Editor.Colour.Combo", closed + closed, [
