@@ -28,7 +28,10 @@ set(KW_UNITY_ALONE
   # of the compiler in the standard vector.
   KWFramework/Application/ShellServices.cpp
   KWFramework/Application/LFrameworkApp.cpp
-  KWFramework/Controls/SkinEditorWindows.cpp)
+  KWFramework/Controls/SkinEditorWindows.cpp
+  KWFramework/Controls/LRenameSkinDlg.cpp
+  KWFramework/Controls/LAddEditStringTableEntryDlg.cpp
+  KWFramework/Controls/LAddEditControlDlg.cpp)
 
 # kw_unity_batches(<target> <root> <sources...>): the library is compiled in
 # batches of sources, so the headers and templates they share are compiled

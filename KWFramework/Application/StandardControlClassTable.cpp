@@ -30,6 +30,9 @@
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Controls/LRadioButtonPanel.h"
+#include "KWFramework/Controls/LRenameSkinDlg.h"
+#include "KWFramework/Controls/LAddEditStringTableEntryDlg.h"
+#include "KWFramework/Controls/LAddEditControlDlg.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/LSlider.h"
@@ -358,6 +361,9 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LNumericUpDown, &LControl::Create<LNumericUpDown>);
     set(C::LColorizerColorSelectorPanel, &LControl::Create<LColorizerColorSelectorPanel>);
     set(C::LColorizerEditPanel, &LControl::Create<LColorizerEditPanel>);
+    set(C::LRenameSkinDlg, &LControl::Create<LRenameSkinDlg>);
+    set(C::LAddEditStringTableEntryDlg, &LControl::Create<LAddEditStringTableEntryDlg>);
+    set(C::LAddEditControlDlg, &LControl::Create<LAddEditControlDlg>);
     return creators;
 }
 

@@ -5,6 +5,12 @@
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/Application/LClipboard.h"
+#include "KWFramework/Controls/LCancelArgs.h"
+#include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/System/DebugLog.h"
 
 #include <exception>
@@ -63,5 +69,44 @@ RCPtr<LRootWindow> CreateEditorDialog(const WideString& controlName, std::uint32
     }
     return window;
 }
+
+namespace EditorDialogParts {
+
+void SetCaptionFromTable(LControl& dialog, const char16_t* id)
+{
+    WideString caption;
+    if (const RCPtr<LStringTable>& table = dialog.GetStringTable())
+        table->GetString(id, caption);
+    dialog.SetText(caption);
+}
+
+void SelectOrAddItem(LComboBox& combo, const WideString& text)
+{
+    const RCPtr<LListBox> list = combo.GetListBox();
+    if (!list)
+        return;
+    std::int32_t index = list->SelectItemByText(text, -1, true);
+    if (index < 0)
+        index = combo.InsertItem(static_cast<std::int32_t>(list->GetItemCount()), CreateStringWrapper(text));
+    if (index >= 0)
+        combo.SetSelectedIndex(index);
+}
+
+void AcceptInUpperCase(const RCPtr<LRefCountedObject>& payload)
+{
+    if (auto* params = dynamic_cast<LTextValidationParams*>(payload.Get())) {
+        params->text = params->text.ToUpper();
+        params->valid = true;
+    }
+}
+
+void RefuseOkWithEmptyText(const RCPtr<LRefCountedObject>& payload, KWRESULT result, const LComboBox& combo)
+{
+    auto* args = dynamic_cast<LCancelArgs*>(payload.Get());
+    if (args != nullptr && result == 1 && combo.GetText().IsEmpty())
+        args->cancel = 1;
+}
+
+} // namespace EditorDialogParts
 
 } // namespace KW

@@ -9,6 +9,9 @@
 namespace KW {
 
 class LAppSkin;
+class LComboBox;
+class LControl;
+class LRefCountedObject;
 class LRootWindow;
 
 // The skin editor's windows are made from the controls of its own app skin,
@@ -28,5 +31,22 @@ const RCPtr<LAppSkin>& GetFrameworkSkinningSkin();
 // of a control's creator, is told to the user in one message box naming the
 // control; the program goes on and no window is left behind.
 RCPtr<LRootWindow> CreateEditorDialog(const WideString& controlName, std::uint32_t frameFlags);
+
+// What the editor's small entry dialogs share.
+namespace EditorDialogParts {
+
+// The dialog's caption: the text of the id in its own string table; empty
+// when the table or the entry is missing.
+void SetCaptionFromTable(LControl& dialog, const char16_t* id);
+// Selects the first item whose text is the given one (case counts), or
+// appends the text as a new item and selects that.
+void SelectOrAddItem(LComboBox& combo, const WideString& text);
+// Gives a text box's validation payload its text in upper case, valid.
+void AcceptInUpperCase(const RCPtr<LRefCountedObject>& payload);
+// Keeps a dialog that ends with OK (1) open while the combo's text is
+// empty: the closing notification's payload is cancelled.
+void RefuseOkWithEmptyText(const RCPtr<LRefCountedObject>& payload, KWRESULT result, const LComboBox& combo);
+
+} // namespace EditorDialogParts
 
 } // namespace KW

@@ -688,6 +688,9 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
     const std::vector<const char16_t*> fromEditorSkin = {
         u"Framework.ControlEditorDialog.ColorSelectorPanel",
         u"Framework.ColorizorPanel",
+        u"Framework.Skinning.DialogRenameSkin",
+        u"Framework.Skinning.DialogAddEditStringTableEntry",
+        u"Framework.Skinning.DialogAddEditChildControl",
     };
     for (const char16_t* className : fromEditorSkin) {
         EXPECT_TRUE(names.count(className)) << Utf8(WideString(className));

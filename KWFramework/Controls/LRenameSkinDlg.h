@@ -1,0 +1,71 @@
+#pragma once
+
+#include "KWFramework/Controls/LDialog.h"
+#include "KWFramework/Utilities/Storage/StringArrayT.h"
+
+#include <cstdint>
+
+namespace KW {
+
+class LButton;
+class LTextBox;
+
+// The small modal dialog that asks for a new name of a skin, a control
+// class, a look, a visual part or a non-client list ("dialogRenameSkin" of
+// the editor skin). The caller prepares it with the kind of thing renamed,
+// the current name and the names the new one must differ from; OK is
+// enabled only for a new name that is not empty and differs from all of
+// them (case counts). For a skin the three branch buttons choose how the
+// caller applies the name: 0 rename everywhere, 1 branch to a new skin, 2
+// branch and return the other users to the old skin. The dialog renames
+// nothing itself. The caption is "Rename <kind>", or "Rename/Branch Skin"
+// while the branch buttons show. GUI thread only.
+class LRenameSkinDlg : public LDialog {
+public:
+    using Handler = LNotificationHandler<LRenameSkinDlg>;
+
+    LRenameSkinDlg(const RCPtr<LControl>& parent, const WideString& name);
+
+    KWRESULT Initialize() override;
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+    void ProcessRootWindowAquired() override;
+
+    // Hides the branch buttons, keeps the kind word and the names, shows
+    // the current name and sets the caption; the result of showing the name.
+    KWRESULT SetupForRename(const WideString& kind, const WideString& currentName, const StringArray& existingNames);
+    // Shows or hides the three branch buttons together; sets the caption.
+    void ShowBranchOptions(bool show);
+
+    // The typed name, always; 0 when it is none of the existing names, else
+    // E_FAIL.
+    KWRESULT GetNewName(WideString& name) const;
+    // The mode, always; the name only when it is none of the existing
+    // names (0), else E_FAIL with the name untouched.
+    KWRESULT GetNewNameAndMode(WideString& name, std::int32_t& mode) const;
+
+    const WideString& GetKind() const { return mKind; }
+
+protected:
+    ~LRenameSkinDlg() override;
+
+    NHRESULT OnNewNameTextChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+
+private:
+    bool IsExistingName(const WideString& name) const;
+    // "Rename/Branch Skin" while the branch buttons show, else "Rename " and
+    // the kind word; both the root control's text and the window's title.
+    void UpdateCaption(bool requireSize);
+
+    RCPtr<Handler> mNotificationHandlerRCPtr;
+    RCPtr<LTextBox> mCurrentNameRCPtr;
+    RCPtr<LTextBox> mNewNameRCPtr;
+    RCPtr<LButton> mRenameAllRCPtr;
+    RCPtr<LButton> mBranchRCPtr;
+    RCPtr<LButton> mBranchAndRevertRCPtr;
+    RCPtr<LButton> mOKRCPtr;
+    WideString mKind;
+    StringArray mExistingNames;
+};
+
+} // namespace KW

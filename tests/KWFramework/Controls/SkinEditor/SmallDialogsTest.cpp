@@ -1,0 +1,258 @@
+// The small dialogs of the editor, made from the editor skin and run through
+// their modal loops: what OK and Cancel allow, and the values read back.
+
+#include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
+
+#include "KWFramework/Controls/LAddEditStringTableEntryDlg.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LRenameSkinDlg.h"
+#include "KWFramework/Controls/LTextBox.h"
+
+namespace {
+
+using namespace EditorTest;
+
+enum class Close { OK, Cancel, CloseBox };
+
+class SmallDialogs : public EditorFixture {
+protected:
+    // Types into the box and presses Enter, which validates the text.
+    static void Enter(LTextBox& box, const char16_t* text)
+    {
+        TypeText(box, text);
+        box.PreviewKey(LKeyParam::Create(KeyCode::FromKeyMessage(0x0D, true, false, 0), true));
+    }
+    // Closes the running dialog as the user would; OK refused leaves it open.
+    void CloseDialog(LDialog& dialog, Close close)
+    {
+        const char16_t* button = close == Close::OK ? u"buttonOK" : u"buttonCancel";
+        if (close == Close::CloseBox)
+            dialog.HandleCloseRequest();
+        else
+            Click(*Find<LButton>(RCPtr<LControl>(&dialog), {button}));
+    }
+};
+
+// --- Rename ------------------------------------------------------------------------------
+
+struct RenameCase {
+    const char* name;
+    const char16_t* kind;
+    bool branchOptions;
+    const char16_t* typed;
+    // The branch button switched on before closing: 0 none, 1 branch, 2
+    // branch and revert.
+    int branchChoice;
+    Close close;
+    bool okEnabled;
+    KWRESULT result;
+    KWRESULT nameResult;
+    const char* newName; // what GetNewName hands back
+    std::int32_t mode;
+};
+
+const RenameCase kRenameCases[] = {
+    {"ANewPartName", u"Visual Part", false, u"Front", 0, Close::OK, true, 1, 0, "Front", 0},
+    {"AnExistingNameKeepsOkOff", u"Visual Part", false, u"Grey", 0, Close::OK, false, 2, E_FAIL, "Grey", 0},
+    {"LetterCaseCounts", u"Look", false, u"grey", 0, Close::OK, true, 1, 0, "grey", 0},
+    {"TheCurrentNameIsTaken", u"NonClientList", false, u"Back", 0, Close::OK, false, 2, E_FAIL, "Back", 0},
+    {"AnEmptyNameKeepsOkOff", u"Control Class", false, u"", 0, Close::OK, false, 2, 0, "", 0},
+    {"CancelEndsWithTwo", u"Visual Part", false, u"Front", 0, Close::Cancel, true, 2, 0, "Front", 0},
+    {"TheCloseBoxCancels", u"Visual Part", false, u"Front", 0, Close::CloseBox, true, 2, 0, "Front", 0},
+    {"ASkinRenamedEverywhere", u"Skin", true, u"Dark", 0, Close::OK, true, 1, 0, "Dark", 0},
+    {"ASkinBranched", u"Skin", true, u"Dark", 1, Close::OK, true, 1, 0, "Dark", 1},
+    {"ASkinBranchedAndRevertingTheOthers", u"Skin", true, u"Dark", 2, Close::OK, true, 1, 0, "Dark", 2},
+};
+
+class RenameDialogCases : public SmallDialogs, public ::testing::WithParamInterface<RenameCase> {};
+
+TEST_P(RenameDialogCases, OkAndCancelAndTheValuesReadBack)
+{
+    const RenameCase& c = GetParam();
+    const RCPtr<LRenameSkinDlg> dialog = MakeEditor<LRenameSkinDlg>(u"dialogRenameSkin");
+    ASSERT_TRUE(dialog);
+    StringArray existing;
+    for (const char16_t* name : {u"Grey", u"Back"})
+        existing.Add(WideString(name));
+    dialog->SetupForRename(WideString(c.kind), u"Back", existing);
+    if (c.branchOptions)
+        dialog->ShowBranchOptions(true);
+    auto* ok = Find<LButton>(dialog, {u"buttonOK"});
+    auto* newName = Find<LTextBox>(dialog, {u"textBoxNewSkinName"});
+    auto* current = Find<LTextBox>(dialog, {u"textBoxCurrentSkinName"});
+    ASSERT_TRUE(ok && newName && current);
+    EXPECT_EQ(Utf8(current->GetText()), "Back");
+    bool okWasEnabled = false;
+    window.services.modalLoop = [&] {
+        TypeText(*newName, c.typed);
+        okWasEnabled = ok->IsEnabled(true);
+        if (c.branchChoice != 0) {
+            const char16_t* branch = c.branchChoice == 1 ? u"buttonBranchToNewSkin" : u"buttonBranchAndRevertAllOthers";
+            Find<LButton>(dialog, {branch})->SetOn(true);
+        }
+        switch (c.close) {
+        case Close::OK:
+            Click(*ok);
+            // A refused OK leaves the dialog open: the user cancels.
+            if (EndCode() == E_FAIL)
+                Click(*Find<LButton>(dialog, {u"buttonCancel"}));
+            break;
+        case Close::Cancel:
+            Click(*Find<LButton>(dialog, {u"buttonCancel"}));
+            break;
+        case Close::CloseBox:
+            dialog->HandleCloseRequest();
+            break;
+        }
+        return EndCode();
+    };
+    EXPECT_EQ(dialog->RunModal(), c.result);
+    EXPECT_EQ(okWasEnabled, c.okEnabled);
+    WideString name(u"untouched");
+    EXPECT_EQ(dialog->GetNewName(name), c.nameResult);
+    EXPECT_EQ(Utf8(name), c.newName);
+    WideString withMode(u"untouched");
+    std::int32_t mode = -1;
+    EXPECT_EQ(dialog->GetNewNameAndMode(withMode, mode), c.nameResult);
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(Utf8(withMode), c.nameResult == 0 ? c.newName : "untouched");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenameDialogCases, ::testing::ValuesIn(kRenameCases),
+                         [](const ::testing::TestParamInfo<RenameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SmallDialogs, TheRenameDialogStartsWithRenameEverywhereOnAndOkOff)
+{
+    const RCPtr<LRenameSkinDlg> dialog = MakeEditor<LRenameSkinDlg>(u"dialogRenameSkin");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(Find<LButton>(dialog, {u"buttonRenameAllInstances"})->IsOn());
+    EXPECT_FALSE(Find<LButton>(dialog, {u"buttonBranchToNewSkin"})->IsOn());
+    EXPECT_FALSE(Find<LButton>(dialog, {u"buttonOK"})->IsEnabled(true));
+    EXPECT_TRUE(Find<LTextBox>(dialog, {u"textBoxCurrentSkinName"})->IsReadOnly());
+}
+
+// The window takes its caption while the dialog is made, before the caller
+// says what is renamed: the caption follows the set-up.
+TEST_F(SmallDialogs, TheRenameCaptionFollowsTheKindAndTheBranchButtons)
+{
+    const RCPtr<LRenameSkinDlg> dialog = MakeEditor<LRenameSkinDlg>(u"dialogRenameSkin");
+    ASSERT_TRUE(dialog);
+    dialog->SetupForRename(u"Visual Part", u"Back", StringArray());
+    EXPECT_EQ(Utf8(window.services.title), "Rename Visual Part");
+    EXPECT_EQ(Utf8(dialog->GetText()), "Rename Visual Part");
+    EXPECT_FALSE(Find<LButton>(dialog, {u"buttonBranchToNewSkin"})->GetLayout()->visible);
+    dialog->SetupForRename(u"Skin", u"Default", StringArray());
+    dialog->ShowBranchOptions(true);
+    EXPECT_EQ(Utf8(window.services.title), "Rename/Branch Skin");
+    EXPECT_EQ(Utf8(dialog->GetText()), "Rename/Branch Skin");
+    dialog->ShowBranchOptions(false);
+    EXPECT_EQ(Utf8(window.services.title), "Rename Skin");
+}
+
+// --- String-table entry ---------------------------------------------------------------------
+
+struct EntryCase {
+    const char* name;
+    // Edit mode when the id is given.
+    const char16_t* editId;
+    const char16_t* editValue;
+    const char16_t* typedId;
+    const char16_t* typedValue;
+    const char16_t* typedHelp;
+    Close close;
+    KWRESULT result; // E_FAIL: OK was refused, then Cancel
+    KWRESULT valuesResult;
+    const char16_t* id;
+    const char16_t* value;
+    const char16_t* help;
+};
+
+const EntryCase kEntryCases[] = {
+    {"AnIdIsTakenInUpperCase", nullptr, nullptr, u"label_new", u"Hello", u"Shown on hover", Close::OK, 1, 0,
+     u"LABEL_NEW", u"Hello", u"Shown on hover"},
+    {"EscapesBecomeLineFeedsAndTabs", nullptr, nullptr, u"X", u"one\\ntwo\\tthree", u"", Close::OK, 1, 0, u"X",
+     u"one\ntwo\tthree", u""},
+    {"OtherBackslashesStay", nullptr, nullptr, u"X", u"C:\\path\\\\n", u"", Close::OK, 1, 0, u"X",
+     u"C:\\path\\\n", u""},
+    {"OkWithoutAnIdIsRefused", nullptr, nullptr, u"", u"Hello", u"", Close::OK, E_FAIL, E_FAIL, u"untouched",
+     u"untouched", u"untouched"},
+    {"CancelEndsWithTwo", nullptr, nullptr, u"X", u"Hello", u"", Close::Cancel, 2, 0, u"X", u"Hello", u""},
+    {"TheCloseBoxCancels", nullptr, nullptr, u"X", u"Hello", u"", Close::CloseBox, 2, 0, u"X", u"Hello", u""},
+    {"AnEditedTextKeepsItsLineFeed", u"LABEL", u"a\nb", u"", u"", u"", Close::OK, 1, 0, u"LABEL", u"a\nb", u""},
+    {"AnEditedIdIsKept", u"APP_TITLE", u"Fixture", u"", u"!", u"note", Close::OK, 1, 0, u"APP_TITLE", u"Fixture!",
+     u"note"},
+};
+
+class EntryDialogCases : public SmallDialogs, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(EntryDialogCases, OkAndCancelAndTheValuesReadBack)
+{
+    const EntryCase& c = GetParam();
+    const RCPtr<LAddEditStringTableEntryDlg> dialog =
+        MakeEditor<LAddEditStringTableEntryDlg>(u"dialogAddEditStringTableEntry");
+    ASSERT_TRUE(dialog);
+    auto* idBox = Find<LTextBox>(dialog, {u"comboTextBoxStringTableEntryID", u"textBox"});
+    auto* value = Find<LTextBox>(dialog, {u"textBoxStringTableEntryValue"});
+    auto* help = Find<LTextBox>(dialog, {u"textBoxStringTableEntryHelp"});
+    ASSERT_TRUE(idBox && value && help);
+    if (c.editId != nullptr) {
+        EXPECT_EQ(dialog->SetupForEdit(c.editId, c.editValue, u""), 0);
+        EXPECT_EQ(Utf8(dialog->GetText()), "Edit String Table Entry");
+        EXPECT_EQ(Utf8(value->GetText()), Utf8(WideString(c.editValue))) << "shown as stored";
+    }
+    bool refused = false;
+    window.services.modalLoop = [&] {
+        Enter(*idBox, c.typedId);
+        value->SetCaretPosition(value->GetTextLength(), false);
+        TypeText(*value, c.typedValue);
+        TypeText(*help, c.typedHelp);
+        CloseDialog(*dialog, c.close);
+        if (EndCode() == E_FAIL) {
+            refused = true;
+            CloseDialog(*dialog, Close::Cancel);
+        }
+        return EndCode();
+    };
+    EXPECT_EQ(dialog->RunModal(), c.result == E_FAIL ? 2 : c.result);
+    EXPECT_EQ(refused, c.result == E_FAIL);
+    WideString id(u"untouched"), text(u"untouched"), helpText(u"untouched");
+    EXPECT_EQ(dialog->GetValues(id, text, helpText), c.valuesResult);
+    EXPECT_EQ(Utf8(id), Utf8(WideString(c.id)));
+    EXPECT_EQ(Utf8(text), Utf8(WideString(c.value)));
+    EXPECT_EQ(Utf8(helpText), Utf8(WideString(c.help)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EntryDialogCases, ::testing::ValuesIn(kEntryCases),
+                         [](const ::testing::TestParamInfo<EntryCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SmallDialogs, TheEntryIdListHoldsTheKnownIdsAndAnEditedUnknownIdJoinsIt)
+{
+    const RCPtr<LAddEditStringTableEntryDlg> dialog =
+        MakeEditor<LAddEditStringTableEntryDlg>(u"dialogAddEditStringTableEntry");
+    ASSERT_TRUE(dialog);
+    auto* combo = Find<LComboBox>(dialog, {u"comboTextBoxStringTableEntryID"});
+    ASSERT_TRUE(combo && combo->GetListBox());
+    EXPECT_EQ(combo->GetItemCount(), static_cast<std::int32_t>(KnownStringIds().GetCount()));
+    EXPECT_GE(combo->GetListBox()->FindItemByText(u"APP_TITLE", true), 0);
+    EXPECT_EQ(combo->GetSelectedIndex(), -1);
+
+    const std::int32_t before = combo->GetItemCount();
+    EXPECT_EQ(dialog->SetupForEdit(u"NOT_A_KNOWN_ID", u"v", u"h"), 0);
+    EXPECT_EQ(combo->GetItemCount(), before + 1);
+    EXPECT_EQ(combo->GetSelectedIndex(), before);
+    EXPECT_EQ(Utf8(combo->GetText()), "NOT_A_KNOWN_ID");
+}
+
+TEST_F(SmallDialogs, EditingAnEntryWithoutIdFailsAfterTheCaption)
+{
+    const RCPtr<LAddEditStringTableEntryDlg> dialog =
+        MakeEditor<LAddEditStringTableEntryDlg>(u"dialogAddEditStringTableEntry");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->SetupForEdit(u"", u"v", u"h"), E_FAIL);
+    EXPECT_EQ(Utf8(dialog->GetText()), "Edit String Table Entry");
+    EXPECT_EQ(Utf8(Find<LTextBox>(dialog, {u"textBoxStringTableEntryValue"})->GetText()), "");
+}
+
+} // namespace
