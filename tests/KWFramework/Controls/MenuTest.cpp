@@ -707,10 +707,10 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
     // A later issue's class keeps its stand-in, which names the class.
     RCPtr<LControl> control;
     try {
-        app.factory->CreateControl(control, Make({u"Framework.Skinning.DialogRenameSkin", u"s"}), nullptr);
+        app.factory->CreateControl(control, Make({u"Framework.Skinning.DialogAppSkinEditor", u"s"}), nullptr);
         ADD_FAILURE();
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("LRenameSkinDlg"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("LAppEditDlg"), std::string::npos);
     }
 }
 
