@@ -58,7 +58,15 @@ def add(skin):
     # The named colours: rows with the swatch at the left in place of a
     # check box, in a list that drops below the closed box.
     s.control(F + "Button", "Editor.Colour.Swatch", hidden)
-    s.control(F + "ListBoxItemWithIcons", "Editor.Colour.Row", [f"Editor.Row{i}" for i in range(14)], [
+    faces = ["Editor.Well", "Editor.RowHover", "Editor.RowHover", "Editor.Well", "Editor.RowHover",
+             "Editor.RowHover", "Editor.Well", "Editor.Selection", "Editor.SelectionHover",
+             "Editor.SelectionHover", "Editor.Selection", "Editor.SelectionHover", "Editor.SelectionHover",
+             "Editor.Well"]
+    rows = []
+    for i, face in enumerate(faces):
+        ink = "Editor.InkLight" if 7 <= i <= 12 else ("Editor.InkDim" if i in (6, 13) else "Editor.Ink")
+        rows.append(s.look(f"Editor.Colour.Row{i}", face, ink, 0.0, 0.5, text_left=SWATCH_W + 6))
+    s.control(F + "ListBoxItemWithIcons", "Editor.Colour.Row", rows, [
         child("checkBox", F + "Button", "Editor.Colour.Swatch", at(3, 2, 24, 14)),
     ])
     row = child("templateItem", F + "ListBoxItemWithIcons", "Editor.Colour.Row",
