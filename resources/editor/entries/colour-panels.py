@@ -74,24 +74,24 @@ def add(skin):
     s.control(F + "ListBoxWithIcons", "Editor.Colour.List", ["Editor.Well"], [row])
     # The closed box shows the colour in a swatch at its left and the name
     # after it. The selector lays the colour over the look's whole client
-    # area; the frame's parts, drawn over it in order, cover all of it but
-    # the swatch with white, then draw the outlines.
+    # area; the frame's parts, which must not overlap (they are drawn in no
+    # set order), cover all of it but the swatch with white and draw the
+    # outlines.
     sw = SWATCH_W
+
+    def piece(part, x, y, w, h):
+        return {"name": part, "offsetLeft": x, "offsetTop": y, "width": w, "height": h}
+
     for name, outline in (("Editor.Colour.FieldFrame", "Editor.Border"),
                           ("Editor.Colour.FieldFocusFrame", "Editor.FocusBorder")):
+        well, border = "Editor.Well", "Editor.Border"
         s.non_client_lists.append({"name": name, "parts": [
-            {"name": "Editor.Well", "offsetLeft": 0, "offsetTop": 0, "offsetBottom": 0, "width": 4},
-            {"name": "Editor.Well", "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "height": 4},
-            {"name": "Editor.Well", "offsetLeft": 0, "offsetTop": ROW - 4, "offsetRight": 0, "height": 4},
-            {"name": "Editor.Well", "offsetLeft": 4 + sw, "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0},
-            {"name": outline, "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "height": 1},
-            {"name": outline, "offsetLeft": 0, "offsetBottom": 0, "offsetRight": 0, "height": 1},
-            {"name": outline, "offsetLeft": 0, "offsetTop": 0, "offsetBottom": 0, "width": 1},
-            {"name": outline, "offsetRight": 0, "offsetTop": 0, "offsetBottom": 0, "width": 1},
-            {"name": "Editor.Border", "offsetLeft": 3, "offsetTop": 3, "width": sw + 2, "height": 1},
-            {"name": "Editor.Border", "offsetLeft": 3, "offsetTop": ROW - 4, "width": sw + 2, "height": 1},
-            {"name": "Editor.Border", "offsetLeft": 3, "offsetTop": 3, "width": 1, "height": ROW - 6},
-            {"name": "Editor.Border", "offsetLeft": 4 + sw, "offsetTop": 3, "width": 1, "height": ROW - 6},
+            piece(outline, 0, 0, SELECTOR_W, 1), piece(outline, 0, ROW - 1, SELECTOR_W, 1),
+            piece(outline, 0, 1, 1, ROW - 2), piece(outline, SELECTOR_W - 1, 1, 1, ROW - 2),
+            piece(well, 1, 1, 2, ROW - 2), piece(well, 3, 1, sw + 2, 2), piece(well, 3, ROW - 3, sw + 2, 2),
+            piece(border, 3, 3, sw + 2, 1), piece(border, 3, ROW - 4, sw + 2, 1),
+            piece(border, 3, 4, 1, ROW - 8), piece(border, 4 + sw, 4, 1, ROW - 8),
+            piece(well, 5 + sw, 1, SELECTOR_W - 6 - sw, ROW - 2),
         ]})
     swatch_field = s.look("Editor.Colour.Field", "Editor.Well", "Editor.Ink", 0.0, 0.5, inset=(1, 1, 1, 1),
                           text_left=sw + 10, text_right=4, frame="Editor.Colour.FieldFrame")
