@@ -3,6 +3,9 @@
 
 #include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
 
+#include "KWFramework/ControlBase/DescriptorOperations.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
+#include "KWFramework/Controls/LAddEditControlDlg.h"
 #include "KWFramework/Controls/LAddEditStringTableEntryDlg.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LComboBox.h"
@@ -253,6 +256,147 @@ TEST_F(SmallDialogs, EditingAnEntryWithoutIdFailsAfterTheCaption)
     EXPECT_EQ(dialog->SetupForEdit(u"", u"v", u"h"), E_FAIL);
     EXPECT_EQ(Utf8(dialog->GetText()), "Edit String Table Entry");
     EXPECT_EQ(Utf8(Find<LTextBox>(dialog, {u"textBoxStringTableEntryValue"})->GetText()), "");
+}
+
+// --- Child control ------------------------------------------------------------------------
+
+struct ChildCase {
+    const char* name;
+    // Edit mode when the class is given.
+    const char16_t* editClass;
+    const char16_t* editName;
+    int backspaces; // pressed in the name box before typing
+    const char16_t* typed;
+    bool deselectSkin;
+    Close close;
+    bool okEnabled;
+    KWRESULT result; // E_FAIL: OK was refused, then Cancel
+    const char* className; // empty: the first class
+    const char* controlName;
+};
+
+const ChildCase kChildCases[] = {
+    {"ANewName", nullptr, nullptr, 0, u"label2", false, Close::OK, true, 1, "", "label2"},
+    {"OnlyLettersAndDigitsAreTyped", nullptr, nullptr, 0, u"a b.c_d-1", false, Close::OK, true, 1, "", "abcd1"},
+    {"AnExistingNameInAnotherCaseKeepsOkOff", nullptr, nullptr, 0, u"LABELTITLE", false, Close::OK, false, E_FAIL,
+     "", "LABELTITLE"},
+    {"AnEmptyNameKeepsOkOff", nullptr, nullptr, 0, u"", false, Close::OK, false, E_FAIL, "", ""},
+    {"OkWithoutASkinIsRefused", nullptr, nullptr, 0, u"label2", true, Close::OK, true, E_FAIL, "", "label2"},
+    {"CancelEndsWithTwo", nullptr, nullptr, 0, u"label2", false, Close::Cancel, true, 2, "", "label2"},
+    {"TheCloseBoxCancels", nullptr, nullptr, 0, u"label2", false, Close::CloseBox, true, 2, "", "label2"},
+    {"AnEditedControlKeepsItsName", u"Framework.Label", u"labelTitle", 0, u"", false, Close::OK, true, 1,
+     "Framework.Label", "labelTitle"},
+    {"AnEditedNameTypedBackIsTaken", u"Framework.Label", u"labelTitle", 1, u"e", false, Close::OK, false, E_FAIL,
+     "Framework.Label", "labelTitle"},
+    {"AnEditedNameChanged", u"Framework.Label", u"labelTitle", 5, u"Heading", false, Close::OK, true, 1,
+     "Framework.Label", "labelHeading"},
+};
+
+class ChildDialogCases : public SmallDialogs, public ::testing::WithParamInterface<ChildCase> {};
+
+TEST_P(ChildDialogCases, OkAndCancelAndTheValuesReadBack)
+{
+    const ChildCase& c = GetParam();
+    const RCPtr<LAddEditControlDlg> dialog = MakeEditor<LAddEditControlDlg>(u"dialogAddEditChildControl");
+    ASSERT_TRUE(dialog);
+    auto* combo = Find<LComboBox>(dialog, {u"comboTextBoxControlClassName"});
+    auto* name = Find<LTextBox>(dialog, {u"textBoxControlName"});
+    auto* skins = Find<LListBox>(dialog, {u"listBoxSkinName"});
+    auto* ok = Find<LButton>(dialog, {u"buttonOK"});
+    ASSERT_TRUE(combo && name && skins && ok);
+    const std::string firstClass = Utf8(combo->GetText());
+    if (c.editClass != nullptr) {
+        EXPECT_EQ(dialog->SetupForEdit(c.editClass, c.editName), 0);
+        EXPECT_EQ(dialog->SelectSkin(u"Fixture.Label"), 0);
+    }
+    StringArray existing;
+    for (const char16_t* each : {u"labelTitle", u"buttonApply"})
+        existing.Add(WideString(each));
+    dialog->SetExistingNames(existing);
+    bool okWasEnabled = false;
+    bool refused = false;
+    window.services.modalLoop = [&] {
+        name->SetCaretPosition(name->GetTextLength(), false);
+        for (int i = 0; i < c.backspaces; ++i)
+            name->PreviewKey(LKeyParam::Create(KeyCode::FromKeyMessage(0x08, true, false, 0), true));
+        TypeText(*name, c.typed);
+        if (c.deselectSkin)
+            skins->DeselectAll();
+        okWasEnabled = ok->IsEnabled(true);
+        CloseDialog(*dialog, c.close);
+        if (EndCode() == E_FAIL) {
+            refused = true;
+            CloseDialog(*dialog, Close::Cancel);
+        }
+        return EndCode();
+    };
+    const bool refusable = c.result == E_FAIL;
+    EXPECT_EQ(dialog->RunModal(), refusable ? 2 : c.result);
+    EXPECT_EQ(refused, refusable);
+    EXPECT_EQ(okWasEnabled, c.okEnabled);
+    WideString className, controlName;
+    const KWRESULT named = dialog->GetClassAndName(className, controlName);
+    EXPECT_EQ(named, *c.controlName != 0 ? 0 : E_FAIL);
+    EXPECT_EQ(Utf8(className), *c.className != 0 ? std::string(c.className) : firstClass);
+    EXPECT_EQ(Utf8(controlName), c.controlName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChildDialogCases, ::testing::ValuesIn(kChildCases),
+                         [](const ::testing::TestParamInfo<ChildCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SmallDialogs, TheChildDialogListsTheKnownClassesAndTheSkinsOfTheChosenOne)
+{
+    const RCPtr<LAddEditControlDlg> dialog = MakeEditor<LAddEditControlDlg>(u"dialogAddEditChildControl");
+    ASSERT_TRUE(dialog);
+    auto* combo = Find<LComboBox>(dialog, {u"comboTextBoxControlClassName"});
+    auto* skins = Find<LListBox>(dialog, {u"listBoxSkinName"});
+    ASSERT_TRUE(combo && skins);
+    StringArray classes;
+    GetControlClassNames(classes);
+    EXPECT_EQ(combo->GetItemCount(), static_cast<std::int32_t>(classes.GetCount()));
+    EXPECT_EQ(combo->GetSelectedIndex(), 0);
+    EXPECT_FALSE(Find<LButton>(dialog, {u"buttonOK"})->IsEnabled(true));
+
+    // Choosing a class lists its skins, sorted, the first selected.
+    combo->SetSelectedIndex(combo->GetListBox()->FindItemByText(u"Framework.Label", true));
+    StringArray labelSkins;
+    SkinUtils::GetSkinNames(u"Framework.Label", labelSkins);
+    ASSERT_GT(labelSkins.GetCount(), 1u);
+    EXPECT_EQ(skins->GetItemCount(), labelSkins.GetCount());
+    EXPECT_GE(skins->FindItemByText(u"Fixture.Label", true), 0);
+    WideString skin;
+    EXPECT_EQ(dialog->GetSkinName(skin), 0);
+    EXPECT_EQ(Utf8(skin), Utf8(labelSkins.GetAt(0)));
+    EXPECT_EQ(dialog->SelectSkin(u"Fixture.Label"), 0);
+    EXPECT_EQ(dialog->GetSkinName(skin), 0);
+    EXPECT_EQ(Utf8(skin), "Fixture.Label");
+    EXPECT_EQ(dialog->SelectSkin(u"fixture.label"), E_FAIL) << "letter case counts";
+    EXPECT_EQ(dialog->GetSkinName(skin), 0);
+    EXPECT_EQ(Utf8(skin), Utf8(labelSkins.GetAt(0))) << "the first skin instead";
+    EXPECT_EQ(dialog->SelectSkin(u""), 1);
+
+    // A class nobody made is added and has no skins: OK needs none.
+    EXPECT_EQ(dialog->SetupForEdit(u"Test.NoSuchClass", u"widget"), 0);
+    EXPECT_EQ(Utf8(combo->GetText()), "Test.NoSuchClass");
+    EXPECT_EQ(combo->GetItemCount(), static_cast<std::int32_t>(classes.GetCount()) + 1);
+    EXPECT_EQ(skins->GetItemCount(), 0u);
+    EXPECT_EQ(dialog->GetSkinName(skin), 1);
+    EXPECT_EQ(Utf8(skin), "");
+    EXPECT_EQ(Utf8(dialog->GetText()), "Edit Child Control");
+    window.services.modalLoop = [&] {
+        dialog->EndDialog(1);
+        return EndCode();
+    };
+    EXPECT_EQ(dialog->RunModal(), 1);
+}
+
+TEST_F(SmallDialogs, EditingAChildWithoutClassOrNameFails)
+{
+    const RCPtr<LAddEditControlDlg> dialog = MakeEditor<LAddEditControlDlg>(u"dialogAddEditChildControl");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->SetupForEdit(u"", u"name"), E_FAIL);
+    EXPECT_EQ(dialog->SetupForEdit(u"Framework.Label", u""), E_FAIL);
+    EXPECT_EQ(Utf8(dialog->GetText()), "Edit Child Control");
 }
 
 } // namespace
