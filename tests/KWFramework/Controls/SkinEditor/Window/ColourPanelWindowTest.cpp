@@ -176,7 +176,10 @@ TEST_F(ColourPanelWindow, TheColorizerIsSwitchedOnAndItsColourPickedAndTyped)
         picked = static_cast<std::int32_t>(list->GetTopItem()) + 3;
         pickedName = Utf8(list->GetItemData(static_cast<std::uint32_t>(picked))->ToString());
         TestSupport::PushClick(sdl, static_cast<int>(rows.x + 40), static_cast<int>(rows.y + 3 * 18 + 9));
-    }, [&] { return combo->IsDroppedDown() && list->GetBounds().height > 0; });
+    }, [&] {
+        return combo->IsDroppedDown() && list->IsShowing(true) && list->GetBounds().height > 0 &&
+               panelRoot->GetPendingLayoutCount() == 0;
+    });
     script->Then("a colour is picked", [&] {
         Shoot(panelRoot, "4-picked");
         TestSupport::PushClickOn(*hex);
@@ -204,7 +207,8 @@ TEST_F(ColourPanelWindow, TheColorizerIsSwitchedOnAndItsColourPickedAndTyped)
 
     // The window goes at the next idle pass.
     panelRoot->EndModal(0);
-    Pump(200ms);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    Platform::EventLoop::Run([end] { return GetRootWindows().size() > 1 && std::chrono::steady_clock::now() < end; });
     EXPECT_EQ(GetRootWindows().size(), 1u);
 }
 
