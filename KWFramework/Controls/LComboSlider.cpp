@@ -58,7 +58,8 @@ void LComboSlider::PushValueToSlider()
     if (!slider)
         return;
     const RCPtr<LNotificationDistributor> source(slider.Get());
-    if (mNotificationHandlerRCPtr && mNotificationHandlerRCPtr->IsRegisteredForNotification(source, u"NID_VALUE_CHANGE")) {
+    const RCPtr<Handler>& handler = mNotificationHandlerRCPtr;
+    if (handler && handler->IsRegisteredForNotification(source, u"NID_VALUE_CHANGE")) {
         CAutoNotificationDisabler<LComboSlider> mute(mNotificationHandlerRCPtr, source, u"NID_VALUE_CHANGE");
         slider->SetValue(GetValue());
     } else {

@@ -27,6 +27,19 @@ bool IsUpDownNumberText(std::u16string_view text)
     return std::count(text.begin(), text.end(), u'.') <= 1;
 }
 
+// Sets a flag for its lifetime and gives it back its value after.
+class UpDownFlagScope {
+public:
+    explicit UpDownFlagScope(bool& flag) : mFlag(flag), mWas(flag) { mFlag = true; }
+    ~UpDownFlagScope() { mFlag = mWas; }
+    UpDownFlagScope(const UpDownFlagScope&) = delete;
+    UpDownFlagScope& operator=(const UpDownFlagScope&) = delete;
+
+private:
+    bool& mFlag;
+    bool mWas;
+};
+
 } // namespace
 
 LNumericUpDown::LNumericUpDown(const RCPtr<LControl>& parent, const WideString& name) : LPanel(parent, name) {}
@@ -172,11 +185,12 @@ NHRESULT LNumericUpDown::OnTextBoxValidating(NotificationDistributorRCPtr, Const
     if (clamped != current) {
         // The value becomes what the box will show, rounded to its
         // decimals, in one change; the box's pass in progress shows it.
-        const double shown = ParseLeadingDecimal(FormatReal(ValueFromNormalized(NormalizedFromValue(clamped))).GetView());
-        const bool wasReading = mReadingCommit;
-        mReadingCommit = true;
-        LPanel::SetValue(NormalizedFromValue(shown));
-        mReadingCommit = wasReading;
+        const WideString text = FormatReal(ValueFromNormalized(NormalizedFromValue(clamped)));
+        const double shown = ParseLeadingDecimal(text.GetView());
+        {
+            UpDownFlagScope reading(mReadingCommit);
+            LPanel::SetValue(NormalizedFromValue(shown));
+        }
         params->text = FormatValue();
     } else if (current == mMinValue || current == mMaxValue || clamped == 0.0) {
         params->text = FormatValue();
