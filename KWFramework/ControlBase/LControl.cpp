@@ -759,6 +759,11 @@ NHRESULT LControl::OnIdleNotification(NotificationDistributorRCPtr, ConstNotific
                 continue;
             SizeSpec& size = axis == 0 ? layout->x.size : layout->y.size;
             const std::uint32_t now = app.GetTimeMs();
+            // A pass within the same millisecond as the last step changes
+            // nothing, which must not read as the size having reached its
+            // limit: the next pass goes on.
+            if (now == (mGrowing[axis] ? mGrowTime[axis] : mShrinkTime[axis]))
+                continue;
             if (mGrowing[axis]) {
                 size.absOffset += static_cast<double>(now - mGrowTime[axis]);
                 mGrowTime[axis] = now;

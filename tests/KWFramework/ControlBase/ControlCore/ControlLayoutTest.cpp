@@ -191,12 +191,17 @@ TEST_F(ControlLayoutTest, GrowNeedsASelfSizeAndAMaximum)
     AsTest(c)->Layout()->x.maxSize.absOffset = 100;
     EXPECT_EQ(c->BeginGrow(0), 0);
     EXPECT_EQ(c->BeginGrow(0), 1);
+    // A pass in the same millisecond as the start is no end of the growth.
+    window.Idle();
+    EXPECT_EQ(c->GetIdleCount(), 1);
     app.Advance(30);
     window.Idle();
     EXPECT_EQ(c->GetBounds().width, 70);
     app.Advance(100);
     window.Idle();
     EXPECT_EQ(c->GetBounds().width, 100);
+    // The next step that finds the size unchanged ends the growth.
+    app.Advance(1);
     window.Idle();
     EXPECT_EQ(c->GetIdleCount(), 0);
 }
@@ -219,6 +224,8 @@ TEST_F(ControlLayoutTest, ShrinkNeedsASelfSizeAndAPlainMinimumAndStopsThere)
         EXPECT_EQ(c2->BeginShrink(0), 0);
         EXPECT_EQ(c2->BeginShrink(0), 1);
         EXPECT_EQ(c2->GetIdleCount(), 1);
+        window.Idle();
+        EXPECT_EQ(c2->GetIdleCount(), 1) << "a pass in the same millisecond goes on";
         app.Advance(30);
         window.Idle();
         EXPECT_EQ(c2->GetBounds().width, 70);
@@ -226,6 +233,7 @@ TEST_F(ControlLayoutTest, ShrinkNeedsASelfSizeAndAPlainMinimumAndStopsThere)
         window.Idle();
         EXPECT_EQ(c2->GetBounds().width, c.expected);
         EXPECT_GE(AsTest(c2)->Layout()->x.size.absOffset, 0);
+        app.Advance(1);
         window.Idle();
         EXPECT_EQ(c2->GetIdleCount(), 0);
     }
