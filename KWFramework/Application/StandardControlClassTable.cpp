@@ -28,6 +28,7 @@
 #include "KWFramework/Controls/LLabel.h"
 #include "KWFramework/Controls/LColorizerColorSelectorPanel.h"
 #include "KWFramework/Controls/LColorizerEditPanel.h"
+#include "KWFramework/Controls/LControlEditStringPropertyPanel.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Controls/LRadioButtonPanel.h"
@@ -370,6 +371,7 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LAddEditCreateParamEntryDlg, &LControl::Create<LAddEditCreateParamEntryDlg>);
     set(C::LColorizerColorSelectorPanel, &LControl::Create<LColorizerColorSelectorPanel>);
     set(C::LColorizerEditPanel, &LControl::Create<LColorizerEditPanel>);
+    set(C::LControlEditStringPropertyPanel, &LControl::Create<LControlEditStringPropertyPanel>);
     return creators;
 }
 
