@@ -179,7 +179,8 @@ const RCPtr<LAppSkin>& LApplicationDescriptor::FindAppSkin(const AppSkinName& na
             continue;
         bool same = true;
         for (std::uint32_t k = name.suffixes.GetCount(); k > 0 && same; --k)
-            same = candidate.suffixes.GetAt(k - 1).Compare(name.suffixes.GetAt(k - 1), CaseSensitivity::Insensitive) == 0;
+            same = candidate.suffixes.GetAt(k - 1).Compare(name.suffixes.GetAt(k - 1),
+                                                           CaseSensitivity::Insensitive) == 0;
         if (same)
             return skin;
     }

@@ -20,11 +20,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -112,7 +119,8 @@ inline void PushClickOn(const KW::LControl& control, std::optional<KW::PointT<in
     if (!root)
         return;
     const KW::RectT<double> r = ClientRectOf(&control);
-    const KW::PointT<int> point = at ? *at : KW::PointT<int>{static_cast<int>(r.width / 2), static_cast<int>(r.height / 2)};
+    const KW::PointT<int> point =
+        at ? *at : KW::PointT<int>{static_cast<int>(r.width / 2), static_cast<int>(r.height / 2)};
     PushClick(SdlWindowId(*root), static_cast<int>(r.x) + point.x, static_cast<int>(r.y) + point.y);
 }
 
@@ -267,6 +275,55 @@ private:
         const KW::NarrowString narrow = text.ToNarrow();
         return std::string(narrow.GetText(), narrow.GetLength());
     }
+};
+
+// --- File dialogs ---------------------------------------------------------------------------
+
+// A fake "zenity" first on the PATH while it lives: the file dialogs run
+// it, it writes its arguments, one a line, to zenity.args, prints the
+// answer (the chosen paths, one a line) and exits with the code given (1 is
+// a cancelled dialog).
+class FakeFileDialogs {
+public:
+    FakeFileDialogs()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kw-fake-dialogs-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            mFolder = pattern;
+        const char* path = std::getenv("PATH");
+        mOldPath = path != nullptr ? path : "";
+        ::setenv("PATH", (mFolder + ":" + mOldPath).c_str(), 1);
+        Answer("", 1);
+    }
+    ~FakeFileDialogs()
+    {
+        ::setenv("PATH", mOldPath.c_str(), 1);
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
+    }
+    FakeFileDialogs(const FakeFileDialogs&) = delete;
+    FakeFileDialogs& operator=(const FakeFileDialogs&) = delete;
+
+    // What the next dialogs answer.
+    void Answer(const std::string& paths, int exitCode = 0)
+    {
+        const std::string script = mFolder + "/zenity";
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << mFolder
+                              << "/zenity.args'\n/bin/cat '" << mFolder << "/zenity.answer'\nexit " << exitCode
+                              << "\n";
+        std::ofstream(mFolder + "/zenity.answer") << paths;
+        ::chmod(script.c_str(), 0700);
+    }
+    // The arguments of the last dialog; empty when none ran.
+    std::string Arguments() const
+    {
+        std::ifstream in(mFolder + "/zenity.args");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    std::string mFolder;
+    std::string mOldPath;
 };
 
 } // namespace TestSupport

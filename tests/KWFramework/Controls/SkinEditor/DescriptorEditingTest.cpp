@@ -10,7 +10,7 @@ namespace {
 
 using namespace EditorTest;
 
-RCPtr<LAppSkin> NamedSkin(const char16_t* name, std::initializer_list<const char16_t*> suffixes)
+RCPtr<LAppSkin> FindAppSkinNamed(const char16_t* name, std::initializer_list<const char16_t*> suffixes)
 {
     StringArray list;
     for (const char16_t* suffix : suffixes)
@@ -18,7 +18,7 @@ RCPtr<LAppSkin> NamedSkin(const char16_t* name, std::initializer_list<const char
     return MakeAppSkin(AppSkinName(WideString(name), list), nullptr, nullptr, RCPtrArray<LControlDescriptor>());
 }
 
-StringArray Suffixes(std::initializer_list<const char16_t*> suffixes)
+StringArray FindAppSkinSuffixes(std::initializer_list<const char16_t*> suffixes)
 {
     StringArray list;
     for (const char16_t* suffix : suffixes)
@@ -29,11 +29,11 @@ StringArray Suffixes(std::initializer_list<const char16_t*> suffixes)
 TEST(FindAppSkin, TakesTheLastMatchIgnoringCaseAndNeedsTheSameSuffixes)
 {
     RCPtrArray<LAppSkin> skins;
-    skins.Add(NamedSkin(u"Skin1", {}));
-    skins.Add(NamedSkin(u"skin1", {}));
-    skins.Add(NamedSkin(u"Skin1", {u"Big"}));
-    skins.Add(NamedSkin(u"Skin1", {u"Big", u"Dark"}));
-    skins.Add(NamedSkin(u"Other", {}));
+    skins.Add(FindAppSkinNamed(u"Skin1", {}));
+    skins.Add(FindAppSkinNamed(u"skin1", {}));
+    skins.Add(FindAppSkinNamed(u"Skin1", {u"Big"}));
+    skins.Add(FindAppSkinNamed(u"Skin1", {u"Big", u"Dark"}));
+    skins.Add(FindAppSkinNamed(u"Other", {}));
     const RCPtr<LApplicationDescriptor> description = MakeApplicationDescriptor(u"App", skins);
     struct Case {
         const char16_t* name;
@@ -51,8 +51,9 @@ TEST(FindAppSkin, TakesTheLastMatchIgnoringCaseAndNeedsTheSameSuffixes)
         {u"", {}, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Utf8(AppSkinName(WideString(c.name), Suffixes(c.suffixes)).ToString()));
-        const RCPtr<LAppSkin>& found = description->FindAppSkin(AppSkinName(WideString(c.name), Suffixes(c.suffixes)));
+        const AppSkinName name(WideString(c.name), FindAppSkinSuffixes(c.suffixes));
+        SCOPED_TRACE(Utf8(name.ToString()));
+        const RCPtr<LAppSkin>& found = description->FindAppSkin(name);
         if (c.found < 0) {
             EXPECT_FALSE(found);
         } else {
@@ -66,7 +67,7 @@ TEST(FindAppSkin, TakesTheLastMatchIgnoringCaseAndNeedsTheSameSuffixes)
 }
 
 // A descriptor of the class with a skin of its own, inside the owner skin.
-RCPtr<LControlDescriptor> Described(const char16_t* className, const char16_t* name, const char16_t* skinName)
+RCPtr<LControlDescriptor> DescribedForEditing(const char16_t* className, const char16_t* name, const char16_t* skinName)
 {
     RCPtr<LControlDescriptor> descriptor(new LControlDescriptor(className, name, u"Test.Owner", u"OwnerSkin"));
     descriptor->SetSkin(RCPtr<LSkinDescriptor>(new LSkinDescriptor(skinName, className, nullptr)));
@@ -75,7 +76,7 @@ RCPtr<LControlDescriptor> Described(const char16_t* className, const char16_t* n
 
 TEST(SetName, GivesTheDescriptorAndItsSkinTheNewInternedIdentifier)
 {
-    const RCPtr<LControlDescriptor> descriptor = Described(u"Framework.Label", u"labelOld", u"Plain");
+    const RCPtr<LControlDescriptor> descriptor = DescribedForEditing(u"Framework.Label", u"labelOld", u"Plain");
     const RCPtr<LControlIdentifier> old = descriptor->GetIdentifier();
     ASSERT_TRUE(old);
 
@@ -103,7 +104,7 @@ TEST(SetName, ADescriptorWithoutIdentifierIsRefused)
 
 TEST(SetClassName, ReKeysTheSkinInPlace)
 {
-    const RCPtr<LControlDescriptor> descriptor = Described(u"Framework.Label", u"label", u"Plain");
+    const RCPtr<LControlDescriptor> descriptor = DescribedForEditing(u"Framework.Label", u"label", u"Plain");
     const RCPtr<LSkinDescriptor> skin = descriptor->GetSkin();
     EXPECT_EQ(descriptor->SetClassName(u""), E_INVALIDARG);
     EXPECT_EQ(descriptor->SetClassName(u"Framework.Label"), 1);
@@ -121,7 +122,7 @@ TEST(SetClassName, ReKeysTheSkinInPlace)
 TEST(SetClassName, TakesTheClassBackFromTheInternedIdentifier)
 {
     const RCPtr<LSkinIdentifier> first = MakeSkinIdentifier(u"Test.A:B", u"C");
-    const RCPtr<LControlDescriptor> descriptor = Described(u"Test.X", u"control", u"B:C");
+    const RCPtr<LControlDescriptor> descriptor = DescribedForEditing(u"Test.X", u"control", u"B:C");
     EXPECT_EQ(descriptor->SetClassName(u"Test.A"), 0);
     EXPECT_EQ(Utf8(descriptor->GetClassName()), "Test.A:B");
     EXPECT_EQ(descriptor->GetSkin()->GetSkinIdentifier().Get(), first.Get());

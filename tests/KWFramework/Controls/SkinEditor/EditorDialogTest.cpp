@@ -11,7 +11,7 @@ namespace {
 
 using namespace EditorTest;
 
-struct ShownMessage {
+struct EditorDialogMessage {
     std::string text;
     std::string caption;
     std::uint32_t flags = 0;
@@ -40,11 +40,11 @@ public:
         rootWindow = fakeWindow->root;
     }
 
-    std::vector<ShownMessage> messages;
+    std::vector<EditorDialogMessage> messages;
     ControlTestSupport::Window* fakeWindow = nullptr;
 };
 
-RCPtr<LControl>& CreateThrowing(RCPtr<LControl>&, const RCPtr<LControl>&, const RCPtr<LControlDescriptor>&,
+RCPtr<LControl>& CreateThrowingEditorWindow(RCPtr<LControl>&, const RCPtr<LControl>&, const RCPtr<LControlDescriptor>&,
                                 const RCPtr<LRootWindow>&)
 {
     throw std::runtime_error("Runtime Error : the creator failed");
@@ -57,7 +57,7 @@ protected:
         AppTest::PrivateFolders::SetUp();
         root.emplace();
         factory = MakeEditorFactory();
-        factory->RegisterControlClass(u"Test.Throwing", &CreateThrowing);
+        factory->RegisterControlClass(u"Test.Throwing", &CreateThrowingEditorWindow);
         SetCurrentControlFactory(factory);
         app = RCPtr<EditorDialogApp>(new EditorDialogApp(factory));
     }

@@ -11,7 +11,7 @@ namespace {
 
 using namespace EditorTest;
 
-std::vector<std::string> SkinNames(const LApplicationDescriptor& description)
+std::vector<std::string> EditorSkinNames(const LApplicationDescriptor& description)
 {
     std::vector<std::string> names;
     for (std::uint32_t i = 0; i < description.mAppSkins.GetCount(); ++i)
@@ -25,7 +25,8 @@ TEST_F(EditorSkin, IsAppendedAfterTheDescriptionsSkinsAndFoundByName)
 {
     const RCPtr<LApplicationDescriptor>& description = factory->GetApplicationDescriptor();
     ASSERT_TRUE(description);
-    EXPECT_EQ(SkinNames(*description), (std::vector<std::string>{"Default", "Default--Big", "Framework.Skinning"}));
+    const std::vector<std::string> expected{"Default", "Default--Big", "Framework.Skinning"};
+    EXPECT_EQ(EditorSkinNames(*description), expected);
     const RCPtr<LAppSkin>& skin = GetFrameworkSkinningSkin();
     ASSERT_TRUE(skin);
     EXPECT_EQ(skin.Get(), description->mAppSkins.GetAt(2).Get());
@@ -37,7 +38,7 @@ TEST(EditorSkinLoading, ComesFromTheProgramsResourcesForAResourceLoad)
 {
     const RCPtr<LControlFactory> factory = LControlFactory::Create(u"EditorTest");
     ASSERT_EQ(factory->LoadApplicationDescriptor(u"::", 9), S_OK);
-    EXPECT_EQ(SkinNames(*factory->GetApplicationDescriptor()),
+    EXPECT_EQ(EditorSkinNames(*factory->GetApplicationDescriptor()),
               (std::vector<std::string>{"Default", "Default--Big", "Framework.Skinning"}));
 }
 
@@ -47,7 +48,8 @@ TEST(EditorSkinLoading, WithoutTheFileThereIsNoEditorSkin)
     std::filesystem::remove(root.Path(kEditorSkinInRoot));
     const RCPtr<LControlFactory> factory = MakeEditorFactory();
     SetCurrentControlFactory(factory);
-    EXPECT_EQ(SkinNames(*factory->GetApplicationDescriptor()), (std::vector<std::string>{"Default", "Default--Big"}));
+    const std::vector<std::string> expected{"Default", "Default--Big"};
+    EXPECT_EQ(EditorSkinNames(*factory->GetApplicationDescriptor()), expected);
     EXPECT_FALSE(GetFrameworkSkinningSkin());
     SetCurrentControlFactory(nullptr);
 }

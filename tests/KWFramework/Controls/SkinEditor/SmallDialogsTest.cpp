@@ -20,7 +20,7 @@ namespace {
 
 using namespace EditorTest;
 
-enum class Close { OK, Cancel, CloseBox };
+enum class DialogClose { OK, Cancel, CloseBox };
 
 class SmallDialogs : public EditorFixture {
 protected:
@@ -31,10 +31,10 @@ protected:
         box.PreviewKey(LKeyParam::Create(KeyCode::FromKeyMessage(0x0D, true, false, 0), true));
     }
     // Closes the running dialog as the user would; OK refused leaves it open.
-    void CloseDialog(LDialog& dialog, Close close)
+    void CloseDialog(LDialog& dialog, DialogClose close)
     {
-        const char16_t* button = close == Close::OK ? u"buttonOK" : u"buttonCancel";
-        if (close == Close::CloseBox)
+        const char16_t* button = close == DialogClose::OK ? u"buttonOK" : u"buttonCancel";
+        if (close == DialogClose::CloseBox)
             dialog.HandleCloseRequest();
         else
             Click(*Find<LButton>(RCPtr<LControl>(&dialog), {button}));
@@ -51,7 +51,7 @@ struct RenameCase {
     // The branch button switched on before closing: 0 none, 1 branch, 2
     // branch and revert.
     int branchChoice;
-    Close close;
+    DialogClose close;
     bool okEnabled;
     KWRESULT result;
     KWRESULT nameResult;
@@ -60,16 +60,16 @@ struct RenameCase {
 };
 
 const RenameCase kRenameCases[] = {
-    {"ANewPartName", u"Visual Part", false, u"Front", 0, Close::OK, true, 1, 0, "Front", 0},
-    {"AnExistingNameKeepsOkOff", u"Visual Part", false, u"Grey", 0, Close::OK, false, 2, E_FAIL, "Grey", 0},
-    {"LetterCaseCounts", u"Look", false, u"grey", 0, Close::OK, true, 1, 0, "grey", 0},
-    {"TheCurrentNameIsTaken", u"NonClientList", false, u"Back", 0, Close::OK, false, 2, E_FAIL, "Back", 0},
-    {"AnEmptyNameKeepsOkOff", u"Control Class", false, u"", 0, Close::OK, false, 2, 0, "", 0},
-    {"CancelEndsWithTwo", u"Visual Part", false, u"Front", 0, Close::Cancel, true, 2, 0, "Front", 0},
-    {"TheCloseBoxCancels", u"Visual Part", false, u"Front", 0, Close::CloseBox, true, 2, 0, "Front", 0},
-    {"ASkinRenamedEverywhere", u"Skin", true, u"Dark", 0, Close::OK, true, 1, 0, "Dark", 0},
-    {"ASkinBranched", u"Skin", true, u"Dark", 1, Close::OK, true, 1, 0, "Dark", 1},
-    {"ASkinBranchedAndRevertingTheOthers", u"Skin", true, u"Dark", 2, Close::OK, true, 1, 0, "Dark", 2},
+    {"ANewPartName", u"Visual Part", false, u"Front", 0, DialogClose::OK, true, 1, 0, "Front", 0},
+    {"AnExistingNameKeepsOkOff", u"Visual Part", false, u"Grey", 0, DialogClose::OK, false, 2, E_FAIL, "Grey", 0},
+    {"LetterCaseCounts", u"Look", false, u"grey", 0, DialogClose::OK, true, 1, 0, "grey", 0},
+    {"TheCurrentNameIsTaken", u"NonClientList", false, u"Back", 0, DialogClose::OK, false, 2, E_FAIL, "Back", 0},
+    {"AnEmptyNameKeepsOkOff", u"Control Class", false, u"", 0, DialogClose::OK, false, 2, 0, "", 0},
+    {"CancelEndsWithTwo", u"Visual Part", false, u"Front", 0, DialogClose::Cancel, true, 2, 0, "Front", 0},
+    {"TheCloseBoxCancels", u"Visual Part", false, u"Front", 0, DialogClose::CloseBox, true, 2, 0, "Front", 0},
+    {"ASkinRenamedEverywhere", u"Skin", true, u"Dark", 0, DialogClose::OK, true, 1, 0, "Dark", 0},
+    {"ASkinBranched", u"Skin", true, u"Dark", 1, DialogClose::OK, true, 1, 0, "Dark", 1},
+    {"ASkinBranchedAndRevertingTheOthers", u"Skin", true, u"Dark", 2, DialogClose::OK, true, 1, 0, "Dark", 2},
 };
 
 class RenameDialogCases : public SmallDialogs, public ::testing::WithParamInterface<RenameCase> {};
@@ -99,16 +99,16 @@ TEST_P(RenameDialogCases, OkAndCancelAndTheValuesReadBack)
             Find<LButton>(dialog, {branch})->SetOn(true);
         }
         switch (c.close) {
-        case Close::OK:
+        case DialogClose::OK:
             Click(*ok);
             // A refused OK leaves the dialog open: the user cancels.
             if (EndCode() == E_FAIL)
                 Click(*Find<LButton>(dialog, {u"buttonCancel"}));
             break;
-        case Close::Cancel:
+        case DialogClose::Cancel:
             Click(*Find<LButton>(dialog, {u"buttonCancel"}));
             break;
-        case Close::CloseBox:
+        case DialogClose::CloseBox:
             dialog->HandleCloseRequest();
             break;
         }
@@ -167,7 +167,7 @@ struct EntryCase {
     const char16_t* typedId;
     const char16_t* typedValue;
     const char16_t* typedHelp;
-    Close close;
+    DialogClose close;
     KWRESULT result; // E_FAIL: OK was refused, then Cancel
     KWRESULT valuesResult;
     const char16_t* id;
@@ -176,18 +176,18 @@ struct EntryCase {
 };
 
 const EntryCase kEntryCases[] = {
-    {"AnIdIsTakenInUpperCase", nullptr, nullptr, u"label_new", u"Hello", u"Shown on hover", Close::OK, 1, 0,
+    {"AnIdIsTakenInUpperCase", nullptr, nullptr, u"label_new", u"Hello", u"Shown on hover", DialogClose::OK, 1, 0,
      u"LABEL_NEW", u"Hello", u"Shown on hover"},
-    {"EscapesBecomeLineFeedsAndTabs", nullptr, nullptr, u"X", u"one\\ntwo\\tthree", u"", Close::OK, 1, 0, u"X",
+    {"EscapesBecomeLineFeedsAndTabs", nullptr, nullptr, u"X", u"one\\ntwo\\tthree", u"", DialogClose::OK, 1, 0, u"X",
      u"one\ntwo\tthree", u""},
-    {"OtherBackslashesStay", nullptr, nullptr, u"X", u"C:\\path\\\\n", u"", Close::OK, 1, 0, u"X",
+    {"OtherBackslashesStay", nullptr, nullptr, u"X", u"C:\\path\\\\n", u"", DialogClose::OK, 1, 0, u"X",
      u"C:\\path\\\n", u""},
-    {"OkWithoutAnIdIsRefused", nullptr, nullptr, u"", u"Hello", u"", Close::OK, E_FAIL, E_FAIL, u"untouched",
+    {"OkWithoutAnIdIsRefused", nullptr, nullptr, u"", u"Hello", u"", DialogClose::OK, E_FAIL, E_FAIL, u"untouched",
      u"untouched", u"untouched"},
-    {"CancelEndsWithTwo", nullptr, nullptr, u"X", u"Hello", u"", Close::Cancel, 2, 0, u"X", u"Hello", u""},
-    {"TheCloseBoxCancels", nullptr, nullptr, u"X", u"Hello", u"", Close::CloseBox, 2, 0, u"X", u"Hello", u""},
-    {"AnEditedTextKeepsItsLineFeed", u"LABEL", u"a\nb", u"", u"", u"", Close::OK, 1, 0, u"LABEL", u"a\nb", u""},
-    {"AnEditedIdIsKept", u"APP_TITLE", u"Fixture", u"", u"!", u"note", Close::OK, 1, 0, u"APP_TITLE", u"Fixture!",
+    {"CancelEndsWithTwo", nullptr, nullptr, u"X", u"Hello", u"", DialogClose::Cancel, 2, 0, u"X", u"Hello", u""},
+    {"TheCloseBoxCancels", nullptr, nullptr, u"X", u"Hello", u"", DialogClose::CloseBox, 2, 0, u"X", u"Hello", u""},
+    {"AnEditedTextKeepsItsLineFeed", u"LABEL", u"a\nb", u"", u"", u"", DialogClose::OK, 1, 0, u"LABEL", u"a\nb", u""},
+    {"AnEditedIdIsKept", u"APP_TITLE", u"Fixture", u"", u"!", u"note", DialogClose::OK, 1, 0, u"APP_TITLE", u"Fixture!",
      u"note"},
 };
 
@@ -217,7 +217,7 @@ TEST_P(EntryDialogCases, OkAndCancelAndTheValuesReadBack)
         CloseDialog(*dialog, c.close);
         if (EndCode() == E_FAIL) {
             refused = true;
-            CloseDialog(*dialog, Close::Cancel);
+            CloseDialog(*dialog, DialogClose::Cancel);
         }
         return EndCode();
     };
@@ -271,7 +271,7 @@ struct ChildCase {
     int backspaces; // pressed in the name box before typing
     const char16_t* typed;
     bool deselectSkin;
-    Close close;
+    DialogClose close;
     bool okEnabled;
     KWRESULT result; // E_FAIL: OK was refused, then Cancel
     const char* className; // empty: the first class
@@ -279,19 +279,19 @@ struct ChildCase {
 };
 
 const ChildCase kChildCases[] = {
-    {"ANewName", nullptr, nullptr, 0, u"label2", false, Close::OK, true, 1, "", "label2"},
-    {"OnlyLettersAndDigitsAreTyped", nullptr, nullptr, 0, u"a b.c_d-1", false, Close::OK, true, 1, "", "abcd1"},
-    {"AnExistingNameInAnotherCaseKeepsOkOff", nullptr, nullptr, 0, u"LABELTITLE", false, Close::OK, false, E_FAIL,
+    {"ANewName", nullptr, nullptr, 0, u"label2", false, DialogClose::OK, true, 1, "", "label2"},
+    {"OnlyLettersAndDigitsAreTyped", nullptr, nullptr, 0, u"a b.c_d-1", false, DialogClose::OK, true, 1, "", "abcd1"},
+    {"AnExistingNameInAnotherCaseKeepsOkOff", nullptr, nullptr, 0, u"LABELTITLE", false, DialogClose::OK, false, E_FAIL,
      "", "LABELTITLE"},
-    {"AnEmptyNameKeepsOkOff", nullptr, nullptr, 0, u"", false, Close::OK, false, E_FAIL, "", ""},
-    {"OkWithoutASkinIsRefused", nullptr, nullptr, 0, u"label2", true, Close::OK, true, E_FAIL, "", "label2"},
-    {"CancelEndsWithTwo", nullptr, nullptr, 0, u"label2", false, Close::Cancel, true, 2, "", "label2"},
-    {"TheCloseBoxCancels", nullptr, nullptr, 0, u"label2", false, Close::CloseBox, true, 2, "", "label2"},
-    {"AnEditedControlKeepsItsName", u"Framework.Label", u"labelTitle", 0, u"", false, Close::OK, true, 1,
+    {"AnEmptyNameKeepsOkOff", nullptr, nullptr, 0, u"", false, DialogClose::OK, false, E_FAIL, "", ""},
+    {"OkWithoutASkinIsRefused", nullptr, nullptr, 0, u"label2", true, DialogClose::OK, true, E_FAIL, "", "label2"},
+    {"CancelEndsWithTwo", nullptr, nullptr, 0, u"label2", false, DialogClose::Cancel, true, 2, "", "label2"},
+    {"TheCloseBoxCancels", nullptr, nullptr, 0, u"label2", false, DialogClose::CloseBox, true, 2, "", "label2"},
+    {"AnEditedControlKeepsItsName", u"Framework.Label", u"labelTitle", 0, u"", false, DialogClose::OK, true, 1,
      "Framework.Label", "labelTitle"},
-    {"AnEditedNameTypedBackIsTaken", u"Framework.Label", u"labelTitle", 1, u"e", false, Close::OK, false, E_FAIL,
+    {"AnEditedNameTypedBackIsTaken", u"Framework.Label", u"labelTitle", 1, u"e", false, DialogClose::OK, false, E_FAIL,
      "Framework.Label", "labelTitle"},
-    {"AnEditedNameChanged", u"Framework.Label", u"labelTitle", 5, u"Heading", false, Close::OK, true, 1,
+    {"AnEditedNameChanged", u"Framework.Label", u"labelTitle", 5, u"Heading", false, DialogClose::OK, true, 1,
      "Framework.Label", "labelHeading"},
 };
 
@@ -329,7 +329,7 @@ TEST_P(ChildDialogCases, OkAndCancelAndTheValuesReadBack)
         CloseDialog(*dialog, c.close);
         if (EndCode() == E_FAIL) {
             refused = true;
-            CloseDialog(*dialog, Close::Cancel);
+            CloseDialog(*dialog, DialogClose::Cancel);
         }
         return EndCode();
     };
@@ -412,13 +412,13 @@ struct ParamCase {
     std::int32_t editType;
     const char16_t* typedId;
     // What the user then sets: the type (-1 keeps it), the Boolean item (-1
-    // none, kLeave keeps it), a number into the entry of the chosen type
+    // none, kParamKeepItem keeps it), a number into the entry of the chosen type
     // (NAN: none), text.
     std::int32_t type;
     std::int32_t booleanItem;
     double number;
     const char16_t* typedText;
-    Close close;
+    DialogClose close;
     KWRESULT result; // E_FAIL: OK was refused, then Cancel
     KWRESULT valuesResult;
     const char16_t* id;
@@ -426,38 +426,55 @@ struct ParamCase {
     std::int32_t valueType;
 };
 
-constexpr double kNoNumber = NAN;
-constexpr std::int32_t kLeave = -2;
+constexpr double kParamNoNumber = NAN;
+constexpr std::int32_t kParamKeepItem = -2;
 
 const ParamCase kParamCases[] = {
-    {"AFreshDialogIsBooleanFalseOnItemZero", nullptr, nullptr, 0, u"flag", -1, 0, kNoNumber, u"", Close::OK, 1, 0,
-     u"FLAG", u"False", 0},
-    {"ABooleanWithoutItemIsTrue", nullptr, nullptr, 0, u"flag", -1, -1, kNoNumber, u"", Close::OK, 1, 0, u"FLAG",
-     u"True", 0},
-    {"ABooleanOnItemOneIsTrue", nullptr, nullptr, 0, u"Flag", -1, 1, kNoNumber, u"", Close::OK, 1, 0, u"FLAG",
-     u"True", 0},
-    {"AnIntegerIsCutTowardZero", nullptr, nullptr, 0, u"count", 1, -1, -2.7, u"", Close::OK, 1, 0, u"COUNT", u"-2", 1},
-    {"ARealHasSixDecimals", nullptr, nullptr, 0, u"fade", 2, -1, 0.25, u"", Close::OK, 1, 0, u"FADE", u"0.250000", 2},
-    {"AStringIsTakenAsTyped", nullptr, nullptr, 0, u"topic", 3, -1, kNoNumber, u" some Text ", Close::OK, 1, 0,
-     u"TOPIC", u" some Text ", 3},
-    {"OkWithoutAnIdIsRefused", nullptr, nullptr, 0, u"", 3, -1, kNoNumber, u"x", Close::OK, E_FAIL, E_FAIL,
-     u"untouched", u"untouched", -7},
-    {"CancelEndsWithTwo", nullptr, nullptr, 0, u"flag", -1, 0, kNoNumber, u"", Close::Cancel, 2, 0, u"FLAG",
-     u"False", 0},
-    {"TheCloseBoxCancels", nullptr, nullptr, 0, u"flag", -1, 0, kNoNumber, u"", Close::CloseBox, 2, 0, u"FLAG",
-     u"False", 0},
-    {"AnEditedIntegerTwelve", u"REPEAT_DELAY", u"12", 1, u"", -1, kLeave, kNoNumber, u"", Close::OK, 1, 0,
-     u"REPEAT_DELAY", u"12", 1},
-    {"AnEditedIntegerThatIsNoNumber", u"REPEAT_DELAY", u"twelve", 1, u"", -1, kLeave, kNoNumber, u"", Close::OK, 1, 0,
-     u"REPEAT_DELAY", u"0", 1},
-    {"AnEditedRealOneHalf", u"LOOK_FADE", u"0.500000", 2, u"", -1, kLeave, kNoNumber, u"", Close::OK, 1, 0,
-     u"LOOK_FADE", u"0.500000", 2},
-    {"AnEditedBooleanTrueInAnyCase", u"AUTO_VALUE_SET", u"tRUE", 0, u"", -1, kLeave, kNoNumber, u"", Close::OK, 1, 0,
-     u"AUTO_VALUE_SET", u"True", 0},
-    {"AnEditedBooleanOtherwiseFalse", u"AUTO_VALUE_SET", u"yes", 0, u"", -1, kLeave, kNoNumber, u"", Close::OK, 1, 0,
-     u"AUTO_VALUE_SET", u"False", 0},
-    {"AnEditedStringAsStored", u"HELP_TOPIC", u"apply", 3, u"", -1, kLeave, kNoNumber, u"", Close::OK, 1, 0,
-     u"HELP_TOPIC", u"apply", 3},
+    {"AFreshDialogIsBooleanFalseOnItemZero", nullptr, nullptr, 0,
+     u"flag", -1, 0, kParamNoNumber, u"", DialogClose::OK,
+     1, 0, u"FLAG", u"False", 0},
+    {"ABooleanWithoutItemIsTrue", nullptr, nullptr, 0,
+     u"flag", -1, -1, kParamNoNumber, u"", DialogClose::OK,
+     1, 0, u"FLAG", u"True", 0},
+    {"ABooleanOnItemOneIsTrue", nullptr, nullptr, 0,
+     u"Flag", -1, 1, kParamNoNumber, u"", DialogClose::OK,
+     1, 0, u"FLAG", u"True", 0},
+    {"AnIntegerIsCutTowardZero", nullptr, nullptr, 0,
+     u"count", 1, -1, -2.7, u"", DialogClose::OK,
+     1, 0, u"COUNT", u"-2", 1},
+    {"ARealHasSixDecimals", nullptr, nullptr, 0,
+     u"fade", 2, -1, 0.25, u"", DialogClose::OK,
+     1, 0, u"FADE", u"0.250000", 2},
+    {"AStringIsTakenAsTyped", nullptr, nullptr, 0,
+     u"topic", 3, -1, kParamNoNumber, u" some Text ", DialogClose::OK,
+     1, 0, u"TOPIC", u" some Text ", 3},
+    {"OkWithoutAnIdIsRefused", nullptr, nullptr, 0,
+     u"", 3, -1, kParamNoNumber, u"x", DialogClose::OK,
+     E_FAIL, E_FAIL, u"untouched", u"untouched", -7},
+    {"CancelEndsWithTwo", nullptr, nullptr, 0,
+     u"flag", -1, 0, kParamNoNumber, u"", DialogClose::Cancel,
+     2, 0, u"FLAG", u"False", 0},
+    {"TheCloseBoxCancels", nullptr, nullptr, 0,
+     u"flag", -1, 0, kParamNoNumber, u"", DialogClose::CloseBox,
+     2, 0, u"FLAG", u"False", 0},
+    {"AnEditedIntegerTwelve", u"REPEAT_DELAY", u"12", 1,
+     u"", -1, kParamKeepItem, kParamNoNumber, u"", DialogClose::OK,
+     1, 0, u"REPEAT_DELAY", u"12", 1},
+    {"AnEditedIntegerThatIsNoNumber", u"REPEAT_DELAY", u"twelve", 1,
+     u"", -1, kParamKeepItem, kParamNoNumber, u"", DialogClose::OK,
+     1, 0, u"REPEAT_DELAY", u"0", 1},
+    {"AnEditedRealOneHalf", u"LOOK_FADE", u"0.500000", 2,
+     u"", -1, kParamKeepItem, kParamNoNumber, u"", DialogClose::OK,
+     1, 0, u"LOOK_FADE", u"0.500000", 2},
+    {"AnEditedBooleanTrueInAnyCase", u"AUTO_VALUE_SET", u"tRUE", 0,
+     u"", -1, kParamKeepItem, kParamNoNumber, u"", DialogClose::OK,
+     1, 0, u"AUTO_VALUE_SET", u"True", 0},
+    {"AnEditedBooleanOtherwiseFalse", u"AUTO_VALUE_SET", u"yes", 0,
+     u"", -1, kParamKeepItem, kParamNoNumber, u"", DialogClose::OK,
+     1, 0, u"AUTO_VALUE_SET", u"False", 0},
+    {"AnEditedStringAsStored", u"HELP_TOPIC", u"apply", 3,
+     u"", -1, kParamKeepItem, kParamNoNumber, u"", DialogClose::OK,
+     1, 0, u"HELP_TOPIC", u"apply", 3},
 };
 
 class ParamDialogCases : public SmallDialogs, public ::testing::WithParamInterface<ParamCase> {};
@@ -483,7 +500,7 @@ TEST_P(ParamDialogCases, OkAndCancelAndTheValuesReadBack)
         Enter(*idBox, c.typedId);
         if (c.type >= 0)
             type->SetSelectedIndex(c.type);
-        if (c.booleanItem != kLeave)
+        if (c.booleanItem != kParamKeepItem)
             boolean->SetSelectedIndex(c.booleanItem);
         if (!std::isnan(c.number))
             numbers[type->GetSelectedIndex() == 1 ? 0 : 1]->SetScaledValue(c.number);
@@ -491,7 +508,7 @@ TEST_P(ParamDialogCases, OkAndCancelAndTheValuesReadBack)
         CloseDialog(*dialog, c.close);
         if (EndCode() == E_FAIL) {
             refused = true;
-            CloseDialog(*dialog, Close::Cancel);
+            CloseDialog(*dialog, DialogClose::Cancel);
         }
         return EndCode();
     };

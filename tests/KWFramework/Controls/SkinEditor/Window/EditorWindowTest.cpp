@@ -3,6 +3,7 @@
 // with real input, and a window the editor skin cannot make.
 
 #include "KWFramework/Application/LApplicationBase.h"
+#include "KWFramework/Application/ShellServices.h"
 #include "KWFramework/Controls/LAddEditControlDlg.h"
 #include "KWFramework/Controls/LAddEditCreateParamEntryDlg.h"
 #include "KWFramework/Controls/LComboBox.h"
@@ -407,6 +408,21 @@ TEST_F(EditorWindows, TheParameterDialogTakesATypedStringParameter)
     EXPECT_EQ(valueType, 3);
     Pump(150ms);
     EXPECT_EQ(GetRootWindows().size(), 1u);
+}
+
+// --- The driver's file dialogs -------------------------------------------------------------
+
+// The editor's panels that pick files run the platform's file dialogs; the
+// tests answer them from a fake program.
+TEST_F(EditorWindows, FileDialogsAreAnsweredByTheFakeProgram)
+{
+    TestSupport::FakeFileDialogs dialogs;
+    RCPtr<LFileDialog> open(new LFileDialog(u"/images"));
+    EXPECT_LT(open->ShowOpen(u"Images|*.png", u"png", u"Choose an Image", false), 0) << "cancelled";
+    EXPECT_NE(dialogs.Arguments().find("--title=Choose an Image\n"), std::string::npos) << dialogs.Arguments();
+    dialogs.Answer("/images/Stripe100.png\n");
+    EXPECT_EQ(open->ShowOpen(u"Images|*.png", u"png", u"Choose an Image", false), S_OK);
+    EXPECT_EQ(Utf8(open->GetFilePath()), "/images/Stripe100.png");
 }
 
 } // namespace

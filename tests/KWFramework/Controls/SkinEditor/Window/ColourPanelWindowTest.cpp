@@ -1,0 +1,215 @@
+// The colorizer panel and its colour selectors in a window of their own on
+// the test's own X server, driven with the pointer and the keyboard.
+
+#include "KWFramework/Application/LApplicationBase.h"
+#include "KWFramework/ControlBase/LColorizer.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LCheckedComboBox.h"
+#include "KWFramework/Controls/LColorizerColorSelectorPanel.h"
+#include "KWFramework/Controls/LColorizerEditPanel.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LTextBox.h"
+#include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
+#include "Platform/Window/VideoSystem.h"
+#include "Support/EditorDriver.h"
+#include "Support/XvfbDisplay.h"
+
+#include <memory>
+
+using namespace EditorTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ColourPanelApp : public LApplicationBase<ColourPanelApp> {
+public:
+    explicit ColourPanelApp(const RCPtr<LControlFactory>& factory)
+        : LApplicationBase<ColourPanelApp>(factory, LControlFactory::GetBuiltInStringTable(), u"test")
+    {
+    }
+    WideString GetSkinVersion() override { return u"1_0_0"; }
+    WideString GetMainControlName() override { return u"mainControl"; }
+    std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t flags) override
+    {
+        return boxes.Answer(text, caption, flags);
+    }
+
+    TestSupport::MessageBoxAnswers boxes;
+};
+
+// The fixture's main window, and the colorizer panel opened beside it as
+// the editor opens its windows.
+class ColourPanelWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        sDisplay = std::make_unique<TestSupport::XvfbDisplay>();
+        std::string folder = (std::filesystem::temp_directory_path() / "kwcolourwin-XXXXXX").string();
+        if (::mkdtemp(folder.data()) != nullptr) {
+            sFolder = folder;
+            ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        Platform::VideoSystem::Stop();
+        sDisplay.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(sFolder, ignored);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(sDisplay->IsRunning());
+        Platform::EventLoop::ClearQuit();
+        root.emplace();
+        factory = MakeEditorFactory();
+        SetCurrentControlFactory(factory);
+        app = new ColourPanelApp(factory);
+        ASSERT_EQ(app->RunApplicationStartup(), S_OK);
+        ASSERT_EQ(app->SetSkin(0), S_OK);
+        ASSERT_EQ(app->CreateMainWindow(1), S_OK);
+        ASSERT_EQ(RCPtr<LRootWindow>(GetRootWindows().front())->SetRootControlByName(u"mainControl"), S_OK);
+        app->ShowMainWindow();
+        script = std::make_unique<TestSupport::IdleScript>([this](bool first) { return app->OnIdle(first); });
+        Pump(200ms);
+    }
+
+    void TearDown() override
+    {
+        script.reset();
+        if (app) {
+            app->CloseMainWindow();
+            app->Shutdown();
+        }
+        app = nullptr;
+        SetCurrentControlFactory(nullptr);
+        factory = nullptr;
+        root.reset();
+    }
+
+    static void Pump(std::chrono::milliseconds time)
+    {
+        const auto end = std::chrono::steady_clock::now() + time;
+        Platform::EventLoop::Run([end] { return std::chrono::steady_clock::now() < end; });
+    }
+    // Runs the event loop until the script is done or 20 s have passed.
+    void RunScript()
+    {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        script->SetDeadline(end);
+        Platform::EventLoop::Run([&] { return !script->Done() && std::chrono::steady_clock::now() < end; });
+        EXPECT_TRUE(script->Done()) << "left waiting at: " << script->Waiting();
+    }
+    void Shoot(const RCPtr<LRootWindow>& panelRoot, const std::string& state)
+    {
+        OSWindow* window = OSWindow::FromRootWindow(panelRoot.Get());
+        ASSERT_NE(window, nullptr);
+        window->RedrawWindow();
+        Platform::EventLoop::Pump(50, false);
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        EXPECT_FALSE(TestSupport::Screenshot(test, state, window->GetWindowHandle()).empty()) << state;
+    }
+
+    static inline std::unique_ptr<TestSupport::XvfbDisplay> sDisplay;
+    static inline std::string sFolder;
+    std::optional<EditorSkinRoot> root;
+    RCPtr<LControlFactory> factory;
+    RCPtr<ColourPanelApp> app;
+    std::unique_ptr<TestSupport::IdleScript> script;
+};
+
+std::uint32_t ColourOf(const LColorizerEditPanel& panel)
+{
+    RCPtr<LColorizer> colorizer;
+    float alphaModifier = 0.0f;
+    panel.GetColorizer(colorizer, alphaModifier);
+    return colorizer ? colorizer->GetColor().ToARGB() : 0u;
+}
+
+TEST_F(ColourPanelWindow, TheColorizerIsSwitchedOnAndItsColourPickedAndTyped)
+{
+    const RCPtr<LRootWindow> panelRoot = CreateEditorDialog(u"colorizerEditPanel", kFrameSystemMenu);
+    ASSERT_TRUE(panelRoot);
+    const RCPtr<LColorizerEditPanel> panel(dynamic_cast<LColorizerEditPanel*>(panelRoot->GetRootControl().Get()));
+    ASSERT_TRUE(panel);
+    panel->SetColorizer(nullptr, 1.0f);
+    // Not a dialog: nothing runs a modal loop that would show it.
+    panelRoot->GetServices()->ShowWindow(5);
+    const RCPtr<LControl> top = panelRoot->GetRootControl();
+    auto* enabled = TestSupport::FindControlAs<LButton>(top, u"buttonEnabled");
+    auto* selector = TestSupport::FindControlAs<LColorizerColorSelectorPanel>(top, u"colorSelector");
+    auto* gradient = TestSupport::FindControlByName(top, u"gradientEditPanel").Get();
+    ASSERT_TRUE(enabled && selector && gradient);
+    auto* combo = dynamic_cast<LCheckedComboBox*>(selector->GetChild(u"comboBoxColor").Get());
+    auto* hex = TestSupport::FindControlAs<LTextBox>(RCPtr<LControl>(selector), u"textBox");
+    ASSERT_TRUE(combo && hex);
+    const RCPtr<LListBox> list = combo->GetListBox();
+    ASSERT_TRUE(list);
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(panel.Get()), {u"NID_VALUE_CHANGE"});
+    const std::uint32_t sdl = TestSupport::SdlWindowId(*panelRoot);
+    // Grown to its full height (the skin's 74 pixels).
+    const auto opened = [selector] { return selector->GetBounds().height >= 74.0; };
+    std::int32_t picked = -1;
+    std::string pickedName;
+
+    script->Then("the panel shows", [&] {
+        Shoot(panelRoot, "1-off");
+        // On its box: the rest of a check box is transparent to the pointer.
+        TestSupport::PushClickOn(*enabled, PointT<int>{7, 10});
+    }, [&] {
+        // Shown, with the colour sections closed.
+        return OSWindow::FromRootWindow(panelRoot.Get())->GetNative().IsVisible() &&
+               selector->GetBounds().height == 0.0 && gradient->GetBounds().height == 0.0;
+    });
+    script->Then("the colour sections open", [&] {
+        Shoot(panelRoot, "2-on");
+        TestSupport::PushClickOn(*combo);
+    }, [&] { return enabled->IsOn() && opened(); });
+    script->Then("the named colours drop down", [&] {
+        Shoot(panelRoot, "3-list");
+        // The fourth row shown.
+        const RectT<double> rows = TestSupport::ClientRectOf(list.Get());
+        picked = static_cast<std::int32_t>(list->GetTopItem()) + 3;
+        pickedName = Utf8(list->GetItemData(static_cast<std::uint32_t>(picked))->ToString());
+        TestSupport::PushClick(sdl, static_cast<int>(rows.x + 40), static_cast<int>(rows.y + 3 * 18 + 9));
+    }, [&] {
+        return combo->IsDroppedDown() && list->IsShowing(true) && list->GetBounds().height > 0 &&
+               panelRoot->GetPendingLayoutCount() == 0;
+    });
+    script->Then("a colour is picked", [&] {
+        Shoot(panelRoot, "4-picked");
+        TestSupport::PushClickOn(*hex);
+    }, [&] { return !combo->IsDroppedDown() && combo->GetSelectedIndex() == picked; });
+    script->Then("the hex box has the focus", [&] {
+        for (int i = 0; i < 8; ++i)
+            TestSupport::PushKey(sdl, SDLK_BACKSPACE);
+        TestSupport::PushKey(sdl, SDLK_END);
+        for (int i = 0; i < 8; ++i)
+            TestSupport::PushKey(sdl, SDLK_BACKSPACE);
+        TestSupport::PushText(sdl, "ff");
+        TestSupport::PushText(sdl, "80FF8000");
+        TestSupport::PushKey(sdl, SDLK_RETURN);
+    }, [&] { return hex->HasFocus(); });
+    script->Then("the typed colour is taken", [&] { Shoot(panelRoot, "5-typed"); },
+                 [&] { return ColourOf(*panel) == 0x80FF8000u; });
+    RunScript();
+
+    EXPECT_TRUE(enabled->IsOn());
+    EXPECT_EQ(Utf8(combo->GetText()), "") << "no named colour is half transparent orange";
+    EXPECT_EQ(Utf8(hex->GetText()), "80FF8000") << "lower-case letters were refused as typed";
+    // Switching on, the pick and the typed colour: one report each.
+    EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 3u);
+    EXPECT_FALSE(pickedName.empty());
+
+    // The window goes at the next idle pass.
+    panelRoot->EndModal(0);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    Platform::EventLoop::Run([end] { return GetRootWindows().size() > 1 && std::chrono::steady_clock::now() < end; });
+    EXPECT_EQ(GetRootWindows().size(), 1u);
+}
+
+} // namespace
