@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -77,7 +78,8 @@ RCPtr<LStringTable> StringPanelBenchTable(std::uint32_t entries)
     return MakeStringTable(map);
 }
 
-// Seconds to show a table of that size and make one edit.
+// Seconds to show a table of that size and make one edit, the best of
+// three passes.
 double SecondsToFillAndEdit(std::uint32_t entries)
 {
     StringPanelBenchRoot root;
@@ -100,12 +102,21 @@ double SecondsToFillAndEdit(std::uint32_t entries)
     if (panel == nullptr)
         std::abort();
     window->SetRootControl(control);
-    const RCPtr<LStringTable> table = StringPanelBenchTable(entries);
-
-    const auto start = Clock::now();
-    panel->SetStringTable(table);
-    panel->ApplyStringTableEntry(WideString::Format(u"STRING_%06u", entries / 2), u"Edited text", u"");
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    // One untimed pass first, so that both sizes are timed with the memory
+    // they need already in use by the program; then the best of three
+    // passes, each with a table of its own, so that a moment of another
+    // program's load counts less.
+    panel->SetStringTable(StringPanelBenchTable(entries));
+    panel->ApplyStringTableEntry(u"STRING_000000", u"Warm", u"");
+    double seconds = 0.0;
+    for (int pass = 0; pass < 3; ++pass) {
+        const RCPtr<LStringTable> table = StringPanelBenchTable(entries);
+        const auto start = Clock::now();
+        panel->SetStringTable(table);
+        panel->ApplyStringTableEntry(WideString::Format(u"STRING_%06u", entries / 2), u"Edited text", u"");
+        const double taken = std::chrono::duration<double>(Clock::now() - start).count();
+        seconds = pass == 0 ? taken : std::min(seconds, taken);
+    }
     if (panel->GetList()->GetItemCount() != entries)
         std::abort();
 

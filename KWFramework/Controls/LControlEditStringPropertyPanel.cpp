@@ -154,6 +154,48 @@ RCPtr<LSkinDescriptor> StringPanelFindSkin(const WideString& className, const Wi
     return nullptr;
 }
 
+// The cells of a list, column by column.
+using StringPanelColumns = std::vector<std::vector<RCPtr<LTaggableObject>>>;
+
+// Replaces every row of the list with the given cells, each column written
+// in one bulk pass so that nothing is measured until its widest cell is
+// found once at the end: the cost grows with the rows.
+void StringPanelReplaceRows(LMultiColumnListBox& list, const StringPanelColumns& columns)
+{
+    list.RemoveAllRows();
+    const std::size_t rows = columns.empty() ? 0 : columns.front().size();
+    if (rows == 0)
+        return;
+    list.SetRowCount(static_cast<std::uint32_t>(rows));
+    for (std::uint32_t column = 0; column < list.GetColumnCount() && column < columns.size(); ++column) {
+        const RCPtr<LListBox> target = list.GetColumn(column);
+        target->BeginBulkUpdate();
+        try {
+            for (std::uint32_t row = 0; row < rows; ++row)
+                target->SetItemData(row, columns[column][row]);
+        } catch (...) {
+            try {
+                target->EndBulkUpdate();
+            } catch (...) {
+            }
+            throw;
+        }
+        target->EndBulkUpdate();
+    }
+}
+
+// The entry's text in the table's current language, else its second
+// language, else English, as the table itself resolves it.
+const WideString* StringPanelResolvedText(const LStringTable& table, const StringTableEntry& entry)
+{
+    for (const std::uint32_t language : {table.mCurrentLanguage, table.mSecondLanguage, kLanguageEnglish}) {
+        const auto found = entry.texts.find(language);
+        if (found != entry.texts.end())
+            return &found->second;
+    }
+    return nullptr;
+}
+
 bool StringPanelHasCode(const Array<std::uint32_t>& codes, std::uint32_t code)
 {
     for (std::uint32_t i = 0; i < codes.GetCount(); ++i)
@@ -369,22 +411,22 @@ void LControlEditStringPropertyPanel::FillChildList()
     const std::int32_t sortColumn = mListRCPtr->GetLastSortColumn();
     const bool sortAscending = mListRCPtr->WasLastSortAscending();
 
-    mListRCPtr->RemoveAllRows();
     const RCPtr<LSkinDescriptor>& skin = mControlDescriptorRCPtr->GetSkin();
     const RCPtr<SubControlList> children = skin ? skin->GetSubControls() : RCPtr<SubControlList>();
     const std::uint32_t count = children ? children->GetCount() : 0;
-    if (count > 0)
-        mListRCPtr->SetRowCount(count);
+    StringPanelColumns columns(5);
     for (std::uint32_t i = 0; i < count; ++i) {
         const RCPtr<LControlDescriptor>& child = children->GetAt(i);
         const RCPtr<LLayoutDescriptor>& layout = child->GetLayout();
-        mListRCPtr->SetRow(i, {StringPanelCell(child->GetClassName()), StringPanelCell(child->GetInstanceName()),
-                               StringPanelCell(StringPanelDecimal(layout ? layout->lOrder : 0)),
-                               StringPanelCell(StringPanelDecimal(layout ? layout->tabStop : 0)),
-                               StringPanelCell(StringPanelDecimal(layout ? layout->zOrder : 0))});
+        columns[0].push_back(StringPanelCell(child->GetClassName()));
+        columns[1].push_back(StringPanelCell(child->GetInstanceName()));
+        columns[2].push_back(StringPanelCell(StringPanelDecimal(layout ? layout->lOrder : 0)));
+        columns[3].push_back(StringPanelCell(StringPanelDecimal(layout ? layout->tabStop : 0)));
+        columns[4].push_back(StringPanelCell(StringPanelDecimal(layout ? layout->zOrder : 0)));
     }
-    const std::uint32_t rows = mListRCPtr->GetItemCount();
-    if (rows > 0) {
+    StringPanelReplaceRows(*mListRCPtr, columns);
+    const std::uint32_t shown = mListRCPtr->GetItemCount();
+    if (shown > 0) {
         if (selected < 0) {
             mListRCPtr->SetSelection(0, 0, true);
         } else {
@@ -394,7 +436,7 @@ void LControlEditStringPropertyPanel::FillChildList()
             if (!selectedName.IsEmpty())
                 row = mListRCPtr->FindItemByText(selectedName, kStringPanelNameColumn, true);
             if (row < 0)
-                row = std::min(selected, static_cast<std::int32_t>(rows) - 1);
+                row = std::min(selected, static_cast<std::int32_t>(shown) - 1);
             mListRCPtr->SetSelection(row, row, true);
         }
     }
@@ -406,18 +448,17 @@ void LControlEditStringPropertyPanel::FillCreateParamList()
 {
     const bool wasRefreshing = mRefreshing;
     mRefreshing = true;
-    mListRCPtr->RemoveAllRows();
     // The table keeps its ids in ascending order already.
     const CreateParamMap& entries = mCreateParamsRCPtr->GetEntries();
-    if (!entries.empty())
-        mListRCPtr->SetRowCount(static_cast<std::uint32_t>(entries.size()));
-    std::uint32_t row = 0;
+    StringPanelColumns columns(2);
     for (const auto& [id, entry] : entries) {
         RCPtr<StringPanelValueCell> value(new StringPanelValueCell());
         value->first = entry.value;
         value->second = entry.typeName;
-        mListRCPtr->SetRow(row++, {StringPanelCell(id), RCPtr<LTaggableObject>(value.Get())});
+        columns[0].push_back(StringPanelCell(id));
+        columns[1].push_back(RCPtr<LTaggableObject>(value.Get()));
     }
+    StringPanelReplaceRows(*mListRCPtr, columns);
     if (mListRCPtr->GetItemCount() > 0 && mListRCPtr->GetSelectedIndex() < 0)
         mListRCPtr->SetSelection(0, 0, true);
     UpdateButtons();
@@ -434,15 +475,20 @@ void LControlEditStringPropertyPanel::FillStringRows()
         mStringTableRCPtr->mCurrentLanguage = mLanguageCodes[static_cast<std::size_t>(selectedLanguage)];
         mStringTableRCPtr->mSecondLanguage = kLanguageEnglish;
     }
-    mListRCPtr->RemoveAllRows();
+    // The table keeps its entries in id order, the order of its full list
+    // of strings; reading them in place spares a sorted copy.
+    StringPanelColumns columns(2);
     if (mStringTableRCPtr) {
-        StringPairArray strings;
-        mStringTableRCPtr->GetAllStrings(strings);
-        if (strings.GetCount() > 0)
-            mListRCPtr->SetRowCount(strings.GetCount());
-        for (std::uint32_t i = 0; i < strings.GetCount(); ++i)
-            mListRCPtr->SetRow(i, {StringPanelCell(strings.GetAt(i).first), StringPanelCell(strings.GetAt(i).second)});
+        const StringTableMap& entries = mStringTableRCPtr->GetEntries();
+        columns[0].reserve(entries.size());
+        columns[1].reserve(entries.size());
+        for (const auto& [id, entry] : entries) {
+            const WideString* text = StringPanelResolvedText(*mStringTableRCPtr, entry);
+            columns[0].push_back(StringPanelCell(id));
+            columns[1].push_back(StringPanelCell(text != nullptr ? *text : WideString()));
+        }
     }
+    StringPanelReplaceRows(*mListRCPtr, columns);
     if (mListRCPtr->GetItemCount() > 0 && mListRCPtr->GetSelectedIndex() < 0)
         mListRCPtr->SetSelection(0, 0, true);
     UpdateButtons();
@@ -570,11 +616,6 @@ KWRESULT LControlEditStringPropertyPanel::ApplyStringTableEntry(const WideString
         return set;
     SendValueChange();
     RefillStringTable();
-    const std::int32_t row = mListRCPtr->FindItemByText(id, 0, true);
-    if (row >= 0) {
-        mListRCPtr->SetSelection(row, row, true);
-        UpdateButtons();
-    }
     return 0;
 }
 

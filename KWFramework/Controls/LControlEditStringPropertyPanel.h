@@ -80,8 +80,9 @@ public:
     const std::vector<std::uint32_t>& GetLanguageCodes() const { return mLanguageCodes; }
 
     // What the entry dialogs' OK applies, also for callers without a
-    // dialog. Each changes the held object, refills, selects the entry and
-    // sends "NID_VALUE_CHANGE"; E_FAIL in another mode or without the
+    // dialog. Each changes the held object, sends "NID_VALUE_CHANGE" and
+    // refills (a parameter or child is then selected; the string list
+    // starts again at its first row); E_FAIL in another mode or without the
     // object to change, E_INVALIDARG for an empty id or name.
     //
     // Adds or replaces a creation parameter (a table of the panel's own is

@@ -15,9 +15,15 @@ PANEL_W, PANEL_H = 440, 260
 ROW_H, HEADER_H, TOP = 18, 20, 32
 
 
+# The table's height inside its panel. The columns have a fixed height: the
+# table's client area grows with its rows, and a column reaching to its end
+# would make a row control for every row.
+TABLE_H = PANEL_H - TOP - 4
+
+
 def column(name, x, w, skin="Editor.Strings.Column"):
     return child(name, F + "ListBox", skin,
-                 placed(fixed_axis(x, w), reaching_axis(HEADER_H, end=1)), font=NORMAL)
+                 placed(fixed_axis(x, w), fixed_axis(HEADER_H, TABLE_H - HEADER_H - 2)), font=NORMAL)
 
 
 def header(number, text, x, w):

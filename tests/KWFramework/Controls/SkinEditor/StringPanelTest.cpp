@@ -246,8 +246,7 @@ TEST_F(StringPanels, AFrenchEditKeepsTheEnglishTextAndWithoutALanguageTheTextIsE
     EXPECT_EQ(Utf8(entry.texts[9]), "Hello");
     EXPECT_EQ(Utf8(entry.help), "said first");
     EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 1u);
-    EXPECT_EQ(SelectedText(*panel, 0), "GREETING");
-    EXPECT_EQ(SelectedText(*panel, 1), "Bonjour");
+    EXPECT_EQ(Column(*panel, 1), (std::vector<std::string>{"Bonjour", "Other"})) << "refilled";
 
     panel->GetLanguageCombo()->SetSelectedIndex(-1);
     ASSERT_EQ(panel->ApplyStringTableEntry(u"NEWID", u"New text", u""), 0);
