@@ -514,9 +514,8 @@ void LControlEditStringPropertyPanel::SetLanguageChecks(const Array<std::uint32_
             mLanguageCodes.erase(mLanguageCodes.begin() + i);
         }
     }
-    mLanguageRCPtr->SetCheckBoxesFixedLook(true);
-    if (checks)
-        checks->SetCheckBoxesFixedLook(true);
+    // The check boxes keep their pressed looks: a check box shown as a
+    // mere indicator takes no clicks, and the languages are chosen here.
     // The description's own language when it is listed, else the first
     // listed one.
     std::int32_t select = -1;
