@@ -159,13 +159,16 @@ using StringPanelColumns = std::vector<std::vector<RCPtr<LTaggableObject>>>;
 
 // Replaces every row of the list with the given cells, each column written
 // in one bulk pass so that nothing is measured until its widest cell is
-// found once at the end: the cost grows with the rows.
+// found once at the end: the cost grows with the rows. The rows the list
+// has already are written over, so a refill of the same length allocates
+// nothing in the list; the caller sets the selection afterwards.
 void StringPanelReplaceRows(LMultiColumnListBox& list, const StringPanelColumns& columns)
 {
-    list.RemoveAllRows();
     const std::size_t rows = columns.empty() ? 0 : columns.front().size();
-    if (rows == 0)
+    if (rows == 0) {
+        list.RemoveAllRows();
         return;
+    }
     list.SetRowCount(static_cast<std::uint32_t>(rows));
     for (std::uint32_t column = 0; column < list.GetColumnCount() && column < columns.size(); ++column) {
         const RCPtr<LListBox> target = list.GetColumn(column);
@@ -459,7 +462,8 @@ void LControlEditStringPropertyPanel::FillCreateParamList()
         columns[1].push_back(RCPtr<LTaggableObject>(value.Get()));
     }
     StringPanelReplaceRows(*mListRCPtr, columns);
-    if (mListRCPtr->GetItemCount() > 0 && mListRCPtr->GetSelectedIndex() < 0)
+    // A refill starts again at the first row.
+    if (mListRCPtr->GetItemCount() > 0)
         mListRCPtr->SetSelection(0, 0, true);
     UpdateButtons();
     mRefreshing = wasRefreshing;
@@ -489,7 +493,8 @@ void LControlEditStringPropertyPanel::FillStringRows()
         }
     }
     StringPanelReplaceRows(*mListRCPtr, columns);
-    if (mListRCPtr->GetItemCount() > 0 && mListRCPtr->GetSelectedIndex() < 0)
+    // A refill starts again at the first row.
+    if (mListRCPtr->GetItemCount() > 0)
         mListRCPtr->SetSelection(0, 0, true);
     UpdateButtons();
     mRefreshing = wasRefreshing;
