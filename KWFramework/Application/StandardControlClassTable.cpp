@@ -28,6 +28,7 @@
 #include "KWFramework/Controls/LLabel.h"
 #include "KWFramework/Controls/LColorizerColorSelectorPanel.h"
 #include "KWFramework/Controls/LColorizerEditPanel.h"
+#include "KWFramework/Controls/LControlEditStringPropertyPanel.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Controls/LRadioButtonPanel.h"
@@ -362,14 +363,15 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LComboView, &LControl::Create<LComboView>);
     set(C::LComboSlider, &LControl::Create<LComboSlider>);
     set(C::LNumericUpDown, &LControl::Create<LNumericUpDown>);
+    set(C::LFontSelectionPanel, &LControl::Create<LFontSelectionPanel>);
+    set(C::LSizeOrPositionPanel, &LControl::Create<LSizeOrPositionPanel>);
     set(C::LRenameSkinDlg, &LControl::Create<LRenameSkinDlg>);
     set(C::LAddEditStringTableEntryDlg, &LControl::Create<LAddEditStringTableEntryDlg>);
     set(C::LAddEditControlDlg, &LControl::Create<LAddEditControlDlg>);
     set(C::LAddEditCreateParamEntryDlg, &LControl::Create<LAddEditCreateParamEntryDlg>);
-    set(C::LFontSelectionPanel, &LControl::Create<LFontSelectionPanel>);
-    set(C::LSizeOrPositionPanel, &LControl::Create<LSizeOrPositionPanel>);
     set(C::LColorizerColorSelectorPanel, &LControl::Create<LColorizerColorSelectorPanel>);
     set(C::LColorizerEditPanel, &LControl::Create<LColorizerEditPanel>);
+    set(C::LControlEditStringPropertyPanel, &LControl::Create<LControlEditStringPropertyPanel>);
     return creators;
 }
 
