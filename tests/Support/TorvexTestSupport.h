@@ -237,7 +237,10 @@ public:
     }
 
     // Waits until the log holds the text (the device has done something).
-    bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = 10s) const
+    // The bound only ends a wait for what never comes: a sanitizer build of
+    // the updater on a busy machine has been seen to need more than 10 s to
+    // send its first request.
+    bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = 60s) const
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (ReadText(LogPath()).find(text) == std::string::npos) {
