@@ -26,6 +26,8 @@
 #include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LLabel.h"
+#include "KWFramework/Controls/LColorizerColorSelectorPanel.h"
+#include "KWFramework/Controls/LColorizerEditPanel.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Controls/LRadioButtonPanel.h"
@@ -361,6 +363,8 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LNumericUpDown, &LControl::Create<LNumericUpDown>);
     set(C::LFontSelectionPanel, &LControl::Create<LFontSelectionPanel>);
     set(C::LSizeOrPositionPanel, &LControl::Create<LSizeOrPositionPanel>);
+    set(C::LColorizerColorSelectorPanel, &LControl::Create<LColorizerColorSelectorPanel>);
+    set(C::LColorizerEditPanel, &LControl::Create<LColorizerEditPanel>);
     set(C::LRenameSkinDlg, &LControl::Create<LRenameSkinDlg>);
     set(C::LAddEditStringTableEntryDlg, &LControl::Create<LAddEditStringTableEntryDlg>);
     set(C::LAddEditControlDlg, &LControl::Create<LAddEditControlDlg>);

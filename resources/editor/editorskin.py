@@ -212,12 +212,16 @@ def add_shared(skin):
     s.solid("Editor.SelectionBlend", "#3874D880")
     s.frame("Editor.Outline", "Editor.Border")
     s.frame("Editor.FocusOutline", "Editor.FocusBorder")
-    # A check box: the box at the left, 4 pixels from the top, text after it.
+    # A check box: the box at the left, 3 pixels from the top, text after
+    # it. A list's parts may be drawn in any order, so none overlaps.
     for name, part in (("Editor.CheckOff", "Editor.Well"), ("Editor.CheckOffHover", "Editor.RowHover"),
                        ("Editor.CheckOn", "Editor.On"), ("Editor.CheckOnHover", "Editor.OnHover")):
         s.non_client_lists.append({"name": name, "parts": [
-            {"name": "Editor.Border", "offsetLeft": 0, "offsetTop": 3, "width": 14, "height": 14},
-            {"name": part, "offsetLeft": 2, "offsetTop": 5, "width": 10, "height": 10},
+            {"name": "Editor.Border", "offsetLeft": 0, "offsetTop": 3, "width": 14, "height": 1},
+            {"name": "Editor.Border", "offsetLeft": 0, "offsetTop": 16, "width": 14, "height": 1},
+            {"name": "Editor.Border", "offsetLeft": 0, "offsetTop": 4, "width": 1, "height": 12},
+            {"name": "Editor.Border", "offsetLeft": 13, "offsetTop": 4, "width": 1, "height": 12},
+            {"name": part, "offsetLeft": 1, "offsetTop": 4, "width": 12, "height": 12},
         ]})
 
     s.look("Editor.Hidden", "Editor.Clear")
