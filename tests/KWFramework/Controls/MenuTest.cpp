@@ -692,6 +692,7 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         u"Framework.ControlEditorDialog.LayoutEditPanel.MinMaxSizeToControlPanel",
         u"Framework.ControlEditorDialog.ColorSelectorPanel",
         u"Framework.ColorizorPanel",
+        u"Framework.ControlEditorDialog.LookEditorPanel",
         u"Framework.Skinning.DialogRenameSkin",
         u"Framework.Skinning.DialogAddEditStringTableEntry",
         u"Framework.Skinning.DialogAddEditChildControl",
