@@ -362,6 +362,8 @@ KWRESULT LLookEditPanel::BuildLookDescriptor(RCPtr<LLookDescriptor>& look) const
 {
     if (mOverrideLook)
         return E_INVALIDARG;
+    if (!mBound)
+        return E_FAIL;
     const RCPtr<LLookDescriptorBase> base =
         MakeLookDescriptorBase(mClientPartRCPtr, mNonClientListRCPtr, mTextDescriptorRCPtr);
     look = LLookDescriptor::Create(base);

@@ -638,6 +638,70 @@ TEST_F(LookPanelTest, ATextPartWithoutColorizerIsOpaqueBlack)
     EXPECT_EQ(made->GetTextPart()->GetColorizer()->GetColor().ToARGB(), 0xFF000000u);
 }
 
+// A copy of the descriptor whose skin lacks the child at the end of the
+// path; the children on the way are copied the same way, the others shared.
+RCPtr<LControlDescriptor> LookPanelWithout(const RCPtr<LControlDescriptor>& descriptor,
+                                           std::vector<std::u16string> path)
+{
+    RCPtr<LControlDescriptor> copy(new LControlDescriptor(descriptor->GetClassName(), descriptor->GetInstanceName(),
+                                                          u"Test.Owner", u"TestSkin"));
+    copy->SetLayoutDescriptor(descriptor->GetLayout());
+    RCPtr<LSkinDescriptor> skin(new LSkinDescriptor(WideString(u"Lacking.") + descriptor->GetInstanceName(),
+                                                    descriptor->GetClassName(), nullptr));
+    copy->SetSkin(skin);
+    const std::u16string name = path.front();
+    path.erase(path.begin());
+    const SubControlList& children = *descriptor->GetSkin()->GetSubControls();
+    for (std::uint32_t i = 0; i < children.GetCount(); ++i) {
+        const RCPtr<LControlDescriptor>& child = children.GetAt(i);
+        if (child->GetInstanceName() != WideString(std::u16string_view(name)))
+            copy->InsertSubControl(child);
+        else if (!path.empty())
+            copy->InsertSubControl(LookPanelWithout(child, path));
+    }
+    return copy;
+}
+
+TEST_F(LookPanelTest, AMissingChildFailsTheSetUpButTheCopyButtonMayBeLeftOut)
+{
+    const RCPtr<LControlDescriptor> descriptor = EditorDescriptor(u"lookEditPanel");
+    ASSERT_TRUE(descriptor);
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> path;
+        KWRESULT initialized;
+    };
+    const Case cases[] = {
+        {"the non-client list", {u"panelNonClientList"}, E_FAIL},
+        {"a client offset",
+         {u"panelClientAreaDefinition", u"panelClientPosition", u"panelEditPosition", u"numericUpDownClientOffsetTop"},
+         E_FAIL},
+        {"the font", {u"panelTextDescriptor", u"panelEditTextDescriptor", u"font"}, E_FAIL},
+        {"the copy button", {u"panelTextDescriptor", u"panelHeader", u"buttonCopyToAllOtherLooks"}, 0},
+    };
+    const RCPtr<LLookDescriptor> entry = LookEntry(LookClientPart(0xFF111111u, 1, 1, -1, -1), nullptr, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RCPtr<LControl> control;
+        factory->CreateRootControl(control, LookPanelWithout(descriptor, c.path), window.root);
+        auto* panel = dynamic_cast<LLookEditPanel*>(control.Get());
+        ASSERT_NE(panel, nullptr);
+        if (c.initialized != 0) {
+            EXPECT_EQ(panel->Initialize(), c.initialized);
+        }
+        if (c.initialized == 0) {
+            EXPECT_EQ(panel->SetLook(entry, true, nullptr), 0);
+            EXPECT_EQ(panel->ApplyToLookDescriptor(entry), 0);
+        } else {
+            EXPECT_EQ(panel->SetLook(entry, true, nullptr), E_FAIL);
+            RCPtr<LLookDescriptor> built = entry;
+            EXPECT_EQ(panel->BuildLookDescriptor(built), E_FAIL);
+            EXPECT_EQ(built.Get(), entry.Get());
+        }
+        control->Close();
+    }
+}
+
 TEST_F(LookPanelTest, MakingAndDroppingThePanelLeavesTheRegistries)
 {
     const RCPtr<LDockedPart> client = LookClientPart(0xFF111111u, 1, 1, -1, -1);
