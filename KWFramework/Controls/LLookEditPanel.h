@@ -43,7 +43,8 @@ class LVisualPartDescriptor;
 //
 // A named child that is missing or of another class makes Initialize fail
 // (E_FAIL, named in the debug log); the other operations then do nothing
-// and return E_FAIL. Only "buttonCopyToAllOtherLooks" may be missing. GUI
+// and return E_FAIL. Only "buttonCopyToAllOtherLooks" and the part's caption
+// ("labelPart" in the part panel's "panelHeader") may be missing. GUI
 // thread only: the children's notifications arrive synchronously, which the
 // updating flag relies on.
 class LLookEditPanel : public LPanel {
