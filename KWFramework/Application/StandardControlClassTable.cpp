@@ -13,6 +13,7 @@
 #include "KWFramework/Controls/LDropper.h"
 #include "KWFramework/Controls/LFileDropper.h"
 #include "KWFramework/Controls/LFontSelectionPanel.h"
+#include "KWFramework/Controls/LLookEditPanel.h"
 #include "KWFramework/Controls/LGraph.h"
 #include "KWFramework/Controls/LKnob.h"
 #include "KWFramework/Controls/LLevelMeter.h"
@@ -365,12 +366,13 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LNumericUpDown, &LControl::Create<LNumericUpDown>);
     set(C::LFontSelectionPanel, &LControl::Create<LFontSelectionPanel>);
     set(C::LSizeOrPositionPanel, &LControl::Create<LSizeOrPositionPanel>);
+    set(C::LColorizerColorSelectorPanel, &LControl::Create<LColorizerColorSelectorPanel>);
+    set(C::LColorizerEditPanel, &LControl::Create<LColorizerEditPanel>);
+    set(C::LLookEditPanel, &LControl::Create<LLookEditPanel>);
     set(C::LRenameSkinDlg, &LControl::Create<LRenameSkinDlg>);
     set(C::LAddEditStringTableEntryDlg, &LControl::Create<LAddEditStringTableEntryDlg>);
     set(C::LAddEditControlDlg, &LControl::Create<LAddEditControlDlg>);
     set(C::LAddEditCreateParamEntryDlg, &LControl::Create<LAddEditCreateParamEntryDlg>);
-    set(C::LColorizerColorSelectorPanel, &LControl::Create<LColorizerColorSelectorPanel>);
-    set(C::LColorizerEditPanel, &LControl::Create<LColorizerEditPanel>);
     set(C::LControlEditStringPropertyPanel, &LControl::Create<LControlEditStringPropertyPanel>);
     return creators;
 }

@@ -44,6 +44,20 @@ KWRESULT LLookDescriptor::SetParts(const RCPtr<LDockedPart>& clientPart, const R
     return S_OK;
 }
 
+KWRESULT LLookDescriptor::GetBaseParts(RCPtr<LDockedPart>& clientPart, RCPtr<LNonClientList>& nonClientList,
+                                       RCPtr<LLookTextDescriptor>& text) const
+{
+    const LLookDescriptorBase* base = mBaseLook.Get();
+    const auto copy = [](auto& to, const auto& from) {
+        if (to.Get() != from.Get())
+            to = from;
+    };
+    copy(clientPart, base ? base->GetClientPart() : RCPtr<LDockedPart>());
+    copy(nonClientList, base ? base->GetNonClientList() : RCPtr<LNonClientList>());
+    copy(text, base ? base->GetText() : RCPtr<LLookTextDescriptor>());
+    return S_OK;
+}
+
 WideString LLookDescriptor::ToString() const
 {
     return mBaseLook ? mBaseLook->ToString() : WideString();

@@ -24,6 +24,11 @@ public:
     KWRESULT SetParts(const RCPtr<LDockedPart>& clientPart, const RCPtr<LNonClientList>& nonClientList,
                       const RCPtr<LLookTextDescriptor>& text);
 
+    // Copies the base look's client part, non-client list and text into the
+    // three pointers (all null without a base look); 0.
+    KWRESULT GetBaseParts(RCPtr<LDockedPart>& clientPart, RCPtr<LNonClientList>& nonClientList,
+                          RCPtr<LLookTextDescriptor>& text) const;
+
     const RCPtr<LLookDescriptorBase>& GetBaseLook() const { return mBaseLook; }
     const RCPtr<LDockedPart>& GetClientPartOverride() const { return mClientPart; }
     const RCPtr<LNonClientList>& GetNonClientListOverride() const { return mNonClientList; }

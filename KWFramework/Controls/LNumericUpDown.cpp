@@ -8,6 +8,7 @@
 #include "KWFramework/Notification/LNotification.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace KW {
 
@@ -73,7 +74,15 @@ KWRESULT LNumericUpDown::RemoveRegistration(NotificationDistributorRCPtr distrib
 
 WideString LNumericUpDown::FormatReal(double real) const
 {
-    return WideString::Format(u"%0.*f", mDecimalPlaces, real);
+    // Halves round away from zero at the shown decimals, as numbers are read
+    // everywhere. A value kept as a fraction of the range can come back a
+    // hair beside a half: it is taken to six more decimals first.
+    const double scale = std::pow(10.0, mDecimalPlaces);
+    double scaled = real * scale;
+    if (std::isfinite(scaled) && std::fabs(scaled) < 1e9)
+        scaled = std::round(std::round(scaled * 1e6) / 1e6);
+    // No "-0".
+    return WideString::Format(u"%0.*f", mDecimalPlaces, scaled / scale + 0.0);
 }
 
 WideString LNumericUpDown::FormatValue() const

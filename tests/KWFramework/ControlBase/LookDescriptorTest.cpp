@@ -142,6 +142,29 @@ TEST_F(LookDescriptorTest, LookListEntries)
     EXPECT_TRUE(LLookDescriptor::Create(base));
 }
 
+TEST_F(LookDescriptorTest, BasePartsAreTheBaseLooksWhateverTheOverrides)
+{
+    const RCPtr<LLookDescriptor> entry = LLookDescriptor::Create(MakeLookDescriptorBase(mClient, mBorder, mText));
+    ASSERT_TRUE(entry);
+    const RCPtr<LDockedPart> otherClient = MakeDockedPart(SolidPart(0xff010203, 8, 8), Layout(15));
+    entry->SetParts(otherClient, nullptr, LLookTextDescriptor::GetNoText());
+    RCPtr<LDockedPart> client = otherClient;
+    RCPtr<LNonClientList> list;
+    RCPtr<LLookTextDescriptor> text = LLookTextDescriptor::GetNoText();
+    EXPECT_EQ(entry->GetBaseParts(client, list, text), S_OK);
+    EXPECT_EQ(client.Get(), mClient.Get());
+    EXPECT_EQ(list.Get(), mBorder.Get());
+    EXPECT_EQ(text.Get(), mText.Get());
+
+    // A base without a list or text empties those pointers.
+    const RCPtr<LLookDescriptor> bare = LLookDescriptor::Create(MakeLookDescriptorBase(mClient, nullptr, nullptr));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->GetBaseParts(client, list, text), S_OK);
+    EXPECT_EQ(client.Get(), mClient.Get());
+    EXPECT_FALSE(list);
+    EXPECT_FALSE(text);
+}
+
 TEST_F(LookDescriptorTest, TextPlacementKeepsItsOwnFont)
 {
     LFontDescriptor font;

@@ -695,6 +695,7 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         u"Framework.ControlEditorDialog.ChildViewPanel",
         u"Framework.ControlEditorDialog.StringEditPanel",
         u"Framework.ControlEditorDialog.CreateParamsEditPanel",
+        u"Framework.ControlEditorDialog.LookEditorPanel",
         u"Framework.Skinning.DialogRenameSkin",
         u"Framework.Skinning.DialogAddEditStringTableEntry",
         u"Framework.Skinning.DialogAddEditChildControl",

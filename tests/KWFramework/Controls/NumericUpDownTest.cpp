@@ -199,12 +199,38 @@ TEST_F(NumericUpDownTest, DecimalPlacesShowAndRoundTheValue)
     Key(kUpDownTestEnter);
     EXPECT_EQ(BoxText(), "4.50");
     EXPECT_DOUBLE_EQ(Real(), 4.5);
-    // Fewer decimals later: the text follows, the filter drops the point.
+    // Fewer decimals later: the text follows (the half away from zero), the
+    // filter drops the point.
     upDown->SetDecimalPlaces(0);
-    EXPECT_EQ(BoxText(), "4");
+    EXPECT_EQ(BoxText(), "5");
     EXPECT_EQ(Utf8(upDown->GetAllowedCharacters()), "0123456789");
     upDown->SetDecimalPlaces(-1);
     EXPECT_EQ(upDown->GetDecimalPlaces(), 0) << "a negative count is ignored";
+}
+
+// A half at the shown decimals goes away from zero, also when the range's
+// fraction brings it back a hair below; a small negative shows no sign.
+TEST_F(NumericUpDownTest, ShownDecimalsRoundHalvesAwayFromZero)
+{
+    ASSERT_NE(MakeUpDown(Params({{u"RANGE_MIN", u"-9999"}, {u"RANGE_MAX", u"9999"}})), nullptr);
+    struct Case {
+        std::int32_t places;
+        double set;
+        const char* shown;
+        double value;
+    };
+    const Case cases[] = {
+        {0, 2.5, "3", 3.0},        {0, -2.5, "-3", -3.0},    {0, 0.5, "1", 1.0},          {0, -0.5, "-1", -1.0},
+        {0, 2.4, "2", 2.0},        {0, -0.4, "0", 0.0},       {0, 3.5, "4", 4.0},          {2, 1.125, "1.13", 1.13},
+        {2, -1.125, "-1.13", -1.13}, {1, 0.25, "0.3", 0.3},   {3, -0.0004, "0.000", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        upDown->SetDecimalPlaces(c.places);
+        upDown->SetScaledValue(c.set);
+        EXPECT_EQ(BoxText(), c.shown);
+        EXPECT_NEAR(Real(), c.value, 1e-9);
+    }
 }
 
 TEST_F(NumericUpDownTest, TheRangeKeysMakeOneRange)
