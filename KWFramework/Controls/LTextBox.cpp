@@ -287,7 +287,17 @@ RectT<float> LTextBox::Measure(std::u16string_view text)
 
 float LTextBox::MeasureWidth(std::u16string_view text)
 {
-    return text.empty() ? 0.0f : Measure(text).width;
+    if (text.empty())
+        return 0.0f;
+    // A renderer's measured box may hold more than the text's advance (a
+    // padding on each side, a width rounded up); the caret and the
+    // selection need the advance alone: what the text adds before a probe.
+    static constexpr char16_t kProbe[] = u"x";
+    std::u16string withProbe;
+    withProbe.reserve(text.size() + 1);
+    withProbe.append(text).append(kProbe);
+    const float probe = Measure(kProbe).width;
+    return std::max(0.0f, Measure(withProbe).width - probe);
 }
 
 std::int32_t LTextBox::GetFontHeight() const
@@ -328,7 +338,9 @@ RectT<float> LTextBox::GetCharacterRect(std::int32_t index)
         return {};
     const PointT<float> origin = GetTextOrigin();
     const RectT<float> character =
-        index < static_cast<std::int32_t>(text.size()) ? Measure(text.substr(index, 1)) : RectT<float>{};
+        index < static_cast<std::int32_t>(text.size())
+            ? RectT<float>{0.0f, 0.0f, MeasureWidth(text.substr(index, 1)), Measure(text.substr(index, 1)).height}
+            : RectT<float>{};
     return {TextBoxCoordinate(double(origin.x) + MeasureWidth(text.substr(0, index))), origin.y,
             character.width - 1.0f, character.height};
 }
