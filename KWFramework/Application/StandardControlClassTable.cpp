@@ -8,6 +8,7 @@
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
 #include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LComboMenu.h"
+#include "KWFramework/Controls/LComboSlider.h"
 #include "KWFramework/Controls/LComboView.h"
 #include "KWFramework/Controls/LDropper.h"
 #include "KWFramework/Controls/LFileDropper.h"
@@ -21,6 +22,7 @@
 #include "KWFramework/Controls/LMenuListBoxItem.h"
 #include "KWFramework/Controls/LMultiStateButton.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LLabel.h"
 #include "KWFramework/Controls/LPanel.h"
@@ -350,6 +352,8 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LComboBox, &LControl::Create<LComboBox>);
     set(C::LCheckedComboBox, &LControl::Create<LCheckedComboBox>);
     set(C::LComboView, &LControl::Create<LComboView>);
+    set(C::LComboSlider, &LControl::Create<LComboSlider>);
+    set(C::LNumericUpDown, &LControl::Create<LNumericUpDown>);
     return creators;
 }
 

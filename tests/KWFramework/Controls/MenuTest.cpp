@@ -653,6 +653,15 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         {u"Framework.CheckedComboBox", checkedComboParts},
         {u"Framework.ComboBoxWithIcons", checkedComboParts},
         {u"Framework.ComboView", {Make({u"Framework.ScrollView", u"view", FixedLayout(0, 20, 50, 40), Looks(1)})}},
+        {u"Framework.ComboSlider",
+         {Make({u"Framework.ComboSlider.DropDownPanel", u"dropDownPanel", FixedLayout(0, 20, 60, 20), Looks(1),
+                nullptr, nullptr,
+                {Make({u"Framework.Slider", u"slider", FixedLayout(0, 0, 60, 20), Looks(3), nullptr, nullptr,
+                       sliderMarkers})}})}},
+        {u"Framework.NumericUpDown",
+         {Make({u"Framework.TextBox", u"textBox", FixedLayout(0, 0, 30, 20), Looks(12)}),
+          Make({u"Framework.Button", u"buttonUp", FixedLayout(30, 0, 10, 10), Looks(14)}),
+          Make({u"Framework.Button", u"buttonDown", FixedLayout(30, 10, 10, 10), Looks(14)})}},
     };
     std::set<std::u16string> names;
     for (const StandardControlRegistration& registration : GetStandardControlRegistrations()) {
@@ -674,10 +683,10 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
     // A later issue's class keeps its stand-in, which names the class.
     RCPtr<LControl> control;
     try {
-        app.factory->CreateControl(control, Make({u"Framework.NumericUpDown", u"s"}), nullptr);
+        app.factory->CreateControl(control, Make({u"Framework.Skinning.DialogRenameSkin", u"s"}), nullptr);
         ADD_FAILURE();
     } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("LNumericUpDown"), std::string::npos);
+        EXPECT_NE(std::string(error.what()).find("LRenameSkinDlg"), std::string::npos);
     }
 }
 
