@@ -5,7 +5,11 @@
 // the same run; the time of each and their ratio (linear 10, quadratic 100;
 // must stay within 15). The ratio is taken in each of several runs; the
 // program exits non-zero when their median misses the limit. The desktop's
-// clipboard is replaced by the in-process one.
+// clipboard is replaced by the in-process one. The allocator keeps its
+// default settings: a paste that leaves more freed copies of the text than
+// the heap's trim threshold (128 KiB) pays for handing that memory back and
+// faulting it in again at the next paste, a cost the short text never meets,
+// so the figures also hold the box to few temporary copies.
 
 #include "Limits.h"
 #include "tests/Support/ControlTestSupport.h"
@@ -16,8 +20,6 @@
 #include "Platform/Window/ClipboardText.h"
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -103,11 +105,6 @@ constexpr int kRuns = 5;
 
 void BM_PasteIntoTextBox(benchmark::State& state)
 {
-    // Freed memory stays with the process: the figures are the box's work,
-    // not the kernel's cost of handing the heap's top back and faulting it
-    // in again at the next paste, which only the longer text reaches.
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
     Platform::ClipboardText::UseMemoryForTesting(true);
     std::vector<double> small, large, ratios;
     for (auto _ : state) {

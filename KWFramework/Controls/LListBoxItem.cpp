@@ -1,8 +1,19 @@
 #include "KWFramework/Controls/LListBoxItem.h"
 
+#include "KWFramework/Application/LClipboard.h"
+#include "KWFramework/Application/LKeyParam.h"
+#include "KWFramework/Application/ModifierFlags.h"
+#include "KWFramework/Application/ShellServices.h"
 #include "KWFramework/ControlBase/LConditionsParam.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LCreateParamTable.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/Controls/ControlHelpers.h"
+#include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
+#include "KWFramework/Controls/LTextBox.h"
+#include "KWFramework/Notification/CAutoNotificationDisabler.h"
 
 #include <algorithm>
 #include <limits>
@@ -29,7 +40,16 @@ std::int32_t ClampToInt(double value)
     return static_cast<std::int32_t>(rounded);
 }
 
+constexpr std::int32_t kRowEscapeKey = 0x201B0000;
+constexpr std::int32_t kRowEnterKey = 0x200D0000;
+constexpr std::int32_t kRowTabKey = 0x09;
+
 } // namespace
+
+LRCPtrArray<LTaggableObject, 1, 0>* AsChoiceList(LTaggableObject* data)
+{
+    return dynamic_cast<LRCPtrArray<LTaggableObject, 1, 0>*>(data);
+}
 
 LListBoxItem::LListBoxItem(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
 
@@ -98,6 +118,7 @@ KWRESULT LListBoxItem::SetItemEntry(const ListItemEntry& entry, bool relayout)
     const RCPtr<LControl> hold(this);
     const bool styleChanged = entry.separator != mEntry.separator || entry.alternate != mEntry.alternate;
     const WideString before = GetItemText();
+    const bool dataChanged = entry.data.Get() != mEntry.data.Get();
     mEntry.data = entry.data;
     mEntry.selection = entry.selection;
     mEntry.alternate = entry.alternate;
@@ -110,8 +131,32 @@ KWRESULT LListBoxItem::SetItemEntry(const ListItemEntry& entry, bool relayout)
         if (text == before && relayout)
             ApplyLayout();
     }
+    if (dataChanged && mEditorRCPtr)
+        RefreshEditor(text);
     ChangeText(text, relayout);
     return 0;
+}
+
+void LListBoxItem::RefreshEditor(const WideString& text)
+{
+    if (auto* combo = dynamic_cast<LComboBox*>(mEditorRCPtr.Get())) {
+        const RCPtr<LComboBox> hold(combo);
+        // The combo box's own selection echo is no edit of this item.
+        CAutoNotificationDisabler<LListBoxItem> mute(mNotificationHandlerRCPtr,
+                                                     RCPtr<LNotificationDistributor>(combo), u"NID_SELECTION_CHANGE");
+        if (AsChoiceList(mEntry.data.Get()) != nullptr) {
+            mChoicesPending = true;
+        } else {
+            mChoicesPending = false;
+            if (const RCPtr<LListBox> list = combo->GetListBox()) {
+                combo->SetSelectedIndex(-1);
+                list->RemoveAllItems();
+            }
+        }
+        combo->SetText(text);
+    }
+    // After the mute above has ended: muting one registration twice fails.
+    SetEditorValue(text);
 }
 
 void LListBoxItem::OnValueChanged()
@@ -125,6 +170,143 @@ void LListBoxItem::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions
     // Only the look follows a condition change: enabling here would undo
     // the list's own choice (a menu's disabled items) at every change.
     SetLookWeight(static_cast<std::uint32_t>(GetLookIndex()), 1.0f, true);
+    if (!mEditorRCPtr || !conditions)
+        return;
+    const std::uint32_t before = conditions->mOldConditions;
+    const std::uint32_t now = conditions->mNewConditions;
+    constexpr std::uint32_t focusBits = kConditionHasFocus | kConditionContainsFocus;
+    if (((before ^ now) & focusBits) == 0)
+        return;
+    const RCPtr<LControl> hold(this);
+    const RCPtr<LControl> editor = mEditorRCPtr;
+    const bool gainedFocus = (now & kConditionHasFocus) != 0 && (before & kConditionHasFocus) == 0;
+    if (gainedFocus && !IsEditorShowing()) {
+        // Showing the editor hands it the focus; the row then contains it.
+        editor->SetNotFocusable(false);
+        editor->SetVisible(true);
+        if (mChoicesPending && IsComboBoxEditor() && AsChoiceList(mEntry.data.Get()) != nullptr) {
+            auto* combo = static_cast<LComboBox*>(editor.Get());
+            BusyScope busy(WideString(u"Loading Editable List Item..."));
+            CAutoNotificationDisabler<LListBoxItem> mute(mNotificationHandlerRCPtr,
+                                                         RCPtr<LNotificationDistributor>(combo),
+                                                         u"NID_SELECTION_CHANGE");
+            combo->SetItemsFromArray(mEntry.data);
+            mChoicesPending = false;
+        }
+        return;
+    }
+    const bool cameToContainFocus =
+        (now & kConditionContainsFocus) != 0 && (before & kConditionContainsFocus) == 0;
+    if (!cameToContainFocus)
+        editor->SetVisible(false);
+}
+
+bool LListBoxItem::IsComboBoxEditor() const
+{
+    return dynamic_cast<const LComboBox*>(mEditorRCPtr.Get()) != nullptr;
+}
+
+bool LListBoxItem::IsEditorShowing() const
+{
+    if (!mEditorRCPtr || !mEditorRCPtr->GetLayout() || !mEditorRCPtr->GetLayout()->visible)
+        return false;
+    const RectT<double>& bounds = mEditorRCPtr->GetBounds();
+    return bounds.width > 0 && bounds.height > 0;
+}
+
+const char16_t* LListBoxItem::EditorNotificationId() const
+{
+    const LControl* editor = mEditorRCPtr.Get();
+    if (dynamic_cast<const LTextBox*>(editor) != nullptr)
+        return u"NID_TEXTBOX_VALIDATED";
+    if (dynamic_cast<const LComboBox*>(editor) != nullptr)
+        return u"NID_SELECTION_CHANGE";
+    if (dynamic_cast<const LNumericUpDown*>(editor) != nullptr)
+        return u"NID_VALUE_CHANGE";
+    return nullptr;
+}
+
+KWRESULT LListBoxItem::SetEditorValue(const WideString& text)
+{
+    if (!mEditorRCPtr)
+        return E_FAIL;
+    // An editor of another class has no registration to mute.
+    const char16_t* id = EditorNotificationId();
+    if (id == nullptr)
+        return E_FAIL;
+    const RCPtr<LControl> hold(this);
+    const RCPtr<LControl> editor = mEditorRCPtr;
+    CAutoNotificationDisabler<LListBoxItem> mute(mNotificationHandlerRCPtr,
+                                                 RCPtr<LNotificationDistributor>(editor.Get()), id);
+    if (auto* textBox = dynamic_cast<LTextBox*>(editor.Get())) {
+        textBox->SetText(text);
+    } else if (auto* combo = dynamic_cast<LComboBox*>(editor.Get())) {
+        const RCPtr<LListBox> list = combo->GetListBox();
+        combo->SetSelectedIndex(list ? list->SelectItemByText(text, -1, true) : -1);
+    } else if (auto* upDown = dynamic_cast<LNumericUpDown*>(editor.Get())) {
+        if (!text.IsEmpty())
+            upDown->SetValue(upDown->NormalizedFromValue(ParseLeadingDecimal(text.GetView())));
+    }
+    return 0;
+}
+
+NHRESULT LListBoxItem::OnEditorNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    const RCPtr<LControl> hold(this);
+    const RCPtr<LControl> editor = mEditorRCPtr;
+    WideString text;
+    if (auto* textBox = dynamic_cast<LTextBox*>(editor.Get())) {
+        text = textBox->GetText();
+    } else if (auto* combo = dynamic_cast<LComboBox*>(editor.Get())) {
+        const std::int32_t selected = combo->GetSelectedIndex();
+        if (const RCPtr<LTaggableObject> data = selected >= 0 ? combo->GetItemData(selected) : nullptr)
+            text = data->ToString();
+    } else if (auto* upDown = dynamic_cast<LNumericUpDown*>(editor.Get())) {
+        // Committed as a whole number: 12.4 gives 12.
+        text = WideString::Format(u"%.0f", upDown->ValueFromNormalized(upDown->GetValue()));
+    }
+    Notify(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(CreateStringWrapper(text).Get()));
+    return 1;
+}
+
+KWRESULT LListBoxItem::HandleSiblingKey(const RCPtr<LKeyParam>& event)
+{
+    if (!mEditorRCPtr || !event)
+        return LControl::HandleSiblingKey(event);
+    const std::int32_t key = event->mKeyCode.mKey;
+    if (key != kRowEscapeKey && key != kRowEnterKey)
+        return LControl::HandleSiblingKey(event);
+    const RCPtr<LControl> hold(this);
+    // The row's focus change hides the editor.
+    mEditorRCPtr->SetNotFocusable(true);
+    SetFocus(true);
+    return 0;
+}
+
+KWRESULT LListBoxItem::ProcessKey(const RCPtr<LKeyParam>& event)
+{
+    if (!mEditorRCPtr || !event)
+        return LControl::ProcessKey(event);
+    const RCPtr<LControl> hold(this);
+    mEditorRCPtr->SetNotFocusable(true);
+    SetFocus(true);
+    KeyCode key = event->mKeyCode;
+    const bool backward = (key.mKey & KeyCode::kShiftBit) != 0;
+    if ((key.mKey & KeyCode::kCtrlBit) == 0 && mParentRCPtr) {
+        const RCPtr<LControl> parent = mParentRCPtr;
+        const RCPtr<LControl> next = parent->GetNextFocusChild(this, backward);
+        const std::int32_t at = parent->IndexOfChild(this, 2);
+        const std::int32_t nextAt = next ? parent->IndexOfChild(next.Get(), 2) : -1;
+        const bool wrongSide = !next || (backward ? nextAt >= at : nextAt <= at);
+        // The list's own next row would wrap to its first: Ctrl+Tab leaves
+        // the list instead.
+        if (wrongSide)
+            key = KeyCode::FromVirtualKey(kRowTabKey, ModifierFlags::kCtrl | (backward ? ModifierFlags::kShift : 0));
+    }
+    if (!mHasFocus)
+        return 0;
+    const RCPtr<LKeyParam> again = LKeyParam::Create(key, event->mPrimary);
+    return KeyInput(again);
 }
 
 WideString LListBoxItem::GetLookName(std::uint32_t index)
@@ -143,9 +325,32 @@ KWRESULT LListBoxItem::OnCreated()
         if (child.Get() != mEditorRCPtr.Get())
             child->SetNotFocusable(true);
     }
-    if (mEditorRCPtr)
+    if (mEditorRCPtr) {
+        if (const char16_t* id = EditorNotificationId())
+            mNotificationHandlerRCPtr->RegisterForNotification(&LListBoxItem::OnEditorNotification,
+                                                               RCPtr<LNotificationDistributor>(mEditorRCPtr.Get()), id);
         mEditorRCPtr->SetVisible(false);
+    }
     SetNotFocusable(!mEditorRCPtr);
+    return 0;
+}
+
+KWRESULT LListBoxItem::ProcessCreateParams()
+{
+    const LCreateParamTable* table = nullptr;
+    if (mParentRCPtr && mParentRCPtr->GetDescriptor())
+        table = mParentRCPtr->GetDescriptor()->GetCreateParams().Get();
+    const RCPtr<LNumericUpDown> upDown = FindChildAs<LNumericUpDown>(this, u"editable");
+    if (table == nullptr || !upDown)
+        return 1;
+    static constexpr std::u16string_view kPrefix = u"LIST_ITEM_";
+    CreateParamMap entries;
+    for (const auto& [id, entry] : table->GetEntries()) {
+        if (id.GetView().starts_with(kPrefix) && id.GetLength() > kPrefix.size())
+            entries.emplace(id.Mid(static_cast<std::int32_t>(kPrefix.size())), entry);
+    }
+    const RCPtr<LCreateParamTable> own(new LCreateParamTable(entries));
+    LNumericUpDown::ApplyCreateParams(own.Get(), upDown.Get());
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/Utilities/Storage/LRCPtrArray.h"
 #include "KWFramework/Utilities/Storage/LTaggableObject.h"
 
 namespace KW {
@@ -18,10 +19,23 @@ struct ListItemEntry {
     bool IsSelected() const { return selection >= 0.5; }
 };
 
+// The data of a list item that offers choices: a shared list of items
+// whose own text is the chosen one. Null for any other data.
+LRCPtrArray<LTaggableObject, 1, 0>* AsChoiceList(LTaggableObject* data);
+
 // The row control of a list box. A row never owns an item: the list hands
 // it a copy of one entry, and the row shows that entry's text in one of
 // fourteen looks chosen from selection, alternate styling, separator,
-// enabled state, hover and press. GUI thread only.
+// enabled state, hover and press.
+//
+// A row may carry an in-place editor, its child "editable": a text box, a
+// combo box or a numeric up-down. The editor shows while the row has the
+// focus, is loaded with the row text whenever the row is bound to another
+// item, and reports a committed edit as the row's "NID_ITEM_EDITED" with
+// the edited text. A combo box shows the choices of an item whose data is a
+// choice list, loaded when the editor first shows. A child "editable" of
+// another class shows and hides with the focus but is not wired. GUI thread
+// only.
 class LListBoxItem : public LControl {
 public:
     using Handler = LNotificationHandler<LListBoxItem>;
@@ -30,6 +44,14 @@ public:
 
     virtual KWRESULT SetItemEntry(const ListItemEntry& entry, bool relayout);
     virtual std::int32_t GetLookIndex();
+    // Commits the editor's value: posts "NID_ITEM_EDITED" with the edited
+    // text on the row's own distributor. Always handled.
+    virtual NHRESULT OnEditorNotification(NotificationDistributorRCPtr distributor,
+                                          ConstNotificationRCPtr notification);
+    // Puts a text into the editor without hearing the editor's echo. E_FAIL
+    // without an editor or with an editor of a class the row does not wire
+    // (nothing is muted then); else 0.
+    virtual KWRESULT SetEditorValue(const WideString& text);
 
     void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
     KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
@@ -40,6 +62,16 @@ public:
     KWRESULT OnCreated() override;
     WideString GetToolTipText() override;
     KWRESULT BeginCapture(std::int32_t button, std::int32_t x, std::int32_t y) override;
+    // Escape or Enter left by the editor: the editor hides and the row keeps
+    // the focus.
+    KWRESULT HandleSiblingKey(const RCPtr<LKeyParam>& event) override;
+    // Tab from the editor: the row takes the focus back and passes the key
+    // on; from the last row (the first, backwards) the focus leaves the list.
+    KWRESULT ProcessKey(const RCPtr<LKeyParam>& event) override;
+    // Rows read no create parameters of their own: the list's parameters
+    // named "LIST_ITEM_..." go, without that prefix, to a numeric up-down
+    // editor. 1 when the list has none or the editor is no numeric up-down.
+    KWRESULT ProcessCreateParams() override;
 
     WideString GetItemText() const;
     void UpdateState();
@@ -49,9 +81,20 @@ public:
     const ListItemEntry& GetEntry() const { return mEntry; }
     void SetForwardCaptureToList(bool on) { mForwardCaptureToList = on; }
     bool HasEditor() const { return static_cast<bool>(mEditorRCPtr); }
+    const RCPtr<LControl>& GetEditor() const { return mEditorRCPtr; }
+    bool IsComboBoxEditor() const;
+    // Whether the editor is visible with a size.
+    bool IsEditorShowing() const;
 
 protected:
     ~LListBoxItem() override;
+
+    // The notification the row hears from its editor; null for an editor
+    // of another class.
+    const char16_t* EditorNotificationId() const;
+    // Loads the row text, and for a combo box the item's choices or none,
+    // into the editor after the row was bound to other data.
+    void RefreshEditor(const WideString& text);
 
     RCPtr<Handler> mNotificationHandlerRCPtr;
     bool mForwardCaptureToList = false;

@@ -478,9 +478,17 @@ NHRESULT LListBox::OnRowItemEdited(NotificationDistributorRCPtr distributor, Con
     const RCPtr<LControl> hold(this);
     const RCPtr<LRefCountedObject> payload = notification ? notification->GetPayload() : nullptr;
     if (auto* text = dynamic_cast<LWrapperStringable<>*>(payload.Get())) {
-        // The edited text object itself becomes the item's data.
         ListItemEntry entry = row->GetEntry();
-        entry.data = RCPtr<LTaggableObject>(text);
+        if (row->IsComboBoxEditor()) {
+            // A choice made in a combo box becomes the chosen text of the
+            // item's choice list, which stays its data; data of another kind
+            // offers no choice to keep and stays as it is.
+            if (auto* choices = AsChoiceList(entry.data.Get()))
+                choices->SetText(text->ToString());
+        } else {
+            // The edited text object itself becomes the item's data.
+            entry.data = RCPtr<LTaggableObject>(text);
+        }
         row->SetItemEntry(entry, true);
         EntryAt(static_cast<std::uint32_t>(i)).data = entry.data;
         RefreshItem(static_cast<std::uint32_t>(i));

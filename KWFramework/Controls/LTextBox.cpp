@@ -482,10 +482,15 @@ WideString LTextBox::FilterTypedText(const WideString& text) const
 {
     std::u16string kept;
     kept.reserve(text.GetLength());
-    for (const char16_t unit : text.GetView())
-        if (IsPrintableUnit(unit) && PassesFilter(unit))
-            kept.push_back(unit);
+    AppendTypedText(kept, text.GetView());
     return WideString(std::u16string_view(kept));
+}
+
+void LTextBox::AppendTypedText(std::u16string& out, std::u16string_view text) const
+{
+    for (const char16_t unit : text)
+        if (IsPrintableUnit(unit) && PassesFilter(unit))
+            out.push_back(unit);
 }
 
 KWRESULT LTextBox::TypeCharacter(char16_t character)
@@ -864,23 +869,30 @@ KWRESULT LTextBox::PerformEdit(std::int32_t command)
         const WideString* clip = TextBoxClipboardText(TextBoxClipboard().GetText());
         if (clip == nullptr)
             return E_FAIL;
-        // Pasted text passes the same test as typed text, in one replacement.
-        const WideString kept = FilterTypedText(*clip);
-        const auto added = static_cast<std::int32_t>(kept.GetLength());
+        // Pasted text passes the same test as typed text. The new text is
+        // put together once, filtered as it is copied, and replaces the old
+        // one in one step: a long paste costs one pass, not a copy for each
+        // stage.
+        const std::u16string_view old = mText.GetView();
+        const bool overSelection = mSelectionLength > 0;
+        std::size_t at = static_cast<std::size_t>(std::clamp(mCaret, 0, static_cast<std::int32_t>(old.size())));
+        std::size_t resume = at;
+        if (overSelection) {
+            at = std::min(static_cast<std::size_t>(std::max(mSelectionStart, 0)), old.size());
+            resume = std::min(at + static_cast<std::size_t>(mSelectionLength), old.size());
+        }
+        std::u16string text;
+        text.reserve(old.size() - (resume - at) + clip->GetLength());
+        text.append(old.substr(0, at));
+        AppendTypedText(text, clip->GetView());
+        const auto added = static_cast<std::int32_t>(text.size() - at);
         if (added == 0 || !MayAdd(GetTextLength() + added - mSelectionLength))
             return E_FAIL;
-        std::u16string copy(mText.GetView());
-        std::int32_t at = std::clamp(mCaret, 0, static_cast<std::int32_t>(copy.size()));
-        if (mSelectionLength > 0) {
-            at = mSelectionStart;
-            copy.erase(static_cast<std::size_t>(at), static_cast<std::size_t>(mSelectionLength));
-        }
-        const bool overSelection = mSelectionLength > 0;
-        copy.insert(static_cast<std::size_t>(at), kept.GetView());
-        const KWRESULT replaced = ReplaceText(WideString(std::u16string_view(copy)), false);
+        text.append(old.substr(resume));
+        const KWRESULT replaced = ReplaceText(WideString(std::u16string_view(text)), false);
         if (replaced != 0 && !overSelection)
             return E_FAIL;
-        SetCaretPosition(at + added, true);
+        SetCaretPosition(static_cast<std::int32_t>(at) + added, true);
         ClearSelection();
         return replaced;
     }

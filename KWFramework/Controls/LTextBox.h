@@ -4,6 +4,8 @@
 #include "KWFramework/ObjectBase/LRefCountedObject.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace KW {
 
@@ -146,6 +148,8 @@ protected:
     KWRESULT TypeCharacter(char16_t character);
     void SetSelectionRange(std::int32_t start, std::int32_t length);
     bool PassesFilter(char16_t character) const;
+    // Appends the units of the text that typing would let in.
+    void AppendTypedText(std::u16string& out, std::u16string_view text) const;
     bool MayAdd(std::int32_t resultingLength) const;
     // The origin of the text in content coordinates.
     PointT<float> GetTextOrigin();

@@ -517,6 +517,9 @@ StringT<C, O> StringT<C, O>::Mid(std::int32_t start, std::int32_t count) const
     if (first >= length || wanted <= 0)
         return StringT();
     wanted = std::min(wanted, length - first);
+    // The whole text shares the buffer (a locked one is copied).
+    if (first == 0 && wanted == length)
+        return *this;
     return StringT(GetView().substr(static_cast<std::size_t>(first), static_cast<std::size_t>(wanted)));
 }
 

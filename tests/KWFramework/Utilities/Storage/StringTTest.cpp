@@ -233,6 +233,24 @@ TEST(StringTMid, StartsCountsAndNegativeStarts)
     EXPECT_EQ(Text(text.Mid(-1)), u"f");
 }
 
+TEST(StringTMid, TheWholeTextSharesItsBufferUnlessLocked)
+{
+    const WideString text(u"abcdef");
+    for (const WideString& whole : {text.Mid(0), text.Mid(-6, 6), text.Mid(-100, 100)}) {
+        EXPECT_TRUE(whole.UsesSameBuffer(text));
+        EXPECT_EQ(Text(whole), u"abcdef");
+    }
+    WideString locked(u"abc");
+    char16_t* chars = locked.Lock();
+    ASSERT_NE(chars, nullptr);
+    const WideString copy = locked.Mid(0);
+    EXPECT_FALSE(copy.UsesSameBuffer(locked));
+    chars[0] = u'x';
+    EXPECT_EQ(Text(copy), u"abc") << "a write through the lock stays in the locked string";
+    locked.Unlock();
+    EXPECT_EQ(Text(locked), u"xbc");
+}
+
 TEST(StringTFind, FirstOccurrenceOrMinusOne)
 {
     const WideString text(u"abcabc");

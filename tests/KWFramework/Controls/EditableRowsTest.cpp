@@ -1,0 +1,464 @@
+#include "StandardControlsTestSupport.h"
+
+#include "KWFramework/Application/LClipboard.h"
+#include "KWFramework/Application/ModifierFlags.h"
+#include "KWFramework/ControlBase/LCreateParamTable.h"
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LListBoxItem.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
+#include "KWFramework/Controls/LTextBox.h"
+#include "KWFramework/Utilities/Storage/LHolder.h"
+#include "KWFramework/Utilities/Storage/LRCPtrArray.h"
+
+using namespace StandardControlsTest;
+
+namespace {
+
+constexpr std::int32_t kEditableTab = 0x09;
+constexpr std::int32_t kEditableEnter = 0x0D;
+constexpr std::int32_t kEditableEscape = 0x1B;
+
+RCPtr<LControlDescriptor> EditableTextBox()
+{
+    return Make({u"Framework.TextBox", u"editable", FixedLayout(0, 0, 170, 10), Looks(12)});
+}
+
+// A combo box editor with its drop-down list below it.
+RCPtr<LControlDescriptor> EditableComboBox()
+{
+    RCPtr<LLayoutDescriptor> listLayout = FixedLayout(0, 0, 170, 40);
+    listLayout->y.position.kind = PositionParent;
+    listLayout->y.position.relOffset = 1.0f;
+    listLayout->clip = false;
+    listLayout->zOrder = 999;
+    return Make({u"Framework.ComboBox", u"editable", FixedLayout(0, 0, 170, 10), Looks(7), nullptr, nullptr,
+                 {Make({u"Framework.ListBox", u"listBox", listLayout, Looks(3), nullptr, nullptr, {RowTemplate()}})}});
+}
+
+// A numeric up-down editor: its box 150 wide, the arrows at its right end.
+RCPtr<LControlDescriptor> EditableUpDown()
+{
+    std::vector<RCPtr<LLookDescriptor>> boxLooks;
+    for (std::uint32_t i = 0; i < 12; ++i)
+        boxLooks.push_back(SolidLook(0xFFF0F0F0u + i, {}, SolidPart(0xFF000000u)));
+    return Make({u"Framework.NumericUpDown", u"editable", FixedLayout(0, 0, 170, 10), Looks(1), nullptr, nullptr,
+                 {Make({u"Framework.TextBox", u"textBox", FixedLayout(0, 0, 150, 10), boxLooks}),
+                  Make({u"Framework.Button", u"buttonUp", FixedLayout(150, 0, 20, 5), Looks(14)}),
+                  Make({u"Framework.Button", u"buttonDown", FixedLayout(150, 5, 20, 5), Looks(14)})}});
+}
+
+// An "editable" child of a class that edits nothing.
+RCPtr<LControlDescriptor> EditableButton()
+{
+    return Make({u"Framework.Button", u"editable", FixedLayout(0, 0, 170, 10), Looks(14)});
+}
+
+RCPtr<LTaggableObject> EditableChoices(std::initializer_list<const char16_t*> texts, const char16_t* chosen)
+{
+    RCPtr<LRCPtrArray<LTaggableObject, 1, 0>> choices(new LRCPtrArray<LTaggableObject, 1, 0>());
+    for (const char16_t* text : texts)
+        choices->Add(CreateStringWrapper(WideString(text)));
+    choices->SetText(WideString(chosen));
+    return RCPtr<LTaggableObject>(choices.Get());
+}
+
+std::string EditableItemText(LListBox* list, std::uint32_t i)
+{
+    const RCPtr<LTaggableObject> data = list->GetItemData(i);
+    return data ? Utf8(data->ToString()) : std::string("<null>");
+}
+
+class EditableRowsTest : public ControlsFixture {
+protected:
+    // A list at (10, 10), rows 10 high, whose rows carry the editor, and a
+    // button after it for the focus to leave to.
+    LListBox* MakeEditableList(RCPtr<LControlDescriptor> editor, double height = 50,
+                               RCPtr<LCreateParamTable> params = nullptr)
+    {
+        std::vector<RCPtr<LControlDescriptor>> rowChildren;
+        if (editor)
+            rowChildren.push_back(editor);
+        Install({Make({u"Framework.Button", u"before", FixedLayout(300, 0, 40, 20), Looks(14)}),
+                 Make({u"Framework.ListBox", u"list", FixedLayout(10, 10, 180, height), Looks(3), nullptr, params,
+                       {RowTemplate(u"Framework.EditableListBoxItem", rowChildren)}}),
+                 Make({u"Framework.Button", u"after", FixedLayout(300, 50, 40, 20), Looks(14)})});
+        list = Find<LListBox>(window.root->GetRootControl(), {u"list"});
+        if (list != nullptr)
+            log->Listen(RCPtr<LNotificationDistributor>(list), {u"NID_ITEM_EDITED"});
+        return list;
+    }
+    LListBoxItem* Row(std::int32_t position) { return list->GetItemControl(position).Get(); }
+    template <class T>
+    T* EditorOf(std::int32_t position)
+    {
+        return dynamic_cast<T*>(Row(position)->GetEditor().Get());
+    }
+    LControl* Focused() { return window.root->GetFocusedControl().Get(); }
+    // The item indices of the list's "NID_ITEM_EDITED" so far.
+    std::vector<int> EditedItems() const
+    {
+        std::vector<int> items;
+        for (const RCPtr<LRefCountedObject>& payload : log->payloads)
+            if (auto* holder = dynamic_cast<LHolder<int>*>(payload.Get()))
+                items.push_back(holder->GetValue());
+        return items;
+    }
+
+    LListBox* list = nullptr;
+    RCPtr<NotificationLog> log{new NotificationLog()};
+};
+
+// --- Text box editor -------------------------------------------------------------------------
+
+TEST_F(EditableRowsTest, TheEditorShowsWithTheFocusAndHoldsTheRowText)
+{
+    ASSERT_NE(MakeEditableList(EditableTextBox()), nullptr);
+    list->SetItems(StringArray{WideString(u"one"), WideString(u"two"), WideString(u"three")});
+    EXPECT_TRUE(list->IsEditable());
+    for (std::int32_t r = 0; r < 3; ++r) {
+        ASSERT_NE(EditorOf<LTextBox>(r), nullptr);
+        EXPECT_FALSE(Row(r)->IsEditorShowing()) << r;
+        EXPECT_FALSE(Row(r)->IsNotFocusable(false)) << "a row with an editor takes the focus";
+    }
+    EXPECT_EQ(Utf8(EditorOf<LTextBox>(1)->GetText()), "two");
+
+    Row(1)->SetFocus(true);
+    EXPECT_TRUE(Row(1)->IsEditorShowing());
+    EXPECT_EQ(Focused(), EditorOf<LTextBox>(1)) << "the shown editor takes the focus";
+    EXPECT_TRUE(Row(1)->ContainsFocus());
+
+    // Another row's focus hides the first editor and shows its own.
+    Row(2)->SetFocus(true);
+    EXPECT_FALSE(Row(1)->IsEditorShowing());
+    EXPECT_TRUE(Row(2)->IsEditorShowing());
+    EXPECT_EQ(Focused(), EditorOf<LTextBox>(2));
+    EXPECT_TRUE(EditedItems().size() <= 1u) << "at most the focus release's commit of row 1";
+}
+
+TEST_F(EditableRowsTest, EnterCommitsAndEscapeHidesTheEditor)
+{
+    struct Case {
+        const char* what;
+        std::int32_t key;
+        const char16_t* typed;
+        const char* item;
+    };
+    // Escape commits too: the text box validates its text when it lets the
+    // focus go, and the row reports what the editor committed.
+    const Case cases[] = {
+        {"Enter", kEditableEnter, u"edited", "edited"},
+        {"Escape", kEditableEscape, u"escaped", "escaped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(MakeEditableList(EditableTextBox()), nullptr);
+        list->SetItems(StringArray{WideString(u"a"), WideString(u"b"), WideString(u"c")});
+        log->ids.clear();
+        log->payloads.clear();
+        Row(1)->SetFocus(true);
+        LTextBox* editor = EditorOf<LTextBox>(1);
+        ASSERT_NE(editor, nullptr);
+        editor->ReplaceText(WideString(c.typed), false);
+        Key(c.key);
+        EXPECT_FALSE(Row(1)->IsEditorShowing());
+        EXPECT_EQ(Focused(), Row(1)) << "the row keeps the focus";
+        EXPECT_TRUE(Row(1)->HasFocus());
+        EXPECT_EQ(EditableItemText(list, 1), c.item);
+        EXPECT_EQ(Utf8(Row(1)->GetText()), c.item);
+        ASSERT_FALSE(EditedItems().empty());
+        for (int item : EditedItems())
+            EXPECT_EQ(item, 1);
+        // The editor shows again when the row regains the focus.
+        Row(0)->SetFocus(true);
+        Row(1)->SetFocus(true);
+        EXPECT_TRUE(Row(1)->IsEditorShowing());
+        EXPECT_EQ(Utf8(EditorOf<LTextBox>(1)->GetText()), c.item);
+    }
+}
+
+TEST_F(EditableRowsTest, APressOnTheFocusedRowShowsItsEditorAgain)
+{
+    ASSERT_NE(MakeEditableList(EditableTextBox()), nullptr);
+    list->SetItems(StringArray{WideString(u"a"), WideString(u"b")});
+    Row(0)->SetFocus(true);
+    Key(kEditableEscape);
+    ASSERT_FALSE(Row(0)->IsEditorShowing());
+    ASSERT_TRUE(Row(0)->HasFocus());
+    // The editor covers 170 of the row's 180 pixels: press beside it.
+    Press({185, 15});
+    Release({185, 15});
+    EXPECT_TRUE(Row(0)->IsEditorShowing());
+    EXPECT_EQ(Focused(), EditorOf<LTextBox>(0));
+}
+
+TEST_F(EditableRowsTest, TabMovesThroughTheRowsAndLeavesAfterTheLast)
+{
+    struct Case {
+        const char* what;
+        std::int32_t from;
+        std::int32_t modifiers;
+        const char16_t* focused; // a row "ItemControlN", or a button
+    };
+    // The list shows three items in its five rows; rows past the items are
+    // disabled and never take the focus.
+    const Case cases[] = {
+        {"Tab in the first row", 0, 0, u"ItemControl2"},
+        {"Tab in the last item's row", 2, 0, u"after"},
+        {"Shift+Tab in the last item's row", 2, ModifierFlags::kShift, u"ItemControl2"},
+        {"Shift+Tab in the first row", 0, ModifierFlags::kShift, u"before"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(MakeEditableList(EditableTextBox()), nullptr);
+        list->SetItems(StringArray{WideString(u"a"), WideString(u"b"), WideString(u"c")});
+        Row(c.from)->SetFocus(true);
+        ASSERT_EQ(Focused(), EditorOf<LTextBox>(c.from));
+        Key(kEditableTab, c.modifiers);
+        EXPECT_FALSE(Row(c.from)->IsEditorShowing());
+        const std::u16string_view want(c.focused);
+        if (want.starts_with(u"ItemControl")) {
+            const RCPtr<LControl>& row = list->GetChild(WideString(c.focused));
+            ASSERT_TRUE(row);
+            EXPECT_TRUE(row->ContainsFocus());
+            EXPECT_TRUE(static_cast<LListBoxItem*>(row.Get())->IsEditorShowing());
+        } else {
+            ASSERT_NE(Focused(), nullptr);
+            EXPECT_EQ(Utf8(Focused()->GetName()), Utf8(WideString(c.focused)));
+        }
+    }
+}
+
+TEST_F(EditableRowsTest, RebindingLoadsTheEditorOnlyForOtherData)
+{
+    ASSERT_NE(MakeEditableList(EditableTextBox(), 20), nullptr);
+    list->SetItems(StringArray{WideString(u"a"), WideString(u"b"), WideString(u"c"), WideString(u"d")});
+    LTextBox* editor = EditorOf<LTextBox>(0);
+    ASSERT_NE(editor, nullptr);
+    editor->ReplaceText(WideString(u"typed"), false);
+    // The same data again leaves the editor alone.
+    Row(0)->SetItemEntry(Row(0)->GetEntry(), true);
+    EXPECT_EQ(Utf8(editor->GetText()), "typed");
+    // Scrolling binds the row to another item: its text reaches the editor
+    // without an edit being reported.
+    list->SetScrollOffset({0, 20});
+    EXPECT_EQ(Utf8(Row(0)->GetText()), "c");
+    EXPECT_EQ(Utf8(editor->GetText()), "c");
+    EXPECT_TRUE(EditedItems().empty());
+    EXPECT_EQ(Row(0)->SetEditorValue(WideString(u"x")), 0);
+    EXPECT_EQ(Utf8(editor->GetText()), "x");
+    EXPECT_TRUE(EditedItems().empty()) << "a value put into the editor is no edit";
+}
+
+// --- Numeric up-down editor --------------------------------------------------------------------
+
+TEST_F(EditableRowsTest, ANumericEditorCommitsWholeNumbers)
+{
+    ASSERT_NE(MakeEditableList(EditableUpDown(), 50, Params({{u"LIST_ITEM_RANGE_MAX", u"100"}})), nullptr);
+    list->SetItems(StringArray{WideString(u"3"), WideString(u"50")});
+    auto* upDown = EditorOf<LNumericUpDown>(0);
+    ASSERT_NE(upDown, nullptr);
+    EXPECT_DOUBLE_EQ(upDown->ValueFromNormalized(upDown->GetValue()), 3.0) << "the row text is the editor's value";
+    EXPECT_DOUBLE_EQ(EditorOf<LNumericUpDown>(1)->ValueFromNormalized(EditorOf<LNumericUpDown>(1)->GetValue()), 50.0);
+    EXPECT_TRUE(EditedItems().empty());
+
+    Row(0)->SetFocus(true);
+    ASSERT_TRUE(Row(0)->IsEditorShowing());
+    upDown->SetValue(upDown->NormalizedFromValue(12.4));
+    ASSERT_FALSE(EditedItems().empty());
+    EXPECT_EQ(EditedItems().back(), 0);
+    EXPECT_EQ(EditableItemText(list, 0), "12");
+
+    // A text typed into the editor's box and committed with Enter.
+    upDown->GetTextBox()->ReplaceText(WideString(u"2.6"), false);
+    Key(kEditableEnter);
+    EXPECT_EQ(EditableItemText(list, 0), "3");
+    EXPECT_FALSE(Row(0)->IsEditorShowing());
+    // An empty text puts no value into the editor.
+    EXPECT_EQ(Row(0)->SetEditorValue(WideString()), 0);
+    EXPECT_DOUBLE_EQ(upDown->ValueFromNormalized(upDown->GetValue()), 3.0);
+}
+
+TEST_F(EditableRowsTest, TheListsItemParametersSetTheNumericEditorsRange)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char16_t*, const char16_t*>> params;
+        double minimum, middle, maximum;
+        std::int32_t decimals;
+    };
+    const Case cases[] = {
+        {"5 to 20, read as one range", {{u"LIST_ITEM_RANGE_MIN", u"5"}, {u"LIST_ITEM_RANGE_MAX", u"20"}}, 5, 12.5, 20, 0},
+        {"a scale type of 2 leaves the type",
+         {{u"LIST_ITEM_RANGE_MIN", u"-5"}, {u"LIST_ITEM_RANGE_MAX", u"5"}, {u"LIST_ITEM_RANGE_TYPE", u"2"}},
+         -5, 0, 5, 0},
+        {"a logarithmic range on a new editor",
+         {{u"LIST_ITEM_RANGE_MIN", u"1"}, {u"LIST_ITEM_RANGE_MAX", u"100"}, {u"LIST_ITEM_RANGE_TYPE", u"1"}},
+         1, 10, 100, 0},
+        {"a refused range changes nothing", {{u"LIST_ITEM_RANGE_MIN", u"30"}, {u"LIST_ITEM_RANGE_MAX", u"20"}}, 0, 0, 0, 0},
+        {"keys without the prefix stay the list's", {{u"RANGE_MIN", u"-5"}, {u"RANGE_MAX", u"5"}}, 0, 0, 0, 0},
+        {"decimals", {{u"LIST_ITEM_DECIMAL_PLACES", u"2"}, {u"LIST_ITEM_RANGE_MAX", u"10"}}, 0, 5, 10, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CreateParamMap entries;
+        for (const auto& [id, value] : c.params)
+            entries[WideString(id)] = CreateParamEntry{WideString(value), WideString(u"String")};
+        ASSERT_NE(MakeEditableList(EditableUpDown(), 20, MakeCreateParamTable(entries)), nullptr);
+        for (std::int32_t r = 0; r < 2; ++r) {
+            auto* upDown = EditorOf<LNumericUpDown>(r);
+            ASSERT_NE(upDown, nullptr);
+            EXPECT_NEAR(upDown->ValueFromNormalized(0.0), c.minimum, 1e-9);
+            EXPECT_NEAR(upDown->ValueFromNormalized(0.5), c.middle, 1e-9);
+            EXPECT_NEAR(upDown->ValueFromNormalized(1.0), c.maximum, 1e-9);
+            EXPECT_EQ(upDown->GetDecimalPlaces(), c.decimals);
+        }
+    }
+}
+
+// --- An editor of another class -------------------------------------------------------------------
+
+TEST_F(EditableRowsTest, AnEditorOfAnotherClassShowsWithTheFocusButIsNotWired)
+{
+    ASSERT_NE(MakeEditableList(EditableButton(), 20), nullptr);
+    list->SetItems(StringArray{WideString(u"a"), WideString(u"b"), WideString(u"c"), WideString(u"d")});
+    ASSERT_NE(EditorOf<LButton>(0), nullptr);
+    EXPECT_FALSE(Row(0)->IsComboBoxEditor());
+    EXPECT_EQ(Row(0)->SetEditorValue(WideString(u"x")), E_FAIL);
+    // Binding other items to the rows puts no value into it and throws
+    // nothing.
+    EXPECT_NO_THROW(list->SetScrollOffset({0, 20}));
+    EXPECT_EQ(Utf8(Row(0)->GetText()), "c");
+    EXPECT_NO_THROW(list->SetItems(StringArray{WideString(u"e"), WideString(u"f")}));
+    EXPECT_EQ(Utf8(Row(0)->GetText()), "e");
+    Row(0)->SetFocus(true);
+    EXPECT_TRUE(Row(0)->IsEditorShowing());
+    Row(1)->SetFocus(true);
+    EXPECT_FALSE(Row(0)->IsEditorShowing());
+    EditorOf<LButton>(1)->Notify(u"NID_SELECTION_CHANGE");
+    EXPECT_TRUE(EditedItems().empty());
+    // A row without an editor has no value to take either.
+    ASSERT_NE(MakeEditableList(nullptr), nullptr);
+    EXPECT_EQ(Row(0)->SetEditorValue(WideString(u"x")), E_FAIL);
+    EXPECT_TRUE(Row(0)->IsNotFocusable(false));
+}
+
+// --- Combo box editor -----------------------------------------------------------------------------
+
+TEST_F(EditableRowsTest, AComboBoxChoiceReplacesTheTextOfAChoiceListAndKeepsTheList)
+{
+    ASSERT_NE(MakeEditableList(EditableComboBox()), nullptr);
+    const RCPtr<LTaggableObject> colours = EditableChoices({u"red", u"green", u"blue"}, u"green");
+    list->InsertItem(0, CreateStringWrapper(WideString(u"plain")));
+    list->InsertItem(1, colours);
+    ASSERT_EQ(Utf8(Row(1)->GetText()), "green");
+    LComboBox* combo = EditorOf<LComboBox>(1);
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(Row(1)->IsComboBoxEditor());
+    EXPECT_EQ(combo->GetItemCount(), 0) << "choices load when the editor first shows";
+
+    Row(1)->SetFocus(true);
+    ASSERT_TRUE(Row(1)->IsEditorShowing());
+    ASSERT_EQ(combo->GetItemCount(), 3);
+    EXPECT_EQ(combo->GetSelectedIndex(), 1);
+    EXPECT_TRUE(EditedItems().empty()) << "loading the choices is no edit";
+
+    combo->SetSelectedIndex(2);
+    ASSERT_EQ(EditedItems(), std::vector<int>{1});
+    EXPECT_EQ(list->GetItemData(1).Get(), colours.Get()) << "the choice list stays the item's data";
+    EXPECT_EQ(EditableItemText(list, 1), "blue");
+    EXPECT_EQ(Utf8(Row(1)->GetText()), "blue");
+    EXPECT_EQ(combo->GetItemCount(), 3);
+
+    // Data that is no choice list stays as it is; the edit is still reported.
+    const RCPtr<LTaggableObject> plain = list->GetItemData(0);
+    Row(0)->SetFocus(true);
+    LComboBox* plainCombo = EditorOf<LComboBox>(0);
+    ASSERT_NE(plainCombo, nullptr);
+    EXPECT_EQ(plainCombo->GetItemCount(), 0);
+    EXPECT_EQ(Utf8(plainCombo->GetText()), "plain");
+    ASSERT_GE(plainCombo->AddItemText(WideString(u"other")), 0);
+    plainCombo->SetSelectedIndex(0);
+    EXPECT_EQ((EditedItems()), (std::vector<int>{1, 0}));
+    EXPECT_EQ(list->GetItemData(0).Get(), plain.Get());
+    EXPECT_EQ(EditableItemText(list, 0), "plain");
+}
+
+TEST_F(EditableRowsTest, AComboBoxRowBoundToOtherDataDropsTheChoicesItShowed)
+{
+    ASSERT_NE(MakeEditableList(EditableComboBox(), 10), nullptr);
+    list->InsertItem(0, EditableChoices({u"x", u"y"}, u"y"));
+    list->InsertItem(1, CreateStringWrapper(WideString(u"text")));
+    Row(0)->SetFocus(true);
+    LComboBox* combo = EditorOf<LComboBox>(0);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->GetItemCount(), 2);
+    // The one row scrolls to the plain item: no choices, its text shown.
+    list->SetScrollOffset({0, 10});
+    ASSERT_EQ(Utf8(Row(0)->GetText()), "text");
+    EXPECT_EQ(combo->GetItemCount(), 0);
+    EXPECT_EQ(combo->GetSelectedIndex(), -1);
+    EXPECT_EQ(Utf8(combo->GetText()), "text");
+    // And back: the choices load again at the next showing.
+    list->SetScrollOffset({0, 0});
+    EXPECT_EQ(Utf8(combo->GetText()), "y");
+    EXPECT_TRUE(EditedItems().empty());
+}
+
+// --- Multi-column list ------------------------------------------------------------------------------
+
+TEST_F(EditableRowsTest, AMultiColumnListEditsACellOfItsEditableColumn)
+{
+    auto column = [](std::int32_t number, double x, bool editable) {
+        std::vector<RCPtr<LControlDescriptor>> editor;
+        if (editable)
+            editor.push_back(Make({u"Framework.TextBox", u"editable", FixedLayout(0, 0, 90, 10), Looks(12)}));
+        return Make({u"Framework.listboxNoScroll", WideString::Format(u"listboxNoScroll%d", number).GetText(),
+                     FixedLayout(x, 10, 100, 60), Looks(3), nullptr, nullptr,
+                     {Make({editable ? u"Framework.TextBoxEditableListBoxItem" : u"Framework.ListBoxItem",
+                            u"templateItem", FixedLayout(0, 0, 100, 10), Looks(14), nullptr, nullptr, editor})}});
+    };
+    Install({Make({u"Framework.ListBox2ColumnSortableEditable", u"box", FixedLayout(10, 10, 320, 70), Looks(1),
+                   nullptr, nullptr, {column(1, 0, false), column(2, 100, true)}}),
+             Make({u"Framework.Button", u"after", FixedLayout(300, 250, 40, 20), Looks(14)})});
+    auto* box = Find<LMultiColumnListBox>(window.root->GetRootControl(), {u"box"});
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->GetColumnCount(), 2u);
+    for (std::uint32_t r = 0; r < 2; ++r)
+        box->InsertRow(r, {CreateStringWrapper(WideString::Format(u"name%u", r)),
+                           CreateStringWrapper(WideString::Format(u"value%u", r))});
+    RCPtr<NotificationLog> boxLog(new NotificationLog());
+    boxLog->Listen(RCPtr<LNotificationDistributor>(box), {u"NID_ITEM_EDITED"});
+
+    const RCPtr<LListBox> values = box->GetColumn(1);
+    LListBoxItem* row = values->GetItemControl(1).Get();
+    ASSERT_TRUE(row->HasEditor());
+    row->SetFocus(true);
+    auto* editor = dynamic_cast<LTextBox*>(row->GetEditor().Get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(Utf8(editor->GetText()), "value1");
+    editor->ReplaceText(WideString(u"changed"), false);
+    Key(kEditableEnter);
+    EXPECT_EQ(Utf8(box->GetItemText(1, 1)), "changed");
+    EXPECT_EQ(Utf8(box->GetItemText(0, 1)), "name1");
+    // Enter commits, and so does the focus release that follows it.
+    ASSERT_GE(boxLog->Count("NID_ITEM_EDITED"), 1u);
+    for (const RCPtr<LRefCountedObject>& payload : boxLog->payloads) {
+        const auto* pair = dynamic_cast<const LMultiColumnListBox::ColumnRowParam*>(payload.Get());
+        ASSERT_NE(pair, nullptr);
+        EXPECT_EQ(pair->first, 1);
+        EXPECT_EQ(pair->second, 1);
+    }
+    // Tab in the last row's editor leaves the column.
+    values->GetItemControl(0)->SetFocus(true);
+    row->SetFocus(true);
+    ASSERT_TRUE(row->IsEditorShowing());
+    Key(kEditableTab);
+    EXPECT_FALSE(row->IsEditorShowing());
+    EXPECT_FALSE(values->ContainsFocus() || values->HasFocus());
+}
+
+} // namespace
