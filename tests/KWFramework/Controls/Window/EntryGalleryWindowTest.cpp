@@ -12,9 +12,13 @@
 #include "KWFramework/Controls/LCheckedComboBox.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
 #include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LComboSlider.h"
 #include "KWFramework/Controls/LComboView.h"
 #include "KWFramework/Controls/LKnob.h"
 #include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LListBoxItem.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LSlider.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "Platform/Window/ClipboardText.h"
@@ -33,6 +37,17 @@ protected:
     static constexpr int kEntryHeight = 400;
 
     EntryGalleryWindowTest() : GalleryFixture("entry", u"entry", kEntryWidth, kEntryHeight) {}
+
+    void SetUp() override
+    {
+        GalleryFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The owner gives the combo slider its range, as an application does.
+        auto* comboSlider = Find<LComboSlider>({u"comboSlider"});
+        ASSERT_NE(comboSlider, nullptr);
+        ASSERT_EQ(comboSlider->SetValueRange(0, 100, 0), 0);
+    }
 
     // Text as the desktop's input method hands it over: one text input
     // event of UTF-8, for the window that has the keyboard.
@@ -89,6 +104,20 @@ protected:
     static std::string TextOf(const LControl* control) { return Utf8(control->GetText()); }
 
     LTextBox* TextBox() { return Find<LTextBox>({u"textBox"}); }
+    LNumericUpDown* UpDown() { return Find<LNumericUpDown>({u"upDown"}); }
+    LMultiColumnListBox* EditTable() { return Find<LMultiColumnListBox>({u"editTable"}); }
+
+    // The editable table's rows: a setting and its value.
+    void FillTable()
+    {
+        LMultiColumnListBox* table = EditTable();
+        ASSERT_NE(table, nullptr);
+        const std::pair<const char16_t*, const char16_t*> rows[] = {
+            {u"Channel", u"1"}, {u"Velocity", u"100"}, {u"Transpose", u"0"}};
+        for (const auto& [name, value] : rows)
+            ASSERT_GE(table->InsertRow(table->GetItemCount(), {Text(name), Text(value)}), 0);
+        Settle();
+    }
 
     // The edit keys as the application binds them: Ctrl+C, Ctrl+X and
     // Ctrl+V fire hot keys whose commands go to the focused control.
@@ -136,7 +165,13 @@ TEST_F(EntryGalleryWindowTest, EveryControlLoadsWithThePromptAndSetValues)
     EXPECT_NE(Find<LSlider>({u"slider"}), nullptr);
     EXPECT_NE(Find<LCenteredSlider>({u"centeredSlider"}), nullptr);
     EXPECT_NE(Find<LKnob>({u"knob"}), nullptr);
+    EXPECT_NE(UpDown(), nullptr);
+    EXPECT_NE(Find<LComboSlider>({u"comboSlider"}), nullptr);
+    EXPECT_NE(EditTable(), nullptr);
     ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(TextOf(UpDown()->GetTextBox().Get()), "25.0") << "its initial value, with its one decimal";
+    ASSERT_EQ(EditTable()->GetColumnCount(), 2u);
+    FillTable();
     EXPECT_EQ(Utf8(Find<LTextBox>({u"promptBox"})->GetPromptText()), "Search the firmware");
     EXPECT_DOUBLE_EQ(Find<LCenteredSlider>({u"centeredSlider"})->GetValue(), 0.5) << "its initial value";
     Settle();
@@ -149,10 +184,14 @@ TEST_F(EntryGalleryWindowTest, EveryControlLoadsWithThePromptAndSetValues)
     Find<LKnob>({u"knob"})->SetValue(0.5);
     Find<LComboView>({u"comboView"})->SetValueRange(0, 10, 0);
     Find<LComboView>({u"comboView"})->SetValue(0.37);
+    Find<LComboSlider>({u"comboSlider"})->SetValue(0.5);
+    UpDown()->SetValue(0.425);
     TextBox()->SetText(u"firmware update");
     Find<LControl>({u"doneButton"})->SetFocus(true);
     Settle();
     EXPECT_EQ(TextOf(Find<LComboView>({u"comboView"})), "4");
+    EXPECT_EQ(TextOf(Find<LComboSlider>({u"comboSlider"})), "50");
+    EXPECT_EQ(TextOf(UpDown()->GetTextBox().Get()), "42.5");
     Shoot("2-values-and-prompt", "entry-values-and-prompt");
     root->SetRootControl(nullptr);
 }
@@ -250,20 +289,28 @@ TEST_F(EntryGalleryWindowTest, CopyAndPasteGoThroughTheDesktopClipboard)
     EXPECT_EQ(editResults, (std::vector<KWRESULT>{0, 0}));
     Shoot("1-pasted-single-line");
 
-    box->SetCharacterFilter(u"0123456789", true);
-    ClickOn(box);
+    // The numeric up-down's box takes digits and the decimal point only.
+    const RCPtr<LTextBox> digits = UpDown()->GetTextBox();
+    ClickOn(digits.Get());
+    ASSERT_TRUE(digits->HasFocus());
     Keys({"ctrl+a"});
     Keys({"ctrl+v"});
-    EXPECT_EQ(TextOf(box), "1234");
+    EXPECT_EQ(TextOf(digits.Get()), "1234");
     Shoot("2-pasted-digits");
+    Keys({"Return"});
+    EXPECT_DOUBLE_EQ(UpDown()->ValueFromNormalized(UpDown()->GetValue()), 100.0) << "committed, held to its range";
+    EXPECT_EQ(TextOf(digits.Get()), "100.0");
     // Nothing of the text passes the filter: the paste fails, nothing changes.
     std::ofstream(folder.Path("letters.txt")) << "abc\n";
     TestSupport::ChildProgram letters;
     ASSERT_EQ(letters.Start({"/usr/bin/xclip", "-selection", "clipboard", "-i", folder.Path("letters.txt")}), 0);
     ASSERT_TRUE(TestSupport::WaitUntil([] { return Platform::ClipboardText::Get() == "abc\n"; }, 5s, Pumper()));
+    Keys({"ctrl+a"});
     Keys({"ctrl+v"});
-    EXPECT_EQ(TextOf(box), "1234");
+    EXPECT_EQ(TextOf(digits.Get()), "100.0");
     EXPECT_EQ(editResults.back(), E_FAIL);
+    Keys({"Return"});
+    EXPECT_DOUBLE_EQ(UpDown()->ValueFromNormalized(UpDown()->GetValue()), 100.0);
     root->SetRootControl(nullptr);
 }
 
@@ -335,6 +382,74 @@ TEST_F(EntryGalleryWindowTest, CombosOpenWhereTheRoomIsAndPickByClickAndByDrag)
     root->SetRootControl(nullptr);
 }
 
+TEST_F(EntryGalleryWindowTest, TheNumberEntryFiltersStepsAndCommits)
+{
+    LNumericUpDown* upDown = UpDown();
+    ASSERT_NE(upDown, nullptr);
+    const RCPtr<LTextBox> box = upDown->GetTextBox();
+    auto real = [&] { return upDown->ValueFromNormalized(upDown->GetValue()); };
+    ClickOn(box.Get());
+    ASSERT_TRUE(box->HasFocus());
+    Keys({"ctrl+a"});
+    // Letters never enter; Enter commits the number.
+    PushText("7");
+    PushText("a");
+    PushText("2.5");
+    PushText("x");
+    EXPECT_EQ(TextOf(box.Get()), "72.5");
+    Shoot("1-typed");
+    Keys({"Return"});
+    EXPECT_DOUBLE_EQ(real(), 72.5);
+    // An arrow click steps by the increment, once.
+    ClickOn(upDown->GetButtonUp().Get());
+    EXPECT_DOUBLE_EQ(real(), 73.0);
+    ClickOn(upDown->GetButtonDown().Get());
+    ClickOn(upDown->GetButtonDown().Get());
+    EXPECT_DOUBLE_EQ(real(), 72.0);
+    EXPECT_EQ(TextOf(box.Get()), "72.0");
+    Shoot("2-stepped");
+    root->SetRootControl(nullptr);
+}
+
+TEST_F(EntryGalleryWindowTest, ACellEditIsLeftWithTab)
+{
+    FillTable();
+    LMultiColumnListBox* table = EditTable();
+    const RCPtr<LListBox> values = table->GetColumn(1);
+    ASSERT_TRUE(values);
+    LListBoxItem* first = values->GetItemControl(0).Get();
+    LListBoxItem* second = values->GetItemControl(1).Get();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(first->HasEditor());
+    RCPtr<NotificationLog> edits(new NotificationLog());
+    edits->Listen(RCPtr<LNotificationDistributor>(table), {u"NID_ITEM_EDITED"});
+
+    // A click on the cell shows its editor with the cell's text.
+    ClickOn(first);
+    ASSERT_TRUE(first->IsEditorShowing());
+    auto* editor = dynamic_cast<LTextBox*>(first->GetEditor().Get());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->HasFocus());
+    EXPECT_EQ(TextOf(editor), "1");
+    Keys({"ctrl+a"});
+    PushText("1");
+    PushText("0");
+    EXPECT_EQ(TextOf(editor), "10");
+    Shoot("1-editing");
+
+    // Tab commits the cell and goes on to the next row's editor.
+    Keys({"Tab"});
+    EXPECT_EQ(Utf8(table->GetItemText(1, 0)), "10");
+    EXPECT_EQ(Utf8(table->GetItemText(0, 0)), "Channel");
+    EXPECT_GE(edits->Count("NID_ITEM_EDITED"), 1u);
+    EXPECT_FALSE(first->IsEditorShowing());
+    EXPECT_TRUE(second->IsEditorShowing());
+    EXPECT_TRUE(second->GetEditor()->HasFocus());
+    Shoot("2-left-with-tab");
+    root->SetRootControl(nullptr);
+}
+
 TEST_F(EntryGalleryWindowTest, SliderAndKnobDragsFollowTheRealPointer)
 {
     // The slider's thumb, dragged by half the track (186 pixels long).
@@ -368,6 +483,33 @@ TEST_F(EntryGalleryWindowTest, SliderAndKnobDragsFollowTheRealPointer)
     Drag({{centre.x, centre.y - 10}, {centre.x + 20, centre.y}});
     EXPECT_NEAR(knob->GetValue(), 225.0 / 270.0, 0.03);
     Shoot("3-knob-turned");
+
+    // The combo slider opens its panel, moved left to stay inside the
+    // window; the panel's slider, dragged by half its track, sets the
+    // value, and the end of the drag reports the value once more.
+    auto* comboSlider = Find<LComboSlider>({u"comboSlider"});
+    RCPtr<NotificationLog> changes(new NotificationLog());
+    changes->Listen(RCPtr<LNotificationDistributor>(comboSlider), {u"NID_VALUE_CHANGE"});
+    ClickOn(comboSlider);
+    ASSERT_TRUE(comboSlider->IsDroppedDown());
+    const RectT<double> panel = ScreenOf(comboSlider->GetDropDownPanel().Get());
+    EXPECT_EQ(panel.x + panel.width, kEntryWidth);
+    const RCPtr<LSlider> panelSlider = comboSlider->GetSlider();
+    ASSERT_TRUE(panelSlider);
+    ASSERT_TRUE(panelSlider->GetThumb());
+    const PointT<int> thumb = PointIn(panelSlider->GetThumb().Get(), 0.5, 0.5);
+    PointerTo(thumb);
+    Xdotool({"mousedown", "1"});
+    PointerTo({thumb.x + 30, thumb.y});
+    PointerTo({thumb.x + 93, thumb.y});
+    Shoot("4-combo-slider-dragging");
+    const std::size_t duringDrag = changes->Count("NID_VALUE_CHANGE");
+    EXPECT_GE(duringDrag, 1u);
+    Xdotool({"mouseup", "1"});
+    EXPECT_EQ(changes->Count("NID_VALUE_CHANGE"), duringDrag + 1) << "the final value once more";
+    EXPECT_DOUBLE_EQ(comboSlider->GetValue(), 0.5);
+    EXPECT_EQ(TextOf(comboSlider), "50");
+    Shoot("5-combo-slider-dragged");
     root->SetRootControl(nullptr);
 }
 

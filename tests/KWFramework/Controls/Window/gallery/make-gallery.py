@@ -594,6 +594,8 @@ def draw_entry_pictures():
     write_png("CheckSome.png", 12, 12, check_box("some"), ENTRY)
     write_png("CheckOn.png", 12, 12, check_box("all"), ENTRY)
     write_png("KnobFrames.png", KNOB * KNOB_FRAMES, KNOB, knob_strip, ENTRY)
+    write_png("ArrowUp.png", 8, 5, triangle([(0, 4.5), (8, 4.5), (4, 0.5)]), ENTRY)
+    write_png("ArrowDown.png", 8, 5, triangle([(0, 0.5), (8, 0.5), (4, 4.5)]), ENTRY)
 
 
 # Only the solid parts and the looks built of them come along.
@@ -649,6 +651,8 @@ entry_picture("CheckSome", "CheckSome.png", 12, 12)
 entry_picture("CheckOn", "CheckOn.png", 12, 12)
 for k in range(KNOB_FRAMES):
     entry_picture(f"Knob{k:02}", "KnobFrames.png", KNOB, KNOB, k * KNOB)
+entry_picture("ArrowUp", "ArrowUp.png", 8, 5)
+entry_picture("ArrowDown", "ArrowDown.png", 8, 5)
 
 # Text box: 0 normal, 1 hover, 2 under the prompt, 3 focused, 4 focused
 # with hover, 5 spare, 6 disabled, 7 and 8 spare, 9 the prompt, 10 and 11
@@ -712,7 +716,7 @@ KNOB_LOOKS = [entry_look(f"Knob{k:02}", f"Knob{k:02}") for k in range(KNOB_FRAME
 
 entry_controls = [c for c in controls if c["skin"] in (
     "Gallery.Background", "Gallery.Clear", "Gallery.Page", "Gallery.Label", "Gallery.Caption", "Gallery.Button",
-    "Gallery.Row")]
+    "Gallery.Header", "Gallery.Row")]
 entry_controls += [
     {"class": F + "TextBox", "skin": "Gallery.TextBox", "lookList": TEXT_BOX},
     {"class": F + "Button", "skin": "Gallery.Check", "lookList": CHECK_OFF + CHECK_ON},
@@ -797,6 +801,72 @@ entry_controls.append({"class": F + "CenteredSlider", "skin": "Gallery.CenteredS
                                                        range_panel("highRangeBounds", 0.0, "Gallery.HighFill")])})
 entry_controls.append({"class": F + "Knob", "skin": "Gallery.Knob", "lookList": KNOB_LOOKS})
 
+# The numeric up-down: a text box and two arrow buttons at its right end.
+UPDOWN_W, UPDOWN_H, ARROW_W = 120, 24, 20
+
+
+def arrow_button_looks(prefix, arrow):
+    """The seven looks of a grey button carrying an arrow in its middle."""
+    outline = entry_frame(prefix + "Frame", "Border", [
+        {"name": arrow, "offsetLeft": (ARROW_W - 8) // 2, "offsetTop": (UPDOWN_H // 2 - 5) // 2 + 1, "width": 8,
+         "height": 5}])
+    faces = ["Face", "FaceHover", "FacePressed", "Face", "FaceHover", "FacePressed", "Face"]
+    return [entry_look(f"{prefix}{i}", face, frame=outline) for i, face in enumerate(faces)]
+
+
+entry_controls.append({"class": F + "Button", "skin": "Gallery.ArrowUp",
+                       "lookList": arrow_button_looks("ArrowUpButton", "ArrowUp") * 2})
+entry_controls.append({"class": F + "Button", "skin": "Gallery.ArrowDown",
+                       "lookList": arrow_button_looks("ArrowDownButton", "ArrowDown") * 2})
+entry_controls.append({"class": F + "NumericUpDown", "skin": "Gallery.NumericUpDown", "lookList": ["Hidden"],
+                       "subControls": [
+                           child("textBox", F + "TextBox", "Gallery.TextBox",
+                                 at(0, 0, UPDOWN_W - ARROW_W + 1, UPDOWN_H, tab=1)),
+                           child("buttonUp", F + "Button", "Gallery.ArrowUp",
+                                 at(UPDOWN_W - ARROW_W, 0, ARROW_W, UPDOWN_H // 2)),
+                           child("buttonDown", F + "Button", "Gallery.ArrowDown",
+                                 at(UPDOWN_W - ARROW_W, UPDOWN_H // 2, ARROW_W, UPDOWN_H // 2)),
+                       ]})
+
+# The combo slider: a closed box showing the number, and below it a panel
+# holding a slider.
+# The panel is wider than the room right of the combo slider: it opens
+# moved left to end on the window's right edge.
+PANEL_W, PANEL_H = SLIDER_W + 16, 40
+entry_controls.append({"class": F + "ComboSlider.DropDownPanel", "skin": "Gallery.SliderPanel",
+                       "lookList": ["Well"],
+                       "subControls": [child("slider", F + "Slider", "Gallery.Slider",
+                                             at(8, 5, SLIDER_W, SLIDER_H))]})
+entry_controls.append({"class": F + "ComboSlider", "skin": "Gallery.ComboSlider", "lookList": VIEW_COMBO,
+                       "subControls": [
+                           child("dropDownPanel", F + "ComboSlider.DropDownPanel", "Gallery.SliderPanel",
+                                 placed(fixed_axis(0, PANEL_W), fixed_axis(0, PANEL_H, rel=1.0), z=999,
+                                        clip=False))]})
+
+# The editable table: names, and values edited in place by a text box.
+ETABLE_W, ETABLE_H, ECOL1 = 176, 132, 80
+entry_controls.append({"class": F + "TextBoxEditableListBoxItem", "skin": "Gallery.EditRow", "lookList": ROWS,
+                       "subControls": [child("editable", F + "TextBox", "Gallery.TextBox",
+                                             placed(reaching_axis(0), reaching_axis(0)), font=NORMAL)]})
+entry_controls.append({"class": F + "listboxNoScroll", "skin": "Gallery.NameColumn", "lookList": ["Hidden"],
+                       "subControls": [child("templateItem", F + "ListBoxItem", "Gallery.Row",
+                                             placed(reaching_axis(0), fixed_axis(0, ROW_H + 4)))]})
+entry_controls.append({"class": F + "listboxNoScroll", "skin": "Gallery.ValueColumn", "lookList": ["Hidden"],
+                       "subControls": [child("templateItem", F + "TextBoxEditableListBoxItem", "Gallery.EditRow",
+                                             placed(reaching_axis(0), fixed_axis(0, ROW_H + 4)))]})
+entry_controls.append({"class": F + "ListBox2ColumnSortableEditable", "skin": "Gallery.EditTable",
+                       "lookList": ["Well"],
+                       "subControls": [
+                           child("buttonColumnHeader1", F + "Button", "Gallery.Header", at(0, 0, ECOL1, 20),
+                                 [("LABEL", "Setting")], BOLD),
+                           child("buttonColumnHeader2", F + "Button", "Gallery.Header",
+                                 at(ECOL1, 0, ETABLE_W - 2 - ECOL1, 20), [("LABEL", "Value")], BOLD),
+                           child("listboxNoScroll1", F + "listboxNoScroll", "Gallery.NameColumn",
+                                 at(0, 20, ECOL1, ETABLE_H - 22), font=NORMAL),
+                           child("listboxNoScroll2", F + "listboxNoScroll", "Gallery.ValueColumn",
+                                 at(ECOL1, 20, ETABLE_W - 2 - ECOL1, ETABLE_H - 22), font=NORMAL),
+                       ]})
+
 EX1, EX2, EX3 = 12, 236, 452
 entry_children = [
     child("captionText", F + "Label", "Gallery.Caption", at(EX1, 6, 200, 16), [("LABEL", "Text boxes")], SMALL),
@@ -820,6 +890,17 @@ entry_children = [
     child("knob", F + "Knob", "Gallery.Knob", at(EX2, 98, KNOB, KNOB, tab=10),
           params=[("RADIAL_GESTURE_START_ANGLE", "real", "225"), ("RADIAL_GESTURE_END_ANGLE", "real", "135")]),
     child("statusLabel", F + "Label", "Gallery.Label", at(EX2, EH - 32, 390, 24), [("LABEL", "Ready")], NORMAL),
+    child("captionNumbers", F + "Label", "Gallery.Caption", at(EX3, 6, 176, 16), [("LABEL", "Numbers")], SMALL),
+    child("upDown", F + "NumericUpDown", "Gallery.NumericUpDown", at(EX3, 24, UPDOWN_W, UPDOWN_H, tab=11),
+          font=NORMAL, params=[("RANGE_MIN", "real", "0"), ("RANGE_MAX", "real", "100"),
+                               ("DECIMAL_PLACES", "integer", "1"), ("INCREMENT", "real", "0.5"),
+                               ("INITIAL_VALUE", "real", "0.25")]),
+    child("comboSlider", F + "ComboSlider", "Gallery.ComboSlider", at(EX3, 58, VIEW_COMBO_W, COMBO_H, tab=12),
+          font=NORMAL),
+    child("captionTable", F + "Label", "Gallery.Caption", at(EX3, 116, 176, 16), [("LABEL", "Editable list")],
+          SMALL),
+    child("editTable", F + "ListBox2ColumnSortableEditable", "Gallery.EditTable",
+          at(EX3, 134, ETABLE_W, ETABLE_H, tab=13)),
 ]
 entry_controls.insert(0, {"class": F + "Panel", "skin": "Gallery.Entry", "lookList": ["Background"],
                           "subControls": entry_children})
