@@ -289,15 +289,15 @@ float LTextBox::MeasureWidth(std::u16string_view text)
 {
     if (text.empty())
         return 0.0f;
-    // A renderer's measured box may hold more than the text's advance (a
-    // padding on each side, a width rounded up); the caret and the
-    // selection need the advance alone: what the text adds before a probe.
-    static constexpr char16_t kProbe[] = u"x";
-    std::u16string withProbe;
-    withProbe.reserve(text.size() + 1);
-    withProbe.append(text).append(kProbe);
-    const float probe = Measure(kProbe).width;
-    return std::max(0.0f, Measure(withProbe).width - probe);
+    // A renderer's measured box may hold a padding beside the text; the
+    // caret and the selection need the advance alone. The padding is what
+    // four single measures hold beyond one measure of the four characters,
+    // counted three times; the text itself is measured as it stands, so the
+    // whole text still goes without a copy.
+    const float one = Measure(u"x").width;
+    const float four = Measure(u"xxxx").width;
+    const float padding = std::max(0.0f, (4.0f * one - four) / 3.0f);
+    return std::max(0.0f, Measure(text).width - padding);
 }
 
 std::int32_t LTextBox::GetFontHeight() const
