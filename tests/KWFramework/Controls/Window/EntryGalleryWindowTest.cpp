@@ -96,11 +96,17 @@ protected:
             PointerTo(*it);
         Xdotool({"mouseup", "1"});
     }
+    // A click of the real pointer, which stays where it clicked: the
+    // server and the window agree on what is under the pointer, so hover
+    // looks in pictures do not depend on when the server's crossing events
+    // arrive. (ClickOn pushes the click to SDL alone, for repeated clicks
+    // on one spot that must not become a double click.)
     void ClickAt(PointT<int> at)
     {
-        PushClick(SdlId(window), at.x, at.y);
-        Settle();
+        PointerTo(at);
+        Xdotool({"click", "1"});
     }
+    void Click(const LControl* control) { ClickAt(PointIn(control, 0.5, 0.5)); }
     static std::string TextOf(const LControl* control) { return Utf8(control->GetText()); }
 
     LTextBox* TextBox() { return Find<LTextBox>({u"textBox"}); }
@@ -202,7 +208,7 @@ TEST_F(EntryGalleryWindowTest, TypedTextKeepsTheBasicPlaneAndHotKeysFireOutsideT
     app.hotKeys = RCPtr<LGlobalHotKeyManager>(new LGlobalHotKeyManager(RCPtr<LNotificationReceiver>(hotKeyLog.Get())));
     app.hotKeys->GetHotKeyMap().Add(KeyCode::FromString(u"q"), u"NID_Q_PRESSED");
     LTextBox* box = TextBox();
-    ClickOn(box);
+    Click(box);
     ASSERT_TRUE(box->HasFocus());
     // é and € are one unit each; the face beyond the basic plane (two
     // units) never enters, alone or in the middle of other text.
@@ -219,7 +225,7 @@ TEST_F(EntryGalleryWindowTest, TypedTextKeepsTheBasicPlaneAndHotKeysFireOutsideT
     Shoot("1-typed");
 
     // Once the box has lost the focus, the character is the hot key's.
-    ClickOn(Find<LControl>({u"doneButton"}));
+    Click(Find<LControl>({u"doneButton"}));
     ASSERT_FALSE(box->HasFocus());
     EXPECT_EQ(Utf8(box->GetLastValidatedText()), "\xC3\xA9\xE2\x82\xAC" "abq") << "committed on leaving";
     PushText("q");
@@ -234,7 +240,7 @@ TEST_F(EntryGalleryWindowTest, ShiftArrowsAndTheMouseSelect)
 {
     LTextBox* box = TextBox();
     box->SetText(u"firmware update");
-    ClickOn(box);
+    Click(box);
     ASSERT_TRUE(box->HasFocus());
     Keys({"End"});
     EXPECT_EQ(box->GetCaretPosition(), 15);
@@ -265,7 +271,7 @@ TEST_F(EntryGalleryWindowTest, CopyAndPasteGoThroughTheDesktopClipboard)
     BindEditKeys();
     LTextBox* box = TextBox();
     box->SetText(u"firmware update");
-    ClickOn(box);
+    Click(box);
     Keys({"End"});
     for (int i = 0; i < 6; ++i)
         Keys({"shift+Left"});
@@ -282,7 +288,7 @@ TEST_F(EntryGalleryWindowTest, CopyAndPasteGoThroughTheDesktopClipboard)
     ASSERT_EQ(xclip.Start({"/usr/bin/xclip", "-selection", "clipboard", "-i", folder.Path("in.txt")}), 0);
     ASSERT_TRUE(TestSupport::WaitUntil([] { return Platform::ClipboardText::Get() == "12ab\n34"; }, 5s, Pumper()));
     LTextBox* prompt = Find<LTextBox>({u"promptBox"});
-    ClickOn(prompt);
+    Click(prompt);
     ASSERT_TRUE(prompt->HasFocus());
     Keys({"ctrl+v"});
     EXPECT_EQ(TextOf(prompt), "12ab34");
@@ -291,7 +297,7 @@ TEST_F(EntryGalleryWindowTest, CopyAndPasteGoThroughTheDesktopClipboard)
 
     // The numeric up-down's box takes digits and the decimal point only.
     const RCPtr<LTextBox> digits = UpDown()->GetTextBox();
-    ClickOn(digits.Get());
+    Click(digits.Get());
     ASSERT_TRUE(digits->HasFocus());
     Keys({"ctrl+a"});
     Keys({"ctrl+v"});
@@ -321,7 +327,7 @@ TEST_F(EntryGalleryWindowTest, CombosOpenWhereTheRoomIsAndPickByClickAndByDrag)
     ASSERT_EQ(combo->GetItemCount(), 7);
     RCPtr<LListBox> list = combo->GetListBox();
     ASSERT_TRUE(list);
-    ClickOn(combo);
+    Click(combo);
     ASSERT_TRUE(combo->IsDroppedDown());
     EXPECT_DOUBLE_EQ(list->GetBounds().y, combo->GetBounds().height) << "below the combo box";
     EXPECT_EQ(std::floor(list->GetBounds().height / 18), 5.0) << "at its maximum: five rows";
@@ -353,7 +359,7 @@ TEST_F(EntryGalleryWindowTest, CombosOpenWhereTheRoomIsAndPickByClickAndByDrag)
 
     // The checked combo box: two items checked by their boxes.
     auto* checked = Find<LCheckedComboBox>({u"checkedCombo"});
-    ClickOn(checked);
+    Click(checked);
     ASSERT_TRUE(checked->IsDroppedDown());
     const RCPtr<LCheckedListBox>& checks = checked->GetCheckedListBox();
     ASSERT_TRUE(checks);
@@ -370,7 +376,7 @@ TEST_F(EntryGalleryWindowTest, CombosOpenWhereTheRoomIsAndPickByClickAndByDrag)
     // A click outside the open list closes it and goes no further; the
     // next one on the combo view drops its view.
     auto* view = Find<LComboView>({u"comboView"});
-    ClickOn(view);
+    Click(view);
     EXPECT_FALSE(checked->IsDroppedDown());
     EXPECT_FALSE(view->IsDroppedDown());
     EXPECT_EQ(checks->GetCheckedCount(), 2);
@@ -388,7 +394,7 @@ TEST_F(EntryGalleryWindowTest, TheNumberEntryFiltersStepsAndCommits)
     ASSERT_NE(upDown, nullptr);
     const RCPtr<LTextBox> box = upDown->GetTextBox();
     auto real = [&] { return upDown->ValueFromNormalized(upDown->GetValue()); };
-    ClickOn(box.Get());
+    Click(box.Get());
     ASSERT_TRUE(box->HasFocus());
     Keys({"ctrl+a"});
     // Letters never enter; Enter commits the number.
@@ -426,7 +432,7 @@ TEST_F(EntryGalleryWindowTest, ACellEditIsLeftWithTab)
     edits->Listen(RCPtr<LNotificationDistributor>(table), {u"NID_ITEM_EDITED"});
 
     // A click on the cell shows its editor with the cell's text.
-    ClickOn(first);
+    Click(first);
     ASSERT_TRUE(first->IsEditorShowing());
     auto* editor = dynamic_cast<LTextBox*>(first->GetEditor().Get());
     ASSERT_NE(editor, nullptr);
@@ -490,7 +496,7 @@ TEST_F(EntryGalleryWindowTest, SliderAndKnobDragsFollowTheRealPointer)
     auto* comboSlider = Find<LComboSlider>({u"comboSlider"});
     RCPtr<NotificationLog> changes(new NotificationLog());
     changes->Listen(RCPtr<LNotificationDistributor>(comboSlider), {u"NID_VALUE_CHANGE"});
-    ClickOn(comboSlider);
+    Click(comboSlider);
     ASSERT_TRUE(comboSlider->IsDroppedDown());
     const RectT<double> panel = ScreenOf(comboSlider->GetDropDownPanel().Get());
     EXPECT_EQ(panel.x + panel.width, kEntryWidth);
