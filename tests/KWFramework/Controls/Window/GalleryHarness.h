@@ -73,7 +73,6 @@ protected:
     {
     }
 
-
     static void SetUpTestSuite()
     {
         ::setenv("LC_ALL", "C.UTF-8", 1);
