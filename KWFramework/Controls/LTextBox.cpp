@@ -287,7 +287,17 @@ RectT<float> LTextBox::Measure(std::u16string_view text)
 
 float LTextBox::MeasureWidth(std::u16string_view text)
 {
-    return text.empty() ? 0.0f : Measure(text).width;
+    if (text.empty())
+        return 0.0f;
+    // A renderer's measured box may hold a padding beside the text; the
+    // caret and the selection need the advance alone. The padding is what
+    // four single measures hold beyond one measure of the four characters,
+    // counted three times; the text itself is measured as it stands, so the
+    // whole text still goes without a copy.
+    const float one = Measure(u"x").width;
+    const float four = Measure(u"xxxx").width;
+    const float padding = std::max(0.0f, (4.0f * one - four) / 3.0f);
+    return std::max(0.0f, Measure(text).width - padding);
 }
 
 std::int32_t LTextBox::GetFontHeight() const
@@ -328,7 +338,9 @@ RectT<float> LTextBox::GetCharacterRect(std::int32_t index)
         return {};
     const PointT<float> origin = GetTextOrigin();
     const RectT<float> character =
-        index < static_cast<std::int32_t>(text.size()) ? Measure(text.substr(index, 1)) : RectT<float>{};
+        index < static_cast<std::int32_t>(text.size())
+            ? RectT<float>{0.0f, 0.0f, MeasureWidth(text.substr(index, 1)), Measure(text.substr(index, 1)).height}
+            : RectT<float>{};
     return {TextBoxCoordinate(double(origin.x) + MeasureWidth(text.substr(0, index))), origin.y,
             character.width - 1.0f, character.height};
 }

@@ -49,7 +49,9 @@ public:
             return;
         }
         std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // A loaded machine (the tests run beside builds, on two cores) can
+        // keep a starting server from answering for many seconds.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
             pollfd entry{fds[0], POLLIN, 0};
             if (::poll(&entry, 1, 100) <= 0)

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the control gallery's user interface: panels/Application.dsc and
-the small pictures its looks use (panels/*.png), drawn here pixel by pixel.
+"""Writes the control galleries' user interfaces: panels/Application.dsc
+for the buttons, lists and indicators, entry/Application.dsc for the text
+and value entry controls, and the small pictures their looks use (*.png
+beside each), drawn here pixel by pixel.
 
-Run it after changing the gallery; the output is committed.
+Run it after changing a gallery; the output is committed.
 """
 import json
 import math
@@ -12,13 +14,14 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PANELS = os.path.join(HERE, "panels")
+ENTRY = os.path.join(HERE, "entry")
 EN = 9
 W, H = 640, 380
 
 
 # --- Pictures -------------------------------------------------------------------------------
 
-def write_png(name, width, height, pixel):
+def write_png(name, width, height, pixel, folder=PANELS):
     """pixel(x, y) gives (r, g, b, a), straight alpha."""
     rows = bytearray()
     for y in range(height):
@@ -29,7 +32,7 @@ def write_png(name, width, height, pixel):
                                 struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
     png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
            chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
-    with open(os.path.join(PANELS, name), "wb") as out:
+    with open(os.path.join(folder, name), "wb") as out:
         out.write(png)
 
 
@@ -529,12 +532,395 @@ skin = {
     ],
 }
 
-description = {"version": 2, "name": "Control Gallery", "locales": [EN], "colorizers": colorizers, "parts": parts,
-               "nonClientLists": non_client_lists, "looks": looks, "controls": controls, "skins": [skin]}
+description = {"version": 2, "name": "Control Gallery", "locales": [EN], "colorizers": list(colorizers),
+               "parts": list(parts), "nonClientLists": list(non_client_lists), "looks": list(looks),
+               "controls": list(controls), "skins": [skin]}
+
+
+# --- The entry gallery ----------------------------------------------------------------------
+# Text boxes, combo boxes, sliders and the knob. It shares the colours and
+# the button and row looks above, not their pictures: its own are drawn into
+# entry/.
+
+EW, EH = 640, 400
+KNOB, KNOB_FRAMES = 48, 32
+
+
+def combo_arrow(x, y):
+    return triangle([(1, 1.5), (9, 1.5), (5, 6.5)])(x, y)
+
+
+def check_box(mark):
+    def pixel(x, y):
+        if x in (0, 11) or y in (0, 11):
+            return (90, 98, 112, 255)
+        if mark == "all" and (abs((x - 2) - (y - 5)) <= 0 and 2 <= x <= 5 or
+                              abs((x - 5) + (y - 8)) <= 0 and 5 <= x <= 9):
+            return (61, 111, 209, 255)
+        if mark == "all" and (abs((x - 2) - (y - 4)) <= 0 and 2 <= x <= 5 or
+                              abs((x - 5) + (y - 7)) <= 0 and 5 <= x <= 9):
+            return (61, 111, 209, 255)
+        if mark == "some" and 3 <= x <= 8 and 5 <= y <= 6:
+            return (61, 111, 209, 255)
+        return (255, 255, 255, 255)
+    return pixel
+
+
+def knob_strip(x, y):
+    """KNOB_FRAMES frames side by side: a round knob whose pointer turns
+    clockwise from 225 degrees (value 0) to 135 degrees (value 1), angles
+    counted clockwise from straight up."""
+    frame_index, fx = divmod(x, KNOB)
+    c = (KNOB - 1) / 2.0
+    dx, dy = fx - c, y - c
+    d = math.hypot(dx, dy)
+    edge = coverage(d - (KNOB / 2.0 - 2))
+    if edge <= 0:
+        return (0, 0, 0, 0)
+    ring = coverage(d - (KNOB / 2.0 - 3.5))
+    face = mix((217, 221, 228), (154, 163, 178), 1 - ring)
+    angle = math.radians(225 + 270 * frame_index / (KNOB_FRAMES - 1))
+    ux, uy = math.sin(angle), -math.cos(angle)
+    along = dx * ux + dy * uy
+    across = abs(dx * uy - dy * ux)
+    if 4 <= along <= KNOB / 2.0 - 6:
+        face = mix(face, (30, 35, 43), coverage(across - 1.5))
+    return face + (int(round(255 * edge)),)
+
+
+def draw_entry_pictures():
+    write_png("ComboArrow.png", 10, 8, combo_arrow, ENTRY)
+    write_png("CheckOff.png", 12, 12, check_box("none"), ENTRY)
+    write_png("CheckSome.png", 12, 12, check_box("some"), ENTRY)
+    write_png("CheckOn.png", 12, 12, check_box("all"), ENTRY)
+    write_png("KnobFrames.png", KNOB * KNOB_FRAMES, KNOB, knob_strip, ENTRY)
+    write_png("ArrowUp.png", 8, 5, triangle([(0, 4.5), (8, 4.5), (4, 0.5)]), ENTRY)
+    write_png("ArrowDown.png", 8, 5, triangle([(0, 0.5), (8, 0.5), (4, 4.5)]), ENTRY)
+
+
+# Only the solid parts and the looks built of them come along.
+picture_parts = {p["name"] for p in parts if "imageFile" in p}
+picture_frames = {"FileTokenFrame", "BoxTokenFrame"}
+entry_colorizers = list(colorizers)
+entry_parts = [p for p in parts if p["name"] not in picture_parts]
+entry_non_client = [f for f in non_client_lists if f["name"] not in picture_frames]
+entry_looks = [l for l in looks if l["clientPart"]["name"] not in picture_parts and
+               l.get("nonClientList") not in picture_frames]
+
+
+def entry_picture(name, file, w, h, x=0):
+    entry_parts.append({"name": name, "width": w, "height": h, "resize": "stretch", "imageFile": file,
+                        "imageLocX": x, "imageLocY": 0})
+
+
+def entry_solid(name, colour):
+    entry_colorizers.append({"name": name, "type": "solid", "color": colour})
+    entry_parts.append({"name": name, "width": 8, "height": 8, "resize": "stretch", "colorizer": name})
+
+
+def entry_look(name, client, text=None, x_align=0.0, inset=(0, 0, 0, 0), text_left=0, text_right=-2, frame=None):
+    entry = {"name": name,
+             "clientPart": {"name": client, "offsetLeft": inset[0], "offsetTop": inset[1],
+                            "offsetRight": inset[2], "offsetBottom": inset[3]}}
+    if frame:
+        entry["nonClientList"] = frame
+    if text:
+        entry["text"] = {"xAlignment": x_align, "xRelOffset": [0.0, 1.0], "xAbsOffset": [text_left, text_right],
+                         "yAlignment": 0.5, "yRelOffset": [0.0, 1.0], "yAbsOffset": [0, 0], "part": text}
+    entry_looks.append(entry)
+    return name
+
+
+def entry_frame(name, part, extra=()):
+    outline = frame(name, part)
+    outline["parts"].extend(extra)
+    entry_non_client.append(outline)
+    return name
+
+
+entry_solid("FocusRing", "#3D6FD1FF")
+entry_solid("Highlight", "#3D6FD1FF")
+entry_solid("HighlightHover", "#4A7BDBFF")
+entry_solid("Groove", "#9AA3B2FF")
+entry_solid("LowFill", "#3D6FD1FF")
+entry_solid("HighFill", "#D9962BFF")
+entry_solid("Tick", "#1E232BFF")
+entry_picture("ComboArrow", "ComboArrow.png", 10, 8)
+entry_picture("CheckOff", "CheckOff.png", 12, 12)
+entry_picture("CheckSome", "CheckSome.png", 12, 12)
+entry_picture("CheckOn", "CheckOn.png", 12, 12)
+for k in range(KNOB_FRAMES):
+    entry_picture(f"Knob{k:02}", "KnobFrames.png", KNOB, KNOB, k * KNOB)
+entry_picture("ArrowUp", "ArrowUp.png", 8, 5)
+entry_picture("ArrowDown", "ArrowDown.png", 8, 5)
+
+# Text box: 0 normal, 1 hover, 2 under the prompt, 3 focused, 4 focused
+# with hover, 5 spare, 6 disabled, 7 and 8 spare, 9 the prompt, 10 and 11
+# the selection highlight. The prompt and the highlight take the place of
+# the look below them inside their masks, so they are whole looks.
+entry_frame("Focus", "FocusRing")
+BOX_INSET = (1, 1, 1, 1)
+TEXT_BOX = [
+    entry_look("BoxNormal", "Well", "Ink", inset=BOX_INSET, text_left=4, frame="Outline"),
+    entry_look("BoxHover", "Well", "Ink", inset=BOX_INSET, text_left=4, frame="Outline"),
+    entry_look("BoxPromptBase", "Well", inset=BOX_INSET, frame="Outline"),
+    entry_look("BoxFocused", "Well", "Ink", inset=BOX_INSET, text_left=4, frame="Focus"),
+    entry_look("BoxFocusedHover", "Well", "Ink", inset=BOX_INSET, text_left=4, frame="Focus"),
+    "BoxFocused",
+    entry_look("BoxDisabled", "Face", "InkDim", inset=BOX_INSET, text_left=4, frame="Outline"),
+    "BoxNormal",
+    "BoxNormal",
+    entry_look("BoxPrompt", "Well", "InkDim", inset=BOX_INSET, text_left=4, frame="Outline"),
+    entry_look("BoxHighlight", "Highlight", "InkLight", inset=BOX_INSET, text_left=4, frame="Focus"),
+    entry_look("BoxHighlightHover", "HighlightHover", "InkLight", inset=BOX_INSET, text_left=4, frame="Focus"),
+]
+
+# Combo boxes: closed, closed focused, closed hover, closed hover focused,
+# open focused, open hover focused, disabled; the arrow at the right.
+def combo_frames(width):
+    """The outline and the arrow, 6 pixels in from the right edge."""
+    arrow = {"name": "ComboArrow", "offsetLeft": width - 16, "offsetTop": 8, "width": 10, "height": 8}
+    return (entry_frame(f"ComboOutline{width}", "Border", [arrow]), entry_frame(f"ComboFocus{width}", "FocusRing", [arrow]))
+
+
+def combo_looks(prefix, text_left, width):
+    plain, focus = combo_frames(width)
+    faces = [("Well", plain), ("Well", focus), ("FaceHover", plain), ("FaceHover", focus), ("Well", focus),
+             ("FaceHover", focus), ("Face", plain)]
+    # The client area is the whole control: the arrow is a part of the frame,
+    # which is drawn outside the client area only.
+    return [entry_look(f"{prefix}{i}", face, "Ink" if i < 6 else "InkDim", text_left=text_left,
+                       text_right=-20, frame=outline) for i, (face, outline) in enumerate(faces)]
+
+
+COMBO_W, COMBO_H, VIEW_COMBO_W = 200, 24, 100
+COMBO = combo_looks("Combo", 6, COMBO_W)
+CHECKED_COMBO = combo_looks("CheckedCombo", 22, COMBO_W)
+VIEW_COMBO = combo_looks("ViewCombo", 6, VIEW_COMBO_W)
+CHECK_OFF = [entry_look("CheckOff", "CheckOff")] * 7
+CHECK_SOME = [entry_look("CheckSome", "CheckSome")] * 7
+CHECK_ON = [entry_look("CheckOn", "CheckOn")] * 7
+CHECK_ROWS = row_looks("CheckRow", 20)
+entry_looks.extend(l for l in looks if l["name"].startswith("CheckRow"))
+
+# Sliders: a groove along the middle; normal, focused, disabled.
+for name, part in (("Groove", "Groove"), ("GrooveFocus", "FocusRing"), ("GrooveDisabled", "InkDim")):
+    entry_non_client.append({"name": name, "parts": [
+        {"name": part, "offsetLeft": 7, "offsetRight": 7, "offsetTop": 12, "height": 4},
+        {"name": "Tick", "offsetLeft": 99, "offsetTop": 20, "width": 2, "height": 6}]})
+SLIDER = [entry_look("Slider", "Clear", frame="Groove"), entry_look("SliderFocus", "Clear", frame="GrooveFocus"),
+          entry_look("SliderDisabled", "Clear", frame="GrooveDisabled")]
+entry_look("LowFill", "LowFill")
+entry_look("HighFill", "HighFill")
+KNOB_LOOKS = [entry_look(f"Knob{k:02}", f"Knob{k:02}") for k in range(KNOB_FRAMES)]
+
+entry_controls = [c for c in controls if c["skin"] in (
+    "Gallery.Background", "Gallery.Clear", "Gallery.Page", "Gallery.Label", "Gallery.Caption", "Gallery.Button",
+    "Gallery.Header", "Gallery.Row")]
+entry_controls += [
+    {"class": F + "TextBox", "skin": "Gallery.TextBox", "lookList": TEXT_BOX},
+    {"class": F + "Button", "skin": "Gallery.Check", "lookList": CHECK_OFF + CHECK_ON},
+    {"class": F + "MultiStateButton", "skin": "Gallery.TriCheck", "lookList": CHECK_OFF + CHECK_SOME + CHECK_ON},
+    {"class": F + "CheckedListBoxItem", "skin": "Gallery.CheckRow", "lookList": CHECK_ROWS,
+     "subControls": [child("checkBox", F + "Button", "Gallery.Check", at(4, 3, 12, 12))]},
+    {"class": F + "Panel", "skin": "Gallery.Fill", "lookList": ["LowFill"]},
+    {"class": F + "Panel", "skin": "Gallery.HighFill", "lookList": ["HighFill"]},
+]
+
+
+def drop_list(cls, row_class, row_skin, width, maximum):
+    """A combo box's list: under the combo box, unclipped, above everything."""
+    y_axis = fixed_axis(0, 40, rel=1.0)
+    y_axis["maxSize"]["absOffset"] = maximum
+    return child("listBox", cls, "Gallery.DropList." + row_skin.split(".")[1],
+                 placed(fixed_axis(0, width), y_axis, z=999, clip=False))
+
+
+def inside_frame():
+    """As wide as the list inside its one-pixel frame."""
+    axis = reaching_axis(0)
+    axis["size"]["absOffset"] = -2
+    return axis
+
+
+ROW_H = 18
+for row_class, row_skin in ((F + "ListBoxItem", "Gallery.Row"), (F + "CheckedListBoxItem", "Gallery.CheckRow")):
+    list_class = F + ("CheckedListBox" if "Checked" in row_class else "ListBox")
+    entry_controls.append({"class": list_class, "skin": "Gallery.DropList." + row_skin.split(".")[1],
+                           "lookList": ["Well"] * 3,
+                           "subControls": [child("templateItem", row_class, row_skin,
+                                                 placed(inside_frame(), fixed_axis(0, ROW_H)))]})
+
+ITEMS = [("ITEM.0", "Bootloader"), ("ITEM.1", "Application"), ("ITEM.2", "Settings"), ("ITEM.3", "MIDI map"),
+         ("ITEM.4", "Display"), ("ITEM.5", "Library"), ("ITEM.6", "Factory data")]
+entry_controls.append({"class": F + "ComboBox", "skin": "Gallery.ComboBox", "lookList": COMBO,
+                       "subControls": [drop_list(F + "ListBox", F + "ListBoxItem", "Gallery.Row", COMBO_W,
+                                                 5 * ROW_H + 2)]})
+# The seven looks while no item is checked, then the seven while one is.
+entry_controls.append({"class": F + "CheckedComboBox", "skin": "Gallery.CheckedComboBox",
+                       "lookList": CHECKED_COMBO * 2,
+                       "subControls": [
+                           drop_list(F + "CheckedListBox", F + "CheckedListBoxItem", "Gallery.CheckRow", COMBO_W,
+                                     5 * ROW_H + 2),
+                           child("checkBox", F + "MultiStateButton", "Gallery.TriCheck", at(6, 6, 12, 12),
+                                 params=[("NUMBER_OF_STATES", "integer", "3")])]})
+entry_controls.append({"class": F + "ScrollView", "skin": "Gallery.View", "lookList": ["Well"],
+                       "subControls": [child("viewCaption", F + "Label", "Gallery.Label", at(8, 4, 140, 20),
+                                             [("LABEL", "The level editor")], NORMAL)]})
+entry_controls.append({"class": F + "ComboView", "skin": "Gallery.ComboView", "lookList": VIEW_COMBO,
+                       "subControls": [
+                           child("view", F + "ScrollView", "Gallery.View",
+                                 placed(fixed_axis(0, 160), fixed_axis(0, 48, rel=1.0), z=999, clip=False))]})
+
+SLIDER_W, SLIDER_H, THUMB_W, THUMB_H = 200, 28, 14, 24
+
+
+def slider_children(extra=()):
+    return list(extra) + [
+        child("thumbStart", F + "Button", "Gallery.Button", at(0, 2, THUMB_W, THUMB_H, z=5)),
+        child("thumbEnd", F + "Button", "Gallery.Button", at(SLIDER_W - THUMB_W, 2, THUMB_W, THUMB_H, z=5)),
+    ]
+
+
+def range_panel(name, anchor, fill_skin):
+    """A panel reaching from the thumb's centre to the end of the track on
+    one side (anchor 1: its right edge at the centre)."""
+    return child(name, F + "CenteredSliderBounds", "Gallery.RangeBounds." + name,
+                 placed(fixed_axis(0, SLIDER_W, anchor=anchor), fixed_axis(12, 4)))
+
+
+entry_controls.append({"class": F + "Slider", "skin": "Gallery.Slider", "lookList": SLIDER,
+                       "subControls": slider_children()})
+for name, fill in (("lowRangeBounds", "Gallery.Fill"), ("highRangeBounds", "Gallery.HighFill")):
+    entry_controls.append({"class": F + "CenteredSliderBounds", "skin": "Gallery.RangeBounds." + name,
+                           "lookList": ["Hidden"],
+                           "subControls": [child("fill", F + "Panel", fill, placed(reaching_axis(0),
+                                                                                    reaching_axis(0)))]})
+entry_controls.append({"class": F + "CenteredSlider", "skin": "Gallery.CenteredSlider", "lookList": SLIDER,
+                       "subControls": slider_children([range_panel("lowRangeBounds", 1.0, "Gallery.Fill"),
+                                                       range_panel("highRangeBounds", 0.0, "Gallery.HighFill")])})
+entry_controls.append({"class": F + "Knob", "skin": "Gallery.Knob", "lookList": KNOB_LOOKS})
+
+# The numeric up-down: a text box and two arrow buttons at its right end.
+UPDOWN_W, UPDOWN_H, ARROW_W = 120, 24, 20
+
+
+def arrow_button_looks(prefix, arrow):
+    """The seven looks of a grey button carrying an arrow in its middle."""
+    outline = entry_frame(prefix + "Frame", "Border", [
+        {"name": arrow, "offsetLeft": (ARROW_W - 8) // 2, "offsetTop": (UPDOWN_H // 2 - 5) // 2 + 1, "width": 8,
+         "height": 5}])
+    faces = ["Face", "FaceHover", "FacePressed", "Face", "FaceHover", "FacePressed", "Face"]
+    return [entry_look(f"{prefix}{i}", face, frame=outline) for i, face in enumerate(faces)]
+
+
+entry_controls.append({"class": F + "Button", "skin": "Gallery.ArrowUp",
+                       "lookList": arrow_button_looks("ArrowUpButton", "ArrowUp") * 2})
+entry_controls.append({"class": F + "Button", "skin": "Gallery.ArrowDown",
+                       "lookList": arrow_button_looks("ArrowDownButton", "ArrowDown") * 2})
+entry_controls.append({"class": F + "NumericUpDown", "skin": "Gallery.NumericUpDown", "lookList": ["Hidden"],
+                       "subControls": [
+                           child("textBox", F + "TextBox", "Gallery.TextBox",
+                                 at(0, 0, UPDOWN_W - ARROW_W + 1, UPDOWN_H, tab=1)),
+                           child("buttonUp", F + "Button", "Gallery.ArrowUp",
+                                 at(UPDOWN_W - ARROW_W, 0, ARROW_W, UPDOWN_H // 2)),
+                           child("buttonDown", F + "Button", "Gallery.ArrowDown",
+                                 at(UPDOWN_W - ARROW_W, UPDOWN_H // 2, ARROW_W, UPDOWN_H // 2)),
+                       ]})
+
+# The combo slider: a closed box showing the number, and below it a panel
+# holding a slider.
+# The panel is wider than the room right of the combo slider: it opens
+# moved left to end on the window's right edge.
+PANEL_W, PANEL_H = SLIDER_W + 16, 40
+entry_controls.append({"class": F + "ComboSlider.DropDownPanel", "skin": "Gallery.SliderPanel",
+                       "lookList": ["Well"],
+                       "subControls": [child("slider", F + "Slider", "Gallery.Slider",
+                                             at(8, 5, SLIDER_W, SLIDER_H))]})
+entry_controls.append({"class": F + "ComboSlider", "skin": "Gallery.ComboSlider", "lookList": VIEW_COMBO,
+                       "subControls": [
+                           child("dropDownPanel", F + "ComboSlider.DropDownPanel", "Gallery.SliderPanel",
+                                 placed(fixed_axis(0, PANEL_W), fixed_axis(0, PANEL_H, rel=1.0), z=999,
+                                        clip=False))]})
+
+# The editable table: names, and values edited in place by a text box.
+ETABLE_W, ETABLE_H, ECOL1 = 176, 132, 80
+entry_controls.append({"class": F + "TextBoxEditableListBoxItem", "skin": "Gallery.EditRow", "lookList": ROWS,
+                       "subControls": [child("editable", F + "TextBox", "Gallery.TextBox",
+                                             placed(reaching_axis(0), reaching_axis(0)), font=NORMAL)]})
+entry_controls.append({"class": F + "listboxNoScroll", "skin": "Gallery.NameColumn", "lookList": ["Hidden"],
+                       "subControls": [child("templateItem", F + "ListBoxItem", "Gallery.Row",
+                                             placed(reaching_axis(0), fixed_axis(0, ROW_H + 4)))]})
+entry_controls.append({"class": F + "listboxNoScroll", "skin": "Gallery.ValueColumn", "lookList": ["Hidden"],
+                       "subControls": [child("templateItem", F + "TextBoxEditableListBoxItem", "Gallery.EditRow",
+                                             placed(reaching_axis(0), fixed_axis(0, ROW_H + 4)))]})
+entry_controls.append({"class": F + "ListBox2ColumnSortableEditable", "skin": "Gallery.EditTable",
+                       "lookList": ["Well"],
+                       "subControls": [
+                           child("buttonColumnHeader1", F + "Button", "Gallery.Header", at(0, 0, ECOL1, 20),
+                                 [("LABEL", "Setting")], BOLD),
+                           child("buttonColumnHeader2", F + "Button", "Gallery.Header",
+                                 at(ECOL1, 0, ETABLE_W - 2 - ECOL1, 20), [("LABEL", "Value")], BOLD),
+                           child("listboxNoScroll1", F + "listboxNoScroll", "Gallery.NameColumn",
+                                 at(0, 20, ECOL1, ETABLE_H - 22), font=NORMAL),
+                           child("listboxNoScroll2", F + "listboxNoScroll", "Gallery.ValueColumn",
+                                 at(ECOL1, 20, ETABLE_W - 2 - ECOL1, ETABLE_H - 22), font=NORMAL),
+                       ]})
+
+EX1, EX2, EX3 = 12, 236, 452
+entry_children = [
+    child("captionText", F + "Label", "Gallery.Caption", at(EX1, 6, 200, 16), [("LABEL", "Text boxes")], SMALL),
+    child("textBox", F + "TextBox", "Gallery.TextBox", at(EX1, 24, 200, 24, tab=1), font=NORMAL),
+    child("promptBox", F + "TextBox", "Gallery.TextBox", at(EX1, 54, 200, 24, tab=2),
+          [("LABEL", "Search the firmware")], NORMAL),
+    child("doneButton", F + "Button", "Gallery.Button", at(EX1, 84, 80, 24, tab=3), [("LABEL", "Done")], NORMAL),
+    child("captionCombos", F + "Label", "Gallery.Caption", at(EX1, 116, 200, 16), [("LABEL", "Combo boxes")], SMALL),
+    child("comboBox", F + "ComboBox", "Gallery.ComboBox", at(EX1, 134, COMBO_W, COMBO_H, tab=4), ITEMS, NORMAL),
+    child("checkedCombo", F + "CheckedComboBox", "Gallery.CheckedComboBox",
+          at(EX1, 164, COMBO_W, COMBO_H, tab=5), ITEMS[:4], NORMAL),
+    child("comboView", F + "ComboView", "Gallery.ComboView", at(EX1, 194, VIEW_COMBO_W, COMBO_H, tab=6),
+          font=NORMAL),
+    child("bottomCombo", F + "ComboBox", "Gallery.ComboBox", at(EX1, EH - 32, COMBO_W, COMBO_H, tab=7), ITEMS,
+          NORMAL),
+    child("captionSliders", F + "Label", "Gallery.Caption", at(EX2, 6, 200, 16), [("LABEL", "Sliders and knob")],
+          SMALL),
+    child("slider", F + "Slider", "Gallery.Slider", at(EX2, 24, SLIDER_W, SLIDER_H, tab=8)),
+    child("centeredSlider", F + "CenteredSlider", "Gallery.CenteredSlider", at(EX2, 60, SLIDER_W, SLIDER_H, tab=9),
+          params=[("INITIAL_VALUE", "real", "0.5")]),
+    child("knob", F + "Knob", "Gallery.Knob", at(EX2, 98, KNOB, KNOB, tab=10),
+          params=[("RADIAL_GESTURE_START_ANGLE", "real", "225"), ("RADIAL_GESTURE_END_ANGLE", "real", "135")]),
+    child("statusLabel", F + "Label", "Gallery.Label", at(EX2, EH - 32, 390, 24), [("LABEL", "Ready")], NORMAL),
+    child("captionNumbers", F + "Label", "Gallery.Caption", at(EX3, 6, 176, 16), [("LABEL", "Numbers")], SMALL),
+    child("upDown", F + "NumericUpDown", "Gallery.NumericUpDown", at(EX3, 24, UPDOWN_W, UPDOWN_H, tab=11),
+          font=NORMAL, params=[("RANGE_MIN", "real", "0"), ("RANGE_MAX", "real", "100"),
+                               ("DECIMAL_PLACES", "integer", "1"), ("INCREMENT", "real", "0.5"),
+                               ("INITIAL_VALUE", "real", "0.25")]),
+    child("comboSlider", F + "ComboSlider", "Gallery.ComboSlider", at(EX3, 58, VIEW_COMBO_W, COMBO_H, tab=12),
+          font=NORMAL),
+    child("captionTable", F + "Label", "Gallery.Caption", at(EX3, 116, 176, 16), [("LABEL", "Editable list")],
+          SMALL),
+    child("editTable", F + "ListBox2ColumnSortableEditable", "Gallery.EditTable",
+          at(EX3, 134, ETABLE_W, ETABLE_H, tab=13)),
+]
+entry_controls.insert(0, {"class": F + "Panel", "skin": "Gallery.Entry", "lookList": ["Background"],
+                          "subControls": entry_children})
+
+entry_skin = {
+    "name": "Gallery",
+    "font": {"family": "DejaVu Sans", "size": 10.0, "style": 0},
+    "subControls": [child("entry", F + "Panel", "Gallery.Entry", at(0, 0, EW, EH), font=NORMAL)],
+}
+
+entry_description = {"version": 2, "name": "Entry Gallery", "locales": [EN], "colorizers": entry_colorizers,
+                     "parts": entry_parts, "nonClientLists": entry_non_client, "looks": entry_looks,
+                     "controls": entry_controls, "skins": [entry_skin]}
 
 if __name__ == "__main__":
     os.makedirs(PANELS, exist_ok=True)
+    os.makedirs(ENTRY, exist_ok=True)
     draw_pictures()
-    with open(os.path.join(PANELS, "Application.dsc"), "w", encoding="utf-8") as out:
-        json.dump(description, out, indent=1, ensure_ascii=False)
-        out.write("\n")
+    draw_entry_pictures()
+    for folder, written in ((PANELS, description), (ENTRY, entry_description)):
+        with open(os.path.join(folder, "Application.dsc"), "w", encoding="utf-8") as out:
+            json.dump(written, out, indent=1, ensure_ascii=False)
+            out.write("\n")
