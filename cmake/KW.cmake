@@ -32,7 +32,8 @@ set(KW_UNITY_ALONE
   KWFramework/Controls/LFontSelectionPanel.cpp
   KWFramework/Controls/LRenameSkinDlg.cpp
   KWFramework/Controls/LAddEditStringTableEntryDlg.cpp
-  KWFramework/Controls/LAddEditControlDlg.cpp)
+  KWFramework/Controls/LAddEditControlDlg.cpp
+  KWFramework/Controls/LAddEditCreateParamEntryDlg.cpp)
 
 # kw_unity_batches(<target> <root> <sources...>): the library is compiled in
 # batches of sources, so the headers and templates they share are compiled

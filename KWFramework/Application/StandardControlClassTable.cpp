@@ -32,6 +32,7 @@
 #include "KWFramework/Controls/LRenameSkinDlg.h"
 #include "KWFramework/Controls/LAddEditStringTableEntryDlg.h"
 #include "KWFramework/Controls/LAddEditControlDlg.h"
+#include "KWFramework/Controls/LAddEditCreateParamEntryDlg.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/LSizeOrPositionPanel.h"
@@ -364,6 +365,7 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LRenameSkinDlg, &LControl::Create<LRenameSkinDlg>);
     set(C::LAddEditStringTableEntryDlg, &LControl::Create<LAddEditStringTableEntryDlg>);
     set(C::LAddEditControlDlg, &LControl::Create<LAddEditControlDlg>);
+    set(C::LAddEditCreateParamEntryDlg, &LControl::Create<LAddEditCreateParamEntryDlg>);
     return creators;
 }
 

@@ -110,6 +110,10 @@ def combo_box(name, x, y, w, h=22, tab=0, editable=False, table=None):
                  at(x, y, w, h, tab=tab), table)
 
 
+def number_box(name, x, y, w, h=22, tab=0):
+    return child(name, F + "NumericUpDown", "Editor.NumericUpDown", at(x, y, w, h, tab=tab))
+
+
 def list_box(name, x, y, w, h, tab=0):
     return child(name, F + "ListBox", "Editor.List", at(x, y, w, h, tab=tab))
 
@@ -212,12 +216,16 @@ def add_shared(skin):
     s.solid("Editor.SelectionBlend", "#3874D880")
     s.frame("Editor.Outline", "Editor.Border")
     s.frame("Editor.FocusOutline", "Editor.FocusBorder")
-    # A check box: the box at the left, 4 pixels from the top, text after it.
+    # A check box: the box at the left, 3 pixels from the top, text after
+    # it. A list's parts may be drawn in any order, so none overlaps.
     for name, part in (("Editor.CheckOff", "Editor.Well"), ("Editor.CheckOffHover", "Editor.RowHover"),
                        ("Editor.CheckOn", "Editor.On"), ("Editor.CheckOnHover", "Editor.OnHover")):
         s.non_client_lists.append({"name": name, "parts": [
-            {"name": "Editor.Border", "offsetLeft": 0, "offsetTop": 3, "width": 14, "height": 14},
-            {"name": part, "offsetLeft": 2, "offsetTop": 5, "width": 10, "height": 10},
+            {"name": "Editor.Border", "offsetLeft": 0, "offsetTop": 3, "width": 14, "height": 1},
+            {"name": "Editor.Border", "offsetLeft": 0, "offsetTop": 16, "width": 14, "height": 1},
+            {"name": "Editor.Border", "offsetLeft": 0, "offsetTop": 4, "width": 1, "height": 12},
+            {"name": "Editor.Border", "offsetLeft": 13, "offsetTop": 4, "width": 1, "height": 12},
+            {"name": part, "offsetLeft": 1, "offsetTop": 4, "width": 12, "height": 12},
         ]})
 
     s.look("Editor.Hidden", "Editor.Clear")
@@ -296,6 +304,22 @@ def add_shared(skin):
         # Below the closed box, as wide as it, above everything else.
         return child("listBox", F + "ListBox", "Editor.DropList",
                      placed(reaching_axis(0), fixed_axis(0, 110, rel=1.0), visible=False, z=1000, clip=False))
+
+    # A number entry: its text box, and at the right the up and down
+    # buttons, each half as high.
+    arrows = button_looks("Editor.Arrow", ("Editor.Button", "Editor.ButtonHover", "Editor.ButtonPressed"),
+                          "Editor.Ink")
+    s.control(F + "Button", "Editor.Arrow", arrows + arrows)
+    half = {"reference": "client", "relOffset": 0.5, "absOffset": 0}
+    s.control(F + "NumericUpDown", "Editor.NumericUpDown", ["Editor.Hidden"], [
+        child("textBox", F + "TextBox", "Editor.TextBox", placed(reaching_axis(0, end=18), reaching_axis(0))),
+        child("buttonUp", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0),
+                                                              fixed_axis(0, 0) | {"size": half}),
+              [("LABEL", "+")]),
+        child("buttonDown", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0),
+                                                                fixed_axis(0, 0, rel=0.5) | {"size": half}),
+              [("LABEL", "-")]),
+    ])
 
     s.control(F + "ComboBox", "Editor.ComboBox", combo, [drop_list()])
     s.control(F + "ComboBox", "Editor.ComboBox.Editable", combo, [

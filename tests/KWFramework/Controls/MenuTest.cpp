@@ -693,6 +693,10 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         u"Framework.Skinning.DialogRenameSkin",
         u"Framework.Skinning.DialogAddEditStringTableEntry",
         u"Framework.Skinning.DialogAddEditChildControl",
+#if __has_include("KWFramework/Controls/LNumericUpDown.h")
+        // Its value entries are number entries.
+        u"Framework.Skinning.DialogAddEditCreateParam",
+#endif
     };
     for (const char16_t* className : fromEditorSkin) {
         EXPECT_TRUE(names.count(className)) << Utf8(WideString(className));

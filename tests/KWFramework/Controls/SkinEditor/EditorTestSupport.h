@@ -16,6 +16,7 @@
 #include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionReader.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
+#include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Controls/SkinEditorWindows.h"
 #include "KWFramework/ControlBase/SkinTestSupport.h"
@@ -73,9 +74,14 @@ private:
 };
 
 // Every standard control class (the editor's included) under its skin
-// class name.
+// class name. While the number entry is not built, a panel stands in for
+// it: the editor's dialogs use it through the control's value.
 inline void RegisterStandardClasses(const RCPtr<LControlFactory>& factory)
 {
+#if !__has_include("KWFramework/Controls/LNumericUpDown.h")
+    factory->RegisterControlClass(u"Framework.NumericUpDown", &LControl::Create<LPanel>);
+#endif
+    // A class registered twice keeps its first creator.
     for (const StandardControlRegistration& registration : GetStandardControlRegistrations())
         factory->RegisterControlClass(registration.skinClassName,
                                       GetStandardControlCreator(registration.controlClass));

@@ -6,12 +6,15 @@
 #include "KWFramework/ControlBase/DescriptorOperations.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/Controls/LAddEditControlDlg.h"
+#include "KWFramework/Controls/LAddEditCreateParamEntryDlg.h"
 #include "KWFramework/Controls/LAddEditStringTableEntryDlg.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LRenameSkinDlg.h"
 #include "KWFramework/Controls/LTextBox.h"
+
+#include <cmath>
 
 namespace {
 
@@ -397,6 +400,161 @@ TEST_F(SmallDialogs, EditingAChildWithoutClassOrNameFails)
     EXPECT_EQ(dialog->SetupForEdit(u"", u"name"), E_FAIL);
     EXPECT_EQ(dialog->SetupForEdit(u"Framework.Label", u""), E_FAIL);
     EXPECT_EQ(Utf8(dialog->GetText()), "Edit Child Control");
+}
+
+// --- Creation parameter -----------------------------------------------------------------
+
+struct ParamCase {
+    const char* name;
+    // Edit mode when the id is given.
+    const char16_t* editId;
+    const char16_t* editValue;
+    std::int32_t editType;
+    const char16_t* typedId;
+    // What the user then sets: the type (-1 keeps it), the Boolean item (-1
+    // none, kLeave keeps it), a number into the entry of the chosen type
+    // (NAN: none), text.
+    std::int32_t type;
+    std::int32_t booleanItem;
+    double number;
+    const char16_t* typedText;
+    Close close;
+    KWRESULT result; // E_FAIL: OK was refused, then Cancel
+    KWRESULT valuesResult;
+    const char16_t* id;
+    const char16_t* value;
+    std::int32_t valueType;
+};
+
+constexpr double kNoNumber = NAN;
+constexpr std::int32_t kLeave = -2;
+
+const ParamCase kParamCases[] = {
+    {"AFreshDialogIsBooleanFalseOnItemZero", nullptr, nullptr, 0, u"flag", -1, 0, kNoNumber, u"", Close::OK, 1, 0,
+     u"FLAG", u"False", 0},
+    {"ABooleanWithoutItemIsTrue", nullptr, nullptr, 0, u"flag", -1, -1, kNoNumber, u"", Close::OK, 1, 0, u"FLAG",
+     u"True", 0},
+    {"ABooleanOnItemOneIsTrue", nullptr, nullptr, 0, u"Flag", -1, 1, kNoNumber, u"", Close::OK, 1, 0, u"FLAG",
+     u"True", 0},
+    {"AnIntegerIsCutTowardZero", nullptr, nullptr, 0, u"count", 1, -1, -2.7, u"", Close::OK, 1, 0, u"COUNT", u"-2", 1},
+    {"ARealHasSixDecimals", nullptr, nullptr, 0, u"fade", 2, -1, 0.25, u"", Close::OK, 1, 0, u"FADE", u"0.250000", 2},
+    {"AStringIsTakenAsTyped", nullptr, nullptr, 0, u"topic", 3, -1, kNoNumber, u" some Text ", Close::OK, 1, 0,
+     u"TOPIC", u" some Text ", 3},
+    {"OkWithoutAnIdIsRefused", nullptr, nullptr, 0, u"", 3, -1, kNoNumber, u"x", Close::OK, E_FAIL, E_FAIL,
+     u"untouched", u"untouched", -7},
+    {"CancelEndsWithTwo", nullptr, nullptr, 0, u"flag", -1, 0, kNoNumber, u"", Close::Cancel, 2, 0, u"FLAG",
+     u"False", 0},
+    {"TheCloseBoxCancels", nullptr, nullptr, 0, u"flag", -1, 0, kNoNumber, u"", Close::CloseBox, 2, 0, u"FLAG",
+     u"False", 0},
+    {"AnEditedIntegerTwelve", u"REPEAT_DELAY", u"12", 1, u"", -1, kLeave, kNoNumber, u"", Close::OK, 1, 0,
+     u"REPEAT_DELAY", u"12", 1},
+    {"AnEditedIntegerThatIsNoNumber", u"REPEAT_DELAY", u"twelve", 1, u"", -1, kLeave, kNoNumber, u"", Close::OK, 1, 0,
+     u"REPEAT_DELAY", u"0", 1},
+    {"AnEditedRealOneHalf", u"LOOK_FADE", u"0.500000", 2, u"", -1, kLeave, kNoNumber, u"", Close::OK, 1, 0,
+     u"LOOK_FADE", u"0.500000", 2},
+    {"AnEditedBooleanTrueInAnyCase", u"AUTO_VALUE_SET", u"tRUE", 0, u"", -1, kLeave, kNoNumber, u"", Close::OK, 1, 0,
+     u"AUTO_VALUE_SET", u"True", 0},
+    {"AnEditedBooleanOtherwiseFalse", u"AUTO_VALUE_SET", u"yes", 0, u"", -1, kLeave, kNoNumber, u"", Close::OK, 1, 0,
+     u"AUTO_VALUE_SET", u"False", 0},
+    {"AnEditedStringAsStored", u"HELP_TOPIC", u"apply", 3, u"", -1, kLeave, kNoNumber, u"", Close::OK, 1, 0,
+     u"HELP_TOPIC", u"apply", 3},
+};
+
+class ParamDialogCases : public SmallDialogs, public ::testing::WithParamInterface<ParamCase> {};
+
+TEST_P(ParamDialogCases, OkAndCancelAndTheValuesReadBack)
+{
+    const ParamCase& c = GetParam();
+    const RCPtr<LAddEditCreateParamEntryDlg> dialog =
+        MakeEditor<LAddEditCreateParamEntryDlg>(u"dialogAddEditCreateParam");
+    ASSERT_TRUE(dialog);
+    auto* idBox = Find<LTextBox>(dialog, {u"comboTextBoxParamID", u"textBox"});
+    auto* type = Find<LComboBox>(dialog, {u"comboBoxCreateParamType"});
+    auto* boolean = Find<LComboBox>(dialog, {u"comboBoxParamValue"});
+    auto* text = Find<LTextBox>(dialog, {u"textBoxParamValue"});
+    LControl* numbers[] = {Find<LControl>(dialog, {u"numericUpDownParamValueInt"}),
+                           Find<LControl>(dialog, {u"numericUpDownParamValueReal"})};
+    ASSERT_TRUE(idBox && type && boolean && text && numbers[0] && numbers[1]);
+    if (c.editId != nullptr) {
+        EXPECT_EQ(dialog->SetupForEdit(c.editId, c.editValue, c.editType), 0);
+    }
+    bool refused = false;
+    window.services.modalLoop = [&] {
+        Enter(*idBox, c.typedId);
+        if (c.type >= 0)
+            type->SetSelectedIndex(c.type);
+        if (c.booleanItem != kLeave)
+            boolean->SetSelectedIndex(c.booleanItem);
+        if (!std::isnan(c.number))
+            numbers[type->GetSelectedIndex() == 1 ? 0 : 1]->SetScaledValue(c.number);
+        TypeText(*text, c.typedText);
+        CloseDialog(*dialog, c.close);
+        if (EndCode() == E_FAIL) {
+            refused = true;
+            CloseDialog(*dialog, Close::Cancel);
+        }
+        return EndCode();
+    };
+    EXPECT_EQ(dialog->RunModal(), c.result == E_FAIL ? 2 : c.result);
+    EXPECT_EQ(refused, c.result == E_FAIL);
+    WideString id(u"untouched"), value(u"untouched");
+    std::int32_t valueType = -7;
+    EXPECT_EQ(dialog->GetValues(id, value, valueType), c.valuesResult);
+    EXPECT_EQ(Utf8(id), Utf8(WideString(c.id)));
+    EXPECT_EQ(Utf8(value), Utf8(WideString(c.value)));
+    EXPECT_EQ(valueType, c.valueType);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParamDialogCases, ::testing::ValuesIn(kParamCases),
+                         [](const ::testing::TestParamInfo<ParamCase>& info) { return std::string(info.param.name); });
+
+// One value control shows, the one of the type; in edit mode the type is
+// fixed and the number entries hold the stored value.
+TEST_F(SmallDialogs, TheParameterDialogShowsTheValueControlOfTheType)
+{
+    const RCPtr<LAddEditCreateParamEntryDlg> dialog =
+        MakeEditor<LAddEditCreateParamEntryDlg>(u"dialogAddEditCreateParam");
+    ASSERT_TRUE(dialog);
+    auto* type = Find<LComboBox>(dialog, {u"comboBoxCreateParamType"});
+    ASSERT_TRUE(type);
+    const char16_t* const valueControls[] = {u"comboBoxParamValue", u"numericUpDownParamValueInt",
+                                             u"numericUpDownParamValueReal", u"textBoxParamValue"};
+    auto shown = [&] {
+        std::vector<std::string> names;
+        for (const char16_t* name : valueControls)
+            if (Find<LControl>(dialog, {name})->GetLayout()->visible)
+                names.push_back(Utf8(WideString(name)));
+        return names;
+    };
+    EXPECT_EQ(type->GetItemCount(), 4);
+    EXPECT_EQ(Utf8(type->GetText()), "Boolean");
+    EXPECT_EQ(shown(), std::vector<std::string>{"comboBoxParamValue"});
+    const char* names[] = {"Boolean", "Integer", "Real", "String"};
+    for (std::int32_t i = 3; i >= 0; --i) {
+        type->SetSelectedIndex(i);
+        EXPECT_EQ(Utf8(type->GetText()), names[i]);
+        EXPECT_EQ(shown(), std::vector<std::string>{Utf8(WideString(valueControls[i]))});
+    }
+    EXPECT_TRUE(type->IsEnabled(true));
+
+    EXPECT_EQ(dialog->SetupForEdit(u"REPEAT_DELAY", u"  -12x", 1), 0);
+    EXPECT_EQ(Utf8(dialog->GetText()), "Edit Creation Parameter");
+    EXPECT_FALSE(type->IsEnabled(true));
+    EXPECT_EQ(shown(), std::vector<std::string>{"numericUpDownParamValueInt"});
+    LControl* integer = Find<LControl>(dialog, {u"numericUpDownParamValueInt"});
+    EXPECT_DOUBLE_EQ(integer->ValueFromNormalized(integer->GetValue()), -12.0);
+    EXPECT_EQ(Utf8(Find<LComboBox>(dialog, {u"comboTextBoxParamID"})->GetText()), "REPEAT_DELAY");
+}
+
+TEST_F(SmallDialogs, EditingAParameterWithoutIdOrWithAnUnknownTypeFails)
+{
+    const RCPtr<LAddEditCreateParamEntryDlg> dialog =
+        MakeEditor<LAddEditCreateParamEntryDlg>(u"dialogAddEditCreateParam");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->SetupForEdit(u"", u"1", 1), E_FAIL);
+    EXPECT_EQ(dialog->SetupForEdit(u"COUNT", u"1", 4), E_FAIL);
+    EXPECT_EQ(Utf8(dialog->GetText()), "Edit Creation Parameter");
+    EXPECT_TRUE(Find<LComboBox>(dialog, {u"comboBoxCreateParamType"})->IsEnabled(true)) << "still in add mode";
 }
 
 } // namespace

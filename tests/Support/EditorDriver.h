@@ -1,0 +1,272 @@
+#pragma once
+
+// Driving the skin editor's windows on the test's own X server: controls
+// found by name, input pushed into SDL's queue as the window system would
+// deliver it (or real input through xdotool, RunTool), and steps run from
+// the event loop's idle passes, so that they also run inside the nested
+// loop of a modal dialog. Message boxes are answered by the test
+// application's ShowMessageBox from a queue (MessageBoxAnswers). GUI thread
+// only, except the Push functions, which SDL allows from any thread.
+
+#include "KWFramework/Application/OSWindow.h"
+#include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/ControlBase/IWindowOSServices.h"
+#include "KWFramework/Utilities/Storage/StringT.h"
+#include "Platform/Window/EventLoop.h"
+#include "Support/GuiTestSupport.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+// --- Finding controls -------------------------------------------------------------------
+
+// The first control of that name below the control (itself included),
+// depth first; null when none.
+inline KW::RCPtr<KW::LControl> FindControlByName(const KW::RCPtr<KW::LControl>& from, const char16_t* name,
+                                                 int depth = 0)
+{
+    if (!from || depth > 64)
+        return nullptr;
+    if (from->GetName() == name)
+        return from;
+    const KW::LControl::ChildControlList& children = from->GetChildren();
+    for (std::uint32_t i = 0; i < children.GetCount(); ++i)
+        if (KW::RCPtr<KW::LControl> found = FindControlByName(children.GetAt(i), name, depth + 1))
+            return found;
+    return nullptr;
+}
+
+template <class T>
+T* FindControlAs(const KW::RCPtr<KW::LControl>& from, const char16_t* name)
+{
+    return dynamic_cast<T*>(FindControlByName(from, name).Get());
+}
+
+// A control's rectangle in its window's client coordinates.
+inline KW::RectT<double> ClientRectOf(const KW::LControl* control)
+{
+    KW::RectT<double> r = control->GetBounds();
+    for (KW::RCPtr<KW::LControl> parent = control->GetParent(); parent; parent = parent->GetParent()) {
+        const KW::RectT<double> client = parent->GetLookClientRect(-1);
+        const KW::PointT<double> scroll = parent->GetScrollOffset();
+        r.x += parent->GetBounds().x + client.x - scroll.x;
+        r.y += parent->GetBounds().y + client.y - scroll.y;
+    }
+    return r;
+}
+
+// The X window of a root window (xdotool does not find SDL's UTF-8 titles).
+inline std::string XWindowId(const KW::LRootWindow& root)
+{
+    KW::IWindowOSServices* services = root.GetServices();
+    return services != nullptr ? std::to_string(services->GetWindowHandle()) : std::string("0");
+}
+
+// --- Input into SDL's queue ---------------------------------------------------------------
+
+// The SDL id of the root window's native window; 0 without one.
+inline std::uint32_t SdlWindowId(const KW::LRootWindow& root)
+{
+    KW::OSWindow* window = KW::OSWindow::FromRootWindow(&root);
+    return window != nullptr ? SDL_GetWindowID(window->GetNative().GetSdlWindow()) : 0;
+}
+
+// A move to the point, a left press and a release, where only the event's
+// point counts.
+inline void PushClick(std::uint32_t sdlWindow, int x, int y)
+{
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = sdlWindow;
+    move.motion.x = x;
+    move.motion.y = y;
+    SDL_PushEvent(&move);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.windowID = sdlWindow;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+}
+
+// Clicks a control: at a point of it (from its top left corner), else its
+// middle.
+inline void PushClickOn(const KW::LControl& control, std::optional<KW::PointT<int>> at = std::nullopt)
+{
+    const KW::RCPtr<KW::LRootWindow>& root = control.GetRootWindow();
+    if (!root)
+        return;
+    const KW::RectT<double> r = ClientRectOf(&control);
+    const KW::PointT<int> point = at ? *at : KW::PointT<int>{static_cast<int>(r.width / 2), static_cast<int>(r.height / 2)};
+    PushClick(SdlWindowId(*root), static_cast<int>(r.x) + point.x, static_cast<int>(r.y) + point.y);
+}
+
+// Typed text (UTF-8), as a text input event per character.
+inline void PushText(std::uint32_t sdlWindow, const std::string& utf8)
+{
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t length = 1;
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = sdlWindow;
+        utf8.copy(event.text.text, length, i);
+        SDL_PushEvent(&event);
+        i += length;
+    }
+}
+
+// A key pressed and released (SDLK_RETURN, SDLK_TAB, ...).
+inline void PushKey(std::uint32_t sdlWindow, SDL_Keycode key, std::uint16_t modifiers = KMOD_NONE)
+{
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = sdlWindow;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        event.key.keysym.mod = modifiers;
+        SDL_PushEvent(&event);
+    }
+}
+
+// --- Steps from the idle passes --------------------------------------------------------------
+
+// Steps that run in order from the event loop's idle passes: each waits
+// until its condition holds (true at once when it has none), then acts.
+// The idle handler also runs the application's own idle pass. A step left
+// waiting past the deadline ends the script unfinished.
+class IdleScript {
+public:
+    struct Step {
+        std::string name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    // Installs the idle handler: the application's pass (appIdle, with the
+    // first-pass flag), then the next step when it is due.
+    explicit IdleScript(std::function<bool(bool firstPass)> appIdle) : mAppIdle(std::move(appIdle))
+    {
+        Platform::EventLoop::SetIdleHandler([this](int count) {
+            const bool more = mAppIdle ? mAppIdle(count == 0) && count < 2 : false;
+            RunDue();
+            return more;
+        });
+    }
+    ~IdleScript() { Platform::EventLoop::SetIdleHandler({}); }
+    IdleScript(const IdleScript&) = delete;
+    IdleScript& operator=(const IdleScript&) = delete;
+
+    IdleScript& Then(std::string name, std::function<void()> act, std::function<bool()> ready = {})
+    {
+        mSteps.push_back({std::move(name), std::move(ready), std::move(act)});
+        return *this;
+    }
+
+    bool Done() const { return mSteps.empty(); }
+    // The step waited on, for a failure message.
+    std::string Waiting() const { return mSteps.empty() ? std::string() : mSteps.front().name; }
+    // What to do once when the deadline passes with steps left (end the
+    // modal loop the script runs in, so that the test fails instead of
+    // waiting for ever).
+    void SetDeadline(std::chrono::steady_clock::time_point deadline, std::function<void()> onTimeout = {})
+    {
+        mDeadline = deadline;
+        mTimedOut = false;
+        mOnTimeout = std::move(onTimeout);
+    }
+    bool TimedOut() const { return mTimedOut; }
+
+private:
+    void RunDue()
+    {
+        if (mRunning)
+            return;
+        // Past the deadline the loop is ended, finished or not: a step
+        // whose input went nowhere leaves the loop running.
+        if (std::chrono::steady_clock::now() > mDeadline) {
+            if (!mTimedOut && mOnTimeout)
+                mOnTimeout();
+            mTimedOut = true;
+            return;
+        }
+        // One step a pass: the input it pushes is handled before the next.
+        if (mSteps.empty())
+            return;
+        Step& step = mSteps.front();
+        if (step.ready && !step.ready())
+            return;
+        Step taken = std::move(step);
+        mSteps.pop_front();
+        // A step may enter a modal loop whose idle passes come back here.
+        mRunning = true;
+        if (taken.act)
+            taken.act();
+        mRunning = false;
+    }
+
+    std::function<bool(bool)> mAppIdle;
+    std::function<void()> mOnTimeout;
+    std::deque<Step> mSteps;
+    std::chrono::steady_clock::time_point mDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool mRunning = false;
+    bool mTimedOut = false;
+};
+
+// --- Message boxes ----------------------------------------------------------------------------
+
+// What the test application's ShowMessageBox override does: records each
+// box and answers from the queue (1, OK, when it is empty).
+class MessageBoxAnswers {
+public:
+    struct Shown {
+        std::string text;
+        std::string caption;
+        std::uint32_t flags = 0;
+    };
+
+    std::int32_t Answer(const KW::WideString& text, const KW::WideString& caption, std::uint32_t flags)
+    {
+        shown.push_back({ToUtf8(text), ToUtf8(caption), flags});
+        if (answers.empty())
+            return 1;
+        const std::int32_t answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<std::int32_t> answers;
+    std::vector<Shown> shown;
+
+private:
+    static std::string ToUtf8(const KW::WideString& text)
+    {
+        const KW::NarrowString narrow = text.ToNarrow();
+        return std::string(narrow.GetText(), narrow.GetLength());
+    }
+};
+
+} // namespace TestSupport
