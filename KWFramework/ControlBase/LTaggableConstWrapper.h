@@ -20,4 +20,7 @@ private:
     ConstRCPtr<LRefCountedObject> mObject;
 };
 
+// A new wrapper of the object, as list data.
+RCPtr<LTaggableObject> MakeTaggableConstWrapper(const ConstRCPtr<LRefCountedObject>& object);
+
 } // namespace KW

@@ -690,6 +690,8 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         u"Framework.ControlEditorDialog.LayoutEditPanel.PositionPanel",
         u"Framework.ControlEditorDialog.LayoutEditPanel.SizeToControlPanel",
         u"Framework.ControlEditorDialog.LayoutEditPanel.MinMaxSizeToControlPanel",
+        u"Framework.ControlEditorDialog.ColorSelectorPanel",
+        u"Framework.ColorizorPanel",
         u"Framework.Skinning.DialogRenameSkin",
         u"Framework.Skinning.DialogAddEditStringTableEntry",
         u"Framework.Skinning.DialogAddEditChildControl",
