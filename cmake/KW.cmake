@@ -33,7 +33,9 @@ set(KW_UNITY_ALONE
   KWFramework/Controls/LRenameSkinDlg.cpp
   KWFramework/Controls/LAddEditStringTableEntryDlg.cpp
   KWFramework/Controls/LAddEditControlDlg.cpp
-  KWFramework/Controls/LAddEditCreateParamEntryDlg.cpp)
+  KWFramework/Controls/LAddEditCreateParamEntryDlg.cpp
+  KWFramework/Controls/LPartEditPanel.cpp
+  KWFramework/Controls/LNonClientListEditPanel.cpp)
 
 # kw_unity_batches(<target> <root> <sources...>): the library is compiled in
 # batches of sources, so the headers and templates they share are compiled

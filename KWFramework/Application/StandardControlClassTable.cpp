@@ -28,7 +28,9 @@
 #include "KWFramework/Controls/LLabel.h"
 #include "KWFramework/Controls/LColorizerColorSelectorPanel.h"
 #include "KWFramework/Controls/LColorizerEditPanel.h"
+#include "KWFramework/Controls/LNonClientListEditPanel.h"
 #include "KWFramework/Controls/LPanel.h"
+#include "KWFramework/Controls/LPartEditPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Controls/LRadioButtonPanel.h"
 #include "KWFramework/Controls/LRenameSkinDlg.h"
@@ -370,6 +372,8 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LAddEditCreateParamEntryDlg, &LControl::Create<LAddEditCreateParamEntryDlg>);
     set(C::LColorizerColorSelectorPanel, &LControl::Create<LColorizerColorSelectorPanel>);
     set(C::LColorizerEditPanel, &LControl::Create<LColorizerEditPanel>);
+    set(C::LPartEditPanel, &LControl::Create<LPartEditPanel>);
+    set(C::LNonClientListEditPanel, &LControl::Create<LNonClientListEditPanel>);
     return creators;
 }
 
