@@ -692,6 +692,8 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         u"Framework.ControlEditorDialog.LayoutEditPanel.MinMaxSizeToControlPanel",
         u"Framework.ControlEditorDialog.ColorSelectorPanel",
         u"Framework.ColorizorPanel",
+        u"Framework.PartPanel",
+        u"Framework.NonClientListPanel",
         u"Framework.Skinning.DialogRenameSkin",
         u"Framework.Skinning.DialogAddEditStringTableEntry",
         u"Framework.Skinning.DialogAddEditChildControl",
