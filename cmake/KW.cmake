@@ -34,7 +34,9 @@ set(KW_UNITY_ALONE
   KWFramework/Controls/LAddEditStringTableEntryDlg.cpp
   KWFramework/Controls/LAddEditControlDlg.cpp
   KWFramework/Controls/LAddEditCreateParamEntryDlg.cpp
-  KWFramework/Controls/LControlEditStringPropertyPanel.cpp)
+  KWFramework/Controls/LControlEditStringPropertyPanel.cpp
+  KWFramework/Controls/LPartEditPanel.cpp
+  KWFramework/Controls/LNonClientListEditPanel.cpp)
 
 # kw_unity_batches(<target> <root> <sources...>): the library is compiled in
 # batches of sources, so the headers and templates they share are compiled

@@ -30,7 +30,9 @@
 #include "KWFramework/Controls/LColorizerColorSelectorPanel.h"
 #include "KWFramework/Controls/LColorizerEditPanel.h"
 #include "KWFramework/Controls/LControlEditStringPropertyPanel.h"
+#include "KWFramework/Controls/LNonClientListEditPanel.h"
 #include "KWFramework/Controls/LPanel.h"
+#include "KWFramework/Controls/LPartEditPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Controls/LRadioButtonPanel.h"
 #include "KWFramework/Controls/LRenameSkinDlg.h"
@@ -374,6 +376,8 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LAddEditControlDlg, &LControl::Create<LAddEditControlDlg>);
     set(C::LAddEditCreateParamEntryDlg, &LControl::Create<LAddEditCreateParamEntryDlg>);
     set(C::LControlEditStringPropertyPanel, &LControl::Create<LControlEditStringPropertyPanel>);
+    set(C::LPartEditPanel, &LControl::Create<LPartEditPanel>);
+    set(C::LNonClientListEditPanel, &LControl::Create<LNonClientListEditPanel>);
     return creators;
 }
 

@@ -696,6 +696,8 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         u"Framework.ControlEditorDialog.StringEditPanel",
         u"Framework.ControlEditorDialog.CreateParamsEditPanel",
         u"Framework.ControlEditorDialog.LookEditorPanel",
+        u"Framework.PartPanel",
+        u"Framework.NonClientListPanel",
         u"Framework.Skinning.DialogRenameSkin",
         u"Framework.Skinning.DialogAddEditStringTableEntry",
         u"Framework.Skinning.DialogAddEditChildControl",
