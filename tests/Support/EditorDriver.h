@@ -11,10 +11,14 @@
 #include "KWFramework/Application/OSWindow.h"
 #include "KWFramework/ControlBase/LControl.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/IWindowOSServices.h"
+#include "KWFramework/Renderer/RendererServices.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 #include "Platform/Window/EventLoop.h"
+#include "Platform/Window/VideoSystem.h"
 #include "Support/GuiTestSupport.h"
+#include "Support/XvfbDisplay.h"
 
 #include <SDL2/SDL.h>
 
@@ -26,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +38,140 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 namespace TestSupport {
+
+// --- The suite's own X server ---------------------------------------------------------------
+
+// The X server of a test suite, from its SetUpTestSuite to its
+// TearDownTestSuite, with LC_ALL=C.UTF-8.
+class SuiteDisplay {
+public:
+    // The server, then the video system on it; Started() says whether both
+    // came up.
+    void StartWithVideo()
+    {
+        StartServer();
+        std::string error;
+        mStarted = mDisplay->IsRunning() && Platform::VideoSystem::Start("TorvexProbe", error);
+    }
+    // The server, with config and data folders of the suite's own in a new
+    // temporary folder named after the prefix; the application starts the
+    // video system.
+    void StartWithConfigFolders(const char* prefix)
+    {
+        StartServer();
+        std::string folder = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+        if (::mkdtemp(folder.data()) != nullptr) {
+            mFolder = folder;
+            ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+        }
+    }
+    // The video system, the server and the temporary folder go.
+    void Stop()
+    {
+        Platform::VideoSystem::Stop();
+        mDisplay.reset();
+        mStarted = false;
+        if (!mFolder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(mFolder, ignored);
+            mFolder.clear();
+        }
+    }
+
+    bool Started() const { return mStarted; }
+    bool IsRunning() const { return mDisplay != nullptr && mDisplay->IsRunning(); }
+
+private:
+    void StartServer()
+    {
+        ::setenv("LC_ALL", "C.UTF-8", 1);
+        mDisplay = std::make_unique<XvfbDisplay>();
+    }
+
+    std::unique_ptr<XvfbDisplay> mDisplay;
+    std::string mFolder;
+    bool mStarted = false;
+};
+
+// --- Turns of the event loop ----------------------------------------------------------------
+
+// The loop's turns for that long, without idle passes.
+inline void PumpFor(std::chrono::milliseconds time)
+{
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end)
+        Platform::EventLoop::Pump(5, false);
+}
+
+// The loop's turns, idle passes included, for that long.
+inline void RunFor(std::chrono::milliseconds time)
+{
+    const auto end = std::chrono::steady_clock::now() + time;
+    Platform::EventLoop::Run([end] { return std::chrono::steady_clock::now() < end; });
+}
+
+// Runs the event loop, idle passes included, until the condition holds
+// (true) or the time is up (false).
+inline bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    Platform::EventLoop::Run([&] { return !condition() && std::chrono::steady_clock::now() < end; });
+    return condition();
+}
+
+// A turn of the loop, for the tools a test waits on (RunTool, Screenshot).
+inline std::function<void()> Pumper()
+{
+    return [] { Platform::EventLoop::Pump(5, false); };
+}
+
+// Text is measured as it is drawn, by the first window's renderer, as the
+// application does.
+inline void MeasureWithFirstWindow()
+{
+    KW::SetMeasurementRendererSource([]() -> KW::RCPtr<KW::LMeasurementRenderer> {
+        const std::vector<KW::LRootWindow*>& windows = KW::GetRootWindows();
+        if (windows.empty() || !windows.front()->GetRenderer())
+            return nullptr;
+        return KW::RCPtr<KW::LMeasurementRenderer>(windows.front()->GetRenderer().Get());
+    });
+}
+
+// --- Pictures -------------------------------------------------------------------------------
+
+// "Suite.Test" of the running test.
+inline std::string SuiteAndTestName()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// A picture of the window after a full repaint and 50 ms of the loop,
+// kept under the test's artefact folder; its path, empty when none was
+// taken.
+inline std::string ShootAfterRepaint(KW::OSWindow& window, const std::string& test, const std::string& state)
+{
+    window.RedrawWindow();
+    PumpFor(std::chrono::milliseconds(50));
+    return Screenshot(test, state, window.GetWindowHandle(), Pumper());
+}
+
+// A picture of a root window's native window after a full repaint and one
+// turn of the loop, kept under the artefact folder of the test of that
+// name.
+inline void ShootRootWindow(const KW::RCPtr<KW::LRootWindow>& root, const std::string& test,
+                            const std::string& state)
+{
+    KW::OSWindow* window = KW::OSWindow::FromRootWindow(root.Get());
+    ASSERT_NE(window, nullptr);
+    window->RedrawWindow();
+    Platform::EventLoop::Pump(50, false);
+    EXPECT_FALSE(Screenshot(test, state, window->GetWindowHandle()).empty()) << state;
+}
 
 // --- Finding controls -------------------------------------------------------------------
 

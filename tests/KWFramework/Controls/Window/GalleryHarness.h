@@ -15,9 +15,9 @@
 #include "Platform/Window/EventLoop.h"
 #include "Platform/Window/VideoSystem.h"
 #include "Support/ControlTestSupport.h"
+#include "Support/EditorDriver.h"
 #include "Support/GuiTestSupport.h"
 #include "Support/RendererTestSupport.h"
-#include "Support/XvfbDisplay.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -73,22 +73,12 @@ protected:
     {
     }
 
-    static void SetUpTestSuite()
-    {
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        sDisplay = std::make_unique<TestSupport::XvfbDisplay>();
-        std::string error;
-        sStarted = sDisplay->IsRunning() && Platform::VideoSystem::Start("TorvexProbe", error);
-    }
-    static void TearDownTestSuite()
-    {
-        Platform::VideoSystem::Stop();
-        sDisplay.reset();
-    }
+    static void SetUpTestSuite() { sSuite.StartWithVideo(); }
+    static void TearDownTestSuite() { sSuite.Stop(); }
 
     void SetUp() override
     {
-        if (!sStarted)
+        if (!sSuite.Started())
             GTEST_SKIP() << "no X server for the window test";
         Platform::EventLoop::ClearQuit();
         app.factory = LControlFactory::Create(u"GalleryWindowTest");
@@ -102,14 +92,7 @@ protected:
         ASSERT_NE(window, nullptr) << error;
         ASSERT_EQ(window->Initialize(kRendererGDI), 0);
         root = window->GetRootWindow();
-        // Text is measured as it is drawn, by the first window's renderer,
-        // as the application does.
-        SetMeasurementRendererSource([]() -> RCPtr<LMeasurementRenderer> {
-            const std::vector<LRootWindow*>& windows = GetRootWindows();
-            if (windows.empty() || !windows.front()->GetRenderer())
-                return nullptr;
-            return RCPtr<LMeasurementRenderer>(windows.front()->GetRenderer().Get());
-        });
+        TestSupport::MeasureWithFirstWindow();
         app.factory->CreateTopLevelControl(top, mTopName, root);
         ASSERT_TRUE(top);
         root->SetRootControl(top);
@@ -164,23 +147,13 @@ protected:
         return dynamic_cast<T*>(at.Get());
     }
 
-    static std::function<void()> Pumper()
-    {
-        return [] { Platform::EventLoop::Pump(5, false); };
-    }
-    static void Pump(std::chrono::milliseconds time)
-    {
-        const auto end = std::chrono::steady_clock::now() + time;
-        while (std::chrono::steady_clock::now() < end)
-            Platform::EventLoop::Pump(5, false);
-    }
+    static std::function<void()> Pumper() { return TestSupport::Pumper(); }
+    static void Pump(std::chrono::milliseconds time) { TestSupport::PumpFor(time); }
     // Runs the event loop, idle passes included, until the condition holds
     // (true) or the time is up (false).
     static bool RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s)
     {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        Platform::EventLoop::Run([&] { return !condition() && std::chrono::steady_clock::now() < end; });
-        return condition();
+        return TestSupport::RunUntil(condition, timeout);
     }
     // A few turns of the loop with their idle passes.
     static void Settle() { RunUntil([] { return false; }, 150ms); }
@@ -190,26 +163,7 @@ protected:
 
     // A click as SDL reports it, where only the event's point counts: a
     // move there, a press and a release. Safe from any thread.
-    static void PushClick(std::uint32_t sdlWindow, int x, int y)
-    {
-        SDL_Event move{};
-        move.type = SDL_MOUSEMOTION;
-        move.motion.windowID = sdlWindow;
-        move.motion.x = x;
-        move.motion.y = y;
-        SDL_PushEvent(&move);
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event event{};
-            event.type = type;
-            event.button.windowID = sdlWindow;
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.button.clicks = 1;
-            event.button.x = x;
-            event.button.y = y;
-            SDL_PushEvent(&event);
-        }
-    }
+    static void PushClick(std::uint32_t sdlWindow, int x, int y) { TestSupport::PushClick(sdlWindow, x, y); }
     // Clicks the middle of a control of the gallery window.
     void ClickOn(const LControl* control)
     {
@@ -218,17 +172,7 @@ protected:
         Settle();
     }
     // A control's rectangle in its window's client coordinates.
-    static RectT<double> ScreenOf(const LControl* control)
-    {
-        RectT<double> r = control->GetBounds();
-        for (RCPtr<LControl> parent = control->GetParent(); parent; parent = parent->GetParent()) {
-            const RectT<double> client = parent->GetLookClientRect(-1);
-            const PointT<double> scroll = parent->GetScrollOffset();
-            r.x += parent->GetBounds().x + client.x - scroll.x;
-            r.y += parent->GetBounds().y + client.y - scroll.y;
-        }
-        return r;
-    }
+    static RectT<double> ScreenOf(const LControl* control) { return TestSupport::ClientRectOf(control); }
     // Real pointer input through the X server, then time for the window's
     // loop to take it.
     void Xdotool(std::vector<std::string> arguments)
@@ -244,10 +188,7 @@ protected:
     // picture: at most 8 per channel, on at most 0.5 % of the pixels.
     void Shoot(const std::string& state, const char* golden = nullptr, OSWindow* of = nullptr)
     {
-        of = of != nullptr ? of : window;
-        of->RedrawWindow();
-        Pump(50ms);
-        const std::string path = TestSupport::Screenshot(TestName(), state, of->GetWindowHandle(), Pumper());
+        const std::string path = TestSupport::ShootAfterRepaint(of != nullptr ? *of : *window, TestName(), state);
         ASSERT_FALSE(path.empty()) << state;
         if (golden != nullptr)
             CompareWithGolden(path, golden);
@@ -259,14 +200,9 @@ protected:
         const int pixels = picture->Width() * picture->Height();
         RendererTest::ExpectMatchesGolden(*picture, golden, RendererTest::GoldenTolerance{8, pixels / 200, 255.0});
     }
-    static std::string TestName()
-    {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        return std::string(info->test_suite_name()) + "." + info->name();
-    }
+    static std::string TestName() { return TestSupport::SuiteAndTestName(); }
 
-    static inline std::unique_ptr<TestSupport::XvfbDisplay> sDisplay;
-    static inline bool sStarted = false;
+    static inline TestSupport::SuiteDisplay sSuite;
     TestApplication app;
     OSWindow* window = nullptr;
     RCPtr<LRootWindow> root;

@@ -1,7 +1,6 @@
 // The colorizer panel and its colour selectors in a window of their own on
 // the test's own X server, driven with the pointer and the keyboard.
 
-#include "KWFramework/Application/LApplicationBase.h"
 #include "KWFramework/ControlBase/LColorizer.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LCheckedComboBox.h"
@@ -10,9 +9,8 @@
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
-#include "Platform/Window/VideoSystem.h"
+#include "KWFramework/Controls/SkinEditor/Window/EditorWindowFixtures.h"
 #include "Support/EditorDriver.h"
-#include "Support/XvfbDisplay.h"
 
 #include <memory>
 
@@ -21,80 +19,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ColourPanelApp : public LApplicationBase<ColourPanelApp> {
-public:
-    explicit ColourPanelApp(const RCPtr<LControlFactory>& factory)
-        : LApplicationBase<ColourPanelApp>(factory, LControlFactory::GetBuiltInStringTable(), u"test")
-    {
-    }
-    WideString GetSkinVersion() override { return u"1_0_0"; }
-    WideString GetMainControlName() override { return u"mainControl"; }
-    std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t flags) override
-    {
-        return boxes.Answer(text, caption, flags);
-    }
-
-    TestSupport::MessageBoxAnswers boxes;
-};
-
 // The fixture's main window, and the colorizer panel opened beside it as
 // the editor opens its windows.
-class ColourPanelWindow : public ::testing::Test {
+class ColourPanelWindow : public EditorAppFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        sDisplay = std::make_unique<TestSupport::XvfbDisplay>();
-        std::string folder = (std::filesystem::temp_directory_path() / "kwcolourwin-XXXXXX").string();
-        if (::mkdtemp(folder.data()) != nullptr) {
-            sFolder = folder;
-            ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        Platform::VideoSystem::Stop();
-        sDisplay.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(sFolder, ignored);
-    }
+    static void SetUpTestSuite() { sSuite.StartWithConfigFolders("kwcolourwin"); }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(sDisplay->IsRunning());
-        Platform::EventLoop::ClearQuit();
-        root.emplace();
-        factory = MakeEditorFactory();
-        SetCurrentControlFactory(factory);
-        app = new ColourPanelApp(factory);
-        ASSERT_EQ(app->RunApplicationStartup(), S_OK);
-        ASSERT_EQ(app->SetSkin(0), S_OK);
-        ASSERT_EQ(app->CreateMainWindow(1), S_OK);
-        ASSERT_EQ(RCPtr<LRootWindow>(GetRootWindows().front())->SetRootControlByName(u"mainControl"), S_OK);
-        app->ShowMainWindow();
-        script = std::make_unique<TestSupport::IdleScript>([this](bool first) { return app->OnIdle(first); });
-        Pump(200ms);
-    }
-
-    void TearDown() override
-    {
-        script.reset();
-        if (app) {
-            app->CloseMainWindow();
-            app->Shutdown();
-        }
-        app = nullptr;
-        SetCurrentControlFactory(nullptr);
-        factory = nullptr;
-        root.reset();
-    }
-
-    static void Pump(std::chrono::milliseconds time)
-    {
-        const auto end = std::chrono::steady_clock::now() + time;
-        Platform::EventLoop::Run([end] { return std::chrono::steady_clock::now() < end; });
-    }
     // Runs the event loop until the script is done or 20 s have passed.
     void RunScript()
     {
@@ -103,22 +33,6 @@ protected:
         Platform::EventLoop::Run([&] { return !script->Done() && std::chrono::steady_clock::now() < end; });
         EXPECT_TRUE(script->Done()) << "left waiting at: " << script->Waiting();
     }
-    void Shoot(const RCPtr<LRootWindow>& panelRoot, const std::string& state)
-    {
-        OSWindow* window = OSWindow::FromRootWindow(panelRoot.Get());
-        ASSERT_NE(window, nullptr);
-        window->RedrawWindow();
-        Platform::EventLoop::Pump(50, false);
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        EXPECT_FALSE(TestSupport::Screenshot(test, state, window->GetWindowHandle()).empty()) << state;
-    }
-
-    static inline std::unique_ptr<TestSupport::XvfbDisplay> sDisplay;
-    static inline std::string sFolder;
-    std::optional<EditorSkinRoot> root;
-    RCPtr<LControlFactory> factory;
-    RCPtr<ColourPanelApp> app;
-    std::unique_ptr<TestSupport::IdleScript> script;
 };
 
 std::uint32_t ColourOf(const LColorizerEditPanel& panel)

@@ -2,7 +2,6 @@
 // window as the editor opens them: each small dialog through its modal loop
 // with real input, and a window the editor skin cannot make.
 
-#include "KWFramework/Application/LApplicationBase.h"
 #include "KWFramework/Application/ShellServices.h"
 #include "KWFramework/Controls/LAddEditControlDlg.h"
 #include "KWFramework/Controls/LAddEditCreateParamEntryDlg.h"
@@ -13,35 +12,16 @@
 #include "KWFramework/Controls/LRenameSkinDlg.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
-#include "Platform/Window/VideoSystem.h"
+#include "KWFramework/Controls/SkinEditor/Window/EditorWindowFixtures.h"
 #include "Support/EditorDriver.h"
-#include "Support/XvfbDisplay.h"
 
 #include <memory>
 #include <stdexcept>
 
 using namespace EditorTest;
 using namespace std::chrono_literals;
-using TestSupport::IdleScript;
-using TestSupport::MessageBoxAnswers;
 
 namespace {
-
-class EditorWindowApp : public LApplicationBase<EditorWindowApp> {
-public:
-    explicit EditorWindowApp(const RCPtr<LControlFactory>& factory)
-        : LApplicationBase<EditorWindowApp>(factory, LControlFactory::GetBuiltInStringTable(), u"test")
-    {
-    }
-    WideString GetSkinVersion() override { return u"1_0_0"; }
-    WideString GetMainControlName() override { return u"mainControl"; }
-    std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t flags) override
-    {
-        return boxes.Answer(text, caption, flags);
-    }
-
-    MessageBoxAnswers boxes;
-};
 
 RCPtr<LControl>& CreateThrowingWindow(RCPtr<LControl>&, const RCPtr<LControl>&, const RCPtr<LControlDescriptor>&,
                                       const RCPtr<LRootWindow>&)
@@ -51,86 +31,28 @@ RCPtr<LControl>& CreateThrowingWindow(RCPtr<LControl>&, const RCPtr<LControl>&, 
 
 // The fixture's description with the editor skin, a main window made from
 // its "mainControl", and the application's idle passes running.
-class EditorWindows : public ::testing::Test {
+class EditorWindows : public EditorAppFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        sDisplay = std::make_unique<TestSupport::XvfbDisplay>();
-        std::string folder = (std::filesystem::temp_directory_path() / "kweditorwin-XXXXXX").string();
-        if (::mkdtemp(folder.data()) != nullptr) {
-            sFolder = folder;
-            ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        Platform::VideoSystem::Stop();
-        sDisplay.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(sFolder, ignored);
-    }
+    static void SetUpTestSuite() { sSuite.StartWithConfigFolders("kweditorwin"); }
 
     void SetUp() override
     {
-        ASSERT_TRUE(sDisplay->IsRunning());
-        Platform::EventLoop::ClearQuit();
-        root.emplace();
-        factory = MakeEditorFactory();
-        factory->RegisterControlClass(u"Test.Throwing", &CreateThrowingWindow);
-        SetCurrentControlFactory(factory);
-        app = new EditorWindowApp(factory);
-        ASSERT_EQ(app->RunApplicationStartup(), S_OK);
-        ASSERT_EQ(app->SetSkin(0), S_OK);
-        ASSERT_EQ(app->CreateMainWindow(1), S_OK);
-        ASSERT_EQ(MainRoot()->SetRootControlByName(u"mainControl"), S_OK);
-        app->ShowMainWindow();
-        script = std::make_unique<IdleScript>([this](bool first) { return app->OnIdle(first); });
-        Pump(200ms);
+        EditorAppFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         TestSupport::RunTool({"xdotool", "windowfocus", "--sync", TestSupport::XWindowId(*MainRoot())}, Pumper());
         Pump(100ms);
     }
-
-    void TearDown() override
+    void RegisterTestClasses(const RCPtr<LControlFactory>& testFactory) override
     {
-        script.reset();
-        if (app) {
-            app->CloseMainWindow();
-            app->Shutdown();
-        }
-        app = nullptr;
-        SetCurrentControlFactory(nullptr);
-        factory = nullptr;
-        root.reset();
+        testFactory->RegisterControlClass(u"Test.Throwing", &CreateThrowingWindow);
     }
-
-    static RCPtr<LRootWindow> MainRoot() { return RCPtr<LRootWindow>(GetRootWindows().front()); }
-    static void Pump(std::chrono::milliseconds time)
-    {
-        const auto end = std::chrono::steady_clock::now() + time;
-        Platform::EventLoop::Run([end] { return std::chrono::steady_clock::now() < end; });
-    }
-    static std::function<void()> Pumper()
-    {
-        return [] { Platform::EventLoop::Pump(5, false); };
-    }
-    static std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
     // The dialog's window is shown and has been painted.
     static bool Showing(const RCPtr<LRootWindow>& dialogRoot)
     {
         OSWindow* window = OSWindow::FromRootWindow(dialogRoot.Get());
         return window != nullptr && window->GetNative().IsVisible();
-    }
-    // A picture of the dialog's window, named after its state.
-    void Shoot(const RCPtr<LRootWindow>& dialogRoot, const std::string& state)
-    {
-        OSWindow* window = OSWindow::FromRootWindow(dialogRoot.Get());
-        ASSERT_NE(window, nullptr);
-        window->RedrawWindow();
-        Platform::EventLoop::Pump(50, false);
-        EXPECT_FALSE(TestSupport::Screenshot(TestName(), state, window->GetWindowHandle()).empty()) << state;
     }
 
     // Runs the dialog's modal loop with the script's steps; the loop's code.
@@ -142,13 +64,6 @@ protected:
         EXPECT_TRUE(script->Done()) << "left waiting at: " << script->Waiting();
         return code;
     }
-
-    static inline std::unique_ptr<TestSupport::XvfbDisplay> sDisplay;
-    static inline std::string sFolder;
-    std::optional<EditorSkinRoot> root;
-    RCPtr<LControlFactory> factory;
-    RCPtr<EditorWindowApp> app;
-    std::unique_ptr<IdleScript> script;
 };
 
 // --- A window the editor skin cannot make -------------------------------------------------
