@@ -141,6 +141,19 @@ inline void MeasureWithFirstWindow()
     });
 }
 
+// Takes down a window made with OSWindow::Create, after the loop's idle
+// handler: its root control first, then the window.
+inline void CloseTestWindow(KW::RCPtr<KW::LRootWindow>& root, KW::RCPtr<KW::LControl>& top, KW::OSWindow* window)
+{
+    Platform::EventLoop::SetIdleHandler({});
+    if (root)
+        root->SetRootControl(nullptr);
+    top = nullptr;
+    root = nullptr;
+    if (window != nullptr)
+        window->Destroy();
+}
+
 // --- Pictures -------------------------------------------------------------------------------
 
 // "Suite.Test" of the running test.

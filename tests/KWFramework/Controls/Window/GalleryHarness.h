@@ -123,14 +123,8 @@ protected:
     }
     void TearDown() override
     {
-        Platform::EventLoop::SetIdleHandler({});
+        TestSupport::CloseTestWindow(root, top, window);
         sOnIdle = nullptr;
-        if (root)
-            root->SetRootControl(nullptr);
-        top = nullptr;
-        root = nullptr;
-        if (window != nullptr)
-            window->Destroy();
         SetMeasurementRendererSource(nullptr);
         app.factory = nullptr;
     }

@@ -87,13 +87,7 @@ protected:
     }
     void TearDown() override
     {
-        Platform::EventLoop::SetIdleHandler({});
-        if (root)
-            root->SetRootControl(nullptr);
-        top = nullptr;
-        root = nullptr;
-        if (window != nullptr)
-            window->Destroy();
+        TestSupport::CloseTestWindow(root, top, window);
         KW::SetMeasurementRendererSource(nullptr);
         SetCurrentControlFactory(nullptr);
         app.factory = nullptr;
@@ -165,6 +159,17 @@ private:
     const char16_t* mFactoryName;
     const char16_t* mTitle;
     KW::RectT<int> mRect;
+};
+
+// Counts the notifications it is registered for, on the GUI thread.
+class NotificationCounter : public LNotificationClient {
+public:
+    int changes = 0;
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override { ++changes; }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
 };
 
 // The editor's application for the window tests: the editor skin's

@@ -24,24 +24,10 @@ namespace {
 using namespace StandardControlsTest;
 using namespace std::chrono_literals;
 
-// Counts the panels' notifications on the GUI thread.
-class PanelsWindowListener : public LNotificationClient {
-public:
-    int changes = 0;
-    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override { ++changes; }
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
-    {
-        return LNotificationClient::RemoveRegistration(distributor, id);
-    }
-};
-
 class FontAndSizePanelsWindowTest : public EditorTest::PanelWindowFixture<> {
 protected:
-    static constexpr int kWidth = 700;
-    static constexpr int kHeight = 272;
-
     FontAndSizePanelsWindowTest()
-        : PanelWindowFixture(u"FontAndSizePanelsWindowTest", u"Font and placement panels", {60, 50, kWidth, kHeight})
+        : PanelWindowFixture(u"FontAndSizePanelsWindowTest", u"Font and placement panels", {60, 50, 700, 272})
     {
     }
 
@@ -112,7 +98,7 @@ TEST_F(FontAndSizePanelsWindowTest, PanelsShowTheirRecordsAndAClickTurnsAnOverri
     EXPECT_EQ(24.0, measures->GetBounds().height);
     Shoot("loaded");
 
-    RCPtr<PanelsWindowListener> listener(new PanelsWindowListener());
+    RCPtr<EditorTest::NotificationCounter> listener(new EditorTest::NotificationCounter());
     listener->RegisterWithDistributor(RCPtr<LNotificationDistributor>(font), u"NID_VALUE_CHANGE");
     auto* name = dynamic_cast<LButton*>(font->GetChild(WideString(u"buttonOverrideFontName")).Get());
     ASSERT_NE(name, nullptr);

@@ -42,23 +42,9 @@ public:
     }
 };
 
-// Counts the panel's notifications on the GUI thread.
-class LookWindowListener : public LNotificationClient {
-public:
-    int changes = 0;
-    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override { ++changes; }
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
-    {
-        return LNotificationClient::RemoveRegistration(distributor, id);
-    }
-};
-
 class LookPanelWindowTest : public EditorTest::PanelWindowFixture<LookWindowApplication> {
 protected:
-    static constexpr int kWidth = 456;
-    static constexpr int kHeight = 616;
-
-    LookPanelWindowTest() : PanelWindowFixture(u"LookPanelWindowTest", u"Look panel", {60, 40, kWidth, kHeight}) {}
+    LookPanelWindowTest() : PanelWindowFixture(u"LookPanelWindowTest", u"Look panel", {60, 40, 456, 616}) {}
 
     void TopChildren(std::vector<RCPtr<LControlDescriptor>>& children) override
     {
@@ -153,7 +139,7 @@ TEST_F(LookPanelWindowTest, BothModesShowTheirSectionsAndAClickSwitchesTheTextOf
 
     // A click on "Shown" switches the text off: one report, the section
     // closes and the copy button goes.
-    RCPtr<LookWindowListener> listener(new LookWindowListener());
+    RCPtr<EditorTest::NotificationCounter> listener(new EditorTest::NotificationCounter());
     listener->RegisterWithDistributor(RCPtr<LNotificationDistributor>(panel), u"NID_VALUE_CHANGE");
     auto* shown = dynamic_cast<LButton*>(Child({u"panelTextDescriptor", u"panelHeader", u"buttonIsEnabled"}));
     auto* copy = Child({u"panelTextDescriptor", u"panelHeader", u"buttonCopyToAllOtherLooks"});

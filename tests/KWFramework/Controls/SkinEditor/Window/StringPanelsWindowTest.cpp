@@ -28,10 +28,7 @@ using namespace std::chrono_literals;
 
 class StringPanelsWindowTest : public EditorTest::PanelWindowFixture<> {
 protected:
-    static constexpr int kWidth = 904;
-    static constexpr int kHeight = 544;
-
-    StringPanelsWindowTest() : PanelWindowFixture(u"StringPanelsWindowTest", u"List panels", {60, 50, kWidth, kHeight})
+    StringPanelsWindowTest() : PanelWindowFixture(u"StringPanelsWindowTest", u"List panels", {60, 50, 904, 544})
     {
     }
 
