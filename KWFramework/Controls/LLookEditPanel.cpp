@@ -63,7 +63,7 @@ float LookPanelReal(const LControl& upDown)
     return static_cast<float>(LookPanelValue(upDown));
 }
 
-bool IsLookPanelSender(const NotificationDistributorRCPtr& distributor, const LControl* control)
+bool IsLookPanelSender(NotificationDistributorRCPtr distributor, const LControl* control)
 {
     return control != nullptr && distributor.Get() == static_cast<const LNotificationDistributor*>(control);
 }
