@@ -1,6 +1,8 @@
 #include "KWFramework/Controls/ControlHelpers.h"
 
 #include "KWFramework/ControlBase/ApplicationServices.h"
+#include "KWFramework/ControlBase/SkinLog.h"
+#include "KWFramework/ObjectBase/Throw.h"
 
 #include <algorithm>
 #include <charconv>
@@ -125,6 +127,13 @@ int CompareFoldingAsciiLetters(std::u16string_view a, std::u16string_view b)
     if (a.size() == b.size())
         return 0;
     return a.size() < b.size() ? -1 : 1;
+}
+
+void ThrowMissingChild(const char* owner, const WideString& name)
+{
+    LogSkinProblemOnce((std::string(owner) + ": missing or mistyped child").c_str(), name);
+    ThrowRuntimeErrorString(std::string("Runtime Error : Null Pointer : ") + name.ToNarrow().GetText() + " : " +
+                            KW_WHERE_STRING(std::string("KW::") + owner + "::Initialize"));
 }
 
 bool IsCreateParamTrue(const WideString& text)

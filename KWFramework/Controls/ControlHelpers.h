@@ -56,6 +56,21 @@ RCPtr<T> FindChildAs(const LControl* parent, const WideString& name)
     return RCPtr<T>(dynamic_cast<T*>(child.Get()));
 }
 
+// Ends a panel's set-up for a named child that is missing or of another
+// class: the skin problem is logged once, naming the panel's class (owner),
+// and a runtime error is raised.
+[[noreturn]] void ThrowMissingChild(const char* owner, const WideString& name);
+
+// The child a panel needs: of that name and class T, else ThrowMissingChild.
+template <class T>
+RCPtr<T> BindChildAs(const LControl* parent, const char16_t* name, const char* owner)
+{
+    RCPtr<T> child = FindChildAs<T>(parent, WideString(name));
+    if (!child)
+        ThrowMissingChild(owner, WideString(name));
+    return child;
+}
+
 // The seconds of the application clock.
 double NowSeconds();
 // The application's millisecond counter.

@@ -200,13 +200,7 @@ const LBitmap* EntrySwatch(const LTaggableObject* entry)
 template <class T>
 RCPtr<T> BindColourSelectorChild(const LControl* in, const char16_t* name)
 {
-    RCPtr<T> child = FindChildAs<T>(in, WideString(name));
-    if (!child) {
-        LogSkinProblemOnce("LColorizerColorSelectorPanel: missing or mistyped child", WideString(name));
-        ThrowRuntimeErrorString(std::string("Runtime Error : Null Pointer : ") + WideString(name).ToNarrow().GetText() +
-                                " : " + KW_WHERE_STRING("KW::LColorizerColorSelectorPanel::Initialize"));
-    }
-    return child;
+    return BindChildAs<T>(in, name, "LColorizerColorSelectorPanel");
 }
 
 // The whole number a number entry shows, low 8 bits.

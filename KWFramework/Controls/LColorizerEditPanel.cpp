@@ -23,13 +23,7 @@ constexpr std::int32_t kColorizerHeightAxis = 1;
 template <class T>
 RCPtr<T> BindColorizerPanelChild(const LControl* in, const char16_t* name)
 {
-    RCPtr<T> child = FindChildAs<T>(in, WideString(name));
-    if (!child) {
-        LogSkinProblemOnce("LColorizerEditPanel: missing or mistyped child", WideString(name));
-        ThrowRuntimeErrorString(std::string("Runtime Error : Null Pointer : ") + WideString(name).ToNarrow().GetText() +
-                                " : " + KW_WHERE_STRING("KW::LColorizerEditPanel::Initialize"));
-    }
-    return child;
+    return BindChildAs<T>(in, name, "LColorizerEditPanel");
 }
 
 float ColorizerUpDownValue(const LControl& upDown)

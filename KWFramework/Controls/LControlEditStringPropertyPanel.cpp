@@ -99,13 +99,7 @@ constexpr std::uint32_t kStringPanelZOrderColumn = 4;
 template <class T>
 RCPtr<T> BindStringPanelChild(const LControl* in, const char16_t* name)
 {
-    RCPtr<T> child = FindChildAs<T>(in, WideString(name));
-    if (!child) {
-        LogSkinProblemOnce("LControlEditStringPropertyPanel: missing or mistyped child", WideString(name));
-        ThrowRuntimeErrorString(std::string("Runtime Error : Null Pointer : ") + WideString(name).ToNarrow().GetText() +
-                                " : " + KW_WHERE_STRING("KW::LControlEditStringPropertyPanel::Initialize"));
-    }
-    return child;
+    return BindChildAs<T>(in, name, "LControlEditStringPropertyPanel");
 }
 
 // A list cell showing a text.

@@ -36,13 +36,7 @@ constexpr std::int32_t kLookPanelAllSides = kDockLeft | kDockTop | kDockRight | 
 template <class T>
 RCPtr<T> BindLookPanelChild(const LControl* in, const char16_t* name)
 {
-    RCPtr<T> child = FindChildAs<T>(in, WideString(name));
-    if (!child) {
-        LogSkinProblemOnce("LLookEditPanel: missing or mistyped child", WideString(name));
-        ThrowRuntimeErrorString(std::string("Runtime Error : Null Pointer : ") + WideString(name).ToNarrow().GetText() +
-                                " : " + KW_WHERE_STRING("KW::LLookEditPanel::Initialize"));
-    }
-    return child;
+    return BindChildAs<T>(in, name, "LLookEditPanel");
 }
 
 double LookPanelValue(const LControl& upDown)

@@ -46,13 +46,7 @@ const WideString& NoNonClientListEntry()
 template <class T>
 RCPtr<T> BindNonClientPanelChild(const LControl* in, const char16_t* name)
 {
-    RCPtr<T> child = FindChildAs<T>(in, WideString(name));
-    if (!child) {
-        LogSkinProblemOnce("LNonClientListEditPanel: missing or mistyped child", WideString(name));
-        ThrowRuntimeErrorString(std::string("Runtime Error : Null Pointer : ") + WideString(name).ToNarrow().GetText() +
-                                " : " + KW_WHERE_STRING("KW::LNonClientListEditPanel::Initialize"));
-    }
-    return child;
+    return BindChildAs<T>(in, name, "LNonClientListEditPanel");
 }
 
 // A number entry's value as an integer, halves away from zero.

@@ -39,13 +39,7 @@ constexpr std::int32_t kPartPanelRenameLine = 111;
 template <class T>
 RCPtr<T> BindPartPanelChild(const LControl* in, const char16_t* name)
 {
-    RCPtr<T> child = FindChildAs<T>(in, WideString(name));
-    if (!child) {
-        LogSkinProblemOnce("LPartEditPanel: missing or mistyped child", WideString(name));
-        ThrowRuntimeErrorString(std::string("Runtime Error : Null Pointer : ") + WideString(name).ToNarrow().GetText() +
-                                " : " + KW_WHERE_STRING("KW::LPartEditPanel::Initialize"));
-    }
-    return child;
+    return BindChildAs<T>(in, name, "LPartEditPanel");
 }
 
 // A number entry's value as an integer, halves away from zero.
