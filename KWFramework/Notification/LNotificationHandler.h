@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 namespace KW {
@@ -27,9 +29,10 @@ inline constexpr NHRESULT NH_FORWARD_TO_BASE = 0;
 //       LBaseControl::ReceiveNotification(d, n);
 //   }
 //
-// Bindings are made, removed and read on the owner's thread, without a lock;
-// member functions run on the thread that delivers, with no framework lock
-// held. The handler holds no reference to its owner: the owner holds it.
+// Bindings are made and removed on the owner's thread and read on the thread
+// that delivers, which can already be delivering while a binding is made:
+// the table has its own lock, held only to look a binding up or change it.
+// Member functions run on the thread that delivers, with no lock held. The handler holds no reference to its owner: the owner holds it.
 template <class T>
 class LNotificationHandler : public virtual LRefCountedObject {
 public:
@@ -49,6 +52,7 @@ public:
         const NotificationId id = mOwner->RegisterWithDistributor(distributor, idText, flags);
         if (id == nullptr)
             return E_FAIL;
+        const std::unique_lock lock(mBindingsLock);
         mBindings.emplace(MakeKey(distributor.Get(), id), function);
         return S_OK;
     }
@@ -59,12 +63,13 @@ public:
     KWRESULT UnregisterForNotification(const RCPtr<LNotificationDistributor>& distributor, const char16_t* idText)
     {
         const KWRESULT result = mOwner->UnregisterFromDistributor(distributor, idText);
-        const bool removed = mBindings.erase(MakeKey(distributor.Get(), InternNotificationId(idText))) != 0;
+        const bool removed = RemoveBinding(distributor.Get(), InternNotificationId(idText));
         return removed ? result : E_FAIL;
     }
 
     bool IsRegisteredForNotification(const RCPtr<LNotificationDistributor>& distributor, const char16_t* idText) const
     {
+        const std::shared_lock lock(mBindingsLock);
         return mBindings.count(MakeKey(distributor.Get(), InternNotificationId(idText))) != 0;
     }
 
@@ -75,6 +80,7 @@ public:
         const NotificationId id = InternNotificationId(idText);
         if (id == nullptr)
             return E_FAIL;
+        const std::unique_lock lock(mBindingsLock);
         mBindings.emplace(MakeKey(nullptr, id), function);
         return S_OK;
     }
@@ -97,11 +103,13 @@ public:
     // was one.
     bool RemoveBinding(const LNotificationDistributor* distributor, NotificationId id)
     {
+        const std::unique_lock lock(mBindingsLock);
         return mBindings.erase(MakeKey(distributor, id)) != 0;
     }
 
     MemberFunction FindBinding(const LNotificationDistributor* distributor, NotificationId id) const
     {
+        const std::shared_lock lock(mBindingsLock);
         const auto found = mBindings.find(MakeKey(distributor, id));
         return found != mBindings.end() ? found->second : nullptr;
     }
@@ -117,6 +125,7 @@ private:
     }
 
     T* mOwner;
+    mutable std::shared_mutex mBindingsLock;
     std::map<Key, MemberFunction> mBindings;
 };
 

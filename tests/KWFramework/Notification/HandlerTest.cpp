@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace KWTest {
 namespace {
 
@@ -86,6 +89,40 @@ TEST_F(HandlerTest, UnregisteringRemovesBindingAndRegistration)
     EXPECT_FALSE(mHandler.IsRegisteredForNotification(mScreen->mButtonX, u"NID_LEFT_CLICK"));
     EXPECT_EQ(mScreen->mButtonX->Click(), S_FALSE);
     EXPECT_TRUE(mScreen->mCalls.empty());
+}
+
+// A port's thread delivers through the handler while its owner binds and
+// unbinds other pairs: the engine registers for captured data while the
+// port it has just opened may already deliver.
+TEST_F(HandlerTest, BindingWhileAnotherThreadDeliversLosesNothing)
+{
+    constexpr int kClicks = 20000;
+    mHandler.RegisterForNotification(&FakeMainControl::OnButtonXClick, mScreen->mButtonX, u"NID_LEFT_CLICK");
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    std::thread port([&] {
+        started = true;
+        for (int i = 0; i < kClicks; ++i)
+            mScreen->mButtonX->Click();
+        finished = true;
+    });
+    while (!started)
+        std::this_thread::yield();
+    const RCPtr<FakeControl> others[] = {FakeControl::Create<FakeControl>(), FakeControl::Create<FakeControl>(),
+                                         FakeControl::Create<FakeControl>()};
+    int rounds = 0;
+    while (!finished || rounds < 100) {
+        const RCPtr<FakeControl>& other = others[rounds % 3];
+        mHandler.RegisterForNotification(&FakeMainControl::OnButtonYClick, other, u"NID_LEFT_CLICK");
+        EXPECT_TRUE(mHandler.IsRegisteredForNotification(other, u"NID_LEFT_CLICK"));
+        if (rounds % 2 == 0)
+            mHandler.UnregisterForNotification(other, u"NID_LEFT_CLICK");
+        ++rounds;
+    }
+    port.join();
+    for (const RCPtr<FakeControl>& other : others)
+        mHandler.UnregisterForNotification(other, u"NID_LEFT_CLICK");
+    EXPECT_EQ(mScreen->mCalls, Strings(kClicks, "X click"));
 }
 
 TEST_F(HandlerTest, RegistrationArgumentsAreChecked)
