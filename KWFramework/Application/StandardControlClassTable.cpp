@@ -39,6 +39,9 @@
 #include "KWFramework/Controls/LAddEditStringTableEntryDlg.h"
 #include "KWFramework/Controls/LAddEditControlDlg.h"
 #include "KWFramework/Controls/LAddEditCreateParamEntryDlg.h"
+#include "KWFramework/Controls/LAddEditAppSkinDlg.h"
+#include "KWFramework/Controls/LAppChildrenPanel.h"
+#include "KWFramework/Controls/LAppSkinsPanel.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/LSizeOrPositionPanel.h"
@@ -378,6 +381,9 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LControlEditStringPropertyPanel, &LControl::Create<LControlEditStringPropertyPanel>);
     set(C::LPartEditPanel, &LControl::Create<LPartEditPanel>);
     set(C::LNonClientListEditPanel, &LControl::Create<LNonClientListEditPanel>);
+    set(C::LAppSkinsPanel, &LControl::Create<LAppSkinsPanel>);
+    set(C::LAppChildrenPanel, &LControl::Create<LAppChildrenPanel>);
+    set(C::LAddEditAppSkinDlg, &LControl::Create<LAddEditAppSkinDlg>);
     return creators;
 }
 

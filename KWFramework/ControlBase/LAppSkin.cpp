@@ -18,6 +18,20 @@ void LAppSkin::SetFont(const RCPtr<LFontDescriptor>& font)
     mFontRCPtr = font;
 }
 
+void LAppSkin::SetName(const AppSkinName& name)
+{
+    mName = name;
+    const WideString nameText = GetNameText();
+    for (std::uint32_t i = 0; i < mControlDescriptors.GetCount(); ++i) {
+        const RCPtr<LControlDescriptor>& descriptor = mControlDescriptors.GetAt(i);
+        if (!descriptor)
+            continue;
+        if (const RCPtr<LControlIdentifier> identifier =
+                MakeControlIdentifier(WideString(), nameText, descriptor->GetInstanceName()))
+            descriptor->SetIdentifier(identifier);
+    }
+}
+
 RCPtr<LControlIdentifier> LAppSkin::GetRootIdentifier() const
 {
     return MakeControlIdentifier(WideString(kAppOwnerClass), GetNameText(), WideString(kRootInstanceName));

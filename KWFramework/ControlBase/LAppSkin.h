@@ -24,6 +24,11 @@ public:
     WideString ToString() const override { return mName.name; }
 
     const AppSkinName& GetName() const { return mName; }
+    // A new name (name and suffixes copied). Every top-level descriptor is
+    // re-keyed under the new name text: its identifier, and its skin
+    // descriptor's owner, become (empty class, new name text, its instance
+    // name); one without an instance name keeps its identifier.
+    void SetName(const AppSkinName& name);
     // The name text, suffixes included: the owner skin name of the
     // top-level descriptors.
     WideString GetNameText() const { return mName.ToString(); }

@@ -1,0 +1,567 @@
+// The application editor's skins panel and its add/edit dialog, headless:
+// the list of app skins with the current one marked, the buttons' states,
+// loading, adding (just before the editor's own skin, which a save keeps
+// apart and a load puts last), renaming and removing.
+
+#include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
+
+#include "KWFramework/Application/ApplicationTestSupport.h"
+#include "KWFramework/ControlBase/LControlIdentifier.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/Controls/LAddEditAppSkinDlg.h"
+#include "KWFramework/Controls/LAppSkinsPanel.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LTextBox.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace EditorTest;
+
+constexpr std::int32_t kSkinsPanelTestYes = 6;
+constexpr std::int32_t kSkinsPanelTestNo = 7;
+
+struct SkinsPanelTestBox {
+    std::string text;
+    std::string caption;
+    std::uint32_t flags = 0;
+};
+
+// The application without a main window: message boxes answered from a
+// queue (No when it is empty), secondary windows made in a fake window.
+class SkinsPanelTestApp : public AppTest::TestApplication {
+public:
+    using AppTest::TestApplication::TestApplication;
+
+    std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t flags) override
+    {
+        boxes.push_back({Utf8(text), Utf8(caption), flags});
+        if (answers.empty())
+            return kSkinsPanelTestNo;
+        const std::int32_t answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void CreateRootWindow(RCPtr<LRootWindow>& rootWindow, const RCPtr<LControlDescriptor>& descriptor,
+                          std::uint32_t frameFlags) override
+    {
+        ++windowsMade;
+        AppTest::TestApplication::CreateRootWindow(rootWindow, descriptor, frameFlags);
+        if (dialogWindow == nullptr)
+            return;
+        RCPtr<LControl> control;
+        GetControlFactory()->CreateRootControl(control, descriptor, dialogWindow->root);
+        dialogWindow->root->SetRootControl(control);
+        rootWindow = dialogWindow->root;
+    }
+
+    std::vector<SkinsPanelTestBox> boxes;
+    std::deque<std::int32_t> answers;
+    ControlTestSupport::Window* dialogWindow = nullptr;
+    int windowsMade = 0;
+};
+
+class AppSkinsPanelTest : public AppTest::PrivateFolders {
+protected:
+    void SetUp() override
+    {
+        AppTest::PrivateFolders::SetUp();
+        root.emplace();
+        factory = MakeEditorFactory();
+        SetCurrentControlFactory(factory);
+        app = RCPtr<SkinsPanelTestApp>(new SkinsPanelTestApp(factory));
+        panelWindow.emplace();
+        dialogWindow.emplace();
+        app->dialogWindow = &*dialogWindow;
+        panel = MakePanel();
+        ASSERT_TRUE(panel);
+        description = factory->GetApplicationDescriptor();
+        log = RCPtr<NotificationLog>(new NotificationLog());
+        log->Listen(RCPtr<LNotificationDistributor>(panel.Get()), {u"NID_SELECTION_CHANGE", u"NID_VALUE_CHANGE"});
+    }
+    void TearDown() override
+    {
+        log = nullptr;
+        panel = nullptr;
+        description = nullptr;
+        if (panelWindow)
+            panelWindow->root->SetRootControl(nullptr);
+        if (dialogWindow)
+            dialogWindow->root->SetRootControl(nullptr);
+        if (app) {
+            app->dialogWindow = nullptr;
+            app->Shutdown();
+        }
+        app = nullptr;
+        dialogWindow.reset();
+        panelWindow.reset();
+        SetCurrentControlFactory(nullptr);
+        factory = nullptr;
+        root.reset();
+        AppTest::PrivateFolders::TearDown();
+    }
+
+    RCPtr<LAppSkinsPanel> MakePanel()
+    {
+        const RCPtr<LAppSkin>& skin = GetFrameworkSkinningSkin();
+        const RCPtr<LControlDescriptor> descriptor =
+            skin ? factory->FindTopLevelDescriptor(WideString(u"panelSkins"), skin.Get()) : nullptr;
+        EXPECT_TRUE(descriptor) << "the editor skin has no panelSkins";
+        RCPtr<LControl> control;
+        if (descriptor) {
+            factory->CreateRootControl(control, descriptor, panelWindow->root);
+            panelWindow->root->SetRootControl(control);
+        }
+        return RCPtr<LAppSkinsPanel>(dynamic_cast<LAppSkinsPanel*>(control.Get()));
+    }
+
+    LButton* Button(const char16_t* name) { return dynamic_cast<LButton*>(panel->GetChild(name).Get()); }
+    bool Enabled(const char16_t* name)
+    {
+        LButton* button = Button(name);
+        EXPECT_NE(button, nullptr) << Utf8(WideString(name));
+        return button != nullptr && button->IsEnabled(true);
+    }
+    // A click the user makes; a disabled button hears nothing.
+    void Click(const char16_t* name)
+    {
+        if (Enabled(name))
+            Button(name)->Notify(u"NID_LEFT_CLICK");
+    }
+    // A row chosen as the user does: in the first column.
+    void ChooseRow(std::int32_t row) { panel->GetList()->GetColumn(0)->SetSelection(row, -1, true); }
+
+    std::vector<std::string> RowTexts(std::uint32_t column)
+    {
+        std::vector<std::string> texts;
+        for (std::uint32_t row = 0; row < panel->GetList()->GetItemCount(); ++row)
+            texts.push_back(Utf8(panel->GetList()->GetItemText(column, row)));
+        return texts;
+    }
+    std::vector<bool> Marked()
+    {
+        std::vector<bool> marked;
+        const RCPtr<LListBox> column = panel->GetList()->GetColumn(0);
+        for (std::uint32_t row = 0; row < column->GetItemCount(); ++row)
+            marked.push_back(column->IsItemAlternate(row));
+        return marked;
+    }
+    std::vector<std::string> SkinNames(const LApplicationDescriptor& of)
+    {
+        std::vector<std::string> names;
+        for (std::uint32_t i = 0; i < of.mAppSkins.GetCount(); ++i)
+            names.push_back(Utf8(of.mAppSkins.GetAt(i)->GetNameText()));
+        return names;
+    }
+    std::int32_t StoredSkinIndex()
+    {
+        const std::int32_t handle = app->LoadSettings(1);
+        EXPECT_NE(handle, 0);
+        return handle != 0 ? app->GetSettings()->GetInt(handle, u"CurrentSkinIndex", -99, -99) : -99;
+    }
+
+    // The add/edit dialog's modal loop: the script acts on the dialog, then
+    // the loop ends with the code its dialog ended with.
+    void AnswerSkinDialog(std::function<void(LAddEditAppSkinDlg&)> act)
+    {
+        dialogWindow->services.modalLoop = [this, act] {
+            auto* dialog = dynamic_cast<LAddEditAppSkinDlg*>(dialogWindow->root->GetRootControl().Get());
+            if (dialog == nullptr)
+                return KWRESULT(E_FAIL);
+            act(*dialog);
+            dialogWindow->root->ProcessIdle(true);
+            const std::vector<KWRESULT>& ended = dialogWindow->services.endModalResults;
+            return ended.empty() ? KWRESULT(E_FAIL) : ended.back();
+        };
+    }
+    // Types the name and the suffix text over what the boxes hold, then
+    // presses the button.
+    static void TypeAndPress(LAddEditAppSkinDlg& dialog, const char16_t* name, const char16_t* suffixes,
+                             const char16_t* button)
+    {
+        auto* nameBox = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxSkinName").Get());
+        auto* suffixBox = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxSkinSuffixes").Get());
+        ASSERT_TRUE(nameBox && suffixBox);
+        nameBox->SetText(WideString(u""));
+        suffixBox->SetText(WideString(u""));
+        EditorFixture::TypeText(*nameBox, name);
+        EditorFixture::TypeText(*suffixBox, suffixes);
+        if (LControl* pressed = dialog.GetChild(button).Get(); pressed != nullptr && pressed->IsEnabled(true))
+            pressed->Notify(u"NID_LEFT_CLICK");
+    }
+
+    std::optional<EditorSkinRoot> root;
+    RCPtr<LControlFactory> factory;
+    RCPtr<SkinsPanelTestApp> app;
+    std::optional<ControlTestSupport::Window> panelWindow;
+    std::optional<ControlTestSupport::Window> dialogWindow;
+    RCPtr<LAppSkinsPanel> panel;
+    RCPtr<LApplicationDescriptor> description;
+    RCPtr<NotificationLog> log;
+};
+
+// --- The list --------------------------------------------------------------------------------
+
+TEST_F(AppSkinsPanelTest, ListsEverySkinMarksAndSelectsTheCurrentOneWithoutTelling)
+{
+    ASSERT_EQ(app->SetSkin(1), S_OK);
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"Default", "Default", "Framework.Skinning"}));
+    EXPECT_EQ(RowTexts(1), (std::vector<std::string>{"", ".Big", ""}));
+    EXPECT_EQ(Marked(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(panel->GetSelectedIndex(), 1);
+    EXPECT_EQ(panel->GetSelectedAppSkin().Get(), description->mAppSkins.GetAt(1).Get());
+    EXPECT_EQ(Utf8(panel->GetSelectedSkinName().ToString()), "Default--Big");
+    EXPECT_FALSE(Enabled(u"buttonEditSkin"));
+    EXPECT_FALSE(Enabled(u"buttonRemoveSkin"));
+    EXPECT_TRUE(Enabled(u"buttonLoadSelectedSkin"));
+    EXPECT_TRUE(Enabled(u"buttonAddSkin"));
+    EXPECT_TRUE(log->ids.empty()) << "the panel's own selection is not passed on";
+    auto* header = dynamic_cast<LButton*>(panel->GetList()->GetChild(u"buttonColumnHeader2").Get());
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(Utf8(header->GetText()), "Skin Suffixes");
+    panelWindow->PaintAll();
+}
+
+TEST_F(AppSkinsPanelTest, TheButtonsFollowTheChosenRow)
+{
+    struct Case {
+        const char* what;
+        std::int32_t row;
+        bool edit, remove, load;
+    };
+    const Case cases[] = {
+        {"another skin", 1, true, true, true},
+        {"the current skin", 0, false, false, true},
+        {"the editor's own skin", 2, false, false, false},
+    };
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    ASSERT_EQ(panel->GetSelectedIndex(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log->ids.clear();
+        log->payloads.clear();
+        ChooseRow(c.row);
+        EXPECT_EQ(panel->GetSelectedIndex(), c.row);
+        EXPECT_EQ(Enabled(u"buttonEditSkin"), c.edit);
+        EXPECT_EQ(Enabled(u"buttonRemoveSkin"), c.remove);
+        EXPECT_EQ(Enabled(u"buttonLoadSelectedSkin"), c.load);
+        EXPECT_TRUE(Enabled(u"buttonAddSkin"));
+        EXPECT_EQ(log->ids, (std::vector<std::string>{"NID_SELECTION_CHANGE"})) << "told once, a row the user chose";
+    }
+}
+
+TEST_F(AppSkinsPanelTest, WithoutSkinsNothingIsSelectedAndAddOpensNoDialog)
+{
+    const RCPtr<LApplicationDescriptor> empty = MakeApplicationDescriptor(u"Empty", RCPtrArray<LAppSkin>());
+    ASSERT_EQ(panel->SetApplicationDescriptor(empty), S_OK);
+    EXPECT_EQ(panel->GetList()->GetItemCount(), 0u);
+    EXPECT_EQ(panel->GetSelectedIndex(), -1);
+    EXPECT_FALSE(panel->GetSelectedAppSkin());
+    EXPECT_TRUE(panel->GetSelectedSkinName().name.IsEmpty());
+    EXPECT_FALSE(Enabled(u"buttonEditSkin"));
+    EXPECT_FALSE(Enabled(u"buttonRemoveSkin"));
+    Click(u"buttonAddSkin");
+    EXPECT_EQ(app->windowsMade, 0) << "a copy needs a skin to start from";
+    EXPECT_EQ(panel->AddSkin(AppSkinName(WideString(u"New"))), E_FAIL);
+    EXPECT_EQ(empty->mAppSkins.GetCount(), 0u);
+    EXPECT_TRUE(log->ids.empty());
+}
+
+// --- Loading ---------------------------------------------------------------------------------
+
+TEST_F(AppSkinsPanelTest, LoadMakesTheRowCurrentMarksItAloneAndStoresTheIndex)
+{
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    ChooseRow(1);
+    log->ids.clear();
+    Click(u"buttonLoadSelectedSkin");
+    EXPECT_EQ(factory->GetCurrentSkinIndex(), 1);
+    EXPECT_EQ(StoredSkinIndex(), 1);
+    EXPECT_EQ(Marked(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(log->ids, (std::vector<std::string>{"NID_VALUE_CHANGE"}));
+    EXPECT_FALSE(log->payloads.back());
+    EXPECT_FALSE(Enabled(u"buttonEditSkin")) << "the loaded skin is the current one";
+    EXPECT_FALSE(Enabled(u"buttonRemoveSkin"));
+}
+
+// --- Removing --------------------------------------------------------------------------------
+
+TEST_F(AppSkinsPanelTest, RemoveAsksAndOnlyYesRemoves)
+{
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    ChooseRow(1);
+    log->ids.clear();
+    app->answers = {kSkinsPanelTestNo};
+    Click(u"buttonRemoveSkin");
+    ASSERT_EQ(app->boxes.size(), 1u);
+    EXPECT_EQ(app->boxes[0].text, "Are you sure you want to remove Skin: Default--Big");
+    EXPECT_EQ(app->boxes[0].caption, "Remove Skin");
+    EXPECT_EQ(app->boxes[0].flags & 0xFu, 4u) << "Yes and No";
+    EXPECT_EQ(SkinNames(*description), (std::vector<std::string>{"Default", "Default--Big", "Framework.Skinning"}));
+    EXPECT_TRUE(log->ids.empty());
+
+    app->answers = {kSkinsPanelTestYes};
+    Click(u"buttonRemoveSkin");
+    EXPECT_EQ(SkinNames(*description), (std::vector<std::string>{"Default", "Framework.Skinning"}));
+    EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"Default", "Framework.Skinning"}));
+    EXPECT_EQ(panel->GetSelectedIndex(), 0);
+    EXPECT_EQ(factory->GetCurrentSkinIndex(), 0) << "a skin after the current one leaves its index";
+    EXPECT_EQ(log->ids, (std::vector<std::string>{"NID_SELECTION_CHANGE", "NID_VALUE_CHANGE"}));
+}
+
+TEST_F(AppSkinsPanelTest, RemovingTheFirstOfThreeSkinsTheThirdCurrentStoresIndexOne)
+{
+    // Three skins of the description's own, the third of them current.
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    ASSERT_EQ(panel->AddSkin(AppSkinName(WideString(u"Third"))), S_OK);
+    RCPtr<LAppSkin> editorSkin;
+    description->mAppSkins.RemoveItem(3, editorSkin);
+    ASSERT_EQ(SkinNames(*description), (std::vector<std::string>{"Default", "Default--Big", "Third"}));
+    ASSERT_EQ(app->SetSkin(2), S_OK);
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    ASSERT_EQ(panel->GetSelectedIndex(), 2);
+    ChooseRow(0);
+    log->ids.clear();
+
+    app->answers = {kSkinsPanelTestYes};
+    Click(u"buttonRemoveSkin");
+    EXPECT_EQ(SkinNames(*description), (std::vector<std::string>{"Default--Big", "Third"}));
+    EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"Default", "Third"}));
+    EXPECT_EQ(panel->GetSelectedIndex(), 0);
+    EXPECT_EQ(factory->GetCurrentSkinIndex(), 1);
+    EXPECT_EQ(StoredSkinIndex(), 1);
+    EXPECT_EQ(app->GetCurrentSkinIndex(), 1);
+    EXPECT_EQ(Marked(), (std::vector<bool>{false, true})) << "the mark stays on the current skin";
+    EXPECT_EQ(log->ids, (std::vector<std::string>{"NID_SELECTION_CHANGE", "NID_VALUE_CHANGE"}));
+}
+
+TEST_F(AppSkinsPanelTest, RemoveSkinRefusesTheLastSkinAndAnIndexOutOfRange)
+{
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    for (const std::int32_t index : {-1, 3, 99})
+        EXPECT_EQ(panel->RemoveSkin(index), E_FAIL) << index;
+    EXPECT_EQ(description->mAppSkins.GetCount(), 3u);
+    ASSERT_EQ(panel->RemoveSkin(2), S_OK);
+    ASSERT_EQ(panel->RemoveSkin(1), S_OK);
+    EXPECT_EQ(panel->RemoveSkin(0), E_FAIL) << "one skin is always left";
+    EXPECT_EQ(SkinNames(*description), (std::vector<std::string>{"Default"}));
+}
+
+// --- Adding and renaming ---------------------------------------------------------------------
+
+TEST_F(AppSkinsPanelTest, AddCopiesTheSelectedSkinJustBeforeTheEditorsOwnSkin)
+{
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    ChooseRow(1);
+    log->ids.clear();
+    std::string caption;
+    AnswerSkinDialog([&caption](LAddEditAppSkinDlg& dialog) {
+        caption = Utf8(dialog.GetText());
+        TypeAndPress(dialog, u"Default", u"Large.Dark", u"buttonOK");
+    });
+    Click(u"buttonAddSkin");
+    EXPECT_EQ(caption, "Add Skin");
+    ASSERT_EQ(SkinNames(*description),
+              (std::vector<std::string>{"Default", "Default--Big", "Default--Large_Dark", "Framework.Skinning"}));
+    EXPECT_EQ(RowTexts(1), (std::vector<std::string>{"", ".Big", ".Large.Dark", ""}));
+
+    const RCPtr<LAppSkin> source = description->mAppSkins.GetAt(1);
+    const RCPtr<LAppSkin> added = description->mAppSkins.GetAt(2);
+    EXPECT_EQ(added->GetStringTable().Get(), source->GetStringTable().Get()) << "one table for both";
+    ASSERT_TRUE(added->GetFont());
+    EXPECT_NE(added->GetFont().Get(), source->GetFont().Get());
+    EXPECT_TRUE(added->GetFont()->IsEqual(*source->GetFont()));
+    const RCPtrArray<LControlDescriptor>& copies = added->GetControlDescriptors();
+    ASSERT_EQ(copies.GetCount(), source->GetControlDescriptors().GetCount());
+    for (std::uint32_t i = 0; i < copies.GetCount(); ++i) {
+        const RCPtr<LControlDescriptor>& original = source->GetControlDescriptors().GetAt(i);
+        SCOPED_TRACE(Utf8(original->GetInstanceName()));
+        EXPECT_NE(copies.GetAt(i).Get(), original.Get());
+        EXPECT_EQ(Utf8(copies.GetAt(i)->GetInstanceName()), Utf8(original->GetInstanceName()));
+        EXPECT_EQ(Utf8(copies.GetAt(i)->GetOwnerSkinName()), "Default--Large_Dark");
+        EXPECT_EQ(copies.GetAt(i)->GetSkin()->GetOwnerIdentifier().Get(), copies.GetAt(i)->GetIdentifier().Get());
+    }
+    ASSERT_EQ(log->ids.size(), 1u);
+    EXPECT_EQ(log->ids[0], "NID_VALUE_CHANGE");
+    EXPECT_EQ(log->payloads[0].Get(), static_cast<LRefCountedObject*>(added.Get()));
+    EXPECT_EQ(Marked(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(panel->GetSelectedIndex(), 0) << "the refill selects the current skin";
+}
+
+TEST_F(AppSkinsPanelTest, AnAddedAndLoadedSkinIsStillCurrentAfterASaveAndAFreshLoad)
+{
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    ASSERT_EQ(panel->AddSkin(AppSkinName(WideString(u"Default"), StringArray{WideString(u"Large"),
+                                                                             WideString(u"Dark")})),
+              S_OK);
+    ChooseRow(2);
+    Click(u"buttonLoadSelectedSkin");
+    ASSERT_EQ(StoredSkinIndex(), 2);
+    ASSERT_EQ(factory->SaveApplicationDescriptor(description), S_OK);
+
+    // The next start: a factory that reads the saved files.
+    const RCPtr<LControlFactory> next = MakeEditorFactory();
+    ASSERT_TRUE(next->GetApplicationDescriptor());
+    const LApplicationDescriptor& read = *next->GetApplicationDescriptor();
+    EXPECT_EQ(SkinNames(read),
+              (std::vector<std::string>{"Default", "Default--Big", "Default--Large_Dark", "Framework.Skinning"}));
+    const std::int32_t stored = StoredSkinIndex();
+    ASSERT_LT(static_cast<std::uint32_t>(stored), read.mAppSkins.GetCount());
+    const RCPtr<LAppSkin> current = read.mAppSkins.GetAt(static_cast<std::uint32_t>(stored));
+    EXPECT_EQ(Utf8(current->GetNameText()), "Default--Large_Dark");
+    EXPECT_TRUE(next->FindTopLevelDescriptor(WideString(u"mainControl"), current.Get()))
+        << "the stored skin has the main control the next start makes";
+}
+
+TEST_F(AppSkinsPanelTest, AddGoesToTheEndWithoutTheEditorsSkinAndKeepsACurrentSkinBehindIt)
+{
+    // Without an editor skin the copy is appended.
+    RCPtr<LApplicationDescriptor> plain = MakeApplicationDescriptor(u"Plain", RCPtrArray<LAppSkin>());
+    plain->mAppSkins.Add(description->mAppSkins.GetAt(0));
+    plain->mAppSkins.Add(description->mAppSkins.GetAt(1));
+    ASSERT_EQ(panel->SetApplicationDescriptor(plain), S_OK);
+    ASSERT_EQ(panel->AddSkin(AppSkinName(WideString(u"Last"))), S_OK);
+    EXPECT_EQ(SkinNames(*plain), (std::vector<std::string>{"Default", "Default--Big", "Last"}));
+
+    // A current skin at or after the place of the copy moves with it.
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    ASSERT_EQ(app->SetSkin(2), S_OK);
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    ChooseRow(0);
+    ASSERT_EQ(panel->AddSkin(AppSkinName(WideString(u"Copy"))), S_OK);
+    EXPECT_EQ(SkinNames(*description), (std::vector<std::string>{"Default", "Default--Big", "Copy", "Framework.Skinning"}));
+    EXPECT_EQ(factory->GetCurrentSkinIndex(), 3);
+    EXPECT_EQ(StoredSkinIndex(), 3);
+    EXPECT_EQ(Marked(), (std::vector<bool>{false, false, false, true}));
+}
+
+TEST_F(AppSkinsPanelTest, EditRenamesTheSkinAndReKeysItsControls)
+{
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    ChooseRow(1);
+    log->ids.clear();
+    std::string caption, shownName, shownSuffixes;
+    AnswerSkinDialog([&](LAddEditAppSkinDlg& dialog) {
+        caption = Utf8(dialog.GetText());
+        shownName = Utf8(dialog.GetChild(u"textBoxSkinName")->GetText());
+        shownSuffixes = Utf8(dialog.GetChild(u"textBoxSkinSuffixes")->GetText());
+        TypeAndPress(dialog, u"Classic", u"Big.Blue", u"buttonOK");
+    });
+    Click(u"buttonEditSkin");
+    EXPECT_EQ(caption, "Edit Skin");
+    EXPECT_EQ(shownName, "Default");
+    EXPECT_EQ(shownSuffixes, "Big");
+    const RCPtr<LAppSkin> renamed = description->mAppSkins.GetAt(1);
+    EXPECT_EQ(Utf8(renamed->GetNameText()), "Classic--Big_Blue");
+    EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"Default", "Classic", "Framework.Skinning"}));
+    EXPECT_EQ(RowTexts(1), (std::vector<std::string>{"", ".Big.Blue", ""}));
+    const RCPtrArray<LControlDescriptor>& controls = renamed->GetControlDescriptors();
+    ASSERT_GT(controls.GetCount(), 0u);
+    for (std::uint32_t i = 0; i < controls.GetCount(); ++i) {
+        const RCPtr<LControlDescriptor>& control = controls.GetAt(i);
+        EXPECT_EQ(control->GetIdentifier().Get(),
+                  MakeControlIdentifier(WideString(), WideString(u"Classic--Big_Blue"), control->GetInstanceName()).Get());
+        EXPECT_EQ(control->GetSkin()->GetOwnerIdentifier().Get(), control->GetIdentifier().Get());
+    }
+    ASSERT_EQ(log->ids.size(), 1u);
+    EXPECT_EQ(log->payloads[0].Get(), static_cast<LRefCountedObject*>(renamed.Get()));
+}
+
+TEST_F(AppSkinsPanelTest, CancelAndAnEmptyNameChangeNothing)
+{
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    ChooseRow(1);
+    log->ids.clear();
+    bool stayedOpen = false;
+    AnswerSkinDialog([&stayedOpen, this](LAddEditAppSkinDlg& dialog) {
+        // OK with an empty name keeps the dialog open; then Cancel.
+        TypeAndPress(dialog, u"", u"Dark", u"buttonOK");
+        stayedOpen = dialogWindow->services.endModalResults.empty();
+        if (LControl* cancel = dialog.GetChild(u"buttonCancel").Get())
+            cancel->Notify(u"NID_LEFT_CLICK");
+    });
+    Click(u"buttonAddSkin");
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialogWindow->services.endModalResults, (std::vector<KWRESULT>{2}));
+    Click(u"buttonEditSkin");
+    EXPECT_EQ(SkinNames(*description), (std::vector<std::string>{"Default", "Default--Big", "Framework.Skinning"}));
+    EXPECT_TRUE(log->ids.empty());
+}
+
+// --- The dialog ------------------------------------------------------------------------------
+
+TEST(AppSkinSuffixes, AreReadFromAndJoinedWithDots)
+{
+    struct Case {
+        const char16_t* text;
+        std::vector<std::string> suffixes;
+    };
+    const Case cases[] = {
+        {u"Large.Dark", {"Large", "Dark"}}, {u".Dark", {"", "Dark"}}, {u"Large.", {"Large"}},
+        {u"a..b", {"a", "", "b"}},          {u"", {}},                 {u"Solo", {"Solo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(WideString(c.text)));
+        StringArray parsed;
+        parsed.Add(WideString(u"stale"));
+        ParseSkinSuffixes(WideString(c.text), parsed);
+        std::vector<std::string> texts;
+        for (std::uint32_t i = 0; i < parsed.GetCount(); ++i)
+            texts.push_back(Utf8(parsed.GetAt(i)));
+        EXPECT_EQ(texts, c.suffixes);
+    }
+    StringArray list;
+    list.Add(WideString(u"Large"));
+    list.Add(WideString(u"Dark"));
+    EXPECT_EQ(Utf8(JoinSkinSuffixes(list)), "Large.Dark");
+    EXPECT_EQ(Utf8(JoinSkinSuffixes(StringArray())), "");
+}
+
+using AppSkinDialogTest = EditorFixture;
+
+TEST_F(AppSkinDialogTest, SetSkinNamesShowsAnEditedNameAndGetSkinNameReadsTheBoxes)
+{
+    Array<AppSkinName> names;
+    names.Add(AppSkinName(WideString(u"Default")));
+    names.Add(AppSkinName(WideString(u"Default"), StringArray{WideString(u"Large"), WideString(u"Dark")}));
+    struct Case {
+        const char* what;
+        std::int32_t editIndex;
+        KWRESULT result;
+        const char* caption;
+        const char* name;
+        const char* suffixes;
+    };
+    const Case cases[] = {
+        {"a new skin", -1, E_FAIL, "Add Skin", "", ""},
+        {"the first", 0, S_OK, "Edit Skin", "Default", ""},
+        {"one with suffixes", 1, S_OK, "Edit Skin", "Default", "Large.Dark"},
+        {"past the last", 2, E_FAIL, "Edit Skin", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<LAddEditAppSkinDlg> dialog = MakeEditor<LAddEditAppSkinDlg>(u"dialogAddEditSkin");
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->SetSkinNames(names, c.editIndex), c.result);
+        EXPECT_EQ(dialog->GetExistingNames().GetCount(), 2u);
+        EXPECT_EQ(Utf8(dialog->GetText()), c.caption);
+        EXPECT_EQ(Utf8(dialog->GetChild(u"textBoxSkinName")->GetText()), c.name);
+        EXPECT_EQ(Utf8(dialog->GetChild(u"textBoxSkinSuffixes")->GetText()), c.suffixes);
+        AppSkinName read;
+        EXPECT_EQ(dialog->GetSkinName(read), *c.name != 0 ? S_OK : E_FAIL);
+        if (*c.name != 0) {
+            EXPECT_EQ(Utf8(read.ToString()), c.editIndex == 1 ? "Default--Large_Dark" : "Default");
+        }
+        window.root->SetRootControl(nullptr);
+    }
+}
+
+} // namespace

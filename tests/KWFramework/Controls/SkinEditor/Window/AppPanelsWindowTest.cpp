@@ -1,0 +1,118 @@
+// The application editor's skins and children panels as the editor skin
+// draws them, in a real window on the test's own X server, with real
+// (SDL-queued) clicks: a row chosen with the left button, the children's
+// context menu opened with the right one. A picture of each state is kept
+// for a person to look at.
+
+#include "KWFramework/Application/OSWindow.h"
+#include "KWFramework/Controls/LAppChildrenPanel.h"
+#include "KWFramework/Controls/LAppSkinsPanel.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LListBoxItem.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LPopupMenu.h"
+#include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
+#include "KWFramework/Controls/SkinEditor/Window/EditorWindowFixtures.h"
+#include "KWFramework/Controls/StandardControlsTestSupport.h"
+#include "Platform/Window/EventLoop.h"
+#include "Support/GuiTestSupport.h"
+
+#include <SDL2/SDL.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace StandardControlsTest;
+using namespace std::chrono_literals;
+
+class AppPanelsWindowTest : public EditorTest::PanelWindowFixture<> {
+protected:
+    AppPanelsWindowTest() : PanelWindowFixture(u"AppPanelsWindowTest", u"Application panels", {60, 50, 824, 256}) {}
+
+    // The two panels side by side, each in a holder of its size.
+    void TopChildren(std::vector<RCPtr<LControlDescriptor>>& holders) override
+    {
+        holders = {
+            Holder(u"holderSkins", u"panelSkins", {8, 8, 400, 180}),
+            Holder(u"holderChildren", u"panelAppChildren", {416, 8, 400, 240}),
+        };
+    }
+
+    // The middle of a shown row of the table, in the window's client
+    // coordinates.
+    PointT<int> RowPoint(const LMultiColumnListBox& list, std::uint32_t row)
+    {
+        const RCPtr<LListBox> column = list.GetColumn(0);
+        const std::int32_t position = column->GetItemControlIndex(row);
+        EXPECT_GE(position, 0) << "row " << row << " is not shown";
+        const RCPtr<LListBoxItem> item = column->GetItemControl(position);
+        if (!item)
+            return {0, 0};
+        const RectT<double> r = ClientRect(item.Get());
+        return {static_cast<int>(r.x + 20), static_cast<int>(r.y + r.height / 2)};
+    }
+    // A press and release of a mouse button at the point, as SDL reports
+    // them, then time for the window to take them.
+    void PushButton(PointT<int> at, std::uint8_t button)
+    {
+        const std::uint32_t id = SDL_GetWindowID(window->GetNative().GetSdlWindow());
+        SDL_Event move{};
+        move.type = SDL_MOUSEMOTION;
+        move.motion.windowID = id;
+        move.motion.x = at.x;
+        move.motion.y = at.y;
+        SDL_PushEvent(&move);
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event{};
+            event.type = type;
+            event.button.windowID = id;
+            event.button.button = button;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.clicks = 1;
+            event.button.x = at.x;
+            event.button.y = at.y;
+            SDL_PushEvent(&event);
+        }
+        Settle();
+    }
+};
+
+TEST_F(AppPanelsWindowTest, TheSkinsAndTheControlsAreListedAndAnswerTheMouse)
+{
+    auto* skins = Panel<LAppSkinsPanel>(u"panelSkins");
+    auto* children = Panel<LAppChildrenPanel>(u"panelAppChildren");
+    ASSERT_TRUE(skins && children);
+    const RCPtr<LApplicationDescriptor> description = factory->GetApplicationDescriptor();
+    ASSERT_EQ(skins->SetApplicationDescriptor(description), S_OK);
+    ASSERT_EQ(children->SetAppSkin(description->mAppSkins.GetAt(0)), S_OK);
+    Settle();
+    ASSERT_EQ(skins->GetList()->GetItemCount(), 3u);
+    EXPECT_EQ(skins->GetSelectedIndex(), 0);
+    auto* edit = dynamic_cast<LButton*>(skins->GetChild(u"buttonEditSkin").Get());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->IsEnabled(true)) << "the current skin is not edited";
+    Shoot("loaded");
+
+    // The second skin, chosen with the left button.
+    RCPtr<EditorTest::NotificationCounter> chosen(new EditorTest::NotificationCounter());
+    chosen->RegisterWithDistributor(RCPtr<LNotificationDistributor>(skins), u"NID_SELECTION_CHANGE");
+    PushButton(RowPoint(*skins->GetList(), 1), SDL_BUTTON_LEFT);
+    EXPECT_EQ(skins->GetSelectedIndex(), 1);
+    EXPECT_EQ(chosen->changes, 1);
+    EXPECT_TRUE(edit->IsEnabled(true));
+    Shoot("second-skin-chosen");
+
+    // The children's context menu, opened on the third row.
+    PushButton(RowPoint(*children->GetList(), 2), SDL_BUTTON_RIGHT);
+    EXPECT_EQ(children->GetList()->GetSelectedIndex(), 2);
+    auto* menu = dynamic_cast<LPopupMenu*>(children->GetChild(u"contextMenu").Get());
+    ASSERT_NE(menu, nullptr) << "the context menu opened";
+    ASSERT_TRUE(menu->GetLayout());
+    EXPECT_TRUE(menu->GetLayout()->visible);
+    Shoot("context-menu");
+    chosen->UnregisterFromDistributor(RCPtr<LNotificationDistributor>(skins), u"NID_SELECTION_CHANGE");
+}
+
+} // namespace
