@@ -18,6 +18,7 @@
 #include "KWFramework/Controls/LAppEditDlg.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LControlEditDlg.h"
+#include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/SkinEditorWindows.h"
 #include "KWFramework/ObjectBase/Throw.h"

@@ -28,6 +28,13 @@ using namespace EditorTest;
 constexpr std::int32_t kSkinsPanelTestYes = 6;
 constexpr std::int32_t kSkinsPanelTestNo = 7;
 
+// Types the characters into the box as keys do, one by one.
+void SkinsPanelTestType(LTextBox& box, const char16_t* text)
+{
+    for (const char16_t* c = text; *c != 0; ++c)
+        box.PreviewKey(LKeyParam::Create(KeyCode::FromCharacter(*c, 0), true));
+}
+
 struct SkinsPanelTestBox {
     std::string text;
     std::string caption;
@@ -122,6 +129,11 @@ protected:
         return RCPtr<LAppSkinsPanel>(dynamic_cast<LAppSkinsPanel*>(control.Get()));
     }
 
+    void ClearLog()
+    {
+        log->ids.clear();
+        log->payloads.clear();
+    }
     LButton* Button(const char16_t* name) { return dynamic_cast<LButton*>(panel->GetChild(name).Get()); }
     bool Enabled(const char16_t* name)
     {
@@ -164,7 +176,10 @@ protected:
     {
         const std::int32_t handle = app->LoadSettings(1);
         EXPECT_NE(handle, 0);
-        return handle != 0 ? app->GetSettings()->GetInt(handle, u"CurrentSkinIndex", -99, -99) : -99;
+        std::int32_t value = -99;
+        if (handle != 0)
+            app->GetSettings()->GetInt(handle, u"CurrentSkinIndex", -99, value);
+        return value;
     }
 
     // The add/edit dialog's modal loop: the script acts on the dialog, then
@@ -191,8 +206,8 @@ protected:
         ASSERT_TRUE(nameBox && suffixBox);
         nameBox->SetText(WideString(u""));
         suffixBox->SetText(WideString(u""));
-        EditorFixture::TypeText(*nameBox, name);
-        EditorFixture::TypeText(*suffixBox, suffixes);
+        SkinsPanelTestType(*nameBox, name);
+        SkinsPanelTestType(*suffixBox, suffixes);
         if (LControl* pressed = dialog.GetChild(button).Get(); pressed != nullptr && pressed->IsEnabled(true))
             pressed->Notify(u"NID_LEFT_CLICK");
     }
@@ -246,8 +261,7 @@ TEST_F(AppSkinsPanelTest, TheButtonsFollowTheChosenRow)
     ASSERT_EQ(panel->GetSelectedIndex(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        log->ids.clear();
-        log->payloads.clear();
+        ClearLog();
         ChooseRow(c.row);
         EXPECT_EQ(panel->GetSelectedIndex(), c.row);
         EXPECT_EQ(Enabled(u"buttonEditSkin"), c.edit);
@@ -281,7 +295,7 @@ TEST_F(AppSkinsPanelTest, LoadMakesTheRowCurrentMarksItAloneAndStoresTheIndex)
 {
     ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
     ChooseRow(1);
-    log->ids.clear();
+    ClearLog();
     Click(u"buttonLoadSelectedSkin");
     EXPECT_EQ(factory->GetCurrentSkinIndex(), 1);
     EXPECT_EQ(StoredSkinIndex(), 1);
@@ -298,7 +312,7 @@ TEST_F(AppSkinsPanelTest, RemoveAsksAndOnlyYesRemoves)
 {
     ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
     ChooseRow(1);
-    log->ids.clear();
+    ClearLog();
     app->answers = {kSkinsPanelTestNo};
     Click(u"buttonRemoveSkin");
     ASSERT_EQ(app->boxes.size(), 1u);
@@ -329,7 +343,7 @@ TEST_F(AppSkinsPanelTest, RemovingTheFirstOfThreeSkinsTheThirdCurrentStoresIndex
     ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
     ASSERT_EQ(panel->GetSelectedIndex(), 2);
     ChooseRow(0);
-    log->ids.clear();
+    ClearLog();
 
     app->answers = {kSkinsPanelTestYes};
     Click(u"buttonRemoveSkin");
@@ -361,7 +375,7 @@ TEST_F(AppSkinsPanelTest, AddCopiesTheSelectedSkinJustBeforeTheEditorsOwnSkin)
 {
     ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
     ChooseRow(1);
-    log->ids.clear();
+    ClearLog();
     std::string caption;
     AnswerSkinDialog([&caption](LAddEditAppSkinDlg& dialog) {
         caption = Utf8(dialog.GetText());
@@ -447,7 +461,7 @@ TEST_F(AppSkinsPanelTest, EditRenamesTheSkinAndReKeysItsControls)
 {
     ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
     ChooseRow(1);
-    log->ids.clear();
+    ClearLog();
     std::string caption, shownName, shownSuffixes;
     AnswerSkinDialog([&](LAddEditAppSkinDlg& dialog) {
         caption = Utf8(dialog.GetText());
@@ -479,7 +493,7 @@ TEST_F(AppSkinsPanelTest, CancelAndAnEmptyNameChangeNothing)
 {
     ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
     ChooseRow(1);
-    log->ids.clear();
+    ClearLog();
     bool stayedOpen = false;
     AnswerSkinDialog([&stayedOpen, this](LAddEditAppSkinDlg& dialog) {
         // OK with an empty name keeps the dialog open; then Cancel.

@@ -5,6 +5,7 @@
 // for a person to look at.
 
 #include "KWFramework/Application/OSWindow.h"
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/Controls/LAppChildrenPanel.h"
 #include "KWFramework/Controls/LAppSkinsPanel.h"
 #include "KWFramework/Controls/LButton.h"
