@@ -6,6 +6,7 @@
 
 #include "KWFramework/Application/OSWindow.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/Controls/LAddEditAppSkinDlg.h"
 #include "KWFramework/Controls/LAppChildrenPanel.h"
 #include "KWFramework/Controls/LAppSkinsPanel.h"
 #include "KWFramework/Controls/LButton.h"
@@ -114,6 +115,36 @@ TEST_F(AppPanelsWindowTest, TheSkinsAndTheControlsAreListedAndAnswerTheMouse)
     EXPECT_TRUE(menu->GetLayout()->visible);
     Shoot("context-menu");
     chosen->UnregisterFromDistributor(RCPtr<LNotificationDistributor>(skins), u"NID_SELECTION_CHANGE");
+}
+
+} // namespace
+
+namespace {
+
+// The add/edit dialog of an app skin, drawn in a holder of the window.
+class AppSkinDialogWindowTest : public EditorTest::PanelWindowFixture<> {
+protected:
+    AppSkinDialogWindowTest() : PanelWindowFixture(u"AppSkinDialogWindowTest", u"App skin dialog", {60, 50, 396, 166}) {}
+
+    void TopChildren(std::vector<RCPtr<LControlDescriptor>>& holders) override
+    {
+        holders = {Holder(u"holderDialog", u"dialogAddEditSkin", {8, 8, 380, 150})};
+    }
+};
+
+TEST_F(AppSkinDialogWindowTest, AnEditedSkinShowsItsNameAndItsSuffixes)
+{
+    auto* dialog = Panel<LAddEditAppSkinDlg>(u"dialogAddEditSkin");
+    ASSERT_NE(dialog, nullptr);
+    Array<AppSkinName> names;
+    names.Add(AppSkinName(WideString(u"Default")));
+    names.Add(AppSkinName(WideString(u"Default"), StringArray{WideString(u"Large"), WideString(u"Dark")}));
+    ASSERT_EQ(dialog->SetSkinNames(names, 1), S_OK);
+    Settle();
+    AppSkinName read;
+    ASSERT_EQ(dialog->GetSkinName(read), S_OK);
+    EXPECT_EQ(Utf8(read.ToString()), "Default--Large_Dark");
+    Shoot("edit-mode");
 }
 
 } // namespace
