@@ -306,6 +306,27 @@ TEST_F(AppSkinsPanelTest, LoadMakesTheRowCurrentMarksItAloneAndStoresTheIndex)
     EXPECT_FALSE(Enabled(u"buttonRemoveSkin"));
 }
 
+TEST_F(AppSkinsPanelTest, RowsSortedByAHeaderStillNameTheirOwnSkins)
+{
+    ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+    // What a click on the suffix header does: the rows sorted by that
+    // column, descending; the description keeps its order.
+    ASSERT_EQ(panel->GetList()->SetColumnSortOrder(1, false), S_OK);
+    ASSERT_EQ(RowTexts(1), (std::vector<std::string>{".Big", "", ""}));
+    ChooseRow(0);
+    EXPECT_EQ(panel->GetSelectedIndex(), 1);
+    EXPECT_EQ(Utf8(panel->GetSelectedSkinName().ToString()), "Default--Big");
+    Click(u"buttonLoadSelectedSkin");
+    EXPECT_EQ(factory->GetCurrentSkinIndex(), 1);
+    EXPECT_EQ(Marked(), (std::vector<bool>{true, false, false})) << "the loaded skin's row, wherever it is";
+    app->answers = {kSkinsPanelTestYes};
+    ChooseRow(RowTexts(0)[1] == "Framework.Skinning" ? 2 : 1);
+    ASSERT_EQ(Utf8(panel->GetSelectedSkinName().ToString()), "Default");
+    Click(u"buttonRemoveSkin");
+    EXPECT_EQ(SkinNames(*description), (std::vector<std::string>{"Default--Big", "Framework.Skinning"}));
+    EXPECT_EQ(factory->GetCurrentSkinIndex(), 0) << "the current skin moved down with the removal";
+}
+
 // --- Removing --------------------------------------------------------------------------------
 
 TEST_F(AppSkinsPanelTest, RemoveAsksAndOnlyYesRemoves)
