@@ -39,7 +39,8 @@ public:
     // Stores the working copy and refills the list, selecting the
     // application's current skin without notifying.
     virtual KWRESULT SetApplicationDescriptor(const RCPtr<LApplicationDescriptor>& description);
-    // The selected row, -1 when none.
+    // The index, in the description, of the selected row's skin: the row
+    // itself until a column header sorts the rows. -1 when none.
     std::int32_t GetSelectedIndex() const;
     // The selected row's app skin, null when none.
     RCPtr<LAppSkin> GetSelectedAppSkin() const;
