@@ -9,8 +9,9 @@ made here by name (they are the first top-level entries of those names).
 """
 from editorskin import F, NORMAL, BOLD, button, child, fixed_axis, placed, reaching_axis
 
-PANEL_W = 400
-SKINS_H, CHILDREN_H = 180, 240
+# Sized for the application editor's window, which places them.
+SKINS_W, SKINS_H = 344, 246
+CHILDREN_W, CHILDREN_H = 440, 184
 ROW_H, HEADER_H, TOP = 18, 20, 32
 
 SKINS_CLASS = F + "DiaplogAppSkinEditor.SkinsPanel"
@@ -24,10 +25,10 @@ CHILDREN_MENU = [
 ]
 
 
-def table(skin_name, height, left_width):
-    """A two-column table of the height: headers over fixed-height columns;
-    the second column reaches the right edge."""
-    right_width = PANEL_W - 8 - 2 - left_width - 2
+def table(skin_name, width, height, left_width):
+    """A two-column table of the size: headers over fixed-height columns;
+    the second column fills the rest of the width."""
+    right_width = width - 2 - left_width - 2
     children = []
     for i, (x, w) in enumerate([(1, left_width), (1 + left_width, right_width)], start=1):
         children.append(child(f"buttonColumnHeader{i}", F + "Button", "Editor.AppPanels.Header",
@@ -66,18 +67,18 @@ def add(skin):
 
     skins_table_h = SKINS_H - TOP - 4
     children_table_h = CHILDREN_H - TOP - 4
-    s.controls.append(table("Editor.AppPanels.SkinTable", skins_table_h, 180))
-    s.controls.append(table("Editor.AppPanels.ChildTable", children_table_h, 200))
+    s.controls.append(table("Editor.AppPanels.SkinTable", SKINS_W - 8, skins_table_h, 150))
+    s.controls.append(table("Editor.AppPanels.ChildTable", CHILDREN_W - 8, children_table_h, 200))
 
     def table_child(skin_name, height):
         return child("multiColumnListBox", TABLE_CLASS, skin_name,
                      placed(reaching_axis(4, end=4), fixed_axis(TOP, height)), font=NORMAL)
 
     s.control(SKINS_CLASS, "Editor.AppPanels.Skins", ["Editor.Face"], [
-        button("buttonAddSkin", "Add...", 4, 4, 82, tab=1),
-        button("buttonEditSkin", "Edit...", 90, 4, 82, tab=2),
-        button("buttonRemoveSkin", "Remove", 176, 4, 82, tab=3),
-        button("buttonLoadSelectedSkin", "Load", 262, 4, 82, tab=4),
+        button("buttonAddSkin", "Add...", 4, 4, 80, tab=1),
+        button("buttonEditSkin", "Edit...", 88, 4, 80, tab=2),
+        button("buttonRemoveSkin", "Remove", 172, 4, 80, tab=3),
+        button("buttonLoadSelectedSkin", "Load", 256, 4, 80, tab=4),
         table_child("Editor.AppPanels.SkinTable", skins_table_h),
     ])
     s.control(CHILDREN_CLASS, "Editor.AppPanels.Children", ["Editor.Face"], [
@@ -88,6 +89,6 @@ def add(skin):
     ])
 
     s.top_level(child("panelSkins", SKINS_CLASS, "Editor.AppPanels.Skins",
-                      placed(fixed_axis(0, PANEL_W), fixed_axis(0, SKINS_H))))
+                      placed(fixed_axis(0, SKINS_W), fixed_axis(0, SKINS_H))))
     s.top_level(child("panelAppChildren", CHILDREN_CLASS, "Editor.AppPanels.Children",
-                      placed(fixed_axis(0, PANEL_W), fixed_axis(0, CHILDREN_H)), CHILDREN_MENU))
+                      placed(fixed_axis(0, CHILDREN_W), fixed_axis(0, CHILDREN_H)), CHILDREN_MENU))

@@ -31,14 +31,14 @@ using namespace std::chrono_literals;
 
 class AppPanelsWindowTest : public EditorTest::PanelWindowFixture<> {
 protected:
-    AppPanelsWindowTest() : PanelWindowFixture(u"AppPanelsWindowTest", u"Application panels", {60, 50, 824, 256}) {}
+    AppPanelsWindowTest() : PanelWindowFixture(u"AppPanelsWindowTest", u"Application panels", {60, 50, 808, 262}) {}
 
     // The two panels side by side, each in a holder of its size.
     void TopChildren(std::vector<RCPtr<LControlDescriptor>>& holders) override
     {
         holders = {
-            Holder(u"holderSkins", u"panelSkins", {8, 8, 400, 180}),
-            Holder(u"holderChildren", u"panelAppChildren", {416, 8, 400, 240}),
+            Holder(u"holderSkins", u"panelSkins", {8, 8, 344, 246}),
+            Holder(u"holderChildren", u"panelAppChildren", {360, 8, 440, 184}),
         };
     }
 
