@@ -391,17 +391,23 @@ KWRESULT LControlEditDlg::RemoveRegistration(NotificationDistributorRCPtr distri
 
 void LControlEditDlg::ProcessRootWindowAquired()
 {
-    const RCPtr<LRootWindow>& root = GetRootWindow();
-    if (root && mNotificationHandlerRCPtr) {
-        const RCPtr<LNotificationDistributor> distributor(root.Get());
-        mNotificationHandlerRCPtr->RegisterForNotification(&LControlEditDlg::OnGotoMenuItem, distributor,
-                                                           kControlEditorGotoParent);
-        mNotificationHandlerRCPtr->RegisterForNotification(&LControlEditDlg::OnGotoMenuItem, distributor,
-                                                           kControlEditorGotoChild);
-        mNotificationHandlerRCPtr->RegisterForNotification(&LControlEditDlg::OnFileExport, distributor,
-                                                           kControlEditorExport);
-    }
+    RegisterMenuHandlers();
     LDialog::ProcessRootWindowAquired();
+}
+
+void LControlEditDlg::RegisterMenuHandlers()
+{
+    // The menu bar's choices arrive through the root window.
+    const RCPtr<LRootWindow>& root = GetRootWindow();
+    if (!root || !mNotificationHandlerRCPtr)
+        return;
+    const RCPtr<LNotificationDistributor> distributor(root.Get());
+    mNotificationHandlerRCPtr->RegisterForNotification(&LControlEditDlg::OnGotoMenuItem, distributor,
+                                                       kControlEditorGotoParent);
+    mNotificationHandlerRCPtr->RegisterForNotification(&LControlEditDlg::OnGotoMenuItem, distributor,
+                                                       kControlEditorGotoChild);
+    mNotificationHandlerRCPtr->RegisterForNotification(&LControlEditDlg::OnFileExport, distributor,
+                                                       kControlEditorExport);
 }
 
 std::int32_t LControlEditDlg::QueryMenuItemState(const RCPtr<LMenuDescriptor>&, std::uint32_t,

@@ -147,6 +147,7 @@ private:
     static RCPtr<LControlEditDlg> CreateEditorWindow();
     void ShowAndRaise(bool show);
     void SetPathName(const WideString& path);
+    void RegisterMenuHandlers();
 
     // The tabs (LControlEditDlgTabs.cpp).
     void BindChildren();

@@ -147,6 +147,8 @@ KWRESULT LControlEditDlg::Initialize()
         return result;
     BindChildren();
     RegisterHandlers();
+    // The window may have been given before the handlers existed.
+    RegisterMenuHandlers();
     return result;
 }
 
