@@ -79,7 +79,7 @@ void ControlEditorAddChildItems(LMenuDescriptor& menu, const SubControlList* lis
     path.pop_back();
 }
 
-const LMenuItemDescriptor* ActivatedMenuItem(ConstNotificationRCPtr notification)
+const LMenuItemDescriptor* ControlEditorActivatedItem(ConstNotificationRCPtr notification)
 {
     const auto* activation = notification ? dynamic_cast<const LMenuActivationParam*>(notification->GetPayload().Get())
                                           : nullptr;
@@ -420,7 +420,7 @@ std::int32_t LControlEditDlg::QueryMenuItemState(const RCPtr<LMenuDescriptor>&, 
 
 NHRESULT LControlEditDlg::OnGotoMenuItem(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
 {
-    const LMenuItemDescriptor* item = ActivatedMenuItem(notification);
+    const LMenuItemDescriptor* item = ControlEditorActivatedItem(notification);
     if (item == nullptr)
         return 0;
     const RCPtr<LControl> hold(this);

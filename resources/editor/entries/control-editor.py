@@ -18,7 +18,7 @@ from editorskin import (F, BOLD, NORMAL, at, button, check_box, child, combo_box
 
 DIALOG = "Framework.Skinning.ControlEditorDialog"
 CE = F + "ControlEditorDialog."
-W, H = 720, 720
+W, H = 900, 720
 MENU_H = 22
 TABS_Y = 50
 BUTTONS_H = 26
@@ -77,20 +77,23 @@ def page(name, cls, skin_name, w, h):
 
 
 def class_page(skin):
-    panel_h = 190
+    # The list panels keep the height their tables are made for.
+    panel_w, panel_h = 440, 260
+    right = 8 + panel_w + 12
     children = [
         label("labelClassName", "Class", 8, 8, 60),
         text_box("textBoxClassName", 72, 6, 380),
         button("renameClassButton", "Rename Class...", 462, 5, w=140, tab=1),
         label("labelCreateParams", "Creation parameters", 8, 36, 300, skin="Editor.Caption"),
         child("createParamsEditPanel", CE + "CreateParamsEditPanel", "Editor.Strings.CreateParams",
-              at(4, 54, 440, panel_h, tab=2),
+              at(8, 54, panel_w, panel_h, tab=2),
               [("COLUMN_LEFT_HEADER", "CREATE PARAM ID"), ("COLUMN_RIGHT_HEADER", "VALUE")], font=NORMAL),
-        label("labelStrings", "String table", 8, 250, 300, skin="Editor.Caption"),
-        child("strings", CE + "StringEditPanel", "Editor.Strings.StringTable", at(4, 268, 440, panel_h, tab=3),
+        label("labelStrings", "String table", 8, 322, 300, skin="Editor.Caption"),
+        child("strings", CE + "StringEditPanel", "Editor.Strings.StringTable", at(8, 340, panel_w, panel_h, tab=3),
               [("COLUMN_LEFT_HEADER", "STRING ID"), ("COLUMN_RIGHT_HEADER", "VALUE")], font=NORMAL),
-        label("labelChildren", "Child controls", 8, 464, 300, skin="Editor.Caption"),
-        child("panelViewChildren", CE + "ChildViewPanel", "Editor.Strings.Children", at(4, 482, 440, 150, tab=4),
+        label("labelChildren", "Child controls", right, 36, 300, skin="Editor.Caption"),
+        child("panelViewChildren", CE + "ChildViewPanel", "Editor.Strings.Children",
+              at(right, 54, panel_w, panel_h, tab=4),
               [("COLUMN_LEFT_HEADER", "CHILD CLASS"), ("COLUMN_RIGHT_HEADER", "CHILD NAME"),
                ("CONTEXT_MENU.00.NID_MENU_GOTO_CHILD", "Edit This Child")], font=NORMAL),
     ]
@@ -107,7 +110,7 @@ def layout_page(skin):
     ])
     left, right = 8, 360
     children = [
-        child("appearance", CE + "LayoutEditPanel.AppearancePanel", "Editor.CE.Appearance", at(left, 4, 680, 24)),
+        child("appearance", CE + "LayoutEditPanel.AppearancePanel", "Editor.CE.Appearance", at(left, 4, 400, 24)),
         label("labelFont", "Font", left, 32, 300, skin="Editor.Caption"),
         child("font", CE + "LayoutEditPanel.FontEditPanel", "Editor.FontSelection", at(left, 50, 336, 164, tab=5),
               font=NORMAL),
