@@ -4,7 +4,7 @@
 
 #include "KWFramework/Application/OSWindow.h"
 #include "KWFramework/Controls/LControlEditDlg.h"
-#include "KWFramework/Controls/LControlEditStringPropertyPanel.h"
+#include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LTabControl.h"
 #include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
 #include "KWFramework/Controls/SkinEditor/Window/EditorWindowFixtures.h"
@@ -107,15 +107,24 @@ TEST_F(ControlEditorWindows, TheRunningControlRepaintsAfterAnEdit)
     Pump(200ms);
     Shoot(editor->GetRootWindow(), "editor-of-the-title");
 
+    // The title's "Visible" switch on the layout tab, clicked on its box.
     auto* tabs = dynamic_cast<LTabControl*>(editor->GetChild(u"tabControl").Get());
     ASSERT_NE(tabs, nullptr);
-    const RCPtr<LControl> classPage = tabs->GetPage(WideString(u"class"));
-    auto* strings =
-        classPage ? dynamic_cast<LControlEditStringPropertyPanel*>(classPage->GetChild(u"strings").Get()) : nullptr;
-    ASSERT_NE(strings, nullptr);
-    ASSERT_EQ(strings->ApplyStringTableEntry(WideString(u"LABEL"), WideString(u"WWWWWWWW"), WideString()), S_OK);
+    ASSERT_EQ(tabs->SelectTab(WideString(u"layout")), S_OK);
+    const RCPtr<LControl> layoutPage = tabs->GetPage(WideString(u"layout"));
+    const RCPtr<LControl> appearance = layoutPage ? layoutPage->GetChild(u"appearance") : RCPtr<LControl>();
+    auto* visible = appearance ? dynamic_cast<LButton*>(appearance->GetChild(u"buttonIsVisible").Get()) : nullptr;
+    ASSERT_NE(visible, nullptr);
+    EXPECT_TRUE(visible->IsOn());
+    Pump(150ms);
+    Shoot(editor->GetRootWindow(), "editor-layout-of-the-title");
+    TestSupport::PushClickOn(*visible, PointT<int>{7, 10});
+    // The running control takes the edit within the click's handling; the
+    // screen follows at the next paint.
+    EXPECT_TRUE(TestSupport::RunUntil([&] { return title->GetLayout() && !title->GetLayout()->visible; }, 10s));
+    EXPECT_FALSE(visible->IsOn());
     EXPECT_EQ(editor->GetTitle().GetView().substr(0, 2), u"(*");
-    Pump(200ms);
+    Shoot(editor->GetRootWindow(), "editor-after-the-edit");
 
     const std::string after = Picture(MainRoot(), "main-after");
     ASSERT_FALSE(after.empty());
