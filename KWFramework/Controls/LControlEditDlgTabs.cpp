@@ -414,7 +414,7 @@ void LControlEditDlg::ShowInfoLabel(const WideString& className, const WideStrin
     WideString kind = className;
     kind += WideString(u"  {");
     if (runtime != nullptr) {
-        std::string type = GetTypeName(typeid(*runtime));
+        std::string type = KW::GetTypeName(typeid(*runtime));
         if (type.rfind("class ", 0) == 0)
             type.erase(0, 6);
         WideString wideType;

@@ -990,7 +990,8 @@ NHRESULT LControlEditStringPropertyPanel::OnMenuItemActivated(NotificationDistri
         return 0;
     const WideString name = mListRCPtr->GetItemText(kStringPanelNameColumn, static_cast<std::uint32_t>(row));
     const RCPtr<LControl> hold(this);
-    if (const RCPtr<LControlEditDlg> editor(dynamic_cast<LControlEditDlg*>(GetTopControl().Get())))
+    const RCPtr<LControlEditDlg> editor(dynamic_cast<LControlEditDlg*>(GetTopControl().Get()));
+    if (editor)
         editor->OpenChildControlEditor(name);
     return 0;
 }

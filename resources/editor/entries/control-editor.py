@@ -34,8 +34,20 @@ def menu_bar(skin):
               for i, (face, ink) in enumerate([("Editor.Face", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"),
                                                ("Editor.Selection", "Editor.InkLight"),
                                                ("Editor.Face", "Editor.InkDim")])]
-    rows = [f"Editor.Row{i}" for i in range(14)]
-    s.control(F + "MenuItem", "Editor.CE.MenuRow", rows)
+    rows = [s.look(f"Editor.CE.MenuRow{i}", face, ink, 0.0, 0.5, text_left=22)
+            for i, (face, ink) in enumerate(
+                [("Editor.Well", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"),
+                 ("Editor.Well", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"),
+                 ("Editor.Well", "Editor.InkDim"), ("Editor.Selection", "Editor.InkLight"),
+                 ("Editor.SelectionHover", "Editor.InkLight"), ("Editor.SelectionHover", "Editor.InkLight"),
+                 ("Editor.Selection", "Editor.InkLight"), ("Editor.SelectionHover", "Editor.InkLight"),
+                 ("Editor.SelectionHover", "Editor.InkLight"), ("Editor.Well", "Editor.InkDim")])]
+    # A row: its check mark at the left (shown for checked items), the text
+    # after it.
+    s.control(F + "MenuItem", "Editor.CE.MenuRow", rows, [
+        child("checkBox", F + "Button", "Editor.CheckBox", placed(fixed_axis(3, 16), fixed_axis(0, 20)),
+              params=[("AUTO_VALUE_SET", "bool", "true")]),
+    ])
     s.control(F + "PopupMenu", "Editor.CE.Popup", ["Editor.Well"] * 3, [
         child("templateItem", F + "MenuItem", "Editor.CE.MenuRow", placed(reaching_axis(0), fixed_axis(0, 20))),
     ])

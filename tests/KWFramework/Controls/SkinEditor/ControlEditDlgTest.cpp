@@ -378,7 +378,9 @@ TEST_F(ControlEditors, TheAnswersAtClosing)
         SCOPED_TRACE(c.name);
         const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
         ASSERT_TRUE(editor);
-        EditString(editor, u"LABEL", u"Unsaved");
+        // A text of its own: the live description keeps the case before's.
+        const WideString text = WideString(u"Unsaved ") + Wide(c.name);
+        EditString(editor, u"LABEL", text.GetText());
         questions.clear();
         answers = {c.answer};
         EXPECT_EQ(editor->EndDialog(0), c.closes);
