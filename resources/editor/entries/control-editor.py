@@ -91,7 +91,7 @@ def page(name, cls, skin_name, w, h):
 def class_page(skin):
     # The list panels keep the height their tables are made for.
     panel_w, panel_h = 440, 260
-    right = 8 + panel_w + 12
+    right = 8 + panel_w + 4
     children = [
         label("labelClassName", "Class", 8, 8, 60),
         text_box("textBoxClassName", 72, 6, 380),

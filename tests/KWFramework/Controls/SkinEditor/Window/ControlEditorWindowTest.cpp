@@ -104,6 +104,10 @@ TEST_F(ControlEditorWindows, TheRunningControlRepaintsAfterAnEdit)
     const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForControl(title);
     ASSERT_TRUE(editor);
     EXPECT_EQ(Utf8(editor->GetName()), "Framework.Panel|Fixture.Main|labelTitle");
+    // Beside the main window, which stays in sight.
+    const RectT<int> mainRect = MainRoot()->GetScreenClientRect();
+    editor->GetRootWindow()->SetWindowRect(
+        RectT<int>{mainRect.x + mainRect.width + 20, mainRect.y, 900, 720});
     Pump(200ms);
     Shoot(editor->GetRootWindow(), "editor-of-the-title");
 
@@ -132,6 +136,11 @@ TEST_F(ControlEditorWindows, TheRunningControlRepaintsAfterAnEdit)
     const std::string digestAfter = RegionDigest(after, area);
     ASSERT_FALSE(digestBefore.empty());
     EXPECT_NE(digestBefore, digestAfter) << "the title's pixels did not change";
+    // The rest of the window is as it was.
+    const RCPtr<LControl> inner = main->GetChild(u"panelInner");
+    ASSERT_TRUE(inner);
+    const RectT<double> innerArea = TestSupport::ClientRectOf(inner.Get());
+    EXPECT_EQ(RegionDigest(before, innerArea), RegionDigest(after, innerArea));
 }
 
 } // namespace
