@@ -9,6 +9,8 @@
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/ControlBase/LMenuDescriptor.h"
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
+#include "KWFramework/ControlBase/LLookTextDescriptor.h"
+#include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LControlEditDlg.h"
 #include "KWFramework/Controls/LControlEditStringPropertyPanel.h"
 #include "KWFramework/Controls/LMainMenu.h"
@@ -265,6 +267,37 @@ TEST_F(ControlEditors, AParentEditorReloadsAfterAChildsEditAndTheChildIgnoresIts
     ASSERT_TRUE(shown && shown->GetStringTable());
     shown->GetStringTable()->GetString(u"LABEL", text);
     EXPECT_EQ(Utf8(text), "From the child");
+}
+
+// Choosing which look entry to show is no edit: the entry keeps its
+// overrides and nothing counts as unsaved.
+TEST_F(ControlEditors, ShowingALookEntryKeepsItsOverrides)
+{
+    const RCPtr<LControlDescriptor> live = Sub(MainControl(), u"buttonApply");
+    ASSERT_TRUE(live && live->GetSkin() && live->GetSkin()->GetLooks());
+    ASSERT_GE(live->GetSkin()->GetLooks()->GetCount(), 2u);
+    const RCPtr<LLookDescriptor> second = live->GetSkin()->GetLooks()->GetAt(1);
+    ASSERT_TRUE(second);
+    second->SetParts(nullptr, nullptr, LLookTextDescriptor::GetNoText());
+
+    const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForDescriptor(live, Default());
+    ASSERT_TRUE(editor);
+    auto* tabs = dynamic_cast<LTabControl*>(editor->GetChild(u"tabControl").Get());
+    const RCPtr<LControl> looks = tabs ? tabs->GetPage(WideString(u"looklist")) : RCPtr<LControl>();
+    const RCPtr<LControl> selection = looks ? looks->GetChild(u"panelAddRemoveSelectLook") : RCPtr<LControl>();
+    auto* selected = selection ? dynamic_cast<LComboBox*>(selection->GetChild(u"comboBoxSelectedLook").Get()) : nullptr;
+    auto* lookName = selection ? dynamic_cast<LComboBox*>(selection->GetChild(u"comboBoxLookName").Get()) : nullptr;
+    ASSERT_TRUE(selected && lookName);
+    EXPECT_EQ(selected->GetSelectedIndex(), 0);
+    EXPECT_EQ(Utf8(lookName->GetText()), "Fixture.Plain");
+
+    selected->SetSelectedIndex(1);
+    EXPECT_EQ(Utf8(lookName->GetText()), "Fixture.Banded");
+    EXPECT_FALSE(editor->HasUnsavedEdits());
+    const LookDescriptorList& working = *editor->GetWorkingDescriptor()->GetSkin()->GetLooks();
+    ASSERT_TRUE(working.GetAt(1));
+    EXPECT_EQ(working.GetAt(1)->GetTextOverride().Get(), LLookTextDescriptor::GetNoText().Get());
+    EXPECT_EQ(second->GetTextOverride().Get(), LLookTextDescriptor::GetNoText().Get());
 }
 
 // --- Navigation --------------------------------------------------------------------------------
