@@ -80,7 +80,8 @@ void ControlEditorAddChildItems(LMenuDescriptor& menu, const SubControlList* lis
     for (std::uint32_t i = 0; i < list->GetCount() && items < kControlEditorMenuItems; ++i) {
         const RCPtr<LControlDescriptor>& sub = list->GetAt(i);
         const WideString name = sub ? sub->GetInstanceName() : WideString();
-        const KWRESULT index = menu.AddItem(menu.GetItemCount(), name, WideString(kControlEditorGotoChild), true, false);
+        const KWRESULT index =
+            menu.AddItem(menu.GetItemCount(), name, WideString(kControlEditorGotoChild), true, false);
         ++items;
         if (index < 0 || !sub || !sub->GetSkin() || !sub->GetSkin()->GetSubControls() ||
             sub->GetSkin()->GetSubControls()->GetCount() == 0)

@@ -466,7 +466,8 @@ NHRESULT LControlEditDlg::OnCopyTextDescriptor(NotificationDistributorRCPtr dist
             nonClientList = entry->GetNonClientListOverride();
         if (nonClientList && nonClientList.Get() == LNonClientList::GetEmpty().Get())
             nonClientList = nullptr;
-        RCPtr<LLookDescriptor> replaced = LLookDescriptor::Create(MakeLookDescriptorBase(clientPart, nonClientList, text));
+        RCPtr<LLookDescriptor> replaced =
+            LLookDescriptor::Create(MakeLookDescriptorBase(clientPart, nonClientList, text));
         if (!replaced)
             continue;
         replaced->SetParts(entry->GetClientPartOverride(), entry->GetNonClientListOverride(), entry->GetTextOverride());

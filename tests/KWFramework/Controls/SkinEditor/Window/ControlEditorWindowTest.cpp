@@ -56,7 +56,8 @@ protected:
     {
         const std::string geometry = std::to_string(static_cast<int>(r.width)) + "x" +
                                      std::to_string(static_cast<int>(r.height)) + "+" +
-                                     std::to_string(static_cast<int>(r.x)) + "+" + std::to_string(static_cast<int>(r.y));
+                                     std::to_string(static_cast<int>(r.x)) + "+" +
+                                     std::to_string(static_cast<int>(r.y));
         const TestSupport::ToolResult result =
             TestSupport::RunTool({"convert", picture, "-crop", geometry, "+repage", "-format", "%#", "info:"});
         return result.exitCode == 0 ? result.output : std::string();
