@@ -6,6 +6,7 @@
 #include "KWFramework/Utilities/Storage/File.h"
 #include "KWFramework/Utilities/Storage/FileOrResource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

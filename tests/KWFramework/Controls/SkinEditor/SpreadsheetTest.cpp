@@ -319,7 +319,8 @@ std::string EncodeSheet(const std::string& utf8, SheetEncoding encoding)
 // changes nothing.
 TEST_F(Spreadsheet, ImportCases)
 {
-    const std::string head = "APP\tCONTROL\tSKIN\tSTRING_ID\tHINT\t";
+    const std::string fixedColumns = "APP\tCONTROL\tSKIN\tSTRING_ID\tHINT";
+    const std::string head = fixedColumns + "\t";
     const std::string englishFrench = head + "LOCALE 0009\tLOCALE 0012\n";
     const std::string greeting = "Sheet App\t-App-:-Root-\tDefault\tGREETING\t";
     const char* const unchanged = "help=[old hint] 7=[Hallo] 9=[Hello]";
@@ -375,7 +376,7 @@ TEST_F(Spreadsheet, ImportCases)
         {"TheEditorsOwnSkinIsNotChanged",
          englishFrench + "Sheet App\t-App-:-Root-\tFramework.Skinning\tEDITOR_ONLY\t\"a\"\t\"b\"\t\"c\"\n", S_OK, 0,
          u"GREETING", unchanged},
-        {"AHeaderWithoutLanguagesRefusesTheSheet", head + "\n" + greeting + "\"a\"\n", E_FAIL, 0, u"GREETING", unchanged},
+        {"AHeaderWithoutLanguagesRefusesTheSheet", fixedColumns + "\n" + greeting + "\"a\"\n", E_FAIL, 0, u"GREETING", unchanged},
         {"ALanguageWithoutNumberRefusesTheSheet",
          head + "LOCALE 0009\tFrench\n" + greeting + "\"a\"\t\"b\"\t\"c\"\n", E_FAIL, 0, u"GREETING", unchanged},
         {"ALanguageBeyond32BitsRefusesTheSheet",
