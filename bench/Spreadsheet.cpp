@@ -12,6 +12,7 @@
 #include "KWFramework/ControlBase/LAppSkin.h"
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/Controls/LocalisationSpreadsheet.h"
 
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -60,40 +62,56 @@ RCPtr<LApplicationDescriptor> SpreadsheetBenchDescription(std::uint32_t entries)
     return MakeApplicationDescriptor(u"Bench App", skins);
 }
 
-// Seconds to export the description's sheet and import it back, the best of
-// three passes.
-double SecondsToExportAndImport(std::uint32_t entries)
+struct SpreadsheetSeconds {
+    double exportSeconds = 0.0;
+    double importSeconds = 0.0;
+    double Total() const { return exportSeconds + importSeconds; }
+};
+
+// Seconds to export the description's sheet and to import it back, the pass
+// of three with the best total, after one untimed pass, so that both sizes
+// are timed with the memory they need already in use by the program.
+SpreadsheetSeconds SecondsToExportAndImport(std::uint32_t entries)
 {
     const RCPtr<LApplicationDescriptor> description = SpreadsheetBenchDescription(entries);
-    double seconds = 0.0;
-    for (int pass = 0; pass < 3; ++pass) {
+    SpreadsheetSeconds best;
+    for (int pass = -1; pass < 3; ++pass) {
         const auto start = Clock::now();
         const std::string sheet = MakeLocalisationSpreadsheet(description);
+        const auto exported = Clock::now();
         SpreadsheetImportCounts counts;
         WideString error;
         const KWRESULT result = ApplyLocalisationSpreadsheet(
             description,
             std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(sheet.data()), sheet.size()), counts,
             error);
-        const double taken = std::chrono::duration<double>(Clock::now() - start).count();
+        const SpreadsheetSeconds taken{std::chrono::duration<double>(exported - start).count(),
+                                       std::chrono::duration<double>(Clock::now() - exported).count()};
         if (result != S_OK || counts.applied != entries || counts.skipped != 0) {
             std::fprintf(stderr, "the sheet of %u entries did not come back whole\n", entries);
             std::abort();
         }
-        seconds = pass == 0 ? taken : std::min(seconds, taken);
+        if (pass == 0 || (pass > 0 && taken.Total() < best.Total()))
+            best = taken;
     }
-    return seconds;
+    return best;
 }
 
 constexpr int kSpreadsheetRuns = 5;
 
 void BM_SpreadsheetExportAndImport(benchmark::State& state)
 {
-    std::vector<double> small, large, ratios;
+    std::vector<double> small, large, ratios, smallExport, largeExport, smallImport, largeImport;
     for (auto _ : state) {
         for (int run = 0; run < kSpreadsheetRuns; ++run) {
-            small.push_back(SecondsToExportAndImport(1000));
-            large.push_back(SecondsToExportAndImport(10000));
+            const SpreadsheetSeconds few = SecondsToExportAndImport(1000);
+            const SpreadsheetSeconds many = SecondsToExportAndImport(10000);
+            small.push_back(few.Total());
+            large.push_back(many.Total());
+            smallExport.push_back(few.exportSeconds);
+            largeExport.push_back(many.exportSeconds);
+            smallImport.push_back(few.importSeconds);
+            largeImport.push_back(many.importSeconds);
             ratios.push_back(large.back() / small.back());
         }
     }
@@ -104,6 +122,9 @@ void BM_SpreadsheetExportAndImport(benchmark::State& state)
     std::printf("spreadsheet export and import: %.2f ms (1,000 entries), %.2f ms (10,000), ratio %.2f, median of %d "
                 "runs (must stay below 15)\n",
                 BenchLimits::Median(small) * 1e3, BenchLimits::Median(large) * 1e3, ratio, kSpreadsheetRuns);
+    std::printf("  of which export %.2f ms and %.2f ms, import %.2f ms and %.2f ms\n",
+                BenchLimits::Median(smallExport) * 1e3, BenchLimits::Median(largeExport) * 1e3,
+                BenchLimits::Median(smallImport) * 1e3, BenchLimits::Median(largeImport) * 1e3);
     BenchLimits::Require("spreadsheet, export and import of 10,000 entries against 1,000", ratios,
                          BenchLimits::Bound::Below, 15.0);
 }
@@ -113,6 +134,12 @@ BENCHMARK(BM_SpreadsheetExportAndImport)->Iterations(1)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv)
 {
+    // Freed memory stays with the program instead of going back to the
+    // system, so that the timed passes measure the export and the import,
+    // not the first touch of fresh pages (tens of microseconds a page on
+    // some virtual machines, which would weigh on the larger sheet alone).
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

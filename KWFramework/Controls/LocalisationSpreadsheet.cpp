@@ -5,6 +5,7 @@
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/Utilities/Storage/File.h"
 #include "KWFramework/Utilities/Storage/FileOrResource.h"
+#include "KWFramework/Utilities/Storage/UnicodeConverter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -167,11 +168,63 @@ void AppendSpreadsheetRow(std::string& sheet, std::u16string& row, const WideStr
             row += u"\"\"";
     }
     row += u'\n';
-    // The row ends in a line feed, so a lone surrogate inside it never ends
-    // the units converted, and the conversion does not stop early.
-    NarrowString bytes;
-    (void)ConvertWideToUtf8(bytes, row.data(), static_cast<std::int32_t>(row.size()));
-    sheet.append(bytes.GetText(), bytes.GetLength());
+    // UTF-8 as the framework converts text: an unpaired surrogate as the
+    // three bytes of its own value. The row ends in a line feed, so a
+    // surrogate never ends the units and the conversion runs to the end; a
+    // unit takes at most three bytes.
+    const std::size_t start = sheet.size();
+    sheet.resize(start + row.size() * 3);
+    const char16_t* source = row.data();
+    char* target = sheet.data() + start;
+    (void)UnicodeConverter::ConvertUTF16toUTF8(source, row.data() + row.size(), target, sheet.data() + sheet.size(),
+                                               UnicodeConverter::Mode::Lenient);
+    sheet.resize(static_cast<std::size_t>(target - sheet.data()));
+}
+
+// One row of a sheet, split and unescaped.
+struct SpreadsheetRow {
+    std::u16string className;
+    std::u16string skinName;
+    std::u16string controlName;
+    WideString id;
+    StringTableEntry entry;
+};
+
+// False for a row of another number of cells or without a control name or
+// skin name. Cells is the caller's, kept between rows.
+bool SplitSpreadsheetRow(std::u16string_view row, const std::vector<std::uint32_t>& languages,
+                         std::vector<std::u16string_view>& cells, SpreadsheetRow& parsed)
+{
+    SplitSpreadsheetCells(row, cells);
+    if (cells.size() != kSpreadsheetFixedCells + languages.size())
+        return false;
+    // "Class:control": colons at the start are skipped; the control name is
+    // everything after the first colon that follows.
+    const std::u16string control = UnwrapSpreadsheetCell(cells[1]);
+    std::u16string_view rest(control);
+    rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(u':')));
+    const std::size_t colon = rest.find(u':');
+    if (colon == std::u16string_view::npos || colon + 1 == rest.size())
+        return false;
+    parsed.className = rest.substr(0, colon);
+    parsed.controlName = rest.substr(colon + 1);
+    parsed.skinName = UnwrapSpreadsheetCell(cells[2]);
+    if (parsed.skinName.empty())
+        return false;
+    if (parsed.className == kAppOwnerClass)
+        parsed.className.clear();
+    parsed.id = SpreadsheetText(UnwrapSpreadsheetCell(cells[3]));
+    parsed.entry.help =
+        SpreadsheetText(UnescapeSpreadsheetCell(UnwrapSpreadsheetCell(cells[4]), SpreadsheetEscape::Hint));
+    parsed.entry.texts.clear();
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        if (parsed.entry.texts.contains(languages[i]))
+            continue;
+        parsed.entry.texts.emplace(languages[i], SpreadsheetText(UnescapeSpreadsheetCell(
+                                                     UnwrapSpreadsheetCell(cells[kSpreadsheetFixedCells + i]),
+                                                     SpreadsheetEscape::Text)));
+    }
+    return true;
 }
 
 // The file's text: UTF-8 after its byte order mark, UTF-16LE after FF FE or
@@ -200,15 +253,18 @@ KWRESULT DecodeSpreadsheetText(std::span<const std::uint8_t> bytes, std::u16stri
             utf8 = utf8.first(i);
             break;
         }
-    if (utf8.empty())
-        return S_OK;
-    WideString wide;
-    if (Failed(ConvertUtf8ToWide(wide, reinterpret_cast<const char*>(utf8.data()),
-                                 static_cast<std::int32_t>(utf8.size())))) {
+    // A byte gives at most one unit.
+    text.resize(utf8.size());
+    const char* source = reinterpret_cast<const char*>(utf8.data());
+    char16_t* target = text.data();
+    const UnicodeConverter::Result result = UnicodeConverter::ConvertUTF8toUTF16(
+        source, source + utf8.size(), target, text.data() + text.size(), UnicodeConverter::Mode::Lenient);
+    text.resize(static_cast<std::size_t>(target - text.data()));
+    if (result != UnicodeConverter::Result::Ok) {
+        text.clear();
         error = u"the file is neither UTF-8 nor UTF-16LE text";
         return E_FAIL;
     }
-    text.assign(wide.GetView());
     return S_OK;
 }
 
@@ -263,7 +319,9 @@ KWRESULT ExportLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& desc
         if (file.Open(path, WideString(), File::kRead | File::kWrite | File::kCreate | File::kReplace) != S_OK) {
             const int reason = errno;
             error = u"the file could not be created";
-            if (reason != 0)
+            if (File::PathExists(path))
+                error += WideString(u" (a folder has that name)");
+            else if (reason != 0)
                 error += WideString(u" (") + SpreadsheetTextFromUtf8(std::strerror(reason)) + WideString(u")");
             return E_FAIL;
         }
@@ -344,40 +402,19 @@ KWRESULT ParseSpreadsheetRow(std::u16string_view row, const std::vector<std::uin
                              RCPtr<LControlIdentifier>& identifier, WideString& id, StringTableEntry& entry)
 {
     identifier = nullptr;
-    id.Clear();
-    entry = StringTableEntry();
+    SpreadsheetRow parsed;
     std::vector<std::u16string_view> cells;
-    SplitSpreadsheetCells(row, cells);
-    if (cells.size() != kSpreadsheetFixedCells + languages.size())
+    if (!SplitSpreadsheetRow(row, languages, cells, parsed)) {
+        id.Clear();
+        entry = StringTableEntry();
         return E_FAIL;
-    // "Class:control": colons at the start are skipped; the control name is
-    // everything after the first colon that follows.
-    const std::u16string control = UnwrapSpreadsheetCell(cells[1]);
-    std::u16string_view rest(control);
-    rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(u':')));
-    const std::size_t colon = rest.find(u':');
-    std::u16string_view className = rest.substr(0, colon);
-    const std::u16string_view controlName =
-        colon == std::u16string_view::npos ? std::u16string_view() : rest.substr(colon + 1);
-    const std::u16string skinName = UnwrapSpreadsheetCell(cells[2]);
-    if (controlName.empty() || skinName.empty())
-        return E_FAIL;
-    if (className == kAppOwnerClass)
-        className = std::u16string_view();
-    identifier = MakeControlIdentifier(WideString(className), WideString(std::u16string_view(skinName)),
-                                       WideString(controlName));
-    if (!identifier)
-        return E_FAIL;
-    id = SpreadsheetText(UnwrapSpreadsheetCell(cells[3]));
-    entry.help = SpreadsheetText(UnescapeSpreadsheetCell(UnwrapSpreadsheetCell(cells[4]), SpreadsheetEscape::Hint));
-    for (std::size_t i = 0; i < languages.size(); ++i) {
-        if (entry.texts.contains(languages[i]))
-            continue;
-        entry.texts.emplace(languages[i], SpreadsheetText(UnescapeSpreadsheetCell(
-                                              UnwrapSpreadsheetCell(cells[kSpreadsheetFixedCells + i]),
-                                              SpreadsheetEscape::Text)));
     }
-    return S_OK;
+    identifier = MakeControlIdentifier(WideString(std::u16string_view(parsed.className)),
+                                       WideString(std::u16string_view(parsed.skinName)),
+                                       WideString(std::u16string_view(parsed.controlName)));
+    id = parsed.id;
+    entry = std::move(parsed.entry);
+    return identifier ? S_OK : E_FAIL;
 }
 
 KWRESULT ApplyLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& description,
@@ -414,23 +451,39 @@ KWRESULT ApplyLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& descr
         return E_FAIL;
 
     const std::u16string_view applicationName = description->mName.GetView();
-    RCPtr<LControlIdentifier> identifier;
-    WideString id;
-    StringTableEntry entry;
+    std::vector<std::u16string_view> cells;
+    SpreadsheetRow row;
+    // The rows of one table follow each other: the table of the row before
+    // is kept with the names that found it.
+    std::u16string tableClass, tableSkin, tableControl;
+    LStringTable* table = nullptr;
+    bool tableFound = false;
     while (NextSpreadsheetLine(view, position, line)) {
         if (line.empty())
             continue;
         const bool ours = UnwrapSpreadsheetCell(line.substr(0, line.find(kSpreadsheetTab))) == applicationName;
-        if (!ours || Failed(ParseSpreadsheetRow(line, languages, identifier, id, entry))) {
+        if (!ours || !SplitSpreadsheetRow(line, languages, cells, row)) {
             ++counts.skipped;
             continue;
         }
-        const auto table = tables.find(identifier);
-        if (table == tables.end() || !table->second || !table->second->GetEntries().contains(id)) {
+        if (!tableFound || row.className != tableClass || row.skinName != tableSkin ||
+            row.controlName != tableControl) {
+            const RCPtr<LControlIdentifier> identifier =
+                MakeControlIdentifier(WideString(std::u16string_view(row.className)),
+                                      WideString(std::u16string_view(row.skinName)),
+                                      WideString(std::u16string_view(row.controlName)));
+            const auto found = identifier ? tables.find(identifier) : tables.end();
+            table = found == tables.end() ? nullptr : found->second.Get();
+            tableClass = row.className;
+            tableSkin = row.skinName;
+            tableControl = row.controlName;
+            tableFound = true;
+        }
+        if (table == nullptr || !table->GetEntries().contains(row.id)) {
             ++counts.skipped;
             continue;
         }
-        table->second->SetEntry(id, entry);
+        table->SetEntry(row.id, row.entry);
         ++counts.applied;
     }
     return S_OK;

@@ -307,7 +307,8 @@ std::string EncodeSheet(const std::string& utf8, SheetEncoding encoding)
     if (encoding == SheetEncoding::Utf8Marked)
         return "\xEF\xBB\xBF" + utf8;
     std::string bytes = encoding == SheetEncoding::Utf16Marked ? std::string("\xFF\xFE") : std::string();
-    for (const char16_t unit : Wide(utf8).GetView()) {
+    const WideString text = Wide(utf8);
+    for (const char16_t unit : text.GetView()) {
         bytes += static_cast<char>(unit & 0xFF);
         bytes += static_cast<char>(unit >> 8);
     }
@@ -405,8 +406,9 @@ TEST_F(Spreadsheet, ImportCases)
             EXPECT_EQ(c.applied, counts.applied);
             EXPECT_EQ(Failed(c.result), !error.IsEmpty()) << Utf8(error);
             EXPECT_EQ(c.entry, SheetEntryText(description, c.id));
-            if (c.applied == 0)
+            if (c.applied == 0) {
                 EXPECT_EQ(before, SheetTablesText(description));
+            }
         }
     }
 }
