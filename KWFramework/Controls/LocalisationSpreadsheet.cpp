@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <unordered_set>
 
 namespace KW {
@@ -227,60 +228,100 @@ bool SplitSpreadsheetRow(std::u16string_view row, const std::vector<std::uint32_
     return true;
 }
 
-// The file's text: UTF-8 after its byte order mark, UTF-16LE after FF FE or
-// when the second byte is zero, else UTF-8. The text ends at the first zero
-// character.
-KWRESULT DecodeSpreadsheetText(std::span<const std::uint8_t> bytes, std::u16string& text, WideString& error)
-{
-    text.clear();
-    const bool utf8Mark = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
-    const bool utf16Mark = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
-    if (!utf8Mark && (utf16Mark || (bytes.size() >= 2 && bytes[1] == 0))) {
-        const std::span<const std::uint8_t> units = bytes.subspan(utf16Mark ? 2 : 0);
-        text.reserve(units.size() / 2 + 1);
-        for (std::size_t i = 0; i < units.size(); i += 2) {
-            // A last odd byte is the low half of a unit whose high half is 0.
-            const char16_t unit = static_cast<char16_t>(units[i] | (i + 1 < units.size() ? units[i + 1] << 8 : 0));
-            if (unit == 0)
-                break;
-            text += unit;
+// The lines of a sheet's bytes, each decoded when it is reached, so that a
+// large sheet is never held twice: UTF-8 after its byte order mark, UTF-16LE
+// after FF FE or when the second byte is zero, else UTF-8. The text ends at
+// the first zero character.
+class SpreadsheetLines {
+public:
+    // E_FAIL, with the reason, for bytes that are not UTF-8 text; nothing
+    // is decoded then.
+    KWRESULT Open(std::span<const std::uint8_t> bytes, WideString& error)
+    {
+        const bool utf8Mark = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+        const bool utf16Mark = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+        mUtf16 = !utf8Mark && (utf16Mark || (bytes.size() >= 2 && bytes[1] == 0));
+        mBytes = bytes.subspan(utf8Mark ? 3 : utf16Mark ? 2 : 0);
+        mPosition = 0;
+        if (mUtf16) {
+            for (std::size_t i = 0; i < mBytes.size(); i += 2)
+                if (Unit(i) == 0) {
+                    mBytes = mBytes.first(i);
+                    break;
+                }
+            return S_OK;
         }
-        return S_OK;
-    }
-    std::span<const std::uint8_t> utf8 = bytes.subspan(utf8Mark ? 3 : 0);
-    for (std::size_t i = 0; i < utf8.size(); ++i)
-        if (utf8[i] == 0) {
-            utf8 = utf8.first(i);
-            break;
+        if (mBytes.empty())
+            return S_OK;
+        if (const void* zero = std::memchr(mBytes.data(), 0, mBytes.size()))
+            mBytes = mBytes.first(static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - mBytes.data()));
+        // The whole text is checked before the first line is used.
+        const char* source = reinterpret_cast<const char*>(mBytes.data());
+        const char* const end = source + mBytes.size();
+        char16_t scratch[4096];
+        for (;;) {
+            char16_t* target = scratch;
+            const UnicodeConverter::Result result = UnicodeConverter::ConvertUTF8toUTF16(
+                source, end, target, scratch + std::size(scratch), UnicodeConverter::Mode::Lenient);
+            if (result == UnicodeConverter::Result::Ok)
+                return S_OK;
+            if (result != UnicodeConverter::Result::TargetExhausted) {
+                mBytes = {};
+                error = u"the file is neither UTF-8 nor UTF-16LE text";
+                return E_FAIL;
+            }
         }
-    // A byte gives at most one unit.
-    text.resize(utf8.size());
-    const char* source = reinterpret_cast<const char*>(utf8.data());
-    char16_t* target = text.data();
-    const UnicodeConverter::Result result = UnicodeConverter::ConvertUTF8toUTF16(
-        source, source + utf8.size(), target, text.data() + text.size(), UnicodeConverter::Mode::Lenient);
-    text.resize(static_cast<std::size_t>(target - text.data()));
-    if (result != UnicodeConverter::Result::Ok) {
-        text.clear();
-        error = u"the file is neither UTF-8 nor UTF-16LE text";
-        return E_FAIL;
     }
-    return S_OK;
-}
 
-// The next line of the text from the position on, without its line feed and
-// a carriage return before it; false at the end of the text.
-bool NextSpreadsheetLine(std::u16string_view text, std::size_t& position, std::u16string_view& line)
-{
-    if (position >= text.size())
-        return false;
-    const std::size_t end = text.find(u'\n', position);
-    line = text.substr(position, end == std::u16string_view::npos ? std::u16string_view::npos : end - position);
-    position = end == std::u16string_view::npos ? text.size() : end + 1;
-    if (!line.empty() && line.back() == u'\r')
-        line.remove_suffix(1);
-    return true;
-}
+    // The next line, without its line feed and a carriage return before it;
+    // valid until the next call. False at the end of the text.
+    bool Next(std::u16string_view& line)
+    {
+        if (mPosition >= mBytes.size())
+            return false;
+        mLine.clear();
+        if (mUtf16) {
+            for (; mPosition < mBytes.size(); mPosition += 2) {
+                const char16_t unit = Unit(mPosition);
+                if (unit == u'\n') {
+                    mPosition += 2;
+                    break;
+                }
+                mLine += unit;
+            }
+        } else {
+            const std::uint8_t* const from = mBytes.data() + mPosition;
+            const void* feed = std::memchr(from, '\n', mBytes.size() - mPosition);
+            const std::size_t length = feed == nullptr ? mBytes.size() - mPosition
+                                                       : static_cast<std::size_t>(
+                                                             static_cast<const std::uint8_t*>(feed) - from);
+            mPosition += length + (feed == nullptr ? 0 : 1);
+            // A byte gives at most one unit; the text was checked whole.
+            mLine.resize(length);
+            const char* source = reinterpret_cast<const char*>(from);
+            char16_t* target = mLine.data();
+            (void)UnicodeConverter::ConvertUTF8toUTF16(source, source + length, target, mLine.data() + mLine.size(),
+                                                       UnicodeConverter::Mode::Lenient);
+            mLine.resize(static_cast<std::size_t>(target - mLine.data()));
+        }
+        line = mLine;
+        if (!line.empty() && line.back() == u'\r')
+            line.remove_suffix(1);
+        return true;
+    }
+
+private:
+    // A last odd byte is the low half of a unit whose high half is 0.
+    char16_t Unit(std::size_t offset) const
+    {
+        return static_cast<char16_t>(mBytes[offset] | (offset + 1 < mBytes.size() ? mBytes[offset + 1] << 8 : 0));
+    }
+
+    std::span<const std::uint8_t> mBytes;
+    bool mUtf16 = false;
+    std::size_t mPosition = 0;
+    std::u16string mLine;
+};
 
 } // namespace
 
@@ -438,13 +479,11 @@ KWRESULT ApplyLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& descr
         error = u"two different string tables belong to one control, so the sheet cannot tell which to change";
         return E_FAIL;
     }
-    std::u16string text;
-    if (Failed(DecodeSpreadsheetText(bytes, text, error)))
+    SpreadsheetLines lines;
+    if (Failed(lines.Open(bytes, error)))
         return E_FAIL;
-    const std::u16string_view view(text);
-    std::size_t position = 0;
     std::u16string_view line;
-    while (NextSpreadsheetLine(view, position, line) && line.empty()) {
+    while (lines.Next(line) && line.empty()) {
     }
     std::vector<std::uint32_t> languages;
     if (Failed(ReadSpreadsheetLanguages(line, languages, error)))
@@ -458,7 +497,7 @@ KWRESULT ApplyLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& descr
     std::u16string tableClass, tableSkin, tableControl;
     LStringTable* table = nullptr;
     bool tableFound = false;
-    while (NextSpreadsheetLine(view, position, line)) {
+    while (lines.Next(line)) {
         if (line.empty())
             continue;
         const bool ours = UnwrapSpreadsheetCell(line.substr(0, line.find(kSpreadsheetTab))) == applicationName;
