@@ -518,11 +518,14 @@ KWRESULT ApplyLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& descr
             tableControl = row.controlName;
             tableFound = true;
         }
-        if (table == nullptr || !table->GetEntries().contains(row.id)) {
+        const auto current = table == nullptr ? StringTableMap::const_iterator() : table->GetEntries().find(row.id);
+        if (table == nullptr || current == table->GetEntries().end()) {
             ++counts.skipped;
             continue;
         }
-        table->SetEntry(row.id, row.entry);
+        // An entry the row leaves as it is keeps its texts.
+        if (current->second.help != row.entry.help || current->second.texts != row.entry.texts)
+            table->SetEntry(row.id, row.entry);
         ++counts.applied;
     }
     return S_OK;
