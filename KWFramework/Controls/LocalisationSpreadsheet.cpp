@@ -23,7 +23,7 @@ constexpr char16_t kSpreadsheetTab = u'\t';
 constexpr char16_t kSpreadsheetQuote = u'"';
 constexpr char16_t kSpreadsheetBackslash = u'\\';
 constexpr std::uint32_t kSpreadsheetFixedCells = 5;
-// Language cells hold a Windows language id, at most ten decimal digits.
+// A language id has 32 bits: at most ten decimal digits.
 constexpr std::size_t kSpreadsheetMaxLanguageDigits = 10;
 
 WideString SpreadsheetText(std::u16string_view text)

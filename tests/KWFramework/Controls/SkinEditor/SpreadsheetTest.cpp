@@ -60,10 +60,10 @@ std::span<const std::uint8_t> SheetBytes(const std::string& bytes)
 }
 
 using SheetTexts = std::map<std::uint32_t, const char16_t*>;
-using SheetEntrySpec = std::tuple<const char16_t*, const char16_t*, SheetTexts>;
+using SheetEntryValues = std::tuple<const char16_t*, const char16_t*, SheetTexts>;
 
 // A table of (id, hint, texts by language).
-RCPtr<LStringTable> MakeSheetTable(std::initializer_list<SheetEntrySpec> entries)
+RCPtr<LStringTable> MakeSheetTable(std::initializer_list<SheetEntryValues> entries)
 {
     StringTableMap map;
     for (const auto& [id, help, texts] : entries) {
@@ -493,6 +493,7 @@ TEST_F(Spreadsheet, AFileThatCannotBeReadGivesTheReasonAndChangesNothing)
         {"AFifo", fifo},
         {"LargerThan16MiB", oversized},
         {"Unreadable", unreadable},
+        {"ANameTooLong", folder.Path(std::string(300, 'x') + ".txt")},
         {"AResourceName", "::localisation.ts8"},
         {"NoPath", ""},
     };
