@@ -47,8 +47,9 @@ KWRESULT ExportLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& desc
                                        WideString& error);
 
 // Reads a spreadsheet and replaces the hints and texts of the entries the
-// description already holds. S_OK with changed telling whether any entry was
-// replaced (the same sheet imported twice replaces them again); E_FAIL with
+// description already holds. S_OK with changed telling whether any row was
+// applied to an entry (also when it left the entry as it was, so that a
+// sheet imported again counts again); E_FAIL with
 // the reason in error and nothing changed when the file cannot be read (only
 // a regular file of at most 16 MiB is read), is not text, has no language
 // columns, or when two different tables of the description share one control
@@ -61,7 +62,7 @@ KWRESULT ImportLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& desc
 std::string MakeLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& description);
 
 struct SpreadsheetImportCounts {
-    // Rows that replaced an entry.
+    // Rows applied to an entry of the description.
     std::uint32_t applied = 0;
     // Rows of another application, of another shape, or for a control or an
     // entry the description does not have.
