@@ -30,6 +30,7 @@
 #include "KWFramework/Controls/LColorizerColorSelectorPanel.h"
 #include "KWFramework/Controls/LColorizerEditPanel.h"
 #include "KWFramework/Controls/LControlEditStringPropertyPanel.h"
+#include "KWFramework/Controls/LControlEditDlg.h"
 #include "KWFramework/Controls/LNonClientListEditPanel.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LPartEditPanel.h"
@@ -384,6 +385,7 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LAppSkinsPanel, &LControl::Create<LAppSkinsPanel>);
     set(C::LAppChildrenPanel, &LControl::Create<LAppChildrenPanel>);
     set(C::LAddEditAppSkinDlg, &LControl::Create<LAddEditAppSkinDlg>);
+    set(C::LControlEditDlg, &LControl::Create<LControlEditDlg>);
     return creators;
 }
 

@@ -705,6 +705,7 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         u"Framework.DiaplogAppSkinEditor.SkinsPanel",
         u"Framework.AppChildrenPanel",
         u"Framework.Skinning.DialogAddEditSkin",
+        u"Framework.Skinning.ControlEditorDialog",
     };
     for (const char16_t* className : fromEditorSkin) {
         EXPECT_TRUE(names.count(className)) << Utf8(WideString(className));
