@@ -23,6 +23,20 @@ namespace KW {
 namespace {
 
 constexpr std::uint32_t kSkinsPanelYesNoQuestion = 0x4 | 0x20;
+constexpr std::uint32_t kSkinsPanelWarning = 0x30;
+
+// Each app skin is saved to a file named after its name and suffixes, and
+// the editor's own skin to the one of "Framework.Skinning": a second skin of
+// a name (compared as the description compares them) would overwrite
+// another's file when saved. True when a skin other than self has it.
+bool SkinsPanelNameTaken(const LApplicationDescriptor& description, const AppSkinName& name, const LAppSkin* self)
+{
+    if (name.suffixes.GetCount() == 0 &&
+        name.name.Compare(WideString(u"Framework.Skinning"), CaseSensitivity::Insensitive) == 0)
+        return true;
+    const RCPtr<LAppSkin>& found = description.FindAppSkin(name);
+    return found && found.Get() != self;
+}
 constexpr std::int32_t kSkinsPanelAnswerYes = 6;
 constexpr std::int32_t kSkinsPanelDialogOk = 1;
 constexpr const char16_t* kSkinsPanelStoredIndexKey = u"CurrentSkinIndex";
@@ -317,7 +331,8 @@ KWRESULT LAppSkinsPanel::RemoveSkin(std::int32_t index)
 KWRESULT LAppSkinsPanel::AddSkin(const AppSkinName& name)
 {
     const RCPtr<LAppSkin> source = GetSelectedAppSkin();
-    if (!source || !mDescriptionRCPtr || name.name.IsEmpty())
+    if (!source || !mDescriptionRCPtr || name.name.IsEmpty() ||
+        SkinsPanelNameTaken(*mDescriptionRCPtr, name, nullptr))
         return E_FAIL;
     const RCPtr<LControl> hold(this);
     const RCPtr<LAppSkin> copy = SkinsPanelCopyOfSkin(*source);
@@ -337,7 +352,8 @@ KWRESULT LAppSkinsPanel::AddSkin(const AppSkinName& name)
 KWRESULT LAppSkinsPanel::RenameSelectedSkin(const AppSkinName& name)
 {
     const RCPtr<LAppSkin> skin = GetSelectedAppSkin();
-    if (!skin || !mDescriptionRCPtr || name.name.IsEmpty())
+    if (!skin || !mDescriptionRCPtr || name.name.IsEmpty() ||
+        SkinsPanelNameTaken(*mDescriptionRCPtr, name, skin.Get()))
         return E_FAIL;
     const RCPtr<LControl> hold(this);
     skin->SetName(name);
@@ -422,10 +438,13 @@ void LAppSkinsPanel::AddOrEdit(bool edit)
     if (dialog->GetSkinName(name) < 0)
         return;
     // The dialog ran modally: the selection is what it was.
-    if (edit)
-        RenameSelectedSkin(name);
-    else
-        AddSkin(name);
+    const RCPtr<LAppSkin> self = edit ? GetSelectedAppSkin() : nullptr;
+    const KWRESULT result = edit ? RenameSelectedSkin(name) : AddSkin(name);
+    if (result < 0 && gFrameworkApp != nullptr && SkinsPanelNameTaken(*mDescriptionRCPtr, name, self.Get()))
+        gFrameworkApp->ShowMessageBox(
+            WideString::Format(u"A skin named %s exists already: the skin was not %s.", name.ToString(),
+                               WideString(edit ? u"renamed" : u"added")),
+            WideString(edit ? u"Edit Skin" : u"Add Skin"), kSkinsPanelWarning);
 }
 
 } // namespace KW

@@ -392,6 +392,45 @@ TEST_F(AppSkinsPanelTest, RemoveSkinRefusesTheLastSkinAndAnIndexOutOfRange)
 
 // --- Adding and renaming ---------------------------------------------------------------------
 
+// Each skin is saved to a file named after its name and suffixes: a second
+// skin of one name would overwrite the other's file, and one named as the
+// editor's skin would replace the editor's.
+TEST_F(AppSkinsPanelTest, ANameAnotherSkinHasIsRefusedWithAMessage)
+{
+    struct NameCase {
+        const char* name;
+        bool edit;
+        const char16_t* typedName;
+        const char16_t* typedSuffixes;
+        bool refused;
+    };
+    for (const NameCase& c : std::vector<NameCase>{
+             {"add as an existing skin, another case", false, u"DEFAULT", u"big", true},
+             {"add as the editor's skin", false, u"framework.skinning", u"", true},
+             {"rename onto another skin", true, u"Default", u"", true},
+             // These two change the description, the cases after them see it.
+             {"add the editor's name with a suffix", false, u"Framework.Skinning", u"Mine", false},
+             {"rename to its own name in another case", true, u"default", u"BIG", false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
+        const std::vector<std::string> before = SkinNames(*description);
+        ChooseRow(1);
+        app->boxes.clear();
+        AnswerSkinDialog([&c](LAddEditAppSkinDlg& dialog) {
+            TypeAndPress(dialog, c.typedName, c.typedSuffixes, u"buttonOK");
+        });
+        Click(c.edit ? u"buttonEditSkin" : u"buttonAddSkin");
+        if (c.refused) {
+            EXPECT_EQ(SkinNames(*description), before);
+            ASSERT_EQ(app->boxes.size(), 1u);
+            EXPECT_NE(app->boxes[0].text.find("exists already"), std::string::npos) << app->boxes[0].text;
+        } else {
+            EXPECT_NE(SkinNames(*description), before);
+            EXPECT_TRUE(app->boxes.empty());
+        }
+    }
+}
+
 TEST_F(AppSkinsPanelTest, AddCopiesTheSelectedSkinJustBeforeTheEditorsOwnSkin)
 {
     ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
