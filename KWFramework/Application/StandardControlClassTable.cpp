@@ -39,6 +39,7 @@
 #include "KWFramework/Controls/LAddEditStringTableEntryDlg.h"
 #include "KWFramework/Controls/LAddEditControlDlg.h"
 #include "KWFramework/Controls/LAddEditCreateParamEntryDlg.h"
+#include "KWFramework/Controls/LAppEditDlg.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/LSizeOrPositionPanel.h"
@@ -378,6 +379,7 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LControlEditStringPropertyPanel, &LControl::Create<LControlEditStringPropertyPanel>);
     set(C::LPartEditPanel, &LControl::Create<LPartEditPanel>);
     set(C::LNonClientListEditPanel, &LControl::Create<LNonClientListEditPanel>);
+    set(C::LAppEditDlg, &LControl::Create<LAppEditDlg>);
     return creators;
 }
 

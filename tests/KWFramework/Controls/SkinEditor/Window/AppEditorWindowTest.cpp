@@ -1,0 +1,161 @@
+// The application editor on the test's own X server, opened as a program
+// built on the fixture opens it: its global hot key (Ctrl+Shift+E, the
+// "GHK" entry of the fixture's string table) posts the request, which the
+// application answers by opening the editor from its own skin. Closing the
+// main window asks the editor first.
+
+#include "KWFramework/Application/KeyCode.h"
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Controls/LAppEditDlg.h"
+#include "KWFramework/Controls/LTextBox.h"
+#include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
+#include "KWFramework/Controls/SkinEditor/Window/EditorWindowFixtures.h"
+#include "Support/EditorDriver.h"
+
+using namespace EditorTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class AppEditorWindow : public EditorAppFixture {
+protected:
+    static void SetUpTestSuite() { sSuite.StartWithConfigFolders("kwappeditor"); }
+
+    void SetUp() override
+    {
+        EditorAppFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        TestSupport::RunTool({"xdotool", "windowfocus", "--sync", TestSupport::XWindowId(*MainRoot())}, Pumper());
+        Pump(100ms);
+    }
+    void TearDown() override
+    {
+        if (sentinel)
+            sentinel->UnregisterFromAllDistributors();
+        sentinel = nullptr;
+        if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor()) {
+            if (app)
+                app->boxes.answers = {7};
+            open->RequestClose();
+            Pump(150ms);
+        }
+        EditorAppFixture::TearDown();
+    }
+
+    // Ctrl+Shift+E as the window system delivers it to the main window.
+    static void PressEditorKey()
+    {
+        TestSupport::PushKey(TestSupport::SdlWindowId(*MainRoot()), SDLK_e, KMOD_LCTRL | KMOD_LSHIFT);
+    }
+    // Ctrl+Shift+K, bound to a request of the test's own: once it arrives,
+    // every key pressed before it has been handled.
+    void PressSentinelKeyAndWait()
+    {
+        if (!sentinel) {
+            sentinel = RCPtr<NotificationCounter>(new NotificationCounter());
+            sentinel->RegisterWithDistributor(RCPtr<LNotificationDistributor>(GetMainNotificationQueue().Get()),
+                                              u"NID_TEST_KEYS_HANDLED");
+            app->GetGlobalHotKeyManager()->GetHotKeyMap().Add(KeyCode::FromString(u"Ctrl+Shift+VKEY_K"),
+                                                               u"NID_TEST_KEYS_HANDLED");
+        }
+        const int before = sentinel->changes;
+        TestSupport::PushKey(TestSupport::SdlWindowId(*MainRoot()), SDLK_k, KMOD_LCTRL | KMOD_LSHIFT);
+        EXPECT_TRUE(TestSupport::RunUntil([&] { return sentinel->changes > before; }, 10s))
+            << "the keys were not handled";
+    }
+    static bool EditorShowing()
+    {
+        const RCPtr<LAppEditDlg> editor = GetOpenAppEditor();
+        OSWindow* window = editor ? OSWindow::FromRootWindow(editor->GetRootWindow().Get()) : nullptr;
+        return window != nullptr && window->GetNative().IsVisible();
+    }
+
+    RCPtr<NotificationCounter> sentinel;
+};
+
+TEST_F(AppEditorWindow, TheHotKeyOpensTheEditorAndAgainBringsTheSameOneForward)
+{
+    ASSERT_FALSE(GetOpenAppEditor());
+    PressEditorKey();
+    ASSERT_TRUE(TestSupport::RunUntil(EditorShowing, 10s)) << "the editor did not open";
+    const RCPtr<LAppEditDlg> editor = GetOpenAppEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LRootWindow> editorRoot = editor->GetRootWindow();
+    EXPECT_EQ(GetRootWindows().size(), 2u);
+    OSWindow* native = OSWindow::FromRootWindow(editorRoot.Get());
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->GetNative().GetTitle(), "Edit Application: Editor Fixture");
+    Pump(200ms);
+    Shoot(editorRoot, "opened");
+
+    // Again, from the main window: the same editor, no other window.
+    TestSupport::RunTool({"xdotool", "windowfocus", "--sync", TestSupport::XWindowId(*MainRoot())}, Pumper());
+    PressEditorKey();
+    PressSentinelKeyAndWait();
+    EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get());
+    EXPECT_EQ(GetRootWindows().size(), 2u);
+    EXPECT_TRUE(app->boxes.shown.empty());
+}
+
+TEST_F(AppEditorWindow, ClosingTheMainWindowWithUnsavedEditsAsksAndCancelKeepsTheProgramRunning)
+{
+    const RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(TestSupport::RunUntil(EditorShowing, 10s));
+    auto* box = TestSupport::FindControlAs<LTextBox>(RCPtr<LControl>(editor.Get()), u"textBox");
+    ASSERT_NE(box, nullptr);
+    box->SetTextEx(u"Edited Fixture", false);
+    box->Validate();
+    ASSERT_TRUE(editor->IsUnsaved());
+    Shoot(editor->GetRootWindow(), "unsaved");
+
+    app->boxes.answers = {2};
+    ASSERT_TRUE(TestSupport::SendDeleteWindow(MainRoot()->GetServices()->GetWindowHandle()));
+    ASSERT_TRUE(TestSupport::RunUntil([&] { return !app->boxes.shown.empty(); }, 10s)) << "no question was asked";
+    ASSERT_EQ(app->boxes.shown.size(), 1u);
+    EXPECT_EQ(app->boxes.shown[0].caption, "Save Changes");
+    EXPECT_EQ(app->boxes.shown[0].flags, 3u);
+    EXPECT_FALSE(app->IsExiting());
+    EXPECT_FALSE(Platform::EventLoop::IsQuitRequested());
+    EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get());
+    EXPECT_EQ(GetRootWindows().size(), 2u);
+}
+
+struct MissingPart {
+    const char* name;
+    bool removeSkin;
+    bool removeHotKey;
+};
+
+class AppEditorWindowWithout : public AppEditorWindow, public ::testing::WithParamInterface<MissingPart> {};
+
+// Without the editor's skin or without the hot key entry the key does
+// nothing: no window, no message.
+TEST_P(AppEditorWindowWithout, TheKeyDoesNothing)
+{
+    if (GetParam().removeSkin) {
+        RCPtrArray<LAppSkin>& skins = factory->GetApplicationDescriptor()->mAppSkins;
+        for (std::uint32_t i = skins.GetCount(); i-- > 0;) {
+            if (skins.GetAt(i)->GetNameText() == u"Framework.Skinning") {
+                RCPtr<LAppSkin> removed;
+                skins.RemoveItem(i, removed);
+            }
+        }
+        ASSERT_FALSE(GetFrameworkSkinningSkin());
+    }
+    if (GetParam().removeHotKey)
+        app->GetGlobalHotKeyManager()->GetHotKeyMap().RemoveAll();
+    PressEditorKey();
+    PressSentinelKeyAndWait();
+    EXPECT_FALSE(GetOpenAppEditor());
+    EXPECT_EQ(GetRootWindows().size(), 1u);
+    EXPECT_TRUE(app->boxes.shown.empty());
+    EXPECT_FALSE(app->IsExiting());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AppEditorWindowWithout,
+                         ::testing::Values(MissingPart{"EditorSkin", true, false}, MissingPart{"HotKeyEntry", false, true}),
+                         [](const ::testing::TestParamInfo<MissingPart>& info) { return std::string(info.param.name); });
+
+} // namespace
