@@ -114,7 +114,9 @@ protected:
             open->RequestClose();
         }
         window.root->SetRootControl(nullptr);
-        exported.reset();
+        if (exported)
+            exported->UnregisterFromAllDistributors();
+        exported = nullptr;
         if (app)
             app->Shutdown();
         app = nullptr;
@@ -134,7 +136,7 @@ protected:
     // Listens for "NID_APP_EDITS_EXPORTED" on the main queue.
     void ListenForExports()
     {
-        exported.emplace();
+        exported = RCPtr<ControlTestSupport::NotificationLog>(new ControlTestSupport::NotificationLog());
         exported->Listen(RCPtr<LNotificationDistributor>(GetMainNotificationQueue().Get()),
                          {u"NID_APP_EDITS_EXPORTED"});
     }
@@ -159,7 +161,7 @@ protected:
     ControlTestSupport::Window window;
     RCPtr<LControlFactory> factory;
     RCPtr<AppEditorTestApp> app;
-    std::optional<ControlTestSupport::NotificationLog> exported;
+    RCPtr<ControlTestSupport::NotificationLog> exported;
 };
 
 // --- The working copy --------------------------------------------------------------------------

@@ -86,6 +86,7 @@ TEST_F(AppEditorWindow, TheHotKeyOpensTheEditorAndAgainBringsTheSameOneForward)
     OSWindow* native = OSWindow::FromRootWindow(editorRoot.Get());
     ASSERT_NE(native, nullptr);
     EXPECT_EQ(native->GetNative().GetTitle(), "Edit Application: Editor Fixture");
+    EXPECT_EQ(native->GetNative().GetOwner(), nullptr) << "the editor may go behind the main window";
     Pump(200ms);
     Shoot(editorRoot, "opened");
 
@@ -96,6 +97,15 @@ TEST_F(AppEditorWindow, TheHotKeyOpensTheEditorAndAgainBringsTheSameOneForward)
     EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get());
     EXPECT_EQ(GetRootWindows().size(), 2u);
     EXPECT_TRUE(app->boxes.shown.empty());
+
+    // A small dialog, unlike the editor, is kept above the main window.
+    const RCPtr<LRootWindow> rename = CreateEditorDialog(u"dialogRenameSkin", kFrameSystemMenu);
+    ASSERT_TRUE(rename);
+    OSWindow* small = OSWindow::FromRootWindow(rename.Get());
+    ASSERT_NE(small, nullptr);
+    EXPECT_NE(small->GetNative().GetOwner(), nullptr);
+    rename->EndModal(0);
+    EXPECT_TRUE(TestSupport::RunUntil([] { return GetRootWindows().size() == 2u; }, 10s));
 }
 
 TEST_F(AppEditorWindow, ClosingTheMainWindowWithUnsavedEditsAsksAndCancelKeepsTheProgramRunning)
