@@ -49,7 +49,7 @@ constexpr std::int32_t kAppEditorAnswerYes = 6;
 constexpr std::int32_t kAppEditorAnswerNo = 7;
 
 constexpr const char16_t* kAppEditorWindowName = u"dialogAppSkinEditor";
-constexpr const char16_t* kSaveCaption = u"Save Skin Files";
+constexpr const char16_t* kAppEditorSaveCaption = u"Save Skin Files";
 
 // The editor's window: no owner (it may go behind the main window), with a
 // system menu and a minimize box.
@@ -69,7 +69,7 @@ const RCPtr<LControlFactory>& AppEditorFactory()
     return GetCurrentControlFactory();
 }
 
-bool SameAppSkinName(const AppSkinName& a, const AppSkinName& b)
+bool AppEditorSameAppSkinName(const AppSkinName& a, const AppSkinName& b)
 {
     if (a.suffixes.GetCount() != b.suffixes.GetCount())
         return false;
@@ -81,14 +81,14 @@ bool SameAppSkinName(const AppSkinName& a, const AppSkinName& b)
     return true;
 }
 
-bool SameFont(const RCPtr<LFontDescriptor>& a, const RCPtr<LFontDescriptor>& b)
+bool AppEditorSameFont(const RCPtr<LFontDescriptor>& a, const RCPtr<LFontDescriptor>& b)
 {
     if (!a || !b)
         return !a && !b;
     return a->IsEqual(*b);
 }
 
-RCPtr<LAppSkin> CloneAppSkin(const LAppSkin& other)
+RCPtr<LAppSkin> AppEditorCloneAppSkin(const LAppSkin& other)
 {
     RCPtr<LFontDescriptor> font;
     if (other.GetFont())
@@ -109,7 +109,7 @@ RCPtr<LAppSkin> CloneAppSkin(const LAppSkin& other)
     return copy;
 }
 
-WideString Quoted(const WideString& text)
+WideString AppEditorQuoted(const WideString& text)
 {
     WideString quoted(u"\"");
     quoted.Append(text);
@@ -118,7 +118,7 @@ WideString Quoted(const WideString& text)
 }
 
 // Why a write below the root failed, as far as the folders tell.
-WideString DescribeFailedWrite(const WideString& root)
+WideString AppEditorDescribeFailedWrite(const WideString& root)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -126,7 +126,7 @@ WideString DescribeFailedWrite(const WideString& root)
     const fs::path rootPath(std::string(narrow.GetText(), narrow.GetLength()));
     if (!fs::is_directory(rootPath, error)) {
         WideString reason(u"The skin folder ");
-        reason.Append(Quoted(root));
+        reason.Append(AppEditorQuoted(root));
         reason.Append(WideString(u" does not exist."));
         return reason;
     }
@@ -135,19 +135,19 @@ WideString DescribeFailedWrite(const WideString& root)
         if (fs::exists(fs::symlink_status(path, error)) && !fs::is_directory(path, error)) {
             WideString reason;
             reason.AssignNarrow(path.string().c_str());
-            reason = Quoted(reason);
+            reason = AppEditorQuoted(reason);
             reason.Append(WideString(u" is not a folder."));
             return reason;
         }
     }
     WideString reason(u"A file below the skin folder ");
-    reason.Append(Quoted(root));
+    reason.Append(AppEditorQuoted(root));
     reason.Append(WideString(u" could not be replaced."));
     return reason;
 }
 
 template <class Generator>
-bool RunGenerator(Generator generator)
+bool AppEditorRunGenerator(Generator generator)
 {
     try {
         return !Failed(generator());
@@ -159,7 +159,7 @@ bool RunGenerator(Generator generator)
     }
 }
 
-RCPtr<LMenuItemDescriptor> ActivatedEntry(const ConstNotificationRCPtr& notification)
+RCPtr<LMenuItemDescriptor> AppEditorActivatedEntry(const ConstNotificationRCPtr& notification)
 {
     const auto* param = notification ? notification->GetPayloadAs<LMenuActivationParam>() : nullptr;
     if (param == nullptr || !param->mMenuRCPtr || param->mItemIndex < 0 ||
@@ -168,7 +168,7 @@ RCPtr<LMenuItemDescriptor> ActivatedEntry(const ConstNotificationRCPtr& notifica
     return param->mMenuRCPtr->GetItem(static_cast<std::uint32_t>(param->mItemIndex));
 }
 
-bool EntryPosts(const RCPtr<LMenuItemDescriptor>& entry, const char16_t* id)
+bool AppEditorEntryPosts(const RCPtr<LMenuItemDescriptor>& entry, const char16_t* id)
 {
     return entry && entry->notificationId == id;
 }
@@ -197,7 +197,7 @@ RCPtr<LApplicationDescriptor> CopyApplicationDescriptor(const RCPtr<LApplication
     RCPtrArray<LAppSkin> skins;
     for (std::uint32_t i = 0; i < source->mAppSkins.GetCount(); ++i) {
         const RCPtr<LAppSkin>& skin = source->mAppSkins.GetAt(i);
-        skins.Add(skin ? CloneAppSkin(*skin) : RCPtr<LAppSkin>());
+        skins.Add(skin ? AppEditorCloneAppSkin(*skin) : RCPtr<LAppSkin>());
     }
     RCPtr<LApplicationDescriptor> copy = MakeApplicationDescriptor(source->mName, skins);
     copy->mLocales = source->mLocales;
@@ -232,7 +232,7 @@ SkinFilesSaveReport WriteSkinFilesAndSources(const RCPtr<LControlFactory>& facto
         written = E_FAIL;
     }
     if (Failed(written)) {
-        report.reason = DescribeFailedWrite(factory->GetSkinFolder());
+        report.reason = AppEditorDescribeFailedWrite(factory->GetSkinFolder());
         return report;
     }
     WideString failedSteps;
@@ -243,9 +243,9 @@ SkinFilesSaveReport WriteSkinFilesAndSources(const RCPtr<LControlFactory>& facto
             failedSteps.Append(WideString(u", "));
         failedSteps.Append(WideString(step));
     };
-    note(RunGenerator([] { return SkinUtils::WriteControlClassList(); }), u"the control class list");
-    note(RunGenerator([] { return SkinUtils::WriteControlClassRegistrations(); }), u"the class registrations");
-    note(RunGenerator([] { return SkinUtils::GenerateControlSources(); }), u"the class sources");
+    note(AppEditorRunGenerator([] { return SkinUtils::WriteControlClassList(); }), u"the control class list");
+    note(AppEditorRunGenerator([] { return SkinUtils::WriteControlClassRegistrations(); }), u"the class registrations");
+    note(AppEditorRunGenerator([] { return SkinUtils::GenerateControlSources(); }), u"the class sources");
     if (failedSteps.IsEmpty()) {
         report.result = 0;
         return report;
@@ -492,7 +492,7 @@ bool LAppEditDlg::IsUnsaved() const
     for (std::uint32_t i = 0; i < mDescriptionRCPtr->mAppSkins.GetCount(); ++i) {
         const RCPtr<LAppSkin>& a = mDescriptionRCPtr->mAppSkins.GetAt(i);
         const RCPtr<LAppSkin>& b = mSavedCopyRCPtr->mAppSkins.GetAt(i);
-        if (a && b && !SameFont(a->GetFont(), b->GetFont()))
+        if (a && b && !AppEditorSameFont(a->GetFont(), b->GetFont()))
             return true;
     }
     return false;
@@ -574,7 +574,7 @@ NHRESULT LAppEditDlg::OnSkinSelectionChange(NotificationDistributorRCPtr, ConstN
     const std::int32_t current = gFrameworkApp != nullptr ? gFrameworkApp->GetCurrentSkinIndex() : -1;
     if (current >= 0 && static_cast<std::uint32_t>(current) < mDescriptionRCPtr->mAppSkins.GetCount()) {
         const RCPtr<LAppSkin>& currentSkin = mDescriptionRCPtr->mAppSkins.GetAt(static_cast<std::uint32_t>(current));
-        mActiveSkinShown = currentSkin && SameAppSkinName(name, currentSkin->GetName());
+        mActiveSkinShown = currentSkin && AppEditorSameAppSkinName(name, currentSkin->GetName());
     }
     return 1;
 }
@@ -657,8 +657,8 @@ bool LAppEditDlg::RequestClose()
 NHRESULT LAppEditDlg::OnGotoChild(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
 {
     const auto* param = notification ? notification->GetPayloadAs<LMenuActivationParam>() : nullptr;
-    const RCPtr<LMenuItemDescriptor> entry = ActivatedEntry(notification);
-    if (param == nullptr || !EntryPosts(entry, u"NID_MENU_GOTO_CHILD"))
+    const RCPtr<LMenuItemDescriptor> entry = AppEditorActivatedEntry(notification);
+    if (param == nullptr || !AppEditorEntryPosts(entry, u"NID_MENU_GOTO_CHILD"))
         return 1;
     const auto index = static_cast<std::uint32_t>(param->mItemIndex);
     if (index < mChildNames.GetCount())
@@ -741,7 +741,7 @@ KWRESULT LAppEditDlg::SaveSkinFiles()
         WideString text(u"The skin files could not be saved.\n\n");
         text.Append(report.reason);
         if (gFrameworkApp != nullptr)
-            gFrameworkApp->ShowMessageBox(text, kSaveCaption, kAppEditorErrorBox);
+            gFrameworkApp->ShowMessageBox(text, kAppEditorSaveCaption, kAppEditorErrorBox);
         return E_FAIL;
     }
     mImportedUnsaved = false;
@@ -750,7 +750,7 @@ KWRESULT LAppEditDlg::SaveSkinFiles()
         queue->PostNotification(LNotification::Create(u"NID_APP_EDITS_EXPORTED"));
     RefreshSavedCopy();
     if (report.result != 0 && gFrameworkApp != nullptr)
-        gFrameworkApp->ShowMessageBox(report.reason, kSaveCaption, kAppEditorWarningBox);
+        gFrameworkApp->ShowMessageBox(report.reason, kAppEditorSaveCaption, kAppEditorWarningBox);
     return report.result;
 }
 
@@ -758,7 +758,7 @@ KWRESULT LAppEditDlg::SaveSkinFiles()
 
 NHRESULT LAppEditDlg::ExportStringTables(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
 {
-    if (!EntryPosts(ActivatedEntry(notification), u"NID_MENU_GOTO_STRING_TABLE_EDITOR"))
+    if (!AppEditorEntryPosts(AppEditorActivatedEntry(notification), u"NID_MENU_GOTO_STRING_TABLE_EDITOR"))
         return 1;
     const RCPtr<LControl> hold(this);
     const RCPtr<LFileDialog> dialog(new LFileDialog(GetApplicationFolder(4)));
@@ -771,7 +771,7 @@ NHRESULT LAppEditDlg::ExportStringTables(NotificationDistributorRCPtr, ConstNoti
 
 NHRESULT LAppEditDlg::ImportStringTables(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
 {
-    if (!EntryPosts(ActivatedEntry(notification), u"NID_MENU_IMPORT_STRING_TABLES") || !mDescriptionRCPtr)
+    if (!AppEditorEntryPosts(AppEditorActivatedEntry(notification), u"NID_MENU_IMPORT_STRING_TABLES") || !mDescriptionRCPtr)
         return 1;
     const RCPtr<LControl> hold(this);
     const BusyScope busy(u"Importing String Tables...");
@@ -793,7 +793,7 @@ KWRESULT LAppEditDlg::ExportSpreadsheet(const WideString& path)
     const KWRESULT result = ExportLocalisationSpreadsheet(mDescriptionRCPtr, path, error);
     if (Failed(result) && gFrameworkApp != nullptr) {
         WideString text(u"The localization spreadsheet could not be written to ");
-        text.Append(Quoted(path));
+        text.Append(AppEditorQuoted(path));
         text.Append(WideString(u".\n\n"));
         text.Append(error);
         gFrameworkApp->ShowMessageBox(text, u"Save Localization Spreadsheet", kAppEditorErrorBox);
@@ -810,7 +810,7 @@ KWRESULT LAppEditDlg::ImportSpreadsheet(const WideString& path)
     if (Failed(result)) {
         if (gFrameworkApp != nullptr) {
             WideString text(u"The localization spreadsheet ");
-            text.Append(Quoted(path));
+            text.Append(AppEditorQuoted(path));
             text.Append(WideString(u" could not be read.\n\n"));
             text.Append(error);
             gFrameworkApp->ShowMessageBox(text, u"Load Localization Spreadsheet", kAppEditorErrorBox);

@@ -20,6 +20,7 @@
 #include "Platform/Window/EventLoop.h"
 #include "Support/EditorDriver.h"
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -95,7 +96,7 @@ std::map<std::string, std::string> AppEditorFolderSnapshot(const std::string& fo
 
 // The editor opened on the fixture's description in a fake window, over an
 // application object that records its message boxes.
-class AppEditor : public AppTest::PrivateFolders {
+class AppEditorDialog : public AppTest::PrivateFolders {
 protected:
     void SetUp() override
     {
@@ -148,9 +149,14 @@ protected:
     }
     // Gives the application a new name as the name box does when it loses
     // the focus.
+    static LTextBox* NameBox(LAppEditDlg& editor)
+    {
+        const RCPtr<LControl>& panel = editor.GetChild(u"panelAppName");
+        return panel ? dynamic_cast<LTextBox*>(panel->GetChild(u"textBox").Get()) : nullptr;
+    }
     static void Rename(LAppEditDlg& editor, const char16_t* name)
     {
-        auto* box = TestSupport::FindControlAs<LTextBox>(RCPtr<LControl>(&editor), u"textBox");
+        LTextBox* box = NameBox(editor);
         ASSERT_NE(box, nullptr);
         box->SetTextEx(name, false);
         box->Validate();
@@ -166,7 +172,7 @@ protected:
 
 // --- The working copy --------------------------------------------------------------------------
 
-TEST_F(AppEditor, TheWorkingCopyHoldsItsOwnSkinsAndDescriptorsAndSharesTheStringTables)
+TEST_F(AppEditorDialog, TheWorkingCopyHoldsItsOwnSkinsAndDescriptorsAndSharesTheStringTables)
 {
     const RCPtr<LApplicationDescriptor>& source = factory->GetApplicationDescriptor();
     ASSERT_TRUE(source);
@@ -214,7 +220,7 @@ TEST_F(AppEditor, TheWorkingCopyHoldsItsOwnSkinsAndDescriptorsAndSharesTheString
 
 // --- Opening ---------------------------------------------------------------------------------
 
-TEST_F(AppEditor, OpeningShowsTheCurrentSkinAndASecondOpenBringsTheSameEditorForward)
+TEST_F(AppEditorDialog, OpeningShowsTheCurrentSkinAndASecondOpenBringsTheSameEditorForward)
 {
     const RCPtr<LAppEditDlg> editor = OpenEditor();
     ASSERT_TRUE(editor);
@@ -224,7 +230,7 @@ TEST_F(AppEditor, OpeningShowsTheCurrentSkinAndASecondOpenBringsTheSameEditorFor
     EXPECT_EQ(Title(), "Edit Application: Editor Fixture");
     EXPECT_FALSE(editor->IsUnsaved());
     EXPECT_FALSE(editor->IsActiveSkinShown()) << "set only by the skins list's own selection";
-    auto* box = TestSupport::FindControlAs<LTextBox>(RCPtr<LControl>(editor.Get()), u"textBox");
+    LTextBox* box = NameBox(*editor);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Utf8(box->GetText()), "Editor Fixture");
 
@@ -255,7 +261,7 @@ TEST_F(AppEditor, OpeningShowsTheCurrentSkinAndASecondOpenBringsTheSameEditorFor
     EXPECT_TRUE(app->messages.empty());
 }
 
-TEST_F(AppEditor, AnEditorSkinWithoutTheWindowOpensNothingAndSaysWhichWindow)
+TEST_F(AppEditorDialog, AnEditorSkinWithoutTheWindowOpensNothingAndSaysWhichWindow)
 {
     const RCPtr<LAppSkin>& skin = GetFrameworkSkinningSkin();
     ASSERT_TRUE(skin);
@@ -275,7 +281,7 @@ TEST_F(AppEditor, AnEditorSkinWithoutTheWindowOpensNothingAndSaysWhichWindow)
 
 // --- Menu states ---------------------------------------------------------------------------
 
-TEST_F(AppEditor, MenuStatesFollowTheShownSkinsControls)
+TEST_F(AppEditorDialog, MenuStatesFollowTheShownSkinsControls)
 {
     const RCPtr<LAppEditDlg> editor = OpenEditor();
     ASSERT_TRUE(editor);
@@ -313,7 +319,7 @@ TEST_F(AppEditor, MenuStatesFollowTheShownSkinsControls)
 
 // --- Title and unsaved mark ----------------------------------------------------------------
 
-TEST_F(AppEditor, RenamingMarksTheTitleAndTheSavedNameTakesTheMarkAway)
+TEST_F(AppEditorDialog, RenamingMarksTheTitleAndTheSavedNameTakesTheMarkAway)
 {
     const RCPtr<LAppEditDlg> editor = OpenEditor();
     ASSERT_TRUE(editor);
@@ -327,13 +333,13 @@ TEST_F(AppEditor, RenamingMarksTheTitleAndTheSavedNameTakesTheMarkAway)
 
     // An empty name is refused: the box shows the old name again.
     Rename(*editor, u"");
-    auto* box = TestSupport::FindControlAs<LTextBox>(RCPtr<LControl>(editor.Get()), u"textBox");
+    LTextBox* box = NameBox(*editor);
     EXPECT_EQ(Utf8(box->GetText()), "Editor Fixture");
     EXPECT_EQ(Utf8(editor->GetDescription()->mName), "Editor Fixture");
     EXPECT_EQ(Title(), "Edit Application: Editor Fixture");
 }
 
-TEST_F(AppEditor, AStringTableEditCountsAsUnsavedUntilAGoodSave)
+TEST_F(AppEditorDialog, AStringTableEditCountsAsUnsavedUntilAGoodSave)
 {
     const RCPtr<LAppEditDlg> editor = OpenEditor();
     ASSERT_TRUE(editor);
@@ -354,7 +360,7 @@ TEST_F(AppEditor, AStringTableEditCountsAsUnsavedUntilAGoodSave)
     EXPECT_TRUE(app->messages.empty());
 }
 
-TEST_F(AppEditor, AFontOfAnotherSkinCountsAsUnsaved)
+TEST_F(AppEditorDialog, AFontOfAnotherSkinCountsAsUnsaved)
 {
     const RCPtr<LAppEditDlg> editor = OpenEditor();
     ASSERT_TRUE(editor);
@@ -369,7 +375,7 @@ TEST_F(AppEditor, AFontOfAnotherSkinCountsAsUnsaved)
 
 // --- Saving --------------------------------------------------------------------------------
 
-TEST_F(AppEditor, AGoodSaveWritesTheFilesAndTheGeneratedCodeAndAnnouncesIt)
+TEST_F(AppEditorDialog, AGoodSaveWritesTheFilesAndTheGeneratedCodeAndAnnouncesIt)
 {
     const RCPtr<LAppEditDlg> editor = OpenEditor();
     ASSERT_TRUE(editor);
@@ -393,7 +399,7 @@ TEST_F(AppEditor, AGoodSaveWritesTheFilesAndTheGeneratedCodeAndAnnouncesIt)
     EXPECT_TRUE(fresh->GetApplicationDescriptor()->IsEqual(editor->GetDescription().Get()));
 }
 
-TEST_F(AppEditor, AGeneratorFailureAfterAGoodWriteIsToldAndTheDescriptionCountsAsSaved)
+TEST_F(AppEditorDialog, AGeneratorFailureAfterAGoodWriteIsToldAndTheDescriptionCountsAsSaved)
 {
     const RCPtr<LAppEditDlg> editor = OpenEditor();
     ASSERT_TRUE(editor);
@@ -410,14 +416,14 @@ TEST_F(AppEditor, AGeneratorFailureAfterAGoodWriteIsToldAndTheDescriptionCountsA
     EXPECT_EQ(Title(), "Edit Application: Half Saved");
 }
 
-struct FailedSaveCase {
+struct AppEditorFailedSaveCase {
     const char* name;
     // Makes the save fail; run once the editor is open.
-    std::function<void(AppEditor&, const EditorSkinRoot&)> spoil;
+    std::function<void(AppEditorDialog&, const EditorSkinRoot&)> spoil;
     const char* reason;
 };
 
-class AppEditorFailedSave : public AppEditor, public ::testing::WithParamInterface<FailedSaveCase> {
+class AppEditorFailedSave : public AppEditorDialog, public ::testing::WithParamInterface<AppEditorFailedSaveCase> {
 public:
     void UseFactoryWithoutSkinFolder()
     {
@@ -476,18 +482,18 @@ TEST_P(AppEditorFailedSave, IsToldAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, AppEditorFailedSave,
     ::testing::Values(
-        FailedSaveCase{"NoSkinFolder",
-                       [](AppEditor& test, const EditorSkinRoot&) {
+        AppEditorFailedSaveCase{"NoSkinFolder",
+                       [](AppEditorDialog& test, const EditorSkinRoot&) {
                            static_cast<AppEditorFailedSave&>(test).UseFactoryWithoutSkinFolder();
                        },
                        "No skin folder is set"},
-        FailedSaveCase{"FileWhereSharedComponentsGoes",
-                       [](AppEditor&, const EditorSkinRoot& skinRoot) {
+        AppEditorFailedSaveCase{"FileWhereSharedComponentsGoes",
+                       [](AppEditorDialog&, const EditorSkinRoot& skinRoot) {
                            std::filesystem::remove_all(skinRoot.Path("SharedComponents"));
                            std::ofstream(skinRoot.Path("SharedComponents")) << "not a folder";
                        },
                        "SharedComponents\" is not a folder"}),
-    [](const ::testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<AppEditorFailedSaveCase>& info) { return std::string(info.param.name); });
 
 // A class name that climbs out of the folder never names a file outside
 // the skin root.
@@ -520,7 +526,7 @@ TEST(AppEditorSaveConfinement, AClassRenamedUpwardsWritesNothingOutsideTheRoot)
     EXPECT_EQ(outside, std::set<std::string>{"root"});
 }
 
-TEST_F(AppEditor, SavingFromAControlEditorNeedsAnOpenApplicationEditor)
+TEST_F(AppEditorDialog, SavingFromAControlEditorNeedsAnOpenApplicationEditor)
 {
     EXPECT_EQ(SaveFromControlEditor(), E_FAIL);
     EXPECT_FALSE(std::filesystem::exists(root->Path("AppSkins/Application.classes")));
@@ -532,7 +538,7 @@ TEST_F(AppEditor, SavingFromAControlEditorNeedsAnOpenApplicationEditor)
 
 // --- Closing -----------------------------------------------------------------------------
 
-struct CloseCase {
+struct AppEditorCloseCase {
     const char* name;
     bool edited;
     std::deque<std::int32_t> answers;
@@ -541,11 +547,11 @@ struct CloseCase {
     bool saves;
 };
 
-class AppEditorClose : public AppEditor, public ::testing::WithParamInterface<CloseCase> {};
+class AppEditorClose : public AppEditorDialog, public ::testing::WithParamInterface<AppEditorCloseCase> {};
 
 TEST_P(AppEditorClose, AsksOnlyWhenUnsavedAndDoesWhatTheAnswerSays)
 {
-    const CloseCase& run = GetParam();
+    const AppEditorCloseCase& run = GetParam();
     const RCPtr<LAppEditDlg> editor = OpenEditor();
     ASSERT_TRUE(editor);
     if (run.edited)
@@ -569,15 +575,15 @@ TEST_P(AppEditorClose, AsksOnlyWhenUnsavedAndDoesWhatTheAnswerSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppEditorClose,
-                         ::testing::Values(CloseCase{"SavedClosesUnasked", false, {}, true, false, false},
-                                           CloseCase{"Cancel", true, {2}, false, true, false},
-                                           CloseCase{"No", true, {7}, true, true, false},
-                                           CloseCase{"Yes", true, {6}, true, true, true}),
-                         [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(AppEditorCloseCase{"SavedClosesUnasked", false, {}, true, false, false},
+                                           AppEditorCloseCase{"Cancel", true, {2}, false, true, false},
+                                           AppEditorCloseCase{"No", true, {7}, true, true, false},
+                                           AppEditorCloseCase{"Yes", true, {6}, true, true, true}),
+                         [](const ::testing::TestParamInfo<AppEditorCloseCase>& info) { return std::string(info.param.name); });
 
 // --- The application's requests ---------------------------------------------------------
 
-TEST_F(AppEditor, TheOpenRequestOpensTheEditorAndTheExitAsksItFirst)
+TEST_F(AppEditorDialog, TheOpenRequestOpensTheEditorAndTheExitAsksItFirst)
 {
     auto deliver = [this](const char16_t* id) {
         app->ReceiveNotification(nullptr, ConstRCPtr<LNotification>(LNotification::Create(id, nullptr)));
@@ -616,7 +622,7 @@ TEST_F(AppEditor, TheOpenRequestOpensTheEditorAndTheExitAsksItFirst)
 
 // --- Spreadsheets --------------------------------------------------------------------------
 
-TEST_F(AppEditor, SpreadsheetFailuresAreToldWithThePathAndChangeNothing)
+TEST_F(AppEditorDialog, SpreadsheetFailuresAreToldWithThePathAndChangeNothing)
 {
     const RCPtr<LAppEditDlg> editor = OpenEditor();
     ASSERT_TRUE(editor);
@@ -635,7 +641,7 @@ TEST_F(AppEditor, SpreadsheetFailuresAreToldWithThePathAndChangeNothing)
     EXPECT_FALSE(editor->IsUnsaved());
 }
 
-TEST_F(AppEditor, TheSpreadsheetMenuEntriesAskForAFileInTheDocumentsFolder)
+TEST_F(AppEditorDialog, TheSpreadsheetMenuEntriesAskForAFileInTheDocumentsFolder)
 {
     const RCPtr<LAppEditDlg> editor = OpenEditor();
     ASSERT_TRUE(editor);

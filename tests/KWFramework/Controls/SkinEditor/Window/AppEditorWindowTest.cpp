@@ -113,7 +113,9 @@ TEST_F(AppEditorWindow, ClosingTheMainWindowWithUnsavedEditsAsksAndCancelKeepsTh
     const RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
     ASSERT_TRUE(editor);
     ASSERT_TRUE(TestSupport::RunUntil(EditorShowing, 10s));
-    auto* box = TestSupport::FindControlAs<LTextBox>(RCPtr<LControl>(editor.Get()), u"textBox");
+    const RCPtr<LControl>& namePanel = editor->GetChild(u"panelAppName");
+    ASSERT_TRUE(namePanel);
+    auto* box = dynamic_cast<LTextBox*>(namePanel->GetChild(u"textBox").Get());
     ASSERT_NE(box, nullptr);
     box->SetTextEx(u"Edited Fixture", false);
     box->Validate();
@@ -132,13 +134,13 @@ TEST_F(AppEditorWindow, ClosingTheMainWindowWithUnsavedEditsAsksAndCancelKeepsTh
     EXPECT_EQ(GetRootWindows().size(), 2u);
 }
 
-struct MissingPart {
+struct AppEditorMissingPart {
     const char* name;
     bool removeSkin;
     bool removeHotKey;
 };
 
-class AppEditorWindowWithout : public AppEditorWindow, public ::testing::WithParamInterface<MissingPart> {};
+class AppEditorWindowWithout : public AppEditorWindow, public ::testing::WithParamInterface<AppEditorMissingPart> {};
 
 // Without the editor's skin or without the hot key entry the key does
 // nothing: no window, no message.
@@ -165,7 +167,7 @@ TEST_P(AppEditorWindowWithout, TheKeyDoesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppEditorWindowWithout,
-                         ::testing::Values(MissingPart{"EditorSkin", true, false}, MissingPart{"HotKeyEntry", false, true}),
-                         [](const ::testing::TestParamInfo<MissingPart>& info) { return std::string(info.param.name); });
+                         ::testing::Values(AppEditorMissingPart{"EditorSkin", true, false}, AppEditorMissingPart{"HotKeyEntry", false, true}),
+                         [](const ::testing::TestParamInfo<AppEditorMissingPart>& info) { return std::string(info.param.name); });
 
 } // namespace
