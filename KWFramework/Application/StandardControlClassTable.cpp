@@ -39,7 +39,9 @@
 #include "KWFramework/Controls/LAddEditStringTableEntryDlg.h"
 #include "KWFramework/Controls/LAddEditControlDlg.h"
 #include "KWFramework/Controls/LAddEditCreateParamEntryDlg.h"
+#include "KWFramework/Controls/LAppChildrenPanel.h"
 #include "KWFramework/Controls/LAppEditDlg.h"
+#include "KWFramework/Controls/LAppSkinsPanel.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/LSizeOrPositionPanel.h"
@@ -380,6 +382,8 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LPartEditPanel, &LControl::Create<LPartEditPanel>);
     set(C::LNonClientListEditPanel, &LControl::Create<LNonClientListEditPanel>);
     set(C::LAppEditDlg, &LControl::Create<LAppEditDlg>);
+    set(C::LAppSkinsPanel, &LControl::Create<LAppSkinsPanel>);
+    set(C::LAppChildrenPanel, &LControl::Create<LAppChildrenPanel>);
     return creators;
 }
 

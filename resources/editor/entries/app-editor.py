@@ -40,7 +40,12 @@ def add_menu_skins(skin):
         s.look("Editor.MenuTitle2", "Editor.Selection", "Editor.InkLight", 0.5, 0.5),
         s.look("Editor.MenuTitle3", "Editor.Face", "Editor.InkDim", 0.5, 0.5),
     ]
-    s.control(F + "MenuItem", "Editor.MenuRow", ["Editor.Row" + str(i) for i in range(14)])
+    # A menu row's check mark: nothing while off, a filled square while on.
+    s.control(F + "Button", "Editor.MenuCheck",
+              ["Editor.Hidden"] * 7 + [s.look("Editor.MenuCheckOn", "Editor.On")] * 7)
+    s.control(F + "MenuItem", "Editor.MenuRow", ["Editor.Row" + str(i) for i in range(14)], [
+        child("checkBox", F + "Button", "Editor.MenuCheck", placed(fixed_axis(5, 10), fixed_axis(5, 10))),
+    ])
     row = child("templateItem", F + "MenuItem", "Editor.MenuRow", placed(reaching_axis(0), fixed_axis(0, 20)))
     s.control(F + "PopupMenu", "Editor.Popup", ["Editor.Well"] * 3, [row])
     popup = child("popupMenu", F + "PopupMenu", "Editor.Popup",

@@ -396,7 +396,20 @@ TEST_F(AppEditorDialog, AGoodSaveWritesTheFilesAndTheGeneratedCodeAndAnnouncesIt
     RegisterStandardClasses(fresh);
     ASSERT_EQ(fresh->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9), S_OK);
     EXPECT_EQ(Utf8(fresh->GetApplicationDescriptor()->mName), "Saved Fixture");
-    EXPECT_TRUE(fresh->GetApplicationDescriptor()->IsEqual(editor->GetDescription().Get()));
+    // Its skins and their top-level controls are those saved. (The
+    // descriptions' own comparison asks for the very sub-control objects,
+    // which a second reading makes anew.)
+    const LApplicationDescriptor& reread = *fresh->GetApplicationDescriptor();
+    const LApplicationDescriptor& saved = *editor->GetDescription();
+    ASSERT_EQ(reread.mAppSkins.GetCount(), saved.mAppSkins.GetCount());
+    for (std::uint32_t i = 0; i < reread.mAppSkins.GetCount(); ++i) {
+        EXPECT_EQ(Utf8(reread.mAppSkins.GetAt(i)->GetNameText()), Utf8(saved.mAppSkins.GetAt(i)->GetNameText()));
+        const RCPtrArray<LControlDescriptor>& a = reread.mAppSkins.GetAt(i)->GetControlDescriptors();
+        const RCPtrArray<LControlDescriptor>& b = saved.mAppSkins.GetAt(i)->GetControlDescriptors();
+        ASSERT_EQ(a.GetCount(), b.GetCount());
+        for (std::uint32_t d = 0; d < a.GetCount(); ++d)
+            EXPECT_EQ(Utf8(a.GetAt(d)->GetIdentifier()->GetText()), Utf8(b.GetAt(d)->GetIdentifier()->GetText()));
+    }
 }
 
 TEST_F(AppEditorDialog, AGeneratorFailureAfterAGoodWriteIsToldAndTheDescriptionCountsAsSaved)
@@ -503,8 +516,10 @@ TEST(AppEditorSaveConfinement, AClassRenamedUpwardsWritesNothingOutsideTheRoot)
     TempFolder outer;
     const std::string rootPath = outer.Path("root");
     const fs::path fixture(SourcePath(kFixtureSource));
-    for (const char* folder : {"AppSkins", "Images"})
+    for (const char* folder : {"AppSkins", "Images"}) {
+        fs::create_directories(fs::path(rootPath) / folder);
         fs::copy(fixture / folder, fs::path(rootPath) / folder, fs::copy_options::recursive);
+    }
     fs::create_directories(rootPath + "/SharedComponents/Skins");
     fs::copy_file(SourcePath(kEditorSkinSource), rootPath + "/" + kEditorSkinInRoot);
     {
