@@ -26,14 +26,18 @@ protected:
         EditorAppFixture::SetUp();
         if (HasFatalFailure())
             return;
-        TestSupport::RunTool({"xdotool", "windowfocus", "--sync", TestSupport::XWindowId(*MainRoot())}, Pumper());
-        Pump(100ms);
+        FocusMainWindow();
+        requests = RCPtr<NotificationCounter>(new NotificationCounter());
+        requests->RegisterWithDistributor(RCPtr<LNotificationDistributor>(GetMainNotificationQueue().Get()),
+                                          u"NID_OPEN_APP_EDITOR_REQ");
     }
     void TearDown() override
     {
-        if (sentinel)
-            sentinel->UnregisterFromAllDistributors();
-        sentinel = nullptr;
+        for (RCPtr<NotificationCounter>* counter : {&sentinel, &requests}) {
+            if (*counter)
+                (*counter)->UnregisterFromAllDistributors();
+            *counter = nullptr;
+        }
         if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor()) {
             if (app)
                 app->boxes.answers = {7};
@@ -47,6 +51,21 @@ protected:
     static void PressEditorKey()
     {
         TestSupport::PushKey(TestSupport::SdlWindowId(*MainRoot()), SDLK_e, KMOD_LCTRL | KMOD_LSHIFT);
+    }
+    // The keys go to the main window once it has taken the focus.
+    void FocusMainWindow()
+    {
+        TestSupport::RunTool({"xdotool", "windowfocus", "--sync", TestSupport::XWindowId(*MainRoot())}, Pumper());
+        EXPECT_TRUE(TestSupport::RunUntil([] { return OSWindow::FromRootWindow(MainRoot().Get())->HasFocus(); }, 10s))
+            << "the main window did not take the focus";
+    }
+    // Until the application has had that many requests to open the editor
+    // (the test hears them beside it, on the main queue).
+    void WaitForOpenRequests(int count)
+    {
+        EXPECT_TRUE(TestSupport::RunUntil([&] { return requests->changes >= count; }, 10s))
+            << "the key posted no request";
+        EXPECT_EQ(requests->changes, count);
     }
     // Ctrl+Shift+K, bound to a request of the test's own: once it arrives,
     // every key pressed before it has been handled.
@@ -72,12 +91,14 @@ protected:
     }
 
     RCPtr<NotificationCounter> sentinel;
+    RCPtr<NotificationCounter> requests;
 };
 
 TEST_F(AppEditorWindow, TheHotKeyOpensTheEditorAndAgainBringsTheSameOneForward)
 {
     ASSERT_FALSE(GetOpenAppEditor());
     PressEditorKey();
+    WaitForOpenRequests(1);
     ASSERT_TRUE(TestSupport::RunUntil(EditorShowing, 10s)) << "the editor did not open";
     const RCPtr<LAppEditDlg> editor = GetOpenAppEditor();
     ASSERT_TRUE(editor);
@@ -91,9 +112,9 @@ TEST_F(AppEditorWindow, TheHotKeyOpensTheEditorAndAgainBringsTheSameOneForward)
     Shoot(editorRoot, "opened");
 
     // Again, from the main window: the same editor, no other window.
-    TestSupport::RunTool({"xdotool", "windowfocus", "--sync", TestSupport::XWindowId(*MainRoot())}, Pumper());
+    FocusMainWindow();
     PressEditorKey();
-    PressSentinelKeyAndWait();
+    WaitForOpenRequests(2);
     EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get());
     EXPECT_EQ(GetRootWindows().size(), 2u);
     EXPECT_TRUE(app->boxes.shown.empty());
@@ -159,7 +180,13 @@ TEST_P(AppEditorWindowWithout, TheKeyDoesNothing)
     if (GetParam().removeHotKey)
         app->GetGlobalHotKeyManager()->GetHotKeyMap().RemoveAll();
     PressEditorKey();
-    PressSentinelKeyAndWait();
+    if (GetParam().removeHotKey) {
+        // Nothing to wait for but the keys pressed after it.
+        PressSentinelKeyAndWait();
+        EXPECT_EQ(requests->changes, 0);
+    } else {
+        WaitForOpenRequests(1);
+    }
     EXPECT_FALSE(GetOpenAppEditor());
     EXPECT_EQ(GetRootWindows().size(), 1u);
     EXPECT_TRUE(app->boxes.shown.empty());
