@@ -7,6 +7,8 @@
 #include "KWFramework/Application/KeyCode.h"
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Controls/LAppEditDlg.h"
+#include "KWFramework/Controls/LComboMenu.h"
+#include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
 #include "KWFramework/Controls/SkinEditor/Window/EditorWindowFixtures.h"
@@ -110,6 +112,18 @@ TEST_F(AppEditorWindow, TheHotKeyOpensTheEditorAndAgainBringsTheSameOneForward)
     EXPECT_EQ(native->GetNative().GetOwner(), nullptr) << "the editor may go behind the main window";
     Pump(200ms);
     Shoot(editorRoot, "opened");
+
+    // The "Edit" menu drops down with its entries and the go-to-control
+    // sub-menu.
+    auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(editor.Get()), u"mainMenu");
+    ASSERT_NE(bar, nullptr);
+    const RCPtr<LComboMenu> edit = bar->GetMenuAt(1);
+    ASSERT_TRUE(edit);
+    TestSupport::PushClickOn(*edit);
+    EXPECT_TRUE(TestSupport::RunUntil([&] { return edit->IsDroppedDown(); }, 10s)) << "the menu did not drop down";
+    Shoot(editorRoot, "edit-menu");
+    TestSupport::PushClickOn(*edit);
+    EXPECT_TRUE(TestSupport::RunUntil([&] { return !edit->IsDroppedDown(); }, 10s)) << "the menu stayed open";
 
     // Again, from the main window: the same editor, no other window.
     FocusMainWindow();
