@@ -223,7 +223,9 @@ public:
             KW_THROW_NULL_POINTER("Control descriptor is null",
                                   "KW::LApplicationBase<class LApplication>::CreateRootWindow");
         const RCPtr<LLayoutDescriptor>& layout = descriptor->GetLayout();
-        const bool resizable = (frameFlags & kFrameResizable) != 0 && layout && IsResizableLayout(*layout);
+        const bool ownerless = (frameFlags & kFrameOwnerless) != 0;
+        const bool resizable =
+            (frameFlags & (kFrameResizable | kFrameOwnerless)) != 0 && layout && IsResizableLayout(*layout);
         OSWindow* parent = ReferenceWindow();
         if (parent == nullptr)
             return;
@@ -235,7 +237,7 @@ public:
             ComputeRootWindowRect(*layout, rect);
         OSWindow::Style style;
         style.resizable = resizable;
-        style.owner = resizable ? nullptr : parent;
+        style.owner = resizable || ownerless ? nullptr : parent;
         OSWindow* window = MakeSecondaryWindow(title, rect, style, *parent);
         if (window == nullptr)
             return;
@@ -383,7 +385,7 @@ public:
     void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override
     {
         LFrameworkApp::ReceiveNotification(distributor, notification);
-        if (notification && notification->GetId() == InternNotificationId(u"NID_APP_EXIT_REQ"))
+        if (notification && notification->GetId() == InternNotificationId(u"NID_APP_EXIT_REQ") && IsExiting())
             Platform::EventLoop::RequestQuit();
     }
 
@@ -510,15 +512,19 @@ public:
     std::int32_t GetRendererType() override { return 1; }
     std::int32_t OnPowerBroadcast(std::int32_t, std::int32_t) override { return 1; }
 
-    // The framework's start-up, then the exit request: the application is
-    // registered for "NID_APP_EXIT_REQ" on the main queue, and Alt+F4 posts
-    // it unless a global hot key of the skin already uses that key.
+    // The framework's start-up, then the requests: the application is
+    // registered for "NID_APP_EXIT_REQ" and "NID_OPEN_APP_EDITOR_REQ" on the
+    // main queue, and Alt+F4 posts the exit request unless a global hot key
+    // of the skin already uses that key. The skin editor opens only when a
+    // hot key of the skin posts its request and the description holds the
+    // editor's own skin.
     KWRESULT RunApplicationStartup() override
     {
         if (Failed(LFrameworkApp::RunApplicationStartup()))
             return E_FAIL;
-        RegisterWithDistributor(RCPtr<LNotificationDistributor>(GetMainNotificationQueue().Get()),
-                                u"NID_APP_EXIT_REQ");
+        const RCPtr<LNotificationDistributor> mainQueue(GetMainNotificationQueue().Get());
+        RegisterWithDistributor(mainQueue, u"NID_APP_EXIT_REQ");
+        RegisterWithDistributor(mainQueue, u"NID_OPEN_APP_EDITOR_REQ");
         const KeyCode altF4 = KeyCode::FromString(u"Alt+VKEY_F4");
         HotKeyMap& hotKeys = mGlobalHotKeyManagerRCPtr->GetHotKeyMap();
         if (hotKeys.FindByKeyCode(altF4).IsEmpty())

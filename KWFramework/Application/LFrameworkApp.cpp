@@ -3,6 +3,7 @@
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Application/OSWindow.h"
 #include "KWFramework/Application/ShellServices.h"
+#include "KWFramework/Controls/LAppEditDlg.h"
 #include "KWFramework/Controls/LStatusBar.h"
 #include "KWFramework/Renderer/LFont.h"
 #include "KWFramework/Renderer/LRenderer.h"
@@ -91,10 +92,20 @@ LFrameworkApp::~LFrameworkApp()
 
 void LFrameworkApp::ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
 {
-    // The skin editor's request ("NID_OPEN_APP_EDITOR_REQ") has nothing to
-    // open in this build.
+    if (IdIs(notification, u"NID_OPEN_APP_EDITOR_REQ")) {
+        LAppEditDlg::Open();
+        return;
+    }
     if (!IdIs(notification, u"NID_APP_EXIT_REQ"))
         return;
+    // The application is asked first: an editor that closed would be lost
+    // for an exit refused afterwards (an update running). Either refusal
+    // drops the request and closes nothing.
+    if (!CanExit())
+        return;
+    if (const RCPtr<LAppEditDlg> editor = GetOpenAppEditor())
+        if (!editor->RequestClose())
+            return;
     mExiting = true;
     // Every secondary window is asked to close, last first. The list is
     // copied and held: closing one may remove others.

@@ -63,7 +63,10 @@ public:
     LFrameworkApp(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
                   const NarrowString& commandLine);
 
-    // "NID_APP_EXIT_REQ" marks the application exiting; other ids are ignored.
+    // "NID_OPEN_APP_EDITOR_REQ" opens the skin editor (or brings it
+    // forward). "NID_APP_EXIT_REQ" marks the application exiting once
+    // CanExit and then the open skin editor agree; either refusal drops the
+    // request. Other ids are ignored.
     void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
     KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
 
@@ -127,7 +130,9 @@ public:
 
     // --- Secondary windows -------------------------------------------------------------
     // A window whose root control is made from the descriptor, kept above the
-    // active (else the first) root window unless it is resizable; hidden
+    // active (else the first) root window unless it is resizable or
+    // ownerless (an ownerless window may be resizable, as its layout
+    // allows); hidden
     // until it runs modally or is shown. Null when no root window exists or
     // the control cannot be made. A null descriptor raises the runtime error
     // "Null Pointer : Control descriptor is null".

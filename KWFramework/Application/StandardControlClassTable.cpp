@@ -42,6 +42,7 @@
 #include "KWFramework/Controls/LAddEditCreateParamEntryDlg.h"
 #include "KWFramework/Controls/LAddEditAppSkinDlg.h"
 #include "KWFramework/Controls/LAppChildrenPanel.h"
+#include "KWFramework/Controls/LAppEditDlg.h"
 #include "KWFramework/Controls/LAppSkinsPanel.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LScrollbar.h"
@@ -386,6 +387,7 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LAppChildrenPanel, &LControl::Create<LAppChildrenPanel>);
     set(C::LAddEditAppSkinDlg, &LControl::Create<LAddEditAppSkinDlg>);
     set(C::LControlEditDlg, &LControl::Create<LControlEditDlg>);
+    set(C::LAppEditDlg, &LControl::Create<LAppEditDlg>);
     return creators;
 }
 

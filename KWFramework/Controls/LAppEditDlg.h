@@ -1,20 +1,46 @@
 #pragma once
 
 #include "KWFramework/Controls/LDialog.h"
+#include "KWFramework/Utilities/Storage/StringArrayT.h"
 
 namespace KW {
 
+class LAppChildrenPanel;
+class LAppSkin;
+class LAppSkinsPanel;
+class LApplicationDescriptor;
 class LControlEditDlg;
+class LControlEditStringPropertyPanel;
+class LControlFactory;
+class LFontSelectionPanel;
+class LMainMenu;
+class LTextBox;
 
 // The skin editor's application editor: a modeless dialog that edits a
-// working copy of the running application's description. At most one is
-// open. GUI thread only.
+// working copy of the running application's description. Each edit made in
+// its panels is handed to the control factory at once, so the running
+// program shows it; saving writes the description below the skin folder
+// and regenerates the sources. At most one is open: a process-wide holder
+// keeps it, counted as an internal reference, so the holder alone never
+// keeps a closed editor alive.
+//
+// The editor is unsaved while the working copy differs from the copy taken
+// when it was opened or last saved, or while string-table texts changed by
+// an import or by the string-table panel are not saved: those tables are
+// shared by both copies, so the comparison cannot see their changes.
+//
+// A save that fails says why in a message box and keeps everything as it
+// was: the working copy stays unsaved and a close waiting on the save is
+// cancelled. GUI thread only.
 class LAppEditDlg : public LDialog {
 public:
+    using Handler = LNotificationHandler<LAppEditDlg>;
+
     LAppEditDlg(const RCPtr<LControl>& parent, const WideString& name);
 
     // Opens the one application editor or brings it forward; null when it
-    // cannot be made.
+    // cannot be made (the editor skin lacks the window, which a message
+    // names, or has no editor skin at all).
     static RCPtr<LAppEditDlg> Open();
     // Asks the open editor to close as its window's close box would; true
     // when it closed.
@@ -22,15 +48,120 @@ public:
     // The control editor of the shown skin's top-level control of that name.
     RCPtr<LControlEditDlg> OpenControlEditor(const WideString& name, bool showLive);
     // Writes the description to the skin folder and regenerates the sources.
+    // 0 when both succeeded; S_FALSE when the files were written but the
+    // sources could not be generated (told in a message; the description
+    // counts as saved); E_FAIL when nothing could be saved (told with the
+    // reason; nothing else changes).
     KWRESULT SaveSkinFiles();
+
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+    KWRESULT Initialize() override;
+    void ProcessRootWindowAquired() override;
+    std::int32_t QueryMenuItemState(const RCPtr<LMenuDescriptor>& menu, std::uint32_t itemIndex,
+                                    const WideString& notificationId, MenuItemState& state) override;
+    KWRESULT ReleaseInternalReferences() override;
+    void OnClosed() override;
+
+    // Takes a working copy of the description (CopyApplicationDescriptor)
+    // and shows it: the name, the skins list, and the skin at that index
+    // when there is one. The saved copy is taken and the title set.
+    void LoadDescription(const RCPtr<LApplicationDescriptor>& source, std::int32_t currentSkinIndex);
+    // Loads the app skin into the font, children and string-table panels
+    // and fills the go-to-child sub-menu with its top-level controls.
+    void ShowAppSkin(const RCPtr<LAppSkin>& appSkin);
+    // "Edit Application: " and the name, with "(*)" while unsaved, on the
+    // window's root control and its native window.
+    void UpdateTitle();
+    // Takes a new saved copy of the working copy and updates the title.
+    void RefreshSavedCopy();
+
+    // The spreadsheet commands once the file is chosen: the message for a
+    // failure is shown, and its result returned. A successful import that
+    // changed texts marks the editor unsaved and shows the skin again.
+    KWRESULT ExportSpreadsheet(const WideString& path);
+    KWRESULT ImportSpreadsheet(const WideString& path);
+
+    const RCPtr<LApplicationDescriptor>& GetDescription() const { return mDescriptionRCPtr; }
+    const RCPtr<LApplicationDescriptor>& GetSavedCopy() const { return mSavedCopyRCPtr; }
+    bool IsUnsaved() const;
+    bool IsActiveSkinShown() const { return mActiveSkinShown; }
+    bool HasUnsavedImport() const { return mImportedUnsaved; }
+    bool HasUnsavedStringEdits() const { return mStringTableEditedUnsaved; }
+    // The names of the shown skin's top-level controls, as the go-to-child
+    // sub-menu lists them.
+    const StringArray& GetChildNames() const { return mChildNames; }
+    const RCPtr<LAppSkin>& GetShownAppSkin() const { return mShownAppSkinRCPtr; }
+    // The text UpdateTitle gives the window.
+    WideString MakeTitle() const;
 
 protected:
     ~LAppEditDlg() override;
+
+    NHRESULT OnAppNameValidating(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnSkinSelectionChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnDescriptionEdited(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnStringTableEdited(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnSkinFontChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnDialogClosing(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnGotoChild(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnSaveMenu(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT ExportStringTables(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT ImportStringTables(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+
+private:
+    // Hands the working copy to the factory, applies the shown skin again
+    // when it is the application's current one, and updates the title.
+    void ApplyEdit();
+    // Hands the working copy to the control factory.
+    void HandToFactory();
+
+    RCPtr<Handler> mEditorHandlerRCPtr;
+    RCPtr<LMainMenu> mMainMenuRCPtr;
+    RCPtr<LFontSelectionPanel> mPanelFontRCPtr;
+    RCPtr<LControlEditStringPropertyPanel> mPanelStringTableRCPtr;
+    RCPtr<LAppChildrenPanel> mPanelAppChildrenRCPtr;
+    RCPtr<LAppSkinsPanel> mPanelSkinsRCPtr;
+    RCPtr<LTextBox> mTextBoxRCPtr;
+    StringArray mChildNames;
+    RCPtr<LApplicationDescriptor> mDescriptionRCPtr;
+    RCPtr<LApplicationDescriptor> mSavedCopyRCPtr;
+    RCPtr<LAppSkin> mShownAppSkinRCPtr;
+    bool mActiveSkinShown = false;
+    bool mImportedUnsaved = false;
+    bool mStringTableEditedUnsaved = false;
+    bool mUpdating = false;
+    // Set once the dialog has ended: a later close request asks nothing.
+    bool mClosed = false;
 };
 
 // The open application editor, null when none is open.
 RCPtr<LAppEditDlg> GetOpenAppEditor();
-// Saves through the open application editor; E_FAIL when none is open.
+// Saves through the open application editor: E_FAIL when none is open,
+// else the result of its SaveSkinFiles.
 KWRESULT SaveFromControlEditor();
+
+// The editor's working copy of a description: the name, the locales and
+// the language, and a copy of each app skin (its name, a copy of its font,
+// the same string table, and clones of its top-level control descriptors
+// owned by the new skin). Null for null.
+RCPtr<LApplicationDescriptor> CopyApplicationDescriptor(const RCPtr<LApplicationDescriptor>& source);
+
+// What a save of the skin files did.
+struct SkinFilesSaveReport {
+    // 0 all written and generated; S_FALSE written, but a generator failed;
+    // E_FAIL nothing saved.
+    KWRESULT result = E_FAIL;
+    // Why it failed, for the user; empty after a full success.
+    WideString reason;
+    bool Written() const { return result >= 0; }
+};
+
+// The save without the editor: the factory writes the description below
+// its skin folder, then (only when that succeeded) the class list, the
+// class registrations and the class sources are generated, in this order.
+// Never throws.
+SkinFilesSaveReport WriteSkinFilesAndSources(const RCPtr<LControlFactory>& factory,
+                                             const RCPtr<LApplicationDescriptor>& description);
 
 } // namespace KW

@@ -185,10 +185,11 @@ void LApplication::ReceiveNotification(NotificationDistributorRCPtr distributor,
         LApplicationBase<LApplication>::ReceiveNotification(distributor, notification);
         return;
     }
-    if (!CanExit())
-        return;
+    // The base asks CanExit and the open skin editor; a refusal leaves the
+    // application running.
     LApplicationBase<LApplication>::ReceiveNotification(distributor, notification);
-    mQuitRequested = true;
+    if (IsExiting())
+        mQuitRequested = true;
 }
 
 } // namespace KW

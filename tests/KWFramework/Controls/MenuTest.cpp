@@ -706,6 +706,7 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         u"Framework.AppChildrenPanel",
         u"Framework.Skinning.DialogAddEditSkin",
         u"Framework.Skinning.ControlEditorDialog",
+        u"Framework.Skinning.DialogAppSkinEditor",
     };
     for (const char16_t* className : fromEditorSkin) {
         EXPECT_TRUE(names.count(className)) << Utf8(WideString(className));
@@ -719,13 +720,23 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         if (control)
             control->Close();
     }
-    // A later issue's class keeps its stand-in, which names the class.
-    RCPtr<LControl> control;
-    try {
-        app.factory->CreateControl(control, Make({u"Framework.Skinning.DialogAppSkinEditor", u"s"}), nullptr);
-        ADD_FAILURE();
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find("LAppEditDlg"), std::string::npos);
+    // A class still to be built keeps its stand-in, whose error names the
+    // class; a built one makes its control (or names itself refusing a
+    // description without its children).
+    const std::pair<const char16_t*, const char*> laterClasses[] = {
+        {u"Framework.Skinning.ControlEditorDialog", "LControlEditDlg"},
+        {u"Framework.Skinning.DialogAddEditSkin", "LAddEditAppSkinDlg"},
+        {u"Framework.Skinning.DialogEditLookList", "LEditLookListDlg"},
+    };
+    for (const auto& [className, cppClass] : laterClasses) {
+        RCPtr<LControl> control;
+        try {
+            app.factory->CreateControl(control, Make({className, u"s"}), nullptr);
+            if (control)
+                control->Close();
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(cppClass), std::string::npos) << error.what();
+        }
     }
 }
 
