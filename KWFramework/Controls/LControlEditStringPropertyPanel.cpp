@@ -118,13 +118,20 @@ RCPtr<LTaggableObject> StringPanelCell(const WideString& text)
     return RCPtr<LTaggableObject>(new StringPanelTextCell(text));
 }
 
-// Writes a text cell at a row of a column in bulk mode, unless the row
-// shows that text already.
-void StringPanelWriteCell(LListBox& column, std::uint32_t row, const WideString& text)
+// Writes a text cell at a row of a column, unless the row shows that text
+// already. The column's bulk update begins with the first row written
+// (bulk tells whether it has), so a column without a change is not
+// measured again when its update ends.
+void StringPanelWriteCell(LListBox& column, std::uint32_t row, const WideString& text, bool& bulk)
 {
-    const RCPtr<LTaggableObject> held = column.GetItemData(row);
-    if (const auto* cell = dynamic_cast<const StringPanelTextCell*>(held.Get()); cell != nullptr && cell->Shows(text))
+    // Read in place: the row's cell is only looked at.
+    const LTaggableObject* held = column.EntryAt(row).data.Get();
+    if (const auto* cell = dynamic_cast<const StringPanelTextCell*>(held); cell != nullptr && cell->Shows(text))
         return;
+    if (!bulk) {
+        column.BeginBulkUpdate();
+        bulk = true;
+    }
     column.SetItemData(row, StringPanelCell(text));
 }
 
@@ -518,21 +525,23 @@ void LControlEditStringPropertyPanel::FillStringRows()
         const WideString none;
         for (std::uint32_t column = 0; column < 2 && column < mListRCPtr->GetColumnCount(); ++column) {
             const RCPtr<LListBox> target = mListRCPtr->GetColumn(column);
-            target->BeginBulkUpdate();
+            bool bulk = false;
             try {
                 std::uint32_t row = 0;
                 for (const auto& [id, entry] : entries) {
                     const WideString* text = column == 0 ? &id : StringPanelResolvedText(*mStringTableRCPtr, entry);
-                    StringPanelWriteCell(*target, row++, text != nullptr ? *text : none);
+                    StringPanelWriteCell(*target, row++, text != nullptr ? *text : none, bulk);
                 }
             } catch (...) {
                 try {
-                    target->EndBulkUpdate();
+                    if (bulk)
+                        target->EndBulkUpdate();
                 } catch (...) {
                 }
                 throw;
             }
-            target->EndBulkUpdate();
+            if (bulk)
+                target->EndBulkUpdate();
         }
     }
     // A refill starts again at the first row.
