@@ -23,9 +23,12 @@ set(KW_UNITY_ALONE
   KWFramework/Renderer/OpenGL/LGLRenderContextInfo.cpp
   KWFramework/Renderer/OpenGL/CGLPolygon.cpp
   KWFramework/Renderer/FontRenderer/LFreetypeFontRenderer.cpp
-  KWFramework/Controls/LScrollbar.cpp
-  # Inlined beside other sources, these meet a false array-bounds warning
-  # of the compiler in the standard vector.
+  KWFramework/Controls/LScrollbar.cpp)
+
+# Inlined beside other sources, these meet a false array-bounds warning of
+# g++'s optimiser in the standard vector; an unoptimised build (the
+# sanitizer builds) and clang compile them in their batches.
+set(KW_UNITY_ALONE_OPTIMISED
   KWFramework/Application/ShellServices.cpp
   KWFramework/Application/LFrameworkApp.cpp
   KWFramework/Controls/SkinEditorWindows.cpp
@@ -45,9 +48,13 @@ set(KW_UNITY_ALONE
 # <root>) are compiled alone.
 function(kw_unity_batches target root)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  set(alone ${KW_UNITY_ALONE})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    list(APPEND alone ${KW_UNITY_ALONE_OPTIMISED})
+  endif()
   foreach(source IN LISTS ARGN)
     file(RELATIVE_PATH rel ${root} ${source})
-    if(rel IN_LIST KW_UNITY_ALONE)
+    if(rel IN_LIST alone)
       set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()

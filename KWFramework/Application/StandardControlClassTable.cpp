@@ -30,6 +30,7 @@
 #include "KWFramework/Controls/LColorizerColorSelectorPanel.h"
 #include "KWFramework/Controls/LColorizerEditPanel.h"
 #include "KWFramework/Controls/LControlEditStringPropertyPanel.h"
+#include "KWFramework/Controls/LControlEditDlg.h"
 #include "KWFramework/Controls/LNonClientListEditPanel.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Controls/LPartEditPanel.h"
@@ -380,6 +381,7 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LControlEditStringPropertyPanel, &LControl::Create<LControlEditStringPropertyPanel>);
     set(C::LPartEditPanel, &LControl::Create<LPartEditPanel>);
     set(C::LNonClientListEditPanel, &LControl::Create<LNonClientListEditPanel>);
+    set(C::LControlEditDlg, &LControl::Create<LControlEditDlg>);
     return creators;
 }
 

@@ -33,6 +33,16 @@ std::vector<RCPtr<LControlDescriptor>> RegisteredDescriptors()
     return descriptors;
 }
 
+bool SameTexts(const StringArray& a, const StringArray& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (std::uint32_t i = 0; i < a.GetCount(); ++i)
+        if (a.GetAt(i) != b.GetAt(i))
+            return false;
+    return true;
+}
+
 void InsertSorted(StringArray& names, const WideString& name)
 {
     WideString* begin = names.GetData();
@@ -152,7 +162,22 @@ std::int32_t MergeControlDescriptors(const LControlIdentifier* identifier, const
                                  : RCPtr<LCreateParamTable>();
     // A descriptor without a layout gives none to copy.
     const RCPtr<LLayoutDescriptor> layout = edited.GetLayout() ? edited.GetLayout()->Clone() : nullptr;
-    const RCPtr<LSkinDescriptor> skin = edited.GetSkin() ? edited.GetSkin()->Clone(WideString(), false) : nullptr;
+    // A skin's clone carries neither its storage nor its suffixes, which
+    // decide where and under which key the descriptor's skin is saved: each
+    // descriptor keeps its own. Descriptors stored alike share one clone.
+    std::vector<RCPtr<LSkinDescriptor>> skins;
+    const auto skinFor = [&](const LSkinDescriptor* previous) -> RCPtr<LSkinDescriptor> {
+        const bool external = previous != nullptr && previous->IsStoredExternally();
+        const StringArray suffixes = previous != nullptr ? previous->GetSuffixes() : StringArray();
+        for (const RCPtr<LSkinDescriptor>& made : skins)
+            if (made->IsStoredExternally() == external && SameTexts(made->GetSuffixes(), suffixes))
+                return made;
+        RCPtr<LSkinDescriptor> made = edited.GetSkin()->Clone(WideString(), false);
+        made->SetStoredExternally(external);
+        made->GetSuffixes() = suffixes;
+        skins.push_back(made);
+        return made;
+    };
     std::int32_t count = 0;
     for (const RCPtr<LControlDescriptor>& descriptor : RegisteredDescriptors()) {
         if (descriptor->GetIdentifier().Get() != identifier || IsExcluded(excluded, descriptor.Get()))
@@ -168,8 +193,8 @@ std::int32_t MergeControlDescriptors(const LControlIdentifier* identifier, const
             LFontDescriptor::Create(font);
         descriptor->SetFont(font);
         descriptor->SetFontInheritsFromParent(edited.GetFontInheritsFromParent());
-        if (skin)
-            descriptor->SetSkin(skin);
+        if (edited.GetSkin())
+            descriptor->SetSkin(skinFor(descriptor->GetSkin().Get()));
         ++count;
     }
     return count;

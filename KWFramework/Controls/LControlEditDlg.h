@@ -3,15 +3,60 @@
 #include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 namespace KW {
 
+class LButton;
+class LComboBox;
 class LControlDescriptor;
+class LControlEditStringPropertyPanel;
+class LCreateParamTable;
+class LFontDescriptor;
+class LFontSelectionPanel;
+class LLabel;
+class LLookEditPanel;
+class LMainMenu;
+class LMenuDescriptor;
+class LMenuItemDescriptor;
+class LPanel;
+class LRootWindow;
+class LSizeOrPositionPanel;
+class LStringTable;
+class LTabControl;
+class LTextBox;
 
 // The skin editor's control editor: a modeless dialog that edits one
-// control descriptor, of a running control or of a description alone. GUI
-// thread only.
+// control descriptor, of a running control or of a description alone.
+//
+// The editor keeps three descriptors apart: the live one in the current
+// application description (what the running program and the saver use), its
+// own working clone, which every edit goes into, and a snapshot of the
+// working clone as it was opened or last saved. Each edit is read from the
+// tabs into the working clone, copied into every live descriptor of the
+// same control (and, for looks, of the same skin), shown on the running
+// control, and announced to the other open editors with
+// "NID_CONTROL_EDIT_DLG_DESCRIPTOR_UPDATED" on the main notification queue;
+// they reload at the next idle pass. An editor is known by its path, which
+// is also its control name: the owner class ("ROOT" for a top-level
+// control), the owner skin and the control name, joined by "|".
+//
+// The open editors form one process-wide list, which holds each editor
+// until it closes. Saving goes through the application editor. Closing the
+// last editor with unsaved edits asks whether to save; closing one of
+// several asks nothing and records its path among the pending edits, which
+// the next successful save clears. A save that fails keeps the marks and
+// the pending edits and keeps the editor open.
+//
+// GUI thread only: the children's notifications arrive synchronously, which
+// the updating flag relies on; the modal dialogs it opens run their own
+// loops inside its handlers.
 class LControlEditDlg : public LDialog {
 public:
+    using Handler = LNotificationHandler<LControlEditDlg>;
+
     LControlEditDlg(const RCPtr<LControl>& parent, const WideString& name);
 
     // The editor of the descriptor (newly opened or already open); null for
@@ -21,17 +66,191 @@ public:
     // The editor of the running control; null for a null control or when
     // the dialog cannot be made.
     static RCPtr<LControlEditDlg> OpenForControl(const RCPtr<LControl>& control);
-    // The editor of the edited control's sub-control of that name.
+    // The editor of the edited control's sub-control of that name; null
+    // when it has none of that name.
     RCPtr<LControlEditDlg> OpenChildControlEditor(const WideString& childName);
+
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+    void ProcessRootWindowAquired() override;
+    std::int32_t QueryMenuItemState(const RCPtr<LMenuDescriptor>& menu, std::uint32_t itemIndex,
+                                    const WideString& notificationId, MenuItemState& state) override;
+    KWRESULT Initialize() override;
+    void OnClosed() override;
+    KWRESULT ReleaseInternalReferences() override;
+
+    // A new working clone of the live descriptor that corresponds to the
+    // given one, shown on every tab. E_FAIL, nothing changed, for null or
+    // when the description holds no such descriptor.
+    KWRESULT LoadDescriptor(const RCPtr<LControlDescriptor>& descriptor);
+    // The snapshot becomes a clone of the working descriptor with tables of
+    // its own; the title loses its unsaved mark.
+    void TakeSnapshot();
+    // "ROOT" or the owner skin identifier, " : ", the class, " : ", the
+    // control name; "(*count) " in front while there are unsaved edits.
+    void UpdateTitle(std::uint32_t count);
+    // Applies the tabs at once: reads them into the working descriptor,
+    // reskins, propagates and announces; with reload the tabs are filled
+    // again from the result.
+    void RequestUpdate(bool reload);
+    // E_FAIL for null; else the running control is kept and named in the
+    // info label.
+    KWRESULT SetRuntimeControl(const RCPtr<LControl>& control);
+    // Fills the looks tab from the working descriptor.
+    void RefreshLookTab();
+    // The application skin's name and the enclosing controls' names, from
+    // the running control's parents.
+    void RebuildAncestorNames();
+
+    // The fonts that the font panel shows inherited values from (either may
+    // be null), and the font the edited control ends up with.
+    void GetInheritedFonts(RCPtr<LFontDescriptor>& parentFont, RCPtr<LFontDescriptor>& applicationFont) const;
+    void GetEffectiveFont(RCPtr<LFontDescriptor>& font) const;
+
+    // The editor of the sub-control that a go-to-child menu item names.
+    RCPtr<LControlEditDlg> GotoChildFromMenu(const RCPtr<LMenuItemDescriptor>& item);
+
+    const RCPtr<LControlDescriptor>& GetWorkingDescriptor() const { return mWorkingDescriptorRCPtr; }
+    const RCPtr<LControlDescriptor>& GetSnapshotDescriptor() const { return mSnapshotDescriptorRCPtr; }
+    const RCPtr<LControl>& GetRuntimeControl() const { return mRuntimeControlRCPtr; }
+    const StringArray& GetAncestorNames() const { return mAncestorNames; }
+    const StringArray& GetSubControlNames() const { return mSubControlNames; }
+    // Whether the working descriptor differs from the snapshot.
+    bool HasUnsavedEdits() const;
+    // The title last given to the window.
+    const WideString& GetTitle() const { return mTitle; }
+
+    // The open editors, in the order they were opened.
+    static std::vector<RCPtr<LControlEditDlg>> GetOpenEditors();
+    // The paths of editors closed with unsaved edits since the last save.
+    static const StringArray& GetPendingEdits();
+    static bool HasPendingEdits();
 
 protected:
     ~LControlEditDlg() override;
+
+    NHRESULT OnEditNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnValueChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnControlEvent(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnGotoMenuItem(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnFileExport(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnRenameLook(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnCopyTextDescriptor(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnLookTabSelected(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnDialogClosing(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    NHRESULT OnAppEditsExported(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+
+private:
+    friend class ControlEditorList;
+
+    // Opening: the window, its place in the list, its name.
+    static RCPtr<LControlEditDlg> CreateEditorWindow();
+    void ShowAndRaise(bool show);
+    void SetPathName(const WideString& path);
+    void RegisterMenuHandlers();
+
+    // The tabs (LControlEditDlgTabs.cpp).
+    void BindChildren();
+    void RegisterHandlers();
+    void FillLayoutTab(bool topLevel, const StringArray& siblingNames);
+    void ApplyLayoutAndFont();
+    void ShowInfoLabel(const WideString& className, const WideString& controlName, const LControl* runtime);
+    void RenameControlClass();
+    void ComputeAncestorFonts(RCPtr<LFontDescriptor>& parentFont, RCPtr<LFontDescriptor>& applicationFont) const;
+
+    // The looks tab (LControlEditDlgLooks.cpp).
+    void OnSelectedLookChange();
+    NHRESULT OnLookNameChange();
+    void ApplySelectedLook();
+    void OnSkinChosen();
+    void EditLookList();
+    void RenameOrBranchSkin();
+    void SelectLookName(const WideString& name);
+    void FillLookNames();
+    WideString LookItemText(std::uint32_t index) const;
+
+    // The edit cycle (LControlEditDlg.cpp).
+    std::uint32_t PropagateEdits();
+    void RebuildChildMenu();
+    void ReadSubControlNames();
+    void AnnounceUpdate();
+
+    RCPtr<Handler> mNotificationHandlerRCPtr;
+    RCPtr<LControl> mRuntimeControlRCPtr;
+    RCPtr<LControlDescriptor> mSnapshotDescriptorRCPtr;
+    RCPtr<LControlDescriptor> mWorkingDescriptorRCPtr;
+    StringArray mSubControlNames;
+
+    RCPtr<LMainMenu> mMainMenuRCPtr;
+    RCPtr<LPanel> mViewChildrenPanelRCPtr;
+    RCPtr<LTabControl> mTabControlRCPtr;
+    RCPtr<LControl> mClassPageRCPtr;
+    RCPtr<LControl> mLayoutPageRCPtr;
+    RCPtr<LControl> mLookListPageRCPtr;
+    RCPtr<LButton> mClipToParentRCPtr;
+    RCPtr<LButton> mIsVisibleRCPtr;
+    RCPtr<LButton> mIsEnabledRCPtr;
+    RCPtr<LButton> mIsScaledRCPtr;
+    RCPtr<LFontSelectionPanel> mFontRCPtr;
+    RCPtr<LSizeOrPositionPanel> mXMaxSizeRCPtr;
+    RCPtr<LSizeOrPositionPanel> mXMinSizeRCPtr;
+    RCPtr<LSizeOrPositionPanel> mXPositionRCPtr;
+    RCPtr<LSizeOrPositionPanel> mXSizeRCPtr;
+    RCPtr<LSizeOrPositionPanel> mYMaxSizeRCPtr;
+    RCPtr<LSizeOrPositionPanel> mYMinSizeRCPtr;
+    RCPtr<LSizeOrPositionPanel> mYPositionRCPtr;
+    RCPtr<LSizeOrPositionPanel> mYSizeRCPtr;
+    RCPtr<LTextBox> mClassNameRCPtr;
+    RCPtr<LButton> mRenameClassRCPtr;
+    RCPtr<LControlEditStringPropertyPanel> mCreateParamsPanelRCPtr;
+    RCPtr<LControlEditStringPropertyPanel> mStringsPanelRCPtr;
+    RCPtr<LControlEditStringPropertyPanel> mChildrenPanelRCPtr;
+
+    RCPtr<LStringTable> mStringTableCopyRCPtr;
+    RCPtr<LCreateParamTable> mCreateParamsCopyRCPtr;
+
+    RCPtr<LLabel> mNumLooksRCPtr;
+    RCPtr<LComboBox> mSkinNameRCPtr;
+    RCPtr<LComboBox> mActiveSuffixesRCPtr;
+    RCPtr<LButton> mIsExternalFileRCPtr;
+    RCPtr<LControl> mAddRemoveSelectLookRCPtr;
+    RCPtr<LButton> mEditLookListRCPtr;
+    RCPtr<LButton> mRenameSkinRCPtr;
+    RCPtr<LComboBox> mSelectedLookRCPtr;
+    RCPtr<LComboBox> mLookNameRCPtr;
+    RCPtr<LTabControl> mLookTabControlRCPtr;
+    RCPtr<LLookEditPanel> mOriginalLookRCPtr;
+    RCPtr<LLookEditPanel> mOverrideLookRCPtr;
+
+    StringArray mAncestorNames;
+    bool mUpdating = false;
+
+    // Whether the look-name combo's menu target holds this dialog (an
+    // internal reference), and whether the list of open editors does.
+    bool mMenuTargetHeld = false;
+    bool mListed = false;
+    WideString mTitle;
 };
+
+// The path of the editor of a descriptor: the owner class name and "|"
+// ("ROOT|" for a top-level control), the owner skin name, "|" and the
+// control name; empty for null.
+WideString MakeControlEditorPath(const LControlDescriptor* descriptor);
 
 // Asks every open control editor to close, the last opened first; false as
 // soon as one stays open.
 bool CloseAllControlEditors();
 // True while any control editor is open.
 bool AnyControlEditorOpen();
+
+// Where the control editors' windows and questions come from: the editor
+// skin's "dialogControlEditor" in an ownerless window, and the
+// application's message boxes. A program without application object (the
+// headless tests) puts its own in; an empty member keeps the default.
+struct ControlEditorServices {
+    std::function<RCPtr<LRootWindow>()> createWindow;
+    std::function<std::int32_t(const WideString& text, const WideString& caption, std::uint32_t flags)> ask;
+};
+void SetControlEditorServices(const ControlEditorServices& services);
 
 } // namespace KW

@@ -1,6 +1,7 @@
 #include "KWFramework/Controls/LControlEditStringPropertyPanel.h"
 
 #include "KWFramework/Application/LFrameworkApp.h"
+#include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/ControlBase/AppSkinName.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
@@ -11,6 +12,7 @@
 #include "KWFramework/ControlBase/LLookDescriptor.h"
 #include "KWFramework/ControlBase/LLookDescriptorBase.h"
 #include "KWFramework/ControlBase/LMenuDescriptor.h"
+#include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
@@ -22,6 +24,7 @@
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LCheckedComboBox.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
+#include "KWFramework/Controls/LControlEditDlg.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
@@ -343,6 +346,35 @@ void LControlEditStringPropertyPanel::BindChildren()
         std::vector<RCPtr<LMenuDescriptor>> menus;
         if (BuildContextMenuItems(menus) >= 0 && menus.size() == 1)
             mContextMenuRCPtr = menus.front();
+        if (mContextMenuRCPtr) {
+            // The menu's choices come back to the panel, whoever sends them.
+            SetMenuTarget(RCPtr<LNotificationReceiver>(this));
+            if (!mMenuTargetHeld) {
+                AddInternalCount();
+                mMenuTargetHeld = true;
+            }
+            for (std::uint32_t i = 0; i < mContextMenuRCPtr->GetItemCount(); ++i) {
+                const RCPtr<LMenuItemDescriptor>& item = mContextMenuRCPtr->GetItem(i);
+                if (!item)
+                    continue;
+                if (item->GetItemCount() == 0) {
+                    if (!item->notificationId.IsEmpty() &&
+                        Failed(handler->RegisterForNotificationFromAny(
+                            &LControlEditStringPropertyPanel::OnMenuItemActivated, item->notificationId.GetText())))
+                        ThrowFailedResult(FormatFailedResult(
+                            E_FAIL, " : " + KW_WHERE_STRING("KW::LControlEditStringPropertyPanel::Initialize")));
+                    continue;
+                }
+                for (std::uint32_t j = 0; j < item->GetItemCount(); ++j) {
+                    const RCPtr<LMenuItemDescriptor>& sub = item->GetItem(j);
+                    if (sub && !sub->notificationId.IsEmpty() &&
+                        Failed(handler->RegisterForNotificationFromAny(
+                            &LControlEditStringPropertyPanel::OnMenuItemActivated, sub->notificationId.GetText())))
+                        ThrowFailedResult(FormatFailedResult(
+                            E_FAIL, " : " + KW_WHERE_STRING("KW::LControlEditStringPropertyPanel::Initialize")));
+                }
+            }
+        }
         for (std::uint32_t column = kStringPanelLOrderColumn; column <= kStringPanelZOrderColumn; ++column) {
             const RCPtr<LListBox> columnList = mListRCPtr->GetColumn(column);
             for (std::uint32_t row = 0; row < columnList->GetRowCount(); ++row)
@@ -996,6 +1028,39 @@ NHRESULT LControlEditStringPropertyPanel::OnItemRightClick(NotificationDistribut
     if (mContextMenuRCPtr)
         ShowContextMenu(mContextMenuRCPtr);
     return 0;
+}
+
+NHRESULT LControlEditStringPropertyPanel::OnMenuItemActivated(NotificationDistributorRCPtr,
+                                                              ConstNotificationRCPtr notification)
+{
+    const auto* activation =
+        notification ? dynamic_cast<const LMenuActivationParam*>(notification->GetPayload().Get()) : nullptr;
+    if (activation == nullptr || !activation->mMenuRCPtr || activation->mItemIndex < 0 ||
+        static_cast<std::uint32_t>(activation->mItemIndex) >= activation->mMenuRCPtr->GetItemCount())
+        return 0;
+    const RCPtr<LMenuItemDescriptor>& item =
+        activation->mMenuRCPtr->GetItem(static_cast<std::uint32_t>(activation->mItemIndex));
+    if (!item || !(item->notificationId == WideString(u"NID_MENU_GOTO_CHILD")) || !mListRCPtr)
+        return 0;
+    const std::int32_t row = mListRCPtr->GetSelectedIndex();
+    if (row < 0)
+        return 0;
+    const WideString name = mListRCPtr->GetItemText(kStringPanelNameColumn, static_cast<std::uint32_t>(row));
+    const RCPtr<LControl> hold(this);
+    const RCPtr<LControlEditDlg> editor(dynamic_cast<LControlEditDlg*>(GetTopControl().Get()));
+    if (editor)
+        editor->OpenChildControlEditor(name);
+    return 0;
+}
+
+KWRESULT LControlEditStringPropertyPanel::ReleaseInternalReferences()
+{
+    if (mMenuTargetHeld) {
+        mMenuTargetHeld = false;
+        DropInternalCount();
+        SetMenuTarget(nullptr);
+    }
+    return LPanel::ReleaseInternalReferences();
 }
 
 NHRESULT LControlEditStringPropertyPanel::OnItemControlCreated(NotificationDistributorRCPtr distributor,

@@ -49,6 +49,7 @@ public:
     void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
     KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
+    KWRESULT ReleaseInternalReferences() override;
 
     std::int32_t GetMode() const { return mMode; }
 
@@ -110,6 +111,10 @@ protected:
     NHRESULT OnLanguageNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     NHRESULT OnItemRightClick(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     NHRESULT OnItemControlCreated(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    // A choice of the child list's context menu: "NID_MENU_GOTO_CHILD" opens
+    // the control editor of the selected child, when the panel is part of
+    // a control editor.
+    NHRESULT OnMenuItemActivated(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
     // Opens the mode's entry dialog and applies what it ends with.
     void AddOrEdit(bool edit);
@@ -144,6 +149,9 @@ private:
     RCPtr<LAppSkin> mAppSkinRCPtr;
     RCPtr<LMenuDescriptor> mContextMenuRCPtr;
     bool mRefreshing = false;
+    // Whether the panel is its context menu's target (an internal
+    // reference to itself).
+    bool mMenuTargetHeld = false;
 };
 
 } // namespace KW

@@ -1,17 +1,44 @@
 #pragma once
 
+#include "KWFramework/ControlBase/StringTableEntry.h"
 #include "KWFramework/ObjectBase/KWResult.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace KW {
 
 class LApplicationDescriptor;
+class LControlIdentifier;
 
 // The application editor's localisation spreadsheets: every string table of
 // a description (but the editor's own skin's) out to translators as one
 // tab-separated UTF-8 file with a column per language, and their texts back
 // in. GUI thread only.
+//
+// The sheet ("*.ts8"): UTF-8 with a byte order mark, every line ended by a
+// line feed. The first line is "APP", "CONTROL", "SKIN", "STRING_ID", "HINT"
+// and a "LOCALE nnnn" column per language (decimal, at least four digits),
+// English first, then the others as first met. Then a line per entry, the
+// tables in identifier order and their entries in id order: the application
+// name, class (or "-App-") and control name joined by a colon, skin name,
+// string id, then the hint and each text between double quotes; a language
+// the entry lacks is an empty cell. Inside the quotes a line feed is written
+// \n, a TAB \t and a double quote twice; in the hint a backslash is written
+// twice as well.
+//
+// A sheet is read back as UTF-8 (with or without the byte order mark) or as
+// UTF-16LE (with the mark FF FE, or when the second byte is zero), with line
+// feed or CR LF line ends, as spreadsheet programs and the usual CSV writers
+// save it. A cell quoted at both ends loses its quotes ("" inside becomes ").
+// A row replaces the hint and the texts of an entry that exists already, one
+// text per language column (an empty cell gives an empty text; languages
+// without a column are dropped); other rows are skipped.
 
 // Writes the spreadsheet of the description to the file, replaced whole (a
 // failed write leaves the old file). S_OK, or E_FAIL with the reason in
@@ -20,10 +47,47 @@ KWRESULT ExportLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& desc
                                        WideString& error);
 
 // Reads a spreadsheet and replaces the hints and texts of the entries the
-// description already holds. S_OK with changed telling whether any table
-// changed; E_FAIL with the reason in error and nothing changed when the file
-// cannot be read.
+// description already holds. S_OK with changed telling whether any row was
+// applied to an entry (also when it left the entry as it was, so that a
+// sheet imported again counts again); E_FAIL with
+// the reason in error and nothing changed when the file cannot be read (only
+// a regular file of at most 16 MiB is read), is not text, has no language
+// columns, or when two different tables of the description share one control
+// identifier.
 KWRESULT ImportLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& description, const WideString& path,
                                        bool& changed, WideString& error);
+
+// The bytes of the description's spreadsheet, exactly as the export writes
+// them. An empty text for a null description.
+std::string MakeLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& description);
+
+struct SpreadsheetImportCounts {
+    // Rows applied to an entry of the description.
+    std::uint32_t applied = 0;
+    // Rows of another application, of another shape, or for a control or an
+    // entry the description does not have.
+    std::uint32_t skipped = 0;
+};
+
+// The import of a sheet's bytes, as ImportLocalisationSpreadsheet reads them
+// from a file.
+KWRESULT ApplyLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& description,
+                                      std::span<const std::uint8_t> bytes, SpreadsheetImportCounts& counts,
+                                      WideString& error);
+
+// The languages of a sheet's first line: the trailing decimal digits (1 to 10,
+// within 32 bits) of each column from the sixth on. E_FAIL, with the reason,
+// for fewer than six columns or a column without such a number.
+KWRESULT ReadSpreadsheetLanguages(std::u16string_view header, std::vector<std::uint32_t>& languages,
+                                  WideString& error);
+
+// Splits one row of a sheet whose language columns are the given ones: the
+// control identifier of cells 2 and 3 ("-App-" standing for the empty class
+// name), the string id of cell 4, and an entry holding the hint and one text
+// per language (the first column of a language wins). S_OK, or E_FAIL for a
+// row of another number of cells, without a control name or skin name.
+// Cell 1, the application's name, is the caller's to check.
+KWRESULT ParseSpreadsheetRow(std::u16string_view row, const std::vector<std::uint32_t>& languages,
+                             RCPtr<LControlIdentifier>& identifier, WideString& id, StringTableEntry& entry);
 
 } // namespace KW

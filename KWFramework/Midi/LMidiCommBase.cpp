@@ -23,6 +23,11 @@ void LMidiCommBase::QueueCapturedData(const RCPtr<LMidiCaptureNotificationData>&
     mCapturePool->QueueWork(RCPtr<LThreadWorker>(this), RCPtr<LRefCountedObject>(record), 0);
 }
 
+bool LMidiCommBase::WaitForCapturedDataDelivered(std::uint32_t timeoutMs)
+{
+    return mCapturePool->WaitUntilIdle(timeoutMs);
+}
+
 KWRESULT LMidiCommBase::DoWork(RCPtr<LRefCountedObject>* parameter)
 {
     RCPtr<LRefCountedObject> payload = parameter != nullptr ? *parameter : nullptr;

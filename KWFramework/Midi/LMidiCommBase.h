@@ -40,6 +40,10 @@ public:
     RCPtr<LIMidiFilter> GetMidiFilter(ClientKey client) override;
     KWRESULT SetMidiFilter(ClientKey client, const ConstRCPtr<LRefCountedObject>& filter) override;
 
+    // Waits, at most timeoutMs, until the captured data handed to the
+    // delivery thread has reached every client; true when it has.
+    bool WaitForCapturedDataDelivered(std::uint32_t timeoutMs);
+
 protected:
     LMidiCommBase();
     ~LMidiCommBase() override;

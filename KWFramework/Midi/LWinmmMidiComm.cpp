@@ -31,10 +31,27 @@ Global& GetGlobal()
     return *global;
 }
 
+// How long the end of the process waits for a delivery of captured data.
+constexpr std::uint32_t kExitDeliveryWaitMs = 5000;
+
 // Releases the global's reference when the process ends, before the
-// process-wide notification objects made ahead of it go.
+// process-wide notification objects made ahead of it go. A delivery still
+// running on the comm's thread (which may release the last reference of a
+// client, and so unregister it) ends first: it uses those objects too.
 struct GlobalReleaser {
-    ~GlobalReleaser() { LWinmmMidiComm::ReleaseInstance(); }
+    ~GlobalReleaser()
+    {
+        RCPtr<LWinmmMidiComm> comm;
+        {
+            Global& global = GetGlobal();
+            std::lock_guard lock(global.mutex);
+            comm = global.comm;
+        }
+        if (comm)
+            comm->WaitForCapturedDataDelivered(kExitDeliveryWaitMs);
+        comm = nullptr;
+        LWinmmMidiComm::ReleaseInstance();
+    }
 };
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "KWFramework/System/WaitResult.h"
 
 #include <algorithm>
+#include <chrono>
 #include <new>
+#include <thread>
 
 namespace KW {
 
@@ -156,6 +158,25 @@ KWRESULT TThreadPool<TThreader>::DispatchQueue()
         item = nullptr;
         if (queueEmptied)
             return S_OK;
+    }
+}
+
+template <class TThreader>
+bool TThreadPool<TThreader>::WaitUntilIdle(uint32_t timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        {
+            MutexLock lock(mQueueLock);
+            bool busy = !mQueue.empty();
+            for (uint32_t i = 0; !busy && i < mWorkerSlots; ++i)
+                busy = mWorkers[i].IsBusy();
+            if (!busy)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

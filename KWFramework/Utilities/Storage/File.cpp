@@ -78,6 +78,12 @@ File& File::operator=(const File& other)
 File::~File()
 {
     try {
+        if (IsOpen() && mDescriptor->IsReplacement() && mDescriptor->GetRefCount() == 1 &&
+            std::uncaught_exceptions() > mExceptionsAtStart) {
+            mDescriptor->replacement->Discard();
+            mDescriptor = nullptr;
+            return;
+        }
         Close();
     } catch (...) {
         // A destructor does not throw; Close reports through its result.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 #include "KWFramework/ObjectBase/KWResult.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
@@ -46,6 +48,8 @@ public:
     File(const WideString& path, const WideString& name, std::uint32_t flags);
     File(const File& other);
     File& operator=(const File& other);
+    // Closes the file; a replacement that an exception is unwinding past is
+    // discarded, not put in place: what it holds may be cut short.
     virtual ~File();
 
     // The file is path + "/" + name, or path alone when the name is empty
@@ -109,6 +113,8 @@ private:
     WideString mFileName;
     WideString mFullPath;
     std::uint32_t mFlags = kRead;
+    // Exceptions in flight when this object was made.
+    int mExceptionsAtStart = std::uncaught_exceptions();
 };
 
 } // namespace KW

@@ -563,6 +563,31 @@ TEST_F(DescriptionTest, MergesEditedDescriptors)
     EXPECT_EQ(Child(mSkin1, 1)->GetLayout()->zOrder, 12);
 }
 
+// The writer keys a control's skin by its suffixes and keeps an external
+// skin in a file of its own: an edit merged into the live descriptors must
+// not move a skin into the description or onto another skin's key.
+TEST_F(DescriptionTest, MergingKeepsEachDescriptorsSkinStorageAndSuffixes)
+{
+    RCPtr<LControlDescriptor> first = Child(mSkin1, 1);
+    RCPtr<LControlDescriptor> second = Child(mSkin2, 1);
+    first->GetSkin()->SetStoredExternally(true);
+    first->GetSkin()->GetSuffixes().Add(W(u"Large"));
+    second->GetSkin()->SetStoredExternally(false);
+    second->GetSkin()->GetSuffixes().RemoveAll();
+
+    RCPtr<LControlDescriptor> edited = first->Clone(WideString());
+    DescriptorList excluded;
+    excluded.Add(edited);
+    excluded.Add(Child(mEditor, 1));
+    EXPECT_EQ(MergeControlDescriptors(edited->GetIdentifier().Get(), *edited, excluded), 2);
+    EXPECT_TRUE(first->GetSkin()->IsStoredExternally());
+    ASSERT_EQ(first->GetSkin()->GetSuffixes().GetCount(), 1u);
+    EXPECT_EQ(first->GetSkin()->GetSuffixes().GetAt(0), W(u"Large"));
+    EXPECT_FALSE(second->GetSkin()->IsStoredExternally());
+    EXPECT_EQ(second->GetSkin()->GetSuffixes().GetCount(), 0u);
+    EXPECT_NE(first->GetSkin().Get(), second->GetSkin().Get());
+}
+
 TEST_F(DescriptionTest, MergingLooksKeepsEachEntrysOverrides)
 {
     RCPtr<LControlDescriptor> label1 = Child(mSkin1, 0);

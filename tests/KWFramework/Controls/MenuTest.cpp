@@ -703,6 +703,7 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         u"Framework.Skinning.DialogAddEditStringTableEntry",
         u"Framework.Skinning.DialogAddEditChildControl",
         u"Framework.Skinning.DialogAddEditCreateParam",
+        u"Framework.Skinning.ControlEditorDialog",
     };
     for (const char16_t* className : fromEditorSkin) {
         EXPECT_TRUE(names.count(className)) << Utf8(WideString(className));

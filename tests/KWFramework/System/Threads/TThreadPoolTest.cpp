@@ -113,6 +113,20 @@ TEST_F(ThreadPoolTest, TryStartWorkRefusesWhenEveryWorkerIsBusy)
     EXPECT_EQ(record.Count(), 2u);
 }
 
+// The end of the process waits this way for deliveries still running.
+TEST_F(ThreadPoolTest, WaitUntilIdleReturnsOnceTheRunningAndQueuedItemsHaveRun)
+{
+    const auto pool = MakePool(1);
+    EXPECT_TRUE(pool->WaitUntilIdle(0)) << "a new pool is idle";
+    const auto running = Occupy(*pool, 1);
+    pool->QueueWork(MakeWorker(2), nullptr, 0);
+    EXPECT_FALSE(pool->WaitUntilIdle(0)) << "one item runs and one waits";
+    EXPECT_FALSE(pool->WaitUntilIdle(20));
+    running->Finish();
+    EXPECT_TRUE(pool->WaitUntilIdle(60000));
+    EXPECT_EQ(record.Ids(), (std::vector<int>{1, 2}));
+}
+
 TEST_F(ThreadPoolTest, ItemsQueuedFromManyThreadsAllRunOnce)
 {
     const auto pool = MakePool(3);

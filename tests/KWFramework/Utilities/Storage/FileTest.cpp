@@ -262,6 +262,40 @@ TEST_F(FileTest, ReplacementKeepsTheOldFileWholeUntilClosed)
     EXPECT_EQ(FolderEntries(PathOf("r")), std::vector<std::string>{"settings"});
 }
 
+// A writer that fails half-way through by raising (not by a failed write)
+// must not put the half it wrote in place of the old file.
+TEST_F(FileTest, AReplacementLeftByAnExceptionIsDiscarded)
+{
+    std::filesystem::create_directories(PathOf("r"));
+    Write(PathOf("r/settings"), "old settings");
+    try {
+        File writer(WPath("r/settings"), WideString(), 0xB0000 | File::kReplace);
+        ASSERT_TRUE(writer.IsOpen());
+        writer.Write("first half", 10);
+        throw std::runtime_error("the second half could not be made");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(Contents(PathOf("r/settings")), "old settings");
+    EXPECT_EQ(FolderEntries(PathOf("r")), std::vector<std::string>{"settings"});
+
+    // A file made and closed while an exception unwinds elsewhere is still
+    // put in place: only the exception it was made under counts.
+    struct WritesWhileUnwinding {
+        std::string path;
+        ~WritesWhileUnwinding()
+        {
+            File file(W(path), WideString(), 0xB0000 | File::kReplace);
+            file.Write("written", 7);
+        }
+    };
+    try {
+        WritesWhileUnwinding writes{PathOf("r/settings")};
+        throw std::runtime_error("unwinding");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(Contents(PathOf("r/settings")), "written");
+}
+
 TEST_F(FileTest, ReplacementFollowsTheCreateAndDeleteFlags)
 {
     std::filesystem::create_directories(PathOf("r"));

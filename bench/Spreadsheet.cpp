@@ -1,0 +1,149 @@
+// The localisation spreadsheet goes out and comes back whole: the export of
+// a description's string tables and the import of that sheet must grow in
+// step with the number of entries. A description of 10,000 entries (three
+// languages, twenty entries a control) against one of 1,000, in the same run,
+// the median time of each and their ratio (must stay below 15; a linear
+// export and import give about 10, a quadratic one about 100). The program
+// exits non-zero when the median ratio misses the limit.
+
+#include "Limits.h"
+
+#include "KWFramework/ControlBase/AppSkinName.h"
+#include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LApplicationDescriptor.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/Controls/LocalisationSpreadsheet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace KW;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kSheetEntriesPerControl = 20;
+
+// One app skin whose own table and top-level controls hold the entries,
+// twenty to a table, each with a hint and English, French and German texts
+// that need escapes.
+RCPtr<LApplicationDescriptor> SpreadsheetBenchDescription(std::uint32_t entries)
+{
+    RCPtrArray<LControlDescriptor> controls;
+    RCPtrArray<LAppSkin> skins;
+    skins.Add(MakeAppSkin(AppSkinName(u"Default"), nullptr, nullptr, controls));
+    LAppSkin& skin = *skins.GetAt(0);
+    for (std::uint32_t first = 0; first < entries; first += kSheetEntriesPerControl) {
+        StringTableMap map;
+        for (std::uint32_t i = first; i < std::min(entries, first + kSheetEntriesPerControl); ++i)
+            map.emplace(WideString::Format(u"STRING_%06u", i),
+                        StringTableEntry(WideString::Format(u"Hint \"%u\"\\ of the entry", i),
+                                         {{9u, WideString::Format(u"English text %u\nsecond line", i)},
+                                          {12u, WideString::Format(u"Texte fran\u00E7ais %u\tavec tab", i)},
+                                          {7u, WideString::Format(u"Deutscher Text %u", i)}}));
+        if (first == 0) {
+            skin.SetStringTable(MakeStringTable(map));
+            continue;
+        }
+        RCPtr<LControlDescriptor> control(new LControlDescriptor(
+            u"Framework.Label", WideString::Format(u"control%06u", first / kSheetEntriesPerControl), &skin));
+        control->SetStringTable(MakeStringTable(map));
+        skin.GetControlDescriptors().Add(control);
+    }
+    return MakeApplicationDescriptor(u"Bench App", skins);
+}
+
+struct SpreadsheetSeconds {
+    double exportSeconds = 0.0;
+    double importSeconds = 0.0;
+    double Total() const { return exportSeconds + importSeconds; }
+};
+
+// Seconds to export the description's sheet and to import it back, the pass
+// of three with the best total, after one untimed pass, so that both sizes
+// are timed with the memory they need already in use by the program.
+SpreadsheetSeconds SecondsToExportAndImport(std::uint32_t entries)
+{
+    const RCPtr<LApplicationDescriptor> description = SpreadsheetBenchDescription(entries);
+    SpreadsheetSeconds best;
+    for (int pass = -1; pass < 3; ++pass) {
+        const auto start = Clock::now();
+        const std::string sheet = MakeLocalisationSpreadsheet(description);
+        const auto exported = Clock::now();
+        SpreadsheetImportCounts counts;
+        WideString error;
+        const KWRESULT result = ApplyLocalisationSpreadsheet(
+            description,
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(sheet.data()), sheet.size()), counts,
+            error);
+        const SpreadsheetSeconds taken{std::chrono::duration<double>(exported - start).count(),
+                                       std::chrono::duration<double>(Clock::now() - exported).count()};
+        if (result != S_OK || counts.applied != entries || counts.skipped != 0) {
+            std::fprintf(stderr, "the sheet of %u entries did not come back whole\n", entries);
+            std::abort();
+        }
+        if (pass == 0 || (pass > 0 && taken.Total() < best.Total()))
+            best = taken;
+    }
+    return best;
+}
+
+constexpr int kSpreadsheetRuns = 5;
+
+void BM_SpreadsheetExportAndImport(benchmark::State& state)
+{
+    std::vector<double> small, large, ratios, smallExport, largeExport, smallImport, largeImport;
+    for (auto _ : state) {
+        for (int run = 0; run < kSpreadsheetRuns; ++run) {
+            const SpreadsheetSeconds few = SecondsToExportAndImport(1000);
+            const SpreadsheetSeconds many = SecondsToExportAndImport(10000);
+            small.push_back(few.Total());
+            large.push_back(many.Total());
+            smallExport.push_back(few.exportSeconds);
+            largeExport.push_back(many.exportSeconds);
+            smallImport.push_back(few.importSeconds);
+            largeImport.push_back(many.importSeconds);
+            ratios.push_back(large.back() / small.back());
+        }
+    }
+    const double ratio = BenchLimits::Median(ratios);
+    state.counters["sheet_1000_ms"] = BenchLimits::Median(small) * 1e3;
+    state.counters["sheet_10000_ms"] = BenchLimits::Median(large) * 1e3;
+    state.counters["ratio"] = ratio;
+    std::printf("spreadsheet export and import: %.2f ms (1,000 entries), %.2f ms (10,000), ratio %.2f, median of %d "
+                "runs (must stay below 15)\n",
+                BenchLimits::Median(small) * 1e3, BenchLimits::Median(large) * 1e3, ratio, kSpreadsheetRuns);
+    std::printf("  of which export %.2f ms and %.2f ms, import %.2f ms and %.2f ms\n",
+                BenchLimits::Median(smallExport) * 1e3, BenchLimits::Median(largeExport) * 1e3,
+                BenchLimits::Median(smallImport) * 1e3, BenchLimits::Median(largeImport) * 1e3);
+    BenchLimits::Require("spreadsheet, export and import of 10,000 entries against 1,000", ratios,
+                         BenchLimits::Bound::Below, 15.0);
+}
+BENCHMARK(BM_SpreadsheetExportAndImport)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Freed memory stays with the program instead of going back to the
+    // system, so that the timed passes measure the export and the import,
+    // not the first touch of fresh pages (tens of microseconds a page on
+    // some virtual machines, which would weigh on the larger sheet alone).
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return BenchLimits::Report();
+}
