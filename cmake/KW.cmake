@@ -34,6 +34,7 @@ set(KW_UNITY_ALONE_OPTIMISED
   KWFramework/Controls/SkinEditorWindows.cpp
   KWFramework/Controls/LFontSelectionPanel.cpp
   KWFramework/Controls/LRenameSkinDlg.cpp
+  KWFramework/Controls/LEditLookListDlg.cpp
   KWFramework/Controls/LAddEditStringTableEntryDlg.cpp
   KWFramework/Controls/LAddEditControlDlg.cpp
   KWFramework/Controls/LAddEditCreateParamEntryDlg.cpp

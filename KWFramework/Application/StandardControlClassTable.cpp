@@ -36,6 +36,7 @@
 #include "KWFramework/Controls/LPartEditPanel.h"
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Controls/LRadioButtonPanel.h"
+#include "KWFramework/Controls/LEditLookListDlg.h"
 #include "KWFramework/Controls/LRenameSkinDlg.h"
 #include "KWFramework/Controls/LAddEditStringTableEntryDlg.h"
 #include "KWFramework/Controls/LAddEditControlDlg.h"
@@ -377,6 +378,7 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LColorizerEditPanel, &LControl::Create<LColorizerEditPanel>);
     set(C::LLookEditPanel, &LControl::Create<LLookEditPanel>);
     set(C::LRenameSkinDlg, &LControl::Create<LRenameSkinDlg>);
+    set(C::LEditLookListDlg, &LControl::Create<LEditLookListDlg>);
     set(C::LAddEditStringTableEntryDlg, &LControl::Create<LAddEditStringTableEntryDlg>);
     set(C::LAddEditControlDlg, &LControl::Create<LAddEditControlDlg>);
     set(C::LAddEditCreateParamEntryDlg, &LControl::Create<LAddEditCreateParamEntryDlg>);

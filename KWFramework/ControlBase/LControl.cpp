@@ -684,8 +684,16 @@ void LControl::ReleaseTransientState()
     mPendingClose.clear();
     mMenuTargetRCPtr = nullptr;
     mLastLeftMouseDown = nullptr;
+    // A child's menu target may be a control that counts that reference as
+    // its own internal one (a panel whose name box's menu reports to it):
+    // dropping it can release that control's internal references, children
+    // included, while this loop runs. The children are taken first.
+    std::vector<RCPtr<LControl>> children;
+    children.reserve(mChildren.GetCount());
     for (std::uint32_t i = mChildren.GetCount(); i-- > 0;)
-        mChildren.GetAt(i)->ReleaseTransientState();
+        children.push_back(mChildren.GetAt(i));
+    for (const RCPtr<LControl>& child : children)
+        child->ReleaseTransientState();
 }
 
 KWRESULT LControl::ReleaseInternalReferences()

@@ -110,6 +110,7 @@ class StringPanelTextCell : public LTaggableObject {
 public:
     explicit StringPanelTextCell(const WideString& text) : mText(text) {}
     WideString ToString() const override { return mText; }
+    bool Shows(const WideString& text) const { return mText.UsesSameBuffer(text) || mText == text; }
 
 private:
     WideString mText;
@@ -118,6 +119,37 @@ private:
 RCPtr<LTaggableObject> StringPanelCell(const WideString& text)
 {
     return RCPtr<LTaggableObject>(new StringPanelTextCell(text));
+}
+
+// Writes a text cell at a row of a column, unless the row shows that text
+// already. The column's bulk update begins with the first row written
+// (bulk tells whether it has), so a column without a change is not
+// measured again when its update ends.
+void StringPanelWriteCell(LListBox& column, std::uint32_t row, const WideString& text, bool& bulk)
+{
+    // Read in place: the row's cell is only looked at.
+    const LTaggableObject* held = column.EntryAt(row).data.Get();
+    if (const auto* cell = dynamic_cast<const StringPanelTextCell*>(held); cell != nullptr && cell->Shows(text))
+        return;
+    if (!bulk) {
+        column.BeginBulkUpdate();
+        bulk = true;
+    }
+    column.SetItemData(row, StringPanelCell(text));
+}
+
+// The cell for a text at that row of a column: the one the row holds when
+// it shows that text already, else a new one. A refill after one edit so
+// makes a cell only where a text changed, and the rows' cells are not all
+// freed and made again on every refill.
+RCPtr<LTaggableObject> StringPanelCellAt(LListBox* column, std::uint32_t row, const WideString& text)
+{
+    if (column != nullptr && row < column->GetItemCount()) {
+        RCPtr<LTaggableObject> held = column->GetItemData(row);
+        if (const auto* cell = dynamic_cast<const StringPanelTextCell*>(held.Get()); cell != nullptr && cell->Shows(text))
+            return held;
+    }
+    return StringPanelCell(text);
 }
 
 // The value cell of a creation parameter: it shows the value and keeps the
@@ -444,14 +476,18 @@ void LControlEditStringPropertyPanel::FillChildList()
     const RCPtr<SubControlList> children = skin ? skin->GetSubControls() : RCPtr<SubControlList>();
     const std::uint32_t count = children ? children->GetCount() : 0;
     StringPanelColumns columns(5);
+    std::vector<RCPtr<LListBox>> shownColumns;
+    for (std::uint32_t column = 0; column < 5; ++column)
+        shownColumns.push_back(mListRCPtr->GetColumn(column));
     for (std::uint32_t i = 0; i < count; ++i) {
         const RCPtr<LControlDescriptor>& child = children->GetAt(i);
         const RCPtr<LLayoutDescriptor>& layout = child->GetLayout();
-        columns[0].push_back(StringPanelCell(child->GetClassName()));
-        columns[1].push_back(StringPanelCell(child->GetInstanceName()));
-        columns[2].push_back(StringPanelCell(StringPanelDecimal(layout ? layout->lOrder : 0)));
-        columns[3].push_back(StringPanelCell(StringPanelDecimal(layout ? layout->tabStop : 0)));
-        columns[4].push_back(StringPanelCell(StringPanelDecimal(layout ? layout->zOrder : 0)));
+        const WideString texts[] = {child->GetClassName(), child->GetInstanceName(),
+                                    StringPanelDecimal(layout ? layout->lOrder : 0),
+                                    StringPanelDecimal(layout ? layout->tabStop : 0),
+                                    StringPanelDecimal(layout ? layout->zOrder : 0)};
+        for (std::uint32_t column = 0; column < 5; ++column)
+            columns[column].push_back(StringPanelCellAt(shownColumns[column].Get(), i, texts[column]));
     }
     StringPanelReplaceRows(*mListRCPtr, columns);
     const std::uint32_t shown = mListRCPtr->GetItemCount();
@@ -480,11 +516,13 @@ void LControlEditStringPropertyPanel::FillCreateParamList()
     // The table keeps its ids in ascending order already.
     const CreateParamMap& entries = mCreateParamsRCPtr->GetEntries();
     StringPanelColumns columns(2);
+    const RCPtr<LListBox> ids = mListRCPtr->GetColumn(0);
+    std::uint32_t row = 0;
     for (const auto& [id, entry] : entries) {
         RCPtr<StringPanelValueCell> value(new StringPanelValueCell());
         value->first = entry.value;
         value->second = entry.typeName;
-        columns[0].push_back(StringPanelCell(id));
+        columns[0].push_back(StringPanelCellAt(ids.Get(), row++, id));
         columns[1].push_back(RCPtr<LTaggableObject>(value.Get()));
     }
     StringPanelReplaceRows(*mListRCPtr, columns);
@@ -507,18 +545,37 @@ void LControlEditStringPropertyPanel::FillStringRows()
     }
     // The table keeps its entries in id order, the order of its full list
     // of strings; reading them in place spares a sorted copy.
-    StringPanelColumns columns(2);
-    if (mStringTableRCPtr) {
+    const std::size_t rows = mStringTableRCPtr ? mStringTableRCPtr->GetEntries().size() : 0;
+    if (rows == 0) {
+        mListRCPtr->RemoveAllRows();
+    } else {
+        // Each column in one bulk pass, written in place: a row that shows
+        // its text already is left alone, so a refill after one edit writes
+        // only the rows that changed and makes and frees no other cells.
         const StringTableMap& entries = mStringTableRCPtr->GetEntries();
-        columns[0].reserve(entries.size());
-        columns[1].reserve(entries.size());
-        for (const auto& [id, entry] : entries) {
-            const WideString* text = StringPanelResolvedText(*mStringTableRCPtr, entry);
-            columns[0].push_back(StringPanelCell(id));
-            columns[1].push_back(StringPanelCell(text != nullptr ? *text : WideString()));
+        mListRCPtr->SetRowCount(static_cast<std::uint32_t>(rows));
+        const WideString none;
+        for (std::uint32_t column = 0; column < 2 && column < mListRCPtr->GetColumnCount(); ++column) {
+            const RCPtr<LListBox> target = mListRCPtr->GetColumn(column);
+            bool bulk = false;
+            try {
+                std::uint32_t row = 0;
+                for (const auto& [id, entry] : entries) {
+                    const WideString* text = column == 0 ? &id : StringPanelResolvedText(*mStringTableRCPtr, entry);
+                    StringPanelWriteCell(*target, row++, text != nullptr ? *text : none, bulk);
+                }
+            } catch (...) {
+                try {
+                    if (bulk)
+                        target->EndBulkUpdate();
+                } catch (...) {
+                }
+                throw;
+            }
+            if (bulk)
+                target->EndBulkUpdate();
         }
     }
-    StringPanelReplaceRows(*mListRCPtr, columns);
     // A refill starts again at the first row.
     if (mListRCPtr->GetItemCount() > 0)
         mListRCPtr->SetSelection(0, 0, true);

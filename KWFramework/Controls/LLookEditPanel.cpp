@@ -15,7 +15,9 @@
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LColorizerColorSelectorPanel.h"
 #include "KWFramework/Controls/LFontSelectionPanel.h"
+#include "KWFramework/Controls/LNonClientListEditPanel.h"
 #include "KWFramework/Controls/LNumericUpDown.h"
+#include "KWFramework/Controls/LPartEditPanel.h"
 #include "KWFramework/ObjectBase/Throw.h"
 
 #include <cmath>
@@ -100,8 +102,6 @@ LLookEditPanel::~LLookEditPanel()
     mClientPartRCPtr = nullptr;
     mNonClientListRCPtr = nullptr;
     mTextDescriptorRCPtr = nullptr;
-    mShownPartRCPtr = nullptr;
-    mShownNonClientListRCPtr = nullptr;
     mInheritedFontRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
 }
@@ -138,8 +138,8 @@ KWRESULT LLookEditPanel::Initialize()
         mClientAreaDefinitionRCPtr = BindLookPanelChild<LControl>(this, u"panelClientAreaDefinition");
         mClientAreaHeaderRCPtr = BindLookPanelChild<LControl>(mClientAreaDefinitionRCPtr.Get(), u"panelHeader");
         mClientPositionRCPtr = BindLookPanelChild<LControl>(mClientAreaDefinitionRCPtr.Get(), u"panelClientPosition");
-        mPartPanelRCPtr = BindLookPanelChild<LControl>(mClientAreaDefinitionRCPtr.Get(), u"panelPart");
-        mNonClientListPanelRCPtr = BindLookPanelChild<LControl>(this, u"panelNonClientList");
+        mPartPanelRCPtr = BindLookPanelChild<LPartEditPanel>(mClientAreaDefinitionRCPtr.Get(), u"panelPart");
+        mNonClientListPanelRCPtr = BindLookPanelChild<LNonClientListEditPanel>(this, u"panelNonClientList");
         mTextDescriptorPanelRCPtr = BindLookPanelChild<LControl>(this, u"panelTextDescriptor");
         // The part panel's own caption names the client area here.
         if (const RCPtr<LControl> partHeader = FindChildAs<LControl>(mPartPanelRCPtr.Get(), WideString(u"panelHeader")))
@@ -231,16 +231,21 @@ KWRESULT LLookEditPanel::Initialize()
 
 void LLookEditPanel::ShowPart(const RCPtr<LVisualPartDescriptor>& part)
 {
-    mShownPartRCPtr = part;
+    mPartPanelRCPtr->SetPart(part);
 }
 
 RCPtr<LVisualPartDescriptor> LLookEditPanel::ReadPart() const
 {
-    return mShownPartRCPtr;
+    RCPtr<LVisualPartDescriptor> part;
+    mPartPanelRCPtr->GetPart(part);
+    return part;
 }
 
 void LLookEditPanel::CollapsePart(bool collapsed)
 {
+    // The part panel hides its own rows; its section closes too, so that a
+    // look without its own client part shows no empty room.
+    mPartPanelRCPtr->SetCollapsed(collapsed);
     if (collapsed)
         mPartPanelRCPtr->BeginShrink(kLookPanelHeightAxis);
     else
@@ -249,17 +254,16 @@ void LLookEditPanel::CollapsePart(bool collapsed)
 
 void LLookEditPanel::ShowNonClientList(const RCPtr<LNonClientList>& list, bool allowOverride, bool overridden)
 {
-    mShownNonClientListRCPtr = list;
-    mNonClientListOverrideAllowed = allowOverride;
-    mNonClientListOverridden = overridden;
+    mNonClientListPanelRCPtr->SetNonClientList(list, allowOverride, overridden);
 }
 
 RCPtr<LNonClientList> LLookEditPanel::ReadNonClientList() const
 {
-    // With the override allowed but off, the list shown is the base's.
-    if (mNonClientListOverrideAllowed && !mNonClientListOverridden)
-        return nullptr;
-    return mShownNonClientListRCPtr;
+    // With the override allowed but off, the list panel gives none: the
+    // base's list it shows stays the base's.
+    RCPtr<LNonClientList> list;
+    mNonClientListPanelRCPtr->GetNonClientList(list);
+    return list;
 }
 
 KWRESULT LLookEditPanel::SetLook(const RCPtr<LLookDescriptor>& look, bool overrideMode,

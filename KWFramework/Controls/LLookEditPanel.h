@@ -14,7 +14,9 @@ class LFontSelectionPanel;
 class LLookDescriptor;
 class LLookTextDescriptor;
 class LNonClientList;
+class LNonClientListEditPanel;
 class LNumericUpDown;
+class LPartEditPanel;
 class LVisualPartDescriptor;
 
 // The skin editor's panel for one look entry of a control: the client part
@@ -33,11 +35,10 @@ class LVisualPartDescriptor;
 // the control's other looks. SetLook reports nothing. Sections are shown
 // and hidden by growing and shrinking them in height.
 //
-// The part panel ("panelPart") and the non-client list panel
-// ("panelNonClientList") are reached as plain controls: the panel shows
-// their sections and listens to their changes, and keeps the visual part
-// and the non-client list of the look it was given; the part and list are
-// not yet edited through them.
+// The client part's visual part is edited in an embedded part panel
+// ("panelPart", whose caption names the client area) and the non-client
+// list in an embedded non-client list panel ("panelNonClientList"); a
+// change in either is read back from it and reported as the look's change.
 //
 // A look's text part without colorizer is shown as opaque black.
 //
@@ -107,14 +108,14 @@ protected:
 
     RCPtr<LControl> mClientAreaDefinitionRCPtr;
     RCPtr<LControl> mClientPositionRCPtr;
-    RCPtr<LControl> mPartPanelRCPtr;
+    RCPtr<LPartEditPanel> mPartPanelRCPtr;
     RCPtr<LControl> mClientAreaHeaderRCPtr;
     RCPtr<LButton> mOverrideClientAreaRCPtr;
     RCPtr<LNumericUpDown> mClientOffsetBottomRCPtr;
     RCPtr<LNumericUpDown> mClientOffsetLeftRCPtr;
     RCPtr<LNumericUpDown> mClientOffsetRightRCPtr;
     RCPtr<LNumericUpDown> mClientOffsetTopRCPtr;
-    RCPtr<LControl> mNonClientListPanelRCPtr;
+    RCPtr<LNonClientListEditPanel> mNonClientListPanelRCPtr;
     RCPtr<LButton> mOverrideTextRCPtr;
     RCPtr<LButton> mIsEnabledRCPtr;
     RCPtr<LButton> mCopyToAllRCPtr;
@@ -135,11 +136,6 @@ protected:
     // Set once every required child is bound.
     bool mBound = false;
 
-    // What the part panel and the non-client list panel show.
-    RCPtr<LVisualPartDescriptor> mShownPartRCPtr;
-    RCPtr<LNonClientList> mShownNonClientListRCPtr;
-    bool mNonClientListOverridden = false;
-    bool mNonClientListOverrideAllowed = false;
     // The font the text inherits from, as SetLook gave it.
     RCPtr<LFontDescriptor> mInheritedFontRCPtr;
 };

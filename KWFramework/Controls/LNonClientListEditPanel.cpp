@@ -264,6 +264,8 @@ KWRESULT LNonClientListEditPanel::SetNonClientList(const RCPtr<LNonClientList>& 
         mOverrideRCPtr->BeginShrink(kNonClientHorizontalAxis);
     } else {
         mOverrideRCPtr->SetOn(false);
+        // Offered again after a list shown without the choice.
+        mOverrideRCPtr->BeginGrow(kNonClientHorizontalAxis);
     }
     FillListNames();
 

@@ -378,6 +378,9 @@ KWRESULT LPartEditPanel::SetCollapsed(bool collapsed)
     if (!mBound)
         return E_FAIL;
     const RCPtr<LControl> hold(this);
+    // The whole panel goes: its frame and the colorizer panel's modifier
+    // row, which stay while only the rows are closed, go with it.
+    SetVisible(!collapsed);
     if (collapsed) {
         for (LPanel* section : {mHeaderRCPtr.Get(), mNameCollapseButtonRCPtr.Get(), mImageHeaderRCPtr.Get(),
                                 mImageEditorRCPtr.Get(), mResizeTypePanelRCPtr.Get(), mPartSizeRCPtr.Get(),

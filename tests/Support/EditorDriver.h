@@ -48,11 +48,11 @@ namespace TestSupport {
 // TearDownTestSuite, with LC_ALL=C.UTF-8.
 class SuiteDisplay {
 public:
-    // The server, then the video system on it; Started() says whether both
-    // came up.
-    void StartWithVideo()
+    // The server (its screen of that size), then the video system on it;
+    // Started() says whether both came up.
+    void StartWithVideo(int width = 1280, int height = 1024)
     {
-        StartServer();
+        StartServer(width, height);
         std::string error;
         mStarted = mDisplay->IsRunning() && Platform::VideoSystem::Start("TorvexProbe", error);
     }
@@ -86,10 +86,10 @@ public:
     bool IsRunning() const { return mDisplay != nullptr && mDisplay->IsRunning(); }
 
 private:
-    void StartServer()
+    void StartServer(int width = 1280, int height = 1024)
     {
         ::setenv("LC_ALL", "C.UTF-8", 1);
-        mDisplay = std::make_unique<XvfbDisplay>();
+        mDisplay = std::make_unique<XvfbDisplay>(width, height);
     }
 
     std::unique_ptr<XvfbDisplay> mDisplay;

@@ -6,11 +6,26 @@ height. The non-client list. The text: a header with the override and text
 switches and the copy button, then the text's colour, its four edges, its
 alignments and its font, which grow and shrink together.
 
-The part and non-client list sections are plain panels with their captions
-until their own editors are part of the build.
+The client area's part is a part edit panel and the non-client list a
+non-client list edit panel, each at the size its own entry gives it.
 """
 
+import importlib.util
+import os
+
 from editorskin import F, at, button, check_box, child, fixed_axis, label, placed
+
+
+def _part_and_list_panels():
+    """The entry of the part and non-client list panels, for their names and sizes."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "part-and-list-panels.py")
+    place = importlib.util.spec_from_file_location("editor_entries_look_panel_parts", path)
+    module = importlib.util.module_from_spec(place)
+    place.loader.exec_module(module)
+    return module
+
+
+PANELS = _part_and_list_panels()
 
 PANEL = F + "ControlEditorDialog.LookEditorPanel"
 AMOUNTS = F + "ControlEditorDialog.RelativeAbsolutePanel"
@@ -23,10 +38,10 @@ FIELD_X = LABEL_W + 6
 SELECTOR_H = 3 * ROW + 2 * GAP
 FONT_W, FONT_H = 336, 164
 POSITION_H = 2 * ROW + GAP
-PART_H = 2 * ROW + GAP
+PART_W, PART_H = PANELS.PART_W, PANELS.PART_H
+LIST_W, LIST_H = PANELS.LIST_W, PANELS.LIST_H
 EDIT_H = SELECTOR_H + GAP + 4 * (ROW + GAP) + ROW + GAP + FONT_H
 CLIENT_H = 6 + ROW + GAP + POSITION_H + GAP + PART_H + 8
-LIST_H = 6 + ROW + 8
 TEXT_H = 6 + ROW + GAP + EDIT_H + 8
 
 
@@ -69,34 +84,22 @@ def client_area(skin):
     skin.control(PANEL + ".ClientPositionPanel", "Editor.Look.ClientPosition", ["Editor.Hidden"], [
         child("panelEditPosition", F + "Panel", "Editor.Look.EditPosition", at(0, 0, INNER, POSITION_H, tab=1)),
     ])
-    # The part's section: its header with the caption that the look panel
-    # names after the client area.
-    skin.control(F + "Panel", "Editor.Look.PartHeader", ["Editor.Hidden"], [
-        child("labelPart", F + "Label", "Editor.Label", at(0, 2, 300, 18),
-              [("LABEL", "Part"), ("LABEL_CLIENT_AREA_DEFINITION", "Part of the client area")]),
-    ])
-    skin.control(F + "Panel", "Editor.Look.Part", ["Editor.Hidden"], [
-        child("panelHeader", F + "Panel", "Editor.Look.PartHeader", at(0, 0, INNER, ROW, tab=1)),
-        label("labelPartName", "The look's own part", 0, ROW + GAP + 2, 300, skin="Editor.Caption"),
-    ])
     skin.control(PANEL + ".ClientAreaDefinitionPanel", "Editor.Look.ClientArea", ["Editor.Group"], [
         child("panelHeader", PANEL + ".ClientAreaDefinitionPanel.HeaderPanel", "Editor.Look.ClientHeader",
               at(8, 6, INNER, ROW, tab=1)),
         child("panelClientPosition", PANEL + ".ClientPositionPanel", "Editor.Look.ClientPosition",
               placed(fixed_axis(8, INNER), under("panelHeader", GAP, collapsible(POSITION_H)), tab=2)),
-        child("panelPart", F + "Panel", "Editor.Look.Part",
-              placed(fixed_axis(8, INNER), under("panelClientPosition", GAP, collapsible(PART_H)), tab=3)),
+        # The part panel's caption ("labelPart") names the client area here.
+        child("panelPart", PANELS.PART, "Editor.Part",
+              placed(fixed_axis(8, PART_W), under("panelClientPosition", GAP, collapsible(PART_H)), tab=3)),
     ])
     return child("panelClientAreaDefinition", PANEL + ".ClientAreaDefinitionPanel", "Editor.Look.ClientArea",
                   placed(fixed_axis(0, WIDTH), fixed_axis(0, CLIENT_H), tab=1))
 
 
-def non_client_list(skin):
-    skin.control(F + "Panel", "Editor.Look.NonClientList", ["Editor.Group"], [
-        label("labelNonClientList", "Non-client list", 8, 8, 300),
-    ])
-    return child("panelNonClientList", F + "Panel", "Editor.Look.NonClientList",
-                 placed(fixed_axis(0, WIDTH), under("panelClientAreaDefinition", 6, fixed_axis(0, LIST_H)), tab=2))
+def non_client_list():
+    return child("panelNonClientList", PANELS.LIST, "Editor.NonClient",
+                 placed(fixed_axis(0, LIST_W), under("panelClientAreaDefinition", 6, fixed_axis(0, LIST_H)), tab=2))
 
 
 def text(skin):
@@ -142,7 +145,7 @@ def text(skin):
 
 
 def add(skin):
-    children = [client_area(skin), non_client_list(skin), text(skin)]
+    children = [client_area(skin), non_client_list(), text(skin)]
     skin.control(PANEL, "Editor.Look.Panel", ["Editor.Face"], children)
     skin.top_level(child("lookEditPanel", PANEL, "Editor.Look.Panel",
                          placed(fixed_axis(0, WIDTH), fixed_axis(0, CLIENT_H + 6 + LIST_H + 6 + TEXT_H))))

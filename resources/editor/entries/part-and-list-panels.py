@@ -39,6 +39,13 @@ def collapsible(size):
     return axis
 
 
+def wide_axis(x, width):
+    """A width of its own at x that grows back to width and shrinks to nothing."""
+    axis = fixed_axis(x, width)
+    axis["maxSize"]["absOffset"] = width
+    return axis
+
+
 def under(sibling, gap, axis):
     """The axis placed gap pixels under the sibling's bottom edge."""
     axis["position"]["reference"] = sibling
@@ -73,7 +80,9 @@ def toggle(name, x, y, tab=0):
 
 def part_panel(s):
     s.control(PART + ".HeaderPanel", "Editor.Part.Header", ["Editor.Hidden"], [
-        label("labelPart", "Visual part", 0, 2, 200),
+        # A look panel names its part after the client area.
+        child("labelPart", F + "Label", "Editor.Label", at(0, 2, 200, 18),
+              [("LABEL", "Visual part"), ("LABEL_CLIENT_AREA_DEFINITION", "Part of the client area")]),
     ])
     s.control(PART + ".NameAndCollapseButtonPanel", "Editor.Part.Name", ["Editor.Hidden"], [
         combo_box("comboTextBoxPartName", 0, 1, INNER_W - 30, tab=1, editable=True),
@@ -134,7 +143,10 @@ def list_panel(s):
     w = INNER_W + 16
     s.control(LIST + ".HeaderPanel", "Editor.NonClient.Header", ["Editor.Hidden"], [
         label("labelNonClientList", "Non-client list", 0, 2, 120),
-        check_box("buttonOverrideNonClientList", "Own list", 130, 1, 120, tab=1),
+        # Shrinks away where no override is offered and grows back where it is.
+        child("buttonOverrideNonClientList", F + "Button", "Editor.CheckBox",
+              placed(wide_axis(130, 120), fixed_axis(1, 20), tab=1), [("LABEL", "Own list")],
+              params=[("AUTO_VALUE_SET", "bool", "true")]),
     ])
     s.control(LIST + ".NameAndCollapseButtonPanel", "Editor.NonClient.Name", ["Editor.Hidden"], [
         combo_box("comboTextBoxName", 0, 1, w - 30, tab=1, editable=True),

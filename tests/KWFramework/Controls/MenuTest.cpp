@@ -699,6 +699,7 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         u"Framework.PartPanel",
         u"Framework.NonClientListPanel",
         u"Framework.Skinning.DialogRenameSkin",
+        u"Framework.Skinning.DialogEditLookList",
         u"Framework.Skinning.DialogAddEditStringTableEntry",
         u"Framework.Skinning.DialogAddEditChildControl",
         u"Framework.Skinning.DialogAddEditCreateParam",

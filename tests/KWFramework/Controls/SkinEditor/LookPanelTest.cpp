@@ -17,7 +17,9 @@
 #include "KWFramework/Controls/LColorizerColorSelectorPanel.h"
 #include "KWFramework/Controls/LFontSelectionPanel.h"
 #include "KWFramework/Controls/LLookEditPanel.h"
+#include "KWFramework/Controls/LNonClientListEditPanel.h"
 #include "KWFramework/Controls/LNumericUpDown.h"
+#include "KWFramework/Controls/LPartEditPanel.h"
 
 #include <array>
 #include <cmath>
@@ -636,6 +638,89 @@ TEST_F(LookPanelTest, ATextPartWithoutColorizerIsOpaqueBlack)
     ASSERT_TRUE(made);
     ASSERT_TRUE(made->GetTextPart());
     EXPECT_EQ(made->GetTextPart()->GetColorizer()->GetColor().ToARGB(), 0xFF000000u);
+}
+
+TEST_F(LookPanelTest, ThePartAndListPanelsShowTheLookAndTheirEditsAreTheLooks)
+{
+    const RCPtr<LLookEditPanel> panel = MakeLookPanel();
+    ASSERT_TRUE(panel);
+    auto* part = dynamic_cast<LPartEditPanel*>(view.part);
+    auto* list = Find<LNonClientListEditPanel>(RCPtr<LControl>(panel.Get()), {u"panelNonClientList"});
+    ASSERT_NE(part, nullptr) << "the client part is edited in a part panel";
+    ASSERT_NE(list, nullptr) << "the non-client list is edited in a list panel";
+    const RCPtr<LControl> partControl(part);
+    const RCPtr<LControl> listControl(list);
+    auto* width = Find<LNumericUpDown>(partControl, {u"panelPartEditor", u"panelPartSize", u"numericUpDownWidth"});
+    auto* partHeader = Find<LControl>(partControl, {u"panelHeader"});
+    auto* listOverride = Find<LButton>(listControl, {u"panelHeader", u"buttonOverrideNonClientList"});
+    ASSERT_TRUE(width && partHeader && listOverride);
+
+    const RCPtr<LDockedPart> baseClient = LookClientPart(0xFF111111u, 1, 2, -3, -4);
+    const RCPtr<LNonClientList> baseList = LookFrame(0xFF222222u);
+    const RCPtr<LDockedPart> client = LookClientPart(0xFF444444u, 5, 6, -7, -8);
+    const RCPtr<LNonClientList> ownList = LookFrame(0xFF555555u);
+    const RCPtr<NotificationLog> log = ListenToLookPanel(panel.Get());
+
+    // Base mode: the base's part and list, the list's override not offered.
+    ASSERT_EQ(panel->SetLook(LookEntry(baseClient, baseList, nullptr), false, nullptr), 0);
+    Settle();
+    RCPtr<LVisualPartDescriptor> shownPart;
+    ASSERT_EQ(part->GetPart(shownPart), 0);
+    EXPECT_EQ(shownPart.Get(), baseClient->GetPart().Get());
+    RCPtr<LNonClientList> shownList;
+    ASSERT_EQ(list->GetNonClientList(shownList), 0);
+    EXPECT_EQ(shownList.Get(), baseList.Get());
+    EXPECT_TRUE(listOverride->IsOn());
+    EXPECT_EQ(listOverride->GetBounds().width, 0.0) << "no override offered in base mode";
+    EXPECT_GT(partHeader->GetBounds().height, 0.0) << "the part panel is open";
+
+    // Override mode on the same panel: the list's override is offered
+    // again, off, with the base's list shown; the client part is not
+    // overridden, so the part panel is collapsed.
+    const RCPtr<LLookDescriptor> entry = LookEntry(baseClient, baseList, nullptr);
+    ASSERT_EQ(panel->SetLook(entry, true, nullptr), 0);
+    Settle();
+    EXPECT_FALSE(listOverride->IsOn());
+    EXPECT_GT(listOverride->GetBounds().width, 0.0) << "the override is offered again";
+    ASSERT_EQ(list->GetNonClientList(shownList), 0);
+    EXPECT_FALSE(shownList) << "the base's list is shown but not the look's own";
+    EXPECT_EQ(partHeader->GetBounds().height, 0.0) << "the part panel is collapsed";
+    EXPECT_EQ(view.part->GetBounds().height, 0.0);
+    EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 0u) << "loading reports nothing";
+
+    // Switching the list's override on makes the shown list the look's own.
+    listOverride->SetOn(true);
+    EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 1u);
+    LookOverrides applied = Applied(*panel);
+    EXPECT_EQ(applied.list.Get(), baseList.Get());
+    EXPECT_FALSE(applied.client);
+
+    // A docked part added in the list panel is the look's list.
+    EXPECT_EQ(list->AddDockedPart(), 0);
+    EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 2u);
+    applied = Applied(*panel);
+    ASSERT_TRUE(applied.list);
+    EXPECT_EQ(applied.list->GetCount(), baseList->GetCount() + 1);
+
+    // An entry overriding the client part: the part panel opens with its
+    // part, and a size typed there is the client part's.
+    entry->SetParts(client, ownList, nullptr);
+    ASSERT_EQ(panel->SetLook(entry, true, nullptr), 0);
+    Settle();
+    EXPECT_GT(partHeader->GetBounds().height, 0.0) << "the part panel is open";
+    ASSERT_EQ(part->GetPart(shownPart), 0);
+    EXPECT_EQ(shownPart.Get(), client->GetPart().Get());
+    EXPECT_TRUE(listOverride->IsOn());
+    const std::size_t before = log->Count("NID_VALUE_CHANGE");
+    width->SetScaledValue(30);
+    EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), before + 1) << "one edit, one report";
+    applied = Applied(*panel);
+    ASSERT_TRUE(applied.client);
+    ASSERT_TRUE(applied.client->GetPart());
+    EXPECT_EQ(applied.client->GetPart()->GetWidth(), 30);
+    EXPECT_EQ(applied.client->GetPart()->GetHeight(), 8);
+    EXPECT_EQ(applied.client->GetLayout().left, 5) << "the offsets stay";
+    EXPECT_EQ(applied.list.Get(), ownList.Get());
 }
 
 // A copy of the descriptor whose skin lacks the child at the end of the

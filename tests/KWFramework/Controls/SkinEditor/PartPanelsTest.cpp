@@ -19,6 +19,7 @@
 #include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LPartEditPanel.h"
 #include "KWFramework/Controls/LRenameSkinDlg.h"
+#include "KWFramework/Controls/StandardControlsTestSupport.h"
 #include "KWFramework/Utilities/Storage/File.h"
 #include "Platform/Graphics/Surface.h"
 
@@ -750,6 +751,32 @@ TEST_F(PartPanels, AnEditOfTheDockedPartsPartIsApplied)
     for (std::uint32_t i = 0; i < edited->GetCount(); ++i)
         found = found || edited->GetParts().GetAt(i)->GetPart()->GetHeight() == 3;
     EXPECT_TRUE(found) << Utf8(edited->ToString());
+}
+
+// A panel inside another control goes when that control goes: its name
+// box's menu reports to it, a reference the panel counts as its own, and
+// dropping it must not cut the panel's children from under the teardown.
+TEST_F(PartPanels, APanelInsideAnotherControlGoesWithIt)
+{
+    for (const char16_t* name : {u"partEditPanel", u"nonClientListEditPanel"}) {
+        SCOPED_TRACE(Utf8(WideString(name)));
+        const RegistryCounts before;
+        {
+            RCPtr<LControl> holder;
+            factory->CreateRootControl(
+                holder,
+                StandardControlsTest::Make({u"Framework.Panel", u"holder", FixedLayout(0, 0, 400, 900),
+                                            StandardControlsTest::Looks(1), nullptr, nullptr,
+                                            {EditorDescriptor(name)}}),
+                window.root);
+            ASSERT_TRUE(holder);
+            window.root->SetRootControl(holder);
+            ASSERT_TRUE(holder->GetChild(WideString(name)));
+            window.PaintAll();
+            DropMain();
+        }
+        EXPECT_EQ(RegistryCounts(), before);
+    }
 }
 
 TEST_F(PartPanels, MakingAndDroppingThePanelsLeavesTheRegistries)

@@ -44,7 +44,10 @@ public:
 
 class LookPanelWindowTest : public EditorTest::PanelWindowFixture<LookWindowApplication> {
 protected:
-    LookPanelWindowTest() : PanelWindowFixture(u"LookPanelWindowTest", u"Look panel", {60, 40, 456, 616}) {}
+    // The whole panel, its part and non-client list panels included, on a
+    // screen tall enough for it.
+    LookPanelWindowTest() : PanelWindowFixture(u"LookPanelWindowTest", u"Look panel", {20, 20, 456, 1916}) {}
+    static void SetUpTestSuite() { sSuite.StartWithVideo(1024, 1960); }
 
     void TopChildren(std::vector<RCPtr<LControlDescriptor>>& children) override
     {
