@@ -23,14 +23,17 @@
 #include "KWFramework/Controls/LTabControl.h"
 #include "KWFramework/Controls/LocalisationSpreadsheet.h"
 #include "Platform/Window/EventLoop.h"
+#include "Support/CompileCheck.h"
 #include "Support/EditorDriver.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -238,6 +241,22 @@ protected:
         std::ostringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();
+    }
+
+    // Every file below the skin root (its path there) with its bytes.
+    std::map<std::string, std::string> FolderFiles() const
+    {
+        namespace fs = std::filesystem;
+        std::map<std::string, std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root->Path())) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            files[fs::relative(entry.path(), root->Path()).string()] = bytes.str();
+        }
+        return files;
     }
 
     std::optional<EditorSkinRoot> root;
@@ -501,6 +520,7 @@ TEST_F(EditorTogether, ARenamedAppWithAnAddedAndLoadedSkinReadsBackAfterASave)
     Click(skins, u"buttonLoadSelectedSkin");
     EXPECT_EQ(factory->GetCurrentSkinIndex(), 2);
 
+    const std::map<std::string, std::string> beforeSave = FolderFiles();
     ASSERT_EQ(editor->SaveSkinFiles(), 0) << (app->messages.empty() ? "" : app->messages[0].text);
     EXPECT_EQ(Title(), "Edit Application: Round Trip");
 
@@ -521,19 +541,32 @@ TEST_F(EditorTogether, ARenamedAppWithAnAddedAndLoadedSkinReadsBackAfterASave)
     EXPECT_EQ(Utf8(current->GetNameText()), "Default--Large_Dark");
     EXPECT_TRUE(fresh->FindTopLevelDescriptor(u"mainControl", current.Get()));
 
-    // Every JSON file the save wrote parses.
-    namespace fs = std::filesystem;
-    int parsed = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root->Path())) {
-        const std::string extension = entry.path().extension().string();
-        if (!entry.is_regular_file() || (extension != ".dsc" && extension != ".classes" && extension != ".appskin"))
-            continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        SCOPED_TRACE(entry.path().string());
-        EXPECT_TRUE(nlohmann::ordered_json::accept(file));
-        ++parsed;
+    // Every description file the save wrote is JSON that Python reads (the
+    // generated C++ headers aside).
+    std::vector<std::string> written;
+    for (const auto& [path, bytes] : FolderFiles()) {
+        const auto was = beforeSave.find(path);
+        const std::string extension = std::filesystem::path(path).extension().string();
+        if ((was == beforeSave.end() || was->second != bytes) && extension != ".h" && extension != ".cpp")
+            written.push_back(path);
     }
-    EXPECT_GE(parsed, 3);
+    for (const char* expected :
+         {"AppSkins/Application.dsc", "AppSkins/Application.classes", kEditorSkinInRoot})
+        EXPECT_NE(std::find(written.begin(), written.end(), expected), written.end()) << expected;
+    std::vector<std::string> command = {"python3", "-c",
+                                        "import json, sys\n"
+                                        "for path in sys.argv[1:]:\n"
+                                        "    with open(path, encoding='utf-8') as file:\n"
+                                        "        json.load(file)\n"};
+    for (const std::string& path : written) {
+        std::ifstream file(root->Path(path), std::ios::binary);
+        EXPECT_TRUE(nlohmann::ordered_json::accept(file)) << path;
+        command.push_back(root->Path(path));
+    }
+    if (std::filesystem::exists("/usr/bin/python3")) {
+        const TestSupport::RunResult run = TestSupport::RunAndCapture(command, root->Path("python.log"));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+    }
 }
 
 } // namespace
