@@ -423,6 +423,74 @@ TEST_F(EditorTogether, AFailedSaveAtAControlEditorsCloseKeepsItOpenWithItsMarks)
     EXPECT_FALSE(std::filesystem::exists(root->Path("AppSkins/Application.classes")));
 }
 
+// Closing the application editor closes its control editors first; their
+// prompt's save is the application editor's.
+TEST_F(EditorTogether, ClosingTheApplicationEditorAsksItsControlEditorsFirst)
+{
+    struct Case {
+        const char* name;
+        bool spoilSave;
+        std::int32_t answer;
+        bool closes;
+        std::size_t messages;
+        bool written;
+    };
+    const Case cases[] = {
+        {"yes saves everything once", false, kTogetherYes, true, 0, true},
+        {"yes with a failing save keeps both open", true, kTogetherYes, false, 1, false},
+        {"cancel keeps both open", false, 2, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RCPtr<LAppEditDlg> editor = OpenEditor();
+        ASSERT_TRUE(editor);
+        auto* nameBox = TestSupport::FindControlAs<LTextBox>(RCPtr<LControl>(editor->GetChild(u"panelAppName").Get()),
+                                                             u"textBox");
+        ASSERT_NE(nameBox, nullptr);
+        nameBox->SetTextEx(Wide(std::string("Closing: ") + c.name), false);
+        nameBox->Validate();
+        const RCPtr<LControlEditDlg> control = editor->OpenControlEditor(u"mainControl", false);
+        ASSERT_TRUE(control);
+        // A text of its own: the shared table keeps the case before's.
+        EditString(control, u"LABEL", Wide(std::string("Edited before closing: ") + c.name).GetText());
+        Drain();
+        const RCPtr<LControlFactory> rooted = factory;
+        if (c.spoilSave)
+            UseFactoryWithoutSkinFolder();
+        app->messages.clear();
+        questions.clear();
+        answers = {c.answer};
+
+        EXPECT_EQ(editor->RequestClose(), c.closes);
+        Drain();
+        EXPECT_EQ(questions.size(), 1u) << "the control editor asks once";
+        EXPECT_EQ(app->messages.size(), c.messages) << (app->messages.empty() ? "" : app->messages[0].text);
+        EXPECT_EQ(AnyControlEditorOpen(), !c.closes);
+        EXPECT_EQ(GetOpenAppEditor().Get(), c.closes ? nullptr : editor.Get());
+        EXPECT_EQ(std::filesystem::exists(root->Path("AppSkins/Application.classes")), c.written);
+        if (c.written)
+            EXPECT_NE(FileText("AppSkins/Application.dsc").find(std::string("Closing: ") + c.name), std::string::npos);
+        else
+            EXPECT_TRUE(editor->IsUnsaved());
+
+        // Closed without saving for the next case.
+        if (c.spoilSave) {
+            factory = rooted;
+            app->UseFactory(rooted);
+            SetCurrentControlFactory(rooted);
+        }
+        answers = {kTogetherNo};
+        CloseAllControlEditors();
+        if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor()) {
+            app->answers = {kTogetherNo};
+            EXPECT_TRUE(open->RequestClose());
+        }
+        Drain();
+        editorWindow.root->SetRootControl(nullptr);
+        std::filesystem::remove(root->Path("AppSkins/Application.classes"));
+    }
+}
+
 // --- Spreadsheets ------------------------------------------------------------------------------
 
 TEST_F(EditorTogether, AnImportThatChangesATextMarksTheEditorUntilAGoodSave)
