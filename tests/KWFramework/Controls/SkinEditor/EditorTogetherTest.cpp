@@ -635,6 +635,14 @@ TEST_F(EditorTogether, ARenamedAppWithAnAddedAndLoadedSkinReadsBackAfterASave)
         const TestSupport::RunResult run = TestSupport::RunAndCapture(command, root->Path("python.log"));
         EXPECT_EQ(run.exitCode, 0) << run.output;
     }
+
+    // The string table header it generated compiles.
+    std::ofstream(root->Path("probe.cpp")) << "#define _T(x) x\nusing _TCHAR = char;\n"
+                                              "#include \"GeneratedCode/StringTables.h\"\nint main() {}\n";
+    const TestSupport::RunResult compiled =
+        TestSupport::CompileCxx(root->Path("probe.cpp"), TestSupport::CompileMode::SyntaxOnly, "",
+                                root->Path("compile.log"), {"-I" + root->Path()});
+    EXPECT_EQ(compiled.exitCode, 0) << compiled.output;
 }
 
 } // namespace
