@@ -352,6 +352,33 @@ TEST_F(EditorTogether, TheChildrenPanelsEditControlItemOpensThatControlsEditor)
     EXPECT_EQ(LControlEditDlg::GetOpenEditors().size(), 1u);
 }
 
+TEST_F(EditorTogether, TheChildrenPanelsShowControlItemOpensTheEditorOnARunningCopy)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    LAppChildrenPanel* children = Children(editor);
+    ASSERT_NE(children, nullptr);
+    const std::int32_t row = RowOf(*children, u"mainControl");
+    ASSERT_GE(row, 0);
+    ChooseRow(children->GetList(), row);
+    const RCPtr<LMenuDescriptor>& menu = children->GetContextMenu();
+    ASSERT_TRUE(menu);
+    std::int32_t item = -1;
+    for (std::uint32_t i = 0; i < menu->GetItemCount(); ++i)
+        if (menu->GetItem(i)->notificationId == u"NID_MENU_GOTO_CONTROL")
+            item = static_cast<std::int32_t>(i);
+    ASSERT_GE(item, 0);
+    const RCPtr<LMenuActivationParam> param = LMenuActivationParam::Create(menu, item);
+    LControl::SendNotification(children, u"NID_MENU_GOTO_CONTROL", RCPtr<LRefCountedObject>(param.Get()));
+
+    const std::vector<RCPtr<LControlEditDlg>> open = LControlEditDlg::GetOpenEditors();
+    ASSERT_EQ(open.size(), 1u);
+    ASSERT_TRUE(open[0]->GetRuntimeControl());
+    EXPECT_EQ(open[0]->GetRuntimeControl().Get(), dialogWindow.root->GetRootControl().Get());
+    EXPECT_EQ(Utf8(open[0]->GetRuntimeControl()->GetName()), "mainControl");
+    EXPECT_TRUE(app->messages.empty());
+}
+
 TEST_F(EditorTogether, TheMainMenusGoToChildOpensOneEditorForTheChosenName)
 {
     const RCPtr<LAppEditDlg> editor = OpenEditor();
