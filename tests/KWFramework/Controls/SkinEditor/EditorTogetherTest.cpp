@@ -314,6 +314,29 @@ TEST_F(EditorTogether, AnEditReappliesTheSkinOnlyOnceTheCurrentSkinIsChosenInThe
     EXPECT_EQ(editor->GetChildNames().GetCount(), before - 1) << "the go-to-child menu follows the removal";
 }
 
+TEST_F(EditorTogether, RemovingTheShownSkinShowsAnotherOfTheDescription)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    LAppSkinsPanel* skins = Skins(editor);
+    ASSERT_NE(skins, nullptr);
+    ChooseRow(skins->GetList(), 1);
+    ASSERT_EQ(Utf8(editor->GetShownAppSkin()->GetNameText()), "Default--Big");
+    app->answers = {kTogetherYes};
+    Click(skins, u"buttonRemoveSkin");
+    ASSERT_EQ(editor->GetDescription()->mAppSkins.GetCount(), 2u);
+    const RCPtr<LAppSkin> shown = editor->GetShownAppSkin();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown.Get(), editor->GetDescription()->mAppSkins.GetAt(0).Get());
+    EXPECT_EQ(Children(editor)->GetAppSkin().Get(), shown.Get());
+    EXPECT_EQ(editor->GetChildNames().GetCount(), shown->GetControlDescriptors().GetCount());
+    EXPECT_TRUE(editor->IsUnsaved());
+    // The list's choice moved to the current skin before the edit was told:
+    // the skin is applied again, once.
+    EXPECT_TRUE(editor->IsActiveSkinShown());
+    EXPECT_EQ(app->skinsApplied, (std::vector<std::int32_t>{0}));
+}
+
 // --- Opening a control editor from the children panel ----------------------------------
 
 TEST_F(EditorTogether, TheChildrenPanelsEditControlItemOpensThatControlsEditor)
