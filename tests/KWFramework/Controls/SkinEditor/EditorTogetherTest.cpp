@@ -11,6 +11,7 @@
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/Controls/LAddEditAppSkinDlg.h"
+#include "KWFramework/Controls/LAddEditControlDlg.h"
 #include "KWFramework/Controls/LAppChildrenPanel.h"
 #include "KWFramework/Controls/LAppEditDlg.h"
 #include "KWFramework/Controls/LAppSkinsPanel.h"
@@ -423,6 +424,47 @@ TEST_F(EditorTogether, TheMainMenusGoToChildOpensOneEditorForTheChosenName)
     ASSERT_EQ(open.size(), 1u);
     EXPECT_NE(Utf8(open[0]->GetName()).find(Utf8(editor->GetChildNames().GetAt(last))), std::string::npos)
         << Utf8(open[0]->GetName());
+}
+
+TEST_F(EditorTogether, AControlAddedInTheChildrenPanelCanBeOpenedFromTheMainMenu)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    LAppChildrenPanel* children = Children(editor);
+    ASSERT_NE(children, nullptr);
+    const std::uint32_t before = editor->GetChildNames().GetCount();
+    dialogWindow.services.modalLoop = [this] {
+        auto* dialog = dynamic_cast<LAddEditControlDlg*>(dialogWindow.root->GetRootControl().Get());
+        if (dialog == nullptr)
+            return KWRESULT(E_FAIL);
+        auto* name = dynamic_cast<LTextBox*>(dialog->GetChild(u"textBoxControlName").Get());
+        if (name == nullptr)
+            return KWRESULT(E_FAIL);
+        for (const char16_t* c = u"panelExtra"; *c != 0; ++c)
+            name->PreviewKey(LKeyParam::Create(KeyCode::FromCharacter(*c, 0), true));
+        if (LControl* ok = dialog->GetChild(u"buttonOK").Get(); ok != nullptr && ok->IsEnabled(true))
+            ok->Notify(u"NID_LEFT_CLICK");
+        dialogWindow.root->ProcessIdle(true);
+        const std::vector<KWRESULT>& ended = dialogWindow.services.endModalResults;
+        return ended.empty() ? KWRESULT(E_FAIL) : ended.back();
+    };
+    Click(children, u"buttonAddChild");
+    ASSERT_EQ(editor->GetChildNames().GetCount(), before + 1);
+    EXPECT_EQ(Utf8(editor->GetChildNames().GetAt(before)), "panelExtra");
+    EXPECT_TRUE(editor->IsUnsaved());
+
+    auto* bar = Part<LMainMenu>(editor, u"mainMenu");
+    ASSERT_NE(bar, nullptr);
+    const RCPtr<LMenuItemDescriptor>& entry = bar->GetItemAt(1)->GetItem(1);
+    ASSERT_EQ(entry->GetItemCount(), before + 1);
+    EXPECT_EQ(Utf8(entry->GetItem(before)->text), "panelExtra");
+    const RCPtr<LMenuActivationParam> param =
+        LMenuActivationParam::Create(RCPtr<LMenuDescriptor>(entry.Get()), static_cast<std::int32_t>(before));
+    editorWindow.root->Notify(ConstRCPtr<LNotification>(
+        LNotification::Create(u"NID_MENU_GOTO_CHILD", RCPtr<LRefCountedObject>(param.Get()))));
+    const std::vector<RCPtr<LControlEditDlg>> open = LControlEditDlg::GetOpenEditors();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(Utf8(open[0]->GetName()), "ROOT|Default|panelExtra");
 }
 
 // --- A control editor's closing prompt ------------------------------------------------------
