@@ -452,6 +452,15 @@ void LAppEditDlg::ShowAppSkin(const RCPtr<LAppSkin>& appSkin)
     if (mPanelAppChildrenRCPtr)
         mPanelAppChildrenRCPtr->SetAppSkin(appSkin);
 
+    RebuildChildMenu(*appSkin);
+
+    if (mPanelStringTableRCPtr && mDescriptionRCPtr)
+        mPanelStringTableRCPtr->SetLanguages(mDescriptionRCPtr, appSkin->GetName());
+    mUpdating = false;
+}
+
+void LAppEditDlg::RebuildChildMenu(const LAppSkin& appSkin)
+{
     // The go-to-child sub-menu: the second entry of the second title's menu.
     mMainMenuRCPtr = FindChildAs<LMainMenu>(this, u"mainMenu");
     const RCPtr<LMenuDescriptor> menu = mMainMenuRCPtr ? mMainMenuRCPtr->GetItemAt(1) : RCPtr<LMenuDescriptor>();
@@ -463,7 +472,7 @@ void LAppEditDlg::ShowAppSkin(const RCPtr<LAppSkin>& appSkin)
     entry->RemoveAllItems();
     entry->notificationId = WideString();
     mChildNames = StringArray();
-    const RCPtrArray<LControlDescriptor>& top = appSkin->GetControlDescriptors();
+    const RCPtrArray<LControlDescriptor>& top = appSkin.GetControlDescriptors();
     for (std::uint32_t i = 0; i < top.GetCount(); ++i) {
         const RCPtr<LControlDescriptor>& descriptor = top.GetAt(i);
         const WideString name = descriptor ? descriptor->GetInstanceName() : WideString();
@@ -473,11 +482,8 @@ void LAppEditDlg::ShowAppSkin(const RCPtr<LAppSkin>& appSkin)
     // An empty sub-menu is an entry of its own, which has nothing to go to.
     entry->enabled = mChildNames.GetCount() > 0;
 
-    if (mPanelStringTableRCPtr && mDescriptionRCPtr)
-        mPanelStringTableRCPtr->SetLanguages(mDescriptionRCPtr, appSkin->GetName());
     if (mMainMenuRCPtr && menu)
         mMainMenuRCPtr->SetItemPopupContent(1, menu);
-    mUpdating = false;
 }
 
 bool LAppEditDlg::IsUnsaved() const
@@ -579,10 +585,16 @@ NHRESULT LAppEditDlg::OnSkinSelectionChange(NotificationDistributorRCPtr, ConstN
     return 1;
 }
 
-NHRESULT LAppEditDlg::OnDescriptionEdited(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+NHRESULT LAppEditDlg::OnDescriptionEdited(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr)
 {
-    if (!mUpdating)
-        ApplyEdit();
+    if (mUpdating)
+        return 1;
+    // The children panel added, changed or removed a top-level control of
+    // the shown skin: the go-to-child sub-menu lists them as they now are.
+    const auto* children = static_cast<LNotificationDistributor*>(mPanelAppChildrenRCPtr.Get());
+    if (children != nullptr && distributor.Get() == children && mShownAppSkinRCPtr)
+        RebuildChildMenu(*mShownAppSkinRCPtr);
+    ApplyEdit();
     return 1;
 }
 

@@ -113,6 +113,8 @@ private:
     // Hands the working copy to the factory, applies the shown skin again
     // when it is the application's current one, and updates the title.
     void ApplyEdit();
+    // Lists the app skin's top-level controls in the go-to-child sub-menu.
+    void RebuildChildMenu(const LAppSkin& appSkin);
     // Hands the working copy to the control factory.
     void HandToFactory();
 
