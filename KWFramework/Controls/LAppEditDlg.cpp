@@ -159,7 +159,7 @@ bool AppEditorRunGenerator(Generator generator)
     }
 }
 
-RCPtr<LMenuItemDescriptor> AppEditorActivatedEntry(const ConstNotificationRCPtr& notification)
+RCPtr<LMenuItemDescriptor> AppEditorActivatedEntry(ConstNotificationRCPtr notification)
 {
     const auto* param = notification ? notification->GetPayloadAs<LMenuActivationParam>() : nullptr;
     if (param == nullptr || !param->mMenuRCPtr || param->mItemIndex < 0 ||
