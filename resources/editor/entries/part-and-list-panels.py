@@ -98,7 +98,7 @@ def part_panel(s):
               [("LABEL", "Offset X, Y")]),
     ])
     s.control(PART_EDITOR + ".SizePanelEdit", "Editor.Part.Size", ["Editor.Hidden"], [
-        label("labelSize", "Width, height", 0, 2, 80),
+        label("labelSize", "Size", 0, 2, 80),
         number_box("numericUpDownWidth", 80, 0, 88, tab=1),
         number_box("numericUpDownHeight", 176, 0, 88, tab=2),
     ])
