@@ -480,6 +480,7 @@ KWRESULT LListBox::SetItemData(std::uint32_t index, const RCPtr<LTaggableObject>
     // In bulk mode nothing is measured: the widest item is found once when
     // the bulk update ends.
     if (mBulkUpdate) {
+        NoteBulkRowChange(index);
         EntryAt(index).data = data;
         std::int32_t position = -1;
         BindItemControl(index, position);
@@ -743,7 +744,28 @@ KWRESULT LListBox::SetItemsFromStringTable(const RCPtr<LStringTable>& table)
 
 void LListBox::BeginBulkUpdate()
 {
+    if (!mBulkUpdate) {
+        mBulkChangedRows.clear();
+        mBulkWidthsUnknown = false;
+    }
     mBulkUpdate = true;
+}
+
+void LListBox::NoteBulkRowChange(std::uint32_t index)
+{
+    // A list refilled in place often changes a row or two: those are
+    // measured again at the end, not every row. The widest row changing
+    // could make the list narrower, which only measuring all tells.
+    constexpr std::size_t kFewRows = 64;
+    if (mBulkWidthsUnknown)
+        return;
+    const std::int32_t before = GetItemWidth(index);
+    if ((before >= mMaxItemWidth && before > 0) || mBulkChangedRows.size() >= kFewRows) {
+        mBulkWidthsUnknown = true;
+        mBulkChangedRows.clear();
+        return;
+    }
+    mBulkChangedRows.push_back(index);
 }
 
 KWRESULT LListBox::EndBulkUpdate()
@@ -752,7 +774,16 @@ KWRESULT LListBox::EndBulkUpdate()
         return 1;
     mBulkUpdate = false;
     UpdateClientExtent();
-    RecomputeMaxItemWidth();
+    if (mBulkWidthsUnknown) {
+        RecomputeMaxItemWidth();
+    } else {
+        std::int32_t widest = mMaxItemWidth;
+        for (const std::uint32_t row : mBulkChangedRows)
+            widest = std::max(widest, GetItemWidth(row));
+        SetMaxItemWidth(widest);
+    }
+    mBulkChangedRows.clear();
+    mBulkWidthsUnknown = false;
     if (mDropDownMode)
         FitHeightToContent(GetContentHeight());
     return 0;
@@ -878,7 +909,11 @@ bool LListBox::TemplateExpands() const
 
 KWRESULT LListBox::SetMaxItemWidth(std::int32_t width)
 {
-    if (mBulkUpdate || width == mMaxItemWidth)
+    if (mBulkUpdate) {
+        mBulkWidthsUnknown = true;
+        return 1;
+    }
+    if (width == mMaxItemWidth)
         return 1;
     mMaxItemWidth = width;
     UpdateClientExtent();
@@ -890,8 +925,10 @@ KWRESULT LListBox::SetMaxItemWidth(std::int32_t width)
 
 KWRESULT LListBox::RecomputeMaxItemWidth()
 {
-    if (mBulkUpdate)
+    if (mBulkUpdate) {
+        mBulkWidthsUnknown = true;
         return 1;
+    }
     std::int32_t widest = 0;
     for (std::uint32_t i = 0; i < GetItemCount(); ++i)
         widest = std::max(widest, GetItemWidth(i));

@@ -157,7 +157,15 @@ protected:
     void NotifySelectionChanged();
     void PostItemConditions(const char16_t* id, LListBoxItem* row, const LConditionsParam& conditions);
     std::int32_t EraseEntryTracked(std::uint32_t index);
-    void InvalidateHiddenIndex() { mHiddenBlocksValid = false; }
+    void NoteBulkRowChange(std::uint32_t index);
+    // Rows moved, came or went: besides the hidden rows' index, a bulk
+    // update can no longer tell which rows it changed.
+    void InvalidateHiddenIndex()
+    {
+        mHiddenBlocksValid = false;
+        if (mBulkUpdate)
+            mBulkWidthsUnknown = true;
+    }
     void RebuildHiddenIndex();
     RectT<double> ClientRectOfLook();
     // The horizontal offset a row of absolute width keeps from the centre
@@ -189,6 +197,11 @@ protected:
     bool mListApplyingDescriptor = false;
     bool mMeasured = false;
     bool mBulkUpdate = false;
+    // A bulk update's rows whose data changed, each narrower than the widest
+    // row before it changed; when the widest row changed, rows moved, or
+    // more than a few changed, every row is measured when it ends.
+    std::vector<std::uint32_t> mBulkChangedRows;
+    bool mBulkWidthsUnknown = false;
     bool mEditable = false;
     bool mBindQuietly = false;
 

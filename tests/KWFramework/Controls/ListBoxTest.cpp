@@ -8,11 +8,13 @@
 #include "KWFramework/Controls/LIndexedDataParam.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
+#include "KWFramework/Utilities/Storage/LWrapperStringable.h"
 #include "KWFramework/ControlBase/LDockedPart.h"
 #include "KWFramework/ControlBase/LFontDescriptor.h"
 #include "KWFramework/ControlBase/LNonClientList.h"
 #include "KWFramework/ControlBase/LVisualPart.h"
 
+#include <functional>
 #include <stdexcept>
 
 using namespace StandardControlsTest;
@@ -320,6 +322,64 @@ TEST_F(ListBoxTest, AnExpandingTemplateWidensTheListForWiderItems)
     EXPECT_EQ(list->GetBounds().width, before + 4 * RecordingRenderer::kAdvance) << "wider by the difference";
     list->SetItems(Texts({u"ab", u"abcdef", u"a"}));
     EXPECT_EQ(list->GetBounds().width, before + 4 * RecordingRenderer::kAdvance) << "a narrower item changes nothing";
+}
+
+// A bulk update measures again only the rows it changed, unless the widest
+// row changed or rows came and went: whatever it did, it ends with the
+// widest item's width, as measuring every row finds it.
+TEST_F(ListBoxTest, ABulkUpdateEndsWithTheWidthOfItsWidestItem)
+{
+    const auto text = [](std::size_t length) {
+        return RCPtr<LTaggableObject>(new LWrapperStringable<>(WideString(std::u16string(length, u'w'))));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(LListBox&)> edit;
+    };
+    // Rows 0-99 of 3 units, row 10 of 20, row 20 of 12.
+    const Case cases[] = {
+        {"a narrow row made the widest", [&](LListBox& l) { l.SetItemData(5, text(30)); }},
+        {"the widest row made narrow", [&](LListBox& l) { l.SetItemData(10, text(1)); }},
+        {"the widest row made narrow after another change", [&](LListBox& l) {
+             l.SetItemData(3, text(4));
+             l.SetItemData(10, text(2));
+         }},
+        {"a narrow row changed within the widest", [&](LListBox& l) { l.SetItemData(7, text(15)); }},
+        {"most rows changed, all narrower", [&](LListBox& l) {
+             for (std::uint32_t i = 0; i < 100; ++i)
+                 if (i != 10)
+                     l.SetItemData(i, text(2));
+             l.SetItemData(10, text(5));
+         }},
+        {"a wide row inserted, then another changed", [&](LListBox& l) {
+             l.InsertItem(0, text(25));
+             l.SetItemData(1, text(2));
+         }},
+        {"the widest row removed, then another changed", [&](LListBox& l) {
+             l.RemoveItem(10);
+             l.SetItemData(50, text(4));
+         }},
+        {"rows sorted, then the row now first changed", [&](LListBox& l) {
+             l.Sort();
+             l.SetItemData(0, text(1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LListBox* list = MakeList(100);
+        ASSERT_NE(list, nullptr);
+        list->SetItemCount(100);
+        for (std::uint32_t i = 0; i < 100; ++i)
+            list->SetItemData(i, text(i == 10 ? 20 : i == 20 ? 12 : 3));
+        ASSERT_GT(list->GetMaxItemWidth(), 0);
+
+        list->BeginBulkUpdate();
+        c.edit(*list);
+        list->EndBulkUpdate();
+        const std::int32_t afterBulk = list->GetMaxItemWidth();
+        list->RecomputeMaxItemWidth();
+        EXPECT_EQ(afterBulk, list->GetMaxItemWidth());
+    }
 }
 
 TEST_F(ListBoxTest, AnExpandingListNeverGetsNarrowerThanTheSkinDrewIt)
