@@ -111,6 +111,18 @@ public:
     explicit StringPanelTextCell(const WideString& text) : mText(text) {}
     WideString ToString() const override { return mText; }
     bool Shows(const WideString& text) const { return mText.UsesSameBuffer(text) || mText == text; }
+    // As Shows, and a cell showing an equal text from elsewhere takes the
+    // text's own buffer: the next refill from the same table then compares
+    // buffers only, without reading either text.
+    bool ShowsSharing(const WideString& text)
+    {
+        if (mText.UsesSameBuffer(text))
+            return true;
+        if (!(mText == text))
+            return false;
+        mText = text;
+        return true;
+    }
 
 private:
     WideString mText;
@@ -128,8 +140,8 @@ RCPtr<LTaggableObject> StringPanelCell(const WideString& text)
 void StringPanelWriteCell(LListBox& column, std::uint32_t row, const WideString& text, bool& bulk)
 {
     // Read in place: the row's cell is only looked at.
-    const LTaggableObject* held = column.EntryAt(row).data.Get();
-    if (const auto* cell = dynamic_cast<const StringPanelTextCell*>(held); cell != nullptr && cell->Shows(text))
+    LTaggableObject* held = column.EntryAt(row).data.Get();
+    if (auto* cell = dynamic_cast<StringPanelTextCell*>(held); cell != nullptr && cell->ShowsSharing(text))
         return;
     if (!bulk) {
         column.BeginBulkUpdate();
