@@ -105,12 +105,20 @@ double SecondsToFillAndEdit(std::uint32_t entries)
     // One untimed pass first, so that both sizes are timed with the memory
     // they need already in use by the program; then the best of three
     // passes, each with a table of its own, so that a moment of another
-    // program's load counts less.
-    panel->SetStringTable(StringPanelBenchTable(entries));
+    // program's load counts less. Each pass starts from an empty list, as
+    // the editor's string tab opens, and the tables stay alive as the
+    // application's table does while the editor shows it.
+    const RCPtr<LStringTable> empty = StringPanelBenchTable(0);
+    std::vector<RCPtr<LStringTable>> shown{StringPanelBenchTable(entries)};
+    panel->SetStringTable(shown.back());
     panel->ApplyStringTableEntry(u"STRING_000000", u"Warm", u"");
     double seconds = 0.0;
     for (int pass = 0; pass < 3; ++pass) {
         const RCPtr<LStringTable> table = StringPanelBenchTable(entries);
+        shown.push_back(table);
+        panel->SetStringTable(empty);
+        if (panel->GetList()->GetItemCount() != 0)
+            std::abort();
         const auto start = Clock::now();
         panel->SetStringTable(table);
         panel->ApplyStringTableEntry(WideString::Format(u"STRING_%06u", entries / 2), u"Edited text", u"");
