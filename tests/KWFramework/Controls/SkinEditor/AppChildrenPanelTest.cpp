@@ -18,8 +18,6 @@
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LTextBox.h"
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 

@@ -15,8 +15,6 @@
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LTextBox.h"
 
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 

@@ -25,7 +25,6 @@
 
 #include <cmath>
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace {

@@ -20,7 +20,6 @@
 #include "KWFramework/Controls/LTextBox.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
