@@ -18,9 +18,6 @@
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LTextBox.h"
 
-#include <deque>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,69 +25,15 @@ namespace {
 
 using namespace EditorTest;
 
-constexpr std::int32_t kChildrenPanelTestYes = 6;
-constexpr std::int32_t kChildrenPanelTestNo = 7;
-
-// Types the characters into the box as keys do, one by one.
-void ChildrenPanelTestType(LTextBox& box, const char16_t* text)
-{
-    for (const char16_t* c = text; *c != 0; ++c)
-        box.PreviewKey(LKeyParam::Create(KeyCode::FromCharacter(*c, 0), true));
-}
-
-// The application without a main window: message boxes answered from a
-// queue (No when it is empty), secondary windows made in a fake window.
-class ChildrenPanelTestApp : public AppTest::TestApplication {
-public:
-    using AppTest::TestApplication::TestApplication;
-
-    std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t) override
-    {
-        boxes.push_back(Utf8(caption) + ": " + Utf8(text));
-        if (answers.empty())
-            return kChildrenPanelTestNo;
-        const std::int32_t answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void CreateRootWindow(RCPtr<LRootWindow>& rootWindow, const RCPtr<LControlDescriptor>& descriptor,
-                          std::uint32_t frameFlags) override
-    {
-        AppTest::TestApplication::CreateRootWindow(rootWindow, descriptor, frameFlags);
-        if (dialogWindow == nullptr)
-            return;
-        RCPtr<LControl> control;
-        GetControlFactory()->CreateRootControl(control, descriptor, dialogWindow->root);
-        dialogWindow->root->SetRootControl(control);
-        rootWindow = dialogWindow->root;
-    }
-
-    std::vector<std::string> boxes;
-    std::deque<std::int32_t> answers;
-    ControlTestSupport::Window* dialogWindow = nullptr;
-};
-
-class AppChildrenPanelTest : public AppTest::PrivateFolders {
+// The children panel in its window over a scripted application, whose
+// message boxes are answered No unless the test queues other answers.
+class AppChildrenPanelTest : public ScriptedAppTest<> {
 protected:
     void SetUp() override
     {
-        AppTest::PrivateFolders::SetUp();
-        root.emplace();
-        factory = MakeEditorFactory();
-        SetCurrentControlFactory(factory);
-        app = RCPtr<ChildrenPanelTestApp>(new ChildrenPanelTestApp(factory));
-        panelWindow.emplace();
-        dialogWindow.emplace();
-        app->dialogWindow = &*dialogWindow;
-        const RCPtr<LAppSkin>& editorSkin = GetFrameworkSkinningSkin();
-        ASSERT_TRUE(editorSkin);
-        const RCPtr<LControlDescriptor> descriptor =
-            factory->FindTopLevelDescriptor(WideString(u"panelAppChildren"), editorSkin.Get());
-        ASSERT_TRUE(descriptor) << "the editor skin has no panelAppChildren";
-        RCPtr<LControl> control;
-        factory->CreateRootControl(control, descriptor, panelWindow->root);
-        panelWindow->root->SetRootControl(control);
-        panel = RCPtr<LAppChildrenPanel>(dynamic_cast<LAppChildrenPanel*>(control.Get()));
+        ScriptedAppTest::SetUp();
+        app->defaultAnswer = kAnswerNo;
+        panel = MakeEditorPanel<LAppChildrenPanel>(u"panelAppChildren");
         ASSERT_TRUE(panel);
         skin = factory->GetApplicationDescriptor()->mAppSkins.GetAt(0);
         log = RCPtr<NotificationLog>(new NotificationLog());
@@ -101,23 +44,17 @@ protected:
         log = nullptr;
         panel = nullptr;
         skin = nullptr;
-        if (panelWindow)
-            panelWindow->root->SetRootControl(nullptr);
-        if (dialogWindow)
-            dialogWindow->root->SetRootControl(nullptr);
-        if (app) {
-            app->dialogWindow = nullptr;
-            app->Shutdown();
-        }
-        app = nullptr;
-        dialogWindow.reset();
-        panelWindow.reset();
-        SetCurrentControlFactory(nullptr);
-        factory = nullptr;
-        root.reset();
-        AppTest::PrivateFolders::TearDown();
+        ScriptedAppTest::TearDown();
     }
 
+    // "caption: text" of every message box shown.
+    std::vector<std::string> Boxes() const
+    {
+        std::vector<std::string> boxes;
+        for (const ShownMessage& message : app->messages)
+            boxes.push_back(message.caption + ": " + message.text);
+        return boxes;
+    }
     bool Enabled(const char16_t* name)
     {
         auto* button = dynamic_cast<LButton*>(panel->GetChild(name).Get());
@@ -150,31 +87,6 @@ protected:
         return controls;
     }
 
-    // The child control dialog's modal loop: the script acts on the dialog,
-    // then the loop ends with the code its dialog ended with.
-    void AnswerControlDialog(std::function<void(LAddEditControlDlg&)> act)
-    {
-        dialogWindow->services.modalLoop = [this, act] {
-            auto* dialog = dynamic_cast<LAddEditControlDlg*>(dialogWindow->root->GetRootControl().Get());
-            if (dialog == nullptr)
-                return KWRESULT(E_FAIL);
-            act(*dialog);
-            dialogWindow->root->ProcessIdle(true);
-            const std::vector<KWRESULT>& ended = dialogWindow->services.endModalResults;
-            return ended.empty() ? KWRESULT(E_FAIL) : ended.back();
-        };
-    }
-    static void Press(LControl& dialog, const char16_t* button)
-    {
-        if (LControl* pressed = dialog.GetChild(button).Get(); pressed != nullptr && pressed->IsEnabled(true))
-            pressed->Notify(u"NID_LEFT_CLICK");
-    }
-
-    std::optional<EditorSkinRoot> root;
-    RCPtr<LControlFactory> factory;
-    RCPtr<ChildrenPanelTestApp> app;
-    std::optional<ControlTestSupport::Window> panelWindow;
-    std::optional<ControlTestSupport::Window> dialogWindow;
     RCPtr<LAppChildrenPanel> panel;
     RCPtr<LAppSkin> skin;
     RCPtr<NotificationLog> log;
@@ -225,15 +137,15 @@ TEST_F(AppChildrenPanelTest, RemoveAsksOnceAndYesRemovesTheLastControlOfThatName
     const std::vector<std::string> before = Controls();
     ChooseRow(0);
 
-    app->answers = {kChildrenPanelTestNo};
+    app->answers = {kAnswerNo};
     Click(u"buttonRemoveChild");
-    EXPECT_EQ(app->boxes, (std::vector<std::string>{"Remove Control: Are you sure you want to remove Control: mainControl"}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Remove Control: Are you sure you want to remove Control: mainControl"}));
     EXPECT_EQ(Controls(), before);
     EXPECT_TRUE(log->ids.empty());
 
-    app->answers = {kChildrenPanelTestYes};
+    app->answers = {kAnswerYes};
     Click(u"buttonRemoveChild");
-    EXPECT_EQ(app->boxes.size(), 2u);
+    EXPECT_EQ(app->messages.size(), 2u);
     std::vector<std::string> after = before;
     after.pop_back();
     EXPECT_EQ(Controls(), after) << "the last of the two goes";
@@ -299,14 +211,14 @@ TEST_F(AppChildrenPanelTest, TheDialogAddsAControlAtTheEnd)
     ASSERT_EQ(panel->SetAppSkin(skin), S_OK);
     const std::size_t count = Controls().size();
     std::string chosenClass;
-    AnswerControlDialog([&chosenClass](LAddEditControlDlg& dialog) {
+    ScriptDialog<LAddEditControlDlg>([&chosenClass](LAddEditControlDlg& dialog) {
         auto* name = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxControlName").Get());
         ASSERT_NE(name, nullptr);
-        ChildrenPanelTestType(*name, u"panelExtra");
+        TypeText(*name, u"panelExtra");
         WideString className, controlName;
         dialog.GetClassAndName(className, controlName);
         chosenClass = Utf8(className);
-        Press(dialog, u"buttonOK");
+        ClickChild(dialog, u"buttonOK");
     });
     Click(u"buttonAddChild");
     ASSERT_EQ(Controls().size(), count + 1);
@@ -321,7 +233,7 @@ TEST_F(AppChildrenPanelTest, TheDialogEditsTheSelectedControlWhichMovesToTheEnd)
     ASSERT_EQ(panel->SetAppSkin(skin), S_OK);
     ChooseRow(RowNamed(u"contextMenu"));
     std::string shownClass, shownName, shownSkin;
-    AnswerControlDialog([&](LAddEditControlDlg& dialog) {
+    ScriptDialog<LAddEditControlDlg>([&](LAddEditControlDlg& dialog) {
         WideString className, controlName, skinName;
         dialog.GetClassAndName(className, controlName);
         dialog.GetSkinName(skinName);
@@ -331,8 +243,8 @@ TEST_F(AppChildrenPanelTest, TheDialogEditsTheSelectedControlWhichMovesToTheEnd)
         auto* name = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxControlName").Get());
         ASSERT_NE(name, nullptr);
         name->SetText(WideString(u""));
-        ChildrenPanelTestType(*name, u"contextMenu2");
-        Press(dialog, u"buttonOK");
+        TypeText(*name, u"contextMenu2");
+        ClickChild(dialog, u"buttonOK");
     });
     Click(u"buttonEditChild");
     EXPECT_EQ(shownClass, "Framework.PopupMenu");
@@ -345,7 +257,7 @@ TEST_F(AppChildrenPanelTest, TheDialogEditsTheSelectedControlWhichMovesToTheEnd)
     // Cancel changes nothing.
     log->ids.clear();
     const std::vector<std::string> kept = Controls();
-    AnswerControlDialog([](LAddEditControlDlg& dialog) { Press(dialog, u"buttonCancel"); });
+    ScriptDialog<LAddEditControlDlg>([](LAddEditControlDlg& dialog) { ClickChild(dialog, u"buttonCancel"); });
     Click(u"buttonEditChild");
     Click(u"buttonAddChild");
     EXPECT_EQ(Controls(), kept);

@@ -31,49 +31,15 @@ namespace {
 
 using namespace EditorTest;
 
-struct AppEditorMessage {
-    std::string text;
-    std::string caption;
-    std::uint32_t flags = 0;
-};
-
-// The application without a main window: message boxes are recorded and
-// answered from a queue (OK when it is empty); a secondary window is the
-// test's fake window; whether it may exit is the test's.
-class AppEditorTestApp : public AppTest::TestApplication {
+// The scripted application (message boxes answered OK when no answer is
+// queued, secondary windows in the test's fake window), whose leave to exit
+// is the test's.
+class AppEditorTestApp : public ScriptedApp {
 public:
-    using AppTest::TestApplication::TestApplication;
+    using ScriptedApp::ScriptedApp;
 
-    std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t flags) override
-    {
-        messages.push_back({Utf8(text), Utf8(caption), flags});
-        if (answers.empty())
-            return 1;
-        const std::int32_t answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void CreateRootWindow(RCPtr<LRootWindow>& rootWindow, const RCPtr<LControlDescriptor>& descriptor,
-                          std::uint32_t frameFlags) override
-    {
-        ++windowsMade;
-        lastFrameFlags = frameFlags;
-        AppTest::TestApplication::CreateRootWindow(rootWindow, descriptor, frameFlags);
-        if (fakeWindow == nullptr)
-            return;
-        RCPtr<LControl> control;
-        GetControlFactory()->CreateRootControl(control, descriptor, fakeWindow->root);
-        fakeWindow->root->SetRootControl(control);
-        rootWindow = fakeWindow->root;
-    }
     bool CanExit() override { return exitAllowed; }
-    void UseFactory(const RCPtr<LControlFactory>& factory) { mControlFactoryRCPtr = factory; }
 
-    std::vector<AppEditorMessage> messages;
-    std::deque<std::int32_t> answers;
-    ControlTestSupport::Window* fakeWindow = nullptr;
-    int windowsMade = 0;
-    std::uint32_t lastFrameFlags = 0;
     bool exitAllowed = true;
 };
 
@@ -96,16 +62,13 @@ std::map<std::string, std::string> AppEditorFolderSnapshot(const std::string& fo
 
 // The editor opened on the fixture's description in a fake window, over an
 // application object that records its message boxes.
-class AppEditorDialog : public AppTest::PrivateFolders {
+class AppEditorDialog : public ScriptedAppTest<AppEditorTestApp> {
 protected:
+    AppEditorDialog() : ScriptedAppTest(ScriptedWindows::kDialog) {}
+
     void SetUp() override
     {
-        AppTest::PrivateFolders::SetUp();
-        root.emplace();
-        factory = MakeEditorFactory();
-        SetCurrentControlFactory(factory);
-        app = RCPtr<AppEditorTestApp>(new AppEditorTestApp(factory));
-        app->fakeWindow = &window;
+        ScriptedAppTest::SetUp();
         Platform::EventLoop::ClearQuit();
     }
     void TearDown() override
@@ -114,18 +77,11 @@ protected:
             app->answers = {7};
             open->RequestClose();
         }
-        window.root->SetRootControl(nullptr);
         if (exported)
             exported->UnregisterFromAllDistributors();
         exported = nullptr;
-        if (app)
-            app->Shutdown();
-        app = nullptr;
-        SetCurrentControlFactory(nullptr);
-        factory = nullptr;
-        root.reset();
+        ScriptedAppTest::TearDown();
         Platform::EventLoop::ClearQuit();
-        AppTest::PrivateFolders::TearDown();
     }
 
     RCPtr<LAppEditDlg> OpenEditor()
@@ -161,12 +117,8 @@ protected:
         box->SetTextEx(name, false);
         box->Validate();
     }
-    std::string Title() const { return Utf8(window.services.title); }
+    std::string Title() const { return Utf8(dialogWindow->services.title); }
 
-    std::optional<EditorSkinRoot> root;
-    ControlTestSupport::Window window;
-    RCPtr<LControlFactory> factory;
-    RCPtr<AppEditorTestApp> app;
     RCPtr<ControlTestSupport::NotificationLog> exported;
 };
 
@@ -583,7 +535,7 @@ TEST_P(AppEditorClose, AsksOnlyWhenUnsavedAndDoesWhatTheAnswerSays)
     EXPECT_EQ(GetOpenAppEditor().Get(), run.closes ? nullptr : editor.Get());
     if (run.closes) {
         // The next open makes a new editor.
-        window.root->SetRootControl(nullptr);
+        dialogWindow->root->SetRootControl(nullptr);
         const RCPtr<LAppEditDlg> again = OpenEditor();
         EXPECT_NE(again.Get(), editor.Get());
     }
@@ -674,7 +626,7 @@ TEST_F(AppEditorDialog, TheSpreadsheetMenuEntriesAskForAFileInTheDocumentsFolder
     for (const Entry& entry : {Entry{0, u"NID_MENU_GOTO_STRING_TABLE_EDITOR", "Save Localization Spreadsheet"},
                                Entry{2, u"NID_MENU_IMPORT_STRING_TABLES", "Load Localization Spreadsheet"}}) {
         dialogs.Answer("", 1);
-        window.root->Notify(ConstRCPtr<LNotification>(LNotification::Create(
+        dialogWindow->root->Notify(ConstRCPtr<LNotification>(LNotification::Create(
             entry.id, RCPtr<LRefCountedObject>(LMenuActivationParam::Create(edit, static_cast<std::int32_t>(entry.index)).Get()))));
         const std::string arguments = dialogs.Arguments();
         EXPECT_NE(arguments.find(entry.title), std::string::npos) << arguments;

@@ -15,9 +15,6 @@
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LTextBox.h"
 
-#include <deque>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,68 +22,14 @@ namespace {
 
 using namespace EditorTest;
 
-constexpr std::int32_t kSkinsPanelTestYes = 6;
-constexpr std::int32_t kSkinsPanelTestNo = 7;
-
-// Types the characters into the box as keys do, one by one.
-void SkinsPanelTestType(LTextBox& box, const char16_t* text)
-{
-    for (const char16_t* c = text; *c != 0; ++c)
-        box.PreviewKey(LKeyParam::Create(KeyCode::FromCharacter(*c, 0), true));
-}
-
-struct SkinsPanelTestBox {
-    std::string text;
-    std::string caption;
-    std::uint32_t flags = 0;
-};
-
-// The application without a main window: message boxes answered from a
-// queue (No when it is empty), secondary windows made in a fake window.
-class SkinsPanelTestApp : public AppTest::TestApplication {
-public:
-    using AppTest::TestApplication::TestApplication;
-
-    std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t flags) override
-    {
-        boxes.push_back({Utf8(text), Utf8(caption), flags});
-        if (answers.empty())
-            return kSkinsPanelTestNo;
-        const std::int32_t answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void CreateRootWindow(RCPtr<LRootWindow>& rootWindow, const RCPtr<LControlDescriptor>& descriptor,
-                          std::uint32_t frameFlags) override
-    {
-        ++windowsMade;
-        AppTest::TestApplication::CreateRootWindow(rootWindow, descriptor, frameFlags);
-        if (dialogWindow == nullptr)
-            return;
-        RCPtr<LControl> control;
-        GetControlFactory()->CreateRootControl(control, descriptor, dialogWindow->root);
-        dialogWindow->root->SetRootControl(control);
-        rootWindow = dialogWindow->root;
-    }
-
-    std::vector<SkinsPanelTestBox> boxes;
-    std::deque<std::int32_t> answers;
-    ControlTestSupport::Window* dialogWindow = nullptr;
-    int windowsMade = 0;
-};
-
-class AppSkinsPanelTest : public AppTest::PrivateFolders {
+// The skins panel in its window over a scripted application, whose message
+// boxes are answered No unless the test queues other answers.
+class AppSkinsPanelTest : public ScriptedAppTest<> {
 protected:
     void SetUp() override
     {
-        AppTest::PrivateFolders::SetUp();
-        root.emplace();
-        factory = MakeEditorFactory();
-        SetCurrentControlFactory(factory);
-        app = RCPtr<SkinsPanelTestApp>(new SkinsPanelTestApp(factory));
-        panelWindow.emplace();
-        dialogWindow.emplace();
-        app->dialogWindow = &*dialogWindow;
+        ScriptedAppTest::SetUp();
+        app->defaultAnswer = kAnswerNo;
         panel = MakePanel();
         ASSERT_TRUE(panel);
         description = factory->GetApplicationDescriptor();
@@ -98,36 +41,10 @@ protected:
         log = nullptr;
         panel = nullptr;
         description = nullptr;
-        if (panelWindow)
-            panelWindow->root->SetRootControl(nullptr);
-        if (dialogWindow)
-            dialogWindow->root->SetRootControl(nullptr);
-        if (app) {
-            app->dialogWindow = nullptr;
-            app->Shutdown();
-        }
-        app = nullptr;
-        dialogWindow.reset();
-        panelWindow.reset();
-        SetCurrentControlFactory(nullptr);
-        factory = nullptr;
-        root.reset();
-        AppTest::PrivateFolders::TearDown();
+        ScriptedAppTest::TearDown();
     }
 
-    RCPtr<LAppSkinsPanel> MakePanel()
-    {
-        const RCPtr<LAppSkin>& skin = GetFrameworkSkinningSkin();
-        const RCPtr<LControlDescriptor> descriptor =
-            skin ? factory->FindTopLevelDescriptor(WideString(u"panelSkins"), skin.Get()) : nullptr;
-        EXPECT_TRUE(descriptor) << "the editor skin has no panelSkins";
-        RCPtr<LControl> control;
-        if (descriptor) {
-            factory->CreateRootControl(control, descriptor, panelWindow->root);
-            panelWindow->root->SetRootControl(control);
-        }
-        return RCPtr<LAppSkinsPanel>(dynamic_cast<LAppSkinsPanel*>(control.Get()));
-    }
+    RCPtr<LAppSkinsPanel> MakePanel() { return MakeEditorPanel<LAppSkinsPanel>(u"panelSkins"); }
 
     void ClearLog()
     {
@@ -150,13 +67,7 @@ protected:
     // A row chosen as the user does: in the first column.
     void ChooseRow(std::int32_t row) { panel->GetList()->GetColumn(0)->SetSelection(row, -1, true); }
 
-    std::vector<std::string> RowTexts(std::uint32_t column)
-    {
-        std::vector<std::string> texts;
-        for (std::uint32_t row = 0; row < panel->GetList()->GetItemCount(); ++row)
-            texts.push_back(Utf8(panel->GetList()->GetItemText(column, row)));
-        return texts;
-    }
+    std::vector<std::string> RowTexts(std::uint32_t column) { return ColumnTexts(*panel->GetList(), column); }
     std::vector<bool> Marked()
     {
         std::vector<bool> marked;
@@ -182,20 +93,6 @@ protected:
         return value;
     }
 
-    // The add/edit dialog's modal loop: the script acts on the dialog, then
-    // the loop ends with the code its dialog ended with.
-    void AnswerSkinDialog(std::function<void(LAddEditAppSkinDlg&)> act)
-    {
-        dialogWindow->services.modalLoop = [this, act] {
-            auto* dialog = dynamic_cast<LAddEditAppSkinDlg*>(dialogWindow->root->GetRootControl().Get());
-            if (dialog == nullptr)
-                return KWRESULT(E_FAIL);
-            act(*dialog);
-            dialogWindow->root->ProcessIdle(true);
-            const std::vector<KWRESULT>& ended = dialogWindow->services.endModalResults;
-            return ended.empty() ? KWRESULT(E_FAIL) : ended.back();
-        };
-    }
     // Types the name and the suffix text over what the boxes hold, then
     // presses the button.
     static void TypeAndPress(LAddEditAppSkinDlg& dialog, const char16_t* name, const char16_t* suffixes,
@@ -206,17 +103,11 @@ protected:
         ASSERT_TRUE(nameBox && suffixBox);
         nameBox->SetText(WideString(u""));
         suffixBox->SetText(WideString(u""));
-        SkinsPanelTestType(*nameBox, name);
-        SkinsPanelTestType(*suffixBox, suffixes);
-        if (LControl* pressed = dialog.GetChild(button).Get(); pressed != nullptr && pressed->IsEnabled(true))
-            pressed->Notify(u"NID_LEFT_CLICK");
+        TypeText(*nameBox, name);
+        TypeText(*suffixBox, suffixes);
+        ClickChild(dialog, button);
     }
 
-    std::optional<EditorSkinRoot> root;
-    RCPtr<LControlFactory> factory;
-    RCPtr<SkinsPanelTestApp> app;
-    std::optional<ControlTestSupport::Window> panelWindow;
-    std::optional<ControlTestSupport::Window> dialogWindow;
     RCPtr<LAppSkinsPanel> panel;
     RCPtr<LApplicationDescriptor> description;
     RCPtr<NotificationLog> log;
@@ -319,7 +210,7 @@ TEST_F(AppSkinsPanelTest, RowsSortedByAHeaderStillNameTheirOwnSkins)
     Click(u"buttonLoadSelectedSkin");
     EXPECT_EQ(factory->GetCurrentSkinIndex(), 1);
     EXPECT_EQ(Marked(), (std::vector<bool>{true, false, false})) << "the loaded skin's row, wherever it is";
-    app->answers = {kSkinsPanelTestYes};
+    app->answers = {kAnswerYes};
     ChooseRow(RowTexts(0)[1] == "Framework.Skinning" ? 2 : 1);
     ASSERT_EQ(Utf8(panel->GetSelectedSkinName().ToString()), "Default");
     Click(u"buttonRemoveSkin");
@@ -334,16 +225,16 @@ TEST_F(AppSkinsPanelTest, RemoveAsksAndOnlyYesRemoves)
     ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
     ChooseRow(1);
     ClearLog();
-    app->answers = {kSkinsPanelTestNo};
+    app->answers = {kAnswerNo};
     Click(u"buttonRemoveSkin");
-    ASSERT_EQ(app->boxes.size(), 1u);
-    EXPECT_EQ(app->boxes[0].text, "Are you sure you want to remove Skin: Default--Big");
-    EXPECT_EQ(app->boxes[0].caption, "Remove Skin");
-    EXPECT_EQ(app->boxes[0].flags & 0xFu, 4u) << "Yes and No";
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0].text, "Are you sure you want to remove Skin: Default--Big");
+    EXPECT_EQ(app->messages[0].caption, "Remove Skin");
+    EXPECT_EQ(app->messages[0].flags & 0xFu, 4u) << "Yes and No";
     EXPECT_EQ(SkinNames(*description), (std::vector<std::string>{"Default", "Default--Big", "Framework.Skinning"}));
     EXPECT_TRUE(log->ids.empty());
 
-    app->answers = {kSkinsPanelTestYes};
+    app->answers = {kAnswerYes};
     Click(u"buttonRemoveSkin");
     EXPECT_EQ(SkinNames(*description), (std::vector<std::string>{"Default", "Framework.Skinning"}));
     EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"Default", "Framework.Skinning"}));
@@ -366,7 +257,7 @@ TEST_F(AppSkinsPanelTest, RemovingTheFirstOfThreeSkinsTheThirdCurrentStoresIndex
     ChooseRow(0);
     ClearLog();
 
-    app->answers = {kSkinsPanelTestYes};
+    app->answers = {kAnswerYes};
     Click(u"buttonRemoveSkin");
     EXPECT_EQ(SkinNames(*description), (std::vector<std::string>{"Default--Big", "Third"}));
     EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"Default", "Third"}));
@@ -415,18 +306,18 @@ TEST_F(AppSkinsPanelTest, ANameAnotherSkinHasIsRefusedWithAMessage)
         ASSERT_EQ(panel->SetApplicationDescriptor(description), S_OK);
         const std::vector<std::string> before = SkinNames(*description);
         ChooseRow(1);
-        app->boxes.clear();
-        AnswerSkinDialog([&c](LAddEditAppSkinDlg& dialog) {
+        app->messages.clear();
+        ScriptDialog<LAddEditAppSkinDlg>([&c](LAddEditAppSkinDlg& dialog) {
             TypeAndPress(dialog, c.typedName, c.typedSuffixes, u"buttonOK");
         });
         Click(c.edit ? u"buttonEditSkin" : u"buttonAddSkin");
         if (c.refused) {
             EXPECT_EQ(SkinNames(*description), before);
-            ASSERT_EQ(app->boxes.size(), 1u);
-            EXPECT_NE(app->boxes[0].text.find("exists already"), std::string::npos) << app->boxes[0].text;
+            ASSERT_EQ(app->messages.size(), 1u);
+            EXPECT_NE(app->messages[0].text.find("exists already"), std::string::npos) << app->messages[0].text;
         } else {
             EXPECT_NE(SkinNames(*description), before);
-            EXPECT_TRUE(app->boxes.empty());
+            EXPECT_TRUE(app->messages.empty());
         }
     }
 }
@@ -437,7 +328,7 @@ TEST_F(AppSkinsPanelTest, AddCopiesTheSelectedSkinJustBeforeTheEditorsOwnSkin)
     ChooseRow(1);
     ClearLog();
     std::string caption;
-    AnswerSkinDialog([&caption](LAddEditAppSkinDlg& dialog) {
+    ScriptDialog<LAddEditAppSkinDlg>([&caption](LAddEditAppSkinDlg& dialog) {
         caption = Utf8(dialog.GetText());
         TypeAndPress(dialog, u"Default", u"Large.Dark", u"buttonOK");
     });
@@ -523,7 +414,7 @@ TEST_F(AppSkinsPanelTest, EditRenamesTheSkinAndReKeysItsControls)
     ChooseRow(1);
     ClearLog();
     std::string caption, shownName, shownSuffixes;
-    AnswerSkinDialog([&](LAddEditAppSkinDlg& dialog) {
+    ScriptDialog<LAddEditAppSkinDlg>([&](LAddEditAppSkinDlg& dialog) {
         caption = Utf8(dialog.GetText());
         shownName = Utf8(dialog.GetChild(u"textBoxSkinName")->GetText());
         shownSuffixes = Utf8(dialog.GetChild(u"textBoxSkinSuffixes")->GetText());
@@ -555,7 +446,7 @@ TEST_F(AppSkinsPanelTest, CancelAndAnEmptyNameChangeNothing)
     ChooseRow(1);
     ClearLog();
     bool stayedOpen = false;
-    AnswerSkinDialog([&stayedOpen, this](LAddEditAppSkinDlg& dialog) {
+    ScriptDialog<LAddEditAppSkinDlg>([&stayedOpen, this](LAddEditAppSkinDlg& dialog) {
         // OK with an empty name keeps the dialog open; then Cancel.
         TypeAndPress(dialog, u"", u"Dark", u"buttonOK");
         stayedOpen = dialogWindow->services.endModalResults.empty();

@@ -139,13 +139,6 @@ void ColourCommit(LTextBox* box, const char16_t* text)
     box->Validate();
 }
 
-RCPtr<NotificationLog> ListenForValueChanges(LControl* panel)
-{
-    RCPtr<NotificationLog> log(new NotificationLog());
-    log->Listen(RCPtr<LNotificationDistributor>(panel), {u"NID_VALUE_CHANGE"});
-    return log;
-}
-
 TEST_F(ColourPanels, ANewSelectorShowsOpaqueBlackByName)
 {
     const RCPtr<LColorizerColorSelectorPanel> panel = MakeSelector();

@@ -77,12 +77,7 @@ protected:
 
     static StringArray Default() { return StringArray{WideString(u"Default")}; }
 
-    RCPtr<LControlDescriptor> MainControl()
-    {
-        const RCPtr<LApplicationDescriptor>& description = factory->GetApplicationDescriptor();
-        return description ? factory->FindTopLevelDescriptor(u"mainControl", description->mAppSkins.GetAt(0).Get())
-                           : nullptr;
-    }
+    RCPtr<LControlDescriptor> MainControl() { return FixtureMainControl(*factory); }
     // The live sub-control of that name below a descriptor.
     static RCPtr<LControlDescriptor> Sub(const RCPtr<LControlDescriptor>& parent, const char16_t* name)
     {

@@ -12,18 +12,8 @@ using namespace EditorTest;
 
 RCPtr<LAppSkin> FindAppSkinNamed(const char16_t* name, std::initializer_list<const char16_t*> suffixes)
 {
-    StringArray list;
-    for (const char16_t* suffix : suffixes)
-        list.Add(WideString(suffix));
-    return MakeAppSkin(AppSkinName(WideString(name), list), nullptr, nullptr, RCPtrArray<LControlDescriptor>());
-}
-
-StringArray FindAppSkinSuffixes(std::initializer_list<const char16_t*> suffixes)
-{
-    StringArray list;
-    for (const char16_t* suffix : suffixes)
-        list.Add(WideString(suffix));
-    return list;
+    return MakeAppSkin(AppSkinName(WideString(name), Strings(suffixes)), nullptr, nullptr,
+                       RCPtrArray<LControlDescriptor>());
 }
 
 TEST(FindAppSkin, TakesTheLastMatchIgnoringCaseAndNeedsTheSameSuffixes)
@@ -51,7 +41,7 @@ TEST(FindAppSkin, TakesTheLastMatchIgnoringCaseAndNeedsTheSameSuffixes)
         {u"", {}, -1},
     };
     for (const Case& c : cases) {
-        const AppSkinName name(WideString(c.name), FindAppSkinSuffixes(c.suffixes));
+        const AppSkinName name(WideString(c.name), Strings(c.suffixes));
         SCOPED_TRACE(Utf8(name.ToString()));
         const RCPtr<LAppSkin>& found = description->FindAppSkin(name);
         if (c.found < 0) {

@@ -11,65 +11,22 @@ namespace {
 
 using namespace EditorTest;
 
-struct EditorDialogMessage {
-    std::string text;
-    std::string caption;
-    std::uint32_t flags = 0;
-};
-
-// The application without a main window. Its message boxes are recorded;
-// with a fake window it makes the root control of a secondary window there.
-class EditorDialogApp : public AppTest::TestApplication {
-public:
-    using AppTest::TestApplication::TestApplication;
-
-    std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t flags) override
-    {
-        messages.push_back({Utf8(text), Utf8(caption), flags});
-        return 1;
-    }
-    void CreateRootWindow(RCPtr<LRootWindow>& rootWindow, const RCPtr<LControlDescriptor>& descriptor,
-                          std::uint32_t frameFlags) override
-    {
-        AppTest::TestApplication::CreateRootWindow(rootWindow, descriptor, frameFlags);
-        if (fakeWindow == nullptr)
-            return;
-        RCPtr<LControl> control;
-        GetControlFactory()->CreateRootControl(control, descriptor, fakeWindow->root);
-        fakeWindow->root->SetRootControl(control);
-        rootWindow = fakeWindow->root;
-    }
-
-    std::vector<EditorDialogMessage> messages;
-    ControlTestSupport::Window* fakeWindow = nullptr;
-};
-
 RCPtr<LControl>& CreateThrowingEditorWindow(RCPtr<LControl>&, const RCPtr<LControl>&, const RCPtr<LControlDescriptor>&,
                                 const RCPtr<LRootWindow>&)
 {
     throw std::runtime_error("Runtime Error : the creator failed");
 }
 
-class EditorDialog : public AppTest::PrivateFolders {
+// The scripted application answers every message box OK; a secondary
+// window is made in a fake window only where the test gives one.
+class EditorDialog : public ScriptedAppTest<> {
 protected:
+    EditorDialog() : ScriptedAppTest(ScriptedWindows::kNone) {}
+
     void SetUp() override
     {
-        AppTest::PrivateFolders::SetUp();
-        root.emplace();
-        factory = MakeEditorFactory();
+        ScriptedAppTest::SetUp();
         factory->RegisterControlClass(u"Test.Throwing", &CreateThrowingEditorWindow);
-        SetCurrentControlFactory(factory);
-        app = RCPtr<EditorDialogApp>(new EditorDialogApp(factory));
-    }
-    void TearDown() override
-    {
-        if (app)
-            app->Shutdown();
-        app = nullptr;
-        SetCurrentControlFactory(nullptr);
-        factory = nullptr;
-        root.reset();
-        AppTest::PrivateFolders::TearDown();
     }
 
     // A window of the editor skin whose class creator throws.
@@ -82,10 +39,6 @@ protected:
         descriptor->SetSkin(RCPtr<LSkinDescriptor>(new LSkinDescriptor(u"Skin", u"Test.Throwing", nullptr)));
         skin->GetControlDescriptors().Add(descriptor);
     }
-
-    std::optional<EditorSkinRoot> root;
-    RCPtr<LControlFactory> factory;
-    RCPtr<EditorDialogApp> app;
 };
 
 TEST_F(EditorDialog, AControlTheEditorSkinLacksIsToldOnceByName)
@@ -100,12 +53,12 @@ TEST_F(EditorDialog, ACreatorsErrorIsToldOnceByNameAndLeavesNoControl)
 {
     AddThrowingWindow(u"dialogThrowing");
     ControlTestSupport::Window window;
-    app->fakeWindow = &window;
+    app->dialogWindow = &window;
     EXPECT_FALSE(CreateEditorDialog(u"dialogThrowing", kFrameSystemMenu));
     ASSERT_EQ(app->messages.size(), 1u);
     EXPECT_NE(app->messages[0].text.find("\"dialogThrowing\""), std::string::npos) << app->messages[0].text;
     EXPECT_FALSE(window.root->GetRootControl());
-    app->fakeWindow = nullptr;
+    app->dialogWindow = nullptr;
 }
 
 // The control of the current skin of that name is never taken instead.
@@ -116,11 +69,11 @@ TEST_F(EditorDialog, WithoutAnEditorSkinNothingIsMadeAndNothingIsShown)
     skins.RemoveItem(skins.GetCount() - 1, removed);
     ASSERT_FALSE(GetFrameworkSkinningSkin());
     ControlTestSupport::Window window;
-    app->fakeWindow = &window;
+    app->dialogWindow = &window;
     EXPECT_FALSE(CreateEditorDialog(u"mainControl", kFrameSystemMenu));
     EXPECT_FALSE(window.root->GetRootControl());
     EXPECT_TRUE(app->messages.empty());
-    app->fakeWindow = nullptr;
+    app->dialogWindow = nullptr;
 }
 
 TEST(EditorDialogWithoutApplication, NothingIsMade)

@@ -234,14 +234,6 @@ RCPtr<LFontDescriptor> FontRequest(const char16_t* family, std::int32_t style, f
     return font;
 }
 
-StringArray PlacementNames(std::initializer_list<const char16_t*> names)
-{
-    StringArray array;
-    for (const char16_t* name : names)
-        array.Add(WideString(name));
-    return array;
-}
-
 // --- Font families ----------------------------------------------------------------------------
 
 TEST(FontFamilyList, EachFamilyOnceSortedByUtf16UnitsAndReadOnce)
@@ -257,7 +249,7 @@ TEST(FontFamilyList, EachFamilyOnceSortedByUtf16UnitsAndReadOnce)
     EXPECT_EQ(reads + 1, Platform::GetFontFamilyReadCount());
 
     Platform::SetFontFamilySource([] { return std::vector<std::string>{}; });
-    StringArray names = PlacementNames({u"left over"});
+    StringArray names = Strings({u"left over"});
     EXPECT_EQ(E_FAIL, LFontSelectionPanel::GetFontFamilyNames(names));
     EXPECT_EQ(0u, names.GetCount());
 
@@ -274,7 +266,7 @@ TEST(FontFamilyList, EachFamilyOnceSortedByUtf16UnitsAndReadOnce)
 
 TEST(FontFamilyList, OverflowNamesPerAxis)
 {
-    StringArray names = PlacementNames({u"kept"});
+    StringArray names = Strings({u"kept"});
     EXPECT_EQ(E_FAIL, LFontSelectionPanel::GetTextOverflowNames(2, names));
     EXPECT_EQ(E_FAIL, LFontSelectionPanel::GetTextOverflowNames(-1, names));
     EXPECT_EQ(1u, names.GetCount());
@@ -659,7 +651,7 @@ struct PlacementPositionCase {
 
 TEST_F(FontAndSizePanelsTest, PositionReferencesReadBack)
 {
-    const StringArray siblings = PlacementNames({u"alpha", u"beta", u"Alpha"});
+    const StringArray siblings = Strings({u"alpha", u"beta", u"Alpha"});
     const std::vector<std::string> child = {"PARENT", "CLIENT", "alpha", "beta", "Alpha"};
     const std::vector<std::string> top = {"SCREEN", "ACTIVE_WINDOW", "MOUSE_POSITION"};
     const PlacementPositionCase cases[] = {
@@ -743,7 +735,7 @@ struct PlacementSizeCase {
 
 TEST_F(FontAndSizePanelsTest, SizeReferencesAndSiblingMeasures)
 {
-    const StringArray siblings = PlacementNames({u"alpha", u"beta"});
+    const StringArray siblings = Strings({u"alpha", u"beta"});
     const PlacementSizeCase cases[] = {
         {"self", false, 2, u"", 2, false, nullptr, 2, u""},
         {"client", false, 1, u"", 1, false, nullptr, 1, u""},
@@ -792,7 +784,7 @@ TEST_F(FontAndSizePanelsTest, SizeChoicesOpenTheSiblingMeasuresAndNotify)
     LSizeOrPositionPanel* panel = MakePlacementPanel(PlacementKind::Size);
     SizeSpec record;
     record.kind = SizeParent;
-    ASSERT_EQ(S_OK, panel->SetSize(record, PlacementNames({u"alpha"}), false));
+    ASSERT_EQ(S_OK, panel->SetSize(record, Strings({u"alpha"}), false));
     LComboBox* list = Combo(panel, u"comboBoxSizeToControl");
     LControl* section = Child<LControl>(panel, {u"sizeToSibTypePanel"});
 
@@ -866,7 +858,7 @@ TEST_F(FontAndSizePanelsTest, SizeLimitsNameSelfChildrenOrAControl)
         record.named = c.named;
         record.name = WideString(c.name);
         record.absOffset = -2.5;
-        ASSERT_EQ(S_OK, panel->SetMinMaxSize(record, PlacementNames({u"alpha", u"beta"})));
+        ASSERT_EQ(S_OK, panel->SetMinMaxSize(record, Strings({u"alpha", u"beta"})));
         EXPECT_EQ(LSizeOrPositionPanel::kSizeLimitMode, panel->GetMode());
         LComboBox* list = Combo(panel, u"comboBoxSizeToControl");
         EXPECT_EQ((std::vector<std::string>{"SELF", "Children", "alpha", "beta"}), Entries(list));
@@ -933,9 +925,9 @@ TEST_F(FontAndSizePanelsTest, TheFixturesHostDialogsHoldWorkingPanels)
     auto* size = Find<LSizeOrPositionPanel>(placementHost, {u"sizePanel"});
     auto* limit = Find<LSizeOrPositionPanel>(placementHost, {u"minMaxSizePanel"});
     ASSERT_TRUE(position && size && limit);
-    EXPECT_EQ(S_OK, position->SetPosition(PositionSpec(), PlacementNames({u"labelTitle"}), false));
-    EXPECT_EQ(S_OK, size->SetSize(SizeSpec(), PlacementNames({u"labelTitle"}), false));
-    EXPECT_EQ(S_OK, limit->SetMinMaxSize(SizeLimitSpec(), PlacementNames({u"labelTitle"})));
+    EXPECT_EQ(S_OK, position->SetPosition(PositionSpec(), Strings({u"labelTitle"}), false));
+    EXPECT_EQ(S_OK, size->SetSize(SizeSpec(), Strings({u"labelTitle"}), false));
+    EXPECT_EQ(S_OK, limit->SetMinMaxSize(SizeLimitSpec(), Strings({u"labelTitle"})));
     window.PaintAll();
 }
 

@@ -68,10 +68,7 @@ protected:
     }
     static std::vector<std::string> Column(const LEditLookListDlg& dialog, std::uint32_t column)
     {
-        std::vector<std::string> texts;
-        for (std::uint32_t row = 0; row < dialog.GetList()->GetItemCount(); ++row)
-            texts.push_back(Utf8(dialog.GetList()->GetItemText(column, row)));
-        return texts;
+        return ColumnTexts(*dialog.GetList(), column);
     }
     static std::vector<std::string> Choices(const LEditLookListDlg& dialog, std::uint32_t row)
     {

@@ -25,7 +25,6 @@
 
 #include <cmath>
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace {
@@ -52,13 +51,6 @@ ColorRGBA PartPanelColour(std::uint32_t argb)
     ColorRGBA colour;
     colour.FromARGB(argb);
     return colour;
-}
-
-RCPtr<NotificationLog> PartPanelListen(LControl* panel)
-{
-    RCPtr<NotificationLog> log(new NotificationLog());
-    log->Listen(RCPtr<LNotificationDistributor>(panel), {u"NID_VALUE_CHANGE"});
-    return log;
 }
 
 std::int32_t PartPanelIndexOf(const LComboBox* combo, const char16_t* text)
@@ -193,7 +185,7 @@ TEST_F(PartPanels, APartShownIsThePartReadBackAndNothingIsReported)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.part);
-        const RCPtr<NotificationLog> log = PartPanelListen(panel.Get());
+        const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
         EXPECT_EQ(panel->SetPart(c.part), 0);
         EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 0u);
         EXPECT_EQ(Utf8(v.name->GetText()), Utf8(c.part->GetName()));
@@ -245,7 +237,7 @@ TEST_F(PartPanels, TheOffsetLimitsTheSizeToTheImage)
     const PartPanelView v = PartPanelViewOf(panel.Get());
     ASSERT_TRUE(v.Complete());
     panel->SetPart(FixturePart(u"Fixture.Stripe"));
-    const RCPtr<NotificationLog> log = PartPanelListen(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
     v.x->SetScaledValue(30.0);
     EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 1u);
     EXPECT_EQ(PartPanelRange(v.width), "1-70");
@@ -270,7 +262,7 @@ TEST_F(PartPanels, AnotherImageResetsOffsetAndSizeWithOneReport)
     panel->SetPart(FixturePart(u"Fixture.Stripe"));
     v.x->SetScaledValue(30.0);
     v.y->SetScaledValue(5.0);
-    const RCPtr<NotificationLog> log = PartPanelListen(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
     const std::int32_t block = PartPanelIndexOf(v.imageFile, u"Block40.png");
     ASSERT_GE(block, 0);
     v.imageFile->SetSelectedIndex(block);
@@ -328,7 +320,7 @@ TEST_F(PartPanels, EachEditIsReportedOnceAndReadBack)
         const PartPanelView v = PartPanelViewOf(panel.Get());
         ASSERT_TRUE(v.Complete());
         panel->SetPart(FixturePart(u"Fixture.Back"));
-        const RCPtr<NotificationLog> log = PartPanelListen(panel.Get());
+        const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
         c.act(v);
         EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 1u);
         RCPtr<LVisualPartDescriptor> read;
@@ -349,7 +341,7 @@ TEST_F(PartPanels, AnImageTurnsTheColorizerOff)
     panel->SetPart(FixturePart(u"Fixture.Back"));
     ASSERT_TRUE(v.colorizerOn->IsOn());
     ASSERT_FALSE(v.colorizerOn->IsEnabled(false));
-    const RCPtr<NotificationLog> log = PartPanelListen(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
     v.usesImage->SetOn(true);
     EXPECT_GE(log->Count("NID_VALUE_CHANGE"), 1u);
     EXPECT_FALSE(v.colorizerOn->IsOn());
@@ -391,94 +383,21 @@ TEST_F(PartPanels, ExpandingShowsTheSectionsAndLoadingClosesThem)
 
 // --- Renaming through the context menu ---------------------------------------------------------
 
-// The framework application, whose secondary windows are the test's fake
-// window; the dialog's modal loop runs the test's steps there.
-class PartPanelsRenameApp : public AppTest::TestApplication {
-public:
-    using AppTest::TestApplication::TestApplication;
-
-    void CreateRootWindow(RCPtr<LRootWindow>& rootWindow, const RCPtr<LControlDescriptor>& descriptor,
-                          std::uint32_t frameFlags) override
-    {
-        AppTest::TestApplication::CreateRootWindow(rootWindow, descriptor, frameFlags);
-        if (dialogWindow == nullptr)
-            return;
-        RCPtr<LControl> control;
-        GetControlFactory()->CreateRootControl(control, descriptor, dialogWindow->root);
-        dialogWindow->root->SetRootControl(control);
-        rootWindow = dialogWindow->root;
-    }
-
-    ControlTestSupport::Window* dialogWindow = nullptr;
-};
-
-class PartPanelsRename : public AppTest::PrivateFolders {
+// The panels in their window over a scripted application, which makes the
+// rename dialog in the dialog window; the dialog's modal loop runs the
+// test's steps there.
+class PartPanelsRename : public ScriptedAppTest<> {
 protected:
-    void SetUp() override
-    {
-        AppTest::PrivateFolders::SetUp();
-        root.emplace();
-        factory = MakeEditorFactory();
-        SetCurrentControlFactory(factory);
-        app = RCPtr<PartPanelsRenameApp>(new PartPanelsRenameApp(factory));
-        panelWindow.emplace();
-        dialogWindow.emplace();
-        app->dialogWindow = &*dialogWindow;
-    }
-    void TearDown() override
-    {
-        if (panelWindow)
-            panelWindow->root->SetRootControl(nullptr);
-        if (dialogWindow)
-            dialogWindow->root->SetRootControl(nullptr);
-        if (app) {
-            app->dialogWindow = nullptr;
-            app->Shutdown();
-        }
-        app = nullptr;
-        dialogWindow.reset();
-        panelWindow.reset();
-        SetCurrentControlFactory(nullptr);
-        factory = nullptr;
-        root.reset();
-        AppTest::PrivateFolders::TearDown();
-    }
-
-    template <class T>
-    RCPtr<T> MakePanel(const char16_t* name)
-    {
-        const RCPtr<LAppSkin>& skin = GetFrameworkSkinningSkin();
-        const RCPtr<LControlDescriptor> descriptor =
-            skin ? factory->FindTopLevelDescriptor(WideString(name), skin.Get()) : nullptr;
-        EXPECT_TRUE(descriptor);
-        RCPtr<LControl> control;
-        if (descriptor) {
-            factory->CreateRootControl(control, descriptor, panelWindow->root);
-            panelWindow->root->SetRootControl(control);
-        }
-        return RCPtr<T>(dynamic_cast<T*>(control.Get()));
-    }
-
     // The dialog's modal loop: types the new name into it and ends with OK
     // (or Cancel), as the user would.
     void AnswerRename(const char16_t* typed, bool ok)
     {
-        dialogWindow->services.modalLoop = [this, typed, ok] {
-            auto* dialog = dynamic_cast<LRenameSkinDlg*>(dialogWindow->root->GetRootControl().Get());
-            if (dialog == nullptr)
-                return KWRESULT(E_FAIL);
-            shownKind = Utf8(dialog->GetKind());
-            auto* box = dynamic_cast<LTextBox*>(dialog->GetChild(u"textBoxNewSkinName").Get());
-            if (box != nullptr)
-                for (const char16_t* c = typed; *c != 0; ++c)
-                    box->PreviewKey(LKeyParam::Create(KeyCode::FromCharacter(*c, 0), true));
-            auto* button = dialog->GetChild(ok ? u"buttonOK" : u"buttonCancel").Get();
-            if (button != nullptr && button->IsEnabled(true))
-                button->Notify(u"NID_LEFT_CLICK");
-            dialogWindow->root->ProcessIdle(true);
-            const std::vector<KWRESULT>& ended = dialogWindow->services.endModalResults;
-            return ended.empty() ? KWRESULT(E_FAIL) : ended.back();
-        };
+        ScriptDialog<LRenameSkinDlg>([this, typed, ok](LRenameSkinDlg& dialog) {
+            shownKind = Utf8(dialog.GetKind());
+            if (auto* box = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxNewSkinName").Get()))
+                TypeText(*box, typed);
+            ClickChild(dialog, ok ? u"buttonOK" : u"buttonCancel");
+        });
     }
 
     // What choosing the name box's context-menu item tells its receiver.
@@ -491,24 +410,19 @@ protected:
         LControl::SendNotification(&panel, u"NID_RENAME_COMPONENT", RCPtr<LRefCountedObject>(param.Get()));
     }
 
-    std::optional<EditorSkinRoot> root;
-    RCPtr<LControlFactory> factory;
-    RCPtr<PartPanelsRenameApp> app;
-    std::optional<ControlTestSupport::Window> panelWindow;
-    std::optional<ControlTestSupport::Window> dialogWindow;
     std::string shownKind;
 };
 
 TEST_F(PartPanelsRename, RenamePartSelectsTheNewNameAndReportsNothing)
 {
-    const RCPtr<LPartEditPanel> panel = MakePanel<LPartEditPanel>(u"partEditPanel");
+    const RCPtr<LPartEditPanel> panel = MakeEditorPanel<LPartEditPanel>(u"partEditPanel");
     ASSERT_TRUE(panel);
     const PartPanelView v = PartPanelViewOf(panel.Get());
     ASSERT_TRUE(v.Complete());
     EXPECT_EQ(Utf8(v.name->GetContextMenu()->GetItem(0)->text), "Rename Part...");
     const RCPtr<LVisualPartDescriptor> part = FixturePart(u"Fixture.Ink");
     panel->SetPart(part);
-    const RCPtr<NotificationLog> log = PartPanelListen(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
 
     AnswerRename(u"Fixture.Pen", false);
     ChooseRename(*panel, *v.name);
@@ -530,14 +444,14 @@ TEST_F(PartPanelsRename, RenamePartSelectsTheNewNameAndReportsNothing)
 
 TEST_F(PartPanelsRename, RenameNonClientListKeepsTheNoListEntryFirst)
 {
-    const RCPtr<LNonClientListEditPanel> panel = MakePanel<LNonClientListEditPanel>(u"nonClientListEditPanel");
+    const RCPtr<LNonClientListEditPanel> panel = MakeEditorPanel<LNonClientListEditPanel>(u"nonClientListEditPanel");
     ASSERT_TRUE(panel);
     auto* name = PartPanelChild<LComboBox>(panel.Get(), {u"panelNameCollapseButton", u"comboTextBoxName"});
     ASSERT_TRUE(name);
     const RCPtr<LNonClientList> list = FindNonClientList(u"Fixture.Frame", true);
     ASSERT_TRUE(list);
     panel->SetNonClientList(list, false, true);
-    const RCPtr<NotificationLog> log = PartPanelListen(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
     AnswerRename(u"Fixture.Border", true);
     ChooseRename(*panel, *name);
     EXPECT_EQ(shownKind, "NonClientList");
@@ -626,7 +540,7 @@ TEST_F(PartPanels, AListShownIsTheListReadBackAndNothingIsReported)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const RCPtr<NotificationLog> log = PartPanelListen(panel.Get());
+        const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
         EXPECT_EQ(panel->SetNonClientList(c.shown, c.allowed, c.on), 0);
         EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 0u);
         RCPtr<LNonClientList> read = c.read ? nullptr : frame;
@@ -658,7 +572,7 @@ TEST_F(PartPanels, AddingAndRemovingADockedPartIsReported)
     const RCPtr<LNonClientList> frame = FixtureList(u"Fixture.Frame");
     panel->SetNonClientList(frame, false, true);
     v.expand->SetOn(true);
-    const RCPtr<NotificationLog> log = PartPanelListen(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
 
     Click(*v.add);
     EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 1u);
@@ -708,7 +622,7 @@ TEST_F(PartPanels, SideMaskTwoShowsOnlyTheTopOffset)
     EXPECT_FALSE(v.Side(u"Bottom")->IsOn());
     EXPECT_FALSE(v.Number(u"Width")->IsShowing(false)) << "no width of its own";
     EXPECT_EQ(PartPanelShown(v.Number(u"Width")), 100.0) << "the part's width stands in";
-    const RCPtr<NotificationLog> log = PartPanelListen(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
     v.Side(u"Left")->SetOn(false);
     v.Side(u"Right")->SetOn(false);
     EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 2u);
@@ -741,7 +655,7 @@ TEST_F(PartPanels, AnEditOfTheDockedPartsPartIsApplied)
     const PartPanelView p = PartPanelViewOf(part);
     ASSERT_TRUE(p.Complete());
     EXPECT_EQ(Utf8(p.name->GetText()), "Fixture.Ink");
-    const RCPtr<NotificationLog> log = PartPanelListen(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
     p.height->SetScaledValue(3.0);
     EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 1u);
     RCPtr<LNonClientList> edited;

@@ -79,9 +79,7 @@ TEST_P(RenameDialogCases, OkAndCancelAndTheValuesReadBack)
     const RenameCase& c = GetParam();
     const RCPtr<LRenameSkinDlg> dialog = MakeEditor<LRenameSkinDlg>(u"dialogRenameSkin");
     ASSERT_TRUE(dialog);
-    StringArray existing;
-    for (const char16_t* name : {u"Grey", u"Back"})
-        existing.Add(WideString(name));
+    StringArray existing = Strings({u"Grey", u"Back"});
     dialog->SetupForRename(WideString(c.kind), u"Back", existing);
     if (c.branchOptions)
         dialog->ShowBranchOptions(true);
@@ -312,9 +310,7 @@ TEST_P(ChildDialogCases, OkAndCancelAndTheValuesReadBack)
         EXPECT_EQ(dialog->SetupForEdit(c.editClass, c.editName), 0);
         EXPECT_EQ(dialog->SelectSkin(u"Fixture.Label"), 0);
     }
-    StringArray existing;
-    for (const char16_t* each : {u"labelTitle", u"buttonApply"})
-        existing.Add(WideString(each));
+    StringArray existing = Strings({u"labelTitle", u"buttonApply"});
     dialog->SetExistingNames(existing);
     bool okWasEnabled = false;
     bool refused = false;

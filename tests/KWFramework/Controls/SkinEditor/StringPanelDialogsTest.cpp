@@ -19,9 +19,7 @@
 #include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LTextBox.h"
 
-#include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,97 +28,23 @@ namespace {
 using namespace EditorTest;
 using StringPanel = LControlEditStringPropertyPanel;
 
-constexpr std::int32_t kStringDialogsYes = 6;
-constexpr std::int32_t kStringDialogsNo = 7;
 constexpr std::uint32_t kStringDialogsYesNoQuestion = 0x24;
 
-struct StringDialogsMessage {
-    std::string text;
-    std::string caption;
-    std::uint32_t flags = 0;
-};
-
-// The framework application: message boxes answered from a queue and
-// recorded, secondary windows made in the test's fake dialog window.
-class StringDialogsApp : public AppTest::TestApplication {
-public:
-    using AppTest::TestApplication::TestApplication;
-
-    std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t flags) override
-    {
-        messages.push_back({Utf8(text), Utf8(caption), flags});
-        if (answers.empty())
-            return kStringDialogsNo;
-        const std::int32_t answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void CreateRootWindow(RCPtr<LRootWindow>& rootWindow, const RCPtr<LControlDescriptor>& descriptor,
-                          std::uint32_t frameFlags) override
-    {
-        AppTest::TestApplication::CreateRootWindow(rootWindow, descriptor, frameFlags);
-        if (dialogWindow == nullptr)
-            return;
-        ++dialogsOpened;
-        RCPtr<LControl> control;
-        GetControlFactory()->CreateRootControl(control, descriptor, dialogWindow->root);
-        dialogWindow->root->SetRootControl(control);
-        rootWindow = dialogWindow->root;
-    }
-
-    std::deque<std::int32_t> answers;
-    std::vector<StringDialogsMessage> messages;
-    int dialogsOpened = 0;
-    ControlTestSupport::Window* dialogWindow = nullptr;
-};
-
-class StringPanelDialogs : public AppTest::PrivateFolders {
+// The panels in their window over a scripted application, whose message
+// boxes are answered No unless the test queues other answers; the dialogs
+// they open are made in the dialog window.
+class StringPanelDialogs : public ScriptedAppTest<> {
 protected:
     void SetUp() override
     {
-        AppTest::PrivateFolders::SetUp();
-        root.emplace();
-        factory = MakeEditorFactory();
-        SetCurrentControlFactory(factory);
-        app = RCPtr<StringDialogsApp>(new StringDialogsApp(factory));
-        panelWindow.emplace();
-        dialogWindow.emplace();
-        app->dialogWindow = &*dialogWindow;
-    }
-    void TearDown() override
-    {
-        if (panelWindow)
-            panelWindow->root->SetRootControl(nullptr);
-        if (dialogWindow)
-            dialogWindow->root->SetRootControl(nullptr);
-        if (app) {
-            app->dialogWindow = nullptr;
-            app->Shutdown();
-        }
-        app = nullptr;
-        dialogWindow.reset();
-        panelWindow.reset();
-        SetCurrentControlFactory(nullptr);
-        factory = nullptr;
-        root.reset();
-        AppTest::PrivateFolders::TearDown();
+        ScriptedAppTest::SetUp();
+        app->defaultAnswer = kAnswerNo;
     }
 
-    RCPtr<LControlDescriptor> EditorDescriptor(const char16_t* name)
-    {
-        const RCPtr<LAppSkin>& skin = GetFrameworkSkinningSkin();
-        RCPtr<LControlDescriptor> descriptor =
-            skin ? factory->FindTopLevelDescriptor(WideString(name), skin.Get()) : nullptr;
-        EXPECT_TRUE(descriptor) << Utf8(WideString(name));
-        return descriptor;
-    }
+    RCPtr<LControlDescriptor> EditorDescriptor(const char16_t* name) { return EditorSkinDescriptor(*factory, name); }
     RCPtr<StringPanel> MakePanelFrom(const RCPtr<LControlDescriptor>& descriptor)
     {
-        RCPtr<LControl> control;
-        if (descriptor) {
-            factory->CreateRootControl(control, descriptor, panelWindow->root);
-            panelWindow->root->SetRootControl(control);
-        }
+        const RCPtr<LControl> control = MakeRootControlIn(*panelWindow, *factory, descriptor);
         return RCPtr<StringPanel>(dynamic_cast<StringPanel*>(control.Get()));
     }
     RCPtr<StringPanel> MakePanel(const char16_t* name) { return MakePanelFrom(EditorDescriptor(name)); }
@@ -128,10 +52,7 @@ protected:
     // The test description's main control.
     RCPtr<LControlDescriptor> MainControl()
     {
-        const RCPtr<LApplicationDescriptor>& description = factory->GetApplicationDescriptor();
-        RCPtr<LControlDescriptor> main =
-            description ? factory->FindTopLevelDescriptor(u"mainControl", description->mAppSkins.GetAt(0).Get())
-                        : nullptr;
+        RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
         EXPECT_TRUE(main) << "the fixture has no mainControl";
         return main;
     }
@@ -140,29 +61,20 @@ protected:
     // ends it with OK or Cancel as a click would; the loop's end code.
     void AnswerDialog(std::function<void(LDialog&)> step, bool ok)
     {
-        dialogWindow->services.modalLoop = [this, step, ok] {
-            auto* dialog = dynamic_cast<LDialog*>(dialogWindow->root->GetRootControl().Get());
-            if (dialog == nullptr)
-                return KWRESULT(E_FAIL);
-            shownCaption = Utf8(dialog->GetText());
-            shownClass = Utf8(dialog->GetDescriptor() ? dialog->GetDescriptor()->GetInstanceName() : WideString());
+        ScriptDialog<LDialog>([this, step, ok](LDialog& dialog) {
+            shownCaption = Utf8(dialog.GetText());
+            shownClass = Utf8(dialog.GetDescriptor() ? dialog.GetDescriptor()->GetInstanceName() : WideString());
             if (step)
-                step(*dialog);
-            LControl* button = dialog->GetChild(ok ? u"buttonOK" : u"buttonCancel").Get();
-            if (button != nullptr && button->IsEnabled(true))
-                button->Notify(u"NID_LEFT_CLICK");
-            dialogWindow->root->ProcessIdle(true);
-            const std::vector<KWRESULT>& ended = dialogWindow->services.endModalResults;
-            return ended.empty() ? KWRESULT(E_FAIL) : ended.back();
-        };
+                step(dialog);
+            ClickChild(dialog, ok ? u"buttonOK" : u"buttonCancel");
+        });
     }
 
     static void TypeInto(LControl* box, const char16_t* text)
     {
         auto* textBox = dynamic_cast<LTextBox*>(box);
         ASSERT_NE(textBox, nullptr);
-        for (const char16_t* c = text; *c != 0; ++c)
-            textBox->PreviewKey(LKeyParam::Create(KeyCode::FromCharacter(*c, 0), true));
+        TypeText(*textBox, text);
     }
     // Types into the box and presses Enter, which validates the text.
     static void EnterInto(LControl* box, const char16_t* text)
@@ -176,28 +88,13 @@ protected:
     {
         const RCPtr<LControl> button = panel->GetChild(WideString(name));
         ASSERT_TRUE(button) << Utf8(WideString(name));
-        if (button->IsEnabled(true))
-            button->Notify(u"NID_LEFT_CLICK");
+        Click(*button);
     }
     static std::vector<std::string> FirstColumn(const StringPanel& panel, std::uint32_t column = 0)
     {
-        std::vector<std::string> texts;
-        for (std::uint32_t row = 0; row < panel.GetList()->GetItemCount(); ++row)
-            texts.push_back(Utf8(panel.GetList()->GetItemText(column, row)));
-        return texts;
-    }
-    static RCPtr<NotificationLog> ListenForChanges(StringPanel* panel)
-    {
-        RCPtr<NotificationLog> log(new NotificationLog());
-        log->Listen(RCPtr<LNotificationDistributor>(panel), {u"NID_VALUE_CHANGE"});
-        return log;
+        return ColumnTexts(*panel.GetList(), column);
     }
 
-    std::optional<EditorSkinRoot> root;
-    RCPtr<LControlFactory> factory;
-    RCPtr<StringDialogsApp> app;
-    std::optional<ControlTestSupport::Window> panelWindow;
-    std::optional<ControlTestSupport::Window> dialogWindow;
     std::string shownCaption;
     std::string shownClass;
 };
@@ -254,11 +151,11 @@ TEST_F(StringPanelDialogs, TheRemovalPromptNamesTheRowAndOnlyYesRemoves)
         const std::vector<std::string> before = FirstColumn(*panel, c.shownColumn);
         ASSERT_GE(before.size(), 2u);
         panel->GetList()->SetSelection(1, 1, true);
-        const RCPtr<NotificationLog> log = ListenForChanges(panel.Get());
+        const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
         app->messages.clear();
 
         // No keeps the row and reports nothing.
-        app->answers = {kStringDialogsNo};
+        app->answers = {kAnswerNo};
         ClickButton(panel, c.removeButton);
         ASSERT_EQ(app->messages.size(), 1u);
         EXPECT_EQ(app->messages[0].text, c.textStart + before[1]);
@@ -268,7 +165,7 @@ TEST_F(StringPanelDialogs, TheRemovalPromptNamesTheRowAndOnlyYesRemoves)
         EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 0u);
 
         // Yes removes it, once reported.
-        app->answers = {kStringDialogsYes};
+        app->answers = {kAnswerYes};
         ClickButton(panel, c.removeButton);
         ASSERT_EQ(app->messages.size(), 2u);
         std::vector<std::string> after = before;
@@ -276,7 +173,7 @@ TEST_F(StringPanelDialogs, TheRemovalPromptNamesTheRowAndOnlyYesRemoves)
         EXPECT_EQ(FirstColumn(*panel, c.shownColumn), after);
         EXPECT_GE(log->Count("NID_VALUE_CHANGE"), 1u);
 
-        EXPECT_EQ(app->dialogsOpened, 0) << "removing opens no dialog";
+        EXPECT_EQ(app->windowsMade, 0) << "removing opens no dialog";
         panelWindow->root->SetRootControl(nullptr);
     }
 }
@@ -289,14 +186,14 @@ TEST_F(StringPanelDialogs, TheStringTableButtonsOpenTheEntryDialog)
     ASSERT_TRUE(panel);
     const RCPtr<LStringTable> table = StringDialogsStrings();
     ASSERT_EQ(panel->SetStringTable(table), 0);
-    const RCPtr<NotificationLog> log = ListenForChanges(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
 
     // Add, then Cancel: nothing changes.
     AnswerDialog([](LDialog& dialog) {
         EnterInto(dialog.GetChild(u"comboTextBoxStringTableEntryID")->GetChild(u"textBox").Get(), u"C_ID");
     }, false);
     ClickButton(panel, u"buttonAddStringTableEntry");
-    EXPECT_EQ(app->dialogsOpened, 1);
+    EXPECT_EQ(app->windowsMade, 1);
     EXPECT_EQ(shownClass, "dialogAddEditStringTableEntry");
     EXPECT_EQ(shownCaption, "Add String Table Entry");
     EXPECT_EQ(FirstColumn(*panel), (std::vector<std::string>{"A_ID", "B_ID"}));
@@ -332,7 +229,7 @@ TEST_F(StringPanelDialogs, TheStringTableButtonsOpenTheEntryDialog)
     EXPECT_TRUE(table->GetString(u"A_ID", text));
     EXPECT_EQ(Utf8(text), "First!");
     EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 2u);
-    EXPECT_EQ(app->dialogsOpened, 3);
+    EXPECT_EQ(app->windowsMade, 3);
 }
 
 TEST_F(StringPanelDialogs, TheParameterButtonsOpenTheParameterDialog)
@@ -341,7 +238,7 @@ TEST_F(StringPanelDialogs, TheParameterButtonsOpenTheParameterDialog)
     ASSERT_TRUE(panel);
     const RCPtr<LCreateParamTable> table = StringDialogsParams();
     ASSERT_EQ(panel->SetCreateParams(table), 0);
-    const RCPtr<NotificationLog> log = ListenForChanges(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
 
     AnswerDialog([](LDialog& dialog) {
         EnterInto(dialog.GetChild(u"comboTextBoxParamID")->GetChild(u"textBox").Get(), u"gamma");
@@ -380,7 +277,7 @@ TEST_F(StringPanelDialogs, TheChildButtonsOpenTheChildDialog)
     ASSERT_EQ(panel->SetChildControls(main), 0);
     const std::vector<std::string> before = FirstColumn(*panel, 1);
     ASSERT_FALSE(before.empty());
-    const RCPtr<NotificationLog> log = ListenForChanges(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
 
     // Edit shows the row's class and name.
     panel->GetList()->SetSelection(0, 0, true);
@@ -401,7 +298,7 @@ TEST_F(StringPanelDialogs, TheChildButtonsOpenTheChildDialog)
     EXPECT_EQ(shownCaption, "Add Child Control");
     EXPECT_EQ(FirstColumn(*panel, 1), before);
     EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 0u);
-    EXPECT_EQ(app->dialogsOpened, 2);
+    EXPECT_EQ(app->windowsMade, 2);
 }
 
 // --- Both Add buttons -------------------------------------------------------------------------
@@ -447,9 +344,9 @@ TEST_F(StringPanelDialogs, WithBothAddButtonsThePanelEditsParametersAndTheOtherA
 
     AnswerDialog(nullptr, false);
     ClickButton(panel, u"buttonAddStringTableEntry");
-    EXPECT_EQ(app->dialogsOpened, 0) << "the string table's Add is not the panel's";
+    EXPECT_EQ(app->windowsMade, 0) << "the string table's Add is not the panel's";
     ClickButton(panel, u"buttonAddCreateParam");
-    EXPECT_EQ(app->dialogsOpened, 1);
+    EXPECT_EQ(app->windowsMade, 1);
     EXPECT_EQ(shownClass, "dialogAddEditCreateParam");
 }
 

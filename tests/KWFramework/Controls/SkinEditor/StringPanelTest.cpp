@@ -37,10 +37,7 @@ protected:
     // The test description's main control (of the first app skin).
     RCPtr<LControlDescriptor> MainControl()
     {
-        const RCPtr<LApplicationDescriptor>& description = factory->GetApplicationDescriptor();
-        RCPtr<LControlDescriptor> main =
-            description ? factory->FindTopLevelDescriptor(u"mainControl", description->mAppSkins.GetAt(0).Get())
-                        : nullptr;
+        RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
         EXPECT_TRUE(main) << "the fixture has no mainControl";
         return main;
     }
@@ -51,18 +48,9 @@ protected:
         return skin ? skin->GetStringTable() : nullptr;
     }
 
-    static RCPtr<NotificationLog> ListenForChanges(Panel* panel)
-    {
-        RCPtr<NotificationLog> log(new NotificationLog());
-        log->Listen(RCPtr<LNotificationDistributor>(panel), {u"NID_VALUE_CHANGE"});
-        return log;
-    }
     static std::vector<std::string> Column(const Panel& panel, std::uint32_t column)
     {
-        std::vector<std::string> texts;
-        for (std::uint32_t row = 0; row < panel.GetList()->GetItemCount(); ++row)
-            texts.push_back(Utf8(panel.GetList()->GetItemText(column, row)));
-        return texts;
+        return ColumnTexts(*panel.GetList(), column);
     }
     static std::string SelectedText(const Panel& panel, std::uint32_t column)
     {
@@ -143,7 +131,7 @@ TEST_F(StringPanels, CreationParametersAreListedByIdAndEditedInPlace)
     const RCPtr<LCreateParamTable> table = MakeCreateParamTable(CreateParamMap());
     table->SetEntry(u"ZETA", u"1", CreateParamInteger);
     table->SetEntry(u"ALPHA", u"true", CreateParamBoolean);
-    const RCPtr<NotificationLog> log = ListenForChanges(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
     ASSERT_EQ(panel->SetCreateParams(table), 0);
     EXPECT_EQ(Column(*panel, 0), (std::vector<std::string>{"ALPHA", "ZETA"}));
     EXPECT_EQ(Column(*panel, 1), (std::vector<std::string>{"true", "1"}));
@@ -182,7 +170,7 @@ TEST_F(StringPanels, LanguagesAreCheckedFromTheDescriptionAndTheLocaleListFollow
 
     const RCPtr<LApplicationDescriptor> description = factory->GetApplicationDescriptor();
     ASSERT_EQ(Locales(*description), (std::vector<std::uint32_t>{9, 12, 31748}));
-    const RCPtr<NotificationLog> log = ListenForChanges(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
     ASSERT_EQ(panel->SetLanguages(description, AppSkinName(u"Default")), 0);
     EXPECT_EQ(panel->GetStringTableShown().Get(), DefaultSkinTable().Get());
     EXPECT_EQ(CheckedLanguages(*panel), (std::vector<std::string>{"English", "French", "Traditional Chinese"}));
@@ -232,7 +220,7 @@ TEST_F(StringPanels, AFrenchEditKeepsTheEnglishTextAndWithoutALanguageTheTextIsE
     });
     ASSERT_EQ(panel->SetStringTable(table), 0);
     EXPECT_EQ(Column(*panel, 1), (std::vector<std::string>{"Hello", "Other"}));
-    const RCPtr<NotificationLog> log = ListenForChanges(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
 
     panel->GetLanguageCombo()->SetSelectedIndex(1);
     ASSERT_EQ(panel->GetLanguageCodes()[1], 12u);
@@ -298,7 +286,7 @@ TEST_F(StringPanels, ANewChildGoesAboveTheLargestOrdersWithASkinOfItsOwn)
     ASSERT_EQ(panel->SetChildControls(main), 0);
     EXPECT_EQ(Column(*panel, 1), (std::vector<std::string>{"labelTitle", "buttonApply", "panelInner"}));
     EXPECT_EQ(Column(*panel, 4), (std::vector<std::string>{"0", "3", "0"}));
-    const RCPtr<NotificationLog> log = ListenForChanges(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
 
     ASSERT_EQ(panel->ApplyChildControl(u"Framework.Label", u"labelAdded", u"", u""), 0);
     const std::int32_t at = main->GetSkin()->FindSubControl(u"labelAdded");
@@ -340,7 +328,7 @@ TEST_F(StringPanels, TheSelectionFollowsItsChildThroughARefillAndRemovalSelectsT
 
     panel->GetList()->SetSelection(2, 2, true);
     ASSERT_EQ(main->SetSubControlOrders(u"panelInner", 0, 0, 0), 0);
-    const RCPtr<NotificationLog> log = ListenForChanges(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
     ASSERT_EQ(panel->SetChildControls(main), 0);
     EXPECT_EQ(Column(*panel, 1)[0], "panelInner") << "the refill moved it";
     EXPECT_EQ(SelectedText(*panel, 1), "panelInner");
@@ -366,7 +354,7 @@ TEST_F(StringPanels, AnEditedOrderCellIsWrittenToTheChildAndReported)
     ASSERT_TRUE(panel);
     const RCPtr<LControlDescriptor> main = MainControl();
     ASSERT_EQ(panel->SetChildControls(main), 0);
-    const RCPtr<NotificationLog> log = ListenForChanges(panel.Get());
+    const RCPtr<NotificationLog> log = ListenForValueChanges(panel.Get());
     const std::int32_t row = panel->GetList()->FindItemByText(u"labelTitle", 1, true);
     ASSERT_GE(row, 0);
     const std::uint32_t at = static_cast<std::uint32_t>(row);
