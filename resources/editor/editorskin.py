@@ -155,9 +155,12 @@ class Skin:
 
     def look(self, name, client, text=None, x_align=0.0, y_align=0.5, inset=(0, 0, 0, 0), text_left=0,
              text_right=0, frame=None):
+        """inset: how far the client area lies inside each edge (left, top, right, bottom).
+        A client part's right and bottom offsets are added to those edges, so they are
+        written negated: an inset of 1 keeps a one-pixel frame free on every side."""
         entry = {"name": name,
                  "clientPart": {"name": client, "offsetLeft": inset[0], "offsetTop": inset[1],
-                                "offsetRight": inset[2], "offsetBottom": inset[3]}}
+                                "offsetRight": -inset[2], "offsetBottom": -inset[3]}}
         if frame:
             entry["nonClientList"] = frame
         if text:
