@@ -169,6 +169,30 @@ class Skin:
         self.looks.append(entry)
         return name
 
+    def menu_row_looks(self, prefix, faces, text_left):
+        """The 14 looks of a menu row from (face, ink) pairs by look index; the
+        sub-menu looks (3 to 5 and 10 to 12) carry an arrow at the right."""
+        names = []
+        for i, (face, ink) in enumerate(faces):
+            arrow = None
+            if 3 <= i <= 5:
+                arrow = "Editor.SubMenuArrow"
+            elif 10 <= i <= 12:
+                arrow = "Editor.SubMenuArrowLight"
+            names.append(self.look(f"{prefix}{i}", face, ink, 0.0, 0.5, text_left=text_left, frame=arrow))
+        return names
+
+    def arrow(self, name, part, row_h=20, right=8, depth=5):
+        """A small triangle pointing right, made of one-pixel columns, its tip
+        right pixels from the right edge and its middle on the row's middle."""
+        columns = []
+        for k in range(depth):
+            height = 2 * (depth - k) - 1
+            columns.append({"name": part, "offsetRight": -(right + depth - 1 - k), "width": 1,
+                            "offsetTop": row_h // 2 - (depth - k), "height": height})
+        self.non_client_lists.append({"name": name, "parts": columns})
+        return name
+
     # --- Controls ---------------------------------------------------------------------
 
     def control(self, cls, skin, looks, children=None):
@@ -196,6 +220,17 @@ class Skin:
         return doc
 
 
+def row_faces():
+    """(face, ink) of a list row by look index: 0-2 plain, 3-5 alternate, 6
+    disabled, 7-12 the same selected, 13 a separator."""
+    faces = ["Editor.Well", "Editor.RowHover", "Editor.RowHover", "Editor.Well", "Editor.RowHover",
+             "Editor.RowHover", "Editor.Well", "Editor.Selection", "Editor.SelectionHover",
+             "Editor.SelectionHover", "Editor.Selection", "Editor.SelectionHover", "Editor.SelectionHover",
+             "Editor.Well"]
+    return [(face, "Editor.InkLight" if 7 <= i <= 12 else ("Editor.InkDim" if i in (6, 13) else "Editor.Ink"))
+            for i, face in enumerate(faces)]
+
+
 def add_shared(skin):
     """Colours, looks and the control skins every editor window uses."""
     s = skin
@@ -219,6 +254,8 @@ def add_shared(skin):
     s.solid("Editor.SelectionBlend", "#3874D880")
     s.frame("Editor.Outline", "Editor.Border")
     s.frame("Editor.FocusOutline", "Editor.FocusBorder")
+    s.arrow("Editor.SubMenuArrow", "Editor.Ink")
+    s.arrow("Editor.SubMenuArrowLight", "Editor.InkLight")
     # A check box: the box at the left, 3 pixels from the top, text after
     # it. A list's parts may be drawn in any order, so none overlaps.
     for name, part in (("Editor.CheckOff", "Editor.Well"), ("Editor.CheckOffHover", "Editor.RowHover"),
@@ -277,14 +314,7 @@ def add_shared(skin):
     text_box = [field, field, field, focused, focused, focused, disabled, field, field, prompt, highlight,
                 highlight]
 
-    rows = []
-    faces = ["Editor.Well", "Editor.RowHover", "Editor.RowHover", "Editor.Well", "Editor.RowHover",
-             "Editor.RowHover", "Editor.Well", "Editor.Selection", "Editor.SelectionHover",
-             "Editor.SelectionHover", "Editor.Selection", "Editor.SelectionHover", "Editor.SelectionHover",
-             "Editor.Well"]
-    for i, face in enumerate(faces):
-        ink = "Editor.InkLight" if 7 <= i <= 12 else ("Editor.InkDim" if i in (6, 13) else "Editor.Ink")
-        rows.append(s.look(f"Editor.Row{i}", face, ink, 0.0, 0.5, text_left=4))
+    rows = [s.look(f"Editor.Row{i}", face, ink, 0.0, 0.5, text_left=4) for i, (face, ink) in enumerate(row_faces())]
 
     combo = [field, focused, field, focused, focused, focused, disabled]
 

@@ -14,7 +14,7 @@ control and the class of the running control. The rest is three tabs:
 """
 
 from editorskin import (F, BOLD, NORMAL, at, button, check_box, child, combo_box, fixed_axis, label, placed,
-                        reaching_axis, text_box, window)
+                        reaching_axis, row_faces, text_box, window)
 
 DIALOG = "Framework.Skinning.ControlEditorDialog"
 CE = F + "ControlEditorDialog."
@@ -34,14 +34,8 @@ def menu_bar(skin):
               for i, (face, ink) in enumerate([("Editor.Face", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"),
                                                ("Editor.Selection", "Editor.InkLight"),
                                                ("Editor.Face", "Editor.InkDim")])]
-    rows = [s.look(f"Editor.CE.MenuRow{i}", face, ink, 0.0, 0.5, text_left=22)
-            for i, (face, ink) in enumerate(
-                [("Editor.Well", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"),
-                 ("Editor.Well", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"),
-                 ("Editor.Well", "Editor.InkDim"), ("Editor.Selection", "Editor.InkLight"),
-                 ("Editor.SelectionHover", "Editor.InkLight"), ("Editor.SelectionHover", "Editor.InkLight"),
-                 ("Editor.Selection", "Editor.InkLight"), ("Editor.SelectionHover", "Editor.InkLight"),
-                 ("Editor.SelectionHover", "Editor.InkLight"), ("Editor.Well", "Editor.InkDim")])]
+    # A row with a sub-menu shows an arrow at its right.
+    rows = s.menu_row_looks("Editor.CE.MenuRow", row_faces(), 22)
     # A row: its check mark at the left (shown for checked items), the text
     # after it.
     s.control(F + "MenuItem", "Editor.CE.MenuRow", rows, [
