@@ -36,6 +36,14 @@ def reaching_axis(pos, reference="client", rel=0.0, end=0):
     }
 
 
+def fitting_children(axis, margin=0):
+    """The axis no taller (or wider) than its children need, plus margin
+    pixels after the last of them: a group follows its sections as they
+    open and close, up to the size the axis gives it."""
+    axis["maxSize"] = {"reference": "children", "relOffset": 1.0, "absOffset": margin}
+    return axis
+
+
 def window_axis(size):
     """A window's axis: fixed size, also as its minimum and maximum."""
     axis = fixed_axis(0, size, reference="parent")

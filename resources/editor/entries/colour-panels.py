@@ -7,7 +7,8 @@ height (fill type, colour, gradient), each placed under the one before so
 that a collapsed section takes no room, and the alpha modifier last.
 """
 
-from editorskin import F, at, button, check_box, child, fixed_axis, label, placed, reaching_axis, text_box
+from editorskin import (F, at, button, check_box, child, fitting_children, fixed_axis, label, placed, reaching_axis,
+                        text_box)
 
 SELECTOR = F + "ControlEditorDialog.ColorSelectorPanel"
 EDITOR = F + "ControlEditorDialog.ColorizorEditorPanel"
@@ -166,7 +167,7 @@ def add(skin):
         child("panelHeader", F + "ColorizorPanel.HeaderPanel", "Editor.Colour.HeaderPanel",
               placed(fixed_axis(8, SELECTOR_W), under_top(6, collapsible_axis(HEADER_H)), tab=1)),
         child("panelEditColorizer", EDITOR, "Editor.Colour.EditPanel",
-              placed(fixed_axis(8, SELECTOR_W), under("panelHeader", GAP, fixed_axis(0, EDIT_H)), tab=2)),
+              placed(fixed_axis(8, SELECTOR_W), under("panelHeader", GAP, fitting_children(fixed_axis(0, EDIT_H))), tab=2)),
     ])
 
     # Made by name: each panel alone, as the editor's windows hold them.

@@ -11,7 +11,7 @@ part chooser with its add and remove buttons and the count, then the sides,
 offsets and sizes of the chosen docked part and its part in a part panel.
 """
 
-from editorskin import F, at, button, check_box, child, combo_box, fixed_axis, label, placed
+from editorskin import F, at, button, check_box, child, combo_box, fitting_children, fixed_axis, label, placed
 
 PART = F + "PartPanel"
 LIST = F + "NonClientListPanel"
@@ -30,6 +30,8 @@ PART_H = 4 + ROW + GAP + 24 + GAP + EDITOR_H + 8
 DOCKING_H = 6 * (ROW + GAP)
 LIST_H = 4 + ROW + GAP + 24 + GAP + ROW + GAP + DOCKING_H + GAP + PART_H + 8
 LIST_W = PART_W + 16
+# Below a group's last section: its margin and its frame.
+GROUP_END = 7
 
 
 def collapsible(size):
@@ -128,14 +130,17 @@ def part_panel(s):
         section("panelAlphaMaskSetingsEditor", F + "Panel", "Editor.Part.Mask", 0, w, ROW,
                 "panelAlphaMaskSettingsHeader", tab=6),
         child("colorizorPanel", F + "ColorizorPanel", "Editor.Colour.Colorizer",
-              placed(fixed_axis(0, w), under("panelAlphaMaskSetingsEditor", GAP, fixed_axis(0, COLORIZER_H)), tab=7)),
+              placed(fixed_axis(0, w),
+                     under("panelAlphaMaskSetingsEditor", GAP, fitting_children(fixed_axis(0, COLORIZER_H), GROUP_END)),
+                     tab=7)),
     ])
     s.control(PART, "Editor.Part", ["Editor.Group"], [
         section("panelHeader", PART + ".HeaderPanel", "Editor.Part.Header", 8, w, ROW, tab=1),
         section("panelNameCollapseButton", PART + ".NameAndCollapseButtonPanel", "Editor.Part.Name", 8, w, 24,
                 "panelHeader", tab=2),
         child("panelPartEditor", PART_EDITOR, "Editor.Part.Editor",
-              placed(fixed_axis(8, w), under("panelNameCollapseButton", GAP, fixed_axis(0, EDITOR_H)), tab=3)),
+              placed(fixed_axis(8, w), under("panelNameCollapseButton", GAP, fitting_children(fixed_axis(0, EDITOR_H))),
+                     tab=3)),
     ])
 
 
@@ -174,7 +179,8 @@ def list_panel(s):
     s.control(LIST_EDITOR, "Editor.NonClient.Editor", ["Editor.Hidden"], [
         section("panelDocking", LIST_EDITOR + ".DockingPanel", "Editor.NonClient.Docking", 0, w, DOCKING_H, tab=1),
         child("panelPart", PART, "Editor.Part",
-              placed(fixed_axis(0, PART_W), under("panelDocking", GAP, fixed_axis(0, PART_H)), tab=2)),
+              placed(fixed_axis(0, PART_W), under("panelDocking", GAP, fitting_children(fixed_axis(0, PART_H), GROUP_END)),
+                     tab=2)),
     ])
     header = section("panelHeader", LIST + ".HeaderPanel", "Editor.NonClient.Header", 8, w, ROW, tab=1)
     s.control(LIST, "Editor.NonClient", ["Editor.Group"], [
@@ -184,7 +190,8 @@ def list_panel(s):
         section("panelDockedPartSelection", LIST + ".DockedPartSelectionPanel", "Editor.NonClient.Selection", 8, w,
                 ROW, "panelNameCollapseButton", tab=3),
         child("panelEditNonClientList", LIST_EDITOR, "Editor.NonClient.Editor",
-              placed(fixed_axis(8, w), under("panelDockedPartSelection", GAP, fixed_axis(0, DOCKING_H + GAP + PART_H)),
+              placed(fixed_axis(8, w),
+                     under("panelDockedPartSelection", GAP, fitting_children(fixed_axis(0, DOCKING_H + GAP + PART_H))),
                      tab=4)),
     ])
 
