@@ -89,14 +89,15 @@ def client_area(skin):
     skin.control(PANEL + ".ClientAreaDefinitionPanel", "Editor.Look.ClientArea", ["Editor.Group"], [
         child("panelHeader", PANEL + ".ClientAreaDefinitionPanel.HeaderPanel", "Editor.Look.ClientHeader",
               at(8, 6, INNER, ROW, tab=1)),
+        # The offsets hold the gap under them, so that closed they leave none.
         child("panelClientPosition", PANEL + ".ClientPositionPanel", "Editor.Look.ClientPosition",
-              placed(fixed_axis(8, INNER), under("panelHeader", GAP, collapsible(POSITION_H)), tab=2)),
+              placed(fixed_axis(8, INNER), under("panelHeader", GAP, collapsible(POSITION_H + GAP)), tab=2)),
         # The part panel's caption ("labelPart") names the client area here.
         # The part panel follows its own sections; the look panel closes it
         # (height 0) for a look without a client part of its own.
         child("panelPart", PANELS.PART, "Editor.Part",
               placed(fixed_axis(8, PART_W),
-                     under("panelClientPosition", GAP, fitting_children(fixed_axis(0, PART_H), GROUP_END)), tab=3)),
+                     under("panelClientPosition", 0, fitting_children(fixed_axis(0, PART_H), GROUP_END)), tab=3)),
     ])
     return child("panelClientAreaDefinition", PANEL + ".ClientAreaDefinitionPanel", "Editor.Look.ClientArea",
                   placed(fixed_axis(0, WIDTH), fitting_children(fixed_axis(0, CLIENT_H), GROUP_END), tab=1))

@@ -2,9 +2,10 @@
 
 The part panel: a header, the name row (an editable name box and the
 expand button), then the sections that grow and shrink in height, each
-placed under the one before so that a closed section takes no room: the
-image switch, the image file and offset, the size, the resize type, the
-alpha-mask switch and its (empty) section, and the colorizer panel last.
+placed right under the one before and holding the gap after it, so that a
+closed section takes no room: the image switch, the image file and offset,
+the size, the resize type, the alpha-mask switch and its (empty) section,
+and the colorizer panel last.
 
 The non-client list panel: the override switch, the name row, the docked
 part chooser with its add and remove buttons and the count, then the sides,
@@ -61,10 +62,12 @@ def first(gap, axis):
     return axis
 
 
-def section(name, cls, skin, x, width, height, above=None, tab=0, shrinks_across=False):
-    """A section at x, under the named sibling (or at the top)."""
-    y_axis = collapsible(height)
-    y_axis = under(above, GAP, y_axis) if above else first(4, y_axis)
+def section(name, cls, skin, x, width, height, above=None, tab=0, shrinks_across=False, top=4):
+    """A section at x, right under the named sibling (or top pixels from the
+    top). The gap after it is its own lowest GAP pixels, so that a closed
+    section leaves no gap behind."""
+    y_axis = collapsible(height + GAP)
+    y_axis = under(above, 0, y_axis) if above else first(top, y_axis)
     x_axis = collapsible(width) if shrinks_across else fixed_axis(x, width)
     if shrinks_across:
         x_axis["position"]["absOffset"] = x
@@ -118,7 +121,7 @@ def part_panel(s):
     w = INNER_W
     s.control(PART_EDITOR, "Editor.Part.Editor", ["Editor.Hidden"], [
         section("paneImageSettingsHeader", PART_EDITOR + ".ImageSettingsEditPanel.HeaderPanel",
-                "Editor.Part.ImageHeader", 0, w, ROW, tab=1),
+                "Editor.Part.ImageHeader", 0, w, ROW, tab=1, top=0),
         section("panelImageSettingsEditor", PART_EDITOR + ".ImageSettingsEditPanel.SettingsPanel",
                 "Editor.Part.Image", 0, w, IMAGE_H, "paneImageSettingsHeader", tab=2),
         section("panelPartSize", PART_EDITOR + ".SizePanelEdit", "Editor.Part.Size", 0, w, ROW,
@@ -131,7 +134,7 @@ def part_panel(s):
                 "panelAlphaMaskSettingsHeader", tab=6),
         child("colorizorPanel", F + "ColorizorPanel", "Editor.Colour.Colorizer",
               placed(fixed_axis(0, w),
-                     under("panelAlphaMaskSetingsEditor", GAP, fitting_children(fixed_axis(0, COLORIZER_H), GROUP_END)),
+                     under("panelAlphaMaskSetingsEditor", 0, fitting_children(fixed_axis(0, COLORIZER_H), GROUP_END)),
                      tab=7)),
     ])
     s.control(PART, "Editor.Part", ["Editor.Group"], [
@@ -139,7 +142,7 @@ def part_panel(s):
         section("panelNameCollapseButton", PART + ".NameAndCollapseButtonPanel", "Editor.Part.Name", 8, w, 24,
                 "panelHeader", tab=2),
         child("panelPartEditor", PART_EDITOR, "Editor.Part.Editor",
-              placed(fixed_axis(8, w), under("panelNameCollapseButton", GAP, fitting_children(fixed_axis(0, EDITOR_H))),
+              placed(fixed_axis(8, w), under("panelNameCollapseButton", 0, fitting_children(fixed_axis(0, EDITOR_H))),
                      tab=3)),
     ])
 
@@ -176,10 +179,14 @@ def list_panel(s):
         rows.append(check_box("buttonEnabled" + size, text, 0, y + 1, 150, tab=9 + 2 * i))
         rows.append(number_box("numericUpDownDocking" + size, 160, y, 100, tab=10 + 2 * i))
     s.control(LIST_EDITOR + ".DockingPanel", "Editor.NonClient.Docking", ["Editor.Hidden"], rows)
+    # The docking rows one pixel down: with them and the part closed, the
+    # editor still has children reaching below its top, which is what lets
+    # it fit them (a limit by children of no extent limits nothing).
     s.control(LIST_EDITOR, "Editor.NonClient.Editor", ["Editor.Hidden"], [
-        section("panelDocking", LIST_EDITOR + ".DockingPanel", "Editor.NonClient.Docking", 0, w, DOCKING_H, tab=1),
+        section("panelDocking", LIST_EDITOR + ".DockingPanel", "Editor.NonClient.Docking", 0, w, DOCKING_H, tab=1,
+                top=1),
         child("panelPart", PART, "Editor.Part",
-              placed(fixed_axis(0, PART_W), under("panelDocking", GAP, fitting_children(fixed_axis(0, PART_H), GROUP_END)),
+              placed(fixed_axis(0, PART_W), under("panelDocking", 0, fitting_children(fixed_axis(0, PART_H), GROUP_END)),
                      tab=2)),
     ])
     header = section("panelHeader", LIST + ".HeaderPanel", "Editor.NonClient.Header", 8, w, ROW, tab=1)
@@ -191,7 +198,7 @@ def list_panel(s):
                 ROW, "panelNameCollapseButton", tab=3),
         child("panelEditNonClientList", LIST_EDITOR, "Editor.NonClient.Editor",
               placed(fixed_axis(8, w),
-                     under("panelDockedPartSelection", GAP, fitting_children(fixed_axis(0, DOCKING_H + GAP + PART_H))),
+                     under("panelDockedPartSelection", 0, fitting_children(fixed_axis(0, DOCKING_H + GAP + PART_H))),
                      tab=4)),
     ])
 
