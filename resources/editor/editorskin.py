@@ -44,6 +44,27 @@ def fitting_children(axis, margin=0):
     return axis
 
 
+SCROLL_BAR_W = 16
+
+
+def vertical_scroll_bar():
+    """A scroll view's "vBar": along its right edge, over its whole height,
+    staying in place as the view scrolls."""
+    x_axis = {
+        "position": {"anchor": 1.0, "docked": True, "reference": "parent", "relOffset": 1.0, "absOffset": 0},
+        "size": {"reference": "self", "relOffset": 0.0, "absOffset": SCROLL_BAR_W},
+        "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+        "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+    }
+    y_axis = {
+        "position": {"anchor": 0.0, "docked": True, "reference": "parent", "relOffset": 0.0, "absOffset": 0},
+        "size": {"reference": "parent", "relOffset": 1.0, "absOffset": 0},
+        "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+        "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+    }
+    return child("vBar", F + "ScrollBar", "Editor.VScrollBar", placed(x_axis, y_axis, z=10))
+
+
 def window_axis(size):
     """A window's axis: fixed size, also as its minimum and maximum."""
     axis = fixed_axis(0, size, reference="parent")
@@ -357,6 +378,20 @@ def add_shared(skin):
               [("LABEL", "+")]),
         child("buttonDown", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0), fixed_axis(11, 11)),
               [("LABEL", "-")]),
+    ])
+
+    # A vertical scroll bar 16 pixels wide: the step buttons at its ends,
+    # the channel between them with the thumb.
+    s.control(F + "ScrollChannel", "Editor.ScrollChannel", ["Editor.Well"] * 2, [
+        child("thumb", F + "Button", "Editor.Button", at(0, 0, SCROLL_BAR_W - 2, 20)),
+    ])
+    s.control(F + "ScrollBar", "Editor.VScrollBar", ["Editor.Face"], [
+        child("dec", F + "Button", "Editor.Arrow", at(0, 0, SCROLL_BAR_W, SCROLL_BAR_W), [("LABEL", "\u25b2")]),
+        child("channel", F + "ScrollChannel", "Editor.ScrollChannel",
+              placed(fixed_axis(0, SCROLL_BAR_W), reaching_axis(SCROLL_BAR_W, end=SCROLL_BAR_W))),
+        child("inc", F + "Button", "Editor.Arrow",
+              placed(fixed_axis(0, SCROLL_BAR_W), fixed_axis(-SCROLL_BAR_W, SCROLL_BAR_W, rel=1.0)),
+              [("LABEL", "\u25bc")]),
     ])
 
     s.control(F + "ComboBox", "Editor.ComboBox", combo, [drop_list()])
