@@ -380,6 +380,10 @@ def add_shared(skin):
               [("LABEL", "-")]),
     ])
 
+    # A menu row's check mark: nothing while off, a filled square while on.
+    s.control(F + "Button", "Editor.MenuCheck",
+              ["Editor.Hidden"] * 7 + [s.look("Editor.MenuCheckOn", "Editor.On")] * 7)
+
     # A vertical scroll bar 16 pixels wide: the step buttons at its ends,
     # the channel between them with the thumb.
     s.control(F + "ScrollChannel", "Editor.ScrollChannel", ["Editor.Well"] * 2, [

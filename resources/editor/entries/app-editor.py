@@ -41,9 +41,6 @@ def add_menu_skins(skin):
         s.look("Editor.MenuTitle2", "Editor.Selection", "Editor.InkLight", 0.5, 0.5),
         s.look("Editor.MenuTitle3", "Editor.Face", "Editor.InkDim", 0.5, 0.5),
     ]
-    # A menu row's check mark: nothing while off, a filled square while on.
-    s.control(F + "Button", "Editor.MenuCheck",
-              ["Editor.Hidden"] * 7 + [s.look("Editor.MenuCheckOn", "Editor.On")] * 7)
     # A row with a sub-menu shows an arrow at its right.
     s.control(F + "MenuItem", "Editor.MenuRow", s.menu_row_looks("Editor.MenuRow", row_faces(), 4), [
         child("checkBox", F + "Button", "Editor.MenuCheck", placed(fixed_axis(5, 10), fixed_axis(5, 10))),

@@ -39,11 +39,10 @@ def menu_bar(skin):
                                                ("Editor.Face", "Editor.InkDim")])]
     # A row with a sub-menu shows an arrow at its right.
     rows = s.menu_row_looks("Editor.CE.MenuRow", row_faces(), 22)
-    # A row: its check mark at the left (shown for checked items), the text
-    # after it.
+    # A row: its check mark at the left (shown only for checked items), the
+    # text after it.
     s.control(F + "MenuItem", "Editor.CE.MenuRow", rows, [
-        child("checkBox", F + "Button", "Editor.CheckBox", placed(fixed_axis(3, 16), fixed_axis(0, 20)),
-              params=[("AUTO_VALUE_SET", "bool", "true")]),
+        child("checkBox", F + "Button", "Editor.MenuCheck", placed(fixed_axis(5, 10), fixed_axis(5, 10))),
     ])
     s.control(F + "PopupMenu", "Editor.CE.Popup", ["Editor.Well"] * 3, [
         child("templateItem", F + "MenuItem", "Editor.CE.MenuRow", placed(reaching_axis(0), fixed_axis(0, 20))),

@@ -5,6 +5,8 @@
 #include "KWFramework/Application/OSWindow.h"
 #include "KWFramework/Controls/LControlEditDlg.h"
 #include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LComboMenu.h"
+#include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LTabControl.h"
 #include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
@@ -91,6 +93,18 @@ TEST_F(ControlEditorWindows, EachTabShows)
     ASSERT_EQ(lookTabs->SelectTab(WideString(u"overrideLook")), S_OK);
     Pump(150ms);
     Shoot(editorRoot, "tab-looklist-overrides");
+
+    // The "Navigate" menu, whose "Go to Child" opens the children's
+    // sub-menu.
+    auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(editor.Get()), u"mainMenu");
+    ASSERT_NE(bar, nullptr);
+    const RCPtr<LComboMenu> navigate = bar->GetMenuAt(1);
+    ASSERT_TRUE(navigate);
+    TestSupport::PushClickOn(*navigate);
+    EXPECT_TRUE(TestSupport::RunUntil([&] { return navigate->IsDroppedDown(); }, 10s)) << "the menu did not drop down";
+    Shoot(editorRoot, "navigate-menu");
+    TestSupport::PushClickOn(*navigate);
+    EXPECT_TRUE(TestSupport::RunUntil([&] { return !navigate->IsDroppedDown(); }, 10s)) << "the menu stayed open";
 }
 
 // One notch of the mouse wheel, down, over a point of the window.
