@@ -47,18 +47,19 @@ def fitting_children(axis, margin=0):
 SCROLL_BAR_W = 16
 
 
-def vertical_scroll_bar():
+def vertical_scroll_bar(frame=0):
     """A scroll view's "vBar": along its right edge, over its whole height,
-    staying in place as the view scrolls."""
+    inside a frame of that many pixels, staying in place as the view
+    scrolls."""
     x_axis = {
-        "position": {"anchor": 1.0, "docked": True, "reference": "parent", "relOffset": 1.0, "absOffset": 0},
+        "position": {"anchor": 1.0, "docked": True, "reference": "parent", "relOffset": 1.0, "absOffset": -frame},
         "size": {"reference": "self", "relOffset": 0.0, "absOffset": SCROLL_BAR_W},
         "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
         "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
     }
     y_axis = {
-        "position": {"anchor": 0.0, "docked": True, "reference": "parent", "relOffset": 0.0, "absOffset": 0},
-        "size": {"reference": "parent", "relOffset": 1.0, "absOffset": 0},
+        "position": {"anchor": 0.0, "docked": True, "reference": "parent", "relOffset": 0.0, "absOffset": frame},
+        "size": {"reference": "parent", "relOffset": 1.0, "absOffset": -frame},
         "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
         "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
     }
@@ -359,8 +360,9 @@ def add_shared(skin):
     s.control(F + "TextBox", "Editor.TextBox", text_box)
     s.control(F + "ListBoxItem", "Editor.Row", rows)
     row = child("templateItem", F + "ListBoxItem", "Editor.Row", placed(reaching_axis(0), fixed_axis(0, 18)))
-    s.control(F + "ListBox", "Editor.List", ["Editor.Well"], [row])
-    s.control(F + "ListBox", "Editor.DropList", ["Editor.Well"], [row])
+    # Lists scroll with a bar inside their frame when their rows do not fit.
+    s.control(F + "ListBox", "Editor.List", ["Editor.Well"], [row, vertical_scroll_bar(frame=1)])
+    s.control(F + "ListBox", "Editor.DropList", ["Editor.Well"], [row, vertical_scroll_bar(frame=1)])
 
     def drop_list():
         # Below the closed box, as wide as it, above everything else.

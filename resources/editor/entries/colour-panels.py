@@ -9,7 +9,7 @@ the alpha modifier last.
 """
 
 from editorskin import (F, at, button, check_box, child, fitting_children, fixed_axis, label, placed, reaching_axis,
-                        text_box)
+                        text_box, vertical_scroll_bar)
 
 SELECTOR = F + "ControlEditorDialog.ColorSelectorPanel"
 EDITOR = F + "ControlEditorDialog.ColorizorEditorPanel"
@@ -73,7 +73,7 @@ def add(skin):
     ])
     row = child("templateItem", F + "ListBoxItemWithIcons", "Editor.Colour.Row",
                 placed(reaching_axis(0), fixed_axis(0, 18)))
-    s.control(F + "ListBoxWithIcons", "Editor.Colour.List", ["Editor.Well"], [row])
+    s.control(F + "ListBoxWithIcons", "Editor.Colour.List", ["Editor.Well"], [row, vertical_scroll_bar(frame=1)])
     # The closed box shows the colour in a swatch at its left and the name
     # after it. The selector lays the colour over the look's whole client
     # area; the frame's parts, which must not overlap (they are drawn in no
