@@ -243,13 +243,9 @@ RCPtr<LVisualPartDescriptor> LLookEditPanel::ReadPart() const
 
 void LLookEditPanel::CollapsePart(bool collapsed)
 {
-    // The part panel hides its own rows; its section closes too, so that a
-    // look without its own client part shows no empty room.
+    // The part panel hides its own rows and, hidden, takes no room, so that
+    // a look without its own client part shows no empty space.
     mPartPanelRCPtr->SetCollapsed(collapsed);
-    if (collapsed)
-        mPartPanelRCPtr->BeginShrink(kLookPanelHeightAxis);
-    else
-        mPartPanelRCPtr->BeginGrow(kLookPanelHeightAxis);
 }
 
 void LLookEditPanel::ShowNonClientList(const RCPtr<LNonClientList>& list, bool allowOverride, bool overridden)

@@ -4,6 +4,7 @@
 #include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/ControlBase/LColorizer.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/ControlBase/LMenuDescriptor.h"
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
@@ -32,6 +33,30 @@ namespace {
 
 constexpr std::int32_t kPartPanelHeightAxis = 1;
 constexpr std::int32_t kPartPanelNoImageLimit = 9999;
+
+// A part panel inside another panel takes no room while it is hidden, and
+// the height its skin gives it (which its skin may keep down to what its
+// rows need) when it is shown again. A panel that is a window keeps its size.
+void PartPanelTakeRoom(LControl& panel, bool room)
+{
+    if (!panel.GetParent())
+        return;
+    PositionSpec position;
+    SizeSpec size;
+    if (panel.GetAxisPlacement(kPartPanelHeightAxis, position, size) < 0)
+        return;
+    const RCPtr<LControlDescriptor>& descriptor = panel.GetDescriptor();
+    if (!room) {
+        size.kind = SizeSelf;
+        size.absOffset = 0.0;
+    } else if (descriptor && descriptor->GetLayout()) {
+        size = descriptor->GetLayout()->y.size;
+        size.absOffset *= panel.GetScaleFactor();
+    } else {
+        return;
+    }
+    panel.SetAxisPlacement(kPartPanelHeightAxis, position, size);
+}
 constexpr std::int32_t kPartPanelRenameLine = 111;
 
 // The child of that name and class; a missing one is named in the debug log
@@ -381,6 +406,7 @@ KWRESULT LPartEditPanel::SetCollapsed(bool collapsed)
     // The whole panel goes: its frame and the colorizer panel's modifier
     // row, which stay while only the rows are closed, go with it.
     SetVisible(!collapsed);
+    PartPanelTakeRoom(*this, !collapsed);
     if (collapsed) {
         for (LPanel* section : {mHeaderRCPtr.Get(), mNameCollapseButtonRCPtr.Get(), mImageHeaderRCPtr.Get(),
                                 mImageEditorRCPtr.Get(), mResizeTypePanelRCPtr.Get(), mPartSizeRCPtr.Get(),

@@ -148,6 +148,7 @@ KWRESULT LTabControl::SelectTab(const WideString& name)
             page->SetVisible(false);
     }
     mSelectedName = wanted;
+    ShowSelectedButton(next);
     OnTabSelected(next);
     if (const RCPtr<LControl> page = GetPageAt(static_cast<std::uint32_t>(next)))
         page->SetVisible(true);
@@ -156,6 +157,26 @@ KWRESULT LTabControl::SelectTab(const WideString& name)
 }
 
 void LTabControl::OnTabSelected(std::int32_t) {}
+
+void LTabControl::ShowSelectedButton(std::int32_t selected)
+{
+    const RCPtr<LControl> buttons = mButtonHolderRCPtr;
+    if (!buttons)
+        return;
+    auto turn = [&](std::uint32_t index, bool on) {
+        if (index >= buttons->GetChildren().GetCount())
+            return;
+        const RCPtr<LControl> child = buttons->GetChildren().GetAt(index);
+        if (auto* button = dynamic_cast<LButton*>(child.Get()))
+            button->SetValue(on ? 1.0 : 0.0);
+    };
+    // The selected one first: a radio button turns its siblings off itself.
+    if (selected >= 0)
+        turn(static_cast<std::uint32_t>(selected), true);
+    for (std::uint32_t i = 0; i < GetTabCount(); ++i)
+        if (static_cast<std::int32_t>(i) != selected)
+            turn(i, false);
+}
 
 NHRESULT LTabControl::OnTabButtonClick(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr)
 {
@@ -172,10 +193,8 @@ NHRESULT LTabControl::OnTabButtonClick(NotificationDistributorRCPtr distributor,
     if (current >= 0) {
         // A redirected or refused change: the row shows the tab really
         // selected.
-        if (current != clicked) {
-            if (const RCPtr<LControl> selected = GetTabButtonAt(static_cast<std::uint32_t>(current)))
-                selected->SetValue(1.0);
-        }
+        if (current != clicked)
+            ShowSelectedButton(current);
         if (const RCPtr<LControl> page = GetPageAt(static_cast<std::uint32_t>(current)))
             page->SetFocus(true);
     }

@@ -61,6 +61,9 @@ public:
 protected:
     ~LTabControl() override;
     NHRESULT OnTabButtonClick(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    // The selected tab's button is on and every other tab button off, so
+    // that the row shows the selection however it was made.
+    void ShowSelectedButton(std::int32_t selected);
 
     RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LControl> mButtonHolderRCPtr;

@@ -36,6 +36,36 @@ def reaching_axis(pos, reference="client", rel=0.0, end=0):
     }
 
 
+def fitting_children(axis, margin=0):
+    """The axis no taller (or wider) than its children need, plus margin
+    pixels after the last of them: a group follows its sections as they
+    open and close, up to the size the axis gives it."""
+    axis["maxSize"] = {"reference": "children", "relOffset": 1.0, "absOffset": margin}
+    return axis
+
+
+SCROLL_BAR_W = 16
+
+
+def vertical_scroll_bar(frame=0):
+    """A scroll view's "vBar": along its right edge, over its whole height,
+    inside a frame of that many pixels, staying in place as the view
+    scrolls."""
+    x_axis = {
+        "position": {"anchor": 1.0, "docked": True, "reference": "parent", "relOffset": 1.0, "absOffset": -frame},
+        "size": {"reference": "self", "relOffset": 0.0, "absOffset": SCROLL_BAR_W},
+        "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+        "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+    }
+    y_axis = {
+        "position": {"anchor": 0.0, "docked": True, "reference": "parent", "relOffset": 0.0, "absOffset": frame},
+        "size": {"reference": "parent", "relOffset": 1.0, "absOffset": -frame},
+        "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+        "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+    }
+    return child("vBar", F + "ScrollBar", "Editor.VScrollBar", placed(x_axis, y_axis, z=10))
+
+
 def window_axis(size):
     """A window's axis: fixed size, also as its minimum and maximum."""
     axis = fixed_axis(0, size, reference="parent")
@@ -155,15 +185,42 @@ class Skin:
 
     def look(self, name, client, text=None, x_align=0.0, y_align=0.5, inset=(0, 0, 0, 0), text_left=0,
              text_right=0, frame=None):
+        """inset: how far the client area lies inside each edge (left, top, right, bottom).
+        A client part's right and bottom offsets are added to those edges, so they are
+        written negated: an inset of 1 keeps a one-pixel frame free on every side."""
         entry = {"name": name,
                  "clientPart": {"name": client, "offsetLeft": inset[0], "offsetTop": inset[1],
-                                "offsetRight": inset[2], "offsetBottom": inset[3]}}
+                                "offsetRight": -inset[2], "offsetBottom": -inset[3]}}
         if frame:
             entry["nonClientList"] = frame
         if text:
             entry["text"] = {"xAlignment": x_align, "xRelOffset": [0.0, 1.0], "xAbsOffset": [text_left, -text_right],
                              "yAlignment": y_align, "yRelOffset": [0.0, 1.0], "yAbsOffset": [0, 0], "part": text}
         self.looks.append(entry)
+        return name
+
+    def menu_row_looks(self, prefix, faces, text_left):
+        """The 14 looks of a menu row from (face, ink) pairs by look index; the
+        sub-menu looks (3 to 5 and 10 to 12) carry an arrow at the right."""
+        names = []
+        for i, (face, ink) in enumerate(faces):
+            arrow = None
+            if 3 <= i <= 5:
+                arrow = "Editor.SubMenuArrow"
+            elif 10 <= i <= 12:
+                arrow = "Editor.SubMenuArrowLight"
+            names.append(self.look(f"{prefix}{i}", face, ink, 0.0, 0.5, text_left=text_left, frame=arrow))
+        return names
+
+    def arrow(self, name, part, row_h=20, right=8, depth=5):
+        """A small triangle pointing right, made of one-pixel columns, its tip
+        right pixels from the right edge and its middle on the row's middle."""
+        columns = []
+        for k in range(depth):
+            height = 2 * (depth - k) - 1
+            columns.append({"name": part, "offsetRight": -(right + depth - 1 - k), "width": 1,
+                            "offsetTop": row_h // 2 - (depth - k), "height": height})
+        self.non_client_lists.append({"name": name, "parts": columns})
         return name
 
     # --- Controls ---------------------------------------------------------------------
@@ -193,6 +250,17 @@ class Skin:
         return doc
 
 
+def row_faces():
+    """(face, ink) of a list row by look index: 0-2 plain, 3-5 alternate, 6
+    disabled, 7-12 the same selected, 13 a separator."""
+    faces = ["Editor.Well", "Editor.RowHover", "Editor.RowHover", "Editor.Well", "Editor.RowHover",
+             "Editor.RowHover", "Editor.Well", "Editor.Selection", "Editor.SelectionHover",
+             "Editor.SelectionHover", "Editor.Selection", "Editor.SelectionHover", "Editor.SelectionHover",
+             "Editor.Well"]
+    return [(face, "Editor.InkLight" if 7 <= i <= 12 else ("Editor.InkDim" if i in (6, 13) else "Editor.Ink"))
+            for i, face in enumerate(faces)]
+
+
 def add_shared(skin):
     """Colours, looks and the control skins every editor window uses."""
     s = skin
@@ -216,6 +284,8 @@ def add_shared(skin):
     s.solid("Editor.SelectionBlend", "#3874D880")
     s.frame("Editor.Outline", "Editor.Border")
     s.frame("Editor.FocusOutline", "Editor.FocusBorder")
+    s.arrow("Editor.SubMenuArrow", "Editor.Ink")
+    s.arrow("Editor.SubMenuArrowLight", "Editor.InkLight")
     # A check box: the box at the left, 3 pixels from the top, text after
     # it. A list's parts may be drawn in any order, so none overlaps.
     for name, part in (("Editor.CheckOff", "Editor.Well"), ("Editor.CheckOffHover", "Editor.RowHover"),
@@ -274,14 +344,7 @@ def add_shared(skin):
     text_box = [field, field, field, focused, focused, focused, disabled, field, field, prompt, highlight,
                 highlight]
 
-    rows = []
-    faces = ["Editor.Well", "Editor.RowHover", "Editor.RowHover", "Editor.Well", "Editor.RowHover",
-             "Editor.RowHover", "Editor.Well", "Editor.Selection", "Editor.SelectionHover",
-             "Editor.SelectionHover", "Editor.Selection", "Editor.SelectionHover", "Editor.SelectionHover",
-             "Editor.Well"]
-    for i, face in enumerate(faces):
-        ink = "Editor.InkLight" if 7 <= i <= 12 else ("Editor.InkDim" if i in (6, 13) else "Editor.Ink")
-        rows.append(s.look(f"Editor.Row{i}", face, ink, 0.0, 0.5, text_left=4))
+    rows = [s.look(f"Editor.Row{i}", face, ink, 0.0, 0.5, text_left=4) for i, (face, ink) in enumerate(row_faces())]
 
     combo = [field, focused, field, focused, focused, focused, disabled]
 
@@ -297,8 +360,9 @@ def add_shared(skin):
     s.control(F + "TextBox", "Editor.TextBox", text_box)
     s.control(F + "ListBoxItem", "Editor.Row", rows)
     row = child("templateItem", F + "ListBoxItem", "Editor.Row", placed(reaching_axis(0), fixed_axis(0, 18)))
-    s.control(F + "ListBox", "Editor.List", ["Editor.Well"], [row])
-    s.control(F + "ListBox", "Editor.DropList", ["Editor.Well"], [row])
+    # Lists scroll with a bar inside their frame when their rows do not fit.
+    s.control(F + "ListBox", "Editor.List", ["Editor.Well"], [row, vertical_scroll_bar(frame=1)])
+    s.control(F + "ListBox", "Editor.DropList", ["Editor.Well"], [row, vertical_scroll_bar(frame=1)])
 
     def drop_list():
         # Below the closed box, as wide as it, above everything else.
@@ -316,6 +380,24 @@ def add_shared(skin):
               [("LABEL", "+")]),
         child("buttonDown", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0), fixed_axis(11, 11)),
               [("LABEL", "-")]),
+    ])
+
+    # A menu row's check mark: nothing while off, a filled square while on.
+    s.control(F + "Button", "Editor.MenuCheck",
+              ["Editor.Hidden"] * 7 + [s.look("Editor.MenuCheckOn", "Editor.On")] * 7)
+
+    # A vertical scroll bar 16 pixels wide: the step buttons at its ends,
+    # the channel between them with the thumb.
+    s.control(F + "ScrollChannel", "Editor.ScrollChannel", ["Editor.Well"] * 2, [
+        child("thumb", F + "Button", "Editor.Button", at(0, 0, SCROLL_BAR_W - 2, 20)),
+    ])
+    s.control(F + "ScrollBar", "Editor.VScrollBar", ["Editor.Face"], [
+        child("dec", F + "Button", "Editor.Arrow", at(0, 0, SCROLL_BAR_W, SCROLL_BAR_W), [("LABEL", "\u25b2")]),
+        child("channel", F + "ScrollChannel", "Editor.ScrollChannel",
+              placed(fixed_axis(0, SCROLL_BAR_W), reaching_axis(SCROLL_BAR_W, end=SCROLL_BAR_W))),
+        child("inc", F + "Button", "Editor.Arrow",
+              placed(fixed_axis(0, SCROLL_BAR_W), fixed_axis(-SCROLL_BAR_W, SCROLL_BAR_W, rel=1.0)),
+              [("LABEL", "\u25bc")]),
     ])
 
     s.control(F + "ComboBox", "Editor.ComboBox", combo, [drop_list()])

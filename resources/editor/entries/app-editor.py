@@ -7,7 +7,8 @@ window takes their control skins (and the children panel's string table,
 which carries its context menu) from those modules when the skin is
 written. A plain panel stands in for one that no module describes yet.
 """
-from editorskin import F, NORMAL, Orders, child, fixed_axis, label, placed, reaching_axis, text_box, window
+from editorskin import (F, NORMAL, Orders, child, fixed_axis, label, placed, reaching_axis, row_faces, text_box,
+                        window)
 
 W, H = 808, 524
 SKINS_CLASS = F + "DiaplogAppSkinEditor.SkinsPanel"
@@ -40,10 +41,8 @@ def add_menu_skins(skin):
         s.look("Editor.MenuTitle2", "Editor.Selection", "Editor.InkLight", 0.5, 0.5),
         s.look("Editor.MenuTitle3", "Editor.Face", "Editor.InkDim", 0.5, 0.5),
     ]
-    # A menu row's check mark: nothing while off, a filled square while on.
-    s.control(F + "Button", "Editor.MenuCheck",
-              ["Editor.Hidden"] * 7 + [s.look("Editor.MenuCheckOn", "Editor.On")] * 7)
-    s.control(F + "MenuItem", "Editor.MenuRow", ["Editor.Row" + str(i) for i in range(14)], [
+    # A row with a sub-menu shows an arrow at its right.
+    s.control(F + "MenuItem", "Editor.MenuRow", s.menu_row_looks("Editor.MenuRow", row_faces(), 4), [
         child("checkBox", F + "Button", "Editor.MenuCheck", placed(fixed_axis(5, 10), fixed_axis(5, 10))),
     ])
     row = child("templateItem", F + "MenuItem", "Editor.MenuRow", placed(reaching_axis(0), fixed_axis(0, 20)))

@@ -3,11 +3,13 @@
 The colour selector: the named colours with swatches, the packed value as
 eight hexadecimal digits and four numbers of 0 to 255. The colorizer panel:
 a header with the on/off switch, then the sections that grow and shrink in
-height (fill type, colour, gradient), each placed under the one before so
-that a collapsed section takes no room, and the alpha modifier last.
+height (fill type, colour, gradient), each placed right under the one before
+and holding the gap after it, so that a collapsed section takes no room, and
+the alpha modifier last.
 """
 
-from editorskin import F, at, button, check_box, child, fixed_axis, label, placed, reaching_axis, text_box
+from editorskin import (F, at, button, check_box, child, fitting_children, fixed_axis, label, placed, reaching_axis,
+                        text_box, vertical_scroll_bar)
 
 SELECTOR = F + "ControlEditorDialog.ColorSelectorPanel"
 EDITOR = F + "ControlEditorDialog.ColorizorEditorPanel"
@@ -71,7 +73,7 @@ def add(skin):
     ])
     row = child("templateItem", F + "ListBoxItemWithIcons", "Editor.Colour.Row",
                 placed(reaching_axis(0), fixed_axis(0, 18)))
-    s.control(F + "ListBoxWithIcons", "Editor.Colour.List", ["Editor.Well"], [row])
+    s.control(F + "ListBoxWithIcons", "Editor.Colour.List", ["Editor.Well"], [row, vertical_scroll_bar(frame=1)])
     # The closed box shows the colour in a swatch at its left and the name
     # after it. The selector lays the colour over the look's whole client
     # area; the frame's parts, which must not overlap (they are drawn in no
@@ -151,22 +153,22 @@ def add(skin):
     ])
     s.control(EDITOR, "Editor.Colour.EditPanel", ["Editor.Hidden"], [
         child("panelFillType", EDITOR + ".FillTypePanel", "Editor.Colour.FillTypePanel",
-              placed(fixed_axis(0, SELECTOR_W), collapsible_axis(ROW), tab=1)),
+              placed(fixed_axis(0, SELECTOR_W), collapsible_axis(ROW + GAP), tab=1)),
         child("colorSelector", SELECTOR, "Editor.Colour.Selector",
-              placed(fixed_axis(0, SELECTOR_W), under("panelFillType", GAP, collapsible_axis(SELECTOR_H)), tab=2)),
+              placed(fixed_axis(0, SELECTOR_W), under("panelFillType", 0, collapsible_axis(SELECTOR_H + GAP)), tab=2)),
         child("gradientEditPanel", EDITOR + ".GardientEditPanel", "Editor.Colour.GradientPanel",
-              placed(fixed_axis(0, SELECTOR_W), under("colorSelector", GAP, collapsible_axis(GRADIENT_H)), tab=3)),
+              placed(fixed_axis(0, SELECTOR_W), under("colorSelector", 0, collapsible_axis(GRADIENT_H + GAP)), tab=3)),
         child("panelAlphaMod", F + "ColorizorPanel.AlphaModPanel", "Editor.Colour.AlphaModPanel",
-              placed(fixed_axis(0, SELECTOR_W), under("gradientEditPanel", GAP, fixed_axis(0, ROW)), tab=4)),
+              placed(fixed_axis(0, SELECTOR_W), under("gradientEditPanel", 0, fixed_axis(0, ROW)), tab=4)),
     ])
     s.control(F + "ColorizorPanel.HeaderPanel", "Editor.Colour.HeaderPanel", ["Editor.Hidden"], [
         check_box("buttonEnabled", "Colorizer", 0, 1, 200, tab=1),
     ])
     s.control(F + "ColorizorPanel", "Editor.Colour.Colorizer", ["Editor.Group"], [
         child("panelHeader", F + "ColorizorPanel.HeaderPanel", "Editor.Colour.HeaderPanel",
-              placed(fixed_axis(8, SELECTOR_W), under_top(6, collapsible_axis(HEADER_H)), tab=1)),
+              placed(fixed_axis(8, SELECTOR_W), under_top(6, collapsible_axis(HEADER_H + GAP)), tab=1)),
         child("panelEditColorizer", EDITOR, "Editor.Colour.EditPanel",
-              placed(fixed_axis(8, SELECTOR_W), under("panelHeader", GAP, fixed_axis(0, EDIT_H)), tab=2)),
+              placed(fixed_axis(8, SELECTOR_W), under("panelHeader", 0, fitting_children(fixed_axis(0, EDIT_H))), tab=2)),
     ])
 
     # Made by name: each panel alone, as the editor's windows hold them.

@@ -13,8 +13,8 @@ control and the class of the running control. The rest is three tabs:
   tabs of their own.
 """
 
-from editorskin import (F, BOLD, NORMAL, at, button, check_box, child, combo_box, fixed_axis, label, placed,
-                        reaching_axis, text_box, window)
+from editorskin import (F, BOLD, NORMAL, SCROLL_BAR_W, at, button, check_box, child, combo_box, fitting_children,
+                        fixed_axis, label, placed, reaching_axis, row_faces, text_box, vertical_scroll_bar, window)
 
 DIALOG = "Framework.Skinning.ControlEditorDialog"
 CE = F + "ControlEditorDialog."
@@ -25,7 +25,10 @@ BUTTONS_H = 26
 PAGE_Y = BUTTONS_H + 2
 PAGE_W = W - 8
 PAGE_H = H - TABS_Y - 4 - PAGE_Y
-LOOK_PANEL_W, LOOK_PANEL_H = 440, 600
+# The look panel's full height: all its groups open.
+LOOK_PANEL_W, LOOK_PANEL_H = 440, 3000
+LOOK_TABS_Y = 134
+LOOK_HOLDER_H = PAGE_H - LOOK_TABS_Y - 4 - PAGE_Y
 
 
 def menu_bar(skin):
@@ -34,19 +37,12 @@ def menu_bar(skin):
               for i, (face, ink) in enumerate([("Editor.Face", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"),
                                                ("Editor.Selection", "Editor.InkLight"),
                                                ("Editor.Face", "Editor.InkDim")])]
-    rows = [s.look(f"Editor.CE.MenuRow{i}", face, ink, 0.0, 0.5, text_left=22)
-            for i, (face, ink) in enumerate(
-                [("Editor.Well", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"),
-                 ("Editor.Well", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"), ("Editor.RowHover", "Editor.Ink"),
-                 ("Editor.Well", "Editor.InkDim"), ("Editor.Selection", "Editor.InkLight"),
-                 ("Editor.SelectionHover", "Editor.InkLight"), ("Editor.SelectionHover", "Editor.InkLight"),
-                 ("Editor.Selection", "Editor.InkLight"), ("Editor.SelectionHover", "Editor.InkLight"),
-                 ("Editor.SelectionHover", "Editor.InkLight"), ("Editor.Well", "Editor.InkDim")])]
-    # A row: its check mark at the left (shown for checked items), the text
-    # after it.
+    # A row with a sub-menu shows an arrow at its right.
+    rows = s.menu_row_looks("Editor.CE.MenuRow", row_faces(), 22)
+    # A row: its check mark at the left (shown only for checked items), the
+    # text after it.
     s.control(F + "MenuItem", "Editor.CE.MenuRow", rows, [
-        child("checkBox", F + "Button", "Editor.CheckBox", placed(fixed_axis(3, 16), fixed_axis(0, 20)),
-              params=[("AUTO_VALUE_SET", "bool", "true")]),
+        child("checkBox", F + "Button", "Editor.MenuCheck", placed(fixed_axis(5, 10), fixed_axis(5, 10))),
     ])
     s.control(F + "PopupMenu", "Editor.CE.Popup", ["Editor.Well"] * 3, [
         child("templateItem", F + "MenuItem", "Editor.CE.MenuRow", placed(reaching_axis(0), fixed_axis(0, 20))),
@@ -69,17 +65,20 @@ def menu_bar(skin):
     ], font=NORMAL)
 
 
-def tabs(skin, cls, skin_name, names, pages, rect, page_h):
-    """A tab control: a row of tab buttons and the pages under them."""
+def tabs(skin, cls, skin_name, names, pages, rect, page_h, scrolls=False):
+    """A tab control: a row of tab buttons and the pages under them; pages
+    that may be taller than their holder scroll in it."""
     x, y, w, h = rect
     buttons = [child(name, F + "Button", "Editor.Button", at(4 + i * 124, 2, 120, BUTTONS_H - 4, tab=i + 1),
                      [("LABEL", text)], params=[("AUTO_VALUE_SET", "bool", "true"), ("IS_RADIO", "bool", "true")])
                for i, (name, text) in enumerate(names)]
     skin.control(cls + ".ButtonHolder", skin_name + ".Buttons", ["Editor.Hidden"], buttons)
-    skin.control(cls + ".PageHolder", skin_name + ".Pages", ["Editor.Hidden"], pages)
+    skin.control(cls + ".PageHolder", skin_name + ".Pages", ["Editor.Hidden"],
+                 pages + ([vertical_scroll_bar()] if scrolls else []))
     skin.control(cls, skin_name, ["Editor.Hidden"], [
         child("buttonHolder", cls + ".ButtonHolder", skin_name + ".Buttons", at(0, 0, w, BUTTONS_H)),
-        child("pageHolder", cls + ".PageHolder", skin_name + ".Pages", at(0, PAGE_Y, w, page_h)),
+        child("pageHolder", cls + ".PageHolder", skin_name + ".Pages", at(0, PAGE_Y, w, page_h),
+              params=[("AUTO_CLIENT_EXTENT_Y", "bool", "true")] if scrolls else None),
     ])
     return child("tabControl", cls, skin_name, at(x, y, w, h), font=NORMAL)
 
@@ -167,13 +166,16 @@ def looks_page(skin):
         combo_box("comboBoxLookName", 124, 32, 220, tab=2),
         button("buttonEditLookList", "Edit Look List...", 354, 31, w=140, tab=3),
     ])
+    # A look panel is as tall as its open groups; its holder shows what fits
+    # under the rows above and scrolls the rest.
     look_pages = [
-        page("originalLook", CE + "LookEditorPanel", "Editor.Look.Panel", LOOK_PANEL_W, LOOK_PANEL_H),
-        page("overrideLook", CE + "LookEditorPanel", "Editor.Look.Panel", LOOK_PANEL_W, LOOK_PANEL_H),
+        child(name, CE + "LookEditorPanel", "Editor.Look.Panel",
+              placed(fixed_axis(0, LOOK_PANEL_W), fitting_children(fixed_axis(0, LOOK_PANEL_H), 4)))
+        for name in ("originalLook", "overrideLook")
     ]
     inner = tabs(s, CE + "LookListEditorPanel.TabControl", "Editor.CE.LookTabs",
                  [("originalLook", "Look"), ("overrideLook", "Overrides")], look_pages,
-                 (4, 134, LOOK_PANEL_W + 8, PAGE_Y + LOOK_PANEL_H), LOOK_PANEL_H)
+                 (4, LOOK_TABS_Y, LOOK_PANEL_W + 8 + SCROLL_BAR_W, PAGE_Y + LOOK_HOLDER_H), LOOK_HOLDER_H, scrolls=True)
     children = [
         label("labelSkin", "Skin", 8, 8, 60),
         combo_box("comboTextBoxSkin", 72, 6, 240, editable=True, tab=1),

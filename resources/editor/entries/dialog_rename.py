@@ -13,8 +13,10 @@ def add(skin):
         text_box("textBoxCurrentSkinName", 116, 12, W - 128),
         label("labelNewName", "New name:", 12, 44, 100),
         text_box("textBoxNewSkinName", 116, 42, W - 128, tab=1),
-        check_box("buttonRenameAllInstances", "Rename the skin everywhere it is used", 12, 76, W - 24, tab=2),
-        check_box("buttonBranchToNewSkin", "Make a new skin of this name", 12, 98, W - 24, tab=3),
+        # The three ways a new skin name is applied: one at a time.
+        check_box("buttonRenameAllInstances", "Rename the skin everywhere it is used", 12, 76, W - 24, tab=2,
+                  radio=True),
+        check_box("buttonBranchToNewSkin", "Make a new skin of this name", 12, 98, W - 24, tab=3, radio=True),
         check_box("buttonBranchAndRevertAllOthers", "Make a new skin and return the others to the old one",
-                  12, 120, W - 24, tab=4),
+                  12, 120, W - 24, tab=4, radio=True),
     ] + ok_cancel(W, H - 38, tab=5))

@@ -13,7 +13,7 @@ non-client list edit panel, each at the size its own entry gives it.
 import importlib.util
 import os
 
-from editorskin import F, at, button, check_box, child, fixed_axis, label, placed
+from editorskin import F, at, button, check_box, child, fitting_children, fixed_axis, label, placed
 
 
 def _part_and_list_panels():
@@ -43,6 +43,8 @@ LIST_W, LIST_H = PANELS.LIST_W, PANELS.LIST_H
 EDIT_H = SELECTOR_H + GAP + 4 * (ROW + GAP) + ROW + GAP + FONT_H
 CLIENT_H = 6 + ROW + GAP + POSITION_H + GAP + PART_H + 8
 TEXT_H = 6 + ROW + GAP + EDIT_H + 8
+# Below a group's last section: its margin and its frame.
+GROUP_END = 7
 
 
 def collapsible(size, pos=0):
@@ -87,19 +89,25 @@ def client_area(skin):
     skin.control(PANEL + ".ClientAreaDefinitionPanel", "Editor.Look.ClientArea", ["Editor.Group"], [
         child("panelHeader", PANEL + ".ClientAreaDefinitionPanel.HeaderPanel", "Editor.Look.ClientHeader",
               at(8, 6, INNER, ROW, tab=1)),
+        # The offsets hold the gap under them, so that closed they leave none.
         child("panelClientPosition", PANEL + ".ClientPositionPanel", "Editor.Look.ClientPosition",
-              placed(fixed_axis(8, INNER), under("panelHeader", GAP, collapsible(POSITION_H)), tab=2)),
+              placed(fixed_axis(8, INNER), under("panelHeader", GAP, collapsible(POSITION_H + GAP)), tab=2)),
         # The part panel's caption ("labelPart") names the client area here.
+        # The part panel follows its own sections; the look panel closes it
+        # (height 0) for a look without a client part of its own.
         child("panelPart", PANELS.PART, "Editor.Part",
-              placed(fixed_axis(8, PART_W), under("panelClientPosition", GAP, collapsible(PART_H)), tab=3)),
+              placed(fixed_axis(8, PART_W),
+                     under("panelClientPosition", 0, fitting_children(fixed_axis(0, PART_H), GROUP_END)), tab=3)),
     ])
     return child("panelClientAreaDefinition", PANEL + ".ClientAreaDefinitionPanel", "Editor.Look.ClientArea",
-                  placed(fixed_axis(0, WIDTH), fixed_axis(0, CLIENT_H), tab=1))
+                  placed(fixed_axis(0, WIDTH), fitting_children(fixed_axis(0, CLIENT_H), GROUP_END), tab=1))
 
 
 def non_client_list():
     return child("panelNonClientList", PANELS.LIST, "Editor.NonClient",
-                 placed(fixed_axis(0, LIST_W), under("panelClientAreaDefinition", 6, fixed_axis(0, LIST_H)), tab=2))
+                 placed(fixed_axis(0, LIST_W),
+                        under("panelClientAreaDefinition", 6, fitting_children(fixed_axis(0, LIST_H), GROUP_END)),
+                        tab=2))
 
 
 def text(skin):
@@ -141,7 +149,8 @@ def text(skin):
               placed(fixed_axis(8, INNER), under("panelHeader", GAP, collapsible(EDIT_H)), tab=2)),
     ])
     return child("panelTextDescriptor", PANEL + ".TextDescriptorPanel", "Editor.Look.Text",
-                 placed(fixed_axis(0, WIDTH), under("panelNonClientList", 6, fixed_axis(0, TEXT_H)), tab=3))
+                 placed(fixed_axis(0, WIDTH), under("panelNonClientList", 6, fitting_children(fixed_axis(0, TEXT_H), GROUP_END)),
+                        tab=3))
 
 
 def add(skin):

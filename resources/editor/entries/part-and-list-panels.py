@@ -2,16 +2,17 @@
 
 The part panel: a header, the name row (an editable name box and the
 expand button), then the sections that grow and shrink in height, each
-placed under the one before so that a closed section takes no room: the
-image switch, the image file and offset, the size, the resize type, the
-alpha-mask switch and its (empty) section, and the colorizer panel last.
+placed right under the one before and holding the gap after it, so that a
+closed section takes no room: the image switch, the image file and offset,
+the size, the resize type, the alpha-mask switch and its (empty) section,
+and the colorizer panel last.
 
 The non-client list panel: the override switch, the name row, the docked
 part chooser with its add and remove buttons and the count, then the sides,
 offsets and sizes of the chosen docked part and its part in a part panel.
 """
 
-from editorskin import F, at, button, check_box, child, combo_box, fixed_axis, label, placed
+from editorskin import F, at, button, check_box, child, combo_box, fitting_children, fixed_axis, label, placed
 
 PART = F + "PartPanel"
 LIST = F + "NonClientListPanel"
@@ -30,6 +31,8 @@ PART_H = 4 + ROW + GAP + 24 + GAP + EDITOR_H + 8
 DOCKING_H = 6 * (ROW + GAP)
 LIST_H = 4 + ROW + GAP + 24 + GAP + ROW + GAP + DOCKING_H + GAP + PART_H + 8
 LIST_W = PART_W + 16
+# Below a group's last section: its margin and its frame.
+GROUP_END = 7
 
 
 def collapsible(size):
@@ -59,10 +62,12 @@ def first(gap, axis):
     return axis
 
 
-def section(name, cls, skin, x, width, height, above=None, tab=0, shrinks_across=False):
-    """A section at x, under the named sibling (or at the top)."""
-    y_axis = collapsible(height)
-    y_axis = under(above, GAP, y_axis) if above else first(4, y_axis)
+def section(name, cls, skin, x, width, height, above=None, tab=0, shrinks_across=False, top=4):
+    """A section at x, right under the named sibling (or top pixels from the
+    top). The gap after it is its own lowest GAP pixels, so that a closed
+    section leaves no gap behind."""
+    y_axis = collapsible(height + GAP)
+    y_axis = under(above, 0, y_axis) if above else first(top, y_axis)
     x_axis = collapsible(width) if shrinks_across else fixed_axis(x, width)
     if shrinks_across:
         x_axis["position"]["absOffset"] = x
@@ -116,7 +121,7 @@ def part_panel(s):
     w = INNER_W
     s.control(PART_EDITOR, "Editor.Part.Editor", ["Editor.Hidden"], [
         section("paneImageSettingsHeader", PART_EDITOR + ".ImageSettingsEditPanel.HeaderPanel",
-                "Editor.Part.ImageHeader", 0, w, ROW, tab=1),
+                "Editor.Part.ImageHeader", 0, w, ROW, tab=1, top=0),
         section("panelImageSettingsEditor", PART_EDITOR + ".ImageSettingsEditPanel.SettingsPanel",
                 "Editor.Part.Image", 0, w, IMAGE_H, "paneImageSettingsHeader", tab=2),
         section("panelPartSize", PART_EDITOR + ".SizePanelEdit", "Editor.Part.Size", 0, w, ROW,
@@ -128,14 +133,17 @@ def part_panel(s):
         section("panelAlphaMaskSetingsEditor", F + "Panel", "Editor.Part.Mask", 0, w, ROW,
                 "panelAlphaMaskSettingsHeader", tab=6),
         child("colorizorPanel", F + "ColorizorPanel", "Editor.Colour.Colorizer",
-              placed(fixed_axis(0, w), under("panelAlphaMaskSetingsEditor", GAP, fixed_axis(0, COLORIZER_H)), tab=7)),
+              placed(fixed_axis(0, w),
+                     under("panelAlphaMaskSetingsEditor", 0, fitting_children(fixed_axis(0, COLORIZER_H), GROUP_END)),
+                     tab=7)),
     ])
     s.control(PART, "Editor.Part", ["Editor.Group"], [
         section("panelHeader", PART + ".HeaderPanel", "Editor.Part.Header", 8, w, ROW, tab=1),
         section("panelNameCollapseButton", PART + ".NameAndCollapseButtonPanel", "Editor.Part.Name", 8, w, 24,
                 "panelHeader", tab=2),
         child("panelPartEditor", PART_EDITOR, "Editor.Part.Editor",
-              placed(fixed_axis(8, w), under("panelNameCollapseButton", GAP, fixed_axis(0, EDITOR_H)), tab=3)),
+              placed(fixed_axis(8, w), under("panelNameCollapseButton", 0, fitting_children(fixed_axis(0, EDITOR_H))),
+                     tab=3)),
     ])
 
 
@@ -171,10 +179,15 @@ def list_panel(s):
         rows.append(check_box("buttonEnabled" + size, text, 0, y + 1, 150, tab=9 + 2 * i))
         rows.append(number_box("numericUpDownDocking" + size, 160, y, 100, tab=10 + 2 * i))
     s.control(LIST_EDITOR + ".DockingPanel", "Editor.NonClient.Docking", ["Editor.Hidden"], rows)
+    # The docking rows one pixel down: with them and the part closed, the
+    # editor still has children reaching below its top, which is what lets
+    # it fit them (a limit by children of no extent limits nothing).
     s.control(LIST_EDITOR, "Editor.NonClient.Editor", ["Editor.Hidden"], [
-        section("panelDocking", LIST_EDITOR + ".DockingPanel", "Editor.NonClient.Docking", 0, w, DOCKING_H, tab=1),
+        section("panelDocking", LIST_EDITOR + ".DockingPanel", "Editor.NonClient.Docking", 0, w, DOCKING_H, tab=1,
+                top=1),
         child("panelPart", PART, "Editor.Part",
-              placed(fixed_axis(0, PART_W), under("panelDocking", GAP, fixed_axis(0, PART_H)), tab=2)),
+              placed(fixed_axis(0, PART_W), under("panelDocking", 0, fitting_children(fixed_axis(0, PART_H), GROUP_END)),
+                     tab=2)),
     ])
     header = section("panelHeader", LIST + ".HeaderPanel", "Editor.NonClient.Header", 8, w, ROW, tab=1)
     s.control(LIST, "Editor.NonClient", ["Editor.Group"], [
@@ -184,7 +197,8 @@ def list_panel(s):
         section("panelDockedPartSelection", LIST + ".DockedPartSelectionPanel", "Editor.NonClient.Selection", 8, w,
                 ROW, "panelNameCollapseButton", tab=3),
         child("panelEditNonClientList", LIST_EDITOR, "Editor.NonClient.Editor",
-              placed(fixed_axis(8, w), under("panelDockedPartSelection", GAP, fixed_axis(0, DOCKING_H + GAP + PART_H)),
+              placed(fixed_axis(8, w),
+                     under("panelDockedPartSelection", 0, fitting_children(fixed_axis(0, DOCKING_H + GAP + PART_H))),
                      tab=4)),
     ])
 

@@ -40,16 +40,18 @@ public:
 
 class TabControlTest : public ControlsFixture {
 protected:
-    // Radio tab buttons 40 pixels apart at the top; the pages below them,
-    // in the given order, each with an inner panel that can take the focus.
+    // Radio tab buttons (or plain ones) 40 pixels apart at the top; the
+    // pages below them, in the given order, each with an inner panel that
+    // can take the focus.
     LTabControl* MakeTabs(std::vector<const char16_t*> buttons, std::vector<const char16_t*> pages,
-                          std::vector<const char16_t*> deferred = {}, bool withPages = true)
+                          std::vector<const char16_t*> deferred = {}, bool withPages = true, bool radio = true)
     {
         std::vector<RCPtr<LControlDescriptor>> buttonList;
         double x = 0;
         for (const char16_t* name : buttons) {
             buttonList.push_back(Make({u"Framework.Button", name, FixedLayout(x, 0, 40, 20), Looks(14), nullptr,
-                                       Params({{u"IS_RADIO", u"true"}, {u"AUTO_VALUE_SET", u"true"}})}));
+                                       radio ? Params({{u"IS_RADIO", u"true"}, {u"AUTO_VALUE_SET", u"true"}})
+                                             : RCPtr<LCreateParamTable>()}));
             x += 40;
         }
         std::vector<RCPtr<LControlDescriptor>> pageList;
@@ -121,6 +123,7 @@ TEST_F(TabControlTest, TheFirstTabStartsSelected)
     EXPECT_EQ(Utf8(tabs->GetSelectedName()), "A");
     EXPECT_EQ(tabs->GetSelectedIndex(), 0);
     EXPECT_EQ(VisiblePages(tabs), "A");
+    EXPECT_EQ(ButtonsOn(tabs), "A") << "the row shows the first tab selected before any click";
     EXPECT_EQ(tabs->GetSelectedPage().Get(), Page(tabs, u"A"));
     EXPECT_EQ(tabs->FindTab(u"C"), 2);
     EXPECT_EQ(tabs->FindTab(u"Z"), -1);
@@ -225,7 +228,28 @@ TEST_F(TabControlTest, ANewDescriptorKeepsTheSelectedTab)
     EXPECT_EQ(tabs->SetDescriptor(descriptor), 0);
     EXPECT_EQ(Utf8(tabs->GetSelectedName()), "C");
     EXPECT_EQ(VisiblePages(tabs), "C");
+    EXPECT_EQ(ButtonsOn(tabs), "C");
     EXPECT_EQ(listener->ids, std::vector<std::string>{"NID_TAB_SELECTED"});
+}
+
+// A tab selected by the program, not by a click, shows in the row too:
+// its button on, every other off, with radio buttons and with plain ones.
+TEST_F(TabControlTest, TheRowShowsATabSelectedWithoutAClick)
+{
+    for (const bool radio : {true, false}) {
+        SCOPED_TRACE(radio ? "radio buttons" : "plain buttons");
+        LTabControl* tabs = MakeTabs({u"A", u"B", u"C"}, {u"A", u"B", u"C"}, {}, true, radio);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(ButtonsOn(tabs), "A");
+        for (const char16_t* tab : {u"C", u"B", u"B", u"A"}) {
+            ASSERT_EQ(tabs->SelectTab(tab), 0);
+            EXPECT_EQ(ButtonsOn(tabs), Utf8(WideString(tab)));
+        }
+        ASSERT_EQ(tabs->SelectTabAt(2), 0);
+        EXPECT_EQ(ButtonsOn(tabs), "C");
+        EXPECT_EQ(tabs->SelectTab(u"Z"), E_FAIL);
+        EXPECT_EQ(ButtonsOn(tabs), "C") << "a failed selection leaves the row alone";
+    }
 }
 
 TEST_F(TabControlTest, WithoutAPageHolderNothingIsSelected)

@@ -9,6 +9,8 @@
 #include "KWFramework/Controls/LAppEditDlg.h"
 #include "KWFramework/Controls/LComboMenu.h"
 #include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Controls/LMenuListBoxItem.h"
+#include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
 #include "KWFramework/Controls/SkinEditor/Window/EditorWindowFixtures.h"
@@ -122,6 +124,43 @@ TEST_F(AppEditorWindow, TheHotKeyOpensTheEditorAndAgainBringsTheSameOneForward)
     TestSupport::PushClickOn(*edit);
     EXPECT_TRUE(TestSupport::RunUntil([&] { return edit->IsDroppedDown(); }, 10s)) << "the menu did not drop down";
     Shoot(editorRoot, "edit-menu");
+    {
+        // Read from the picture: the popup's frame is whole on its four
+        // sides, and of its rows only the sub-menu title "Go To Control"
+        // shows a dark arrow at its right end.
+        auto* popup = dynamic_cast<LPopupMenu*>(edit->GetChild(u"popupMenu").Get());
+        ASSERT_NE(popup, nullptr);
+        const std::string picture = TestSupport::ArtifactFolder(TestName()) + "/edit-menu.png";
+        const PointT<double> at = popup->GetPositionInRoot();
+        const int left = static_cast<int>(at.x);
+        const int top = static_cast<int>(at.y);
+        const int right = static_cast<int>(at.x + popup->GetBounds().width) - 1;
+        const int bottom = static_cast<int>(at.y + popup->GetBounds().height) - 1;
+        constexpr std::int64_t kFrameGrey = 0x8C8C8C;
+        EXPECT_EQ(TestSupport::PixelOf(picture, left + 10, top), kFrameGrey) << "top line";
+        EXPECT_EQ(TestSupport::PixelOf(picture, left + 10, bottom), kFrameGrey) << "bottom line";
+        EXPECT_EQ(TestSupport::PixelOf(picture, left, top + 10), kFrameGrey) << "left line";
+        EXPECT_EQ(TestSupport::PixelOf(picture, right, top + 10), kFrameGrey) << "right line";
+        // The darkest grey level (0 black, 1 white) in the right 24 pixels
+        // of a row.
+        const auto darkestAtTheEnd = [&](std::int32_t position) {
+            const RCPtr<LMenuListBoxItem> row = popup->GetMenuItemControl(position);
+            if (!row)
+                return -1.0;
+            const PointT<double> origin = row->GetPositionInRoot();
+            const RectT<double>& bounds = row->GetBounds();
+            const std::string geometry = "24x" + std::to_string(static_cast<int>(bounds.height)) + "+" +
+                                         std::to_string(static_cast<int>(origin.x + bounds.width) - 24) + "+" +
+                                         std::to_string(static_cast<int>(origin.y));
+            const TestSupport::ToolResult result = TestSupport::RunTool(
+                {"convert", picture, "-crop", geometry, "+repage", "-colorspace", "Gray", "-format", "%[fx:minima]",
+                 "info:"});
+            return result.exitCode == 0 ? std::stod(result.output) : -1.0;
+        };
+        EXPECT_EQ(darkestAtTheEnd(0), 1.0) << "a plain item ends in white";
+        EXPECT_LT(darkestAtTheEnd(1), 0.25) << "the sub-menu title shows its arrow";
+        EXPECT_EQ(darkestAtTheEnd(2), 1.0) << "a plain item ends in white";
+    }
     TestSupport::PushClickOn(*edit);
     EXPECT_TRUE(TestSupport::RunUntil([&] { return !edit->IsDroppedDown(); }, 10s)) << "the menu stayed open";
 

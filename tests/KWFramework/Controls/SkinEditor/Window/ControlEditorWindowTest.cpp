@@ -5,6 +5,9 @@
 #include "KWFramework/Application/OSWindow.h"
 #include "KWFramework/Controls/LControlEditDlg.h"
 #include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LComboMenu.h"
+#include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Controls/LTabControl.h"
 #include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
 #include "KWFramework/Controls/SkinEditor/Window/EditorWindowFixtures.h"
@@ -90,6 +93,98 @@ TEST_F(ControlEditorWindows, EachTabShows)
     ASSERT_EQ(lookTabs->SelectTab(WideString(u"overrideLook")), S_OK);
     Pump(150ms);
     Shoot(editorRoot, "tab-looklist-overrides");
+
+    // The "Navigate" menu, whose "Go to Child" opens the children's
+    // sub-menu.
+    auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(editor.Get()), u"mainMenu");
+    ASSERT_NE(bar, nullptr);
+    const RCPtr<LComboMenu> navigate = bar->GetMenuAt(1);
+    ASSERT_TRUE(navigate);
+    TestSupport::PushClickOn(*navigate);
+    EXPECT_TRUE(TestSupport::RunUntil([&] { return navigate->IsDroppedDown(); }, 10s)) << "the menu did not drop down";
+    Shoot(editorRoot, "navigate-menu");
+    TestSupport::PushClickOn(*navigate);
+    EXPECT_TRUE(TestSupport::RunUntil([&] { return !navigate->IsDroppedDown(); }, 10s)) << "the menu stayed open";
+}
+
+// One notch of the mouse wheel, down, over a point of the window.
+void PushWheelDownForControlEditor(std::uint32_t sdlWindow, int x, int y)
+{
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = sdlWindow;
+    move.motion.x = x;
+    move.motion.y = y;
+    SDL_PushEvent(&move);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = sdlWindow;
+    wheel.wheel.y = -1;
+    wheel.wheel.preciseY = -1.0f;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    wheel.wheel.mouseX = x;
+    wheel.wheel.mouseY = y;
+    SDL_PushEvent(&wheel);
+}
+
+// A look panel taller than the room under the looks rows (its part's rows
+// opened by a click) shows a scroll bar, and the wheel brings its last
+// group, the text, into sight.
+TEST_F(ControlEditorWindows, ATallLookPanelScrollsInItsPage)
+{
+    const RCPtr<LControlEditDlg> editor =
+        LControlEditDlg::OpenForDescriptor(MainControl(), StringArray{WideString(u"Default")});
+    ASSERT_TRUE(editor);
+    const RCPtr<LRootWindow> editorRoot = editor->GetRootWindow();
+    ASSERT_TRUE(editorRoot);
+    Pump(200ms);
+    auto* tabs = dynamic_cast<LTabControl*>(editor->GetChild(u"tabControl").Get());
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->SelectTab(WideString(u"looklist")), S_OK);
+    const RCPtr<LControl> looks = tabs->GetPage(WideString(u"looklist"));
+    auto* lookTabs = looks ? dynamic_cast<LTabControl*>(looks->GetChild(u"tabControl").Get()) : nullptr;
+    ASSERT_NE(lookTabs, nullptr);
+    auto* holder = dynamic_cast<LScrollView*>(lookTabs->GetPageHolder().Get());
+    ASSERT_NE(holder, nullptr);
+    const RCPtr<LControl> panel = lookTabs->GetPage(WideString(u"originalLook"));
+    ASSERT_TRUE(panel);
+    const RCPtr<LControl> vBar = holder->GetChild(u"vBar");
+    ASSERT_TRUE(vBar);
+    Pump(150ms);
+    EXPECT_EQ(vBar->GetBounds().width, 0.0) << "a panel that fits shows no bar";
+
+    const RCPtr<LControl> part = TestSupport::FindControlByName(panel, u"panelPart");
+    ASSERT_TRUE(part);
+    const RCPtr<LControl> expand = TestSupport::FindControlByName(part, u"buttonExpandCollapse");
+    ASSERT_TRUE(expand);
+    TestSupport::PushClickOn(*expand);
+    ASSERT_TRUE(TestSupport::RunUntil(
+        [&] { return panel->GetBounds().height > holder->GetBounds().height && vBar->GetBounds().width > 0.0; }, 10s))
+        << "the open rows made the panel taller than its holder";
+    Pump(300ms);
+    Shoot(editorRoot, "tall-look");
+
+    const RCPtr<LControl> text = panel->GetChild(u"panelTextDescriptor");
+    ASSERT_TRUE(text);
+    const auto textInSight = [&] {
+        const RectT<double> t = TestSupport::ClientRectOf(text.Get());
+        const RectT<double> h = TestSupport::ClientRectOf(holder);
+        return t.y + t.height <= h.y + h.height;
+    };
+    EXPECT_FALSE(textInSight());
+    const RectT<double> area = TestSupport::ClientRectOf(holder);
+    const std::uint32_t sdl = TestSupport::SdlWindowId(*editorRoot);
+    // Each notch moves the view down until the text is in sight.
+    for (int notch = 0; notch < 40 && !textInSight(); ++notch) {
+        const double before = holder->GetScrollOffset().y;
+        PushWheelDownForControlEditor(sdl, static_cast<int>(area.x + area.width / 2),
+                                      static_cast<int>(area.y + area.height / 2));
+        ASSERT_TRUE(TestSupport::RunUntil([&] { return holder->GetScrollOffset().y > before; }, 10s))
+            << "notch " << notch << " did not scroll";
+    }
+    EXPECT_GT(holder->GetScrollOffset().y, 0.0);
+    EXPECT_TRUE(textInSight()) << "the wheel scrolled the text group into sight";
+    Shoot(editorRoot, "tall-look-scrolled");
 }
 
 TEST_F(ControlEditorWindows, TheRunningControlRepaintsAfterAnEdit)

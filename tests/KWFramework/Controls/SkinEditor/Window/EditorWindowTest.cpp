@@ -260,13 +260,21 @@ TEST_F(EditorWindows, TheChildDialogTakesANameOfLettersAndDigits)
         TestSupport::PushKey(sdl, SDLK_END);
         TestSupport::PushText(sdl, " 2.x");
     }, [&] { return name->HasFocus(); });
+    // The skins of the class are more than the list's rows: its scroll bar
+    // shows.
+    const RCPtr<LControl> skins = dialog->GetChild(u"listBoxSkinName");
+    const RCPtr<LControl> skinsBar = skins ? skins->GetChild(u"vBar") : RCPtr<LControl>();
+    ASSERT_TRUE(skinsBar);
+    bool skinsBarShown = false;
     script->Then("the name is typed", [&] {
         okAfterTakenName = ok->IsEnabled(true);
+        skinsBarShown = skinsBar->GetBounds().width > 0.0;
         Shoot(dialogRoot, "child-typed");
         TestSupport::PushClickOn(*ok);
     }, [&] { return Utf8(name->GetText()) == "labelTitle2x"; });
     EXPECT_EQ(RunScripted(*dialog), 1);
     EXPECT_TRUE(okAfterTakenName);
+    EXPECT_TRUE(skinsBarShown) << "the list of skins shows its scroll bar";
     WideString className, controlName, skin;
     EXPECT_EQ(dialog->GetClassAndName(className, controlName), 0);
     EXPECT_EQ(Utf8(className), "Framework.Label");

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -65,6 +66,38 @@ protected:
         for (const char16_t* name : path)
             at = at ? at->GetChild(WideString(name)) : RCPtr<LControl>();
         return at.Get();
+    }
+
+    // The groups of the panel are no taller than their children need: each
+    // ends at most 8 pixels (its margin and its frame line) under its
+    // lowest child. A group of no height is closed and not looked at.
+    void ExpectGroupsFitTheirSections(const char* state)
+    {
+        SCOPED_TRACE(state);
+        const std::vector<std::vector<const char16_t*>> groups = {
+            {u"panelClientAreaDefinition"},
+            {u"panelClientAreaDefinition", u"panelPart"},
+            {u"panelClientAreaDefinition", u"panelPart", u"panelPartEditor", u"colorizorPanel"},
+            {u"panelNonClientList"},
+            {u"panelTextDescriptor"},
+        };
+        for (const auto& path : groups) {
+            RCPtr<LControl> at = top->GetChild(u"lookEditPanel");
+            for (const char16_t* name : path)
+                at = at ? at->GetChild(WideString(name)) : RCPtr<LControl>();
+            LControl* group = at.Get();
+            ASSERT_NE(group, nullptr) << Utf8(WideString(path.back()));
+            if (group->GetBounds().height == 0.0)
+                continue;
+            const RectT<double> client = group->GetLookClientRect(-1);
+            double lowest = 0.0;
+            const auto& children = group->GetChildren();
+            for (std::uint32_t i = 0; i < children.GetCount(); ++i) {
+                const RectT<double>& b = children.GetAt(i)->GetBounds();
+                lowest = std::max(lowest, client.y + b.y + b.height);
+            }
+            EXPECT_LE(group->GetBounds().height - lowest, 8.0) << Utf8(WideString(path.back()));
+        }
     }
 
     // Sections grow and shrink a step at each idle notification: waits
@@ -131,6 +164,7 @@ TEST_F(LookPanelWindowTest, BothModesShowTheirSectionsAndAClickSwitchesTheTextOf
         return overrideClient->GetBounds().width == 0.0 && editText->GetBounds().height == 0.0;
     }));
     Shoot("base-without-text");
+    ExpectGroupsFitTheirSections("base-without-text");
 
     // Override mode with all three overridden: everything open.
     entry->SetParts(LookWindowClientPart(0xFF993366u, 3), nullptr, LookWindowText(0xFFFF0000u));
@@ -139,6 +173,7 @@ TEST_F(LookPanelWindowTest, BothModesShowTheirSectionsAndAClickSwitchesTheTextOf
         return overrideClient->GetBounds().width == 100.0 && editText->GetBounds().height == 372.0;
     }));
     Shoot("override-with-text");
+    ExpectGroupsFitTheirSections("override-with-text");
 
     // A click on "Shown" switches the text off: one report, the section
     // closes and the copy button goes.
@@ -156,6 +191,7 @@ TEST_F(LookPanelWindowTest, BothModesShowTheirSectionsAndAClickSwitchesTheTextOf
     EXPECT_EQ(panel->ApplyToLookDescriptor(entry), 0);
     EXPECT_EQ(entry->GetTextOverride().Get(), LLookTextDescriptor::GetNoText().Get());
     Shoot("override-text-off");
+    ExpectGroupsFitTheirSections("override-text-off");
 }
 
 } // namespace
