@@ -730,6 +730,18 @@ constexpr const char16_t* kRoundTripAddedControl = u"panelExtra";
 constexpr const char16_t* kRoundTripRenamedControl = u"popupMenu";
 constexpr const char16_t* kRoundTripRemovedControl = u"dialogFontHost";
 
+// The sub-control of that name below the descriptor's skin; null when none.
+RCPtr<LControlDescriptor> RoundTripChild(const RCPtr<LControlDescriptor>& parent, const char16_t* name)
+{
+    if (!parent || !parent->GetSkin() || !parent->GetSkin()->GetSubControls())
+        return nullptr;
+    const SubControlList& children = *parent->GetSkin()->GetSubControls();
+    for (std::uint32_t i = 0; i < children.GetCount(); ++i)
+        if (children.GetAt(i) && children.GetAt(i)->GetInstanceName() == WideString(name))
+            return children.GetAt(i);
+    return nullptr;
+}
+
 // The application editor driven through every kind of edit a user makes
 // before a save: the app's name, an added and loaded skin, top-level
 // controls added, edited and removed, a French text, a creation parameter
@@ -817,10 +829,8 @@ protected:
             const char16_t* buttons[] = {u"buttonRenameAllInstances", u"buttonBranchToNewSkin",
                                          u"buttonBranchAndRevertAllOthers"};
             for (int i = 0; i < 3; ++i)
-                if (auto* button = dynamic_cast<LButton*>(dialog.GetChild(buttons[i]).Get()); button != nullptr && i != mode)
-                    button->SetOn(false);
-            if (auto* button = dynamic_cast<LButton*>(dialog.GetChild(buttons[mode]).Get()))
-                button->SetOn(true);
+                if (auto* button = dynamic_cast<LButton*>(dialog.GetChild(buttons[i]).Get()))
+                    button->SetOn(i == mode);
             Retype(dialog.GetChild(u"textBoxNewSkinName").Get(), newName.GetText());
         });
         Press(editor, u"buttonRenameSkin");
@@ -879,7 +889,9 @@ protected:
         Click(children, u"buttonAddChild");
         EXPECT_GE(RowOf(*children, kRoundTripAddedControl), 0) << "the control was not added";
         ChooseRow(children->GetList(), RowOf(*children, u"contextMenu"));
-        AnswerDialog([](LDialog& dialog) { Retype(dialog.GetChild(u"textBoxControlName").Get(), kRoundTripRenamedControl); });
+        AnswerDialog([](LDialog& dialog) {
+            Retype(dialog.GetChild(u"textBoxControlName").Get(), kRoundTripRenamedControl);
+        });
         Click(children, u"buttonEditChild");
         EXPECT_GE(RowOf(*children, kRoundTripRenamedControl), 0) << "the control was not renamed";
         EXPECT_LT(RowOf(*children, u"contextMenu"), 0);
@@ -933,8 +945,10 @@ protected:
                  if (auto* value = dynamic_cast<LComboBox*>(dialog.GetChild(u"comboBoxParamValue").Get()))
                      value->SetSelectedIndex(0);
              }},
-            {u"REPEAT_DELAY", [](LDialog& dialog) { SetNumber(dialog.GetChild(u"numericUpDownParamValueInt").Get(), 34); }},
-            {u"LOOK_FADE", [](LDialog& dialog) { SetNumber(dialog.GetChild(u"numericUpDownParamValueReal").Get(), 0.25); }},
+            {u"REPEAT_DELAY",
+             [](LDialog& dialog) { SetNumber(dialog.GetChild(u"numericUpDownParamValueInt").Get(), 34); }},
+            {u"LOOK_FADE",
+             [](LDialog& dialog) { SetNumber(dialog.GetChild(u"numericUpDownParamValueReal").Get(), 0.25); }},
             {u"HELP_TOPIC", [](LDialog& dialog) { Retype(dialog.GetChild(u"textBoxParamValue").Get(), u"roundtrip"); }},
         };
         for (const auto& [id, edit] : paramEdits) {
@@ -986,10 +1000,16 @@ protected:
         // Templates for the class skeletons, as the program's sources hold.
         root->Folder().Write("SharedComponents/SkeletonTemplates/HeaderTemplate.h", kRoundTripHeaderTemplate);
         root->Folder().Write("SharedComponents/SkeletonTemplates/SourceTemplate.cpp", kRoundTripSourceTemplate);
-        beforeSave = FolderFiles();
+        const std::map<std::string, std::string> before = FolderFiles();
         app->messages.clear();
         ASSERT_EQ(editor->SaveSkinFiles(), 0) << (app->messages.empty() ? "" : app->messages[0].text);
         Drain();
+        saved = FolderFiles();
+        for (const auto& [path, bytes] : saved) {
+            const auto was = before.find(path);
+            if (was == before.end() || was->second != bytes)
+                written.push_back(path);
+        }
     }
 
     // The description that a program started on the skin root reads.
@@ -1002,267 +1022,260 @@ protected:
         return fresh;
     }
 
-    // The files the save wrote or changed, by their path below the root.
-    std::vector<std::string> WrittenFiles() const
+    // After the save: every edit read back by a fresh factory, and no
+    // window or list with an unsaved mark.
+    void ExpectEveryEditReadBack()
     {
-        std::vector<std::string> written;
-        for (const auto& [path, bytes] : FolderFiles()) {
-            const auto was = beforeSave.find(path);
-            if (was == beforeSave.end() || was->second != bytes)
-                written.push_back(path);
+        EXPECT_TRUE(refusedDialogs.empty()) << refusedDialogs[0];
+        const std::string params = "dialogAddEditCreateParam";
+        const std::string rename = "dialogRenameSkin";
+        const std::string strings = "dialogAddEditStringTableEntry";
+        const std::string child = "dialogAddEditChildControl";
+        EXPECT_EQ(shownDialogs, (std::vector<std::string>{"dialogAddEditSkin", child, child, strings, strings, params,
+                                                          params, params, params, rename, rename, "dialogEditLookList",
+                                                          rename}));
+
+        // No window or list keeps an unsaved mark.
+        EXPECT_EQ(Title(), "Edit Application: Round Trip");
+        const std::vector<RCPtr<LControlEditDlg>> open = LControlEditDlg::GetOpenEditors();
+        EXPECT_EQ(open.size(), 6u);
+        for (const RCPtr<LControlEditDlg>& each : open) {
+            EXPECT_EQ(Utf8(each->GetTitle()).find("(*"), std::string::npos) << Utf8(each->GetTitle());
+            EXPECT_FALSE(each->HasUnsavedEdits()) << Utf8(each->GetTitle());
         }
-        return written;
+        EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+        EXPECT_FALSE(editor->IsUnsaved());
+        std::vector<std::string> listed;
+        for (const RCPtr<LMultiColumnListBox>& list : {Skins(editor)->GetList(), Children(editor)->GetList()})
+            for (std::uint32_t row = 0; row < list->GetItemCount(); ++row)
+                for (std::uint32_t column = 0; column < list->GetColumnCount(); ++column)
+                    listed.push_back(Utf8(list->GetItemText(column, row)));
+        for (std::uint32_t i = 0; i < editor->GetChildNames().GetCount(); ++i)
+            listed.push_back(Utf8(editor->GetChildNames().GetAt(i)));
+        for (const std::string& text : listed)
+            EXPECT_EQ(text.find("(*"), std::string::npos) << text;
+
+        // The next start: a fresh factory on the root.
+        const RCPtr<LControlFactory> fresh = ReadBack();
+        const LApplicationDescriptor& read = *fresh->GetApplicationDescriptor();
+        EXPECT_EQ(Utf8(read.mName), "Round Trip");
+        const std::int32_t handle = app->LoadSettings(1);
+        ASSERT_NE(handle, 0);
+        std::int32_t stored = -99;
+        app->GetSettings()->GetInt(handle, u"CurrentSkinIndex", -99, stored);
+        ASSERT_GE(stored, 0);
+        ASSERT_LT(static_cast<std::uint32_t>(stored), read.mAppSkins.GetCount());
+        const RCPtr<LAppSkin> current = read.mAppSkins.GetAt(static_cast<std::uint32_t>(stored));
+        EXPECT_EQ(Utf8(current->GetNameText()), "Default--Large_Dark");
+        // The names and locales of the description hold as the editor had them.
+        const auto locales = [](const LApplicationDescriptor& description) {
+            std::vector<std::uint32_t> codes;
+            for (std::uint32_t i = 0; i < description.mLocales.GetCount(); ++i)
+                codes.push_back(description.mLocales.GetAt(i));
+            return codes;
+        };
+        EXPECT_EQ(locales(read), locales(*editor->GetDescription()));
+
+        // The loaded skin's top-level controls.
+        const RCPtr<LControlDescriptor> added = fresh->FindTopLevelDescriptor(kRoundTripAddedControl, current.Get());
+        ASSERT_TRUE(added);
+        EXPECT_EQ(Utf8(added->GetClassName()), Utf8(WideString(kRoundTripAddedClass)));
+        EXPECT_TRUE(fresh->FindTopLevelDescriptor(kRoundTripRenamedControl, current.Get()));
+        EXPECT_FALSE(fresh->FindTopLevelDescriptor(u"contextMenu", current.Get()));
+        EXPECT_FALSE(fresh->FindTopLevelDescriptor(kRoundTripRemovedControl, current.Get()));
+        // The skin it was made from keeps its controls.
+        const RCPtr<LAppSkin> first = read.mAppSkins.GetAt(0);
+        EXPECT_TRUE(fresh->FindTopLevelDescriptor(u"contextMenu", first.Get()));
+        EXPECT_TRUE(fresh->FindTopLevelDescriptor(kRoundTripRemovedControl, first.Get()));
+
+        // The French text beside the English one.
+        const RCPtr<LStringTable>& table = current->GetStringTable();
+        ASSERT_TRUE(table);
+        const auto entry = table->GetEntries().find(WideString(u"ROUND_TRIP"));
+        ASSERT_NE(entry, table->GetEntries().end());
+        const std::map<std::uint32_t, WideString>& texts = entry->second.texts;
+        ASSERT_EQ(texts.count(9u), 1u);
+        ASSERT_EQ(texts.count(12u), 1u);
+        EXPECT_EQ(Utf8(texts.at(9u)), "Round trip");
+        EXPECT_EQ(Utf8(texts.at(12u)), "Aller-retour");
+
+        // The button: its parameters, font and x size.
+        const RCPtr<LControlDescriptor> main = fresh->FindTopLevelDescriptor(u"mainControl", current.Get());
+        ASSERT_TRUE(main);
+        const RCPtr<LControlDescriptor> button = RoundTripChild(main, u"buttonApply");
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->GetCreateParams());
+        const std::pair<const char16_t*, const char*> values[] = {
+            {u"AUTO_VALUE_SET", "False"},
+            {u"REPEAT_DELAY", "34"},
+            {u"LOOK_FADE", "0.25"},
+            {u"HELP_TOPIC", "roundtrip"},
+        };
+        for (const auto& [id, value] : values) {
+            const CreateParamEntry* param = button->GetCreateParams()->Find(WideString(id));
+            ASSERT_NE(param, nullptr) << Utf8(WideString(id));
+            EXPECT_EQ(Utf8(param->value).substr(0, std::string(value).size()), value) << Utf8(WideString(id));
+        }
+        ASSERT_TRUE(button->GetFont());
+        EXPECT_FLOAT_EQ(button->GetFont()->GetSize(), 14.0f);
+        ASSERT_TRUE(button->GetLayout());
+        EXPECT_EQ(button->GetLayout()->x.size.absOffset, 120.0);
+        // Without sub-controls, the descriptor read back equals the editor's.
+        const RCPtr<LControlDescriptor> edited = RoundTripChild(
+            factory->FindTopLevelDescriptor(u"mainControl", editor->GetDescription()->mAppSkins.GetAt(2).Get()),
+            u"buttonApply");
+        ASSERT_TRUE(edited);
+        EXPECT_TRUE(button->IsEqual(edited.Get()));
+
+        // The skins. The label's renamed, with its one look.
+        ASSERT_TRUE(main->GetSkin());
+        EXPECT_EQ(Utf8(main->GetSkin()->GetSkinName()), "Fixture.Main");
+        const RCPtr<LControlDescriptor> label = RoundTripChild(main, u"labelTitle");
+        ASSERT_TRUE(label && label->GetSkin() && label->GetSkin()->GetLooks());
+        EXPECT_EQ(Utf8(label->GetSkin()->GetSkinName()), Utf8(captionSkin));
+        EXPECT_EQ(label->GetSkin()->GetLooks()->GetCount(), 1u) << "the other user keeps the skin as it was";
+        // The added control on its branch.
+        ASSERT_TRUE(added->GetSkin());
+        EXPECT_EQ(Utf8(added->GetSkin()->GetSkinName()), Utf8(extraBranch));
+        // The inner label on the branch made with its longer look list.
+        const RCPtr<LControlDescriptor> innerLabel = RoundTripChild(RoundTripChild(main, u"panelInner"), u"labelInner");
+        ASSERT_TRUE(innerLabel && innerLabel->GetSkin() && innerLabel->GetSkin()->GetLooks());
+        EXPECT_EQ(Utf8(innerLabel->GetSkin()->GetSkinName()), Utf8(captionBranch));
+        ASSERT_EQ(innerLabel->GetSkin()->GetLooks()->GetCount(), 2u);
+        const RCPtr<LLookDescriptor>& copied = innerLabel->GetSkin()->GetLooks()->GetAt(1);
+        ASSERT_TRUE(copied && copied->GetBaseLook());
+        EXPECT_EQ(Utf8(copied->GetBaseLook()->GetName()), "Fixture.Text");
+        // The skins the editor left unused are kept, as they were.
+        const RCPtr<LSkinDescriptor> kept =
+            FindSkinDescriptor(MakeSkinIdentifier(u"Framework.Label", u"Fixture.Label").Get());
+        ASSERT_TRUE(kept && kept->GetLooks());
+        EXPECT_EQ(kept->GetLooks()->GetCount(), 1u);
+    }
+
+    // Every file the save writes reads back: the descriptions as JSON that
+    // Python reads, the generated string table, class registrations and class
+    // skeletons as C++ that compiles.
+    void ExpectTheWrittenFilesReadAndCompile()
+    {
+        for (const char* expected :
+             {"AppSkins/Application.dsc", "AppSkins/Application.classes", kEditorSkinInRoot,
+              "GeneratedCode/StringTables.h", "GeneratedCode/ControlClassRegistrations.h",
+              "GeneratedCode/AppControls_pch.h"})
+            EXPECT_NE(std::find(written.begin(), written.end(), expected), written.end()) << expected;
+
+        std::vector<std::string> command = {"python3", "-c",
+                                            "import json, sys\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    with open(path, encoding='utf-8') as file:\n"
+                                            "        json.load(file)\n"};
+        std::vector<std::string> sources;
+        for (const std::string& path : written) {
+            const std::string extension = std::filesystem::path(path).extension().string();
+            if (extension == ".cpp") {
+                sources.push_back(root->Path(path));
+                continue;
+            }
+            if (extension == ".h")
+                continue;
+            std::ifstream file(root->Path(path), std::ios::binary);
+            EXPECT_TRUE(nlohmann::ordered_json::accept(file)) << path;
+            command.push_back(root->Path(path));
+        }
+        if (std::filesystem::exists("/usr/bin/python3")) {
+            const TestSupport::RunResult run = TestSupport::RunAndCapture(command, root->Path("python.log"));
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+        }
+
+        // The added control's class has a skeleton; the framework's have none.
+        ASSERT_EQ(sources.size(), 1u) << ::testing::PrintToString(written);
+        const std::string registrations = FileText("GeneratedCode/ControlClassRegistrations.h");
+        EXPECT_NE(registrations.find(std::filesystem::path(sources[0]).stem().string()), std::string::npos)
+            << registrations;
+
+        // The string table header on its own.
+        std::ofstream(root->Path("probe.cpp")) << "#define _T(x) x\nusing _TCHAR = char;\n"
+                                                  "#include \"GeneratedCode/StringTables.h\"\nint main() {}\n";
+        const TestSupport::RunResult strings =
+            TestSupport::CompileCxx(root->Path("probe.cpp"), TestSupport::CompileMode::SyntaxOnly, "",
+                                    root->Path("compile.log"), {"-I" + root->Path()});
+        EXPECT_EQ(strings.exitCode, 0) << strings.output;
+
+        // The registrations with a factory, and each skeleton, against the
+        // framework's controls.
+        root->Folder().Write("compile/prelude.h", kRoundTripPrelude);
+        // The generated header includes its base class's header by the class's
+        // name without its prefix, as the program's own sources name them.
+        root->Folder().Write("compile/stubs/Control.h",
+                             "#pragma once\n#include \"KWFramework/ControlBase/LControl.h\"\n");
+        root->Folder().Write("compile/registrations.cpp",
+                             "#include \"AppControls_pch.h\"\n#include \"ControlClassRegistrations.h\"\n"
+                             "void RegisterAll() { RegisterControlClasses(LControlFactory::Create(u\"Probe\")); }\n");
+        sources.insert(sources.begin(), root->Path("compile/registrations.cpp"));
+        for (const std::string& source : sources) {
+            const TestSupport::RunResult compiled = TestSupport::CompileCxx(
+                source, TestSupport::CompileMode::SyntaxOnly, "", root->Path("compile/compile.log"),
+                {"-Wextra", "-Wno-unused-parameter", "-include", root->Path("compile/prelude.h"), "-I",
+                 root->Path("GeneratedCode"), "-include", root->Path("GeneratedCode/AppControls_pch.h"), "-I",
+                 root->Path("AppSkins/SkeletonSources"), "-I", root->Path("compile/stubs")});
+            EXPECT_EQ(compiled.exitCode, 0) << source << "\n" << compiled.output;
+        }
+    }
+
+    // The descriptors refer to their sub-controls and looks by identity, so two
+    // factories' descriptions never compare equal; the round trip shows itself
+    // in the files instead: a program started on the saved files that saves
+    // them again writes what the editor wrote. (It runs on the same folder: an
+    // image part is known by its file's full path, and a second folder's copy
+    // of a part the editor still holds would be a different part of the same
+    // name.)
+    void ExpectASecondSaveToWriteTheSameFiles()
+    {
+        namespace fs = std::filesystem;
+        const RCPtr<LControlFactory> fresh = ReadBack();
+        // What the editor wrote is now only in the fresh factory's memory.
+        for (const std::string& path : written)
+            fs::remove(root->Path(path));
+        SetCurrentControlFactory(fresh);
+        const SkinFilesSaveReport report = WriteSkinFilesAndSources(fresh, fresh->GetApplicationDescriptor());
+        SetCurrentControlFactory(factory);
+        EXPECT_EQ(report.result, 0) << Utf8(report.reason);
+
+        EXPECT_EQ(written.size(), 8u) << ::testing::PrintToString(written);
+        for (const std::string& path : written) {
+            SCOPED_TRACE(path);
+            ASSERT_TRUE(fs::exists(root->Path(path))) << "not written again";
+            EXPECT_TRUE(FileText(path) == saved.at(path)) << "the second save differs";
+        }
     }
 
     RCPtr<LAppEditDlg> editor;
     WideString captionSkin;
     WideString extraBranch;
     WideString captionBranch;
-    std::map<std::string, std::string> beforeSave;
+    // What the save left below the root, and the files it wrote or changed.
+    std::map<std::string, std::string> saved;
+    std::vector<std::string> written;
     std::vector<std::string> shownDialogs;
     std::vector<std::string> refusedDialogs;
 };
 
-// The sub-control of that name below the descriptor's skin; null when none.
-RCPtr<LControlDescriptor> RoundTripChild(const RCPtr<LControlDescriptor>& parent, const char16_t* name)
-{
-    if (!parent || !parent->GetSkin() || !parent->GetSkin()->GetSubControls())
-        return nullptr;
-    const SubControlList& children = *parent->GetSkin()->GetSubControls();
-    for (std::uint32_t i = 0; i < children.GetCount(); ++i)
-        if (children.GetAt(i) && children.GetAt(i)->GetInstanceName() == WideString(name))
-            return children.GetAt(i);
-    return nullptr;
-}
-
-TEST_F(EditorRoundTrip, EveryEditReadsBackAfterASave)
+TEST_F(EditorRoundTrip, EveryEditReadsBackCompilesAndSavesAgainUnchanged)
 {
     MakeEveryEditAndSave();
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE(refusedDialogs.empty()) << refusedDialogs[0];
-    const std::string params = "dialogAddEditCreateParam";
-    const std::string rename = "dialogRenameSkin";
-    EXPECT_EQ(shownDialogs, (std::vector<std::string>{"dialogAddEditSkin", "dialogAddEditChildControl",
-                                                      "dialogAddEditChildControl", "dialogAddEditStringTableEntry",
-                                                      "dialogAddEditStringTableEntry", params, params, params, params,
-                                                      rename, rename, "dialogEditLookList", rename}));
-
-    // No window or list keeps an unsaved mark.
-    EXPECT_EQ(Title(), "Edit Application: Round Trip");
-    const std::vector<RCPtr<LControlEditDlg>> open = LControlEditDlg::GetOpenEditors();
-    EXPECT_EQ(open.size(), 6u);
-    for (const RCPtr<LControlEditDlg>& each : open) {
-        EXPECT_EQ(Utf8(each->GetTitle()).find("(*"), std::string::npos) << Utf8(each->GetTitle());
-        EXPECT_FALSE(each->HasUnsavedEdits()) << Utf8(each->GetTitle());
+    {
+        SCOPED_TRACE("read back");
+        ExpectEveryEditReadBack();
     }
-    EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
-    EXPECT_FALSE(editor->IsUnsaved());
-    std::vector<std::string> listed;
-    for (const RCPtr<LMultiColumnListBox>& list : {Skins(editor)->GetList(), Children(editor)->GetList()})
-        for (std::uint32_t row = 0; row < list->GetItemCount(); ++row)
-            for (std::uint32_t column = 0; column < list->GetColumnCount(); ++column)
-                listed.push_back(Utf8(list->GetItemText(column, row)));
-    for (std::uint32_t i = 0; i < editor->GetChildNames().GetCount(); ++i)
-        listed.push_back(Utf8(editor->GetChildNames().GetAt(i)));
-    for (const std::string& text : listed)
-        EXPECT_EQ(text.find("(*"), std::string::npos) << text;
-
-    // The next start: a fresh factory on the root.
-    const RCPtr<LControlFactory> fresh = ReadBack();
-    const LApplicationDescriptor& read = *fresh->GetApplicationDescriptor();
-    EXPECT_EQ(Utf8(read.mName), "Round Trip");
-    const std::int32_t handle = app->LoadSettings(1);
-    ASSERT_NE(handle, 0);
-    std::int32_t stored = -99;
-    app->GetSettings()->GetInt(handle, u"CurrentSkinIndex", -99, stored);
-    ASSERT_GE(stored, 0);
-    ASSERT_LT(static_cast<std::uint32_t>(stored), read.mAppSkins.GetCount());
-    const RCPtr<LAppSkin> current = read.mAppSkins.GetAt(static_cast<std::uint32_t>(stored));
-    EXPECT_EQ(Utf8(current->GetNameText()), "Default--Large_Dark");
-    // The names and locales of the description hold as the editor had them.
-    const auto locales = [](const LApplicationDescriptor& description) {
-        std::vector<std::uint32_t> codes;
-        for (std::uint32_t i = 0; i < description.mLocales.GetCount(); ++i)
-            codes.push_back(description.mLocales.GetAt(i));
-        return codes;
-    };
-    EXPECT_EQ(locales(read), locales(*editor->GetDescription()));
-
-    // The loaded skin's top-level controls.
-    const RCPtr<LControlDescriptor> added = fresh->FindTopLevelDescriptor(kRoundTripAddedControl, current.Get());
-    ASSERT_TRUE(added);
-    EXPECT_EQ(Utf8(added->GetClassName()), Utf8(WideString(kRoundTripAddedClass)));
-    EXPECT_TRUE(fresh->FindTopLevelDescriptor(kRoundTripRenamedControl, current.Get()));
-    EXPECT_FALSE(fresh->FindTopLevelDescriptor(u"contextMenu", current.Get()));
-    EXPECT_FALSE(fresh->FindTopLevelDescriptor(kRoundTripRemovedControl, current.Get()));
-    // The skin it was made from keeps its controls.
-    const RCPtr<LAppSkin> first = read.mAppSkins.GetAt(0);
-    EXPECT_TRUE(fresh->FindTopLevelDescriptor(u"contextMenu", first.Get()));
-    EXPECT_TRUE(fresh->FindTopLevelDescriptor(kRoundTripRemovedControl, first.Get()));
-
-    // The French text beside the English one.
-    const RCPtr<LStringTable>& table = current->GetStringTable();
-    ASSERT_TRUE(table);
-    const auto entry = table->GetEntries().find(WideString(u"ROUND_TRIP"));
-    ASSERT_NE(entry, table->GetEntries().end());
-    const std::map<std::uint32_t, WideString>& texts = entry->second.texts;
-    ASSERT_EQ(texts.count(9u), 1u);
-    ASSERT_EQ(texts.count(12u), 1u);
-    EXPECT_EQ(Utf8(texts.at(9u)), "Round trip");
-    EXPECT_EQ(Utf8(texts.at(12u)), "Aller-retour");
-
-    // The button: its parameters, font and x size.
-    const RCPtr<LControlDescriptor> main = fresh->FindTopLevelDescriptor(u"mainControl", current.Get());
-    ASSERT_TRUE(main);
-    const RCPtr<LControlDescriptor> button = RoundTripChild(main, u"buttonApply");
-    ASSERT_TRUE(button);
-    ASSERT_TRUE(button->GetCreateParams());
-    const std::pair<const char16_t*, const char*> values[] = {
-        {u"AUTO_VALUE_SET", "False"}, {u"REPEAT_DELAY", "34"}, {u"LOOK_FADE", "0.25"}, {u"HELP_TOPIC", "roundtrip"}};
-    for (const auto& [id, value] : values) {
-        const CreateParamEntry* param = button->GetCreateParams()->Find(WideString(id));
-        ASSERT_NE(param, nullptr) << Utf8(WideString(id));
-        EXPECT_EQ(Utf8(param->value).substr(0, std::string(value).size()), value) << Utf8(WideString(id));
+    {
+        SCOPED_TRACE("the written files");
+        ExpectTheWrittenFilesReadAndCompile();
     }
-    ASSERT_TRUE(button->GetFont());
-    EXPECT_FLOAT_EQ(button->GetFont()->GetSize(), 14.0f);
-    ASSERT_TRUE(button->GetLayout());
-    EXPECT_EQ(button->GetLayout()->x.size.absOffset, 120.0);
-    // Without sub-controls, the descriptor read back equals the editor's.
-    const RCPtr<LControlDescriptor> edited = RoundTripChild(
-        factory->FindTopLevelDescriptor(u"mainControl", editor->GetDescription()->mAppSkins.GetAt(2).Get()),
-        u"buttonApply");
-    ASSERT_TRUE(edited);
-    EXPECT_TRUE(button->IsEqual(edited.Get()));
-
-    // The skins. The label's renamed, with its one look.
-    ASSERT_TRUE(main->GetSkin());
-    EXPECT_EQ(Utf8(main->GetSkin()->GetSkinName()), "Fixture.Main");
-    const RCPtr<LControlDescriptor> label = RoundTripChild(main, u"labelTitle");
-    ASSERT_TRUE(label && label->GetSkin() && label->GetSkin()->GetLooks());
-    EXPECT_EQ(Utf8(label->GetSkin()->GetSkinName()), Utf8(captionSkin));
-    EXPECT_EQ(label->GetSkin()->GetLooks()->GetCount(), 1u) << "the other user keeps the skin as it was";
-    // The added control on its branch.
-    ASSERT_TRUE(added->GetSkin());
-    EXPECT_EQ(Utf8(added->GetSkin()->GetSkinName()), Utf8(extraBranch));
-    // The inner label on the branch made with its longer look list.
-    const RCPtr<LControlDescriptor> innerLabel = RoundTripChild(RoundTripChild(main, u"panelInner"), u"labelInner");
-    ASSERT_TRUE(innerLabel && innerLabel->GetSkin() && innerLabel->GetSkin()->GetLooks());
-    EXPECT_EQ(Utf8(innerLabel->GetSkin()->GetSkinName()), Utf8(captionBranch));
-    ASSERT_EQ(innerLabel->GetSkin()->GetLooks()->GetCount(), 2u);
-    const RCPtr<LLookDescriptor>& copied = innerLabel->GetSkin()->GetLooks()->GetAt(1);
-    ASSERT_TRUE(copied && copied->GetBaseLook());
-    EXPECT_EQ(Utf8(copied->GetBaseLook()->GetName()), "Fixture.Text");
-    // The skins the editor left unused are kept, as they were.
-    const RCPtr<LSkinDescriptor> kept =
-        FindSkinDescriptor(MakeSkinIdentifier(u"Framework.Label", u"Fixture.Label").Get());
-    ASSERT_TRUE(kept && kept->GetLooks());
-    EXPECT_EQ(kept->GetLooks()->GetCount(), 1u);
-}
-
-// Every file the save writes reads back: the descriptions as JSON that
-// Python reads, the generated string table, class registrations and class
-// skeletons as C++ that compiles.
-TEST_F(EditorRoundTrip, TheSavedFilesReadAsJsonAndTheGeneratedSourcesCompile)
-{
-    MakeEveryEditAndSave();
-    if (HasFatalFailure())
-        return;
-    const std::vector<std::string> written = WrittenFiles();
-    for (const char* expected :
-         {"AppSkins/Application.dsc", "AppSkins/Application.classes", kEditorSkinInRoot,
-          "GeneratedCode/StringTables.h", "GeneratedCode/ControlClassRegistrations.h", "GeneratedCode/AppControls_pch.h"})
-        EXPECT_NE(std::find(written.begin(), written.end(), expected), written.end()) << expected;
-
-    std::vector<std::string> command = {"python3", "-c",
-                                        "import json, sys\n"
-                                        "for path in sys.argv[1:]:\n"
-                                        "    with open(path, encoding='utf-8') as file:\n"
-                                        "        json.load(file)\n"};
-    std::vector<std::string> sources;
-    for (const std::string& path : written) {
-        const std::string extension = std::filesystem::path(path).extension().string();
-        if (extension == ".cpp") {
-            sources.push_back(root->Path(path));
-            continue;
-        }
-        if (extension == ".h")
-            continue;
-        std::ifstream file(root->Path(path), std::ios::binary);
-        EXPECT_TRUE(nlohmann::ordered_json::accept(file)) << path;
-        command.push_back(root->Path(path));
+    {
+        SCOPED_TRACE("saved again");
+        ExpectASecondSaveToWriteTheSameFiles();
     }
-    if (std::filesystem::exists("/usr/bin/python3")) {
-        const TestSupport::RunResult run = TestSupport::RunAndCapture(command, root->Path("python.log"));
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-    }
-
-    // The added control's class has a skeleton; the framework's have none.
-    ASSERT_EQ(sources.size(), 1u) << ::testing::PrintToString(written);
-    EXPECT_NE(FileText("GeneratedCode/ControlClassRegistrations.h").find(std::filesystem::path(sources[0]).stem().string()),
-              std::string::npos)
-        << FileText("GeneratedCode/ControlClassRegistrations.h");
-
-    // The string table header on its own.
-    std::ofstream(root->Path("probe.cpp")) << "#define _T(x) x\nusing _TCHAR = char;\n"
-                                              "#include \"GeneratedCode/StringTables.h\"\nint main() {}\n";
-    const TestSupport::RunResult strings =
-        TestSupport::CompileCxx(root->Path("probe.cpp"), TestSupport::CompileMode::SyntaxOnly, "",
-                                root->Path("compile.log"), {"-I" + root->Path()});
-    EXPECT_EQ(strings.exitCode, 0) << strings.output;
-
-    // The registrations with a factory, and each skeleton, against the
-    // framework's controls.
-    root->Folder().Write("compile/prelude.h", kRoundTripPrelude);
-    // The generated header includes its base class's header by the class's
-    // name without its prefix, as the program's own sources name them.
-    root->Folder().Write("compile/stubs/Control.h", "#pragma once\n#include \"KWFramework/ControlBase/LControl.h\"\n");
-    root->Folder().Write("compile/registrations.cpp",
-                         "#include \"AppControls_pch.h\"\n#include \"ControlClassRegistrations.h\"\n"
-                         "void RegisterAll() { RegisterControlClasses(LControlFactory::Create(u\"Probe\")); }\n");
-    sources.insert(sources.begin(), root->Path("compile/registrations.cpp"));
-    for (const std::string& source : sources) {
-        const TestSupport::RunResult compiled = TestSupport::CompileCxx(
-            source, TestSupport::CompileMode::SyntaxOnly, "", root->Path("compile/compile.log"),
-            {"-Wextra", "-Wno-unused-parameter", "-include", root->Path("compile/prelude.h"), "-I",
-             root->Path("GeneratedCode"), "-include", root->Path("GeneratedCode/AppControls_pch.h"), "-I",
-             root->Path("AppSkins/SkeletonSources"), "-I", root->Path("compile/stubs")});
-        EXPECT_EQ(compiled.exitCode, 0) << source << "\n" << compiled.output;
-    }
-}
-
-// The descriptors refer to their sub-controls and looks by identity, so two
-// factories' descriptions never compare equal; the round trip shows itself
-// in the files instead: a program started on the saved files that saves
-// them again writes what the editor wrote. (It runs on the same folder: an
-// image part is known by its file's full path, and a second folder's copy
-// of a part the editor still holds would be a different part of the same
-// name.)
-TEST_F(EditorRoundTrip, SavingTheReadBackDescriptionAgainWritesTheSameFiles)
-{
-    MakeEveryEditAndSave();
-    if (HasFatalFailure())
-        return;
-    namespace fs = std::filesystem;
-    const std::map<std::string, std::string> saved = FolderFiles();
-    const std::vector<std::string> written = WrittenFiles();
-    const RCPtr<LControlFactory> fresh = ReadBack();
-    // What the editor wrote is now only in the fresh factory's memory.
-    for (const std::string& path : written)
-        fs::remove(root->Path(path));
-    SetCurrentControlFactory(fresh);
-    const SkinFilesSaveReport report = WriteSkinFilesAndSources(fresh, fresh->GetApplicationDescriptor());
-    SetCurrentControlFactory(factory);
-    EXPECT_EQ(report.result, 0) << Utf8(report.reason);
-
-    EXPECT_EQ(written.size(), 8u) << ::testing::PrintToString(written);
-    for (const std::string& path : written) {
-        SCOPED_TRACE(path);
-        ASSERT_TRUE(fs::exists(root->Path(path))) << "not written again";
-        EXPECT_TRUE(FileText(path) == saved.at(path)) << "the second save differs";
-    }
-    EXPECT_EQ(FolderFiles(), saved);
 }
 
 } // namespace
