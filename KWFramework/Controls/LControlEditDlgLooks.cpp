@@ -375,14 +375,17 @@ void LControlEditDlg::RenameOrBranchSkin()
         if (mSelectedLookRCPtr)
             mSelectedLookRCPtr->SetSelectedIndex(-1);
     }
+    // The skin box lists the class's skins again and shows the new name,
+    // which chooses that skin as a choice in the box does: the control
+    // takes the renamed or branched skin (a branch made for mode 2 carries
+    // the edits the others were reverted from). Left out, the box would
+    // name a skin the control does not have, and a branch that no control
+    // uses would not reach the saved files.
     if (mSkinNameRCPtr) {
-        const bool wasUpdating = mUpdating;
-        mUpdating = true;
         StringArray skinNames;
         CollectSkinNames(className, skinNames);
         mSkinNameRCPtr->SetItems(skinNames);
         mSkinNameRCPtr->SetText(newName);
-        mUpdating = wasUpdating;
     }
 }
 
