@@ -56,57 +56,8 @@ namespace {
 
 using namespace EditorTest;
 
-constexpr std::int32_t kTogetherYes = 6;
-constexpr std::int32_t kTogetherNo = 7;
-
-struct TogetherMessage {
-    std::string text;
-    std::string caption;
-};
-
-// The application without a main window: message boxes recorded and
-// answered from a queue (No when it is empty); the application editor's
-// window and the skin dialog's are the test's fake windows; every skin it
-// is asked to apply is recorded.
-class TogetherApp : public AppTest::TestApplication {
-public:
-    using AppTest::TestApplication::TestApplication;
-
-    std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t) override
-    {
-        messages.push_back({Utf8(text), Utf8(caption)});
-        if (answers.empty())
-            return kTogetherNo;
-        const std::int32_t answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void CreateRootWindow(RCPtr<LRootWindow>& rootWindow, const RCPtr<LControlDescriptor>& descriptor,
-                          std::uint32_t frameFlags) override
-    {
-        AppTest::TestApplication::CreateRootWindow(rootWindow, descriptor, frameFlags);
-        ControlTestSupport::Window* into =
-            descriptor && descriptor->GetInstanceName() == u"dialogAppSkinEditor" ? editorWindow : dialogWindow;
-        if (into == nullptr)
-            return;
-        RCPtr<LControl> control;
-        GetControlFactory()->CreateRootControl(control, descriptor, into->root);
-        into->root->SetRootControl(control);
-        rootWindow = into->root;
-    }
-    KWRESULT SetSkin(std::int32_t skinIndex) override
-    {
-        skinsApplied.push_back(skinIndex);
-        return AppTest::TestApplication::SetSkin(skinIndex);
-    }
-    void UseFactory(const RCPtr<LControlFactory>& factory) { mControlFactoryRCPtr = factory; }
-
-    std::vector<TogetherMessage> messages;
-    std::deque<std::int32_t> answers;
-    std::vector<std::int32_t> skinsApplied;
-    ControlTestSupport::Window* editorWindow = nullptr;
-    ControlTestSupport::Window* dialogWindow = nullptr;
-};
+constexpr std::int32_t kTogetherYes = kAnswerYes;
+constexpr std::int32_t kTogetherNo = kAnswerNo;
 
 class EditorTogether : public AppTest::PrivateFolders {
 protected:
@@ -116,8 +67,11 @@ protected:
         root.emplace();
         factory = MakeEditorFactory();
         SetCurrentControlFactory(factory);
-        app = RCPtr<TogetherApp>(new TogetherApp(factory));
-        app->editorWindow = &editorWindow;
+        // The application editor's window and the dialogs' are the test's
+        // fake windows; an unanswered message box is answered No.
+        app = RCPtr<ScriptedApp>(new ScriptedApp(factory));
+        app->defaultAnswer = kTogetherNo;
+        app->namedWindows[u"dialogAppSkinEditor"] = &editorWindow;
         app->dialogWindow = &dialogWindow;
         Platform::EventLoop::ClearQuit();
 
@@ -134,8 +88,8 @@ protected:
             made.root->SetRootControl(control);
             return made.root;
         };
-        services.ask = [this](const WideString& text, const WideString& caption, std::uint32_t) {
-            questions.push_back({Utf8(text), Utf8(caption)});
+        services.ask = [this](const WideString& text, const WideString& caption, std::uint32_t flags) {
+            questions.push_back({Utf8(text), Utf8(caption), flags});
             if (answers.empty())
                 return kTogetherNo;
             const std::int32_t answer = answers.front();
@@ -160,7 +114,7 @@ protected:
         Drain();
         SetControlEditorServices(ControlEditorServices());
         if (app) {
-            app->editorWindow = nullptr;
+            app->namedWindows.clear();
             app->dialogWindow = nullptr;
             app->Shutdown();
         }
@@ -273,11 +227,11 @@ protected:
 
     std::optional<EditorSkinRoot> root;
     RCPtr<LControlFactory> factory;
-    RCPtr<TogetherApp> app;
+    RCPtr<ScriptedApp> app;
     ControlTestSupport::Window editorWindow;
     ControlTestSupport::Window dialogWindow;
     std::vector<std::unique_ptr<ControlTestSupport::Window>> controlWindows;
-    std::vector<TogetherMessage> questions;
+    std::vector<ShownMessage> questions;
     std::deque<std::int32_t> answers;
 };
 
