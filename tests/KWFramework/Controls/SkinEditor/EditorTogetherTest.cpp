@@ -4,6 +4,8 @@
 
 #include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
 
+#include "KWFramework/ControlBase/CodeGenerator/CodeGeneratorTestSupport.h"
+
 #include "KWFramework/Application/ApplicationTestSupport.h"
 #include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/Application/MainNotificationQueue.h"
@@ -597,60 +599,6 @@ TEST_F(EditorTogether, AnImportThatChangesATextMarksTheEditorUntilAGoodSave)
 
 // --- The round trip -------------------------------------------------------------------------
 
-// Templates for the class skeletons a save writes, as a program's skin
-// sources hold them.
-constexpr const char* kRoundTripHeaderTemplate = R"(// $ClassName$: a control of the application.
-
-#ifndef __$CLASSNAMENOLTOUPPER$_H__
-#define __$CLASSNAMENOLTOUPPER$_H__
-
-#include "$BaseNameNoL$.h"
-
-class $ClassName$ : public $BaseName$
-{
-public:
-	using Base = $BaseName$;
-
-	$ClassName$(const RCPtr<LControl> & parentRCPtr, const WideString & name)
-		: Base(parentRCPtr, name), mNotificationHandlerRCPtr(new LNotificationHandler<$ClassName$>(this))
-	{
-	}
-
-	void ReceiveNotification(NotificationDistributorRCPtr distributorRCPtr, ConstNotificationRCPtr notificationRCPtr) override;
-	void OnChildrenCreated();
-
-private:
-	RCPtr<LNotificationHandler<$ClassName$>> mNotificationHandlerRCPtr;
-$ChildrenDeclarations$
-$ChildrenNotificationDeclarations$};
-
-#endif // __$CLASSNAMENOLTOUPPER$_H__
-)";
-
-constexpr const char* kRoundTripSourceTemplate = R"(// $ClassName$: a control of the application.
-
-#include "$ClassNameNoL$.h"
-
-void $ClassName$::ReceiveNotification(NotificationDistributorRCPtr distributorRCPtr, ConstNotificationRCPtr notificationRCPtr)
-{
-	if (mNotificationHandlerRCPtr->HandleNotification(distributorRCPtr, notificationRCPtr))
-		return;
-	Base::ReceiveNotification(distributorRCPtr, notificationRCPtr);
-}
-
-void $ClassName$::OnChildrenCreated()
-{
-	try
-	{
-$ChildrenDefinitions$
-$ChildrenNotifiations$	}
-	catch (const std::exception &)
-	{
-	}
-}
-
-$ChildrenNotificationMethods$)";
-
 // What a program that builds the generated sources gives them before their
 // own includes: the framework's controls, the error macros, the notification
 // id and the pointer aliases.
@@ -952,8 +900,8 @@ protected:
             EXPECT_NE(Utf8(each->GetTitle()).find("(*"), std::string::npos) << Utf8(each->GetTitle());
 
         // Templates for the class skeletons, as the program's sources hold.
-        root->Folder().Write("SharedComponents/SkeletonTemplates/HeaderTemplate.h", kRoundTripHeaderTemplate);
-        root->Folder().Write("SharedComponents/SkeletonTemplates/SourceTemplate.cpp", kRoundTripSourceTemplate);
+        root->Folder().Write("SharedComponents/SkeletonTemplates/HeaderTemplate.h", CodeGeneratorTest::kHeaderTemplate);
+        root->Folder().Write("SharedComponents/SkeletonTemplates/SourceTemplate.cpp", CodeGeneratorTest::kSourceTemplate);
         const std::map<std::string, std::string> before = FolderFiles();
         app->messages.clear();
         ASSERT_EQ(editor->SaveSkinFiles(), 0) << (app->messages.empty() ? "" : app->messages[0].text);
