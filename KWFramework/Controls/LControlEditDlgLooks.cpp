@@ -5,7 +5,6 @@
 #include "KWFramework/Controls/LControlEditDlg.h"
 
 #include "KWFramework/Application/LFrameworkApp.h"
-#include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/Application/ShellServices.h"
 #include "KWFramework/ControlBase/DescriptorOperations.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
@@ -16,7 +15,6 @@
 #include "KWFramework/ControlBase/LLookDescriptor.h"
 #include "KWFramework/ControlBase/LLookDescriptorBase.h"
 #include "KWFramework/ControlBase/LLookTextDescriptor.h"
-#include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/LNonClientList.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
@@ -393,31 +391,14 @@ NHRESULT LControlEditDlg::OnRenameLook(NotificationDistributorRCPtr, ConstNotifi
 {
     if (!mWorkingDescriptorRCPtr || !mLookNameRCPtr || !notification)
         return 0;
-    const auto* activation = dynamic_cast<const LMenuActivationParam*>(notification->GetPayload().Get());
-    if (activation == nullptr || !activation->mMenuRCPtr || activation->mItemIndex < 0 ||
-        static_cast<std::uint32_t>(activation->mItemIndex) >= activation->mMenuRCPtr->GetItemCount())
-        return 0;
-    const RCPtr<LMenuItemDescriptor>& item =
-        activation->mMenuRCPtr->GetItem(static_cast<std::uint32_t>(activation->mItemIndex));
-    if (!item || !(item->notificationId == WideString(u"NID_RENAME_COMPONENT")))
+    if (!IsMenuItemActivation(notification, u"NID_RENAME_COMPONENT"))
         return 0;
     const RCPtr<LControl> hold(this);
     const WideString oldName = mLookNameRCPtr->GetText();
+    StringArray names;
+    GetLookNames(names, true);
     WideString newName;
-    {
-        const RCPtr<LRootWindow> window = CreateEditorDialog(u"dialogRenameSkin", kFrameSystemMenu);
-        const RCPtr<LRenameSkinDlg> dialog(window ? dynamic_cast<LRenameSkinDlg*>(window->GetRootControl().Get())
-                                                  : nullptr);
-        if (!dialog)
-            return 0;
-        StringArray names;
-        GetLookNames(names, true);
-        dialog->SetupForRename(WideString(u"Look"), oldName, names);
-        if (dialog->RunModal() != 1)
-            return 0;
-        dialog->GetNewName(newName);
-    }
-    if (newName.IsEmpty() || IsAutomaticName(newName))
+    if (!AskNewComponentName(WideString(u"Look"), oldName, names, newName))
         return 0;
     RenameLook(oldName, newName);
     mUpdating = true;

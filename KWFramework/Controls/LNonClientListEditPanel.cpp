@@ -2,7 +2,6 @@
 
 #include "KWFramework/Application/LClipboard.h"
 #include "KWFramework/Application/LFrameworkApp.h"
-#include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/ControlBase/LMenuDescriptor.h"
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/LNonClientList.h"
@@ -16,7 +15,6 @@
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LPartEditPanel.h"
-#include "KWFramework/Controls/LRenameSkinDlg.h"
 #include "KWFramework/Controls/SkinEditorWindows.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/Utilities/Storage/TextFormatter.h"
@@ -522,30 +520,13 @@ NHRESULT LNonClientListEditPanel::OnRenameNonClientList(NotificationDistributorR
 {
     if (!mBound || !GetDescriptor() || !notification)
         return 0;
-    const auto* activation = dynamic_cast<const LMenuActivationParam*>(notification->GetPayload().Get());
-    if (activation == nullptr || !activation->mMenuRCPtr || activation->mItemIndex < 0 ||
-        static_cast<std::uint32_t>(activation->mItemIndex) >= activation->mMenuRCPtr->GetItemCount())
-        return 0;
-    const RCPtr<LMenuItemDescriptor>& item =
-        activation->mMenuRCPtr->GetItem(static_cast<std::uint32_t>(activation->mItemIndex));
-    if (!item || !(item->notificationId == WideString(u"NID_RENAME_COMPONENT")))
+    if (!IsMenuItemActivation(notification, u"NID_RENAME_COMPONENT"))
         return 0;
     const RCPtr<LControl> hold(this);
+    StringArray names;
+    GetNonClientListNames(names, true);
     WideString newName;
-    {
-        const RCPtr<LRootWindow> window = CreateEditorDialog(u"dialogRenameSkin", kFrameSystemMenu);
-        const RCPtr<LRenameSkinDlg> dialog(window ? dynamic_cast<LRenameSkinDlg*>(window->GetRootControl().Get())
-                                                  : nullptr);
-        if (!dialog)
-            return 0;
-        StringArray names;
-        GetNonClientListNames(names, true);
-        dialog->SetupForRename(WideString(u"NonClientList"), mNameRCPtr->GetText(), names);
-        if (dialog->RunModal() != 1)
-            return 0;
-        dialog->GetNewName(newName);
-    }
-    if (newName.IsEmpty() || newName.GetView().starts_with(u"*"))
+    if (!AskNewComponentName(WideString(u"NonClientList"), mNameRCPtr->GetText(), names, newName))
         return 0;
     RenameNonClientList(mNameRCPtr->GetText(), newName);
     mUpdating = true;

@@ -1,7 +1,6 @@
 #include "KWFramework/Controls/LPartEditPanel.h"
 
 #include "KWFramework/Application/LFrameworkApp.h"
-#include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/ControlBase/LColorizer.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
@@ -17,7 +16,7 @@
 #include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LNumericUpDown.h"
-#include "KWFramework/Controls/LRenameSkinDlg.h"
+#include "KWFramework/ControlBase/SkinNames.h"
 #include "KWFramework/Controls/SkinEditorWindows.h"
 #include "KWFramework/Notification/CAutoNotificationDisabler.h"
 #include "KWFramework/ObjectBase/Throw.h"
@@ -76,11 +75,6 @@ std::int32_t PartPanelNumber(const LControl& upDown)
 RCPtr<LNotificationDistributor> PartPanelSource(LControl* control)
 {
     return RCPtr<LNotificationDistributor>(control);
-}
-
-bool IsAutomaticName(const WideString& name)
-{
-    return name.GetView().starts_with(u"*");
 }
 
 } // namespace
@@ -485,30 +479,13 @@ NHRESULT LPartEditPanel::OnRenamePart(NotificationDistributorRCPtr, ConstNotific
 {
     if (!mBound || !GetDescriptor() || !notification)
         return 0;
-    const auto* activation = dynamic_cast<const LMenuActivationParam*>(notification->GetPayload().Get());
-    if (activation == nullptr || !activation->mMenuRCPtr || activation->mItemIndex < 0 ||
-        static_cast<std::uint32_t>(activation->mItemIndex) >= activation->mMenuRCPtr->GetItemCount())
-        return 0;
-    const RCPtr<LMenuItemDescriptor>& item =
-        activation->mMenuRCPtr->GetItem(static_cast<std::uint32_t>(activation->mItemIndex));
-    if (!item || !(item->notificationId == WideString(u"NID_RENAME_COMPONENT")))
+    if (!IsMenuItemActivation(notification, u"NID_RENAME_COMPONENT"))
         return 0;
     const RCPtr<LControl> hold(this);
+    StringArray names;
+    GetPartNames(names, true);
     WideString newName;
-    {
-        const RCPtr<LRootWindow> window = CreateEditorDialog(u"dialogRenameSkin", kFrameSystemMenu);
-        const RCPtr<LRenameSkinDlg> dialog(window ? dynamic_cast<LRenameSkinDlg*>(window->GetRootControl().Get())
-                                                  : nullptr);
-        if (!dialog)
-            return 0;
-        StringArray names;
-        GetPartNames(names, true);
-        dialog->SetupForRename(WideString(u"Visual Part"), mPartNameRCPtr->GetText(), names);
-        if (dialog->RunModal() != 1)
-            return 0;
-        dialog->GetNewName(newName);
-    }
-    if (newName.IsEmpty() || IsAutomaticName(newName))
+    if (!AskNewComponentName(WideString(u"Visual Part"), mPartNameRCPtr->GetText(), names, newName))
         return 0;
     RenamePart(mPartNameRCPtr->GetText(), newName);
     mUpdating = true;

@@ -5,11 +5,16 @@
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/ControlBase/LMenuDescriptor.h"
+#include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/ControlBase/SkinNames.h"
 #include "KWFramework/Application/LClipboard.h"
+#include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/Controls/LCancelArgs.h"
 #include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LRenameSkinDlg.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/System/DebugLog.h"
 
@@ -68,6 +73,37 @@ RCPtr<LRootWindow> CreateEditorDialog(const WideString& controlName, std::uint32
         return nullptr;
     }
     return window;
+}
+
+bool IsMenuItemActivation(ConstNotificationRCPtr notification, const char16_t* id)
+{
+    if (!notification)
+        return false;
+    const auto* activation = dynamic_cast<const LMenuActivationParam*>(notification->GetPayload().Get());
+    if (activation == nullptr || !activation->mMenuRCPtr || activation->mItemIndex < 0 ||
+        static_cast<std::uint32_t>(activation->mItemIndex) >= activation->mMenuRCPtr->GetItemCount())
+        return false;
+    const RCPtr<LMenuItemDescriptor>& item =
+        activation->mMenuRCPtr->GetItem(static_cast<std::uint32_t>(activation->mItemIndex));
+    return item && item->notificationId == WideString(id);
+}
+
+bool AskNewComponentName(const WideString& kind, const WideString& current, const StringArray& taken,
+                         WideString& newName)
+{
+    newName = WideString();
+    {
+        const RCPtr<LRootWindow> window = CreateEditorDialog(u"dialogRenameSkin", kFrameSystemMenu);
+        const RCPtr<LRenameSkinDlg> dialog(window ? dynamic_cast<LRenameSkinDlg*>(window->GetRootControl().Get())
+                                                  : nullptr);
+        if (!dialog)
+            return false;
+        dialog->SetupForRename(kind, current, taken);
+        if (dialog->RunModal() != 1)
+            return false;
+        dialog->GetNewName(newName);
+    }
+    return !newName.IsEmpty() && !IsAutomaticName(newName);
 }
 
 namespace EditorDialogParts {

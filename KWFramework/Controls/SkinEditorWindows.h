@@ -1,7 +1,9 @@
 #pragma once
 
 #include "KWFramework/Application/LFrameworkApp.h"
+#include "KWFramework/Notification/LNotificationReceiver.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
+#include "KWFramework/Utilities/Storage/StringArrayT.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
@@ -31,6 +33,18 @@ const RCPtr<LAppSkin>& GetFrameworkSkinningSkin();
 // of a control's creator, is told to the user in one message box naming the
 // control; the program goes on and no window is left behind.
 RCPtr<LRootWindow> CreateEditorDialog(const WideString& controlName, std::uint32_t frameFlags);
+
+// Whether the notification is the activation of a menu item (a menu and a
+// valid index) whose notification id is the given one.
+bool IsMenuItemActivation(ConstNotificationRCPtr notification, const char16_t* id);
+
+// Asks for a new name of an editor component (a look, a visual part, a
+// non-client list) in the rename dialog, "dialogRenameSkin": kind names the
+// component in its caption, taken holds the names in use. True, with the
+// name, when the dialog ends with OK and the name is neither empty nor an
+// automatic one ("*..."); false when the dialog could not be made too.
+bool AskNewComponentName(const WideString& kind, const WideString& current, const StringArray& taken,
+                         WideString& newName);
 
 // What the editor's small entry dialogs share.
 namespace EditorDialogParts {
