@@ -175,6 +175,16 @@ protected:
         return -1;
     }
     std::string Title() const { return Utf8(editorWindow.services.title); }
+    // The activation of the children panel's context-menu item with that
+    // notification id; null when the menu has none.
+    static RCPtr<LMenuActivationParam> ContextMenuItem(LAppChildrenPanel& panel, const char16_t* id)
+    {
+        const RCPtr<LMenuDescriptor>& menu = panel.GetContextMenu();
+        for (std::uint32_t i = 0; menu && i < menu->GetItemCount(); ++i)
+            if (menu->GetItem(i)->notificationId == WideString(id))
+                return LMenuActivationParam::Create(menu, static_cast<std::int32_t>(i));
+        return nullptr;
+    }
 
     // An edit on a control editor's class tab: a string of its own table.
     static void EditString(const RCPtr<LControlEditDlg>& editor, const char16_t* id, const char16_t* text)
@@ -318,14 +328,8 @@ TEST_F(EditorTogether, TheChildrenPanelsEditControlItemOpensThatControlsEditor)
     // The right click selects the row and opens the menu.
     children->GetList()->Notify(u"NID_ITEM_RIGHT_CLICK",
                                 RCPtr<LRefCountedObject>(new LMultiColumnListBox::ColumnRowParam(1, row)));
-    const RCPtr<LMenuDescriptor>& menu = children->GetContextMenu();
-    ASSERT_TRUE(menu);
-    std::int32_t item = -1;
-    for (std::uint32_t i = 0; i < menu->GetItemCount(); ++i)
-        if (menu->GetItem(i)->notificationId == u"NID_MENU_GOTO_CHILD")
-            item = static_cast<std::int32_t>(i);
-    ASSERT_GE(item, 0);
-    const RCPtr<LMenuActivationParam> param = LMenuActivationParam::Create(menu, item);
+    const RCPtr<LMenuActivationParam> param = ContextMenuItem(*children, u"NID_MENU_GOTO_CHILD");
+    ASSERT_TRUE(param);
     LControl::SendNotification(children, u"NID_MENU_GOTO_CHILD", RCPtr<LRefCountedObject>(param.Get()));
 
     const std::vector<RCPtr<LControlEditDlg>> open = LControlEditDlg::GetOpenEditors();
@@ -352,14 +356,8 @@ TEST_F(EditorTogether, TheChildrenPanelsShowControlItemOpensTheEditorOnARunningC
     const std::int32_t row = RowOf(*children, u"mainControl");
     ASSERT_GE(row, 0);
     ChooseRow(children->GetList(), row);
-    const RCPtr<LMenuDescriptor>& menu = children->GetContextMenu();
-    ASSERT_TRUE(menu);
-    std::int32_t item = -1;
-    for (std::uint32_t i = 0; i < menu->GetItemCount(); ++i)
-        if (menu->GetItem(i)->notificationId == u"NID_MENU_GOTO_CONTROL")
-            item = static_cast<std::int32_t>(i);
-    ASSERT_GE(item, 0);
-    const RCPtr<LMenuActivationParam> param = LMenuActivationParam::Create(menu, item);
+    const RCPtr<LMenuActivationParam> param = ContextMenuItem(*children, u"NID_MENU_GOTO_CONTROL");
+    ASSERT_TRUE(param);
     LControl::SendNotification(children, u"NID_MENU_GOTO_CONTROL", RCPtr<LRefCountedObject>(param.Get()));
 
     const std::vector<RCPtr<LControlEditDlg>> open = LControlEditDlg::GetOpenEditors();
