@@ -378,6 +378,8 @@ public:
     // --- Focus and keys -------------------------------------------------------
     bool IsNotFocusable(bool inherit) const;
     bool CanTakeFocus();
+    // CanTakeFocus() || HasFocusableDescendant(), in one walk of the subtree.
+    bool CanTakeOrLeadFocus();
     const RCPtr<LControl>& GetFocusedChild() const;
     RCPtr<LControl> GetFirstFocusableChild();
     RCPtr<LControl> GetLastFocusableChild();
@@ -550,6 +552,9 @@ protected:
 
 private:
     friend class ChildControlList;
+    bool FocusableWithin(bool parentNotFocusable) const;
+    bool FocusGateOpen() const;
+    bool AnyChildFocusable() const;
     KWRESULT CreateStep(const RCPtr<LControlDescriptor>& descriptor, const RCPtr<LRootWindow>& rootWindow);
     void MarkCreated() { mCreated = true; }
     void AbandonCreation();

@@ -53,29 +53,58 @@ bool LControl::IsNotFocusable(bool inherit) const
     return false;
 }
 
+// Whether the control or one of its descendants can take the focus, for a
+// control whose ancestors are all shown and enabled; parentNotFocusable is
+// the parent's IsNotFocusable(true). One walk of the subtree: asking each
+// child both CanTakeFocus and HasFocusableDescendant would walk a subtree
+// twice a level, which a deep window pays for exponentially.
+bool LControl::FocusableWithin(bool parentNotFocusable) const
+{
+    if (!mLayoutRCPtr || !mLayoutRCPtr->visible || !mLayoutRCPtr->enabled || mNotFocusable ||
+        !(mBounds.width > 0) || !(mBounds.height > 0))
+        return false;
+    const bool notFocusable = !mFocusScope && parentNotFocusable;
+    for (std::uint32_t i = mChildren.GetCount(); i-- > 0;)
+        if (mChildren.GetAt(i)->FocusableWithin(notFocusable))
+            return true;
+    return mFocusScope || !parentNotFocusable;
+}
+
+// Whether the control may hold the focus or lead it to a descendant: shown,
+// enabled, under enabled ancestors and not marked as not focusable.
+bool LControl::FocusGateOpen() const
+{
+    if (!IsShowing(true) || !mLayoutRCPtr || !mLayoutRCPtr->enabled || mNotFocusable)
+        return false;
+    return !mParentRCPtr || mParentRCPtr->IsEnabled(true);
+}
+
+bool LControl::AnyChildFocusable() const
+{
+    const bool notFocusable = IsNotFocusable(true);
+    for (std::uint32_t i = mChildren.GetCount(); i-- > 0;)
+        if (mChildren.GetAt(i)->FocusableWithin(notFocusable))
+            return true;
+    return false;
+}
+
 bool LControl::CanTakeFocus()
 {
-    if (!IsShowing(true) || !mLayoutRCPtr || !mLayoutRCPtr->enabled)
-        return false;
-    if (mParentRCPtr && !mParentRCPtr->IsEnabled(true))
-        return false;
-    if (mNotFocusable || HasFocusableDescendant())
+    if (!FocusGateOpen() || AnyChildFocusable())
         return false;
     return !mParentRCPtr || mFocusScope || !mParentRCPtr->IsNotFocusable(true);
 }
 
 bool LControl::HasFocusableDescendant()
 {
-    if (!IsShowing(true) || !mLayoutRCPtr || !mLayoutRCPtr->enabled || mNotFocusable)
+    return FocusGateOpen() && AnyChildFocusable();
+}
+
+bool LControl::CanTakeOrLeadFocus()
+{
+    if (!FocusGateOpen())
         return false;
-    if (mParentRCPtr && !mParentRCPtr->IsEnabled(true))
-        return false;
-    for (std::uint32_t i = mChildren.GetCount(); i-- > 0;) {
-        const RCPtr<LControl>& child = mChildren.GetAt(i);
-        if (child->CanTakeFocus() || child->HasFocusableDescendant())
-            return true;
-    }
-    return false;
+    return AnyChildFocusable() || !mParentRCPtr || mFocusScope || !mParentRCPtr->IsNotFocusable(true);
 }
 
 KWRESULT LControl::SetFocus(bool forward)
@@ -95,7 +124,7 @@ KWRESULT LControl::SetFocus(bool forward)
             const RCPtr<LControl> child = GetFocusedChild();
             if (!child)
                 return E_FAIL;
-            if (child->CanTakeFocus() || child->HasFocusableDescendant())
+            if (child->CanTakeOrLeadFocus())
                 return child->SetFocus(forward);
         }
         const RCPtr<LControl> target = forward ? GetFirstFocusableChild() : GetLastFocusableChild();
@@ -192,7 +221,7 @@ void LControl::SetNotFocusable(bool notFocusable)
         mLayoutRCPtr->tabStop = mLayoutRCPtr->tabStop == 0 ? -1 : -mLayoutRCPtr->tabStop;
     if (mParentRCPtr)
         mParentRCPtr->mChildren.Touch();
-    if ((CanTakeFocus() || HasFocusableDescendant()) && mParentRCPtr && mParentRCPtr->mHasFocus) {
+    if (mParentRCPtr && mParentRCPtr->mHasFocus && CanTakeOrLeadFocus()) {
         SetFocus(true);
         return;
     }
@@ -233,7 +262,7 @@ RCPtr<LControl> LControl::GetFirstFocusableChild()
 {
     for (std::uint32_t i = 0; i < mChildren.GetCount(); ++i) {
         const RCPtr<LControl>& child = mChildren.GetAt(i, 2);
-        if (ChildQualifies(*this, *child) && (child->CanTakeFocus() || child->HasFocusableDescendant()))
+        if (ChildQualifies(*this, *child) && (child->CanTakeOrLeadFocus()))
             return child;
     }
     return {};
@@ -243,7 +272,7 @@ RCPtr<LControl> LControl::GetLastFocusableChild()
 {
     for (std::uint32_t i = mChildren.GetCount(); i-- > 0;) {
         const RCPtr<LControl>& child = mChildren.GetAt(i, 2);
-        if (ChildQualifies(*this, *child) && (child->CanTakeFocus() || child->HasFocusableDescendant()))
+        if (ChildQualifies(*this, *child) && (child->CanTakeOrLeadFocus()))
             return child;
     }
     return {};
@@ -383,7 +412,7 @@ KWRESULT LControl::ProcessKey(const RCPtr<LKeyParam>& event)
             if ((!backward && a <= b) || (backward && a >= b))
                 return handUp();
         }
-        if (candidate->CanTakeFocus() || candidate->HasFocusableDescendant())
+        if (candidate->CanTakeOrLeadFocus())
             return candidate->SetFocus(!backward);
         if (from && (!from->IsShowing(true) || !from->IsEnabled(true)))
             from = candidate;

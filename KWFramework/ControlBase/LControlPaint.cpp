@@ -284,7 +284,7 @@ bool LControl::SetVisible(bool visible)
         const RCPtr<LControl> hold(this);
         if (visible) {
             mLayoutRCPtr->visible = true;
-            if ((CanTakeFocus() || HasFocusableDescendant()) && mParentRCPtr && mParentRCPtr->mHasFocus)
+            if (mParentRCPtr && mParentRCPtr->mHasFocus && CanTakeOrLeadFocus())
                 SetFocus(true);
             Invalidate({0.0, 0.0, mBounds.width, mBounds.height}, GetClipFlag());
             InvalidateNonClippingDescendants();
@@ -308,7 +308,7 @@ void LControl::SetEnabled(bool enabled)
     mLayoutRCPtr->enabled = enabled;
     if (!enabled && (mHasFocus || mContainsFocus) && mParentRCPtr)
         mParentRCPtr->SetFocus(true);
-    if (enabled && (CanTakeFocus() || HasFocusableDescendant()) && mParentRCPtr && mParentRCPtr->mHasFocus)
+    if (enabled && mParentRCPtr && mParentRCPtr->mHasFocus && CanTakeOrLeadFocus())
         SetFocus(true);
     UpdateConditions();
     Invalidate({0.0, 0.0, mBounds.width, mBounds.height}, GetClipFlag());

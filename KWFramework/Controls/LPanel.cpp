@@ -99,7 +99,7 @@ KWRESULT LPanel::ProcessKey(const RCPtr<LKeyParam>& event)
         if (start == nullptr)
             candidate = backward ? GetLastFocusableChild() : GetFirstFocusableChild();
         while (candidate && candidate.Get() != startHold.Get()) {
-            if (candidate->CanTakeFocus() || candidate->HasFocusableDescendant()) {
+            if (candidate->CanTakeOrLeadFocus()) {
                 candidate->SetFocus(!backward);
                 return 0;
             }

@@ -273,6 +273,67 @@ TEST_F(ControlInputTest, ContainerTakesTheFocusOnlyWhenNoChildCan)
     EXPECT_TRUE(box->HasFocus());
 }
 
+// Each focus question walks a subtree once: a deep window (the editor's
+// nests panels a dozen levels) answered as fast as a flat one, where asking
+// every child both questions cost two walks a level, 2^depth in all.
+TEST_F(ControlInputTest, FocusQuestionsOverADeepTreeWalkItOnce)
+{
+    constexpr int kDepth = 64;
+    RCPtr<LControlDescriptor> chain = Button(u"leaf", 0, 0);
+    for (int level = kDepth; level-- > 0;) {
+        const std::u16string name = u"level" + std::u16string(1, static_cast<char16_t>(u'A' + level % 26));
+        RCPtr<LControlDescriptor> wrap =
+            Describe({name.c_str(), FixedLayout(0, 0, 50, 50), {SolidLook(0xFF000000)}, {}, {}, {chain}});
+        chain = wrap;
+    }
+    const RCPtr<LControl> top = Install({chain, Button(u"other", 60, 0)});
+    std::vector<RCPtr<LControl>> levels{top->GetChild(u"levelA")};
+    while (levels.back()->GetChildren().GetCount() > 0)
+        levels.push_back(levels.back()->GetChildren().GetAt(0));
+    ASSERT_EQ(levels.size(), static_cast<std::size_t>(kDepth + 1));
+    const RCPtr<LControl> leaf = levels.back();
+    const RCPtr<LControl> first = levels.front();
+
+    EXPECT_TRUE(first->HasFocusableDescendant());
+    EXPECT_FALSE(first->CanTakeFocus());
+    EXPECT_TRUE(first->CanTakeOrLeadFocus());
+    EXPECT_TRUE(leaf->CanTakeFocus());
+    EXPECT_FALSE(leaf->HasFocusableDescendant());
+
+    // Not focusable half-way down: the leaf below it is no longer a target;
+    // the level above it, left without one, takes the focus itself.
+    const RCPtr<LControl> middle = levels[kDepth / 2];
+    middle->SetNotFocusable(true);
+    EXPECT_FALSE(leaf->CanTakeFocus());
+    EXPECT_TRUE(levels[kDepth / 2 - 1]->CanTakeFocus());
+    EXPECT_FALSE(levels[kDepth / 2 - 2]->CanTakeFocus());
+    EXPECT_TRUE(first->CanTakeOrLeadFocus());
+    // A focus scope below it takes the focus again, and so leads to it.
+    levels[kDepth / 2 + 5]->SetFocusScope(true);
+    EXPECT_TRUE(leaf->CanTakeFocus());
+    EXPECT_FALSE(middle->HasFocusableDescendant());
+    EXPECT_TRUE(levels[kDepth / 2 + 5]->HasFocusableDescendant());
+    EXPECT_TRUE(first->HasFocusableDescendant());
+    EXPECT_FALSE(first->CanTakeFocus());
+
+    // A hidden or disabled level cuts its subtree off.
+    middle->SetNotFocusable(false);
+    levels[3]->SetVisible(false);
+    EXPECT_FALSE(leaf->CanTakeFocus());
+    EXPECT_FALSE(levels[2]->HasFocusableDescendant());
+    EXPECT_TRUE(levels[2]->CanTakeFocus());
+    levels[3]->SetVisible(true);
+    levels[3]->SetEnabled(false);
+    EXPECT_FALSE(levels[2]->HasFocusableDescendant());
+    levels[3]->SetEnabled(true);
+
+    // Focus moves down the whole chain when the outer level is focused.
+    top->GetChild(u"other")->SetFocus(true);
+    first->SetFocus(true);
+    EXPECT_TRUE(leaf->HasFocus());
+    EXPECT_TRUE(first->ContainsFocus());
+}
+
 TEST_F(ControlInputTest, ClickInANotFocusableContainerPassesTheFocusRequestUp)
 {
     // outer > box (NOT_FOCUSABLE) > inner, scope; other beside outer.
