@@ -239,9 +239,8 @@ inline std::uint32_t SdlWindowId(const KW::LRootWindow& root)
     return window != nullptr ? SDL_GetWindowID(window->GetNative().GetSdlWindow()) : 0;
 }
 
-// A move to the point, a left press and a release, where only the event's
-// point counts.
-inline void PushClick(std::uint32_t sdlWindow, int x, int y)
+// The pointer moved to the point.
+inline void PushPointerMove(std::uint32_t sdlWindow, int x, int y)
 {
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;
@@ -249,6 +248,13 @@ inline void PushClick(std::uint32_t sdlWindow, int x, int y)
     move.motion.x = x;
     move.motion.y = y;
     SDL_PushEvent(&move);
+}
+
+// A move to the point, a left press and a release, where only the event's
+// point counts.
+inline void PushClick(std::uint32_t sdlWindow, int x, int y)
+{
+    PushPointerMove(sdlWindow, x, y);
     for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
         SDL_Event event{};
         event.type = type;
@@ -260,6 +266,21 @@ inline void PushClick(std::uint32_t sdlWindow, int x, int y)
         event.button.y = y;
         SDL_PushEvent(&event);
     }
+}
+
+// A move to the point and one notch of the mouse wheel there, down or up.
+inline void PushWheelNotch(std::uint32_t sdlWindow, int x, int y, bool down)
+{
+    PushPointerMove(sdlWindow, x, y);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.windowID = sdlWindow;
+    wheel.wheel.y = down ? -1 : 1;
+    wheel.wheel.preciseY = down ? -1.0f : 1.0f;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    wheel.wheel.mouseX = x;
+    wheel.wheel.mouseY = y;
+    SDL_PushEvent(&wheel);
 }
 
 // Clicks a control: at a point of it (from its top left corner), else its

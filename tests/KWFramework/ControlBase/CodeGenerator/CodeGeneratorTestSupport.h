@@ -21,6 +21,34 @@ namespace CodeGeneratorTest {
 using namespace SkinSavingTest;
 using KW::Json;
 
+// What a program that builds the generated sources gives them before their
+// own includes: the framework's controls, the error macros, the
+// notification id and the pointer aliases.
+inline const char* const kGeneratedCodePrelude = R"(#pragma once
+#include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LDialog.h"
+#include "KWFramework/Controls/LPanel.h"
+#include "KWFramework/Controls/LTabControl.h"
+#include <stdexcept>
+#define _T(text) u##text
+using _TCHAR = char16_t;
+#define THROW_IF_NULL(expression, message) do { if (!(expression)) throw std::runtime_error(message); } while (false)
+#define VERIFY_SUCCEEDED(expression) ((void)(expression))
+namespace KW {
+inline constexpr const char16_t * NID_VALUE_CHANGE = u"NID_VALUE_CHANGE";
+using ControlFactoryRCPtr = RCPtr<LControlFactory>;
+template <class T>
+struct TestRCPtr {
+    static RCPtr<T> Downcast(const RCPtr<LControl> & control) { return RCPtr<T>(dynamic_cast<T *>(control.Get())); }
+};
+using ButtonRCPtr = TestRCPtr<LButton>;
+using PanelRCPtr = TestRCPtr<LPanel>;
+} // namespace KW
+using namespace KW;
+)";
+
 // Templates written as a developer would write a control class.
 inline const char* const kHeaderTemplate = R"(// $ClassName$: a control of the application.
 
@@ -213,30 +241,7 @@ protected:
     // id and the pointer aliases.
     void ExpectGeneratedSourcesCompile(const std::vector<std::string>& generatedClasses)
     {
-        std::string prelude = R"(#pragma once
-#include "KWFramework/ControlBase/LControl.h"
-#include "KWFramework/ControlBase/LControlFactory.h"
-#include "KWFramework/Controls/LButton.h"
-#include "KWFramework/Controls/LDialog.h"
-#include "KWFramework/Controls/LPanel.h"
-#include "KWFramework/Controls/LTabControl.h"
-#include <stdexcept>
-#define _T(text) u##text
-using _TCHAR = char16_t;
-#define THROW_IF_NULL(expression, message) do { if (!(expression)) throw std::runtime_error(message); } while (false)
-#define VERIFY_SUCCEEDED(expression) ((void)(expression))
-namespace KW {
-inline constexpr const char16_t * NID_VALUE_CHANGE = u"NID_VALUE_CHANGE";
-using ControlFactoryRCPtr = RCPtr<LControlFactory>;
-template <class T>
-struct TestRCPtr {
-    static RCPtr<T> Downcast(const RCPtr<LControl> & control) { return RCPtr<T>(dynamic_cast<T *>(control.Get())); }
-};
-using ButtonRCPtr = TestRCPtr<LButton>;
-using PanelRCPtr = TestRCPtr<LPanel>;
-} // namespace KW
-using namespace KW;
-)";
+        std::string prelude = kGeneratedCodePrelude;
         for (const std::string& cppClass : generatedClasses)
             prelude += "class " + cppClass + ";\nusing " + cppClass.substr(1) + "RCPtr = TestRCPtr<" + cppClass + ">;\n";
         mFolder.Write("compile/prelude.h", prelude);

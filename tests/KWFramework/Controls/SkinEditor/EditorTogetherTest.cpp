@@ -597,33 +597,6 @@ TEST_F(EditorTogether, AnImportThatChangesATextMarksTheEditorUntilAGoodSave)
 
 // --- The round trip -------------------------------------------------------------------------
 
-// What a program that builds the generated sources gives them before their
-// own includes: the framework's controls, the error macros, the notification
-// id and the pointer aliases.
-constexpr const char* kRoundTripPrelude = R"(#pragma once
-#include "KWFramework/ControlBase/LControl.h"
-#include "KWFramework/ControlBase/LControlFactory.h"
-#include "KWFramework/Controls/LButton.h"
-#include "KWFramework/Controls/LDialog.h"
-#include "KWFramework/Controls/LPanel.h"
-#include <stdexcept>
-#define _T(text) u##text
-using _TCHAR = char16_t;
-#define THROW_IF_NULL(expression, message) do { if (!(expression)) throw std::runtime_error(message); } while (false)
-#define VERIFY_SUCCEEDED(expression) ((void)(expression))
-namespace KW {
-inline constexpr const char16_t * NID_VALUE_CHANGE = u"NID_VALUE_CHANGE";
-using ControlFactoryRCPtr = RCPtr<LControlFactory>;
-template <class T>
-struct RoundTripRCPtr {
-    static RCPtr<T> Downcast(const RCPtr<LControl> & control) { return RCPtr<T>(dynamic_cast<T *>(control.Get())); }
-};
-using ButtonRCPtr = RoundTripRCPtr<LButton>;
-using PanelRCPtr = RoundTripRCPtr<LPanel>;
-} // namespace KW
-using namespace KW;
-)";
-
 // The names the round trip gives and looks for.
 constexpr const char16_t* kRoundTripAddedClass = u"RoundTrip.Extra";
 constexpr const char16_t* kRoundTripAddedControl = u"panelExtra";
@@ -1102,7 +1075,7 @@ protected:
 
         // The registrations with a factory, and each skeleton, against the
         // framework's controls.
-        root->Folder().Write("compile/prelude.h", kRoundTripPrelude);
+        root->Folder().Write("compile/prelude.h", CodeGeneratorTest::kGeneratedCodePrelude);
         // The generated header includes its base class's header by the class's
         // name without its prefix, as the program's own sources name them.
         root->Folder().Write("compile/stubs/Control.h",

@@ -42,6 +42,18 @@ protected:
                            : nullptr;
     }
 
+    // The editor of "mainControl" in the "Default" skin, opened and
+    // painted; null when it did not open.
+    RCPtr<LControlEditDlg> OpenMainControlEditor()
+    {
+        const RCPtr<LControlEditDlg> editor =
+            LControlEditDlg::OpenForDescriptor(MainControl(), StringArray{WideString(u"Default")});
+        if (!editor || !editor->GetRootWindow())
+            return nullptr;
+        Pump(200ms);
+        return editor;
+    }
+
     // The picture of a root window's native window, after it has painted.
     std::string Picture(const RCPtr<LRootWindow>& windowRoot, const std::string& state)
     {
@@ -69,12 +81,9 @@ protected:
 
 TEST_F(ControlEditorWindows, EachTabShows)
 {
-    const RCPtr<LControlEditDlg> editor =
-        LControlEditDlg::OpenForDescriptor(MainControl(), StringArray{WideString(u"Default")});
+    const RCPtr<LControlEditDlg> editor = OpenMainControlEditor();
     ASSERT_TRUE(editor);
     const RCPtr<LRootWindow> editorRoot = editor->GetRootWindow();
-    ASSERT_TRUE(editorRoot);
-    Pump(200ms);
     OSWindow* window = OSWindow::FromRootWindow(editorRoot.Get());
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetNative().GetTitle(), "ROOT : Framework.Panel : mainControl");
@@ -107,37 +116,14 @@ TEST_F(ControlEditorWindows, EachTabShows)
     EXPECT_TRUE(TestSupport::RunUntil([&] { return !navigate->IsDroppedDown(); }, 10s)) << "the menu stayed open";
 }
 
-// One notch of the mouse wheel, down, over a point of the window.
-void PushWheelDownForControlEditor(std::uint32_t sdlWindow, int x, int y)
-{
-    SDL_Event move{};
-    move.type = SDL_MOUSEMOTION;
-    move.motion.windowID = sdlWindow;
-    move.motion.x = x;
-    move.motion.y = y;
-    SDL_PushEvent(&move);
-    SDL_Event wheel{};
-    wheel.type = SDL_MOUSEWHEEL;
-    wheel.wheel.windowID = sdlWindow;
-    wheel.wheel.y = -1;
-    wheel.wheel.preciseY = -1.0f;
-    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    wheel.wheel.mouseX = x;
-    wheel.wheel.mouseY = y;
-    SDL_PushEvent(&wheel);
-}
-
 // A look panel taller than the room under the looks rows (its part's rows
 // opened by a click) shows a scroll bar, and the wheel brings its last
 // group, the text, into sight.
 TEST_F(ControlEditorWindows, ATallLookPanelScrollsInItsPage)
 {
-    const RCPtr<LControlEditDlg> editor =
-        LControlEditDlg::OpenForDescriptor(MainControl(), StringArray{WideString(u"Default")});
+    const RCPtr<LControlEditDlg> editor = OpenMainControlEditor();
     ASSERT_TRUE(editor);
     const RCPtr<LRootWindow> editorRoot = editor->GetRootWindow();
-    ASSERT_TRUE(editorRoot);
-    Pump(200ms);
     auto* tabs = dynamic_cast<LTabControl*>(editor->GetChild(u"tabControl").Get());
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->SelectTab(WideString(u"looklist")), S_OK);
@@ -177,8 +163,8 @@ TEST_F(ControlEditorWindows, ATallLookPanelScrollsInItsPage)
     // Each notch moves the view down until the text is in sight.
     for (int notch = 0; notch < 40 && !textInSight(); ++notch) {
         const double before = holder->GetScrollOffset().y;
-        PushWheelDownForControlEditor(sdl, static_cast<int>(area.x + area.width / 2),
-                                      static_cast<int>(area.y + area.height / 2));
+        TestSupport::PushWheelNotch(sdl, static_cast<int>(area.x + area.width / 2),
+                                    static_cast<int>(area.y + area.height / 2), true);
         ASSERT_TRUE(TestSupport::RunUntil([&] { return holder->GetScrollOffset().y > before; }, 10s))
             << "notch " << notch << " did not scroll";
     }
