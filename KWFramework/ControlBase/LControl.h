@@ -555,6 +555,7 @@ private:
     bool FocusableWithin(bool parentNotFocusable) const;
     bool FocusGateOpen() const;
     bool AnyChildFocusable() const;
+    bool FocusScopeAllows() const;
     KWRESULT CreateStep(const RCPtr<LControlDescriptor>& descriptor, const RCPtr<LRootWindow>& rootWindow);
     void MarkCreated() { mCreated = true; }
     void AbandonCreation();

@@ -88,11 +88,15 @@ bool LControl::AnyChildFocusable() const
     return false;
 }
 
+// Whether no ancestor up to the nearest focus scope is marked not focusable.
+bool LControl::FocusScopeAllows() const
+{
+    return !mParentRCPtr || mFocusScope || !mParentRCPtr->IsNotFocusable(true);
+}
+
 bool LControl::CanTakeFocus()
 {
-    if (!FocusGateOpen() || AnyChildFocusable())
-        return false;
-    return !mParentRCPtr || mFocusScope || !mParentRCPtr->IsNotFocusable(true);
+    return FocusGateOpen() && !AnyChildFocusable() && FocusScopeAllows();
 }
 
 bool LControl::HasFocusableDescendant()
@@ -102,9 +106,7 @@ bool LControl::HasFocusableDescendant()
 
 bool LControl::CanTakeOrLeadFocus()
 {
-    if (!FocusGateOpen())
-        return false;
-    return AnyChildFocusable() || !mParentRCPtr || mFocusScope || !mParentRCPtr->IsNotFocusable(true);
+    return FocusGateOpen() && (AnyChildFocusable() || FocusScopeAllows());
 }
 
 KWRESULT LControl::SetFocus(bool forward)

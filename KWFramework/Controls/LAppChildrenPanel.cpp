@@ -2,7 +2,6 @@
 
 #include "KWFramework/Application/LClipboard.h"
 #include "KWFramework/Application/LFrameworkApp.h"
-#include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
@@ -250,13 +249,8 @@ NHRESULT LAppChildrenPanel::OnListItemRightClick(NotificationDistributorRCPtr, C
 
 NHRESULT LAppChildrenPanel::OnGotoMenuItem(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
 {
-    const auto* param = notification ? dynamic_cast<const LMenuActivationParam*>(notification->GetPayload().Get())
-                                     : nullptr;
-    if (param == nullptr || !param->mMenuRCPtr || param->mItemIndex < 0 ||
-        static_cast<std::uint32_t>(param->mItemIndex) >= param->mMenuRCPtr->GetItemCount())
-        return 1;
-    const RCPtr<LMenuItemDescriptor>& item = param->mMenuRCPtr->GetItem(static_cast<std::uint32_t>(param->mItemIndex));
-    if (!item)
+    const LMenuItemDescriptor* item = ActivatedMenuItem(notification);
+    if (item == nullptr)
         return 1;
     bool showLive = false;
     if (item->notificationId == WideString(u"NID_MENU_GOTO_CONTROL"))

@@ -1,7 +1,6 @@
 #include "KWFramework/Controls/LControlEditDlg.h"
 
 #include "KWFramework/Application/LFrameworkApp.h"
-#include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Application/ShellServices.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
@@ -91,16 +90,6 @@ void ControlEditorAddChildItems(LMenuDescriptor& menu, const SubControlList* lis
             ControlEditorAddChildItems(*item, sub->GetSkin()->GetSubControls().Get(), path, items);
     }
     path.pop_back();
-}
-
-const LMenuItemDescriptor* ControlEditorActivatedItem(ConstNotificationRCPtr notification)
-{
-    const auto* activation = notification ? dynamic_cast<const LMenuActivationParam*>(notification->GetPayload().Get())
-                                          : nullptr;
-    if (activation == nullptr || !activation->mMenuRCPtr || activation->mItemIndex < 0 ||
-        static_cast<std::uint32_t>(activation->mItemIndex) >= activation->mMenuRCPtr->GetItemCount())
-        return nullptr;
-    return activation->mMenuRCPtr->GetItem(static_cast<std::uint32_t>(activation->mItemIndex)).Get();
 }
 
 } // namespace
@@ -434,7 +423,7 @@ std::int32_t LControlEditDlg::QueryMenuItemState(const RCPtr<LMenuDescriptor>&, 
 
 NHRESULT LControlEditDlg::OnGotoMenuItem(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
 {
-    const LMenuItemDescriptor* item = ControlEditorActivatedItem(notification);
+    const LMenuItemDescriptor* item = ActivatedMenuItem(notification);
     if (item == nullptr)
         return 0;
     const RCPtr<LControl> hold(this);

@@ -1,7 +1,6 @@
 #include "KWFramework/Controls/LControlEditStringPropertyPanel.h"
 
 #include "KWFramework/Application/LFrameworkApp.h"
-#include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/ControlBase/AppSkinName.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
@@ -1045,14 +1044,7 @@ NHRESULT LControlEditStringPropertyPanel::OnItemRightClick(NotificationDistribut
 NHRESULT LControlEditStringPropertyPanel::OnMenuItemActivated(NotificationDistributorRCPtr,
                                                               ConstNotificationRCPtr notification)
 {
-    const auto* activation =
-        notification ? dynamic_cast<const LMenuActivationParam*>(notification->GetPayload().Get()) : nullptr;
-    if (activation == nullptr || !activation->mMenuRCPtr || activation->mItemIndex < 0 ||
-        static_cast<std::uint32_t>(activation->mItemIndex) >= activation->mMenuRCPtr->GetItemCount())
-        return 0;
-    const RCPtr<LMenuItemDescriptor>& item =
-        activation->mMenuRCPtr->GetItem(static_cast<std::uint32_t>(activation->mItemIndex));
-    if (!item || !(item->notificationId == WideString(u"NID_MENU_GOTO_CHILD")) || !mListRCPtr)
+    if (!IsMenuItemActivation(notification, u"NID_MENU_GOTO_CHILD") || !mListRCPtr)
         return 0;
     const std::int32_t row = mListRCPtr->GetSelectedIndex();
     if (row < 0)

@@ -10,13 +10,13 @@
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 #include "KWFramework/ControlBase/ResizeType.h"
 #include "KWFramework/ControlBase/SkinLog.h"
+#include "KWFramework/ControlBase/SkinNames.h"
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LColorizerEditPanel.h"
 #include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LNumericUpDown.h"
-#include "KWFramework/ControlBase/SkinNames.h"
 #include "KWFramework/Controls/SkinEditorWindows.h"
 #include "KWFramework/Notification/CAutoNotificationDisabler.h"
 #include "KWFramework/ObjectBase/Throw.h"
@@ -32,6 +32,7 @@ namespace {
 
 constexpr std::int32_t kPartPanelHeightAxis = 1;
 constexpr std::int32_t kPartPanelNoImageLimit = 9999;
+constexpr std::int32_t kPartPanelRenameLine = 111;
 
 // A part panel inside another panel takes no room while it is hidden, and
 // the height its skin gives it (which its skin may keep down to what its
@@ -56,7 +57,6 @@ void PartPanelTakeRoom(LControl& panel, bool room)
     }
     panel.SetAxisPlacement(kPartPanelHeightAxis, position, size);
 }
-constexpr std::int32_t kPartPanelRenameLine = 111;
 
 // The child of that name and class; a missing one is named in the debug log
 // and ends the set-up with a runtime error.

@@ -160,13 +160,8 @@ void LTabControl::OnTabSelected(std::int32_t) {}
 
 void LTabControl::ShowSelectedButton(std::int32_t selected)
 {
-    const RCPtr<LControl> buttons = mButtonHolderRCPtr;
-    if (!buttons)
-        return;
     auto turn = [&](std::uint32_t index, bool on) {
-        if (index >= buttons->GetChildren().GetCount())
-            return;
-        const RCPtr<LControl> child = buttons->GetChildren().GetAt(index);
+        const RCPtr<LControl> child = GetTabButtonAt(index);
         if (auto* button = dynamic_cast<LButton*>(child.Get()))
             button->SetValue(on ? 1.0 : 0.0);
     };

@@ -75,17 +75,20 @@ RCPtr<LRootWindow> CreateEditorDialog(const WideString& controlName, std::uint32
     return window;
 }
 
-bool IsMenuItemActivation(ConstNotificationRCPtr notification, const char16_t* id)
+const LMenuItemDescriptor* ActivatedMenuItem(ConstNotificationRCPtr notification)
 {
-    if (!notification)
-        return false;
-    const auto* activation = dynamic_cast<const LMenuActivationParam*>(notification->GetPayload().Get());
+    const auto* activation = notification ? dynamic_cast<const LMenuActivationParam*>(notification->GetPayload().Get())
+                                          : nullptr;
     if (activation == nullptr || !activation->mMenuRCPtr || activation->mItemIndex < 0 ||
         static_cast<std::uint32_t>(activation->mItemIndex) >= activation->mMenuRCPtr->GetItemCount())
-        return false;
-    const RCPtr<LMenuItemDescriptor>& item =
-        activation->mMenuRCPtr->GetItem(static_cast<std::uint32_t>(activation->mItemIndex));
-    return item && item->notificationId == WideString(id);
+        return nullptr;
+    return activation->mMenuRCPtr->GetItem(static_cast<std::uint32_t>(activation->mItemIndex)).Get();
+}
+
+bool IsMenuItemActivation(ConstNotificationRCPtr notification, const char16_t* id)
+{
+    const LMenuItemDescriptor* item = ActivatedMenuItem(notification);
+    return item != nullptr && item->notificationId == WideString(id);
 }
 
 bool AskNewComponentName(const WideString& kind, const WideString& current, const StringArray& taken,

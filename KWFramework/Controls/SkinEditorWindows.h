@@ -13,6 +13,7 @@ namespace KW {
 class LAppSkin;
 class LComboBox;
 class LControl;
+class LMenuItemDescriptor;
 class LRefCountedObject;
 class LRootWindow;
 
@@ -33,6 +34,10 @@ const RCPtr<LAppSkin>& GetFrameworkSkinningSkin();
 // of a control's creator, is told to the user in one message box naming the
 // control; the program goes on and no window is left behind.
 RCPtr<LRootWindow> CreateEditorDialog(const WideString& controlName, std::uint32_t frameFlags);
+
+// The menu item a menu activation notification names; null when the
+// notification is no activation or names no item of its menu.
+const LMenuItemDescriptor* ActivatedMenuItem(ConstNotificationRCPtr notification);
 
 // Whether the notification is the activation of a menu item (a menu and a
 // valid index) whose notification id is the given one.
