@@ -57,6 +57,23 @@ DoubleRect Normalised(const RectT<int>& rect)
     return r;
 }
 
+// Lines are centred on pixel centres, half a pixel from the integer grid
+// the coordinates name, so that a line of odd width covers whole pixels.
+constexpr double kPenShift = 0.5;
+// A filled band whose edge lies on a row of pixel centres: GL takes the row
+// on its lower edge and cairo the row on its upper edge. Bands lifted by a
+// sliver take the rows cairo takes.
+constexpr double kTieLift = 1.0 / 64.0;
+
+// Where a line of the width is centred. The cairo renderer centres every
+// line on pixel centres; a line of even whole width then has its edges on
+// pixel centres, and cairo takes the pixels above and left of them: the
+// same pixels that the line centred on the grid covers whole.
+double PenShift(double width)
+{
+    return width >= 2.0 && std::fmod(width, 2.0) == 0.0 ? 0.0 : kPenShift;
+}
+
 void Colour(const ColorRGBA& colour) { glColor4f(colour.red, colour.green, colour.blue, colour.alpha); }
 
 WideString Text(const char16_t* id) { return GetRendererErrorReporter().GetText(WideString(id)); }
@@ -507,15 +524,42 @@ void LGLRenderer::DrawRect(const RectT<int>& rect, const ColorRGBA& colour, floa
 {
     if (CurrentGL() == nullptr)
         return;
-    glLineWidth(lineWidth);
-    Colour(colour);
     const DoubleRect r = Normalised(rect);
-    glBegin(GL_LINE_STRIP);
-    glVertex2d(r.x, r.y);
-    glVertex2d(r.x + r.width, r.y);
-    glVertex2d(r.x + r.width, r.y + r.height);
-    glVertex2d(r.x, r.y + r.height);
-    glVertex2d(r.x, r.y);
+    const double half = static_cast<double>(lineWidth) / 2.0;
+    if (!(half > 0.0) || (r.width == 0.0 && r.height == 0.0))
+        return;
+    // The pen runs through the centres of the edge pixels with square
+    // corners: the frame is the band between the outline grown and shrunk
+    // by half the width, filled as up to four quads that do not overlap. A
+    // frame without height or width is its one side, with flat ends.
+    const double growX = r.height != 0.0 ? half : 0.0;
+    const double growY = r.width != 0.0 ? half : 0.0;
+    const double left = r.x + kPenShift - growX;
+    const double top = r.y + kPenShift - kTieLift - growY;
+    const double right = r.x + r.width + kPenShift + growX;
+    const double bottom = r.y + r.height + kPenShift - kTieLift + growY;
+    const double innerLeft = left + 2.0 * half;
+    const double innerTop = top + 2.0 * half;
+    const double innerRight = right - 2.0 * half;
+    const double innerBottom = bottom - 2.0 * half;
+    const bool flat = r.width == 0.0 || r.height == 0.0;
+    auto quad = [](double x0, double y0, double x1, double y1) {
+        glVertex2d(x0, y0);
+        glVertex2d(x1, y0);
+        glVertex2d(x1, y1);
+        glVertex2d(x0, y1);
+    };
+    Colour(colour);
+    glDisable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    if (flat || innerLeft >= innerRight || innerTop >= innerBottom) {
+        quad(left, top, right, bottom);
+    } else {
+        quad(left, top, right, innerTop);
+        quad(left, innerBottom, right, bottom);
+        quad(left, innerTop, innerLeft, innerBottom);
+        quad(innerRight, innerTop, right, innerBottom);
+    }
     glEnd();
 }
 
@@ -617,8 +661,9 @@ void LGLRenderer::DrawLine(const PointT<float>& from, const PointT<float>& to, c
     glLineWidth(lineWidth);
     Colour(colour);
     glBegin(GL_LINES);
-    glVertex2d(from.x, from.y);
-    glVertex2d(to.x, to.y);
+    const double pen = PenShift(lineWidth);
+    glVertex2d(from.x + pen, from.y + pen);
+    glVertex2d(to.x + pen, to.y + pen);
     glEnd();
 }
 
@@ -659,7 +704,10 @@ void LGLRenderer::DrawShape(const PolylineT<float>& points, const ColorRGBA& col
     if (CurrentGL() == nullptr)
         return;
     glPushMatrix();
-    glTranslatef(offset.x, offset.y, 0.0f);
+    // Strokes are drawn with the pen on the pixel centres, fills on the
+    // pixel grid; the shift is not scaled.
+    const double pen = shape == Shape::Fill ? 0.0 : PenShift(points.GetLineWidth());
+    glTranslated(offset.x + pen, offset.y + pen, 0.0);
     glScalef(scale.x, scale.y, 1.0f);
     ListCache* cache = nullptr;
     ListCache* partner = nullptr;
@@ -771,10 +819,11 @@ void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int>
     };
     switch (resize) {
     case 0:
-        texture->Draw(static_cast<float>(origin.x), static_cast<float>(origin.y), static_cast<float>(origin.x + sw),
-                      static_cast<float>(origin.y + sh), static_cast<float>(left), static_cast<float>(top),
-                      static_cast<float>(right), static_cast<float>(bottom));
-        return;
+        pieces.push_back({{static_cast<float>(origin.x), static_cast<float>(origin.y),
+                           static_cast<float>(origin.x + sw), static_cast<float>(origin.y + sh)},
+                          {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                           static_cast<float>(bottom)}});
+        break;
     case 1:
         for (double x = left; x < right; x += sw)
             for (double y = top; y < bottom; y += sh)
@@ -786,8 +835,12 @@ void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int>
     default:
         return;
     }
+    // The bitmap is one cell of its root image: filtering stays inside it,
+    // so a stretched cell shows none of its neighbours' texels.
+    const float cell[4] = {static_cast<float>(origin.x), static_cast<float>(origin.y),
+                           static_cast<float>(origin.x + sw), static_cast<float>(origin.y + sh)};
     if (!pieces.empty())
-        texture->DrawQuads(pieces.data(), pieces.size());
+        texture->DrawQuadsWithin(pieces.data(), pieces.size(), cell);
 }
 
 KWRESULT LGLRenderer::DrawRenderContext(const ConstRCPtr<LRenderContextInfo>& source, const PointT<int>& destination,

@@ -67,6 +67,10 @@ public:
 
     void DrawText(const WideString& text, const ConstRCPtr<LFont>& font, const PointT<int>& position,
                   const ColorRGBA& colour) override;
+    // Lines lie on the pixel grid as the cairo renderer draws them: an
+    // upright line of whole width at whole coordinates covers whole pixels,
+    // the ones cairo covers. A frame has square corners; one without height
+    // or width is a line with flat ends, and one without both draws nothing.
     void DrawRect(const RectT<int>& rect, const ColorRGBA& colour, float lineWidth) override;
     void FillRect(const RectT<int>& rect, const ColorRGBA& colour, bool blend) override;
     void FillColorRectList(const ColorRectListT<float>& list, const PointT<double>& offset, bool cacheable) override;
@@ -83,7 +87,9 @@ public:
     void FillPolygon(const PolylineT<float>& points, const ColorRGBA& colour, const PointT<float>& offset,
                      const PointT<float>& scale, bool keepCached) override;
     // Tiles and centred bitmaps are cut at the destination; a bitmap
-    // without pixels draws nothing.
+    // without pixels draws nothing. A bitmap samples its own rectangle of
+    // the root image alone, so a stretched sprite cell shows nothing of its
+    // neighbours.
     void DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int>& destination, ResizeType type) override;
     KWRESULT DrawRenderContext(const ConstRCPtr<LRenderContextInfo>& source, const PointT<int>& destination,
                                const RectT<int>& sourceRect) override;

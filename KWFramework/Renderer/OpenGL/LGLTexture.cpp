@@ -3,7 +3,9 @@
 #include "KWFramework/Utilities/Graphics/LBitmap.h"
 #include "KWFramework/Utilities/Graphics/LBitmapData.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace KW {
 
@@ -159,6 +161,91 @@ void LGLTexture::DrawQuads(const Quad* quads, std::size_t count) const
         glVertex2f(q.target[2], q.target[3]);
         glTexCoord2f(s1, t0);
         glVertex2f(q.target[2], q.target[1]);
+    }
+    glEnd();
+    glDisable(mTarget);
+}
+
+namespace {
+
+// One run of a quad along one axis: destination from d0 to d1 with texture
+// coordinates from s0 to s1.
+struct Run {
+    float d0, d1, s0, s1;
+};
+
+// The runs of a destination edge pair whose texture coordinates go from s0
+// to s1, held between low and high: the coordinate is linear in the
+// destination, so clamping it cuts the span where it crosses either bound,
+// and the parts outside take the bound alone. At most three runs.
+int ClampedRuns(double d0, double d1, double s0, double s1, double low, double high, Run* runs)
+{
+    auto clamp = [&](double s) { return std::min(std::max(s, low), high); };
+    double cuts[4] = {0.0, 0.0, 0.0, 1.0};
+    int cutCount = 1;
+    if (s1 != s0)
+        for (double bound : {low, high}) {
+            const double u = (bound - s0) / (s1 - s0);
+            if (u > 0.0 && u < 1.0)
+                cuts[cutCount++] = u;
+        }
+    if (cutCount == 3 && cuts[2] < cuts[1])
+        std::swap(cuts[1], cuts[2]);
+    cuts[cutCount++] = 1.0;
+    int made = 0;
+    for (int i = 0; i + 1 < cutCount; ++i) {
+        const double ua = cuts[i];
+        const double ub = cuts[i + 1];
+        if (ub <= ua)
+            continue;
+        runs[made++] = {static_cast<float>(d0 + ua * (d1 - d0)), static_cast<float>(d0 + ub * (d1 - d0)),
+                        static_cast<float>(clamp(s0 + ua * (s1 - s0))), static_cast<float>(clamp(s0 + ub * (s1 - s0)))};
+    }
+    return made;
+}
+
+} // namespace
+
+void LGLTexture::DrawQuadsWithin(const Quad* quads, std::size_t count, const float within[4]) const
+{
+    if (mTextureWidth <= 0.0f || mTextureHeight <= 0.0f)
+        return;
+    // The outer texel centres of the rectangle; a rectangle less than a
+    // texel across samples its middle.
+    const double halfS = 0.5 / mTextureWidth;
+    const double halfT = 0.5 / mTextureHeight;
+    double lowS = TexCoordX(within[0]) + halfS;
+    double highS = TexCoordX(within[2]) - halfS;
+    double lowT = TexCoordY(within[1]) + halfT;
+    double highT = TexCoordY(within[3]) - halfT;
+    if (lowS > highS)
+        lowS = highS = (lowS + highS) / 2.0;
+    if (lowT > highT)
+        lowT = highT = (lowT + highT) / 2.0;
+    glEnable(mTarget);
+    glBindTexture(mTarget, mName >= 0 ? static_cast<GLuint>(mName) : 0);
+    glBegin(GL_QUADS);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Quad& q = quads[i];
+        Run columns[3];
+        Run rows[3];
+        const int columnCount = ClampedRuns(q.target[0], q.target[2], TexCoordX(q.source[0]),
+                                            TexCoordX(q.source[2]), lowS, highS, columns);
+        const int rowCount = ClampedRuns(q.target[1], q.target[3], TexCoordY(q.source[1]), TexCoordY(q.source[3]),
+                                         lowT, highT, rows);
+        for (int c = 0; c < columnCount; ++c)
+            for (int r = 0; r < rowCount; ++r) {
+                const Run& x = columns[c];
+                const Run& y = rows[r];
+                glTexCoord2f(x.s0, y.s0);
+                glVertex2f(x.d0, y.d0);
+                glTexCoord2f(x.s0, y.s1);
+                glVertex2f(x.d0, y.d1);
+                glTexCoord2f(x.s1, y.s1);
+                glVertex2f(x.d1, y.d1);
+                glTexCoord2f(x.s1, y.s0);
+                glVertex2f(x.d1, y.d0);
+            }
     }
     glEnd();
     glDisable(mTarget);

@@ -51,6 +51,13 @@ public:
         float target[4];
     };
     void DrawQuads(const Quad* quads, std::size_t count) const;
+    // The same quads sampled inside one rectangle of the image alone (left,
+    // top, right, bottom in image pixels; a sprite sheet's cell): linear
+    // filtering never reaches the texels around it, and where a quad's
+    // mapping would sample past the rectangle's outer texel centres it takes
+    // the edge texels, as a stretch of the cell on its own, padded at its
+    // edges, would. A quad may go out as up to nine.
+    void DrawQuadsWithin(const Quad* quads, std::size_t count, const float within[4]) const;
 
     // -1 while no name was generated.
     std::int64_t GetName() const { return mName; }
