@@ -359,6 +359,42 @@ TEST_F(GLCaches, DisplayListErrors)
     window->ReleaseGLCurrent();
 }
 
+TEST_F(GLCaches, AListWhoseNamesCouldNotBeMadeCountsAsEmptyAndIsMadeAgain)
+{
+    PolylineT<float> line({{10, 40}, {80, 40}}, 1.0f);
+    line.SetChanged();
+    auto draw = [&] {
+        renderer->FillRect({0, 0, kSize, kSize}, Colour(0xFF000000), true);
+        renderer->DrawPolyline(line, Colour(0xFFFFFFFF), {0, 0}, {1, 1}, true);
+    };
+    // Between glBegin and glEnd the driver makes no list names: the cached
+    // draw gets an empty list and draws nothing.
+    renderer->RenderStart(context);
+    renderer->FillRect({0, 0, kSize, kSize}, Colour(0xFF000000), true);
+    glBegin(GL_POINTS);
+    renderer->DrawPolyline(line, Colour(0xFFFFFFFF), {0, 0}, {1, 1}, true);
+    glEnd();
+    const Pixels refused = ReadGL(kSize, kSize);
+    renderer->RenderFinish(context);
+    EXPECT_EQ(1u, gl->GetCompileCount());
+    EXPECT_EQ(0x000000u, refused[40 * kSize + 40] & 0xFFFFFF);
+
+    // The unchanged line's next cached draw compiles again and draws; the
+    // one after replays that list.
+    for (int frame = 0; frame < 2; ++frame) {
+        renderer->RenderStart(context);
+        draw();
+        const Pixels pixels = ReadGL(kSize, kSize);
+        renderer->RenderFinish(context);
+        WritePicture(pixels, kSize, kSize,
+                     RendererTest::ArtifactFolder().string() + "/frame-" + std::to_string(frame + 2) + ".png");
+        EXPECT_EQ(2u, gl->GetCompileCount()) << frame;
+        EXPECT_EQ(0xFFFFFFu, pixels[40 * kSize + 40] & 0xFFFFFF) << frame;
+        EXPECT_EQ(0x000000u, pixels[41 * kSize + 40] & 0xFFFFFF) << frame;
+    }
+    WritePicture(refused, kSize, kSize, RendererTest::ArtifactFolder().string() + "/frame-1.png");
+}
+
 TEST_F(GLCaches, AnImageLargerThanItsStorageDrawsScaledWithHalvesInPlace)
 {
     // 20000 × 4: red left half, blue right half; the storage is 16384 wide.
@@ -402,6 +438,90 @@ TEST_F(GLCaches, ATileOf10Into25IsCutAtTheDestination)
     EXPECT_EQ(0xFFFFFFu, pixels[54 * kSize + 54] & 0xFFFFFF);
     EXPECT_EQ(0x000000u, pixels[55 * kSize + 55] & 0xFFFFFF);
     EXPECT_EQ(0x000000u, pixels[49 * kSize + 49] & 0xFFFFFF);
+}
+
+// A window made for OpenGL on which no context can be made current.
+class RefusingWindow : public Platform::PresentTarget, public Platform::GLWindowTarget {
+public:
+    explicit RefusingWindow(std::string reason) : mReason(std::move(reason)) {}
+    void CopyFrom(const Platform::Surface&, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    bool IsOpenGL() const override { return true; }
+    void* CreateGLContext() override { return &mContext; }
+    void DeleteGLContext(void*) override { ++deleted; }
+    bool MakeGLCurrent(void*) override { return false; }
+    void ReleaseGLCurrent() override {}
+    bool IsGLDoubleBuffered() const override { return true; }
+    bool HasGLExtension(const char*) const override { return false; }
+    void* GetGLProcAddress(const char*) const override { return nullptr; }
+    std::string GetGLError() const override { return mReason; }
+    void SetGLRepresent(std::function<void()>) override {}
+    int deleted = 0;
+
+private:
+    std::string mReason;
+    int mContext = 0;
+};
+
+// Texts with printf-style conversions, as the string tables hold them.
+class FormatReporter : public RecordingReporter {
+public:
+    explicit FormatReporter(KW::WideString message) : mMessage(std::move(message)) {}
+    KW::WideString GetText(const KW::WideString& id) override
+    {
+        if (id == KW::WideString(u"GL_ERROR_CAPTION"))
+            return KW::WideString(u"OpenGL Error");
+        if (id == KW::WideString(u"GL_ERROR_UPDATE_DRIVER"))
+            return KW::WideString(u" Update the driver (100%s).");
+        return mMessage;
+    }
+
+private:
+    KW::WideString mMessage;
+};
+
+TEST(GLRendererErrors, AReportFillsTheNumberAndTheReasonAlone)
+{
+    // The table's text is a format for the error number and the window
+    // system's words; those words, and the text appended after it, are
+    // shown as they stand.
+    const std::string longReason(2000, 'r');
+    struct Case {
+        const char16_t* message;
+        std::string reason;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {u"wglMakeCurrent failed with error %d: %s.", "BadMatch %s%n%d",
+         "OpenGL Error / wglMakeCurrent failed with error 0: BadMatch %s%n%d. Update the driver (100%s)."},
+        {u"Failed (%d%%): %s", "", "OpenGL Error / Failed (0%):  Update the driver (100%s)."},
+        // Conversions without an argument write nothing; %n is not one the
+        // formatter knows, and stays as it is.
+        {u"Failed %d: %s %s %d %n", "BadAlloc", "OpenGL Error / Failed 0: BadAlloc   %n Update the driver (100%s)."},
+        {u"Failed %d: %s", longReason, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason.substr(0, 40));
+        FormatReporter reporter{KW::WideString(c.message)};
+        RefusingWindow window(c.reason);
+        try {
+            LGLRenderer renderer(nullptr, &window);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find("KW::LGLRenderer::LGLRenderer"), std::string::npos);
+        }
+        EXPECT_EQ(1, window.deleted) << "the context made is deleted";
+        ASSERT_EQ(1u, reporter.shown.size());
+        if (!c.shown.empty()) {
+            EXPECT_EQ(c.shown, reporter.shown[0]);
+        } else {
+            // A reason too long for the message is cut, and the advice still
+            // follows it.
+            const std::string& shown = reporter.shown[0];
+            EXPECT_EQ(0u, shown.find("OpenGL Error / Failed 0: rrrr"));
+            EXPECT_LT(shown.size(), 600u);
+            EXPECT_EQ(shown.size() - 27, shown.find(" Update the driver (100%s)."));
+        }
+    }
 }
 
 TEST(GLRendererFactory, KindZeroAndItsErrors)
