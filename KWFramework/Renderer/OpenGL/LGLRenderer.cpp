@@ -835,12 +835,22 @@ void LGLRenderer::DrawBitmap(const ConstRCPtr<LBitmap>& bitmap, const RectT<int>
     default:
         return;
     }
+    if (pieces.empty())
+        return;
     // The bitmap is one cell of its root image: filtering stays inside it,
-    // so a stretched cell shows none of its neighbours' texels.
+    // so a stretched cell shows none of its neighbours' texels. Drawn at its
+    // own size on whole pixels, every pixel samples one texel of the cell
+    // at its centre, and the quads go out as they are (which the driver
+    // copies fastest).
+    const RenderState& state = CurrentGL()->GetState();
+    const bool ownSize = resize != 0 || (destination.width == sw && destination.height == sh);
+    if (ownSize && state.originX == std::floor(state.originX) && state.originY == std::floor(state.originY)) {
+        texture->DrawQuads(pieces.data(), pieces.size());
+        return;
+    }
     const float cell[4] = {static_cast<float>(origin.x), static_cast<float>(origin.y),
                            static_cast<float>(origin.x + sw), static_cast<float>(origin.y + sh)};
-    if (!pieces.empty())
-        texture->DrawQuadsWithin(pieces.data(), pieces.size(), cell);
+    texture->DrawQuadsWithin(pieces.data(), pieces.size(), cell);
 }
 
 KWRESULT LGLRenderer::DrawRenderContext(const ConstRCPtr<LRenderContextInfo>& source, const PointT<int>& destination,
