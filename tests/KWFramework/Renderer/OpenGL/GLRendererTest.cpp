@@ -5,7 +5,6 @@
 
 #include <GL/gl.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -374,7 +373,7 @@ bool NearEnd(const DrawCase& c, int x, int y)
 {
     const double reach = std::max(2.0, 1.5 * c.width);
     for (const PointT<float>& end : c.ends)
-        if (std::hypot(x + 0.5 - (end.x + 0.5), y + 0.5 - (end.y + 0.5)) <= reach)
+        if (std::hypot(x - end.x, y - end.y) <= reach)
             return true;
     return false;
 }
