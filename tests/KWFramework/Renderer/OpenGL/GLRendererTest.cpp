@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 using namespace KW;
@@ -414,6 +415,7 @@ TEST_F(GLRendererTest, DrawsAsTheCairoRendererDoes)
         const std::string folder = RendererTest::ArtifactFolder().string();
         WritePicture(gl, kSceneSize, kSceneSize, folder + "/" + c.name + "-gl.png");
         WritePicture(cairo, kSceneSize, kSceneSize, folder + "/" + c.name + "-cairo.png");
+        std::filesystem::remove(folder + "/" + c.name + "-diff.png");
         // Red: pixels that break the rule; amber: pixels that differ where
         // the rule allows it.
         std::vector<int> misses(gl.size(), 0);
