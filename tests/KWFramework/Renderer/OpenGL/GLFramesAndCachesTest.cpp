@@ -395,6 +395,31 @@ TEST_F(GLCaches, AListWhoseNamesCouldNotBeMadeCountsAsEmptyAndIsMadeAgain)
     WritePicture(refused, kSize, kSize, RendererTest::ArtifactFolder().string() + "/frame-1.png");
 }
 
+TEST_F(GLCaches, ABitmapOffWholePixelsTakesNothingFromAroundItsCell)
+{
+    // Red, green and blue cells side by side; the green one drawn at its own
+    // size a quarter of a pixel right of and three quarters below whole
+    // pixels: it covers columns 20 to 29 and rows 21 to 30, whose first
+    // column and last row sample past the cell's edge texels.
+    const RCPtr<LBitmap> sheet = LBitmap::CreateFilledBitmap({30, 10}, Colour(0xFF00FF00));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            *sheet->GetImageBuffer()->GetPixelAddress(x, y) = 0xFFFF0000u;
+            *sheet->GetImageBuffer()->GetPixelAddress(x + 20, y) = 0xFF0000FFu;
+        }
+    renderer->RenderStart(context);
+    renderer->FillRect({0, 0, kSize, kSize}, Colour(0xFF000000), true);
+    renderer->Translate({0.25, 0.75});
+    renderer->DrawBitmap(sheet->CreateSubBitmap({10, 0, 10, 10}), {20, 20, 10, 10}, kResizeStretch);
+    renderer->Translate({-0.25, -0.75});
+    const Pixels pixels = ReadGL(kSize, kSize);
+    renderer->RenderFinish(context);
+    WritePicture(pixels, kSize, kSize, RendererTest::ArtifactFolder().string() + "/shifted.png");
+    for (int y = 21; y <= 30; ++y)
+        for (int x = 20; x <= 29; ++x)
+            EXPECT_EQ(0x00FF00u, pixels[y * kSize + x] & 0xFFFFFF) << x << ", " << y;
+}
+
 TEST_F(GLCaches, AnImageLargerThanItsStorageDrawsScaledWithHalvesInPlace)
 {
     // 20000 × 4: red left half, blue right half; the storage is 16384 wide.
