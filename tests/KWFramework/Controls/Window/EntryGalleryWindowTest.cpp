@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -156,6 +157,35 @@ protected:
         GalleryFixture::TearDown();
     }
 
+    // The picture of a state already shot, read back from its file.
+    std::unique_ptr<Platform::Surface> Picture(const std::string& state)
+    {
+        return Platform::ReadPngFile((TestSupport::ArtifactFolder(TestName()) + "/" + state + ".png").c_str());
+    }
+    static std::uint32_t Rgb(const Platform::Surface& picture, int x, int y)
+    {
+        return picture.Pixels()[static_cast<std::int64_t>(y) * (picture.Stride() / 4) + x] & 0xFFFFFFu;
+    }
+    // The dark pixels (text, arrows; not faces, frames or the focus ring)
+    // of the rectangle from (x0, y0) up to (x1, y1), far edges excluded.
+    struct Ink {
+        int count = 0;
+        int top = std::numeric_limits<int>::max();
+    };
+    static Ink InkIn(const Platform::Surface& picture, int x0, int y0, int x1, int y1)
+    {
+        Ink ink;
+        for (int y = std::max(0, y0); y < std::min(y1, picture.Height()); ++y) {
+            for (int x = std::max(0, x0); x < std::min(x1, picture.Width()); ++x) {
+                const std::uint32_t p = Rgb(picture, x, y);
+                if (((p >> 16) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3 >= 100)
+                    continue;
+                ++ink.count;
+                ink.top = std::min(ink.top, y);
+            }
+        }
+        return ink;
+    }
     RCPtr<Listener> editCommands;
     std::vector<KWRESULT> editResults;
 };
@@ -233,6 +263,95 @@ TEST_F(EntryGalleryWindowTest, TypedTextKeepsTheBasicPlaneAndHotKeysFireOutsideT
     EXPECT_EQ(TextOf(box), "\xC3\xA9\xE2\x82\xAC" "abq");
     Shoot("2-hot-key-outside");
     app.hotKeys = nullptr;
+    root->SetRootControl(nullptr);
+}
+
+// A text wider than the box scrolls so that the caret stays in view while
+// text is typed, the caret moves and text is pasted. The text begins and
+// ends with a capital between small letters: a capital shows on the screen
+// by ink above the small letters' tops.
+TEST_F(EntryGalleryWindowTest, ALongTextKeepsTheCaretInView)
+{
+    BindEditKeys();
+    LTextBox* box = TextBox();
+    Click(box);
+    ASSERT_TRUE(box->HasFocus());
+    PushText("W");
+    for (int i = 0; i < 29; ++i)
+        PushText("a");
+    PushText("M");
+    ASSERT_EQ(box->GetTextLength(), 31);
+    const RectT<double> r = ScreenOf(box);
+    ASSERT_EQ(r.width, 200.0);
+    // Where the caret line is drawn, and whether the first or the last
+    // capital shows in the left or the right fifth of the box.
+    auto caretX = [&] { return box->GetCaretRect().x - box->GetScrollOffset().x; };
+    struct Capitals {
+        bool left;
+        bool right;
+    };
+    auto capitals = [&](const std::string& state) {
+        Shoot(state);
+        const std::unique_ptr<Platform::Surface> picture = Picture(state);
+        if (picture == nullptr) {
+            ADD_FAILURE() << state;
+            return Capitals{false, false};
+        }
+        const int x0 = static_cast<int>(r.x) + 2;
+        const int x1 = static_cast<int>(r.x + r.width) - 2;
+        const int y0 = static_cast<int>(r.y) + 2;
+        const int y1 = static_cast<int>(r.y + r.height) - 2;
+        // The small letters' top, read in the middle of the box.
+        const int smallTop = InkIn(*picture, x0 + 70, y0, x1 - 70, y1).top;
+        return Capitals{InkIn(*picture, x0, y0, x0 + 36, smallTop).count > 0,
+                        InkIn(*picture, x1 - 36, y0, x1, smallTop).count > 0};
+    };
+
+    EXPECT_GT(box->GetScrollOffset().x, 0.0) << "typed past the right edge";
+    EXPECT_LE(caretX(), r.width - 2) << "the caret after the last character typed";
+    Capitals shown = capitals("1-typed");
+    EXPECT_FALSE(shown.left);
+    EXPECT_TRUE(shown.right) << "the last character typed shows";
+
+    Keys({"Home"});
+    EXPECT_EQ(box->GetCaretPosition(), 0);
+    EXPECT_EQ(box->GetScrollOffset().x, 0.0);
+    shown = capitals("2-home");
+    EXPECT_TRUE(shown.left);
+    EXPECT_FALSE(shown.right);
+
+    Keys({"End"});
+    EXPECT_EQ(box->GetCaretPosition(), 31);
+    EXPECT_LE(caretX(), r.width - 2);
+    EXPECT_GE(caretX(), 0.0);
+    shown = capitals("3-end");
+    EXPECT_FALSE(shown.left);
+    EXPECT_TRUE(shown.right);
+
+    // Back at the start, a paste of a long text leaves the caret after it.
+    Keys({"Home"});
+    TorvexTest::TempFolder folder;
+    std::ofstream(folder.Path("in.txt")) << "aaaaaaaaaaaaaaaaaaaaaaaaaM";
+    TestSupport::ChildProgram xclip;
+    ASSERT_EQ(xclip.Start({"/usr/bin/xclip", "-selection", "clipboard", "-i", folder.Path("in.txt")}), 0);
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return Platform::ClipboardText::Get() == "aaaaaaaaaaaaaaaaaaaaaaaaaM"; },
+                                       5s, Pumper()));
+    Keys({"ctrl+v"});
+    ASSERT_EQ(box->GetTextLength(), 57);
+    EXPECT_EQ(box->GetCaretPosition(), 26);
+    EXPECT_GT(box->GetScrollOffset().x, 0.0);
+    EXPECT_LE(caretX(), r.width - 2);
+    EXPECT_GE(caretX(), 0.0);
+    shown = capitals("4-pasted");
+    EXPECT_FALSE(shown.left) << "the first capital scrolled out";
+
+    // Erasing the pasted text brings the start back into view.
+    for (int i = 0; i < 26; ++i)
+        Keys({"BackSpace"});
+    EXPECT_EQ(box->GetCaretPosition(), 0);
+    EXPECT_EQ(box->GetScrollOffset().x, 0.0);
+    shown = capitals("5-erased");
+    EXPECT_TRUE(shown.left);
     root->SetRootControl(nullptr);
 }
 
