@@ -186,6 +186,25 @@ protected:
         }
         return ink;
     }
+    // The ink of a drop-down box's text: inside its frame, left of its arrow.
+    static Ink TextInkOf(const Platform::Surface& picture, const RectT<double>& box)
+    {
+        return InkIn(picture, static_cast<int>(box.x) + 2, static_cast<int>(box.y) + 2,
+                     static_cast<int>(box.x + box.width) - 20, static_cast<int>(box.y + box.height) - 2);
+    }
+    // Whether the bottom row of a framed rectangle is its frame all along,
+    // the colour of its left edge half-way down.
+    static bool BottomFrameIsWhole(const Platform::Surface& picture, const RectT<double>& r)
+    {
+        const int left = static_cast<int>(r.x);
+        const int bottom = static_cast<int>(r.y + r.height) - 1;
+        const std::uint32_t frame = Rgb(picture, left, static_cast<int>(r.y + r.height / 2));
+        for (int x = left; x < static_cast<int>(r.x + r.width); ++x)
+            if (Rgb(picture, x, bottom) != frame)
+                return false;
+        return true;
+    }
+
     RCPtr<Listener> editCommands;
     std::vector<KWRESULT> editResults;
 };
@@ -212,6 +231,17 @@ TEST_F(EntryGalleryWindowTest, EveryControlLoadsWithThePromptAndSetValues)
     EXPECT_DOUBLE_EQ(Find<LCenteredSlider>({u"centeredSlider"})->GetValue(), 0.5) << "its initial value";
     Settle();
     Shoot("1-start");
+    // The drop-down boxes of numbers show their value before any change.
+    auto* comboView = Find<LComboView>({u"comboView"});
+    auto* comboSlider = Find<LComboSlider>({u"comboSlider"});
+    EXPECT_EQ(TextOf(comboView), "0");
+    EXPECT_EQ(TextOf(comboSlider), "0");
+    {
+        const std::unique_ptr<Platform::Surface> start = Picture("1-start");
+        ASSERT_NE(start, nullptr);
+        EXPECT_GT(TextInkOf(*start, ScreenOf(comboView)).count, 10) << "the combo view shows its value";
+        EXPECT_GT(TextInkOf(*start, ScreenOf(comboSlider)).count, 10) << "the combo slider shows its value";
+    }
 
     // The owner sets values; the empty, unfocused box shows its prompt.
     Find<LComboBox>({u"comboBox"})->SetSelectedIndex(1);
@@ -451,6 +481,12 @@ TEST_F(EntryGalleryWindowTest, CombosOpenWhereTheRoomIsAndPickByClickAndByDrag)
     EXPECT_DOUBLE_EQ(list->GetBounds().y, combo->GetBounds().height) << "below the combo box";
     EXPECT_EQ(std::floor(list->GetBounds().height / 18), 5.0) << "at its maximum: five rows";
     Shoot("1-combo-below", "entry-combo-below");
+    EXPECT_EQ(list->GetBounds().height, 5 * 18 + 2) << "five rows inside the frame";
+    {
+        const std::unique_ptr<Platform::Surface> below = Picture("1-combo-below");
+        ASSERT_NE(below, nullptr);
+        EXPECT_TRUE(BottomFrameIsWhole(*below, ScreenOf(list.Get()))) << "the open list's frame is closed below";
+    }
     // A click on the third item picks it and closes the list.
     const RectT<double> area = ScreenOf(list.Get());
     ClickAt({static_cast<int>(area.x + 40), static_cast<int>(area.y + 1 + 2 * 18 + 9)});
@@ -470,6 +506,11 @@ TEST_F(EntryGalleryWindowTest, CombosOpenWhereTheRoomIsAndPickByClickAndByDrag)
     const RectT<double> up = ScreenOf(upList.Get());
     PointerTo({press.x, static_cast<int>(up.y + 1 + 18 + 9)});
     Shoot("2-combo-above", "entry-combo-above");
+    {
+        const std::unique_ptr<Platform::Surface> above = Picture("2-combo-above");
+        ASSERT_NE(above, nullptr);
+        EXPECT_TRUE(BottomFrameIsWhole(*above, ScreenOf(upList.Get()))) << "the open list's frame is closed below";
+    }
     Xdotool({"mouseup", "1"});
     EXPECT_FALSE(bottom->IsDroppedDown());
     EXPECT_EQ(bottom->GetSelectedIndex(), 1);
@@ -504,6 +545,10 @@ TEST_F(EntryGalleryWindowTest, CombosOpenWhereTheRoomIsAndPickByClickAndByDrag)
     ClickOn(view);
     EXPECT_TRUE(view->IsDroppedDown());
     Shoot("6-combo-view-open");
+    EXPECT_EQ(TextOf(view), "0");
+    const std::unique_ptr<Platform::Surface> open = Picture("6-combo-view-open");
+    ASSERT_NE(open, nullptr);
+    EXPECT_GT(TextInkOf(*open, ScreenOf(view)).count, 10) << "the open combo view shows its value";
     root->SetRootControl(nullptr);
 }
 
