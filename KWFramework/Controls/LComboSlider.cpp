@@ -82,6 +82,11 @@ void LComboSlider::OnValueChanged()
 {
     const RCPtr<LControl> hold(this);
     PushValueToSlider();
+    ShowValueText();
+}
+
+void LComboSlider::ShowValueText()
+{
     SetText(WideString::Format(u"%0.0f", ValueFromNormalized(GetValue())));
 }
 
@@ -197,6 +202,8 @@ KWRESULT LComboSlider::Initialize()
 {
     if (LDropDownControl::Initialize() < 0)
         return E_FAIL;
+    // The box shows its value from the start, not only after a change.
+    ShowValueText();
     mDropDownPanelRCPtr = FindChildAs<LPanel>(this, u"dropDownPanel");
     if (!mDropDownPanelRCPtr)
         return 0;

@@ -46,6 +46,8 @@ protected:
     NHRESULT OnSliderValueChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     // Gives the slider the combo slider's value without hearing it back.
     void PushValueToSlider();
+    // The value as the box shows it, a whole number in the control's range.
+    void ShowValueText();
 
     RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LPanel> mDropDownPanelRCPtr;

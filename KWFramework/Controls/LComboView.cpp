@@ -74,6 +74,11 @@ void LComboView::OnValueChanged()
 {
     const RCPtr<LControl> hold(this);
     PushValueToView();
+    ShowValueText();
+}
+
+void LComboView::ShowValueText()
+{
     SetText(WideString::Format(u"%0.0f", ValueFromNormalized(GetValue())));
 }
 
@@ -172,6 +177,8 @@ KWRESULT LComboView::Initialize()
 {
     if (LDropDownControl::Initialize() < 0)
         return E_FAIL;
+    // The box shows its value from the start, not only after a change.
+    ShowValueText();
     mViewRCPtr = FindChildAs<LScrollView>(this, u"view");
     if (!mViewRCPtr)
         return 0;

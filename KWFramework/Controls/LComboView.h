@@ -39,6 +39,8 @@ protected:
     NHRESULT OnViewValueChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     // Gives the view the combo view's value without hearing it back.
     void PushValueToView();
+    // The value as the box shows it, a whole number in the control's range.
+    void ShowValueText();
 
     RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LScrollView> mViewRCPtr;

@@ -13,10 +13,7 @@
 #include "KWFramework/Utilities/Storage/LHolder.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cmath>
-#include <string>
 
 namespace KW {
 
@@ -31,33 +28,6 @@ constexpr std::int32_t kKnobCtrlKey = 17;
 std::int32_t KnobPressedKey(std::int32_t virtualKey)
 {
     return (virtualKey << 16) | KeyCode::kKeyDownBit;
-}
-
-// The leading decimal number of a create parameter, independent of the
-// locale: blanks skipped, an optional sign, digits with an optional
-// fraction and exponent; 0 without one. Nothing that is not a finite
-// number comes back.
-double KnobParseReal(const WideString& text)
-{
-    std::string narrow;
-    for (const char16_t unit : text.GetView())
-        narrow.push_back(unit < 0x80 ? static_cast<char>(unit) : '\x7F');
-    std::size_t at = narrow.find_first_not_of(" \t\n\v\f\r");
-    if (at == std::string::npos)
-        return 0.0;
-    bool negative = false;
-    if (narrow[at] == '+' || narrow[at] == '-') {
-        negative = narrow[at] == '-';
-        ++at;
-    }
-    if (at >= narrow.size() || !(std::isdigit(static_cast<unsigned char>(narrow[at])) || narrow[at] == '.'))
-        return 0.0;
-    double value = 0.0;
-    const auto parsed =
-        std::from_chars(narrow.data() + at, narrow.data() + narrow.size(), value, std::chars_format::general);
-    if (parsed.ec != std::errc() || !std::isfinite(value))
-        return 0.0;
-    return negative ? -value : value;
 }
 
 // An angle in degrees brought into [0, 360); one that is not finite is 0.
@@ -132,11 +102,11 @@ KWRESULT LKnob::Initialize()
         if (FindCreateParam(table, u"LINEAR_GESTURE_FULL_RANGE", text))
             mLinearFullRange = static_cast<std::int32_t>(ParseLeadingInteger(text.GetView()));
         if (FindCreateParam(table, u"RADIAL_GESTURE_START_ANGLE", text))
-            mRadialStartAngle = KnobParseReal(text);
+            mRadialStartAngle = ParseLeadingDecimal(text.GetView());
         if (FindCreateParam(table, u"RADIAL_GESTURE_END_ANGLE", text))
-            mRadialEndAngle = KnobParseReal(text);
+            mRadialEndAngle = ParseLeadingDecimal(text.GetView());
         if (FindCreateParam(table, u"FINE_ADJUST_MULTIPLIER", text))
-            mFineAdjustMultiplier = KnobParseReal(text);
+            mFineAdjustMultiplier = ParseLeadingDecimal(text.GetView());
     }
     mRadial = mRadialStartAngle != 0.0 || mRadialEndAngle != 0.0;
     mRadialStartAngle = KnobNormalizeAngle(mRadialStartAngle);

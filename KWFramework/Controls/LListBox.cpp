@@ -603,12 +603,16 @@ KWRESULT LListBox::RemoveItem(std::uint32_t index)
     const RCPtr<LControl> hold(this);
     const std::int32_t width = GetItemWidth(index);
     DeselectItem(index);
+    const std::uint32_t before = GetItemCount();
     EraseEntryTracked(index);
+    // A tree erases the entry's descendants with it: the caret and the anchor
+    // past them move down by all that went.
+    const auto removed = static_cast<std::int32_t>(before - GetItemCount());
     const auto i = static_cast<std::int32_t>(index);
     if (i < mCaret) {
-        if (i < mAnchor) {
-            --mCaret;
-            --mAnchor;
+        if (i < mAnchor && mCaret >= i + removed && mAnchor >= i + removed) {
+            mCaret -= removed;
+            mAnchor -= removed;
         } else {
             mCaret = mAnchor = -1;
         }

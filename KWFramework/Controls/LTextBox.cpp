@@ -124,10 +124,12 @@ KWRESULT LTextBox::ReplaceText(const WideString& text, bool caretToStart)
     } else {
         // The text may have become shorter than where the caret stood.
         mAnchor = std::min(mAnchor, length);
-        if (mCaret > length)
+        if (mCaret > length) {
             SetCaretPosition(length, true);
-        else
+        } else {
             UpdateCaretRect();
+            KeepCaretInView();
+        }
     }
     RefreshPrompt();
     Notify(u"NID_TEXTBOX_TEXT_CHANGE", RCPtr<LRefCountedObject>(this));
@@ -142,9 +144,35 @@ void LTextBox::MoveCaret(std::int32_t index)
     if (mSelectionLength == 0)
         mAnchor = index;
     UpdateCaretRect();
+    KeepCaretInView();
     mCaretVisible = true;
     mNextBlinkTime = NowSeconds() + kTextBoxShownSeconds;
     InvalidateAll();
+}
+
+void LTextBox::KeepCaretInView()
+{
+    if (!HasFocus())
+        return;
+    // A text that the look wraps is not scrolled sideways.
+    const RCPtr<LLook>& look = GetLook(0);
+    if (look && look->GetTextLayout() && look->GetTextLayout()->GetLineCount() > 1)
+        return;
+    // The caret line stands one pixel left of the point it marks, so at
+    // the text's start it is just left of the text area.
+    const RectT<float> area = GetTextArea();
+    const double first = double(area.x) - 1.0;
+    const double last = double(area.x) + area.width - 1.0;
+    const double caret = mCaretRect.x;
+    const double end = double(GetTextOrigin().x) + MeasureWidth(mText.GetView()) - 1.0;
+    double offset = std::min(mScrollOffset.x, std::max(0.0, end - last));
+    if (caret - offset > last)
+        offset = caret - last;
+    if (caret - offset < first)
+        offset = caret - first;
+    offset = std::max(0.0, std::ceil(offset));
+    if (offset != mScrollOffset.x)
+        SetScrollOffset({offset, mScrollOffset.y});
 }
 
 KWRESULT LTextBox::SetCaretPosition(std::int32_t index, bool force)
@@ -727,6 +755,7 @@ void LTextBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     if (began(kConditionHasFocus)) {
         if (const RCPtr<LRootWindow>& root = GetRootWindow())
             root->NotifyTextInput(true, hold, mText);
+        KeepCaretInView();
         UpdateLook();
         mNextBlinkTime = NowSeconds() + kTextBoxShownSeconds;
         InvalidateAll();

@@ -145,6 +145,9 @@ protected:
 
     // Caret to the index with a fresh visible blink phase (no range check).
     void MoveCaret(std::int32_t index);
+    // While the box has the focus, scrolls the text sideways as little as
+    // shows the caret, and no further than needed to show the text's end.
+    void KeepCaretInView();
     KWRESULT TypeCharacter(char16_t character);
     void SetSelectionRange(std::int32_t start, std::int32_t length);
     bool PassesFilter(char16_t character) const;

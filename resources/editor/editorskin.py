@@ -45,6 +45,8 @@ def fitting_children(axis, margin=0):
 
 
 SCROLL_BAR_W = 16
+# The room at the right of a drop-down box that its arrow takes.
+COMBO_ARROW_W = 20
 
 
 def vertical_scroll_bar(frame=0):
@@ -223,6 +225,13 @@ class Skin:
         self.non_client_lists.append({"name": name, "parts": columns})
         return name
 
+    def drop_arrow(self, part, top=9, right=6, depth=4):
+        """The parts of a small triangle pointing down, made of one-pixel rows,
+        its widest row top pixels from the top edge and its middle column
+        right + depth - 1 pixels from the right edge."""
+        return [{"name": part, "offsetRight": -(right + k), "width": 2 * (depth - k) - 1,
+                 "offsetTop": top + k, "height": 1} for k in range(depth)]
+
     # --- Controls ---------------------------------------------------------------------
 
     def control(self, cls, skin, looks, children=None):
@@ -346,7 +355,21 @@ def add_shared(skin):
 
     rows = [s.look(f"Editor.Row{i}", face, ink, 0.0, 0.5, text_left=4) for i, (face, ink) in enumerate(row_faces())]
 
-    combo = [field, focused, field, focused, focused, focused, disabled]
+    # A drop-down box: the text box's field with an arrow at the right.
+    def combo_look(name, face, ink, outline, arrow_ink):
+        frame = name + "Frame"
+        s.non_client_lists.append({"name": frame, "parts": [
+            dict(p) for p in next(n for n in s.non_client_lists if n["name"] == outline)["parts"]
+        ] + s.drop_arrow(arrow_ink)})
+        return s.look(name, face, ink, 0.0, 0.5, inset=(1, 1, 1, 1), text_left=4, text_right=COMBO_ARROW_W,
+                      frame=frame)
+
+    combo_field = combo_look("Editor.ComboField", "Editor.Well", "Editor.Ink", "Editor.Outline", "Editor.Ink")
+    combo_focused = combo_look("Editor.ComboFieldFocused", "Editor.Well", "Editor.Ink", "Editor.FocusOutline",
+                               "Editor.Ink")
+    combo_disabled = combo_look("Editor.ComboFieldDisabled", "Editor.Face", "Editor.InkDim", "Editor.Outline",
+                                "Editor.InkDim")
+    combo = [combo_field, combo_focused, combo_field, combo_focused, combo_focused, combo_focused, combo_disabled]
 
     s.control(F + "Dialog", "Editor.Dialog", ["Editor.Dialog"])
     s.control(F + "Panel", "Editor.Panel", ["Editor.Face"])
@@ -403,5 +426,6 @@ def add_shared(skin):
     s.control(F + "ComboBox", "Editor.ComboBox", combo, [drop_list()])
     s.control(F + "ComboBox", "Editor.ComboBox.Editable", combo, [
         drop_list(),
-        child("textBox", F + "TextBox", "Editor.TextBox", placed(reaching_axis(0), reaching_axis(0))),
+        child("textBox", F + "TextBox", "Editor.TextBox",
+              placed(reaching_axis(0, end=COMBO_ARROW_W - 1), reaching_axis(0))),
     ])

@@ -4,12 +4,15 @@
 // (DISPLAY as XvfbDisplay sets it), and screenshots kept under
 // build/test-artifacts/<test>/ for a person to look at.
 
+#include "Platform/Graphics/Surface.h"
 #include "Platform/System/Process.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +64,25 @@ inline std::int64_t PixelOf(const std::string& picture, int x, int y)
     if (result.exitCode != 0 || result.output.size() < 6)
         return -1;
     return static_cast<std::int64_t>(std::stoul(result.output.substr(0, 6), nullptr, 16));
+}
+
+// The number of pixels of a rectangle of a picture file (from x0, y0 up to
+// x1, y1, far edges excluded) whose mean of red, green and blue is below
+// the brightness; -1 when the picture cannot be read.
+inline int PixelsDarkerThan(const std::string& picture, int brightness, int x0, int y0, int x1, int y1)
+{
+    const std::unique_ptr<Platform::Surface> surface = Platform::ReadPngFile(picture.c_str());
+    if (surface == nullptr)
+        return -1;
+    int count = 0;
+    for (int y = std::max(0, y0); y < std::min(y1, surface->Height()); ++y) {
+        for (int x = std::max(0, x0); x < std::min(x1, surface->Width()); ++x) {
+            const std::uint32_t p = surface->Pixels()[static_cast<std::int64_t>(y) * (surface->Stride() / 4) + x];
+            if (static_cast<int>((((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3) < brightness)
+                ++count;
+        }
+    }
+    return count;
 }
 
 // Polls until the condition holds or the timeout passes, calling step in

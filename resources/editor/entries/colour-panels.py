@@ -8,8 +8,8 @@ and holding the gap after it, so that a collapsed section takes no room, and
 the alpha modifier last.
 """
 
-from editorskin import (F, at, button, check_box, child, fitting_children, fixed_axis, label, placed, reaching_axis,
-                        text_box, vertical_scroll_bar)
+from editorskin import (COMBO_ARROW_W, F, at, button, check_box, child, fitting_children, fixed_axis, label, placed,
+                        reaching_axis, text_box, vertical_scroll_bar)
 
 SELECTOR = F + "ControlEditorDialog.ColorSelectorPanel"
 EDITOR = F + "ControlEditorDialog.ColorizorEditorPanel"
@@ -84,8 +84,25 @@ def add(skin):
     def piece(part, x, y, w, h):
         return {"name": part, "offsetLeft": x, "offsetTop": y, "width": w, "height": h}
 
-    for name, outline in (("Editor.Colour.FieldFrame", "Editor.Border"),
-                          ("Editor.Colour.FieldFocusFrame", "Editor.FocusBorder")):
+    # The drop-down arrow at the right, its rows between white pieces.
+    arrow_left = SELECTOR_W - COMBO_ARROW_W
+
+    def arrow_pieces(ink, well):
+        rows = s.drop_arrow(ink)
+        first, last = rows[0]["offsetTop"], rows[-1]["offsetTop"]
+        pieces = [piece(well, arrow_left, 1, SELECTOR_W - 1 - arrow_left, first - 1),
+                  piece(well, arrow_left, last + 1, SELECTOR_W - 1 - arrow_left, ROW - 2 - last)]
+        for row in rows:
+            end = SELECTOR_W + row["offsetRight"]
+            start = end - row["width"]
+            pieces += [piece(well, arrow_left, row["offsetTop"], start - arrow_left, 1),
+                       piece(ink, start, row["offsetTop"], row["width"], 1),
+                       piece(well, end, row["offsetTop"], SELECTOR_W - 1 - end, 1)]
+        return pieces
+
+    for name, outline, arrow in (("Editor.Colour.FieldFrame", "Editor.Border", "Editor.Ink"),
+                                 ("Editor.Colour.FieldFocusFrame", "Editor.FocusBorder", "Editor.Ink"),
+                                 ("Editor.Colour.FieldDisabledFrame", "Editor.Border", "Editor.InkDim")):
         well, border = "Editor.Well", "Editor.Border"
         s.non_client_lists.append({"name": name, "parts": [
             piece(outline, 0, 0, SELECTOR_W, 1), piece(outline, 0, ROW - 1, SELECTOR_W, 1),
@@ -93,14 +110,15 @@ def add(skin):
             piece(well, 1, 1, 2, ROW - 2), piece(well, 3, 1, sw + 2, 2), piece(well, 3, ROW - 3, sw + 2, 2),
             piece(border, 3, 3, sw + 2, 1), piece(border, 3, ROW - 4, sw + 2, 1),
             piece(border, 3, 4, 1, ROW - 8), piece(border, 4 + sw, 4, 1, ROW - 8),
-            piece(well, 5 + sw, 1, SELECTOR_W - 6 - sw, ROW - 2),
-        ]})
+            piece(well, 5 + sw, 1, arrow_left - 5 - sw, ROW - 2),
+        ] + arrow_pieces(arrow, well)})
     swatch_field = s.look("Editor.Colour.Field", "Editor.Well", "Editor.Ink", 0.0, 0.5, inset=(1, 1, 1, 1),
-                          text_left=sw + 10, text_right=4, frame="Editor.Colour.FieldFrame")
+                          text_left=sw + 10, text_right=COMBO_ARROW_W, frame="Editor.Colour.FieldFrame")
     swatch_focused = s.look("Editor.Colour.FieldFocused", "Editor.Well", "Editor.Ink", 0.0, 0.5, inset=(1, 1, 1, 1),
-                            text_left=sw + 10, text_right=4, frame="Editor.Colour.FieldFocusFrame")
+                            text_left=sw + 10, text_right=COMBO_ARROW_W, frame="Editor.Colour.FieldFocusFrame")
     swatch_disabled = s.look("Editor.Colour.FieldDisabled", "Editor.Face", "Editor.InkDim", 0.0, 0.5,
-                             inset=(1, 1, 1, 1), text_left=sw + 10, text_right=4, frame="Editor.Colour.FieldFrame")
+                             inset=(1, 1, 1, 1), text_left=sw + 10, text_right=COMBO_ARROW_W,
+                             frame="Editor.Colour.FieldDisabledFrame")
     closed = [swatch_field, swatch_focused, swatch_field, swatch_focused, swatch_focused, swatch_focused,
               swatch_disabled]
     s.control(F + "ComboBoxWithIcons", "Editor.Colour.Combo", closed + closed, [

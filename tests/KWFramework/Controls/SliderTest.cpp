@@ -15,6 +15,7 @@
 #include "KWFramework/Utilities/Storage/LHolder.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -558,6 +559,9 @@ TEST_F(KnobFixture, DegenerateSkinsStayFinite)
         {8, u"0", u"0", u"1e300", 128, 0.25},
         {8, u"0", u"nan", u"-1e400", 128, 0.25},
         {8, u"0", u"0", u"inf", 128, 0.25},
+        // A number beyond the range of double is the largest one, not 0.
+        {8, u"0", u"1e999", u"0", 128, std::numeric_limits<double>::max()},
+        {8, u"0", u"-1e999", u"0", 128, 0.25},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(Utf8(WideString(row.start)) + " " + std::to_string(row.frames));

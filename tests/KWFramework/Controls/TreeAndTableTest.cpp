@@ -224,6 +224,36 @@ TEST_F(TreeViewTest, ErasingTakesTheSubtreeAndKeepsTheLinks)
     EXPECT_EQ(tree->GetItemCount(), 0u);
 }
 
+// The caret and the anchor past an erased subtree move down by its size;
+// within it they go with it.
+TEST_F(TreeViewTest, ErasingASubtreeMovesTheCaretByItsSize)
+{
+    struct Case {
+        const char* name;
+        std::int32_t anchor, caret;
+        std::int32_t wantAnchor, wantCaret;
+    };
+    const Case cases[] = {
+        {"after the subtree", 4, 4, 1, 1},
+        {"a range after the subtree", 3, 4, 0, 1},
+        {"inside the subtree", 2, 2, -1, -1},
+        {"a range reaching into the subtree", 4, 2, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LTreeView* tree = MakeABCD();
+        tree->InsertItem(4, Tag(u"E"));
+        tree->ExpandItem(0);
+        tree->ExpandItem(1);
+        tree->SetSelection(c.anchor, c.caret, true);
+        ASSERT_EQ(tree->GetCaret(), c.caret);
+        EXPECT_EQ(tree->RemoveItem(0), 2);
+        EXPECT_EQ(Names(tree), "DE");
+        EXPECT_EQ(tree->GetAnchor(), c.wantAnchor);
+        EXPECT_EQ(tree->GetCaret(), c.wantCaret);
+    }
+}
+
 TEST_F(TreeViewTest, MovesKeepThePreOrderAndRefuseWhatWouldBreakIt)
 {
     LTreeView* tree = MakeABCD();

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -156,6 +157,54 @@ protected:
         GalleryFixture::TearDown();
     }
 
+    // The picture of a state already shot, read back from its file.
+    std::unique_ptr<Platform::Surface> Picture(const std::string& state)
+    {
+        return Platform::ReadPngFile((TestSupport::ArtifactFolder(TestName()) + "/" + state + ".png").c_str());
+    }
+    static std::uint32_t Rgb(const Platform::Surface& picture, int x, int y)
+    {
+        return picture.Pixels()[static_cast<std::int64_t>(y) * (picture.Stride() / 4) + x] & 0xFFFFFFu;
+    }
+    // The dark pixels (text, arrows; not faces, frames or the focus ring)
+    // of the rectangle from (x0, y0) up to (x1, y1), far edges excluded.
+    struct Ink {
+        int count = 0;
+        int top = std::numeric_limits<int>::max();
+    };
+    static Ink InkIn(const Platform::Surface& picture, int x0, int y0, int x1, int y1)
+    {
+        Ink ink;
+        for (int y = std::max(0, y0); y < std::min(y1, picture.Height()); ++y) {
+            for (int x = std::max(0, x0); x < std::min(x1, picture.Width()); ++x) {
+                const std::uint32_t p = Rgb(picture, x, y);
+                if (((p >> 16) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3 >= 100)
+                    continue;
+                ++ink.count;
+                ink.top = std::min(ink.top, y);
+            }
+        }
+        return ink;
+    }
+    // The ink of a drop-down box's text: inside its frame, left of its arrow.
+    static Ink TextInkOf(const Platform::Surface& picture, const RectT<double>& box)
+    {
+        return InkIn(picture, static_cast<int>(box.x) + 2, static_cast<int>(box.y) + 2,
+                     static_cast<int>(box.x + box.width) - 20, static_cast<int>(box.y + box.height) - 2);
+    }
+    // Whether the bottom row of a framed rectangle is its frame all along,
+    // the colour of its left edge half-way down.
+    static bool BottomFrameIsWhole(const Platform::Surface& picture, const RectT<double>& r)
+    {
+        const int left = static_cast<int>(r.x);
+        const int bottom = static_cast<int>(r.y + r.height) - 1;
+        const std::uint32_t frame = Rgb(picture, left, static_cast<int>(r.y + r.height / 2));
+        for (int x = left; x < static_cast<int>(r.x + r.width); ++x)
+            if (Rgb(picture, x, bottom) != frame)
+                return false;
+        return true;
+    }
+
     RCPtr<Listener> editCommands;
     std::vector<KWRESULT> editResults;
 };
@@ -182,6 +231,17 @@ TEST_F(EntryGalleryWindowTest, EveryControlLoadsWithThePromptAndSetValues)
     EXPECT_DOUBLE_EQ(Find<LCenteredSlider>({u"centeredSlider"})->GetValue(), 0.5) << "its initial value";
     Settle();
     Shoot("1-start");
+    // The drop-down boxes of numbers show their value before any change.
+    auto* comboView = Find<LComboView>({u"comboView"});
+    auto* comboSlider = Find<LComboSlider>({u"comboSlider"});
+    EXPECT_EQ(TextOf(comboView), "0");
+    EXPECT_EQ(TextOf(comboSlider), "0");
+    {
+        const std::unique_ptr<Platform::Surface> start = Picture("1-start");
+        ASSERT_NE(start, nullptr);
+        EXPECT_GT(TextInkOf(*start, ScreenOf(comboView)).count, 10) << "the combo view shows its value";
+        EXPECT_GT(TextInkOf(*start, ScreenOf(comboSlider)).count, 10) << "the combo slider shows its value";
+    }
 
     // The owner sets values; the empty, unfocused box shows its prompt.
     Find<LComboBox>({u"comboBox"})->SetSelectedIndex(1);
@@ -233,6 +293,95 @@ TEST_F(EntryGalleryWindowTest, TypedTextKeepsTheBasicPlaneAndHotKeysFireOutsideT
     EXPECT_EQ(TextOf(box), "\xC3\xA9\xE2\x82\xAC" "abq");
     Shoot("2-hot-key-outside");
     app.hotKeys = nullptr;
+    root->SetRootControl(nullptr);
+}
+
+// A text wider than the box scrolls so that the caret stays in view while
+// text is typed, the caret moves and text is pasted. The text begins and
+// ends with a capital between small letters: a capital shows on the screen
+// by ink above the small letters' tops.
+TEST_F(EntryGalleryWindowTest, ALongTextKeepsTheCaretInView)
+{
+    BindEditKeys();
+    LTextBox* box = TextBox();
+    Click(box);
+    ASSERT_TRUE(box->HasFocus());
+    PushText("W");
+    for (int i = 0; i < 29; ++i)
+        PushText("a");
+    PushText("M");
+    ASSERT_EQ(box->GetTextLength(), 31);
+    const RectT<double> r = ScreenOf(box);
+    ASSERT_EQ(r.width, 200.0);
+    // Where the caret line is drawn, and whether the first or the last
+    // capital shows in the left or the right fifth of the box.
+    auto caretX = [&] { return box->GetCaretRect().x - box->GetScrollOffset().x; };
+    struct Capitals {
+        bool left;
+        bool right;
+    };
+    auto capitals = [&](const std::string& state) {
+        Shoot(state);
+        const std::unique_ptr<Platform::Surface> picture = Picture(state);
+        if (picture == nullptr) {
+            ADD_FAILURE() << state;
+            return Capitals{false, false};
+        }
+        const int x0 = static_cast<int>(r.x) + 2;
+        const int x1 = static_cast<int>(r.x + r.width) - 2;
+        const int y0 = static_cast<int>(r.y) + 2;
+        const int y1 = static_cast<int>(r.y + r.height) - 2;
+        // The small letters' top, read in the middle of the box.
+        const int smallTop = InkIn(*picture, x0 + 70, y0, x1 - 70, y1).top;
+        return Capitals{InkIn(*picture, x0, y0, x0 + 36, smallTop).count > 0,
+                        InkIn(*picture, x1 - 36, y0, x1, smallTop).count > 0};
+    };
+
+    EXPECT_GT(box->GetScrollOffset().x, 0.0) << "typed past the right edge";
+    EXPECT_LE(caretX(), r.width - 2) << "the caret after the last character typed";
+    Capitals shown = capitals("1-typed");
+    EXPECT_FALSE(shown.left);
+    EXPECT_TRUE(shown.right) << "the last character typed shows";
+
+    Keys({"Home"});
+    EXPECT_EQ(box->GetCaretPosition(), 0);
+    EXPECT_EQ(box->GetScrollOffset().x, 0.0);
+    shown = capitals("2-home");
+    EXPECT_TRUE(shown.left);
+    EXPECT_FALSE(shown.right);
+
+    Keys({"End"});
+    EXPECT_EQ(box->GetCaretPosition(), 31);
+    EXPECT_LE(caretX(), r.width - 2);
+    EXPECT_GE(caretX(), 0.0);
+    shown = capitals("3-end");
+    EXPECT_FALSE(shown.left);
+    EXPECT_TRUE(shown.right);
+
+    // Back at the start, a paste of a long text leaves the caret after it.
+    Keys({"Home"});
+    TorvexTest::TempFolder folder;
+    std::ofstream(folder.Path("in.txt")) << "aaaaaaaaaaaaaaaaaaaaaaaaaM";
+    TestSupport::ChildProgram xclip;
+    ASSERT_EQ(xclip.Start({"/usr/bin/xclip", "-selection", "clipboard", "-i", folder.Path("in.txt")}), 0);
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return Platform::ClipboardText::Get() == "aaaaaaaaaaaaaaaaaaaaaaaaaM"; },
+                                       5s, Pumper()));
+    Keys({"ctrl+v"});
+    ASSERT_EQ(box->GetTextLength(), 57);
+    EXPECT_EQ(box->GetCaretPosition(), 26);
+    EXPECT_GT(box->GetScrollOffset().x, 0.0);
+    EXPECT_LE(caretX(), r.width - 2);
+    EXPECT_GE(caretX(), 0.0);
+    shown = capitals("4-pasted");
+    EXPECT_FALSE(shown.left) << "the first capital scrolled out";
+
+    // Erasing the pasted text brings the start back into view.
+    for (int i = 0; i < 26; ++i)
+        Keys({"BackSpace"});
+    EXPECT_EQ(box->GetCaretPosition(), 0);
+    EXPECT_EQ(box->GetScrollOffset().x, 0.0);
+    shown = capitals("5-erased");
+    EXPECT_TRUE(shown.left);
     root->SetRootControl(nullptr);
 }
 
@@ -332,6 +481,12 @@ TEST_F(EntryGalleryWindowTest, CombosOpenWhereTheRoomIsAndPickByClickAndByDrag)
     EXPECT_DOUBLE_EQ(list->GetBounds().y, combo->GetBounds().height) << "below the combo box";
     EXPECT_EQ(std::floor(list->GetBounds().height / 18), 5.0) << "at its maximum: five rows";
     Shoot("1-combo-below", "entry-combo-below");
+    EXPECT_EQ(list->GetBounds().height, 5 * 18 + 2) << "five rows inside the frame";
+    {
+        const std::unique_ptr<Platform::Surface> below = Picture("1-combo-below");
+        ASSERT_NE(below, nullptr);
+        EXPECT_TRUE(BottomFrameIsWhole(*below, ScreenOf(list.Get()))) << "the open list's frame is closed below";
+    }
     // A click on the third item picks it and closes the list.
     const RectT<double> area = ScreenOf(list.Get());
     ClickAt({static_cast<int>(area.x + 40), static_cast<int>(area.y + 1 + 2 * 18 + 9)});
@@ -351,6 +506,11 @@ TEST_F(EntryGalleryWindowTest, CombosOpenWhereTheRoomIsAndPickByClickAndByDrag)
     const RectT<double> up = ScreenOf(upList.Get());
     PointerTo({press.x, static_cast<int>(up.y + 1 + 18 + 9)});
     Shoot("2-combo-above", "entry-combo-above");
+    {
+        const std::unique_ptr<Platform::Surface> above = Picture("2-combo-above");
+        ASSERT_NE(above, nullptr);
+        EXPECT_TRUE(BottomFrameIsWhole(*above, ScreenOf(upList.Get()))) << "the open list's frame is closed below";
+    }
     Xdotool({"mouseup", "1"});
     EXPECT_FALSE(bottom->IsDroppedDown());
     EXPECT_EQ(bottom->GetSelectedIndex(), 1);
@@ -385,6 +545,10 @@ TEST_F(EntryGalleryWindowTest, CombosOpenWhereTheRoomIsAndPickByClickAndByDrag)
     ClickOn(view);
     EXPECT_TRUE(view->IsDroppedDown());
     Shoot("6-combo-view-open");
+    EXPECT_EQ(TextOf(view), "0");
+    const std::unique_ptr<Platform::Surface> open = Picture("6-combo-view-open");
+    ASSERT_NE(open, nullptr);
+    EXPECT_GT(TextInkOf(*open, ScreenOf(view)).count, 10) << "the open combo view shows its value";
     root->SetRootControl(nullptr);
 }
 

@@ -12,11 +12,14 @@
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LListBoxItem.h"
+#include "KWFramework/Controls/LMenuListBoxItem.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
 #include "KWFramework/Controls/SkinEditor/Window/EditorWindowFixtures.h"
 #include "KWFramework/Controls/StandardControlsTestSupport.h"
+#include "KWFramework/ControlBase/LLook.h"
+#include "Platform/Graphics/Surface.h"
 #include "Platform/Window/EventLoop.h"
 #include "Support/GuiTestSupport.h"
 
@@ -114,6 +117,41 @@ TEST_F(AppPanelsWindowTest, TheSkinsAndTheControlsAreListedAndAnswerTheMouse)
     ASSERT_TRUE(menu->GetLayout());
     EXPECT_TRUE(menu->GetLayout()->visible);
     Shoot("context-menu");
+    // Each row's text shows whole, after its check mark: the ink right of
+    // the check mark (the row's frame lines aside) is as wide as the text.
+    const std::unique_ptr<Platform::Surface> picture = Platform::ReadPngFile(
+        (TestSupport::ArtifactFolder(TestSupport::SuiteAndTestName()) + "/context-menu.png").c_str());
+    ASSERT_NE(picture, nullptr);
+    int rows = 0;
+    for (std::uint32_t k = 0; k < menu->GetRowCount(); ++k) {
+        const RCPtr<LMenuListBoxItem> row = menu->GetMenuItemControl(static_cast<std::int32_t>(k));
+        if (!row || row->GetText().IsEmpty())
+            continue;
+        SCOPED_TRACE(Utf8(row->GetText()));
+        const RectT<double> r = ClientRect(row.Get());
+        const RCPtr<LButton> box = row->GetCheckBox();
+        const double boxRight = box ? ClientRect(box.Get()).x + ClientRect(box.Get()).width : r.x;
+        const RCPtr<LLook>& look = row->GetLook(row->GetActiveLookIndex());
+        ASSERT_TRUE(look && look->GetTextLayout());
+        const int width = look->GetTextLayout()->GetBoundingRect().x;
+        int left = picture->Width();
+        int right = -1;
+        for (int y = static_cast<int>(r.y) + 1; y < static_cast<int>(r.y + r.height) - 1; ++y) {
+            for (int x = static_cast<int>(boxRight); x < static_cast<int>(r.x + r.width); ++x) {
+                const std::uint32_t p = picture->Pixels()[static_cast<std::int64_t>(y) * (picture->Stride() / 4) + x];
+                if ((((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3 < 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        // The laid-out width holds the glyphs' side bearings: a few pixels
+        // more than their ink. A check mark over the first letters hides
+        // two of them.
+        EXPECT_GE(right - left + 1, width - 8) << "the text shows whole, from " << left - r.x;
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
     chosen->UnregisterFromDistributor(RCPtr<LNotificationDistributor>(skins), u"NID_SELECTION_CHANGE");
 }
 

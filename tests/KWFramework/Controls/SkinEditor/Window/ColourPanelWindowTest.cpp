@@ -81,6 +81,14 @@ TEST_F(ColourPanelWindow, TheColorizerIsSwitchedOnAndItsColourPickedAndTyped)
     });
     script->Then("the colour sections open", [&] {
         Shoot(panelRoot, "2-on");
+        // The named colours' box shows its drop-down arrow at its right end.
+        const RectT<double> box = TestSupport::ClientRectOf(combo);
+        const int right = static_cast<int>(box.x + box.width);
+        const int boxTop = static_cast<int>(box.y);
+        EXPECT_EQ(TestSupport::PixelsDarkerThan(TestSupport::ArtifactFolder(TestName()) + "/2-on.png", 100,
+                                                right - 18, boxTop + 2, right - 2,
+                                                boxTop + static_cast<int>(box.height) - 2),
+                  16);
         TestSupport::PushClickOn(*combo);
     }, [&] { return enabled->IsOn() && opened(); });
     script->Then("the named colours drop down", [&] {

@@ -97,6 +97,22 @@ TEST_F(FontAndSizePanelsWindowTest, PanelsShowTheirRecordsAndAClickTurnsAnOverri
     Settle();
     EXPECT_EQ(24.0, measures->GetBounds().height);
     Shoot("loaded");
+    // Every drop-down box, the disabled one too, shows its arrow at its
+    // right end inside its frame: a small triangle of 16 pixels.
+    for (const char16_t* name : {u"comboBoxFont", u"comboBoxStyle", u"comboBoxXTextOverflow",
+                                 u"comboBoxYTextOverflow"}) {
+        SCOPED_TRACE(Utf8(WideString(name)));
+        auto* combo = dynamic_cast<LComboBox*>(font->GetChild(WideString(name)).Get());
+        ASSERT_NE(combo, nullptr);
+        const RectT<double> r = ClientRect(combo);
+        const int right = static_cast<int>(r.x + r.width);
+        const int top = static_cast<int>(r.y);
+        // Ink, dimmed or not, is darker than the white and grey faces.
+        EXPECT_EQ(TestSupport::PixelsDarkerThan(
+                      TestSupport::ArtifactFolder(TestSupport::SuiteAndTestName()) + "/loaded.png", 200, right - 18,
+                      top + 2, right - 2, top + static_cast<int>(r.height) - 2),
+                  16);
+    }
 
     RCPtr<EditorTest::NotificationCounter> listener(new EditorTest::NotificationCounter());
     listener->RegisterWithDistributor(RCPtr<LNotificationDistributor>(font), u"NID_VALUE_CHANGE");

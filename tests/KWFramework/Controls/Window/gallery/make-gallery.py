@@ -208,9 +208,12 @@ def picture(name, file, w, h, resize="stretch"):
 
 
 def look(name, client, text=None, x_align=0.0, y_align=0.5, inset=(0, 0, 0, 0), text_left=0, frame=None):
+    """inset: how far the client area lies inside each edge (left, top, right,
+    bottom). A client part's right and bottom offsets are added to those
+    edges, so they are written negated."""
     entry = {"name": name,
              "clientPart": {"name": client, "offsetLeft": inset[0], "offsetTop": inset[1],
-                            "offsetRight": inset[2], "offsetBottom": inset[3]}}
+                            "offsetRight": -inset[2], "offsetBottom": -inset[3]}}
     if frame:
         entry["nonClientList"] = frame
     if text:
@@ -621,7 +624,7 @@ def entry_solid(name, colour):
 def entry_look(name, client, text=None, x_align=0.0, inset=(0, 0, 0, 0), text_left=0, text_right=-2, frame=None):
     entry = {"name": name,
              "clientPart": {"name": client, "offsetLeft": inset[0], "offsetTop": inset[1],
-                            "offsetRight": inset[2], "offsetBottom": inset[3]}}
+                            "offsetRight": -inset[2], "offsetBottom": -inset[3]}}
     if frame:
         entry["nonClientList"] = frame
     if text:
