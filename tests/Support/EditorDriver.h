@@ -49,12 +49,18 @@ namespace TestSupport {
 class SuiteDisplay {
 public:
     // The server (its screen of that size), then the video system on it;
-    // Started() says whether both came up.
+    // Started() says whether both came up, Failure() why not.
     void StartWithVideo(int width = 1280, int height = 1024)
     {
         StartServer(width, height);
+        if (!mDisplay->IsRunning()) {
+            mFailure = kNoServer;
+            return;
+        }
         std::string error;
-        mStarted = mDisplay->IsRunning() && Platform::VideoSystem::Start("TorvexProbe", error);
+        mStarted = Platform::VideoSystem::Start("TorvexProbe", error);
+        if (!mStarted)
+            mFailure = "the video system did not start on the test's X server: " + error;
     }
     // The server, with config and data folders of the suite's own in a new
     // temporary folder named after the prefix; the application starts the
@@ -75,6 +81,7 @@ public:
         Platform::VideoSystem::Stop();
         mDisplay.reset();
         mStarted = false;
+        mFailure.clear();
         if (!mFolder.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(mFolder, ignored);
@@ -84,6 +91,10 @@ public:
 
     bool Started() const { return mStarted; }
     bool IsRunning() const { return mDisplay != nullptr && mDisplay->IsRunning(); }
+    const std::string& Failure() const { return mFailure; }
+
+    // Why a window test cannot run when its X server did not start.
+    static constexpr const char* kNoServer = "Xvfb did not start (scripts/setup installs it)";
 
 private:
     void StartServer(int width = 1280, int height = 1024)
@@ -94,6 +105,7 @@ private:
 
     std::unique_ptr<XvfbDisplay> mDisplay;
     std::string mFolder;
+    std::string mFailure;
     bool mStarted = false;
 };
 
