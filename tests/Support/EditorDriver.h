@@ -263,21 +263,31 @@ inline void PushPointerMove(std::uint32_t sdlWindow, int x, int y)
 }
 
 // A move to the point, a left press and a release, where only the event's
-// point counts.
+// point counts. The three are queued at once: what the window system sends
+// when the press grabs the pointer (a crossing and a move to where the real
+// pointer is) then comes after the release, as with real input, whichever
+// thread pushes the click and however late it runs.
 inline void PushClick(std::uint32_t sdlWindow, int x, int y)
 {
-    PushPointerMove(sdlWindow, x, y);
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event event{};
-        event.type = type;
-        event.button.windowID = sdlWindow;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
-        SDL_PushEvent(&event);
+    SDL_Event events[3]{};
+    events[0].type = SDL_MOUSEMOTION;
+    events[0].motion.windowID = sdlWindow;
+    events[0].motion.x = x;
+    events[0].motion.y = y;
+    for (int i : {1, 2}) {
+        SDL_MouseButtonEvent& button = events[i].button;
+        button.type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        button.windowID = sdlWindow;
+        button.button = SDL_BUTTON_LEFT;
+        button.state = i == 1 ? SDL_PRESSED : SDL_RELEASED;
+        button.clicks = 1;
+        button.x = x;
+        button.y = y;
     }
+    const Uint32 now = SDL_GetTicks();
+    for (SDL_Event& event : events)
+        event.common.timestamp = now;
+    SDL_PeepEvents(events, 3, SDL_ADDEVENT, 0, 0);
 }
 
 // A move to the point and one notch of the mouse wheel there, down or up.
