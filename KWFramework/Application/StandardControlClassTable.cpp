@@ -57,12 +57,9 @@
 #include "KWFramework/Controls/LToolTip.h"
 #include "KWFramework/Controls/LTreeView.h"
 #include "KWFramework/Controls/LTreeViewItem.h"
-#include "KWFramework/ObjectBase/Throw.h"
-#include "KWFramework/Utilities/Storage/StringT.h"
 
+#include <algorithm>
 #include <array>
-#include <string>
-#include <utility>
 
 namespace KW {
 
@@ -316,23 +313,9 @@ static_assert(std::size(kBuiltInClasses) == 39);
 
 namespace {
 
-template <std::size_t I>
-RCPtr<LControl>& CreateNotBuilt(RCPtr<LControl>&, const RCPtr<LControl>&, const RCPtr<LControlDescriptor>&,
-                                const RCPtr<LRootWindow>&)
-{
-    ThrowControlClassNotBuilt(kClassNames[I]);
-}
-
-template <std::size_t... I>
-constexpr std::array<ControlCreateFunction, sizeof...(I)> MakeNotBuiltCreators(std::index_sequence<I...>)
-{
-    return {&CreateNotBuilt<I>...};
-}
-
 constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCreators()
 {
-    std::array<ControlCreateFunction, kStandardControlClassCount> creators =
-        MakeNotBuiltCreators(std::make_index_sequence<kStandardControlClassCount>());
+    std::array<ControlCreateFunction, kStandardControlClassCount> creators{};
     auto set = [&](StandardControlClass c, ControlCreateFunction f) { creators[static_cast<std::size_t>(c)] = f; };
     set(C::LButton, &LControl::Create<LButton>);
     set(C::LLabel, &LControl::Create<LLabel>);
@@ -393,18 +376,12 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     return creators;
 }
 
-// Each class's creator: the class's own LControl::Create where its controls
-// are built, else one that fails naming the class.
+// Each class's creator: the class's own LControl::Create.
 constexpr std::array<ControlCreateFunction, kStandardControlClassCount> kCreators = MakeCreators();
+static_assert(std::ranges::none_of(kCreators, [](ControlCreateFunction f) { return f == nullptr; }),
+              "every standard control class has its creator");
 
 } // namespace
-
-void ThrowControlClassNotBuilt(const char16_t* className)
-{
-    const std::string name = WideString(className).ToNarrow().GetText();
-    ThrowRuntimeErrorString("Runtime Error : " + name + " is not part of this build : " +
-                            KW_WHERE_STRING("KW::LControl::Create<class KW::" + name + ">"));
-}
 
 ControlCreateFunction GetStandardControlCreator(StandardControlClass controlClass)
 {

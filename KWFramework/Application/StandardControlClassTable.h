@@ -83,11 +83,8 @@ std::span<const StandardControlRegistration> GetStandardControlRegistrations();
 std::uint32_t GetStandardEditorRegistrationStart();
 // The 39 standard control classes the code generator knows, "LPanel" twice.
 std::span<const StandardControlClass> GetBuiltInControlClasses();
-// The creator of the class: a class whose controls are not built yet has a
-// creator that raises a runtime error naming the class.
+// The creator of the class, its LControl::Create.
 ControlCreateFunction GetStandardControlCreator(StandardControlClass controlClass);
-// Raises the runtime error of a creator whose class is not built yet.
-[[noreturn]] void ThrowControlClassNotBuilt(const char16_t* className);
 // The class's name, such as "LButton".
 const char16_t* GetStandardControlClassName(StandardControlClass controlClass);
 

@@ -22,6 +22,7 @@
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LEditLookListDlg.h"
 #include "KWFramework/Controls/LLabel.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LLookEditPanel.h"
@@ -30,13 +31,6 @@
 #include "KWFramework/Controls/SkinEditorWindows.h"
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/Utilities/Storage/TextFormatter.h"
-
-#if __has_include("KWFramework/Controls/LEditLookListDlg.h")
-#include "KWFramework/Controls/LEditLookListDlg.h"
-#define KW_CONTROL_EDITOR_HAS_LOOK_LIST_DIALOG 1
-#else
-#define KW_CONTROL_EDITOR_HAS_LOOK_LIST_DIALOG 0
-#endif
 
 #include <vector>
 
@@ -291,7 +285,6 @@ void LControlEditDlg::EditLookList()
         return;
     const RCPtr<LControl> hold(this);
     const RCPtr<LRootWindow> window = CreateEditorDialog(u"dialogEditLookList", kFrameSystemMenu);
-#if KW_CONTROL_EDITOR_HAS_LOOK_LIST_DIALOG
     const RCPtr<LEditLookListDlg> dialog(window ? dynamic_cast<LEditLookListDlg*>(window->GetRootControl().Get())
                                                 : nullptr);
     if (!dialog)
@@ -324,12 +317,6 @@ void LControlEditDlg::EditLookList()
         mSelectedLookRCPtr->SetSelectedIndex(kept);
     }
     RequestUpdate(false);
-#else
-    // The look list dialog is not part of this build: the window, when the
-    // editor skin could make it, is closed again.
-    if (window)
-        window->RequestClose();
-#endif
 }
 
 void LControlEditDlg::RenameOrBranchSkin()

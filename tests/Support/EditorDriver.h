@@ -49,12 +49,18 @@ namespace TestSupport {
 class SuiteDisplay {
 public:
     // The server (its screen of that size), then the video system on it;
-    // Started() says whether both came up.
+    // Started() says whether both came up, Failure() why not.
     void StartWithVideo(int width = 1280, int height = 1024)
     {
         StartServer(width, height);
+        if (!mDisplay->IsRunning()) {
+            mFailure = kNoServer;
+            return;
+        }
         std::string error;
-        mStarted = mDisplay->IsRunning() && Platform::VideoSystem::Start("TorvexProbe", error);
+        mStarted = Platform::VideoSystem::Start("TorvexProbe", error);
+        if (!mStarted)
+            mFailure = "the video system did not start on the test's X server: " + error;
     }
     // The server, with config and data folders of the suite's own in a new
     // temporary folder named after the prefix; the application starts the
@@ -75,6 +81,7 @@ public:
         Platform::VideoSystem::Stop();
         mDisplay.reset();
         mStarted = false;
+        mFailure.clear();
         if (!mFolder.empty()) {
             std::error_code ignored;
             std::filesystem::remove_all(mFolder, ignored);
@@ -84,6 +91,10 @@ public:
 
     bool Started() const { return mStarted; }
     bool IsRunning() const { return mDisplay != nullptr && mDisplay->IsRunning(); }
+    const std::string& Failure() const { return mFailure; }
+
+    // Why a window test cannot run when its X server did not start.
+    static constexpr const char* kNoServer = "Xvfb did not start (scripts/setup installs it)";
 
 private:
     void StartServer(int width = 1280, int height = 1024)
@@ -94,6 +105,7 @@ private:
 
     std::unique_ptr<XvfbDisplay> mDisplay;
     std::string mFolder;
+    std::string mFailure;
     bool mStarted = false;
 };
 
@@ -251,21 +263,31 @@ inline void PushPointerMove(std::uint32_t sdlWindow, int x, int y)
 }
 
 // A move to the point, a left press and a release, where only the event's
-// point counts.
+// point counts. The three are queued at once: what the window system sends
+// when the press grabs the pointer (a crossing and a move to where the real
+// pointer is) then comes after the release, as with real input, whichever
+// thread pushes the click and however late it runs.
 inline void PushClick(std::uint32_t sdlWindow, int x, int y)
 {
-    PushPointerMove(sdlWindow, x, y);
-    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-        SDL_Event event{};
-        event.type = type;
-        event.button.windowID = sdlWindow;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
-        SDL_PushEvent(&event);
+    SDL_Event events[3]{};
+    events[0].type = SDL_MOUSEMOTION;
+    events[0].motion.windowID = sdlWindow;
+    events[0].motion.x = x;
+    events[0].motion.y = y;
+    for (int i : {1, 2}) {
+        SDL_MouseButtonEvent& button = events[i].button;
+        button.type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        button.windowID = sdlWindow;
+        button.button = SDL_BUTTON_LEFT;
+        button.state = i == 1 ? SDL_PRESSED : SDL_RELEASED;
+        button.clicks = 1;
+        button.x = x;
+        button.y = y;
     }
+    const Uint32 now = SDL_GetTicks();
+    for (SDL_Event& event : events)
+        event.common.timestamp = now;
+    SDL_PeepEvents(events, 3, SDL_ADDEVENT, 0, 0);
 }
 
 // A move to the point and one notch of the mouse wheel there, down or up.

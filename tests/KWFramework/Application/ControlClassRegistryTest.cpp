@@ -89,16 +89,8 @@ TEST_F(ControlClassRegistry, NamesThatSuggestAnotherClassMakeTheListedOne)
         EXPECT_EQ(ClassMadeFor(*factory, name), controlClass) << Utf8(name);
 }
 
-TEST(ControlClassTable, ACreatorOfAClassNotBuiltNamesIt)
+TEST(ControlClassTable, EachClassHasACreatorOfItsOwn)
 {
-    try {
-        ThrowControlClassNotBuilt(u"LListBoxItem");
-        FAIL();
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()).rfind("Runtime Error : LListBoxItem is not part of this build : ", 0), 0u)
-            << error.what();
-    }
-    // One creator per class.
     std::set<ControlCreateFunction> creators;
     for (std::size_t i = 0; i < kStandardControlClassCount; ++i)
         creators.insert(GetStandardControlCreator(static_cast<StandardControlClass>(i)));

@@ -721,24 +721,6 @@ TEST_F(ControlsFixture, EveryNameHasACreatorAndEachBuiltClassCreates)
         if (control)
             control->Close();
     }
-    // A class still to be built keeps its stand-in, whose error names the
-    // class; a built one makes its control (or names itself refusing a
-    // description without its children).
-    const std::pair<const char16_t*, const char*> laterClasses[] = {
-        {u"Framework.Skinning.ControlEditorDialog", "LControlEditDlg"},
-        {u"Framework.Skinning.DialogAddEditSkin", "LAddEditAppSkinDlg"},
-        {u"Framework.Skinning.DialogEditLookList", "LEditLookListDlg"},
-    };
-    for (const auto& [className, cppClass] : laterClasses) {
-        RCPtr<LControl> control;
-        try {
-            app.factory->CreateControl(control, Make({className, u"s"}), nullptr);
-            if (control)
-                control->Close();
-        } catch (const std::runtime_error& error) {
-            EXPECT_NE(std::string(error.what()).find(cppClass), std::string::npos) << error.what();
-        }
-    }
 }
 
 } // namespace

@@ -78,8 +78,7 @@ protected:
 
     void SetUp() override
     {
-        if (!sSuite.Started())
-            GTEST_SKIP() << "no X server for the window test";
+        ASSERT_TRUE(sSuite.Started()) << sSuite.Failure();
         Platform::EventLoop::ClearQuit();
         app.factory = LControlFactory::Create(u"GalleryWindowTest");
         for (const StandardControlRegistration& r : GetStandardControlRegistrations())

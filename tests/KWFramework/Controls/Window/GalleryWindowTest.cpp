@@ -364,14 +364,18 @@ TEST_F(GalleryWindowTest, DialogEndsByCancelAndByTheCloseBoxUnlessVetoed)
 
     // The steps inside the modal loops run on a thread of their own: they
     // wait for what the GUI thread reports and use only the X server and
-    // SDL's event queue.
+    // SDL's event queue. A step waits for its event as long as a loaded
+    // machine may need; the first that waits in vain ends the steps and is
+    // named.
     std::string dialogPicture;
     std::string vetoedPicture;
     std::atomic<bool> stepsDone{false};
     std::atomic<bool> stepsFailed{false};
+    std::string failedStep;
     std::thread steps([&] {
-        auto waitFor = [&](const std::function<bool()>& condition) {
-            if (!stepsFailed && !TestSupport::WaitUntil(condition, 10s)) {
+        auto waitFor = [&](const char* step, const std::function<bool()>& condition) {
+            if (!stepsFailed && !TestSupport::WaitUntil(condition, 30s)) {
+                failedStep = step;
                 stepsFailed = true;
                 // A dialog left open would keep the test in its loop.
                 veto = false;
@@ -381,31 +385,32 @@ TEST_F(GalleryWindowTest, DialogEndsByCancelAndByTheCloseBoxUnlessVetoed)
             return !stepsFailed;
         };
         // First: Cancel, at (178 + 43, 76 + 13) in the dialog.
-        if (waitFor([&] { return dialogPainted.load(); })) {
+        if (waitFor("the dialog painted", [&] { return dialogPainted.load(); })) {
             dialogPicture = TestSupport::Screenshot(TestName(), "1-dialog-open", dialogHandle);
             TestSupport::Screenshot(TestName(), "1-dialog-over-gallery");
             PushClick(dialogSdl, 178 + 43, 76 + 13);
         }
         // Then the close box, vetoed once.
-        if (waitFor([&] { return ended == 1; }) && waitFor([&] { return dialogPainted.load(); })) {
+        if (waitFor("Cancel ended the dialog", [&] { return ended == 1; }) &&
+            waitFor("the second dialog painted", [&] { return dialogPainted.load(); })) {
             veto = true;
             TestSupport::SendDeleteWindow(dialogHandle);
         }
-        if (waitFor([&] { return closing == 2; })) {
+        if (waitFor("the vetoed close box's notice", [&] { return closing == 2; })) {
             vetoedPicture = TestSupport::Screenshot(TestName(), "2-close-vetoed", dialogHandle);
             veto = false;
             TestSupport::SendDeleteWindow(dialogHandle);
         }
-        waitFor([&] { return ended == 2; });
+        waitFor("the close box ended the dialog", [&] { return ended == 2; });
         stepsDone = true;
     });
     ClickOn(openButton);
     if (!stepsFailed)
         ClickOn(openButton);
-    RunUntil([&] { return stepsDone.load(); }, 15s);
+    RunUntil([&] { return stepsDone.load(); }, 150s);
     steps.join();
     onIdle = nullptr;
-    ASSERT_FALSE(stepsFailed);
+    ASSERT_FALSE(stepsFailed) << "the steps waited in vain for: " << failedStep;
     // Cancel gives 2 after one closing notice; the close box gives 2 after
     // the vetoed notice and the one that let it close, all delivered while
     // the dialog's loop ran.

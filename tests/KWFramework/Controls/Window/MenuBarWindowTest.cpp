@@ -5,10 +5,9 @@
 #include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "Platform/Window/EventLoop.h"
-#include "Platform/Window/VideoSystem.h"
 #include "Support/ControlTestSupport.h"
+#include "Support/EditorDriver.h"
 #include "Support/GuiTestSupport.h"
-#include "Support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -82,22 +81,11 @@ RCPtr<LControlDescriptor> MenuBar()
 
 class MenuBarWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ::setenv("LC_ALL", "C.UTF-8", 1);
-        sDisplay = std::make_unique<TestSupport::XvfbDisplay>();
-        std::string error;
-        sStarted = sDisplay->IsRunning() && Platform::VideoSystem::Start("TorvexProbe", error);
-    }
-    static void TearDownTestSuite()
-    {
-        Platform::VideoSystem::Stop();
-        sDisplay.reset();
-    }
+    static void SetUpTestSuite() { sSuite.StartWithVideo(); }
+    static void TearDownTestSuite() { sSuite.Stop(); }
     void SetUp() override
     {
-        if (!sStarted)
-            GTEST_SKIP() << "no X server for the window test";
+        ASSERT_TRUE(sSuite.Started()) << sSuite.Failure();
         Platform::EventLoop::ClearQuit();
         app.factory = LControlFactory::Create(u"MenuBarWindowTest");
         for (const StandardControlRegistration& r : GetStandardControlRegistrations())
@@ -128,8 +116,7 @@ protected:
     }
     std::string Id() const { return std::to_string(window->GetWindowHandle()); }
 
-    static inline std::unique_ptr<TestSupport::XvfbDisplay> sDisplay;
-    static inline bool sStarted = false;
+    static inline TestSupport::SuiteDisplay sSuite;
     TestApplication app;
     OSWindow* window = nullptr;
 };

@@ -46,8 +46,7 @@ protected:
     void SetUp() override
     {
         using namespace StandardControlsTest;
-        if (!sSuite.Started())
-            GTEST_SKIP() << "no X server for the window test";
+        ASSERT_TRUE(sSuite.Started()) << sSuite.Failure();
         Platform::EventLoop::ClearQuit();
         skinRoot = std::make_unique<EditorSkinRoot>();
         factory = LControlFactory::Create(mFactoryName);
@@ -201,7 +200,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(sSuite.IsRunning());
+        ASSERT_TRUE(sSuite.IsRunning()) << TestSupport::SuiteDisplay::kNoServer;
         Platform::EventLoop::ClearQuit();
         root.emplace();
         factory = MakeEditorFactory();
