@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 
 namespace KW {
 
@@ -51,6 +52,32 @@ const LLayoutDescriptor::Axis& AxisOf(const LLayoutDescriptor& layout, std::int3
 LLayoutDescriptor::Axis& AxisOf(LLayoutDescriptor& layout, std::int32_t axis)
 {
     return axis == 0 ? layout.x : layout.y;
+}
+
+// The edge a size limit that names an extent sets on an axis, from the
+// control's position, size and anchor there: the named extent ("Children"
+// for all the children, else the child of that name) times the limit's
+// relative part, from where that extent would start about the anchor, plus
+// the limit's absolute part. None when the control has no children or the
+// extent is not positive or equals the size: the limit then leaves the axis
+// as it is.
+std::optional<double> NamedLimitEdge(LControl& control, const SizeLimitSpec& limit, std::int32_t axis,
+                                     double position, double size, double anchor, double scale)
+{
+    LControl::ChildControlList& children = control.GetChildren();
+    if (children.GetCount() == 0)
+        return std::nullopt;
+    double extent = 0.0;
+    if (limit.name == u"Children") {
+        extent = control.GetChildrenExtentRange(0, children.GetCount() - 1, axis);
+    } else if (const RCPtr<LControl>& child = control.GetChild(limit.name)) {
+        const std::int32_t index = children.IndexOf(child.Get());
+        extent = control.GetChildrenExtentRange(index, index, axis);
+    }
+    if (!(extent > 0) || extent == size)
+        return std::nullopt;
+    const double start = position + anchor * (size - extent);
+    return limit.relOffset * extent + start + limit.absOffset * scale;
 }
 
 } // namespace
@@ -213,22 +240,10 @@ KWRESULT LControl::ApplyMinSize(PointT<double>& position, PointT<double>& size)
         double& F = axis == 0 ? size.x : size.y;
         const double G = spec.position.anchor;
         if (spec.minSize.named) {
-            if (mChildren.GetCount() == 0)
+            const std::optional<double> edge = NamedLimitEdge(*this, spec.minSize, axis, H, F, G, S);
+            if (!edge)
                 continue;
-            double E = 0.0;
-            if (spec.minSize.name == u"Children") {
-                E = GetChildrenExtentRange(0, mChildren.GetCount() - 1, axis);
-            } else {
-                const RCPtr<LControl>& child = GetChild(spec.minSize.name);
-                if (child) {
-                    const std::int32_t index = mChildren.IndexOf(child.Get());
-                    E = GetChildrenExtentRange(index, index, axis);
-                }
-            }
-            if (!(E > 0) || E == F)
-                continue;
-            const double Q = H + G * (F - E);
-            const double T = spec.minSize.relOffset * E + Q + spec.minSize.absOffset * S;
+            const double T = *edge;
             if (H > T) {
                 if (G > 0 && G <= 1) {
                     F += R((H - T) / G);
@@ -308,19 +323,10 @@ KWRESULT LControl::ApplyMaxSize(PointT<double>& position, PointT<double>& size)
         double& F = axis == 0 ? size.x : size.y;
         const double G = spec.position.anchor;
         if (spec.maxSize.named) {
-            if (mChildren.GetCount() == 0)
+            const std::optional<double> edge = NamedLimitEdge(*this, spec.maxSize, axis, H, F, G, S);
+            if (!edge)
                 continue;
-            double E = 0.0;
-            if (spec.maxSize.name == u"Children") {
-                E = GetChildrenExtentRange(0, mChildren.GetCount() - 1, axis);
-            } else if (const RCPtr<LControl>& child = GetChild(spec.maxSize.name)) {
-                const std::int32_t index = mChildren.IndexOf(child.Get());
-                E = GetChildrenExtentRange(index, index, axis);
-            }
-            if (!(E > 0) || E == F)
-                continue;
-            const double Q = H + G * (F - E);
-            const double T = spec.maxSize.relOffset * E + Q + spec.maxSize.absOffset * S;
+            const double T = *edge;
             if (T > H && T < H + F) {
                 if (G > 0 && G < 1) {
                     H += -R(G * (T - (H + F)));

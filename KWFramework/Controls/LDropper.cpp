@@ -1,42 +1,12 @@
 #include "KWFramework/Controls/LDropper.h"
 
-#include "KWFramework/ControlBase/LConditionsParam.h"
-
 namespace KW {
 
-LDropper::LDropper(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+LDropper::LDropper(const RCPtr<LControl>& parent, const WideString& name) : LDragToken(parent, name) {}
 
 LDropper::~LDropper()
 {
     mDropObjectRCPtr = nullptr;
-}
-
-KWRESULT LDropper::OnCreated()
-{
-    SetNotFocusable(true);
-    SetVisible(true);
-    return 0;
-}
-
-void LDropper::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
-{
-    LControl::OnConditionsChanged(conditions);
-    if (!conditions)
-        return;
-    // Threshold 0: the control base starts the drag at the press itself.
-    if ((conditions->mOldConditions & kConditionLeftDown) == 0 &&
-        (conditions->mNewConditions & kConditionLeftDown) != 0) {
-        SetDragMode(1, 3);
-        SetDragThreshold(0);
-    }
-}
-
-void LDropper::EndDrag()
-{
-    const RCPtr<LControl> hold(this);
-    LControl::EndDrag();
-    if (const RCPtr<LControl> parent = GetParent())
-        parent->CloseChildLater(hold);
 }
 
 } // namespace KW

@@ -1,39 +1,9 @@
 #include "KWFramework/Controls/LFileDropper.h"
 
-#include "KWFramework/ControlBase/LConditionsParam.h"
-
 namespace KW {
 
-LFileDropper::LFileDropper(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+LFileDropper::LFileDropper(const RCPtr<LControl>& parent, const WideString& name) : LDragToken(parent, name) {}
 
 LFileDropper::~LFileDropper() = default;
-
-KWRESULT LFileDropper::OnCreated()
-{
-    SetNotFocusable(true);
-    SetVisible(true);
-    return 0;
-}
-
-void LFileDropper::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
-{
-    LControl::OnConditionsChanged(conditions);
-    if (!conditions)
-        return;
-    // Threshold 0: the control base starts the drag at the press itself.
-    if ((conditions->mOldConditions & kConditionLeftDown) == 0 &&
-        (conditions->mNewConditions & kConditionLeftDown) != 0) {
-        SetDragMode(1, 3);
-        SetDragThreshold(0);
-    }
-}
-
-void LFileDropper::EndDrag()
-{
-    const RCPtr<LControl> hold(this);
-    LControl::EndDrag();
-    if (const RCPtr<LControl> parent = GetParent())
-        parent->CloseChildLater(hold);
-}
 
 } // namespace KW

@@ -41,6 +41,31 @@ PangoContext* SharedContext()
     return context;
 }
 
+// The first value of a string property (FC_FULLNAME, FC_FAMILY) of each
+// installed font that covers English, in the font system's order.
+std::vector<std::string> ListFontProperty(const char* property)
+{
+    std::vector<std::string> names;
+    FcPattern* pattern = FcPatternCreate();
+    FcLangSet* languages = FcLangSetCreate();
+    FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>("en"));
+    FcPatternAddLangSet(pattern, FC_LANG, languages);
+    FcLangSetDestroy(languages);
+    FcObjectSet* objects = FcObjectSetBuild(property, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    if (fonts != nullptr) {
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcChar8* name = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], property, 0, &name) == FcResultMatch)
+                names.emplace_back(reinterpret_cast<const char*>(name));
+        }
+        FcFontSetDestroy(fonts);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return names;
+}
+
 } // namespace
 
 void PrepareTextFonts() { SharedContext(); }
@@ -153,25 +178,7 @@ TextExtent TextFont::Measure(std::string_view utf8) const
 
 std::vector<std::string> EnumerateFontFullNames()
 {
-    std::vector<std::string> names;
-    FcPattern* pattern = FcPatternCreate();
-    FcLangSet* languages = FcLangSetCreate();
-    FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>("en"));
-    FcPatternAddLangSet(pattern, FC_LANG, languages);
-    FcLangSetDestroy(languages);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FULLNAME, nullptr);
-    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
-    if (fonts != nullptr) {
-        for (int i = 0; i < fonts->nfont; ++i) {
-            FcChar8* name = nullptr;
-            if (FcPatternGetString(fonts->fonts[i], FC_FULLNAME, 0, &name) == FcResultMatch)
-                names.emplace_back(reinterpret_cast<const char*>(name));
-        }
-        FcFontSetDestroy(fonts);
-    }
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return names;
+    return ListFontProperty(FC_FULLNAME);
 }
 
 namespace {
@@ -187,29 +194,6 @@ FontFamilyList& InstalledFontFamilies()
 {
     static FontFamilyList families;
     return families;
-}
-
-std::vector<std::string> ReadFontConfigFamilies()
-{
-    std::vector<std::string> names;
-    FcPattern* pattern = FcPatternCreate();
-    FcLangSet* languages = FcLangSetCreate();
-    FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>("en"));
-    FcPatternAddLangSet(pattern, FC_LANG, languages);
-    FcLangSetDestroy(languages);
-    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
-    if (fonts != nullptr) {
-        for (int i = 0; i < fonts->nfont; ++i) {
-            FcChar8* name = nullptr;
-            if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)
-                names.emplace_back(reinterpret_cast<const char*>(name));
-        }
-        FcFontSetDestroy(fonts);
-    }
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    return names;
 }
 
 // The UTF-16 form of a name, for ordering only: invalid UTF-8 orders as the
@@ -237,7 +221,7 @@ const std::vector<std::string>& GetFontFamilies()
     if (!families.read) {
         families.read = true;
         ++families.reads;
-        std::vector<std::string> names = families.source ? families.source() : ReadFontConfigFamilies();
+        std::vector<std::string> names = families.source ? families.source() : ListFontProperty(FC_FAMILY);
         std::vector<std::pair<std::u16string, std::string>> keyed;
         keyed.reserve(names.size());
         for (std::string& name : names)

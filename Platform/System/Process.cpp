@@ -67,6 +67,22 @@ std::string FindProgram(const std::string& name)
     return {};
 }
 
+// Sets up spawn attributes that give the child no blocked signals and
+// SIGPIPE's default action, whatever this process chose for itself; the
+// caller destroys them.
+void InitSpawnAttributes(posix_spawnattr_t& attributes)
+{
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t standard;
+    sigemptyset(&none);
+    sigemptyset(&standard);
+    sigaddset(&standard, SIGPIPE);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &standard);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
 void ResetSignals()
 {
     sigset_t none;
@@ -140,15 +156,7 @@ int Process::Start(const std::vector<std::string>& arguments, pid_t& pid)
         return -EINVAL;
     }
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigset_t standard;
-    sigemptyset(&none);
-    sigemptyset(&standard);
-    sigaddset(&standard, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &standard);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    InitSpawnAttributes(attributes);
     auto pointers = ArgumentPointers(arguments);
     const int error =
         ::posix_spawnp(&pid, arguments[0].c_str(), nullptr, &attributes, pointers.data(), environ);
@@ -176,15 +184,7 @@ int Process::RunWithOutput(const std::vector<std::string>& arguments, std::size_
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigset_t standard;
-    sigemptyset(&none);
-    sigemptyset(&standard);
-    sigaddset(&standard, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &standard);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    InitSpawnAttributes(attributes);
     auto pointers = ArgumentPointers(arguments);
     pid_t pid = -1;
     const int error =
