@@ -595,7 +595,8 @@ void LControlEditStringPropertyPanel::FillStringRows()
 }
 
 void LControlEditStringPropertyPanel::SetLanguageChecks(const Array<std::uint32_t>& locales,
-                                                        std::uint32_t language, bool dropUnlisted)
+                                                        std::uint32_t language, bool dropUnlisted,
+                                                        std::int32_t keep)
 {
     const bool wasRefreshing = mRefreshing;
     mRefreshing = true;
@@ -615,10 +616,11 @@ void LControlEditStringPropertyPanel::SetLanguageChecks(const Array<std::uint32_
     }
     // The check boxes keep their pressed looks: a check box shown as a
     // mere indicator takes no clicks, and the languages are chosen here.
-    // The description's own language when it is listed, else the first
-    // listed one.
-    std::int32_t select = -1;
-    for (std::size_t i = 0; i < mLanguageCodes.size(); ++i) {
+    // The item to keep when there is one; else the description's own
+    // language when it is listed, else the first listed one.
+    const bool kept = keep >= 0 && static_cast<std::size_t>(keep) < mLanguageCodes.size();
+    std::int32_t select = kept ? keep : -1;
+    for (std::size_t i = 0; !kept && i < mLanguageCodes.size(); ++i) {
         if (!StringPanelHasCode(locales, mLanguageCodes[i]))
             continue;
         if (select < 0 || mLanguageCodes[i] == language)
@@ -635,7 +637,9 @@ void LControlEditStringPropertyPanel::SetLanguageChecks(const Array<std::uint32_
 void LControlEditStringPropertyPanel::RefillStringTable()
 {
     if (mApplicationRCPtr) {
-        SetLanguageChecks(mApplicationRCPtr->mLocales, mApplicationRCPtr->mLanguage, false);
+        // The language the user is editing stays chosen.
+        SetLanguageChecks(mApplicationRCPtr->mLocales, mApplicationRCPtr->mLanguage, false,
+                          mLanguageRCPtr->GetSelectedIndex());
         return;
     }
     FillStringRows();
@@ -1023,7 +1027,14 @@ NHRESULT LControlEditStringPropertyPanel::OnLanguageNotification(NotificationDis
                 locales.Add(mLanguageCodes[static_cast<std::size_t>(i)]);
         if (locales.GetCount() == 0)
             locales.Add(kLanguageEnglish);
-        mApplicationRCPtr->mLocales = locales;
+        const Array<std::uint32_t>& held = mApplicationRCPtr->mLocales;
+        bool same = held.GetCount() == locales.GetCount();
+        for (std::uint32_t i = 0; same && i < locales.GetCount(); ++i)
+            same = held.GetAt(i) == locales.GetAt(i);
+        if (!same) {
+            mApplicationRCPtr->mLocales = locales;
+            SendValueChange();
+        }
     }
     return 0;
 }

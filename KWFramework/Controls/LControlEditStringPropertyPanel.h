@@ -69,7 +69,8 @@ public:
     // skin), then E_FAIL outside the string-table mode; else the
     // description's languages checked and one of them shown. Checking and
     // unchecking a language then rewrites the description's list of
-    // languages: the checked ones, or English alone when none is.
+    // languages: the checked ones, or English alone when none is; a list
+    // that changes is reported as an edit.
     KWRESULT SetLanguages(const RCPtr<LApplicationDescriptor>& description, const AppSkinName& appSkinName);
 
     const RCPtr<LCreateParamTable>& GetCreateParams() const { return mCreateParamsRCPtr; }
@@ -127,8 +128,10 @@ private:
     void FillCreateParamList();
     void FillStringRows();
     // Checks the languages of the list, optionally taking the others out of
-    // the combo, and selects one.
-    void SetLanguageChecks(const Array<std::uint32_t>& locales, std::uint32_t language, bool dropUnlisted);
+    // the combo, and selects one: the item at keep when there is one, else
+    // the given language when listed, else the first listed.
+    void SetLanguageChecks(const Array<std::uint32_t>& locales, std::uint32_t language, bool dropUnlisted,
+                           std::int32_t keep = -1);
     void RefillStringTable();
     void UpdateButtons();
     void SendValueChange();
