@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 namespace KW {
 
@@ -105,7 +106,7 @@ RCPtr<T> BindStringPanelChild(const LControl* in, const char16_t* name)
 }
 
 // A list cell showing a text.
-class StringPanelTextCell : public LTaggableObject {
+class StringPanelTextCell final : public LTaggableObject {
 public:
     explicit StringPanelTextCell(const WideString& text) : mText(text) {}
     WideString ToString() const override { return mText; }
@@ -127,6 +128,16 @@ private:
     WideString mText;
 };
 
+// The row's cell when it is one of the panel's text cells, else null. The
+// class is final and its base is not virtual, so its exact type tells it
+// and a cast follows: cheaper than a dynamic cast, which walks the type
+// graph of each row's cell on every refill.
+StringPanelTextCell* StringPanelTextCellOf(LTaggableObject* held)
+{
+    return held != nullptr && typeid(*held) == typeid(StringPanelTextCell) ? static_cast<StringPanelTextCell*>(held)
+                                                                         : nullptr;
+}
+
 RCPtr<LTaggableObject> StringPanelCell(const WideString& text)
 {
     return RCPtr<LTaggableObject>(new StringPanelTextCell(text));
@@ -140,7 +151,7 @@ void StringPanelWriteCell(LListBox& column, std::uint32_t row, const WideString&
 {
     // Read in place: the row's cell is only looked at.
     LTaggableObject* held = column.EntryAt(row).data.Get();
-    if (auto* cell = dynamic_cast<StringPanelTextCell*>(held); cell != nullptr && cell->ShowsSharing(text))
+    if (StringPanelTextCell* cell = StringPanelTextCellOf(held); cell != nullptr && cell->ShowsSharing(text))
         return;
     if (!bulk) {
         column.BeginBulkUpdate();
@@ -555,26 +566,35 @@ void LControlEditStringPropertyPanel::FillStringRows()
         mStringTableRCPtr->mSecondLanguage = kLanguageEnglish;
     }
     // The table keeps its entries in id order, the order of its full list
-    // of strings; reading them in place spares a sorted copy.
+    // of strings. One walk of it gives each row's id and shown text, read in
+    // place; both columns are then written from that list. Walking the
+    // nodes of a large table is the slow part of a refill: a walk for each
+    // column made it twice as slow.
     const std::size_t rows = mStringTableRCPtr ? mStringTableRCPtr->GetEntries().size() : 0;
     if (rows == 0) {
         mListRCPtr->RemoveAllRows();
     } else {
+        // The list's room is taken over for this refill and given back
+        // after it, emptied: the texts belong to the table.
+        std::vector<std::pair<const WideString*, const WideString*>> shown;
+        shown.swap(mShownRows);
+        shown.clear();
+        shown.reserve(rows);
+        const WideString none;
+        for (const auto& [id, entry] : mStringTableRCPtr->GetEntries()) {
+            const WideString* text = StringPanelResolvedText(*mStringTableRCPtr, entry);
+            shown.emplace_back(&id, text != nullptr ? text : &none);
+        }
         // Each column in one bulk pass, written in place: a row that shows
         // its text already is left alone, so a refill after one edit writes
         // only the rows that changed and makes and frees no other cells.
-        const StringTableMap& entries = mStringTableRCPtr->GetEntries();
         mListRCPtr->SetRowCount(static_cast<std::uint32_t>(rows));
-        const WideString none;
         for (std::uint32_t column = 0; column < 2 && column < mListRCPtr->GetColumnCount(); ++column) {
             const RCPtr<LListBox> target = mListRCPtr->GetColumn(column);
             bool bulk = false;
             try {
-                std::uint32_t row = 0;
-                for (const auto& [id, entry] : entries) {
-                    const WideString* text = column == 0 ? &id : StringPanelResolvedText(*mStringTableRCPtr, entry);
-                    StringPanelWriteCell(*target, row++, text != nullptr ? *text : none, bulk);
-                }
+                for (std::uint32_t row = 0; row < rows; ++row)
+                    StringPanelWriteCell(*target, row, column == 0 ? *shown[row].first : *shown[row].second, bulk);
             } catch (...) {
                 try {
                     if (bulk)
@@ -586,6 +606,8 @@ void LControlEditStringPropertyPanel::FillStringRows()
             if (bulk)
                 target->EndBulkUpdate();
         }
+        shown.clear();
+        shown.swap(mShownRows);
     }
     // A refill starts again at the first row.
     if (mListRCPtr->GetItemCount() > 0)
@@ -595,7 +617,8 @@ void LControlEditStringPropertyPanel::FillStringRows()
 }
 
 void LControlEditStringPropertyPanel::SetLanguageChecks(const Array<std::uint32_t>& locales,
-                                                        std::uint32_t language, bool dropUnlisted)
+                                                        std::uint32_t language, bool dropUnlisted,
+                                                        std::int32_t keep)
 {
     const bool wasRefreshing = mRefreshing;
     mRefreshing = true;
@@ -615,10 +638,11 @@ void LControlEditStringPropertyPanel::SetLanguageChecks(const Array<std::uint32_
     }
     // The check boxes keep their pressed looks: a check box shown as a
     // mere indicator takes no clicks, and the languages are chosen here.
-    // The description's own language when it is listed, else the first
-    // listed one.
-    std::int32_t select = -1;
-    for (std::size_t i = 0; i < mLanguageCodes.size(); ++i) {
+    // The item to keep when there is one; else the description's own
+    // language when it is listed, else the first listed one.
+    const bool kept = keep >= 0 && static_cast<std::size_t>(keep) < mLanguageCodes.size();
+    std::int32_t select = kept ? keep : -1;
+    for (std::size_t i = 0; !kept && i < mLanguageCodes.size(); ++i) {
         if (!StringPanelHasCode(locales, mLanguageCodes[i]))
             continue;
         if (select < 0 || mLanguageCodes[i] == language)
@@ -635,7 +659,9 @@ void LControlEditStringPropertyPanel::SetLanguageChecks(const Array<std::uint32_
 void LControlEditStringPropertyPanel::RefillStringTable()
 {
     if (mApplicationRCPtr) {
-        SetLanguageChecks(mApplicationRCPtr->mLocales, mApplicationRCPtr->mLanguage, false);
+        // The language the user is editing stays chosen.
+        SetLanguageChecks(mApplicationRCPtr->mLocales, mApplicationRCPtr->mLanguage, false,
+                          mLanguageRCPtr->GetSelectedIndex());
         return;
     }
     FillStringRows();
@@ -1023,7 +1049,14 @@ NHRESULT LControlEditStringPropertyPanel::OnLanguageNotification(NotificationDis
                 locales.Add(mLanguageCodes[static_cast<std::size_t>(i)]);
         if (locales.GetCount() == 0)
             locales.Add(kLanguageEnglish);
-        mApplicationRCPtr->mLocales = locales;
+        const Array<std::uint32_t>& held = mApplicationRCPtr->mLocales;
+        bool same = held.GetCount() == locales.GetCount();
+        for (std::uint32_t i = 0; same && i < locales.GetCount(); ++i)
+            same = held.GetAt(i) == locales.GetAt(i);
+        if (!same) {
+            mApplicationRCPtr->mLocales = locales;
+            SendValueChange();
+        }
     }
     return 0;
 }

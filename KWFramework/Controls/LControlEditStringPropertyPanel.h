@@ -3,6 +3,7 @@
 #include "KWFramework/Controls/LPanel.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace KW {
@@ -69,7 +70,8 @@ public:
     // skin), then E_FAIL outside the string-table mode; else the
     // description's languages checked and one of them shown. Checking and
     // unchecking a language then rewrites the description's list of
-    // languages: the checked ones, or English alone when none is.
+    // languages: the checked ones, or English alone when none is; a list
+    // that changes is reported as an edit.
     KWRESULT SetLanguages(const RCPtr<LApplicationDescriptor>& description, const AppSkinName& appSkinName);
 
     const RCPtr<LCreateParamTable>& GetCreateParams() const { return mCreateParamsRCPtr; }
@@ -127,8 +129,10 @@ private:
     void FillCreateParamList();
     void FillStringRows();
     // Checks the languages of the list, optionally taking the others out of
-    // the combo, and selects one.
-    void SetLanguageChecks(const Array<std::uint32_t>& locales, std::uint32_t language, bool dropUnlisted);
+    // the combo, and selects one: the item at keep when there is one, else
+    // the given language when listed, else the first listed.
+    void SetLanguageChecks(const Array<std::uint32_t>& locales, std::uint32_t language, bool dropUnlisted,
+                           std::int32_t keep = -1);
     void RefillStringTable();
     void UpdateButtons();
     void SendValueChange();
@@ -149,6 +153,9 @@ private:
     RCPtr<LAppSkin> mAppSkinRCPtr;
     RCPtr<LMenuDescriptor> mContextMenuRCPtr;
     bool mRefreshing = false;
+    // The id and shown text of each row while the string list refills; its
+    // room is kept for the next refill.
+    std::vector<std::pair<const WideString*, const WideString*>> mShownRows;
     // Whether the panel is its context menu's target (an internal
     // reference to itself).
     bool mMenuTargetHeld = false;

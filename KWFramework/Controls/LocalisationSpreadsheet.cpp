@@ -38,19 +38,15 @@ WideString SpreadsheetTextFromUtf8(std::string_view text)
     return wide;
 }
 
-// Inside the quotes of a hint or text cell: a line feed as \n, a TAB as \t,
-// a double quote twice and, in a hint, a backslash twice. One pass over the
-// text gives what replacing each in turn would, the backslashes first.
-enum class SpreadsheetEscape { Hint, Text };
-
-void AppendEscapedSpreadsheetCell(std::u16string& row, std::u16string_view text, SpreadsheetEscape kind)
+// Inside the quotes of a hint or text cell: a backslash twice, a line feed
+// as \n, a TAB as \t and a double quote twice. One pass over the text gives
+// what replacing each in turn would, the backslashes first.
+void AppendEscapedSpreadsheetCell(std::u16string& row, std::u16string_view text)
 {
     row += kSpreadsheetQuote;
     for (const char16_t c : text) {
         switch (c) {
-        case u'\\':
-            row += kind == SpreadsheetEscape::Hint ? u"\\\\" : u"\\";
-            break;
+        case u'\\': row += u"\\\\"; break;
         case u'\n': row += u"\\n"; break;
         case u'\t': row += u"\\t"; break;
         case u'"': row += u"\"\""; break;
@@ -60,10 +56,9 @@ void AppendEscapedSpreadsheetCell(std::u16string& row, std::u16string_view text,
     row += kSpreadsheetQuote;
 }
 
-// The reverse: \n and \t, and in a hint \\, each read in one pass from the
-// left, so that an escaped backslash never starts another escape. Any other
-// backslash stays.
-std::u16string UnescapeSpreadsheetCell(std::u16string_view cell, SpreadsheetEscape kind)
+// The reverse: \\, \n and \t read in one pass from the left, so that an
+// escaped backslash never starts another escape. Any other backslash stays.
+std::u16string UnescapeSpreadsheetCell(std::u16string_view cell)
 {
     std::u16string text;
     text.reserve(cell.size());
@@ -71,7 +66,7 @@ std::u16string UnescapeSpreadsheetCell(std::u16string_view cell, SpreadsheetEsca
         const char16_t c = cell[i];
         if (c == kSpreadsheetBackslash && i + 1 < cell.size()) {
             const char16_t next = cell[i + 1];
-            if (next == u'n' || next == u't' || (next == kSpreadsheetBackslash && kind == SpreadsheetEscape::Hint)) {
+            if (next == u'n' || next == u't' || next == kSpreadsheetBackslash) {
                 text += next == u'n' ? u'\n' : next == u't' ? u'\t' : kSpreadsheetBackslash;
                 ++i;
                 continue;
@@ -157,16 +152,14 @@ void AppendSpreadsheetRow(std::string& sheet, std::u16string& row, const WideStr
     row += kSpreadsheetTab;
     row += id.GetView();
     row += kSpreadsheetTab;
-    AppendEscapedSpreadsheetCell(row, entry.help.GetView(), SpreadsheetEscape::Hint);
-    for (std::size_t i = 0; i < languages.size(); ++i) {
+    AppendEscapedSpreadsheetCell(row, entry.help.GetView());
+    // A language the entry lacks, English too, is an empty cell; an empty
+    // text is two quotes. The import tells the two apart.
+    for (const std::uint32_t language : languages) {
         row += kSpreadsheetTab;
-        const auto text = entry.texts.find(languages[i]);
-        // English is always written, quotes and all; another language the
-        // entry lacks is an empty cell.
+        const auto text = entry.texts.find(language);
         if (text != entry.texts.end())
-            AppendEscapedSpreadsheetCell(row, text->second.GetView(), SpreadsheetEscape::Text);
-        else if (i == 0)
-            row += u"\"\"";
+            AppendEscapedSpreadsheetCell(row, text->second.GetView());
     }
     row += u'\n';
     // UTF-8 as the framework converts text: an unpaired surrogate as the
@@ -188,7 +181,10 @@ struct SpreadsheetRow {
     std::u16string skinName;
     std::u16string controlName;
     WideString id;
+    // The hint, and the text of each language whose first column is not
+    // an empty cell.
     StringTableEntry entry;
+    std::vector<std::uint32_t> seenLanguages;
 };
 
 // False for a row of another number of cells or without a control name or
@@ -215,15 +211,21 @@ bool SplitSpreadsheetRow(std::u16string_view row, const std::vector<std::uint32_
     if (parsed.className == kAppOwnerClass)
         parsed.className.clear();
     parsed.id = SpreadsheetText(UnwrapSpreadsheetCell(cells[3]));
-    parsed.entry.help =
-        SpreadsheetText(UnescapeSpreadsheetCell(UnwrapSpreadsheetCell(cells[4]), SpreadsheetEscape::Hint));
+    parsed.entry.help = SpreadsheetText(UnescapeSpreadsheetCell(UnwrapSpreadsheetCell(cells[4])));
+    // The first column of a language decides; an empty cell leaves the
+    // language out of the row, so that the entry keeps its text.
     parsed.entry.texts.clear();
+    parsed.seenLanguages.clear();
     for (std::size_t i = 0; i < languages.size(); ++i) {
-        if (parsed.entry.texts.contains(languages[i]))
+        if (std::find(parsed.seenLanguages.begin(), parsed.seenLanguages.end(), languages[i]) !=
+            parsed.seenLanguages.end())
             continue;
-        parsed.entry.texts.emplace(languages[i], SpreadsheetText(UnescapeSpreadsheetCell(
-                                                     UnwrapSpreadsheetCell(cells[kSpreadsheetFixedCells + i]),
-                                                     SpreadsheetEscape::Text)));
+        parsed.seenLanguages.push_back(languages[i]);
+        const std::u16string_view cell = cells[kSpreadsheetFixedCells + i];
+        if (cell.empty())
+            continue;
+        parsed.entry.texts.emplace(languages[i],
+                                   SpreadsheetText(UnescapeSpreadsheetCell(UnwrapSpreadsheetCell(cell))));
     }
     return true;
 }
@@ -523,9 +525,20 @@ KWRESULT ApplyLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& descr
             ++counts.skipped;
             continue;
         }
-        // An entry the row leaves as it is keeps its texts.
-        if (current->second.help != row.entry.help || current->second.texts != row.entry.texts)
-            table->SetEntry(row.id, row.entry);
+        // The row's texts replace the entry's; the languages it leaves out
+        // keep theirs. An entry the row leaves as it is is not rewritten.
+        bool differs = current->second.help != row.entry.help;
+        for (auto text = row.entry.texts.begin(); !differs && text != row.entry.texts.end(); ++text) {
+            const auto held = current->second.texts.find(text->first);
+            differs = held == current->second.texts.end() || held->second != text->second;
+        }
+        if (differs) {
+            StringTableEntry merged = current->second;
+            merged.help = row.entry.help;
+            for (const auto& [language, text] : row.entry.texts)
+                merged.texts[language] = text;
+            table->SetEntry(row.id, merged);
+        }
         ++counts.applied;
     }
     return S_OK;

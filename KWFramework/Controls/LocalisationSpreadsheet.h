@@ -28,17 +28,18 @@ class LControlIdentifier;
 // tables in identifier order and their entries in id order: the application
 // name, class (or "-App-") and control name joined by a colon, skin name,
 // string id, then the hint and each text between double quotes; a language
-// the entry lacks is an empty cell. Inside the quotes a line feed is written
-// \n, a TAB \t and a double quote twice; in the hint a backslash is written
-// twice as well.
+// the entry lacks, English too, is an empty cell, and an empty text is the
+// two quotes alone. Inside the quotes a backslash is written twice, a line
+// feed \n, a TAB \t and a double quote twice.
 //
 // A sheet is read back as UTF-8 (with or without the byte order mark) or as
 // UTF-16LE (with the mark FF FE, or when the second byte is zero), with line
 // feed or CR LF line ends, as spreadsheet programs and the usual CSV writers
-// save it. A cell quoted at both ends loses its quotes ("" inside becomes ").
-// A row replaces the hint and the texts of an entry that exists already, one
-// text per language column (an empty cell gives an empty text; languages
-// without a column are dropped); other rows are skipped.
+// save it. A cell quoted at both ends loses its quotes ("" inside becomes "),
+// then \\, \n and \t are undone in one pass. A row replaces the hint of an
+// entry that exists already and the texts of the languages it has a column
+// for: an empty cell leaves that language as it is, two quotes give an empty
+// text, and languages without a column are kept. Other rows are skipped.
 
 // Writes the spreadsheet of the description to the file, replaced whole (a
 // failed write leaves the old file). S_OK, or E_FAIL with the reason in
@@ -83,8 +84,9 @@ KWRESULT ReadSpreadsheetLanguages(std::u16string_view header, std::vector<std::u
 
 // Splits one row of a sheet whose language columns are the given ones: the
 // control identifier of cells 2 and 3 ("-App-" standing for the empty class
-// name), the string id of cell 4, and an entry holding the hint and one text
-// per language (the first column of a language wins). S_OK, or E_FAIL for a
+// name), the string id of cell 4, and an entry holding the hint and a text
+// for each language whose cell is not empty (the first column of a language
+// decides, also when it is empty). S_OK, or E_FAIL for a
 // row of another number of cells, without a control name or skin name.
 // Cell 1, the application's name, is the caller's to check.
 KWRESULT ParseSpreadsheetRow(std::u16string_view row, const std::vector<std::uint32_t>& languages,

@@ -14,6 +14,9 @@
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/Controls/LAppEditDlg.h"
+#include "KWFramework/Controls/LCheckedComboBox.h"
+#include "KWFramework/Controls/LCheckedListBox.h"
+#include "KWFramework/Controls/LCheckedListBoxItem.h"
 #include "KWFramework/Controls/LControlEditStringPropertyPanel.h"
 #include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Notification/LNotificationCenterManager.h"
@@ -310,6 +313,31 @@ TEST_F(AppEditorDialog, AStringTableEditCountsAsUnsavedUntilAGoodSave)
     EXPECT_EQ(Title(), "Edit Application: Editor Fixture");
     EXPECT_EQ(Exports(), 1u);
     EXPECT_TRUE(app->messages.empty());
+}
+
+TEST_F(AppEditorDialog, UncheckingALanguageMarksTheTitle)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    auto* panel = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(editor.Get()),
+                                                                              u"panelStringTable");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Title(), "Edit Application: Editor Fixture");
+
+    // French's check box, clicked off.
+    const RCPtr<LCheckedListBox> list = panel->GetLanguageCombo()->GetCheckedListBox();
+    ASSERT_TRUE(list->IsItemChecked(1));
+    const std::int32_t position = list->GetItemControlIndex(1);
+    ASSERT_GE(position, 0);
+    const RCPtr<LCheckedListBoxItem> french = list->GetCheckedItemControl(position);
+    ASSERT_TRUE(french);
+    const RCPtr<LControl> box = french->GetChild(u"checkBox");
+    ASSERT_TRUE(box);
+    box->SetValue(0.0);
+    ASSERT_FALSE(list->IsItemChecked(1));
+    EXPECT_EQ(editor->GetDescription()->mLocales.GetCount(), 2u);
+    EXPECT_TRUE(editor->IsUnsaved());
+    EXPECT_EQ(Title(), "Edit Application: Editor Fixture(*)");
 }
 
 TEST_F(AppEditorDialog, AFontOfAnotherSkinCountsAsUnsaved)

@@ -75,17 +75,6 @@ RCPtr<LStringTable> MakeSheetTable(std::initializer_list<SheetEntryValues> entri
     return MakeStringTable(map);
 }
 
-// The same table with an empty text for each of the languages that an entry
-// lacks, as an import of its sheet gives it back.
-RCPtr<LStringTable> FillSheetGaps(const RCPtr<LStringTable>& table, std::initializer_list<std::uint32_t> languages)
-{
-    StringTableMap map = table->GetEntries();
-    for (auto& [id, entry] : map)
-        for (const std::uint32_t language : languages)
-            entry.texts.emplace(language, WideString());
-    return MakeStringTable(map);
-}
-
 // "Sheet App" with the skin "Default" (its own table; mainControl, of the
 // skin "Gantry.Master", with its table; mainControl's child labelA with its
 // table) and the editor's skin "Framework.Skinning", whose table (with a
@@ -113,29 +102,32 @@ RCPtr<LApplicationDescriptor> MakeSheetDescription(const RCPtr<LStringTable>& ap
 }
 
 enum class SheetContent {
-    Original,   // what the golden sheet holds
-    GapsFilled, // the same, each language an entry lacks as an empty text
-    Stale,      // the same ids with other hints, texts and languages
+    Original, // what the golden sheet holds
+    Stale,    // the same ids with other hints, texts and languages
+    Imported, // the stale tables after an import of the golden sheet
 };
 
 RCPtr<LApplicationDescriptor> MakeSheetDescription(SheetContent content)
 {
+    // The German texts have no column in the golden sheet: its import
+    // keeps them.
     if (content == SheetContent::Stale)
         return MakeSheetDescription(MakeSheetTable({{u"APP_TITLE", u"old", {{9, u"old"}, {7, u"alt"}}}}),
                                     MakeSheetTable({{u"STATUS", u"old", {{9, u"old"}}}}),
                                     MakeSheetTable({{u"LABEL", u"old", {{9, u"old"}}},
                                                     {u"NO_ENGLISH", u"old", {{7, u"alt"}}}}));
-    RCPtr<LStringTable> app = MakeSheetTable(
-        {{u"APP_TITLE", u"Title of the \"main\" window\\path", {{9, u"Updater"}, {31748, u"\u66F4\u65B0"}}}});
+    const bool imported = content == SheetContent::Imported;
+    SheetTexts title{{9, u"Updater"}, {31748, u"\u66F4\u65B0"}};
+    SheetTexts french{{12, u"Seulement"}};
+    if (imported) {
+        title.emplace(7, u"alt");
+        french.emplace(7, u"alt");
+    }
+    RCPtr<LStringTable> app = MakeSheetTable({{u"APP_TITLE", u"Title of the \"main\" window\\path", title}});
     RCPtr<LStringTable> main =
         MakeSheetTable({{u"STATUS", u"Line one\nLine two\ttabbed", {{9, u"Two\nlines"}, {12, u"Deux\r\nlignes"}}}});
     RCPtr<LStringTable> label = MakeSheetTable({{u"LABEL", u"", {{9, u"Say \"hi\"\tnow"}, {12, u"C:\\Data"}}},
-                                                {u"NO_ENGLISH", u"only French", {{12, u"Seulement"}}}});
-    if (content == SheetContent::GapsFilled) {
-        app = FillSheetGaps(app, {9, 12, 31748});
-        main = FillSheetGaps(main, {9, 12, 31748});
-        label = FillSheetGaps(label, {9, 12, 31748});
-    }
+                                                {u"NO_ENGLISH", u"only French", french}});
     return MakeSheetDescription(app, main, label);
 }
 
@@ -224,10 +216,16 @@ TEST_F(Spreadsheet, ExportCases)
         std::string sheet;
     } cases[] = {
         {"EnglishComesFirstWhenNoEntryHasIt", MakeSheetTable({{u"HELLO", u"", {{12, u"Bonjour"}}}}),
-         header + "\tLOCALE 0012\n" + row + "HELLO\t\"\"\t\"\"\t\"Bonjour\"\n"},
+         header + "\tLOCALE 0012\n" + row + "HELLO\t\"\"\t\t\"Bonjour\"\n"},
+        {"AnEmptyTextIsTwoQuotesAndAMissingOneNothing",
+         MakeSheetTable({{u"E", u"", {{9, u""}, {12, u"fr"}}}, {u"F", u"", {{12, u""}}}}),
+         header + "\tLOCALE 0012\n" + row + "E\t\"\"\t\"\"\t\"fr\"\n" + row + "F\t\"\"\t\t\"\"\n"},
+        {"BackslashesAreDoubledInTextsAsInHints",
+         MakeSheetTable({{u"P", u"C:\\hint", {{9, u"C:\\temp\\"}, {12, u"a\\nb\\\\"}}}}),
+         header + "\tLOCALE 0012\n" + row + "P\t\"C:\\\\hint\"\t\"C:\\\\temp\\\\\"\t\"a\\\\nb\\\\\\\\\"\n"},
         {"LanguagesFollowInTheOrderFirstMet",
          MakeSheetTable({{u"B", u"", {{9, u"b9"}, {5, u"b5"}}}, {u"A", u"", {{12, u"a12"}, {7, u"a7"}}}}),
-         header + "\tLOCALE 0007\tLOCALE 0012\tLOCALE 0005\n" + row + "A\t\"\"\t\"\"\t\"a7\"\t\"a12\"\t\n" + row +
+         header + "\tLOCALE 0007\tLOCALE 0012\tLOCALE 0005\n" + row + "A\t\"\"\t\t\"a7\"\t\"a12\"\t\n" + row +
              "B\t\"\"\t\"b9\"\t\t\t\"b5\"\n"},
         {"NoTableGivesTheHeaderAlone", nullptr, header + "\n"},
     };
@@ -271,7 +269,7 @@ TEST_F(Spreadsheet, CsvReaderReadsEveryRowAndEachFormImportsBack)
     EXPECT_EQ(std::string("\xFF\xFE" "A\0", 4), marked.substr(0, 4));
     EXPECT_NE(std::string::npos, marked.find(std::string("\r\0\n\0", 4)));
 
-    const std::string expected = SheetTablesText(MakeSheetDescription(SheetContent::GapsFilled));
+    const std::string expected = SheetTablesText(MakeSheetDescription(SheetContent::Imported));
     for (const char* file : {"sheet.ts8", "marked.txt", "unmarked.txt"}) {
         SCOPED_TRACE(file);
         const RCPtr<LApplicationDescriptor> target = MakeSheetDescription(SheetContent::Stale);
@@ -287,7 +285,7 @@ TEST_F(Spreadsheet, ImportingASheetAgainAppliesItAgain)
 {
     const std::string golden = ReadSheetFile(SheetSource("localisation.ts8"));
     const RCPtr<LApplicationDescriptor> target = MakeSheetDescription(SheetContent::Stale);
-    const std::string expected = SheetTablesText(MakeSheetDescription(SheetContent::GapsFilled));
+    const std::string expected = SheetTablesText(MakeSheetDescription(SheetContent::Imported));
     for (int pass = 0; pass < 2; ++pass) {
         SpreadsheetImportCounts counts;
         WideString error;
@@ -334,28 +332,34 @@ TEST_F(Spreadsheet, ImportCases)
         const char* entry;
         bool utf8Only = false;
     } cases[] = {
-        {"EnglishAndFrenchColumnsReplaceEnglishAndGerman", englishFrench + greeting + "\"new\"\t\"Hi\"\t\"Salut\"\n",
-         S_OK, 1, u"GREETING", "help=[new] 9=[Hi] 12=[Salut]"},
-        {"AnEmptyCellGivesAnEmptyText", englishFrench + greeting + "\"new\"\t\"Hi\"\t\n", S_OK, 1, u"GREETING",
-         "help=[new] 9=[Hi] 12=[]"},
+        {"AFrenchColumnKeepsTheLanguagesWithoutAColumn", head + "LOCALE 0012\n" + greeting + "\"new\"\t\"Salut\"\n",
+         S_OK, 1, u"GREETING", "help=[new] 7=[Hallo] 9=[Hello] 12=[Salut]"},
+        {"EnglishAndFrenchColumnsLeaveGermanAsItIs", englishFrench + greeting + "\"new\"\t\"Hi\"\t\"Salut\"\n",
+         S_OK, 1, u"GREETING", "help=[new] 7=[Hallo] 9=[Hi] 12=[Salut]"},
+        {"AnEmptyCellLeavesItsLanguageAsItIs", englishFrench + greeting + "\"new\"\t\t\"Salut\"\n", S_OK, 1,
+         u"GREETING", "help=[new] 7=[Hallo] 9=[Hello] 12=[Salut]"},
+        {"TwoQuotesGiveAnEmptyText", englishFrench + greeting + "\"new\"\t\"\"\t\"\"\n", S_OK, 1, u"GREETING",
+         "help=[new] 7=[Hallo] 9=[] 12=[]"},
         {"CrLfLineEndsReadAsLineFeeds", head + "LOCALE 0009\tLOCALE 0012\r\n" + greeting + "\"new\"\t\"Hi\"\t\"Salut\"\r\n",
-         S_OK, 1, u"GREETING", "help=[new] 9=[Hi] 12=[Salut]"},
+         S_OK, 1, u"GREETING", "help=[new] 7=[Hallo] 9=[Hi] 12=[Salut]"},
         {"EmptyLinesAreSkipped", "\n\r\n" + englishFrench + "\n" + greeting + "\"new\"\t\"Hi\"\t\"Salut\"\n\n", S_OK, 1,
-         u"GREETING", "help=[new] 9=[Hi] 12=[Salut]"},
+         u"GREETING", "help=[new] 7=[Hallo] 9=[Hi] 12=[Salut]"},
         {"LanguageNumbersAreTheTrailingDecimalDigits",
          head + "LOCALE 0012\tLOCALE 31748\tFran\xC3\xA7" "ais 1036\tLOCALE 4294967295\n" + greeting +
              "\"h\"\t\"fr\"\t\"zh\"\t\"fr-FR\"\t\"max\"\n",
-         S_OK, 1, u"GREETING", "help=[h] 12=[fr] 1036=[fr-FR] 31748=[zh] 4294967295=[max]"},
+         S_OK, 1, u"GREETING", "help=[h] 7=[Hallo] 9=[Hello] 12=[fr] 1036=[fr-FR] 31748=[zh] 4294967295=[max]"},
         {"TheFirstColumnOfALanguageWins", head + "LOCALE 0009\tLOCALE 0009\n" + greeting + "\"h\"\t\"first\"\t\"second\"\n",
-         S_OK, 1, u"GREETING", "help=[h] 9=[first]"},
-        {"HintEscapesAreUndoneInOnePass",
-         englishFrench + greeting + "\"C:\\\\new\\nline\\tend\"\t\"two\\nlines\\tand a tab\"\t\"C:\\\\x\\ny\"\n", S_OK, 1,
-         u"GREETING", "help=[C:\\new\nline\tend] 9=[two\nlines\tand a tab] 12=[C:\\\\x\ny]"},
+         S_OK, 1, u"GREETING", "help=[h] 7=[Hallo] 9=[first]"},
+        {"AnEmptyFirstColumnOfALanguageDecides", head + "LOCALE 0009\tLOCALE 0009\n" + greeting + "\"h\"\t\t\"second\"\n",
+         S_OK, 1, u"GREETING", "help=[h] 7=[Hallo] 9=[Hello]"},
+        {"EscapesAreUndoneInOnePass",
+         englishFrench + greeting + "\"C:\\\\new\\nline\\tend\"\t\"two\\nlines\\tand a tab\"\t\"C:\\\\x\\\\ny\\q\"\n", S_OK, 1,
+         u"GREETING", "help=[C:\\new\nline\tend] 7=[Hallo] 9=[two\nlines\tand a tab] 12=[C:\\x\\ny\\q]"},
         {"QuotedCellsLoseTheirQuotes", englishFrench + greeting + "\"Say \"\"hi\"\"\"\tplain\t\"half\n", S_OK, 1,
-         u"GREETING", "help=[Say \"hi\"] 9=[plain] 12=[\"half]"},
+         u"GREETING", "help=[Say \"hi\"] 7=[Hallo] 9=[plain] 12=[\"half]"},
         {"AQuotedApplicationNameIsUnwrapped",
          englishFrench + "\"Sheet App\"\t-App-:-Root-\tDefault\tGREETING\t\"new\"\t\"Hi\"\t\"Salut\"\n", S_OK, 1,
-         u"GREETING", "help=[new] 9=[Hi] 12=[Salut]"},
+         u"GREETING", "help=[new] 7=[Hallo] 9=[Hi] 12=[Salut]"},
         {"ASubControlRowNamesItsOwnersClass",
          englishFrench + "Sheet App\tFramework.Label:labelA\tGantry.Label\tLABEL\t\"\"\t\"Label\"\t\"\xC3\x89tiquette\"\n" +
              "Sheet App\tTidewell.MainControl:labelA\tGantry.Master\tLABEL\t\"l\"\t\"Label\"\t\"\xC3\x89tiquette\"\n",
@@ -425,14 +429,13 @@ TEST_F(Spreadsheet, RowParsing)
     } cases[] = {
         {"AnAppSkinsOwnTable", u"A\t-App-:-Root-\tDefault\tID\t\"h\"\t\"en\"\t\"fr\"\t\"en2\"", S_OK,
          "-App-:Default:-Root-", "help=[h] 9=[en] 12=[fr]"},
-        {"LeadingColonsAreSkipped", u"A\t::Cls:name\tSkin\tID\t\t\t\t", S_OK, "Cls:Skin:name",
-         "help=[] 9=[] 12=[]"},
-        {"TheControlNameKeepsFurtherColons", u"A\tCls:a:b\tSkin\tID\t\t\t\t", S_OK, "Cls:Skin:a:b",
-         "help=[] 9=[] 12=[]"},
-        {"AQuotedControlCellIsUnwrapped", u"A\t\"Cls:x\"\t\"Skin\"\tID\t\t\t\t", S_OK, "Cls:Skin:x",
-         "help=[] 9=[] 12=[]"},
+        {"LeadingColonsAreSkipped", u"A\t::Cls:name\tSkin\tID\t\t\t\t", S_OK, "Cls:Skin:name", "help=[]"},
+        {"TheControlNameKeepsFurtherColons", u"A\tCls:a:b\tSkin\tID\t\t\t\t", S_OK, "Cls:Skin:a:b", "help=[]"},
+        {"AQuotedControlCellIsUnwrapped", u"A\t\"Cls:x\"\t\"Skin\"\tID\t\t\t\t", S_OK, "Cls:Skin:x", "help=[]"},
         {"EscapesOfHintAndText", u"A\tCls:x\tS\tID\t\"a\\\\b\\nc\\td\\\\n\"\t\"x\\\\ny\"\t\\q\t", S_OK, "Cls:S:x",
-         "help=[a\\b\nc\td\\n] 9=[x\\\ny] 12=[\\q]"},
+         "help=[a\\b\nc\td\\n] 9=[x\\ny] 12=[\\q]"},
+        {"AnEmptyCellGivesNoTextAndTwoQuotesAnEmptyOne", u"A\tCls:x\tS\tID\t\t\t\"\"\t\"second\"", S_OK, "Cls:S:x",
+         "help=[] 12=[]"},
         {"ALeadingColonWithoutClass", u"A\t:name\tSkin\tID\t\t\t\t", E_FAIL, "", ""},
         {"NoColon", u"A\tname\tSkin\tID\t\t\t\t", E_FAIL, "", ""},
         {"NoControlName", u"A\tCls:\tSkin\tID\t\t\t\t", E_FAIL, "", ""},
@@ -545,30 +548,78 @@ TEST_F(Spreadsheet, AnExportThatFailsLeavesTheOldFileAndNoOther)
     EXPECT_EQ((std::vector<std::string>{"folder.ts8", "sheet.ts8"}), SheetFolderEntries(folder));
 }
 
-// The sheet with each empty language cell of its rows written as "", as
-// the sheet of the same tables after an import of it has them.
-std::string QuoteEmptySheetCells(const std::string& sheet)
+// The sheet with the five fixed columns and the named language column
+// alone, as a translator hands back the column of one language.
+std::string KeepSheetLanguage(const std::string& sheet, const std::string& language)
 {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(sheet);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            cells.push_back(line.substr(start, tab - start));
+        cells.push_back(line.substr(start));
+        rows.push_back(cells);
+    }
     std::string result;
-    std::size_t start = 0;
-    for (std::uint32_t index = 0; start < sheet.size(); ++index) {
-        const std::size_t end = sheet.find('\n', start);
-        const std::string line = sheet.substr(start, end - start);
-        start = end + 1;
-        std::size_t cellStart = 0;
-        for (std::uint32_t column = 0;; ++column) {
-            const std::size_t tab = line.find('\t', cellStart);
-            std::string cell = line.substr(cellStart, tab == std::string::npos ? std::string::npos : tab - cellStart);
-            if (index > 0 && column > 4 && cell.empty())
-                cell = "\"\"";
-            result += (column == 0 ? "" : "\t") + cell;
-            if (tab == std::string::npos)
-                break;
-            cellStart = tab + 1;
-        }
+    for (const std::vector<std::string>& cells : rows) {
+        for (std::size_t column = 0; column < cells.size() && column < rows[0].size(); ++column)
+            if (column < 5 || rows[0][column] == language)
+                result += (column == 0 ? "" : "\t") + cells[column];
         result += '\n';
     }
     return result;
+}
+
+// A sheet exported and read back unchanged, or with one language's column
+// alone, leaves every hint and text as it was: backslashes, TABs, line
+// feeds and quotes come back as they went, an empty text stays empty and a
+// language an entry lacks stays missing.
+TEST_F(Spreadsheet, AnUnchangedSheetReadsBackToTheSameTexts)
+{
+    const struct {
+        const char* name;
+        RCPtr<LStringTable> table;
+        const char* onlyLanguage;
+    } cases[] = {
+        {"Backslashes",
+         MakeSheetTable({{u"PATH", u"C:\\hint\\", {{9, u"C:\\temp"}, {12, u"\\\\server\\n\\t\\\\t"}}},
+                         {u"TRAILING", u"", {{9, u"ends in \\"}, {12, u"\\"}}}}),
+         nullptr},
+        {"TabsAndLineEnds", MakeSheetTable({{u"LINES", u"a\tb\nc", {{9, u"one\ntwo"}, {12, u"\ttab\r\n"}}}}), nullptr},
+        {"Quotes",
+         MakeSheetTable({{u"QUOTED", u"\"", {{9, u"\"quoted\""}, {12, u"\"\""}}},
+                         {u"MIXED", u"say \"hi\"", {{9, u"\\\"x\"\\"}}}}),
+         nullptr},
+        {"MissingAndEmptyTexts",
+         MakeSheetTable({{u"FRENCH_ONLY", u"", {{12, u"seul"}}},
+                         {u"GERMAN_ONLY", u"", {{7, u"nur"}}},
+                         {u"EMPTY", u"", {{9, u""}, {12, u""}}},
+                         {u"NONE", u"no texts", {}}}),
+         nullptr},
+        {"AFrenchOnlySheet",
+         MakeSheetTable({{u"ALL", u"h", {{4, u"zh"}, {7, u"de"}, {9, u"en"}, {12, u"C:\\fr"}}},
+                         {u"NO_FRENCH", u"", {{9, u"en"}, {31748, u"tw"}}}}),
+         "LOCALE 0012"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RCPtr<LApplicationDescriptor> description =
+            MakeSheetDescription(MakeSheetTable({{u"TITLE", u"", {{9, u"Title"}, {12, u"Titre"}}}}),
+                                 MakeSheetTable({{u"STATUS", u"", {{9, u"Status"}}}}), c.table);
+        const std::string before = SheetTablesText(description);
+        std::string sheet = MakeLocalisationSpreadsheet(description);
+        if (c.onlyLanguage != nullptr)
+            sheet = KeepSheetLanguage(sheet, c.onlyLanguage);
+        SpreadsheetImportCounts counts;
+        WideString error;
+        ASSERT_EQ(S_OK, ApplyLocalisationSpreadsheet(description, SheetBytes(sheet), counts, error)) << Utf8(error);
+        EXPECT_EQ(2u + c.table->GetCount(), counts.applied);
+        EXPECT_EQ(0u, counts.skipped);
+        EXPECT_EQ(before, SheetTablesText(description)) << sheet;
+    }
 }
 
 // The editor's test description: the sheet has a row for every entry of its
@@ -599,17 +650,41 @@ TEST(SpreadsheetOfTheEditorFixture, CoversEveryTableButTheEditorsAndReadsBack)
     }
     EXPECT_EQ(entries, rows);
 
-    // Read back, every row replaces its entry; the languages an entry lacked
-    // come back as empty texts, which the next sheet writes between quotes.
+    // Read back, every row is applied and leaves its entry as it was.
+    const std::string before = SheetTablesText(description);
     SpreadsheetImportCounts counts;
     WideString error;
     ASSERT_EQ(S_OK, ApplyLocalisationSpreadsheet(description, SheetBytes(sheet), counts, error)) << Utf8(error);
     EXPECT_EQ(entries, counts.applied);
     EXPECT_EQ(0u, counts.skipped);
-    const std::string second = MakeLocalisationSpreadsheet(description);
-    EXPECT_EQ(QuoteEmptySheetCells(sheet), second);
-    ASSERT_EQ(S_OK, ApplyLocalisationSpreadsheet(description, SheetBytes(second), counts, error)) << Utf8(error);
-    EXPECT_EQ(second, MakeLocalisationSpreadsheet(description));
+    EXPECT_EQ(before, SheetTablesText(description));
+    EXPECT_EQ(sheet, MakeLocalisationSpreadsheet(description));
+
+    // The French column alone, as a translator sends it back, changes no
+    // other language's text.
+    ASSERT_EQ(S_OK, ApplyLocalisationSpreadsheet(description, SheetBytes(KeepSheetLanguage(sheet, "LOCALE 0012")),
+                                                 counts, error))
+        << Utf8(error);
+    EXPECT_EQ(entries, counts.applied);
+    EXPECT_EQ(before, SheetTablesText(description));
+
+    // The editor's hot key has an English text only: in French it still
+    // falls back to English, so the key keeps opening the editor.
+    const WideString hotKeyId(u"GHK.EDITOR.NID_OPEN_APP_EDITOR_REQ");
+    RCPtr<LStringTable> table;
+    for (std::uint32_t i = 0; i < description->mAppSkins.GetCount() && !table; ++i) {
+        const RCPtr<LAppSkin>& skin = description->mAppSkins.GetAt(i);
+        StringTableEntry entry;
+        if (skin && skin->GetStringTable() && skin->GetStringTable()->GetEntry(hotKeyId, entry))
+            table = skin->GetStringTable();
+    }
+    ASSERT_TRUE(table);
+    const std::uint32_t language = table->mCurrentLanguage;
+    table->mCurrentLanguage = 12;
+    WideString hotKey;
+    EXPECT_TRUE(table->GetString(hotKeyId, hotKey));
+    table->mCurrentLanguage = language;
+    EXPECT_EQ("Ctrl+Shift+VKEY_E", Utf8(hotKey));
 }
 
 } // namespace

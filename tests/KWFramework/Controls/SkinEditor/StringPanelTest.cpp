@@ -20,6 +20,7 @@
 #include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Utilities/Storage/LWrapperStringable.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,13 +193,17 @@ TEST_F(StringPanels, LanguagesAreCheckedFromTheDescriptionAndTheLocaleListFollow
     };
     click(1);
     EXPECT_EQ(Locales(*description), (std::vector<std::uint32_t>{31748, 9})) << "French unchecked is gone";
+    EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 1u) << "a changed list is an edit";
     click(7);
     EXPECT_EQ(Locales(*description), (std::vector<std::uint32_t>{17, 31748, 9})) << "from the last item to the first";
     click(0);
     click(6);
     click(7);
     EXPECT_EQ(Locales(*description), (std::vector<std::uint32_t>{9})) << "none checked keeps English";
-    EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 0u);
+    EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 5u);
+    click(0);
+    EXPECT_EQ(Locales(*description), (std::vector<std::uint32_t>{9}));
+    EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 5u) << "English alone either way: nothing changed";
 
     // The string table's own setter takes the current description's
     // languages and drops the others from the choice.
@@ -207,7 +212,31 @@ TEST_F(StringPanels, LanguagesAreCheckedFromTheDescriptionAndTheLocaleListFollow
     EXPECT_EQ(panel->GetLanguageCombo()->GetItemCount(), 3);
     EXPECT_EQ(panel->GetLanguageCodes(), (std::vector<std::uint32_t>{9, 12, 31748}));
     EXPECT_EQ(CheckedLanguages(*panel), (std::vector<std::string>{"English", "French", "Traditional Chinese"}));
-    EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 0u);
+    EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 5u) << "the setter reports nothing";
+}
+
+// An edit refills the list in the language the user chose, whichever setter
+// gave the panel its table.
+TEST_F(StringPanels, TheChosenLanguageStaysChosenThroughAnEdit)
+{
+    for (const bool fromDescription : {true, false}) {
+        SCOPED_TRACE(fromDescription ? "SetLanguages" : "SetStringTable");
+        const RCPtr<Panel> panel = MakeStringPanel();
+        ASSERT_TRUE(panel);
+        const RCPtr<LApplicationDescriptor> description = factory->GetApplicationDescriptor();
+        if (fromDescription)
+            ASSERT_EQ(panel->SetLanguages(description, AppSkinName(u"Default")), 0);
+        else
+            ASSERT_EQ(panel->SetStringTable(DefaultSkinTable()), 0);
+        ASSERT_EQ(panel->GetLanguageCodes()[1], 12u);
+        panel->GetLanguageCombo()->SetSelectedIndex(1);
+        ASSERT_EQ(panel->ApplyStringTableEntry(u"APP_TITLE", u"Montage modifi\u00E9", u""), 0);
+        EXPECT_EQ(panel->GetLanguageCombo()->GetSelectedIndex(), 1) << "French stays chosen";
+        const std::vector<std::string> ids = Column(*panel, 0);
+        const auto row = std::find(ids.begin(), ids.end(), "APP_TITLE");
+        ASSERT_NE(row, ids.end());
+        EXPECT_EQ(Column(*panel, 1)[static_cast<std::size_t>(row - ids.begin())], "Montage modifi\xC3\xA9");
+    }
 }
 
 TEST_F(StringPanels, AFrenchEditKeepsTheEnglishTextAndWithoutALanguageTheTextIsEnglish)
