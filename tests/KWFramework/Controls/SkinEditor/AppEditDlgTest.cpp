@@ -457,7 +457,25 @@ INSTANTIATE_TEST_SUITE_P(
                            std::filesystem::remove_all(skinRoot.Path("SharedComponents"));
                            std::ofstream(skinRoot.Path("SharedComponents")) << "not a folder";
                        },
-                       "SharedComponents\" is not a folder"}),
+                       "SharedComponents\" is not a folder"},
+        // The string-id header, the last file of a save, cannot be put in
+        // place: the description and the editor's skin file written before
+        // it stay as they were.
+        AppEditorFailedSaveCase{"HeaderCannotBeReplaced",
+                       [](AppEditorDialog&, const EditorSkinRoot& skinRoot) {
+                           std::filesystem::create_directories(skinRoot.Path("GeneratedCode/StringTables.h/held"));
+                       },
+                       "could not be replaced"},
+        // The description, in the middle of a save, cannot be replaced: the
+        // editor's skin file (made to differ from what a save writes) that
+        // comes before it stays as it was.
+        AppEditorFailedSaveCase{"DescriptionCannotBeReplaced",
+                       [](AppEditorDialog&, const EditorSkinRoot& skinRoot) {
+                           std::ofstream(skinRoot.Path(kEditorSkinInRoot), std::ios::app) << "\n";
+                           std::filesystem::remove(skinRoot.Path("AppSkins/Application.dsc"));
+                           std::filesystem::create_directories(skinRoot.Path("AppSkins/Application.dsc/held"));
+                       },
+                       "could not be replaced"}),
     [](const ::testing::TestParamInfo<AppEditorFailedSaveCase>& info) { return std::string(info.param.name); });
 
 // A class name that climbs out of the folder never names a file outside
