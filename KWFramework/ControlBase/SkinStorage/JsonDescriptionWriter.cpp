@@ -495,8 +495,10 @@ std::string SerializeJsonDocument(const Json& document, std::size_t limit)
     text = document.dump(-1, ' ', false, nlohmann::detail::error_handler_t::strict);
     if (text.size() <= limit)
         return text;
-    throw JsonSaveRefused("The description is larger than " + std::to_string(limit / (1024u * 1024u)) +
-                          " MiB even without indentation, more than the loader reads; nothing was saved.");
+    const std::string most = limit % (1024u * 1024u) == 0 ? std::to_string(limit / (1024u * 1024u)) + " MiB"
+                                                          : std::to_string(limit) + " bytes";
+    throw JsonSaveRefused("A file of the description would be larger than " + most +
+                          " even without indentation, more than the loader reads; nothing was saved.");
 }
 
 void CollectControl(JsonWriterContext& context, const RCPtr<LControlDescriptor>& descriptor)

@@ -333,7 +333,13 @@ TEST(WriterSizeLimit, AFileIsWrittenCompactOrRefusedAtTheLimit)
     EXPECT_EQ(indented, SerializeJsonDocument(document, indented.size()));
     EXPECT_EQ(compact, SerializeJsonDocument(document, indented.size() - 1));
     EXPECT_EQ(compact, SerializeJsonDocument(document, compact.size()));
-    EXPECT_THROW(SerializeJsonDocument(document, compact.size() - 1), JsonSaveRefused);
+    try {
+        SerializeJsonDocument(document, compact.size() - 1);
+        ADD_FAILURE() << "not refused";
+    } catch (const JsonSaveRefused& refused) {
+        EXPECT_NE(std::string::npos, std::string(refused.what()).find(std::to_string(compact.size() - 1) + " bytes"))
+            << refused.what();
+    }
 }
 
 TEST_F(SaveFiles, ADescriptionTheLoaderWouldRefuseIsNotSaved)

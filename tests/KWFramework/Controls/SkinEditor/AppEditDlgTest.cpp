@@ -390,6 +390,7 @@ struct AppEditorFailedSaveCase {
 
 class AppEditorFailedSave : public AppEditorDialog, public ::testing::WithParamInterface<AppEditorFailedSaveCase> {
 public:
+    const RCPtr<LControlFactory>& Factory() const { return factory; }
     void UseFactoryWithoutSkinFolder()
     {
         // A factory made while no skin folder is set keeps none.
@@ -475,7 +476,19 @@ INSTANTIATE_TEST_SUITE_P(
                            std::filesystem::remove(skinRoot.Path("AppSkins/Application.dsc"));
                            std::filesystem::create_directories(skinRoot.Path("AppSkins/Application.dsc/held"));
                        },
-                       "could not be replaced"}),
+                       "could not be replaced"},
+        // A description larger than the loader reads, even without
+        // indentation, is refused with the limit named.
+        AppEditorFailedSaveCase{"LargerThanTheLoaderReads",
+                       [](AppEditorDialog& test, const EditorSkinRoot&) {
+                           const RCPtr<LApplicationDescriptor> description =
+                               static_cast<AppEditorFailedSave&>(test).Factory()->GetApplicationDescriptor();
+                           StringTableMap entries;
+                           entries[WideString(u"HUGE")] = StringTableEntry(
+                               WideString(), {{9u, WideString(std::u16string(17u * 1024u * 1024u, u'x'))}});
+                           description->mAppSkins.GetAt(0)->SetStringTable(MakeStringTable(entries));
+                       },
+                       "16 MiB"}),
     [](const ::testing::TestParamInfo<AppEditorFailedSaveCase>& info) { return std::string(info.param.name); });
 
 // A class name that climbs out of the folder never names a file outside
