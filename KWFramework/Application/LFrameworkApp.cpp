@@ -8,6 +8,10 @@
 #include "KWFramework/Renderer/LFont.h"
 #include "KWFramework/Renderer/LRenderer.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
+#include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LApplicationDescriptor.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "Platform/System/Path.h"
@@ -370,6 +374,33 @@ std::int32_t LFrameworkApp::DiscardObject(RCPtr<LRefCountedObject>& object, std:
     return 0;
 }
 
+std::int32_t LFrameworkApp::ChooseStartupSkin(std::int32_t stored)
+{
+    const std::int32_t count = mControlFactoryRCPtr->GetSkinCount();
+    const RCPtr<LApplicationDescriptor> description = mControlFactoryRCPtr->GetApplicationDescriptor();
+    const WideString mainControl = GetMainControlName();
+    const auto holdsMainControl = [&](std::int32_t index) {
+        const RCPtr<LAppSkin> skin = description->mAppSkins.GetAt(static_cast<std::uint32_t>(index));
+        if (!skin)
+            return false;
+        const RCPtrArray<LControlDescriptor>& controls = skin->GetControlDescriptors();
+        for (std::uint32_t i = 0; i < controls.GetCount(); ++i) {
+            if (controls.GetAt(i) && controls.GetAt(i)->GetInstanceName() == mainControl)
+                return true;
+        }
+        return false;
+    };
+    if (stored >= 0 && stored < count && holdsMainControl(stored))
+        return stored;
+    for (std::int32_t index = 0; index < count; ++index) {
+        if (holdsMainControl(index))
+            return index;
+    }
+    // No skin holds it: the nearest skin, as the start-up that follows
+    // reports the missing control.
+    return stored < 0 ? 0 : std::min(stored, count - 1);
+}
+
 KWRESULT LFrameworkApp::RunApplicationStartup()
 {
     try {
@@ -392,11 +423,8 @@ KWRESULT LFrameworkApp::RunApplicationStartup()
         }
         mGlobalHotKeyManagerRCPtr->GetHotKeyMap().AddFromStringTable(mStringTableRCPtr.Get(), u"GHK");
         mClipboardRCPtr->Initialize();
-        const std::int32_t last = mControlFactoryRCPtr->GetSkinCount() - 1;
-        if (last >= 0) {
-            const std::int32_t stored = GetCurrentSkinIndex();
-            SetSkin(stored < 0 ? 0 : (stored > last ? last : stored));
-        }
+        if (mControlFactoryRCPtr->GetSkinCount() > 0)
+            SetSkin(ChooseStartupSkin(GetCurrentSkinIndex()));
     } catch (const std::exception& error) {
         mStartupFailure = error.what();
         return E_FAIL;

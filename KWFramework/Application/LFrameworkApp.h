@@ -169,9 +169,13 @@ public:
 
     // The framework's share of start-up: notification pooling, the standard
     // control classes, the global hot keys, the clipboard and the stored
-    // skin. 0, or E_FAIL when an exception ended it. A stored skin index
-    // below 0 selects the first skin, one past the last the last skin;
-    // without skins no skin is chosen and nothing is stored.
+    // skin. 0, or E_FAIL when an exception ended it. The stored skin is
+    // chosen when it exists and holds the main control (GetMainControlName),
+    // else the first skin that does, so that a stored choice of a skin
+    // without it (the editor's own) never stops the start; when no skin
+    // holds it, an index below 0 selects the first skin and one past the
+    // last the last skin. Without skins no skin is chosen and nothing is
+    // stored.
 
     virtual KWRESULT RunApplicationStartup();
     virtual void OnBeforeMainLoop() {}
@@ -217,6 +221,9 @@ public:
 
 protected:
     ~LFrameworkApp() override;
+
+    // The skin start-up applies for the stored index; at least one skin.
+    std::int32_t ChooseStartupSkin(std::int32_t stored);
 
     RCPtr<LControlFactory> mControlFactoryRCPtr;
     NarrowString mCommandLine;

@@ -29,6 +29,12 @@ struct DescriptionItems {
     std::vector<RCPtr<LSkinDescriptor>> controlSkins;
 };
 
+// A skin file the description was read with: where it lay and what it held.
+struct HeldSkinFile {
+    WideString path;
+    DescriptionItems items;
+};
+
 struct ControlIdentifierLess {
     bool operator()(const RCPtr<LControlIdentifier>& a, const RCPtr<LControlIdentifier>& b) const
     {
@@ -56,6 +62,11 @@ public:
     // What the file held besides the skins; empty for a description that was
     // not read from a description file.
     DescriptionItems mHeldItems;
+    // The application skins read from skin files of their own, by skin name,
+    // and the control-skin files read, by class and skin name: a save writes
+    // each back to its file with everything it held.
+    std::map<WideString, HeldSkinFile> mHeldSkinFiles;
+    std::map<std::pair<WideString, WideString>, HeldSkinFile> mHeldControlSkinFiles;
 
     // Chooses the language from the requested one R (R, else its low 8 bits
     // when listed, else 9) and writes it, with the second language (S, else

@@ -17,6 +17,7 @@
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/LMenuItemUpdater.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LAppChildrenPanel.h"
@@ -207,6 +208,8 @@ RCPtr<LApplicationDescriptor> CopyApplicationDescriptor(const RCPtr<LApplication
     // What the file held besides the skins goes with the copy: a save of
     // the copy must not lose what no control uses.
     copy->mHeldItems = source->mHeldItems;
+    copy->mHeldSkinFiles = source->mHeldSkinFiles;
+    copy->mHeldControlSkinFiles = source->mHeldControlSkinFiles;
     return copy;
 }
 
@@ -232,7 +235,11 @@ SkinFilesSaveReport WriteSkinFilesAndSources(const RCPtr<LControlFactory>& facto
         written = E_FAIL;
     }
     if (Failed(written)) {
-        report.reason = AppEditorDescribeFailedWrite(factory->GetSkinFolder());
+        const std::string& refusal = factory->GetJsonBackend().GetLastSaveRefusal();
+        if (!refusal.empty())
+            report.reason.AssignNarrow(refusal.c_str());
+        else
+            report.reason = AppEditorDescribeFailedWrite(factory->GetSkinFolder());
         return report;
     }
     WideString failedSteps;

@@ -4,7 +4,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <dirent.h>
+#include <signal.h>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +83,7 @@ int AtomicFileWriter::Begin()
 {
     Discard();
     mError = 0;
+    mFlushed = false;
     const std::string name = Path::FileName(mPath);
     if (name.empty()) {
         return mError = -EISDIR;
@@ -128,7 +134,7 @@ int AtomicFileWriter::Write(const void* data, std::size_t size)
     return mError = WriteAll(mDescriptor, static_cast<const char*>(data), size);
 }
 
-int AtomicFileWriter::Commit()
+int AtomicFileWriter::Flush()
 {
     if (mError == 0 && mDescriptor < 0) {
         mError = -EBADF;
@@ -143,6 +149,24 @@ int AtomicFileWriter::Commit()
             mError = -errno;
         }
     }
+    if (mError != 0) {
+        const int error = mError;
+        Discard();
+        mError = error;
+        return error;
+    }
+    mFlushed = true;
+    return 0;
+}
+
+int AtomicFileWriter::Commit()
+{
+    if (!mFlushed) {
+        if (const int result = Flush(); result < 0) {
+            return result;
+        }
+    }
+    mFlushed = false;
     if (mError == 0 && ::rename(mTemporaryPath.c_str(), mPath.c_str()) != 0) {
         mError = -errno;
     }
@@ -159,6 +183,7 @@ int AtomicFileWriter::Commit()
 
 void AtomicFileWriter::Discard()
 {
+    mFlushed = false;
     if (mDescriptor >= 0) {
         ::close(mDescriptor);
         mDescriptor = -1;
@@ -179,6 +204,57 @@ int AtomicFileWriter::WriteFile(std::string_view path, std::string_view bytes)
         return result;
     }
     return writer.Commit();
+}
+
+int AtomicFileWriter::RemoveStaleTemporaries(std::string_view path)
+{
+    const std::string posix = Path::ToPosix(path);
+    const std::string name = Path::FileName(posix);
+    if (name.empty()) {
+        return 0;
+    }
+    std::string folder = Path::Folder(posix);
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const std::string prefix = "." + name + ".tmp-";
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return 0;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view entryName(entry->d_name);
+        if (!entryName.starts_with(prefix)) {
+            continue;
+        }
+        // "<pid>-<number>", both decimal.
+        const std::string_view rest = entryName.substr(prefix.size());
+        const std::size_t dash = rest.find('-');
+        const auto digits = [](std::string_view text) {
+            return !text.empty() && text.size() <= 10 &&
+                   text.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) {
+            continue;
+        }
+        const long long pid = std::stoll(std::string(rest.substr(0, dash)));
+        const bool running = pid > 0 && pid <= INT32_MAX && pid != ::getpid() &&
+                             (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+        if (!running) {
+            stale.emplace_back(entryName);
+        }
+    }
+    ::closedir(listing);
+    int removed = 0;
+    for (const std::string& entryName : stale) {
+        const std::string stalePath = Path::Join(folder, entryName);
+        struct stat info {};
+        if (::lstat(stalePath.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(stalePath.c_str()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 } // namespace Platform

@@ -24,17 +24,29 @@ public:
     int Begin();
     int Write(const void* data, std::size_t size);
     int Write(std::string_view text) { return Write(text.data(), text.size()); }
+    // Flushes the temporary file to the disk and closes it without putting it
+    // in place, so that several files can be readied before any is renamed.
+    // Commit then only renames.
+    int Flush();
     int Commit();
     void Discard();
 
     // Begin, one Write and Commit.
     static int WriteFile(std::string_view path, std::string_view bytes);
 
+    // Removes the temporary files a writer of this path left behind when its
+    // process ended before Commit: the files of the folder named
+    // ".<file name>.tmp-<pid>-<number>" whose process no longer runs. Files
+    // of a running writer, and every other name, are left alone. The count
+    // removed.
+    static int RemoveStaleTemporaries(std::string_view path);
+
 private:
     std::string mPath;
     std::string mTemporaryPath;
     int mDescriptor = -1;
     int mError = 0;
+    bool mFlushed = false;
 };
 
 } // namespace Platform

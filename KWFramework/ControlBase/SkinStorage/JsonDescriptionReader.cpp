@@ -347,6 +347,8 @@ RCPtr<LSkinDescriptor> FindInternalControlSkin(ReaderContext& context, const Wid
     return RCPtr<LSkinDescriptor>();
 }
 
+void KeepItems(const ReaderContext& context, DescriptionItems& items);
+
 RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const WideString& className,
                                                const WideString& skinName, StringArray& suffixes);
 
@@ -636,6 +638,11 @@ RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const Wid
     ReadSkinItems(nested, nested.document);
     RCPtr<LSkinDescriptor> skin = ReadControlSkinBody(nested, nested.document, className, skinName, false);
     skin->SetStoredExternally(true);
+    HeldSkinFile& held = context.state.controlSkinFiles[{className, skinName}];
+    if (held.path.IsEmpty()) {
+        held.path = path;
+        KeepItems(nested, held.items);
+    }
     context.state.externalSkinCache.emplace(std::move(key), skin);
     return skin;
 }
@@ -746,12 +753,14 @@ RCPtr<LAppSkin> ReadSkinElement(ReaderContext& context, const Json& element)
         WideString fileName = name;
         fileName.Append(WideString(SkinPathNames::kAppSkinDotExtension));
         JsonLoadError error;
-        if (Failed(LoadSkinJsonFile(context.GetLocation(), fileName, skin, &error))) {
+        HeldSkinFile held;
+        if (Failed(LoadSkinJsonFile(context.GetLocation(), fileName, skin, &error, &held))) {
             // The description loads without the skin; the log says why.
             DebugLog::GetInstance().GetNarrowStream() << "The skin \"" << SkinUtils::ToUtf8(name)
                                                       << "\" is left out: " << error.ToString() << std::endl;
             return RCPtr<LAppSkin>();
         }
+        context.state.skinFiles.emplace(name, std::move(held));
         return skin;
     }
     SkinContents contents;
@@ -825,9 +834,11 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
         WideString fileName(SkinPathNames::kFrameworkSkinningName);
         fileName.Append(WideString(SkinPathNames::kAppSkinDotExtension));
         RCPtr<LAppSkin> skin;
-        if (Succeeded(LoadSkinJsonFile(context.GetLocation(), fileName, skin)) && skin) {
+        HeldSkinFile held;
+        if (Succeeded(LoadSkinJsonFile(context.GetLocation(), fileName, skin, nullptr, &held)) && skin) {
             RefuseSkinPastControlLimit(*skin);
             skins.Add(skin);
+            context.state.skinFiles.emplace(WideString(SkinPathNames::kFrameworkSkinningName), std::move(held));
         }
     }
 
@@ -836,6 +847,8 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
         locales.Add(9u);
     descriptor->mLocales = locales;
     KeepItems(context, descriptor->mHeldItems);
+    descriptor->mHeldSkinFiles = context.state.skinFiles;
+    descriptor->mHeldControlSkinFiles = context.state.controlSkinFiles;
     return descriptor;
 }
 
@@ -912,7 +925,7 @@ KWRESULT LoadApplicationJson(const WideString& location, const WideString& fileN
 }
 
 KWRESULT LoadSkinJsonFile(const WideString& location, const WideString& fileName, RCPtr<LAppSkin>& skin,
-                          JsonLoadError* error)
+                          JsonLoadError* error, HeldSkinFile* held)
 {
     const WideString path = ResolveSkinFilePath(location, fileName);
     std::vector<std::uint8_t> bytes;
@@ -927,6 +940,10 @@ KWRESULT LoadSkinJsonFile(const WideString& location, const WideString& fileName
         SkinContents contents;
         ReadSkinContents(context, context.document, name, contents);
         skin = MakeSkin(name, contents);
+        if (held != nullptr) {
+            held->path = path;
+            KeepItems(context, held->items);
+        }
         return S_OK;
     } catch (...) {
         FillError(state, std::current_exception(), error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionContext.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonDocument.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinKey.h"
@@ -34,6 +35,9 @@ struct JsonLoadState {
     // document, control-skin files.
     std::set<std::pair<const void*, SkinKey>> reading;
     JsonReadTrace trace;
+    // The skin files read, with what each held, for a later save.
+    std::map<WideString, HeldSkinFile> skinFiles;
+    std::map<std::pair<WideString, WideString>, HeldSkinFile> controlSkinFiles;
 };
 
 // The application description reader. The entry points read the whole
@@ -56,9 +60,10 @@ KWRESULT LoadApplicationJsonFromBytes(const WideString& location, const WideStri
                                       RCPtr<LApplicationDescriptor>& descriptor, ControlSkinMap& controlSkins,
                                       JsonLoadError* error = nullptr);
 
-// Reads one skin file (<name>.appskin) found below location.
+// Reads one skin file (<name>.appskin) found below location. When held is
+// given, it receives the file's path and everything the file held.
 KWRESULT LoadSkinJsonFile(const WideString& location, const WideString& fileName, RCPtr<LAppSkin>& skin,
-                          JsonLoadError* error = nullptr);
+                          JsonLoadError* error = nullptr, HeldSkinFile* held = nullptr);
 
 // Reads the control-skin file of the class and skin that best fits the
 // suffixes (empty ones are removed from the array), or takes it from the

@@ -18,9 +18,12 @@
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/Utilities/Storage/File.h"
+#include "KWFramework/Utilities/Storage/FileOrResource.h"
+#include "Platform/System/AtomicFileWriter.h"
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace KW {
 namespace {
@@ -366,20 +369,48 @@ WideString SkinFileFolder(const WideString& location, std::int32_t folderKind)
     throw JsonWriteError("unknown skin file folder");
 }
 
-void BuildSkinFile(const WideString& location, const RCPtr<LAppSkin>& skin, std::int32_t folderKind,
-                   std::int32_t separateFiles, std::set<SkinKey>& savedSkinKeys, std::vector<PendingJsonFile>& files)
+// Where a save writes the application skin: an application's skin goes
+// back to the file it was read from when that lies below the location; the
+// editor's own skin, and any other, to the folder of its kind.
+WideString SkinFilePath(const WideString& location, const LAppSkin& skin, std::int32_t folderKind,
+                        const HeldSkinFile* held)
 {
-    const WideString folder = SkinFileFolder(location, folderKind);
-    JsonWriterContext context(std::u16string(location.GetView()), separateFiles, &savedSkinKeys, &files);
-    const Json document = WriteSkinFileJson(context, skin);
-    WideString name = skin->GetName().name;
+    if (held != nullptr && folderKind == SkinFileFolderAppSkins) {
+        const std::u16string_view path = held->path.GetView();
+        const std::u16string_view root = location.GetView();
+        if (!root.empty() && path.size() > root.size() + 1 && path.starts_with(root) &&
+            (path[root.size()] == u'/' || path[root.size()] == u'\\'))
+            return held->path;
+    }
+    WideString name = skin.GetName().name;
     name.Append(WideString(SkinPathNames::kAppSkinDotExtension));
-    files.push_back(PendingJsonFile{folder, SkinUtils::JoinPath(folder, name), SerializeJsonDocument(document)});
+    return SkinUtils::JoinPath(SkinFileFolder(location, folderKind), name);
+}
+
+const HeldSkinFile* FindHeldSkinFile(const LApplicationDescriptor* description, const WideString& name)
+{
+    if (description == nullptr)
+        return nullptr;
+    const auto found = description->mHeldSkinFiles.find(name);
+    return found == description->mHeldSkinFiles.end() ? nullptr : &found->second;
+}
+
+void BuildSkinFile(const WideString& location, const RCPtr<LAppSkin>& skin, std::int32_t folderKind,
+                   std::int32_t separateFiles, std::set<SkinKey>& savedSkinKeys, std::vector<PendingJsonFile>& files,
+                   const LApplicationDescriptor* description = nullptr)
+{
+    const HeldSkinFile* held = FindHeldSkinFile(description, skin->GetName().name);
+    const WideString path = SkinFilePath(location, *skin, folderKind, held);
+    JsonWriterContext context(std::u16string(location.GetView()), separateFiles, &savedSkinKeys, &files);
+    context.description = description;
+    context.heldItems = held ? &held->items : nullptr;
+    const Json document = WriteSkinFileJson(context, skin);
+    files.push_back(PendingJsonFile{File::ExtractDirectory(path), path, SerializeJsonDocument(document)});
 }
 
 void BuildControlSkinFile(const WideString& location, const RCPtr<LSkinDescriptor>& skin,
                           const WideString& className, std::set<SkinKey>& savedSkinKeys,
-                          std::vector<PendingJsonFile>& files)
+                          std::vector<PendingJsonFile>& files, const LApplicationDescriptor* description = nullptr)
 {
     // The class names a folder of its own: it must stay one level below
     // AppSkins.
@@ -388,6 +419,12 @@ void BuildControlSkinFile(const WideString& location, const RCPtr<LSkinDescripto
         throw JsonWriteError("control class cannot name a folder");
     const WideString folder = SkinUtils::JoinPath(AppSkinsFolder(location), safeClass);
     JsonWriterContext context(std::u16string(location.GetView()), 0, &savedSkinKeys, &files);
+    context.description = description;
+    if (description != nullptr) {
+        const auto held = description->mHeldControlSkinFiles.find({className, skin->GetSkinName()});
+        if (held != description->mHeldControlSkinFiles.end())
+            context.heldItems = &held->second.items;
+    }
     const Json document = WriteControlSkinFileJson(context, skin);
     WideString name = MakeSafeFileName(skin->GetSkinName());
     name.Append(WideString(SkinPathNames::kSkinDotExtension));
@@ -448,9 +485,20 @@ WideString MakeSafeFileName(const WideString& text)
     return WideString(std::u16string_view(copy));
 }
 
-std::string SerializeJsonDocument(const Json& document)
+std::string SerializeJsonDocument(const Json& document, std::size_t limit)
 {
-    return document.dump(1, '\t', false, nlohmann::detail::error_handler_t::strict);
+    std::string text = document.dump(1, '\t', false, nlohmann::detail::error_handler_t::strict);
+    if (text.size() <= limit)
+        return text;
+    // The indentation alone can carry a large description past what the
+    // loader reads: such a file is written without it.
+    text = document.dump(-1, ' ', false, nlohmann::detail::error_handler_t::strict);
+    if (text.size() <= limit)
+        return text;
+    const std::string most = limit % (1024u * 1024u) == 0 ? std::to_string(limit / (1024u * 1024u)) + " MiB"
+                                                          : std::to_string(limit) + " bytes";
+    throw JsonSaveRefused("A file of the description would be larger than " + most +
+                          " even without indentation, more than the loader reads; nothing was saved.");
 }
 
 void CollectControl(JsonWriterContext& context, const RCPtr<LControlDescriptor>& descriptor)
@@ -616,10 +664,18 @@ Json WriteSkins(JsonWriterContext& context, const RCPtr<LApplicationDescriptor>&
         const RCPtr<LAppSkin>& skin = descriptor->mAppSkins.GetAt(i);
         if (!skin)
             throw JsonWriteError("application skin is nullptr");
-        if (skin->GetName().name == SkinPathNames::kFrameworkSkinningName)
+        if (skin->GetName().name == SkinPathNames::kFrameworkSkinningName) {
             AddSkinFile(context, skin, SkinFileFolderSharedSkins);
-        else
+        } else if (FindHeldSkinFile(context.description, skin->GetName().name) != nullptr) {
+            // A skin read from a file of its own goes back there; the
+            // description names it only.
+            AddSkinFile(context, skin, SkinFileFolderAppSkins);
+            Json reference = Json::object();
+            reference["name"] = StringToJson(skin->GetName().name);
+            array.push_back(std::move(reference));
+        } else {
             array.push_back(WriteSkinElement(context, skin));
+        }
     }
     return array;
 }
@@ -628,6 +684,7 @@ Json WriteApplicationDescriptorJson(JsonWriterContext& context, const RCPtr<LApp
 {
     if (!descriptor)
         throw JsonWriteError("application descritor is nullptr");
+    context.description = descriptor.Get();
     context.ClearNameMaps();
     Json skins = WriteSkins(context, descriptor);
     // Before the control-skin files: an external skin that only a held
@@ -656,6 +713,8 @@ Json WriteSkinFileJson(JsonWriterContext& context, const RCPtr<LAppSkin>& skin)
     if (!skin)
         throw JsonWriteError("application skin is nullptr");
     Json element = WriteSkinElement(context, skin);
+    if (context.heldItems != nullptr)
+        AddHeldItems(context, *context.heldItems);
     context.CollectReferencedItems();
     Json object = Json::object();
     object["version"] = 1;
@@ -675,6 +734,8 @@ Json WriteControlSkinFileJson(JsonWriterContext& context, const RCPtr<LSkinDescr
     Json subControls = WriteControlEntries(context, skin->GetSubControls(), true);
     if (skin->GetLooks())
         context.AddLooks(*skin->GetLooks());
+    if (context.heldItems != nullptr)
+        AddHeldItems(context, *context.heldItems);
     context.CollectReferencedItems();
     Json object = Json::object();
     object["version"] = 1;
@@ -734,7 +795,8 @@ void AddSkinFile(JsonWriterContext& parent, const RCPtr<LAppSkin>& skin, std::in
     if (!parent.files)
         throw JsonWriteError("no file list");
     std::set<SkinKey> ownKeys;
-    BuildSkinFile(WideString(std::u16string_view(parent.location)), skin, folderKind, 1, ownKeys, *parent.files);
+    BuildSkinFile(WideString(std::u16string_view(parent.location)), skin, folderKind, 1, ownKeys, *parent.files,
+                  parent.description);
 }
 
 void AddControlSkinFile(JsonWriterContext& parent, const RCPtr<LSkinDescriptor>& skin, const WideString& className)
@@ -742,7 +804,7 @@ void AddControlSkinFile(JsonWriterContext& parent, const RCPtr<LSkinDescriptor>&
     if (!parent.files || !parent.savedSkinKeys)
         throw JsonWriteError("no file list");
     BuildControlSkinFile(WideString(std::u16string_view(parent.location)), skin, className, *parent.savedSkinKeys,
-                         *parent.files);
+                         *parent.files, parent.description);
 }
 
 void WriteJsonFile(const WideString& path, const void* bytes, std::size_t count)
@@ -753,11 +815,36 @@ void WriteJsonFile(const WideString& path, const void* bytes, std::size_t count)
 
 void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files)
 {
+    // Every file goes to a temporary beside it, is flushed and closed; only
+    // when all are ready are they renamed over the old ones, in order. Any
+    // failure before the renames removes the temporaries (the writers'
+    // destructors) and leaves every file as it was.
+    std::vector<std::unique_ptr<Platform::AtomicFileWriter>> writers;
     for (const PendingJsonFile& file : files) {
         if (Failed(File::CreatePath(file.folder)))
             throw std::runtime_error("failed to create folder");
-        WriteJsonFile(file.path, file.text.data(), file.text.size());
+        const std::string path = SkinUtils::ToUtf8(file.path);
+        Platform::AtomicFileWriter::RemoveStaleTemporaries(path);
+        auto writer = std::make_unique<Platform::AtomicFileWriter>(path);
+        if (writer->Begin() < 0 || writer->Write(file.text) < 0 || writer->Flush() < 0)
+            throw std::runtime_error("failed to write file");
+        writers.push_back(std::move(writer));
     }
+    for (const std::unique_ptr<Platform::AtomicFileWriter>& writer : writers) {
+        if (writer->Commit() < 0)
+            throw std::runtime_error("failed to write file");
+    }
+}
+
+void BuildApplicationDescriptorFiles(const RCPtr<LApplicationDescriptor>& descriptor, const WideString& location,
+                                     const WideString& fileName, std::int32_t separateFiles,
+                                     std::vector<PendingJsonFile>& files)
+{
+    std::set<SkinKey> savedSkinKeys;
+    JsonWriterContext context(std::u16string(location.GetView()), separateFiles, &savedSkinKeys, &files);
+    const Json document = WriteApplicationDescriptorJson(context, descriptor);
+    const WideString folder = AppSkinsFolder(location);
+    files.push_back(PendingJsonFile{folder, SkinUtils::JoinPath(folder, fileName), SerializeJsonDocument(document)});
 }
 
 KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& descriptor,
@@ -766,11 +853,7 @@ KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& des
 {
     try {
         std::vector<PendingJsonFile> files;
-        std::set<SkinKey> savedSkinKeys;
-        JsonWriterContext context(std::u16string(location.GetView()), separateFiles, &savedSkinKeys, &files);
-        const Json document = WriteApplicationDescriptorJson(context, descriptor);
-        const WideString folder = AppSkinsFolder(location);
-        files.push_back(PendingJsonFile{folder, SkinUtils::JoinPath(folder, fileName), SerializeJsonDocument(document)});
+        BuildApplicationDescriptorFiles(descriptor, location, fileName, separateFiles, files);
         WritePendingJsonFiles(files);
         return 0;
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/Utilities/Storage/ColorRGBA.h"
 #include "KWFramework/Utilities/Storage/LRCPtrArray.h"
+#include "KWFramework/Utilities/Storage/FileOrResource.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
@@ -46,6 +47,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A save the loader could not read back: the text says why, for the user.
+class JsonSaveRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // One file of a save, built and serialised but not yet written.
 struct PendingJsonFile {
     WideString folder;
@@ -68,6 +75,10 @@ public:
     // Control skins the description held that no collected control uses;
     // written in key order among the collected ones.
     std::map<SkinKey, RCPtr<LSkinDescriptor>> heldControlSkins;
+    // The description being saved, and what the file of this document held
+    // when it was read; both may be null.
+    const LApplicationDescriptor* description = nullptr;
+    const DescriptionItems* heldItems = nullptr;
 };
 
 // Adds what the description held besides its skins to the document's maps:
@@ -77,11 +88,10 @@ public:
 void AddHeldItems(JsonWriterContext& context, const DescriptionItems& items);
 
 // Saving. Each builds every document of the save, checks it and only then
-// writes the files, each replaced whole (a temporary file renamed over the
-// old one): the skin files, then the control-skin files, then the
-// description file. 0, or E_FAIL for any failure; nothing is thrown or
-// logged. A failure before the writing leaves every file as it was; a
-// failure while writing leaves each file whole, old or new. The description
+// writes the files together (WritePendingJsonFiles): the skin files, then
+// the control-skin files, then the description file. 0, or E_FAIL for any
+// failure; nothing is thrown or logged. A failure leaves every file as it
+// was. The description
 // file holds what the controls reach and everything the description was
 // read with (its held items), so a save loses nothing no control uses.
 KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& descriptor,
@@ -97,8 +107,18 @@ KWRESULT SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, const WideStrin
 void AddSkinFile(JsonWriterContext& parent, const RCPtr<LAppSkin>& skin, std::int32_t folderKind);
 void AddControlSkinFile(JsonWriterContext& parent, const RCPtr<LSkinDescriptor>& skin, const WideString& className);
 
-// Writes the gathered files in order: each folder is made, each file
-// replaced whole. Raises "failed to write file" at the first failure.
+// The files of a save of the description, built and serialised, in the
+// order they are written; raises on failure.
+void BuildApplicationDescriptorFiles(const RCPtr<LApplicationDescriptor>& descriptor, const WideString& location,
+                                     const WideString& fileName, std::int32_t separateFiles,
+                                     std::vector<PendingJsonFile>& files);
+
+// Writes the gathered files as one: each folder is made and each file
+// written to a temporary beside it, and only when all are written are they
+// renamed over the old ones, in order. A failure before that removes the
+// temporaries and leaves every file as it was. The temporaries an earlier
+// save left when its process ended are removed first. Raises "failed to
+// write file" on failure.
 void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files);
 
 // Replaces the file whole; raises "failed to write file".
@@ -113,8 +133,11 @@ Json WriteSkinFileJson(JsonWriterContext& context, const RCPtr<LAppSkin>& skin);
 Json WriteControlSkinFileJson(JsonWriterContext& context, const RCPtr<LSkinDescriptor>& skin);
 
 // The text of a document: one tab per level, non-ASCII unescaped, no line
-// feed after the last brace. Raises for text that is not UTF-8.
-std::string SerializeJsonDocument(const Json& document);
+// feed after the last brace. A text longer than the limit (by default the
+// most the loader reads) is written without indentation or line feeds; when
+// even that is longer, JsonSaveRefused is raised. Raises for text that is
+// not UTF-8.
+std::string SerializeJsonDocument(const Json& document, std::size_t limit = kMaxFileOrResourceSize);
 
 // Object writers.
 Json WriteSkins(JsonWriterContext& context, const RCPtr<LApplicationDescriptor>& descriptor);

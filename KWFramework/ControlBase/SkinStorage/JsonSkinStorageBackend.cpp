@@ -94,10 +94,24 @@ KWRESULT JsonSkinStorageBackend::SaveApplicationDescriptor(const RCPtr<LApplicat
     // never a folder given while the root is empty.
     if (!SkinUtils::SkinFolderExists() || mLocation.IsEmpty() || mLocation.GetView().starts_with(u"::"))
         return E_FAIL;
-    const KWRESULT result = WriteApplicationDescriptorFile(descriptor, mLocation, name, 1);
-    if (Failed(result))
-        return result;
-    return GenerateStringTableHeader(descriptor);
+    // The description's files and the string-id header are replaced
+    // together or not at all.
+    mLastSaveRefusal.clear();
+    try {
+        std::vector<PendingJsonFile> files;
+        BuildApplicationDescriptorFiles(descriptor, mLocation, name, 1, files);
+        PendingJsonFile header;
+        const bool headerChanged = MakeStringTableHeaderFile(descriptor, header);
+        if (headerChanged)
+            files.push_back(std::move(header));
+        WritePendingJsonFiles(files);
+        return headerChanged ? 0 : 1;
+    } catch (const JsonSaveRefused& refused) {
+        mLastSaveRefusal = refused.what();
+        return E_FAIL;
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 
 } // namespace KW

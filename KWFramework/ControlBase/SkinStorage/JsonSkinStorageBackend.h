@@ -48,18 +48,25 @@ public:
     KWRESULT GetPartNames(StringArray& names);
     KWRESULT GetImageNames(StringArray& names);
     KWRESULT GetImageFilePath(WideString& path, const WideString& imageName);
+    // Writes the description's files below the location and the string-id
+    // header below the skin source root, all of them or none: 0, 1 when the
+    // header already held its text, E_FAIL when nothing was written.
     KWRESULT SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor,
                                        const WideString& name);
 
     const ControlSkinMap& GetControlSkinCache() const { return mControlSkinCache; }
     // Why the last load failed; empty after a successful one.
     const JsonLoadError& GetLastLoadError() const { return mLastLoadError; }
+    // Why the last save refused to write files the loader could not read
+    // back, for the user; empty when it did not refuse.
+    const std::string& GetLastSaveRefusal() const { return mLastSaveRefusal; }
 
 private:
     WideString mLocation;
     ControlSkinMap mControlSkinCache;
     SkinItemFileStore mItemFiles;
     JsonLoadError mLastLoadError;
+    std::string mLastSaveRefusal;
 };
 
 } // namespace KW

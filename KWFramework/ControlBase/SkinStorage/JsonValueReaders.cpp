@@ -425,16 +425,17 @@ PartRecord ReadPartRecord(const Json& object)
 
 RCPtr<LColorizer> MakeUnnamedColorizerFromRecord(const ColorizerRecord& record)
 {
-    const std::int32_t type = record.type == kColorizerRadialGradient ? kColorizerSolid : record.type;
-    return MakeColorizer(record.color, type, record.endColor, record.startX, record.startY, record.endX, record.endY);
+    // A radial gradient keeps its kind and values: parts fill it with its
+    // colour, and a save writes it back as it was read.
+    return MakeColorizer(record.color, record.type, record.endColor, record.startX, record.startY, record.endX,
+                         record.endY);
 }
 
 RCPtr<LColorizer> MakeColorizerFromRecord(const ColorizerRecord& record)
 {
     if (!IsAutomaticName(record.name)) {
-        const std::int32_t type = record.type == kColorizerRadialGradient ? kColorizerSolid : record.type;
-        RCPtr<LColorizer> named = MakeNamedColorizer(record.name, record.color, type, record.endColor, record.startX,
-                                                     record.startY, record.endX, record.endY);
+        RCPtr<LColorizer> named = MakeNamedColorizer(record.name, record.color, record.type, record.endColor,
+                                                     record.startX, record.startY, record.endX, record.endY);
         if (named)
             return named;
     }

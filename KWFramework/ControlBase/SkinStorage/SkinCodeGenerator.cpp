@@ -318,9 +318,10 @@ bool IsFrameworkClass(const NarrowString& cppClass)
     return names.Find(ToWide(Std(cppClass))) >= 0;
 }
 
-// The C++ classes whose skeletons could not be written leave their include
-// out.
-std::string BuildAppControlsText(const ControlClassList& list, const std::set<std::string>& missing = {})
+// Every class the registration header registers is included, whether or
+// not its skeletons could be written this time: the two headers are built
+// together and must agree.
+std::string BuildAppControlsText(const ControlClassList& list)
 {
     const std::string rule = "// " + std::string(77, '=') + "\n";
     std::string text = rule;
@@ -348,8 +349,6 @@ std::string BuildAppControlsText(const ControlClassList& list, const std::set<st
         if (!IsGeneratedClassEntry(entry, Logging::Quiet) || IsFrameworkClass(entry.CppClass))
             continue;
         const std::string cppClass = Std(entry.CppClass);
-        if (missing.count(cppClass) != 0)
-            continue;
         bool seen = false;
         for (const std::string& name : included)
             seen = seen || name == cppClass;
@@ -656,12 +655,13 @@ KWRESULT SkinUtils::GenerateControlSources()
             const bool written = Succeeded(WriteClassSourceSkeleton(source, entry, instances, list)) &&
                                  Succeeded(WriteClassHeaderSkeleton(header, entry, instances, list));
             if (!written && haveTemplates) {
-                LogLeftOut("class", entry.Name.GetView(), "its skeleton could not be written");
+                DebugLog::GetInstance().GetNarrowStream()
+                    << "Code generator: the skeletons of " << Std(entry.Name) << " could not be written" << std::endl;
                 missing.insert(Std(entry.CppClass));
             }
         }
         const WideString path = SkinUtils::JoinPath(GetGeneratedCodeFolder(), SkinPathNames::kAppControlsHeaderFileName);
-        if (Failed(WriteWhenChanged(path, BuildAppControlsText(list, missing))))
+        if (Failed(WriteWhenChanged(path, BuildAppControlsText(list))))
             return E_FAIL;
         return missing.empty() && !tooLong ? S_OK : E_FAIL;
     } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 #include "KWFramework/ControlBase/SkinStorage/StringTableHeader.h"
 
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
+#include "KWFramework/ControlBase/SkinStorage/JsonDescriptionWriter.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/Utilities/Storage/File.h"
 
@@ -99,6 +100,20 @@ std::string BuildStringTableHeaderText(const std::set<WideString>& ids)
     text += "\n";
     text += "#endif //!APPLICATION_STRINGTABLES_H\n";
     return text;
+}
+
+bool MakeStringTableHeaderFile(const RCPtr<LApplicationDescriptor>& descriptor, PendingJsonFile& file)
+{
+    if (!descriptor || !SkinUtils::SkinFolderExists())
+        throw std::runtime_error("no skin source root");
+    std::string text = BuildStringTableHeaderText(descriptor->CollectStringIds());
+    const WideString folder = SkinUtils::GetGeneratedCodeFolder();
+    WideString path = folder;
+    path.Append(WideString(u"/StringTables.h"));
+    if (File::FileExists(path) && ReadWholeFile(path) == text)
+        return false;
+    file = PendingJsonFile{folder, path, std::move(text)};
+    return true;
 }
 
 KWRESULT GenerateStringTableHeader(const RCPtr<LApplicationDescriptor>& descriptor)

@@ -34,10 +34,10 @@ struct SkinSwitchServices : FakeWindowServices {
     }
 };
 
-RCPtr<LAppSkin> Skin(const char16_t* name, std::uint32_t argb)
+RCPtr<LAppSkin> Skin(const char16_t* name, std::uint32_t argb, const char16_t* control = u"mainControl")
 {
     RCPtrArray<LControlDescriptor> controls;
-    RCPtr<LControlDescriptor> main(new LControlDescriptor(ControlTestSupport::kTestClass, WideString(u"mainControl"),
+    RCPtr<LControlDescriptor> main(new LControlDescriptor(ControlTestSupport::kTestClass, WideString(control),
                                                           u"Test.Owner", WideString(name)));
     main->SetLayoutDescriptor(FixedLayout(0, 0, 100, 80));
     main->SetSkin(RCPtr<LSkinDescriptor>(new LSkinDescriptor(u"Skin", ControlTestSupport::kTestClass, nullptr)));
@@ -116,5 +116,75 @@ TEST_F(SkinSwitch, AWindowClosedDuringThePassIsSkipped)
     EXPECT_EQ(factory->GetCurrentSkinIndex(), 1);
     EXPECT_EQ(application->GetCurrentSkinIndex(), 1) << "stored in the user's settings";
 }
+
+} // namespace
+
+namespace {
+
+// The stored skin choice at start-up: taken when that skin holds the main
+// control, else the first skin that does. The editor's own skin, which the
+// reader puts last, holds only its dialogs.
+struct StoredSkinCase {
+    const char* name;
+    std::vector<bool> holdsMain;
+    std::int32_t stored;
+    std::int32_t chosen;
+};
+
+void PrintTo(const StoredSkinCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StoredSkinChoice : public AppTest::PrivateFolders, public ::testing::WithParamInterface<StoredSkinCase> {
+protected:
+    void TearDown() override
+    {
+        if (application)
+            application->Shutdown();
+        application = nullptr;
+        SetCurrentControlFactory(nullptr);
+        factory = nullptr;
+        AppTest::PrivateFolders::TearDown();
+    }
+
+    RCPtr<LControlFactory> factory;
+    RCPtr<AppTest::TestApplication> application;
+};
+
+TEST_P(StoredSkinChoice, NeverStopsTheStart)
+{
+    const StoredSkinCase& c = GetParam();
+    factory = ControlTestSupport::MakeTestFactory();
+    RCPtrArray<LAppSkin> skins;
+    for (std::size_t i = 0; i < c.holdsMain.size(); ++i) {
+        const std::u16string name = u"Skin" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+        skins.Add(Skin(name.c_str(), 0xFF112233, c.holdsMain[i] ? u"mainControl" : u"dialogAppSkinEditor"));
+    }
+    factory->SetApplicationDescriptor(MakeApplicationDescriptor(WideString(u"App"), skins));
+    SetCurrentControlFactory(factory);
+    application = new AppTest::TestApplication(factory);
+    // The choice a user made in an earlier run.
+    ASSERT_EQ(application->SetSkin(c.stored), S_OK);
+    ASSERT_EQ(application->GetCurrentSkinIndex(), c.stored);
+
+    ASSERT_EQ(application->RunApplicationStartup(), S_OK);
+    EXPECT_EQ(factory->GetCurrentSkinIndex(), c.chosen);
+    EXPECT_EQ(application->GetCurrentSkinIndex(), c.chosen);
+    if (c.chosen >= 0 && c.holdsMain[static_cast<std::size_t>(c.chosen)]) {
+        EXPECT_TRUE(factory->FindControlDescriptor(u"mainControl"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredSkinChoice,
+    ::testing::Values(StoredSkinCase{"AStoredSkinWithTheMainControl", {true, true, false}, 1, 1},
+                      StoredSkinCase{"TheEditorSkin", {true, true, false}, 2, 0},
+                      StoredSkinCase{"JustPastTheEditorSkin", {true, true, false}, 3, 0},
+                      StoredSkinCase{"FarPastTheEnd", {true, true, false}, 40, 0},
+                      StoredSkinCase{"BelowZero", {true, true, false}, -1, 0},
+                      StoredSkinCase{"TheFirstSkinWithoutIt", {false, true, false}, 7, 1},
+                      StoredSkinCase{"NoSkinHoldsIt", {false, false}, 5, 1}),
+    [](const ::testing::TestParamInfo<StoredSkinCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -271,8 +271,28 @@ INSTANTIATE_TEST_SUITE_P(Table, StoredSkinIndexTest,
                                            SkinIndexCase{"Negative", -1, 0},
                                            SkinIndexCase{"First", 0, 0},
                                            SkinIndexCase{"Last", 2, 2},
-                                           SkinIndexCase{"PastTheLast", 3, 2},
-                                           SkinIndexCase{"Largest", 2147483647, 2}),
+                                           SkinIndexCase{"PastTheLast", 3, 0},
+                                           SkinIndexCase{"Largest", 2147483647, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The editor's own skin, which holds no main control, stands last: a stored
+// index at it or past it starts on the first skin.
+class StoredEditorSkinIndexTest : public StartupTest, public ::testing::WithParamInterface<SkinIndexCase> {};
+
+TEST_P(StoredEditorSkinIndexTest, StartsOnASkinWithTheMainControl)
+{
+    WriteDescription(DescriptionJson(
+        {SkinJson("Skin1"), SkinJson("Skin2"), R"({"name": "Framework.Skinning", "subControls": []})"}));
+    StoreSkinIndex(*GetParam().stored);
+    EXPECT_EQ(Start({}), 7) << standardError;
+    EXPECT_TRUE(seen.reachedWindow);
+    EXPECT_EQ(seen.skinIndex, GetParam().chosen);
+    EXPECT_EQ(StoredSkinIndex(), std::optional<std::int32_t>(GetParam().chosen));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StoredEditorSkinIndexTest,
+                         ::testing::Values(SkinIndexCase{"TheSecond", 1, 1}, SkinIndexCase{"TheEditorSkin", 2, 0},
+                                           SkinIndexCase{"PastTheEditorSkin", 3, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, AltF4PostsTheExitRequestUnlessTheSkinBindsIt)

@@ -138,3 +138,51 @@ TEST_F(AtomicFileWriterTest, ALinkKeepsPointingAtTheReplacedFile)
 }
 
 } // namespace
+
+namespace {
+
+// A flushed writer is ready but changes nothing until its commit; one
+// discarded after the flush leaves the old file and no temporary.
+TEST_F(AtomicFileWriterTest, AFlushedWriterReplacesTheFileOnlyAtItsCommit)
+{
+    Write(mPath, "old");
+    {
+        AtomicFileWriter writer(mPath);
+        ASSERT_EQ(writer.Begin(), 0);
+        ASSERT_EQ(writer.Write("new"), 0);
+        ASSERT_EQ(writer.Flush(), 0);
+        EXPECT_EQ(Contents(mPath), "old");
+        EXPECT_EQ(FolderEntries().size(), 2u);
+    }
+    EXPECT_EQ(Contents(mPath), "old");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"settings.ini"});
+
+    AtomicFileWriter writer(mPath);
+    ASSERT_EQ(writer.Begin(), 0);
+    ASSERT_EQ(writer.Write("new"), 0);
+    ASSERT_EQ(writer.Flush(), 0);
+    EXPECT_EQ(writer.Commit(), 0);
+    EXPECT_EQ(Contents(mPath), "new");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"settings.ini"});
+}
+
+// Only regular files named as this path's temporaries, of a process that
+// no longer runs, are removed.
+TEST_F(AtomicFileWriterTest, OnlyTheTemporariesOfEndedWritersAreRemoved)
+{
+    // No process has this id: it is above the largest the kernel hands out.
+    const std::string ended = "2147483647";
+    Write(Sub("dir/.settings.ini.tmp-" + ended + "-3"), "half");
+    Write(Sub("dir/.settings.ini.tmp-" + std::to_string(::getppid()) + "-0"), "running");
+    Write(Sub("dir/.other.ini.tmp-" + ended + "-0"), "other file");
+    ASSERT_EQ(::mkdir(Sub("dir/.settings.ini.tmp-" + ended + "-4").c_str(), 0700), 0);
+    EXPECT_EQ(AtomicFileWriter::RemoveStaleTemporaries(mPath), 1);
+    std::vector<std::string> left = FolderEntries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".other.ini.tmp-" + ended + "-0",
+                                              ".settings.ini.tmp-" + std::to_string(::getppid()) + "-0",
+                                              ".settings.ini.tmp-" + ended + "-4"}));
+    EXPECT_EQ(AtomicFileWriter::RemoveStaleTemporaries(Sub("missing/settings.ini")), 0);
+}
+
+} // namespace

@@ -70,9 +70,10 @@ TEST_F(BadInput, CraftedNamesAreEscapedOrLeftOut)
     ExpectGeneratedSourcesCompile({"LA____int_x____", "LTidewell_SettingsPanel", "LTidewell___gypten", "Lframework_Extra"});
 }
 
-// A skeleton that cannot be written fails the run and leaves its class out
-// of the aggregate header; a class no file name can hold is left out of all
-// three outputs; a name just under the file system's limit is written.
+// A skeleton that cannot be written fails the run; its class stays both
+// registered and included, so the two headers agree. A class no file name
+// can hold is left out of all three outputs; a name just under the file
+// system's limit is written.
 TEST_F(BadInput, SkeletonsThatCannotBeWrittenAreReportedAndLeftOut)
 {
     const std::string tooLong = "L" + std::string(10 * 1024, 'x');
@@ -107,12 +108,14 @@ TEST_F(BadInput, SkeletonsThatCannotBeWrittenAreReportedAndLeftOut)
         EXPECT_EQ(c.sources, results.sources);
         const std::string include = "#include \"" + c.cppClass.substr(1) + ".h\"\n";
         const std::string aggregate = File("GeneratedCode/AppControls_pch.h");
-        EXPECT_EQ(c.generated, aggregate.find(include) != std::string::npos);
         EXPECT_NE(std::string::npos, aggregate.find("#include \"Tidewell_SettingsPanel.h\"\n"));
         const bool registered = File("GeneratedCode/ControlClassRegistrations.h").find("Create<" + c.cppClass + ">") !=
                                 std::string::npos;
-        // A class is registered unless the generator refused its skeletons.
-        EXPECT_EQ(c.folderInTheWay != nullptr || c.generated, registered);
+        // A class is registered and included unless the generator refused
+        // its skeletons.
+        const bool kept = c.folderInTheWay != nullptr || c.generated;
+        EXPECT_EQ(kept, registered);
+        EXPECT_EQ(kept, aggregate.find(include) != std::string::npos);
         if (c.folderInTheWay == nullptr) {
             std::error_code error;
             const std::string source = Path("AppSkins/SkeletonSources/" + c.cppClass.substr(1) + ".cpp");

@@ -167,3 +167,24 @@ TEST_F(RoundTrip, AnotherJsonReaderSeesTheNamesUnchanged)
 }
 
 } // namespace
+
+namespace {
+
+// The comparison of a description with its save counts every element: two
+// items of one name are two, and a save with one of them differs.
+TEST(RoundTripComparison, ItemsOfOneNameAreEachCounted)
+{
+    Json input = MinimalDescription();
+    Json twice = input;
+    twice["colorizers"].push_back(Json{{"name", "C"}, {"type", "solid"}, {"color", "#00FF00FF"}});
+    twice["controls"].push_back(twice["controls"][1]);
+    EXPECT_EQ("", Differences(input, input));
+    EXPECT_EQ("/colorizers/C: lost\n/controls/Framework.Button\nSmall: lost\n", Differences(twice, input));
+    EXPECT_EQ("/colorizers/C: added\n/controls/Framework.Button\nSmall: added\n", Differences(input, twice));
+    // Order within a list does not count.
+    Json reversed = input;
+    std::reverse(reversed["controls"].begin(), reversed["controls"].end());
+    EXPECT_EQ("", Differences(input, reversed));
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "KWFramework/ControlBase/LCreateParamTable.h"
 #include "KWFramework/ControlBase/LFontDescriptor.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionWriter.h"
 
 #include "SkinSavingTestSupport.h"
@@ -10,6 +11,7 @@
 #include <functional>
 #include <ostream>
 #include <set>
+#include <unistd.h>
 
 using namespace KW;
 using namespace SkinSavingTest;
@@ -183,7 +185,7 @@ TEST_F(SaveFiles, AFailureWhileWritingLeavesEveryFileWhole)
     EXPECT_EQ(before, Tree());
 
     // The description file itself cannot be replaced: the control-skin file
-    // written before it is whole and new, the old description stays.
+    // that comes before it is not written either.
     std::filesystem::remove(Path("AppSkins/Framework.Panel"));
     const std::string source = WithPanelSkin().dump();
     mFolder.Write("AppSkins/Application.dsc", source);
@@ -196,8 +198,7 @@ TEST_F(SaveFiles, AFailureWhileWritingLeavesEveryFileWhole)
     std::filesystem::remove(Path("AppSkins/Application.dsc"));
     mFolder.MakeFolder("AppSkins/Application.dsc/blocked");
     EXPECT_LT(factory->SaveApplicationDescriptor(factory->GetApplicationDescriptor()), 0);
-    EXPECT_EQ((std::set<std::string>{"AppSkins/Framework.Panel/a#b#c.skn"}), FileNames());
-    EXPECT_NO_THROW(Json::parse(ReadText(Path("AppSkins/Framework.Panel/a#b#c.skn"))));
+    EXPECT_EQ(std::set<std::string>{}, FileNames());
 }
 
 TEST_F(SaveFiles, NothingIsSavedWhileTheSkinRootIsEmpty)
@@ -288,6 +289,73 @@ TEST_F(SaveFiles, AnXmlControlWithoutItsSkinFailsTheSave)
     const auto before = Tree();
     EXPECT_EQ(E_FAIL, factory->SaveApplicationDescriptor(factory->GetApplicationDescriptor()));
     EXPECT_EQ(before, Tree());
+}
+
+} // namespace
+
+namespace {
+
+// A save killed while writing leaves its temporary files; the next save of
+// the same files removes those whose process has ended, and nothing else.
+TEST_F(SaveFiles, TemporariesOfAnEndedSaveAreRemovedByTheNext)
+{
+    mFolder.Write("AppSkins/Application.dsc", MinimalDescription().dump());
+    // No process has this id: it is above the largest the kernel hands out.
+    const std::string ended = "2147483647";
+    const std::string running = std::to_string(getppid());
+    const std::vector<std::string> removed = {"AppSkins/.Application.dsc.tmp-" + ended + "-0",
+                                              "GeneratedCode/.StringTables.h.tmp-" + ended + "-12"};
+    const std::vector<std::string> kept = {"AppSkins/.Application.dsc.tmp-" + running + "-0",
+                                           "AppSkins/.Other.dsc.tmp-" + ended + "-0",
+                                           "AppSkins/.Application.dsc.tmp-" + ended,
+                                           "AppSkins/.Application.dsc.tmp-" + ended + "-x",
+                                           "AppSkins/Application.dsc.tmp-" + ended + "-0"};
+    for (const std::string& name : removed)
+        mFolder.Write(name, "{\"half");
+    for (const std::string& name : kept)
+        mFolder.Write(name, "{\"half");
+    ASSERT_EQ(0, LoadAndSave());
+    for (const std::string& name : removed)
+        EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(Path(name))) << name;
+}
+
+// The loader reads files of at most 16 MiB: a save never puts a larger one
+// in place. A text that is too large only through its indentation is
+// written without it; one that is too large even so fails the save.
+TEST(WriterSizeLimit, AFileIsWrittenCompactOrRefusedAtTheLimit)
+{
+    const Json document = MinimalDescription();
+    const std::string indented = SerializeJsonDocument(document);
+    const std::string compact = document.dump();
+    ASSERT_LT(compact.size(), indented.size());
+    EXPECT_EQ(indented, SerializeJsonDocument(document, indented.size()));
+    EXPECT_EQ(compact, SerializeJsonDocument(document, indented.size() - 1));
+    EXPECT_EQ(compact, SerializeJsonDocument(document, compact.size()));
+    try {
+        SerializeJsonDocument(document, compact.size() - 1);
+        ADD_FAILURE() << "not refused";
+    } catch (const JsonSaveRefused& refused) {
+        EXPECT_NE(std::string::npos, std::string(refused.what()).find(std::to_string(compact.size() - 1) + " bytes"))
+            << refused.what();
+    }
+}
+
+TEST_F(SaveFiles, ADescriptionTheLoaderWouldRefuseIsNotSaved)
+{
+    const std::string source = MinimalDescription().dump();
+    mFolder.Write("AppSkins/Application.dsc", source);
+    RCPtr<LControlFactory> factory = LControlFactory::Create(Wide("Test"));
+    ASSERT_GE(factory->LoadApplicationDescriptor(Wide("::"), 9), 0);
+    const RCPtr<LApplicationDescriptor>& descriptor = factory->GetApplicationDescriptor();
+    StringTableMap entries;
+    entries[Wide("LONG")] = StringTableEntry(WideString(), {{9u, WideString(std::u16string(17u * 1024u * 1024u, u'x'))}});
+    descriptor->mAppSkins.GetAt(0)->SetStringTable(MakeStringTable(entries));
+    EXPECT_EQ(E_FAIL, factory->SaveApplicationDescriptor(descriptor));
+    EXPECT_EQ((std::map<std::string, std::string>{{"AppSkins/Application.dsc", source}}), Tree());
+    EXPECT_NE(std::string::npos, factory->GetJsonBackend().GetLastSaveRefusal().find("16 MiB"))
+        << factory->GetJsonBackend().GetLastSaveRefusal();
 }
 
 } // namespace

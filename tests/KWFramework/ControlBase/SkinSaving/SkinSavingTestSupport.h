@@ -93,8 +93,9 @@ inline const std::vector<WriterDefault>& WriterDefaults()
 
 // Elements the model keeps by a key are compared by it, in any order:
 // named items by name (control skins by class and skin), table entries by
-// id, texts by language. Control entries are compared in layout order, as
-// the reader keeps them.
+// id, texts by language. Every element counts: two of one name are two
+// elements, and a save that keeps one of them loses the other. Control
+// entries are compared in layout order, as the reader keeps them.
 inline std::string ItemIdentity(const std::string& arrayKey, const KW::Json& item)
 {
     if (!item.is_object())
@@ -151,21 +152,31 @@ inline void CompareDescriptions(const KW::Json& input, const KW::Json& saved, co
             const bool inSaved = saved.contains(key);
             if (inInput && inSaved) {
                 if (IsNamedItemArray(key) && input.at(key).is_array() && saved.at(key).is_array()) {
-                    std::map<std::string, KW::Json> in;
-                    std::map<std::string, KW::Json> out;
-                    for (const KW::Json& item : input.at(key))
-                        in.emplace(ItemIdentity(key, item), item);
-                    for (const KW::Json& item : saved.at(key))
-                        out.emplace(ItemIdentity(key, item), item);
-                    for (const auto& [name, item] : in) {
-                        if (out.count(name) == 0)
-                            differences.push_back(place + "/" + key + "/" + name + ": lost");
-                        else
-                            CompareDescriptions(item, out.at(name), place + "/" + key + "/" + name, differences);
-                    }
-                    for (const auto& [name, item] : out) {
-                        if (in.count(name) == 0)
-                            differences.push_back(place + "/" + key + "/" + name + ": added");
+                    // Both lists whole, ordered by identity (equal ones in
+                    // their own order), then walked side by side.
+                    const auto byIdentity = [&key](const KW::Json& list) {
+                        std::vector<std::pair<std::string, KW::Json>> items;
+                        for (const KW::Json& item : list)
+                            items.emplace_back(ItemIdentity(key, item), item);
+                        std::stable_sort(items.begin(), items.end(),
+                                         [](const auto& a, const auto& b) { return a.first < b.first; });
+                        return items;
+                    };
+                    const auto in = byIdentity(input.at(key));
+                    const auto out = byIdentity(saved.at(key));
+                    std::size_t i = 0;
+                    std::size_t o = 0;
+                    while (i < in.size() || o < out.size()) {
+                        if (o == out.size() || (i < in.size() && in[i].first < out[o].first)) {
+                            differences.push_back(place + "/" + key + "/" + in[i++].first + ": lost");
+                        } else if (i == in.size() || out[o].first < in[i].first) {
+                            differences.push_back(place + "/" + key + "/" + out[o++].first + ": added");
+                        } else {
+                            CompareDescriptions(in[i].second, out[o].second, place + "/" + key + "/" + in[i].first,
+                                                differences);
+                            ++i;
+                            ++o;
+                        }
                     }
                     continue;
                 }

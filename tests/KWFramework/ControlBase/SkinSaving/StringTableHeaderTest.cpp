@@ -80,8 +80,8 @@ TEST_F(StringTableHeader, AFileWhereTheFolderGoesFailsTheSaveWithoutThrowing)
     KWRESULT result = S_OK;
     EXPECT_NO_THROW(result = LoadAndSave());
     EXPECT_LT(result, 0);
-    // The description itself was saved before the header.
-    EXPECT_NE(std::string::npos, ReadText(Path("AppSkins/Application.dsc")).find("\t\"version\": 1"));
+    // The description is saved with its header or not at all.
+    EXPECT_EQ(MinimalDescription().dump(), ReadText(Path("AppSkins/Application.dsc")));
 }
 
 TEST_F(StringTableHeader, AnIdThatLooksLikeCodeCompilesAndKeepsItsText)

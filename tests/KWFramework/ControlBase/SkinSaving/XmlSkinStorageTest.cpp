@@ -279,7 +279,8 @@ TEST_F(XmlThroughFactory, TheFixtureFolderAndTheEmbeddedStoresLoadAsXml)
         EXPECT_TRUE(layout.y.maxSize.named);
         const RCPtr<LColorizer> round = labels.GetAt(0)->GetSkin()->GetLooks()->GetAt(0)->GetBaseLook()
                                             ->GetText()->GetTextPart()->GetColorizer();
-        EXPECT_EQ(kColorizerSolid, round->GetType());
+        EXPECT_EQ(kColorizerRadialGradient, round->GetType());
+        EXPECT_EQ(1.0f, round->GetEndColor().blue);
     }
 }
 
@@ -312,13 +313,7 @@ TEST_F(XmlThroughFactory, AnXmlDescriptionSavesAsItsJsonTwin)
     ASSERT_GE(result, 0);
     ASSERT_EQ(0, factory->SaveApplicationDescriptor(factory->GetApplicationDescriptor()));
     const auto saved = Tree();
-    // The one difference: the model makes a radial gradient solid, as it
-    // cannot draw one, and the writer writes what the model holds.
-    EXPECT_EQ("/colorizers/XRound/gradientEndColor: lost\n/colorizers/XRound/gradientEndX: lost\n"
-              "/colorizers/XRound/gradientEndY: lost\n/colorizers/XRound/gradientStartX: lost\n"
-              "/colorizers/XRound/gradientStartY: lost\n"
-              "/colorizers/XRound/type: \"radialGradient\" saved as \"solid\"\n",
-              Differences(twin, Json::parse(saved.at("AppSkins/Application.dsc"))));
+    EXPECT_EQ("", Differences(twin, Json::parse(saved.at("AppSkins/Application.dsc"))));
     factory = nullptr;
 
     // The twin, read as JSON in a fresh factory, saves to the same files.

@@ -264,13 +264,14 @@ TEST(DescriptionValues, ForwardReferencesAndRepeatedNames)
     ASSERT_TRUE(colorizer);
     EXPECT_EQ(ColorRGBA(255 * kStep, 0, 0, 255 * kStep), colorizer->GetColor());
 
-    // A radial gradient is made with the solid kind (which the model keeps
-    // without gradient values).
+    // A radial gradient keeps its kind and its gradient values.
     const RCPtr<LVisualPartDescriptor> round =
         ControlSkin(load, "Framework.Button", "Small")->GetLooks()->GetAt(1)->GetBaseLook()->GetClientPart()->GetPart();
     ASSERT_TRUE(round);
-    EXPECT_EQ(0, round->GetColorizer()->GetType());
+    EXPECT_EQ(kColorizerRadialGradient, round->GetColorizer()->GetType());
     EXPECT_FLOAT_EQ(0x80 * kStep, round->GetColorizer()->GetColor().alpha);
+    EXPECT_FLOAT_EQ(0xFF * kStep, round->GetColorizer()->GetEndColor().alpha);
+    EXPECT_FLOAT_EQ(0.5f, round->GetColorizer()->GetEndX());
 }
 
 TEST(DescriptionValues, ItemsReachTheModel)

@@ -418,6 +418,7 @@ struct AppEditorFailedSaveCase {
 
 class AppEditorFailedSave : public AppEditorDialog, public ::testing::WithParamInterface<AppEditorFailedSaveCase> {
 public:
+    const RCPtr<LControlFactory>& Factory() const { return factory; }
     void UseFactoryWithoutSkinFolder()
     {
         // A factory made while no skin folder is set keeps none.
@@ -485,7 +486,37 @@ INSTANTIATE_TEST_SUITE_P(
                            std::filesystem::remove_all(skinRoot.Path("SharedComponents"));
                            std::ofstream(skinRoot.Path("SharedComponents")) << "not a folder";
                        },
-                       "SharedComponents\" is not a folder"}),
+                       "SharedComponents\" is not a folder"},
+        // The string-id header, the last file of a save, cannot be put in
+        // place: the description and the editor's skin file written before
+        // it stay as they were.
+        AppEditorFailedSaveCase{"HeaderCannotBeReplaced",
+                       [](AppEditorDialog&, const EditorSkinRoot& skinRoot) {
+                           std::filesystem::create_directories(skinRoot.Path("GeneratedCode/StringTables.h/held"));
+                       },
+                       "could not be replaced"},
+        // The description, in the middle of a save, cannot be replaced: the
+        // editor's skin file (made to differ from what a save writes) that
+        // comes before it stays as it was.
+        AppEditorFailedSaveCase{"DescriptionCannotBeReplaced",
+                       [](AppEditorDialog&, const EditorSkinRoot& skinRoot) {
+                           std::ofstream(skinRoot.Path(kEditorSkinInRoot), std::ios::app) << "\n";
+                           std::filesystem::remove(skinRoot.Path("AppSkins/Application.dsc"));
+                           std::filesystem::create_directories(skinRoot.Path("AppSkins/Application.dsc/held"));
+                       },
+                       "could not be replaced"},
+        // A description larger than the loader reads, even without
+        // indentation, is refused with the limit named.
+        AppEditorFailedSaveCase{"LargerThanTheLoaderReads",
+                       [](AppEditorDialog& test, const EditorSkinRoot&) {
+                           const RCPtr<LApplicationDescriptor> description =
+                               static_cast<AppEditorFailedSave&>(test).Factory()->GetApplicationDescriptor();
+                           StringTableMap entries;
+                           entries[WideString(u"HUGE")] = StringTableEntry(
+                               WideString(), {{9u, WideString(std::u16string(17u * 1024u * 1024u, u'x'))}});
+                           description->mAppSkins.GetAt(0)->SetStringTable(MakeStringTable(entries));
+                       },
+                       "16 MiB"}),
     [](const ::testing::TestParamInfo<AppEditorFailedSaveCase>& info) { return std::string(info.param.name); });
 
 // A class name that climbs out of the folder never names a file outside
