@@ -178,10 +178,13 @@ TEST_F(AtomicFileWriterTest, OnlyTheTemporariesOfEndedWritersAreRemoved)
     ASSERT_EQ(::mkdir(Sub("dir/.settings.ini.tmp-" + ended + "-4").c_str(), 0700), 0);
     EXPECT_EQ(AtomicFileWriter::RemoveStaleTemporaries(mPath), 1);
     std::vector<std::string> left = FolderEntries();
+    std::vector<std::string> kept{".other.ini.tmp-" + ended + "-0",
+                                  ".settings.ini.tmp-" + std::to_string(::getppid()) + "-0",
+                                  ".settings.ini.tmp-" + ended + "-4"};
+    // Both in name order: where the running parent's id sorts depends on its digits.
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".other.ini.tmp-" + ended + "-0",
-                                              ".settings.ini.tmp-" + std::to_string(::getppid()) + "-0",
-                                              ".settings.ini.tmp-" + ended + "-4"}));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(left, kept);
     EXPECT_EQ(AtomicFileWriter::RemoveStaleTemporaries(Sub("missing/settings.ini")), 0);
 }
 
