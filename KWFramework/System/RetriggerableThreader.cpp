@@ -103,13 +103,15 @@ KWRESULT RetriggerableThreader::Trigger(const RCPtr<LThreadWorker>& worker, cons
     }
     mThread.SetPriority(priority);
     {
+        // After the last item's end has set its done event (under the same
+        // lock): a late set of that event never tells this item done.
         std::lock_guard lock(mLoop->mutex);
         mLoop->worker = worker;
         mLoop->parameter = parameter;
         mLoop->doneEvent = doneEvent;
+        if (doneEvent)
+            doneEvent->Reset();
     }
-    if (doneEvent)
-        doneEvent->Reset();
     mLoop->busy.store(true);
     return mLoop->wakeEvent.Set() ? S_OK : E_FAIL;
 }
@@ -160,14 +162,16 @@ uint32_t RetriggerableThreader::Run(void* argument)
         parameter = nullptr;
         worker = nullptr;
 
+        // Not busy, then done, both under the lock that the next trigger
+        // takes before it resets its done event.
         RCPtr<LEvent> doneEvent;
         {
             std::lock_guard lock(loop->mutex);
             doneEvent = std::move(loop->doneEvent);
             loop->busy.store(false);
+            if (doneEvent)
+                doneEvent->Set();
         }
-        if (doneEvent)
-            doneEvent->Set();
     }
     CallHook(loop->owner.load(), [](RetriggerableThreader& owner) { owner.OnThreadEnd(); }, loop->Name());
     return 0;

@@ -37,7 +37,9 @@ public:
 
     // Hands the worker and its parameter to the thread, which runs
     // worker->DoWork(&parameter) at the given priority and then sets the done
-    // event (also when the work failed). The trigger resets the done event.
+    // event (also when the work failed). The trigger resets the done event,
+    // always after the previous item has set its own: an event shared by
+    // the items is never left set by the one before.
     // E_FAIL while an item is running, after stop, or when the thread cannot
     // be woken; nothing changes then.
     KWRESULT Trigger(const RCPtr<LThreadWorker>& worker, const RCPtr<LRefCountedObject>& parameter,

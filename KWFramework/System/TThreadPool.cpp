@@ -168,7 +168,8 @@ bool TThreadPool<TThreader>::WaitUntilIdle(uint32_t timeoutMs)
     for (;;) {
         {
             MutexLock lock(mQueueLock);
-            bool busy = !mQueue.empty();
+            // A dispatcher run still holds the item it handed out last.
+            bool busy = !mQueue.empty() || mQueueThreader.IsBusy();
             for (uint32_t i = 0; !busy && i < mWorkerSlots; ++i)
                 busy = mWorkers[i].IsBusy();
             if (!busy)

@@ -68,9 +68,9 @@ public:
     int32_t GetWorkerCount() const { return mWorkerCount.load(); }
     size_t GetQueueLength() const;
 
-    // Waits until no item is queued and no worker runs one, at most
-    // timeoutMs; true when the pool went idle. Items queued meanwhile are
-    // waited for too.
+    // Waits until no item is queued, no worker runs one and the dispatcher
+    // holds none, at most timeoutMs; true when the pool went idle: every
+    // item has then been let go. Items queued meanwhile are waited for too.
     bool WaitUntilIdle(uint32_t timeoutMs);
 
 private:

@@ -320,11 +320,14 @@ KWRESULT LUpdateEngine::Rescan()
         return E_FAIL;
     if (!selectedFound)
         return S_OK;
-    DeviceDefinitionEx& record = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
-    const KWRESULT probed = ProbeDefinition(record);
-    // A cancelled probe learnt nothing: the device is not marked unreachable.
+    // The probe fills a copy: a cancelled probe learnt nothing, and leaves
+    // the found device's record and state as they were.
+    DeviceDefinitionEx probe = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
+    const KWRESULT probed = ProbeDefinition(probe);
     if (Failed(probed) && mProbeCancelled)
         return E_ABORT;
+    DeviceDefinitionEx& record = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
+    record = probe;
     if (Succeeded(probed)) {
         if (transitioning) {
             if (record.mInUpdateMode)

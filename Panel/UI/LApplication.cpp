@@ -63,7 +63,7 @@ void EndBusy()
 
 // The screen's waits keep the window answering: events are handled (input
 // dropped, close requests kept), update regions painted, and the frame
-// callback runs once per tick.
+// callback runs once per tick. A stop signal ends the sleep at its next tick.
 void WaitResponsive(std::uint32_t milliseconds, const std::function<void()>& onFrame)
 {
     using Clock = std::chrono::steady_clock;
@@ -80,7 +80,7 @@ void WaitResponsive(std::uint32_t milliseconds, const std::function<void()>& onF
             if (onFrame)
                 onFrame();
         }
-        if (now >= end)
+        if (now >= end || IsStopRequested())
             break;
     }
 }

@@ -591,11 +591,8 @@ void LMainControl::UpdateUI(std::int32_t updateResult, std::int32_t deviceState,
         Show(mButtonExit, !switching);
         Show(mButtonAbort, true);
         Show(mButtonWebLink, device == DeviceState::NoDriverInstalled);
+        HoldIndicatorIdle(indicator && switching);
         if (mControlTransitioningToUpdateMode && switching) {
-            if (indicator) {
-                AcquireIdle();
-                ++mIndicatorIdleCount;
-            }
             showDeviceWords = false;
             showCannotUpdate = false;
         }
@@ -629,10 +626,7 @@ void LMainControl::UpdateUI(std::int32_t updateResult, std::int32_t deviceState,
         Show(mButtonScanForDevice, false);
         Show(mButtonManualDeviceReady, false);
         Show(mButtonManualDeviceHasUpdatedRescan, done && device != DeviceState::DeviceInNormalMode);
-        if (indicator && mIndicatorIdleCount > 0) {
-            --mIndicatorIdleCount;
-            ReleaseIdle();
-        }
+        HoldIndicatorIdle(false);
         Show(mControlTransitioningToUpdateMode, false);
         Show(mLabelDeviceNotFound, false);
         Show(mButtonExit, !running);
@@ -771,6 +765,10 @@ NHRESULT LMainControl::OnFirmwareUpdateCompletedNotification(NotificationDistrib
         Refresh();
         return 1;
     }
+    // A completed update was started, by this screen or by the processor
+    // (the command line, TRY AGAIN): either way the device now resets, and
+    // is told as resetting until the wait for it has ended.
+    mUpdateStarted = true;
     BusyCursor busy(kResetBusyText);
     Refresh();
     RepaintNow();
@@ -819,12 +817,13 @@ LMainControl::RescanEnd LMainControl::RescanUntil(LUpdateEngineInterface& engine
     // Not later than one answer time after the wait's bound.
     deadline = std::max(deadline, Now() + kAnswerTime);
     while (!engine.WaitForRescan(0, result)) {
-        if (Now() >= deadline) {
+        const bool stopped = IsStopRequested();
+        if (stopped || Now() >= deadline) {
             // Ends at its next wait for an answer, which a cancel cuts short.
             engine.CancelRescan();
             while (!engine.WaitForRescan(0, result))
                 Sleep(kFrameMs);
-            return RescanEnd::TimeUp;
+            return stopped ? RescanEnd::Stopped : RescanEnd::TimeUp;
         }
         Sleep(kFrameMs);
     }
@@ -869,40 +868,48 @@ KWRESULT LMainControl::WaitForUpdateMode()
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     if (!engine)
         return E_FAIL;
-    const WaitScope scope(*this);
+    WaitScope scope(*this);
+    KWRESULT reached = E_FAIL;
     const Clock::time_point deadline = Now() + kUpdateModeWait;
-    for (std::uint32_t round = 0; round < kUpdateModeRounds && Now() < deadline; ++round) {
+    for (std::uint32_t round = 0; round < kUpdateModeRounds && Now() < deadline && !IsStopRequested(); ++round) {
         OnWaitFrame();
         RepaintNow();
         BusyCursor busy(ApplicationString(kUpdateModeBusyText));
         const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Now()).count();
         Sleep(static_cast<std::uint32_t>(std::clamp<long long>(left, 0, kRoundMs)));
+        // A stop signal ends the wait at once: the program is ending.
+        if (IsStopRequested())
+            break;
         KWRESULT rescanned = E_FAIL;
-        if (RescanUntil(*engine, deadline, rescanned) == RescanEnd::TimeUp)
+        if (RescanUntil(*engine, deadline, rescanned) != RescanEnd::Answered)
             break;
         if (Succeeded(rescanned)) {
             const DeviceState state = engine->GetDeviceState();
             if (state == DeviceState::DeviceInUpdateMode)
-                return S_OK;
+                reached = S_OK;
             if (state != DeviceState::TransitioningToUpdateMode)
-                return E_FAIL;
+                break;
         }
     }
-    return E_FAIL;
+    scope.End();
+    return reached;
 }
 
 void LMainControl::WaitForReset(LUpdateEngineInterface& engine)
 {
-    const WaitScope scope(*this);
+    WaitScope scope(*this);
     const Clock::time_point deadline = Now() + kResetWait;
-    for (std::uint32_t round = 0; round < kResetRounds && Now() < deadline; ++round) {
+    for (std::uint32_t round = 0; round < kResetRounds && Now() < deadline && !IsStopRequested(); ++round) {
         const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Now()).count();
         Sleep(static_cast<std::uint32_t>(std::clamp<long long>(left, 0, kRoundMs)));
+        if (IsStopRequested())
+            break;
         KWRESULT rescanned = E_FAIL;
-        if (RescanUntil(engine, deadline, rescanned) == RescanEnd::TimeUp || Failed(rescanned) ||
+        if (RescanUntil(engine, deadline, rescanned) != RescanEnd::Answered || Failed(rescanned) ||
             engine.GetDeviceState() == DeviceState::DeviceInNormalMode)
             break;
     }
+    scope.End();
 }
 
 LMainControl::WaitScope::WaitScope(LMainControl& screen) : mScreen(screen), mOuter(!screen.mInDeviceWait)
@@ -912,7 +919,14 @@ LMainControl::WaitScope::WaitScope(LMainControl& screen) : mScreen(screen), mOut
 
 LMainControl::WaitScope::~WaitScope()
 {
-    if (!mOuter)
+    // Left by an exception: nothing is pumped or painted while it unwinds.
+    if (mOuter)
+        mScreen.mInDeviceWait = false;
+}
+
+void LMainControl::WaitScope::End()
+{
+    if (!mOuter || !mScreen.mInDeviceWait)
         return;
     // Input that came during the wait was aimed at what stood there then:
     // it is dropped with what is still queued.
@@ -940,9 +954,10 @@ KWRESULT LMainControl::RescanWithBusyCursor()
     BusyCursor busy(WideString{});
     if (!engine)
         return E_FAIL;
-    const WaitScope scope(*this);
+    WaitScope scope(*this);
     KWRESULT result = E_FAIL;
     RescanUntil(*engine, Now() + kUpdateModeWait, result);
+    scope.End();
     return result;
 }
 
@@ -993,6 +1008,17 @@ void LMainControl::OnIdle()
         const RCPtr<LControl> hold(this);
         WaitForUpdateModeOnIdle();
     }
+}
+
+void LMainControl::HoldIndicatorIdle(bool hold)
+{
+    if (hold == mIndicatorIdleHeld)
+        return;
+    mIndicatorIdleHeld = hold;
+    if (hold)
+        AcquireIdle();
+    else
+        ReleaseIdle();
 }
 
 void LMainControl::StepTransitionIndicator()

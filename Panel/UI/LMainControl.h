@@ -27,7 +27,8 @@ struct MainControlWindowOperations {
     // answering: the desktop's pings, exposed areas repainted, onFrame run
     // about every 33 ms. Pointer and key input that arrives meanwhile is
     // dropped; close requests are kept for the loop that runs after. With
-    // 0 it handles what is queued the same way and returns.
+    // 0 it handles what is queued the same way and returns. It may return
+    // early once a stop signal has come.
     std::function<void(std::uint32_t, const std::function<void()>& onFrame)> sleep;
     // The clock that bounds the waits for the device.
     std::function<std::chrono::steady_clock::time_point()> now;
@@ -116,9 +117,10 @@ public:
 
     void StartFirmwareUpdate();
     // At most 20 rounds within 10 s: 0 once the device is in update mode.
+    // A stop signal ends it at once.
     KWRESULT WaitForUpdateMode();
     // At most 30 rounds within 15 s, until the device is back in normal
-    // mode or a rescan fails.
+    // mode or a rescan fails; a stop signal ends it at once.
     void WaitForReset(LUpdateEngineInterface& engine);
     KWRESULT RescanWithBusyCursor();
     void PostAppExitRequest();
@@ -130,13 +132,15 @@ protected:
     ~LMainControl() override;
 
 private:
-    enum class RescanEnd { Answered, TimeUp };
-    // Marks the screen as waiting for the device while it lives; the
-    // outermost one drops the input that came meanwhile as it ends.
+    enum class RescanEnd { Answered, TimeUp, Stopped };
+    // Marks the screen as waiting for the device while it lives. End, on
+    // the wait's normal way out, drops the input that came meanwhile (the
+    // outermost scope only); a scope left by an exception drops nothing.
     class WaitScope {
     public:
         explicit WaitScope(LMainControl& screen);
         ~WaitScope();
+        void End();
         WaitScope(const WaitScope&) = delete;
         WaitScope& operator=(const WaitScope&) = delete;
 
@@ -158,6 +162,8 @@ private:
     // One step of the indicator shown while the device changes into update
     // mode: two units on, back to 0 past 100.
     void StepTransitionIndicator();
+    // Takes or drops the indicator's idle subscription.
+    void HoldIndicatorIdle(bool hold);
     // What each frame of a wait does: the indicator moves while switching.
     void OnWaitFrame();
     // The window operations' sleep and clock.
@@ -165,7 +171,7 @@ private:
     static std::chrono::steady_clock::time_point Now();
     // One rescan on the engine's probe thread while the window keeps
     // answering. It ends with its answer, or is cancelled once the deadline
-    // (at least one answer time from now) has passed.
+    // (at least one answer time from now) has passed or a stop signal came.
     RescanEnd RescanUntil(LUpdateEngineInterface& engine, std::chrono::steady_clock::time_point deadline,
                           KWRESULT& result);
     // The device is switching without a wait of this screen (an update
@@ -215,8 +221,9 @@ private:
     bool mTopMostPending = false;
     std::chrono::steady_clock::time_point mTopMostUntil;
     std::uint32_t mNextBackgroundScanMs = 0;
-    // Idle subscriptions held for the switching indicator.
-    std::int32_t mIndicatorIdleCount = 0;
+    // The one idle subscription of the switching indicator, held while it
+    // is shown: a wait that fails ends it as well as an update that starts.
+    bool mIndicatorIdleHeld = false;
     // A wait for the device runs; the next idle pass is to wait for update
     // mode (one idle subscription while it is pending).
     bool mInDeviceWait = false;

@@ -26,6 +26,7 @@ constexpr KindName kKinds[] = {
     {"vanish", SimFaultKind::Vanish, false},
     {"split", SimFaultKind::Split, true},
     {"realtime", SimFaultKind::Realtime, false},
+    {"back-to-bootloader", SimFaultKind::BackToBootloader, false},
 };
 
 struct WhereName {
@@ -74,6 +75,8 @@ bool Fits(SimFaultKind kind, SimMessageKind where)
         return among({W::Any, W::Command, W::SelectRegion});
     case SimFaultKind::WrongVerify:
         return among({W::Any, W::Command, W::Verify});
+    case SimFaultKind::BackToBootloader:
+        return among({W::Any, W::Command, W::Done});
     default:
         return true;
     }
@@ -205,6 +208,7 @@ SimFaultEffects SimFaultPlan::Next(std::initializer_list<SimMessageKind> kinds)
             effects.splitBytes = effects.splitBytes == 0 ? fault.value : std::min(effects.splitBytes, fault.value);
             break;
         case SimFaultKind::Realtime: effects.realtime = true; break;
+        case SimFaultKind::BackToBootloader: effects.backToBootloader = true; break;
         }
     }
     return effects;
@@ -232,6 +236,7 @@ std::string SimFaultEffects::Describe() const
     add(hold, "hold");
     add(splitBytes != 0, "split=" + std::to_string(splitBytes));
     add(realtime, "realtime");
+    add(backToBootloader, "back-to-bootloader");
     return text;
 }
 

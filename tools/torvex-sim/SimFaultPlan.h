@@ -23,6 +23,7 @@ enum class SimFaultKind : uint8_t {
     Vanish,           // the ports vanish for good instead of handling the message
     Split,            // answers go out in writes of value bytes
     Realtime,         // realtime bytes are written before and after each answer
+    BackToBootloader, // the done command restarts the device into its bootloader again
 };
 
 // The messages a fault can be tied to, each with its own counter from 1.
@@ -63,6 +64,7 @@ struct SimFaultEffects {
     bool foreignPrefix = false;
     bool realtime = false;
     bool hold = false;
+    bool backToBootloader = false;
     uint32_t lateMs = 0;
     uint32_t splitBytes = 0;
 

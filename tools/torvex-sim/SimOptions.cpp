@@ -188,6 +188,9 @@ from 1 over the whole run, is N, N to M, or N and above (default all).
   vanish               the ports vanish for good instead of the message
   split[=N]            answers are written N bytes at a time (default 4)
   realtime             realtime bytes (F8, FE) before and after each answer
+  back-to-bootloader   the done command restarts the device into its
+                       bootloader again, as when the new firmware does not
+                       start
 WHERE is one of: any, version, enter, command (every bootloader frame),
 hello, start, region-count, select, descriptor, data (or packet: data
 packets with and without acknowledgement), ack (acknowledged data packets),

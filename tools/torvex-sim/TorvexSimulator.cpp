@@ -334,6 +334,12 @@ void TorvexSimulator::HandleBootloaderFrame(const std::vector<uint8_t>& message)
             else
                 mLog.Line("cannot write " + mOptions.flashOut + ": " + std::strerror(-result));
         }
+        // A new firmware that does not start leaves the device in its
+        // bootloader, with the old version still on record.
+        if (effects.backToBootloader) {
+            Restart(SimMode::Bootloader);
+            return;
+        }
         mVersion = mOptions.newVersion;
         Restart(SimMode::Normal);
     }

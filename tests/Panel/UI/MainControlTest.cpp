@@ -581,6 +581,133 @@ INSTANTIATE_TEST_SUITE_P(
                       ResetCase{"NeverBack", [](FakeEngine&) { return KW::S_OK; }, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Whoever started the update (the button, the command line as the program
+// started, TRY AGAIN running the command line again), the device is told
+// as resetting through the whole wait after it, and the outcome only after.
+struct StarterCase {
+    const char* name;
+    enum { Button, CommandLine, TryAgain } starter;
+    bool deviceComesBack;
+    const char* outcome;
+};
+
+void PrintTo(const StarterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UpdateStarterTest : public MainControlTest, public ::testing::WithParamInterface<StarterCase> {};
+
+TEST_P(UpdateStarterTest, TheResetWaitShowsTheDeviceResettingAndThenTheOutcome)
+{
+    const StarterCase& c = GetParam();
+    KW::StringArray arguments;
+    arguments.Insert(0, WideString(u"-START_UPDATE_AUTOMATICALLY"));
+    switch (c.starter) {
+    case StarterCase::Button:
+        engine->device = DeviceState::DeviceInUpdateMode;
+        Build();
+        Click(u"buttonUpdateFirmware");
+        break;
+    case StarterCase::CommandLine:
+        engine->device = DeviceState::DeviceInUpdateMode;
+        processor->Initialize(arguments);
+        Build();
+        break;
+    case StarterCase::TryAgain:
+        // An aborted update leaves the device in its bootloader.
+        engine->device = DeviceState::DeviceAccessFailure;
+        processor->Initialize(arguments);
+        engine->device = DeviceState::DeviceInUpdateMode;
+        engine->result = UpdateResult::Aborted;
+        Build();
+        ASSERT_EQ(Buttons(), "TRY AGAIN,EXIT");
+        Click(u"buttonReinitialize");
+        break;
+    }
+    ASSERT_EQ(engine->starts, 1);
+    ASSERT_EQ(engine->device, DeviceState::Updating);
+    ASSERT_NE(Text(u"labelUpdateProcessInformation").find("update in progress"), std::string::npos);
+
+    std::vector<std::string> during;
+    engine->rescan = [&](FakeEngine& e) {
+        during.push_back(Text(u"labelUpdateProcessInformation") + " | " + Buttons());
+        if (c.deviceComesBack && e.rescans == 3)
+            e.device = DeviceState::DeviceInNormalMode;
+        return KW::S_OK;
+    };
+    engine->result = UpdateResult::Done;
+    engine->SetNotificationsEnabled(true);
+    engine->PostUpdateCompleted(true);
+    Deliver();
+    ASSERT_FALSE(during.empty());
+    for (const std::string& shown : during)
+        EXPECT_EQ(shown, "Your Vantor TORVEX is resetting. | RESCAN,EXIT");
+    EXPECT_NE(Text(u"labelUpdateProcessInformation").find(c.outcome), std::string::npos)
+        << Text(u"labelUpdateProcessInformation");
+    EXPECT_FALSE(screen->IsUpdateStarted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starters, UpdateStarterTest,
+    ::testing::Values(StarterCase{"Button", StarterCase::Button, true, "successfully updated"},
+                      StarterCase{"CommandLine", StarterCase::CommandLine, true, "successfully updated"},
+                      StarterCase{"TryAgain", StarterCase::TryAgain, true, "successfully updated"},
+                      StarterCase{"CommandLineDeviceNeverBack", StarterCase::CommandLine, false,
+                                  "The success of the update is unknown"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The switching indicator moves on idle passes only while it is shown: a
+// wait for update mode that fails leaves no idle subscription behind, one
+// after another.
+TEST_F(MainControlTest, AFailedWaitForUpdateModeLeavesNoIdleSubscription)
+{
+    engine->device = DeviceState::DeviceInNormalMode;
+    engine->rescan = [](FakeEngine& e) {
+        e.device = DeviceState::DeviceAccessFailure;
+        return KW::S_OK;
+    };
+    Build();
+    // The window's short time in front ends at the first idle pass 10 ms on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    screen->OnIdle();
+    ASSERT_EQ(screen->GetIdleCount(), 0);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        engine->device = DeviceState::DeviceInNormalMode;
+        Click(u"buttonUpdateFirmware");
+        ASSERT_EQ(engine->device, DeviceState::NoDeviceFound) << attempt;
+        screen->OnIdle();
+        EXPECT_EQ(screen->GetIdleCount(), 0) << attempt;
+    }
+}
+
+// A failure that ends a wait for the device by an exception leaves nothing
+// pumped or painted on the way out, and the next wait runs as usual.
+TEST_F(MainControlTest, AWaitLeftByAnExceptionDropsNoInputAndTheNextWaitRuns)
+{
+    auto& operations = LMainControl::GetWindowOperations();
+    const auto counting = operations.sleep;
+    operations.sleep = [&](std::uint32_t ms, const std::function<void()>& onFrame) {
+        if (ms == 500)
+            throw std::runtime_error("the window went away");
+        counting(ms, onFrame);
+    };
+    engine->device = DeviceState::DeviceInNormalMode;
+    Build();
+    EXPECT_THROW(Click(u"buttonUpdateFirmware"), std::runtime_error);
+    EXPECT_EQ(inputDrops, 0) << "input dropped while the wait unwound";
+
+    operations.sleep = counting;
+    engine->device = DeviceState::DeviceInNormalMode;
+    engine->rescan = [](FakeEngine& e) {
+        e.device = DeviceState::DeviceInUpdateMode;
+        return KW::S_OK;
+    };
+    Click(u"buttonUpdateFirmware");
+    EXPECT_EQ(engine->starts, 1);
+    EXPECT_EQ(inputDrops, 1) << "the input that came during the second wait is dropped once it ends";
+}
+
 TEST_F(MainControlTest, AbortWhileRunningShowsAbortedWithTryAgain)
 {
     engine->device = DeviceState::DeviceInUpdateMode;

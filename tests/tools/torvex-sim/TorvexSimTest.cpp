@@ -587,6 +587,18 @@ TEST_F(TorvexSimTest, EachFaultChangesWhatTheDeviceDoes)
              EXPECT_EQ(raw.front(), 0xF8);
              EXPECT_EQ(raw[answer->size() + 1], 0xFE);
          }},
+        {"back-to-bootloader@done", {"--fault", "back-to-bootloader@done"},
+         [&] {
+             Greet();
+             ASSERT_TRUE(host.Send(Frame(BootloaderCommand::Done)));
+             EXPECT_TRUE(host.WaitForDisconnect());
+             EXPECT_TRUE(WaitForPorts(false));
+             EXPECT_TRUE(WaitForPorts(true));
+             ASSERT_TRUE(host.Open());
+             const std::optional<Bytes> version = host.Exchange(VersionRequest());
+             ASSERT_TRUE(version);
+             EXPECT_TRUE(KW::IsBootloaderVersionAnswer(*version)) << "the device came back in its bootloader";
+         }},
         {"no-answer@version:1 (firmware)", {"--mode", "normal", "--fault", "no-answer@version:1"},
          [&] {
              EXPECT_FALSE(host.Exchange(VersionRequest(), kSilence));

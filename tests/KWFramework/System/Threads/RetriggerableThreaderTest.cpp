@@ -97,6 +97,26 @@ TEST_F(RetriggerableThreaderTest, TheTriggerResetsTheDoneEventAndTheEndSetsItAls
     EXPECT_EQ(threader.GetResult(), E_ABORT);
 }
 
+// A caller that sees the threader free triggers the next item at once, as
+// the engine's rescans do, sharing one done event: the end of the item
+// before must not set that event once the next item has begun. Repeated, so
+// that the end of the one before is caught at every point.
+TEST_F(RetriggerableThreaderTest, ADoneEventSharedByTheItemsTellsOnlyTheEndOfTheItemRunning)
+{
+    const auto quick = MakeWorker(1);
+    for (int round = 0; round < 2000; ++round) {
+        ASSERT_EQ(threader.Trigger(quick, nullptr, done, 0), S_OK) << round;
+        while (threader.IsBusy())
+            std::this_thread::yield();
+        const auto held = MakeWorker(2, RecordingWorker::Start::Held);
+        ASSERT_EQ(threader.Trigger(held, nullptr, done, 0), S_OK) << round;
+        ASSERT_TRUE(held->WaitUntilStarted()) << round;
+        ASSERT_FALSE(IsSet(done, 0)) << "the item before told the running one done, round " << round;
+        held->Finish();
+        ASSERT_TRUE(IsSet(done, kGenerousWait)) << round;
+    }
+}
+
 TEST_F(RetriggerableThreaderTest, AnExceptionInTheWorkIsLoggedAndBecomesAFailedResult)
 {
     LogCapture log;

@@ -12,6 +12,7 @@
 #include <future>
 #include <thread>
 #include <csignal>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -122,6 +123,7 @@ protected:
 
     void TearDown() override
     {
+        StopCamera();
         // A test that failed half way leaves no program behind (after an
         // exit there is none to signal).
         mUpdater.Signal(SIGKILL);
@@ -250,10 +252,57 @@ protected:
             colour);
     }
 
+    // How many version requests the device has read so far.
+    std::size_t VersionRequests() const
+    {
+        const std::string log = ReadText(simulator.LogPath());
+        std::size_t count = 0;
+        for (std::size_t at = log.find("rx version request"); at != std::string::npos;
+             at = log.find("rx version request", at + 1))
+            ++count;
+        return count;
+    }
+
+    // A picture of the window every 200 ms on a thread of its own, from
+    // StartCamera until StopCamera, which returns their paths.
+    void StartCamera(const std::string& prefix)
+    {
+        mCameraStop = false;
+        mCamera = std::thread([this, prefix] {
+            for (int i = 0; !mCameraStop && i < 400; ++i) {
+                char name[64];
+                std::snprintf(name, sizeof name, "%s-%03d", prefix.c_str(), i);
+                const std::string frame = TestSupport::Screenshot(Test(), name, mWindow);
+                {
+                    const std::lock_guard lock(mFramesMutex);
+                    mFrames.push_back(frame);
+                }
+                std::this_thread::sleep_for(200ms);
+            }
+        });
+    }
+    std::size_t FramesTaken()
+    {
+        const std::lock_guard lock(mFramesMutex);
+        return mFrames.size();
+    }
+    std::vector<std::string> StopCamera()
+    {
+        mCameraStop = true;
+        if (mCamera.joinable())
+            mCamera.join();
+        const std::lock_guard lock(mFramesMutex);
+        return std::exchange(mFrames, {});
+    }
+
     RunningProgram mUpdater;
     std::uint64_t mWindow = 0;
     std::size_t mTaken = 0;
     int mShots = 0;
+    std::thread mCamera;
+    std::atomic<bool> mCameraStop{false};
+    std::mutex mFramesMutex;
+    std::vector<std::string> mFrames;
 };
 
 auto Is(int result, int device = -1, const char* says = nullptr)
@@ -629,10 +678,13 @@ TEST_F(UpdaterScreenTest, ASilentDeviceEndsTheWaitByTheClockAndAClickDuringItIsD
     EXPECT_TRUE(notFound.Shows("buttonExit")) << notFound;
     ToolResult pings = pinger.Result();
     EXPECT_EQ(pings.exitCode, 0) << "a ping went unanswered for 2 s:\n" << pings.output;
-    // The exit's click comes after any click replayed from the wait.
+    ASSERT_TRUE(simulator.Sync());
+    const std::size_t requestsAfterTheWait = VersionRequests();
+    // The exit's click comes after any click replayed from the wait, which
+    // would have scanned for the device first.
     EXPECT_EQ(ExitByButton(notFound), 0);
-    for (std::size_t i = 0; i < Lines().size(); ++i)
-        EXPECT_NE(Lines()[i].device, 3) << "a scan ran after the wait: " << Lines()[i];
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_EQ(VersionRequests(), requestsAfterTheWait) << "the click during the wait scanned after it";
 }
 
 // A screenshot every 200 ms through a whole update: no frame between the
@@ -691,5 +743,149 @@ TEST_P(UpdaterScreenRestartTest, NoFrameBetweenProgressAndSuccessShowsFailureWor
 
 INSTANTIATE_TEST_SUITE_P(RestartTimes, UpdaterScreenRestartTest, ::testing::Values(800, 3000),
                          [](const auto& info) { return "Restart" + std::to_string(info.param) + "ms"; });
+
+// An update that the program started by itself (from the command line, or
+// again from TRY AGAIN with the same command line) is told like one started
+// by the button: from "done" to the success the device is resetting, and no
+// refresh and no frame shows failure words or TRY AGAIN.
+class UpdaterScreenSelfStartedTest : public UpdaterScreenTest {
+protected:
+    // The first refresh of an ended update after those taken: it tells the
+    // device resetting, with no TRY AGAIN.
+    ScreenLine ExpectResetting(const std::string& state)
+    {
+        const ScreenLine done = Expect(state, Is(kDone));
+        mDoneAt = mTaken - 1;
+        EXPECT_TRUE(done.Says(kResetting)) << done;
+        EXPECT_FALSE(done.Shows("buttonReinitialize")) << done;
+        return done;
+    }
+
+    // The refreshes from the ended update's to the success, and the frames
+    // taken meanwhile: each frame shows at the process label the resetting
+    // or the success picture's text, and nothing where TRY AGAIN stands.
+    void ExpectNoFailureWordsUntil(const ScreenLine& done, const ScreenLine& succeeded,
+                                   const std::string& resettingPicture, const std::vector<std::string>& frames)
+    {
+        const std::vector<ScreenLine> lines = Lines();
+        for (std::size_t i = mDoneAt; i < lines.size() && !lines[i].Succeeded(); ++i) {
+            EXPECT_FALSE(lines[i].Says(kUnknown)) << lines[i];
+            EXPECT_FALSE(lines[i].Shows("buttonReinitialize")) << lines[i];
+        }
+        ASSERT_TRUE(done.Shows("labelUpdateProcessInformation")) << done;
+        const Rect label = done.shown.at("labelUpdateProcessInformation");
+        ASSERT_EQ(succeeded.shown.count("labelUpdateProcessInformation"), 1u) << succeeded;
+        ASSERT_EQ(succeeded.shown.at("labelUpdateProcessInformation").y, label.y) << succeeded;
+        const std::string successPicture = TestSupport::ArtifactFolder(Test()) + "/" + mLastShot;
+        const Rect tryAgain{60, 540, 200, 44};
+        for (const std::string& frame : frames) {
+            if (frame.empty())
+                continue;
+            EXPECT_TRUE(DifferingPixels(resettingPicture, frame, label) == 0 ||
+                        DifferingPixels(successPicture, frame, label) == 0)
+                << frame << " shows other words than resetting or success";
+            EXPECT_EQ(DifferingPixels(resettingPicture, frame, tryAgain), 0) << frame << " shows TRY AGAIN";
+        }
+    }
+
+    ScreenLine ExpectSucceeded()
+    {
+        const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded), 60s);
+        char name[16];
+        std::snprintf(name, sizeof name, "%02d-", mShots);
+        mLastShot = std::string(name) + "succeeded.png";
+        return succeeded;
+    }
+
+    std::size_t mDoneAt = 0;
+    std::string mLastShot;
+};
+
+TEST_F(UpdaterScreenSelfStartedTest, AnUpdateStartedFromTheCommandLineShowsTheDeviceResettingUntilItsSuccess)
+{
+    // Back from its restart, the device holds its first answer until the
+    // test has seen the screen while it waits.
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "hold@version:3-"}, 800))
+        << ReadText(simulator.LogPath());
+    StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
+    const ScreenLine done = ExpectResetting("done");
+    ASSERT_TRUE(simulator.WaitForHold()) << ReadText(simulator.LogPath());
+    const std::string resetting = Shot("resetting-held");
+    StartCamera("frame");
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return FramesTaken() >= 2; }, 30s,
+                                       [] { std::this_thread::sleep_for(50ms); }));
+    ASSERT_TRUE(simulator.Release());
+    const ScreenLine succeeded = ExpectSucceeded();
+    const std::vector<std::string> frames = StopCamera();
+    ExpectNoFailureWordsUntil(done, succeeded, resetting, frames);
+    ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+TEST_F(UpdaterScreenSelfStartedTest, AnUpdateStartedAgainByTryAgainShowsTheDeviceResettingUntilItsSuccess)
+{
+    // The first new firmware does not start: the device comes back in its
+    // bootloader, and after the whole wait the outcome is not known.
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "back-to-bootloader@done:1"}, 800))
+        << ReadText(simulator.LogPath());
+    StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
+    ExpectResetting("first-done");
+    const std::string resetting = TestSupport::ArtifactFolder(Test()) + "/01-first-done.png";
+    const ScreenLine unknown = Expect("unknown", Is(kDone, kUpdateMode, kUnknown), 60s);
+    ASSERT_TRUE(unknown.Shows("buttonReinitialize")) << unknown;
+
+    Click(unknown, "buttonReinitialize");
+    Expect("updating-again", Is(kRunning));
+    const ScreenLine done = ExpectResetting("done-again");
+    StartCamera("frame");
+    const ScreenLine succeeded = ExpectSucceeded();
+    const std::vector<std::string> frames = StopCamera();
+    ExpectNoFailureWordsUntil(done, succeeded, resetting, frames);
+    ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+// A stop signal ends either wait for the device at once: the rescan that
+// waits for an answer is cancelled and no further request goes out.
+TEST_F(UpdaterScreenTest, AStopSignalEndsTheWaitForUpdateModeAtOnce)
+{
+    StartDevice({"--fault", "no-answer@version:2-"});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
+    Click(ready, "buttonUpdateFirmware");
+    Expect("switching", Is(kIdle, kSwitching, kResetting));
+    ASSERT_TRUE(simulator.WaitForLog("ports published again: bootloader", 30s)) << ReadText(simulator.LogPath());
+    // A rescan waits for the answer that does not come.
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return VersionRequests() >= 2; }, 30s,
+                                       [] { std::this_thread::sleep_for(50ms); }));
+    const std::size_t before = VersionRequests();
+    mUpdater.Signal(SIGTERM);
+    const ProgramResult result = mUpdater.Wait();
+    mWindow = 0;
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.standardError;
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_LE(VersionRequests(), before + 1) << "the wait went on after the stop signal";
+}
+
+TEST_F(UpdaterScreenTest, AStopSignalEndsTheResetWaitAtOnce)
+{
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "no-answer@version:3-"}, 800))
+        << ReadText(simulator.LogPath());
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
+    Click(ready, "buttonUpdateFirmware");
+    Expect("resetting", Is(kDone, -1, kResetting));
+    ASSERT_TRUE(simulator.WaitForLog("ports published again: normal firmware", 30s)) << ReadText(simulator.LogPath());
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return VersionRequests() >= 3; }, 30s,
+                                       [] { std::this_thread::sleep_for(50ms); }));
+    const std::size_t before = VersionRequests();
+    mUpdater.Signal(SIGTERM);
+    const ProgramResult result = mUpdater.Wait();
+    mWindow = 0;
+    EXPECT_EQ(result.exitCode, 0) << "the image was sent whole\n" << result.standardError;
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_LE(VersionRequests(), before + 1) << "the wait went on after the stop signal";
+    ExpectFlashHoldsTheImage();
+}
 
 } // namespace

@@ -363,14 +363,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A rescan on the engine's probe thread against a device that stopped
 // answering: cancelled, it ends at once without marking the device
-// unreachable, and sends nothing more.
-TEST_F(PlayedDeviceTest, ACancelledRescanEndsAtOnceAndLeavesTheStateAsItWas)
+// unreachable or changing the mode it was found in, and sends nothing more.
+struct CancelCase {
+    const char* name;
+    int answers;  // PlayedDeviceTest::Answers
+    DeviceState found;
+};
+
+class CancelledRescanTest : public PlayedDeviceTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelledRescanTest, EndsAtOnceAndLeavesTheDeviceAsItWasFound)
 {
-    Play(Answers::Firmware);
+    const auto answers = static_cast<Answers>(GetParam().answers);
+    const bool inUpdateMode = GetParam().found == DeviceState::DeviceInUpdateMode;
+    Play(answers);
     ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
     ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
     ASSERT_EQ(engine->ScanForDevices(), KW::S_OK);
-    ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
+    ASSERT_EQ(engine->GetDeviceState(), GetParam().found);
+    ASSERT_EQ(engine->IsFoundDeviceInUpdateMode(0), inUpdateMode);
     mAnswers = Answers::None;
     requests = 0;
 
@@ -385,18 +396,25 @@ TEST_F(PlayedDeviceTest, ACancelledRescanEndsAtOnceAndLeavesTheStateAsItWas)
     EXPECT_TRUE(engine->WaitForRescan(30000, result));
     EXPECT_EQ(result, KW::E_ABORT);
     EXPECT_EQ(requests.load(), 1) << "requests went on after the cancel";
-    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
+    EXPECT_EQ(engine->GetDeviceState(), GetParam().found);
+    EXPECT_EQ(engine->IsFoundDeviceInUpdateMode(0), inUpdateMode) << "the cancelled probe changed the found device";
     std::int32_t status = -1;
     EXPECT_EQ(engine->GetFoundDeviceStatus(0, status), KW::S_OK);
     EXPECT_EQ(status, 0);
 
     // The next one runs whole and finds the device answering again.
-    mAnswers = Answers::Firmware;
+    mAnswers = answers;
     ASSERT_EQ(engine->BeginRescan(), KW::S_OK);
     EXPECT_TRUE(engine->WaitForRescan(30000, result));
     EXPECT_EQ(result, KW::S_OK);
-    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
+    EXPECT_EQ(engine->GetDeviceState(), GetParam().found);
+    EXPECT_EQ(engine->IsFoundDeviceInUpdateMode(0), inUpdateMode);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, CancelledRescanTest,
+                         ::testing::Values(CancelCase{"Firmware", 1, DeviceState::DeviceInNormalMode},
+                                           CancelCase{"Bootloader", 0, DeviceState::DeviceInUpdateMode}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace ProbingTest
