@@ -20,29 +20,12 @@ constexpr std::int32_t kComboSliderEnterKey = 0x200D0000;
 
 } // namespace
 
-LComboSlider::LComboSlider(const RCPtr<LControl>& parent, const WideString& name) : LDropDownControl(parent, name) {}
+LComboSlider::LComboSlider(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LComboSlider::~LComboSlider()
 {
     mDropDownPanelRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LComboSlider::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDropDownControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LComboSlider::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDropDownControl::RemoveRegistration(distributor, id);
 }
 
 RCPtr<LSlider> LComboSlider::GetSlider() const

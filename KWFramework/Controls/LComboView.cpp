@@ -9,29 +9,12 @@
 
 namespace KW {
 
-LComboView::LComboView(const RCPtr<LControl>& parent, const WideString& name) : LDropDownControl(parent, name) {}
+LComboView::LComboView(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LComboView::~LComboView()
 {
     mViewRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LComboView::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDropDownControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LComboView::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDropDownControl::RemoveRegistration(distributor, id);
 }
 
 RCPtr<LScrollView>& LComboView::GetDropDownChild()

@@ -6,29 +6,12 @@
 
 namespace KW {
 
-LDropDownControl::LDropDownControl(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+LDropDownControl::LDropDownControl(const RCPtr<LControl>& parent, const WideString& name)
+    : LControlLevel(parent, name) {}
 
 LDropDownControl::~LDropDownControl()
 {
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LDropDownControl::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                           ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LDropDownControl::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LControl::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LDropDownControl::Initialize()

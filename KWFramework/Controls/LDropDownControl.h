@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LControlLevel.h"
 
 namespace KW {
 
@@ -10,17 +11,13 @@ namespace KW {
 // the drop-down closes when the focus leaves the control and its children.
 // Only a left press arms the flag that keeps the closing press from
 // reopening. GUI thread only.
-class LDropDownControl : public LControl {
+class LDropDownControl : public LControlLevel<LDropDownControl, LControl> {
 public:
-    using Handler = LNotificationHandler<LDropDownControl>;
-
     LDropDownControl(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual bool IsDroppedDown() = 0;
     virtual KWRESULT SetDroppedDown(bool open) = 0;
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     KWRESULT SetFocus(bool forward) override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
@@ -30,7 +27,6 @@ protected:
     ~LDropDownControl() override;
     NHRESULT OnMouseDownNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     bool mClosedOnFocus = false;
     bool mIgnoreNextPress = false;
 };

@@ -51,7 +51,7 @@ std::int32_t SliderPixel(double value)
 
 } // namespace
 
-LSlider::LSlider(const RCPtr<LControl>& parent, const WideString& name) : LPanel(parent, name) {}
+LSlider::LSlider(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LSlider::~LSlider()
 {
@@ -59,23 +59,6 @@ LSlider::~LSlider()
     mThumbStartRCPtr = nullptr;
     mThumbEndRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LSlider::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LSlider::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 // --- Value -------------------------------------------------------------------------------
