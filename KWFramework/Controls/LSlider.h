@@ -68,7 +68,6 @@ protected:
     void WriteThumbPosition(const PointT<int>& position);
     RCPtr<LControlDescriptor> MakeThumbDescriptor() const;
     void PageToward(PointT<double> point);
-    void StepRealValue(double step);
     void UpdateFocusLook(bool containsFocus);
 
     RCPtr<LButton> mThumbRCPtr;
