@@ -78,17 +78,7 @@ void LComboView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
     const RCPtr<LControl> hold(this);
     LDropDownControl::OnConditionsChanged(conditions);
-    const bool hover = mMouseOver;
-    const bool focused = mHasFocus || mContainsFocus;
-    std::uint32_t look;
-    if (!IsEnabled(true))
-        look = 6;
-    else if (IsDroppedDown())
-        look = 4 + (hover ? 1 : 0);
-    else
-        look = 2 * (hover ? 1 : 0) + (focused ? 1 : 0);
-    if (look < GetLookCount())
-        SelectLook(look);
+    SelectComboLook();
 }
 
 WideString LComboView::GetLookName(std::uint32_t index)

@@ -58,6 +58,21 @@ void LDropDownControl::OnConditionsChanged(const RCPtr<LConditionsParam>& condit
         mIgnoreNextPress = false;
 }
 
+void LDropDownControl::SelectComboLook()
+{
+    const bool hover = mMouseOver;
+    const bool focused = mHasFocus || mContainsFocus;
+    std::uint32_t look;
+    if (!IsEnabled(true))
+        look = 6;
+    else if (IsDroppedDown())
+        look = 4 + (hover ? 1 : 0);
+    else
+        look = 2 * (hover ? 1 : 0) + (focused ? 1 : 0);
+    if (look < GetLookCount())
+        SelectLook(look);
+}
+
 bool LDropDownControl::LoseFocus()
 {
     const RCPtr<LControl> hold(this);
