@@ -12,7 +12,8 @@
 
 namespace KW {
 
-LAddEditAppSkinDlg::LAddEditAppSkinDlg(const RCPtr<LControl>& parent, const WideString& name) : LDialog(parent, name)
+LAddEditAppSkinDlg::LAddEditAppSkinDlg(const RCPtr<LControl>& parent, const WideString& name)
+    : LControlLevel(parent, name)
 {
 }
 
@@ -21,24 +22,6 @@ LAddEditAppSkinDlg::~LAddEditAppSkinDlg()
     mSkinSuffixesRCPtr = nullptr;
     mSkinNameRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LAddEditAppSkinDlg::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                             ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDialog::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LAddEditAppSkinDlg::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDialog::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LAddEditAppSkinDlg::Initialize()

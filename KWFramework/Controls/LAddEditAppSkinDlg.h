@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/AppSkinName.h"
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Utilities/Storage/Array.h"
 
@@ -15,15 +16,11 @@ class LTextBox;
 // (Large.Dark). OK with an empty name keeps the dialog open, without a
 // message. The dialog changes no description itself: the skins panel reads
 // the name back after OK. GUI thread only.
-class LAddEditAppSkinDlg : public LDialog {
+class LAddEditAppSkinDlg : public LControlLevel<LAddEditAppSkinDlg, LDialog> {
 public:
-    using Handler = LNotificationHandler<LAddEditAppSkinDlg>;
-
     LAddEditAppSkinDlg(const RCPtr<LControl>& parent, const WideString& name);
 
     KWRESULT Initialize() override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
 
     // Keeps the names of the description's skins. For an edit (editIndex 0
     // or more) the caption becomes "LABEL_EDIT_SKIN_DIALOG" of the dialog's
@@ -42,7 +39,6 @@ protected:
     NHRESULT OnDialogClosing(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
 private:
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LTextBox> mSkinNameRCPtr;
     RCPtr<LTextBox> mSkinSuffixesRCPtr;
     Array<AppSkinName> mExistingNames;

@@ -20,31 +20,14 @@ const char16_t kControlNameCharacters[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJ
 
 } // namespace
 
-LAddEditControlDlg::LAddEditControlDlg(const RCPtr<LControl>& parent, const WideString& name) : LDialog(parent, name)
+LAddEditControlDlg::LAddEditControlDlg(const RCPtr<LControl>& parent, const WideString& name)
+    : LControlLevel(parent, name)
 {
 }
 
 LAddEditControlDlg::~LAddEditControlDlg()
 {
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LAddEditControlDlg::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                             ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDialog::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LAddEditControlDlg::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDialog::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LAddEditControlDlg::Initialize()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
@@ -16,15 +17,11 @@ class LTextBox;
 // a name that none of the existing names equals, ignoring case, and is
 // refused without a class, a name, or a skin while the class has skins.
 // The dialog changes no descriptor itself. GUI thread only.
-class LAddEditControlDlg : public LDialog {
+class LAddEditControlDlg : public LControlLevel<LAddEditControlDlg, LDialog> {
 public:
-    using Handler = LNotificationHandler<LAddEditControlDlg>;
-
     LAddEditControlDlg(const RCPtr<LControl>& parent, const WideString& name);
 
     KWRESULT Initialize() override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
 
     // Refills the skin list with the skins of the class and selects the
     // first; the count of skins, or E_FAIL without a skin list.
@@ -55,7 +52,6 @@ protected:
 private:
     std::int32_t GetSelectedSkinIndex() const;
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LComboBox> mClassRCPtr;
     RCPtr<LTextBox> mNameRCPtr;
     RCPtr<LListBox> mSkinsRCPtr;

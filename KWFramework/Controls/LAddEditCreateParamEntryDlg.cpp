@@ -20,31 +20,13 @@ constexpr double kCreateParamNumberLimit = 2147483648.0;
 } // namespace
 
 LAddEditCreateParamEntryDlg::LAddEditCreateParamEntryDlg(const RCPtr<LControl>& parent, const WideString& name)
-    : LDialog(parent, name)
+    : LControlLevel(parent, name)
 {
 }
 
 LAddEditCreateParamEntryDlg::~LAddEditCreateParamEntryDlg()
 {
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LAddEditCreateParamEntryDlg::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                                      ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDialog::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LAddEditCreateParamEntryDlg::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDialog::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LAddEditCreateParamEntryDlg::Initialize()

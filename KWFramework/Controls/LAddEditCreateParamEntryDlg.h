@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDialog.h"
 
 #include <cstdint>
@@ -17,15 +18,11 @@ class LTextBox;
 // are taken in upper case; OK is refused while the id is empty; in edit
 // mode the type is fixed. The dialog changes no parameter table itself.
 // GUI thread only.
-class LAddEditCreateParamEntryDlg : public LDialog {
+class LAddEditCreateParamEntryDlg : public LControlLevel<LAddEditCreateParamEntryDlg, LDialog> {
 public:
-    using Handler = LNotificationHandler<LAddEditCreateParamEntryDlg>;
-
     LAddEditCreateParamEntryDlg(const RCPtr<LControl>& parent, const WideString& name);
 
     KWRESULT Initialize() override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
 
     // Edit mode: the caption "LABEL_EDIT_CREATE_PARAM" of the dialog's
     // table, the value loaded into the control of its type (numbers read as
@@ -49,7 +46,6 @@ private:
     // Shows the value control of the selected type and hides the others.
     void ShowValueControlOfType();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LComboBox> mIdRCPtr;
     RCPtr<LTextBox> mStringValueRCPtr;
     RCPtr<LComboBox> mBooleanValueRCPtr;

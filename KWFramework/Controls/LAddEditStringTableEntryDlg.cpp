@@ -31,31 +31,13 @@ WideString DecodeEntryEscapes(const WideString& text)
 } // namespace
 
 LAddEditStringTableEntryDlg::LAddEditStringTableEntryDlg(const RCPtr<LControl>& parent, const WideString& name)
-    : LDialog(parent, name)
+    : LControlLevel(parent, name)
 {
 }
 
 LAddEditStringTableEntryDlg::~LAddEditStringTableEntryDlg()
 {
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LAddEditStringTableEntryDlg::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                                      ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDialog::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LAddEditStringTableEntryDlg::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDialog::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LAddEditStringTableEntryDlg::Initialize()

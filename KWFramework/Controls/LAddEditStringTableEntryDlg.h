@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDialog.h"
 
 namespace KW {
@@ -14,15 +15,11 @@ class LTextBox;
 // In the text, "\n" and "\t" stand for a line feed and a tab and are decoded
 // when the values are read. The dialog changes no string table itself.
 // GUI thread only.
-class LAddEditStringTableEntryDlg : public LDialog {
+class LAddEditStringTableEntryDlg : public LControlLevel<LAddEditStringTableEntryDlg, LDialog> {
 public:
-    using Handler = LNotificationHandler<LAddEditStringTableEntryDlg>;
-
     LAddEditStringTableEntryDlg(const RCPtr<LControl>& parent, const WideString& name);
 
     KWRESULT Initialize() override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
 
     // Edit mode: the caption "LABEL_EDIT_STRING_TABLE_ENTRY" of the dialog's
     // table, the id selected (added to the list when unknown), the text and
@@ -39,7 +36,6 @@ protected:
     NHRESULT OnDialogClosing(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
 private:
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LComboBox> mIdRCPtr;
     RCPtr<LTextBox> mValueRCPtr;
     RCPtr<LTextBox> mHelpRCPtr;

@@ -79,7 +79,8 @@ RCPtr<LSkinDescriptor> ChildrenPanelSkinFor(const WideString& className, const W
 
 } // namespace
 
-LAppChildrenPanel::LAppChildrenPanel(const RCPtr<LControl>& parent, const WideString& name) : LPanel(parent, name) {}
+LAppChildrenPanel::LAppChildrenPanel(const RCPtr<LControl>& parent, const WideString& name)
+    : LControlLevel(parent, name) {}
 
 LAppChildrenPanel::~LAppChildrenPanel()
 {
@@ -89,24 +90,6 @@ LAppChildrenPanel::~LAppChildrenPanel()
     mAddRCPtr = nullptr;
     mListRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LAppChildrenPanel::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                            ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LAppChildrenPanel::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LAppChildrenPanel::Initialize()

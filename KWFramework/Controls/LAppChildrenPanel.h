@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 
 #include <cstdint>
@@ -20,15 +21,11 @@ class LMultiColumnListBox;
 // editor ("NID_MENU_GOTO_CHILD") and the editor of a live control of it
 // ("NID_MENU_GOTO_CONTROL"); both go through the application editor that
 // holds the panel. GUI thread only.
-class LAppChildrenPanel : public LPanel {
+class LAppChildrenPanel : public LControlLevel<LAppChildrenPanel, LPanel> {
 public:
-    using Handler = LNotificationHandler<LAppChildrenPanel>;
-
     LAppChildrenPanel(const RCPtr<LControl>& parent, const WideString& name);
 
     KWRESULT Initialize() override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
 
     // Stores the skin and refills the list; E_INVALIDARG for null.
     KWRESULT SetAppSkin(const RCPtr<LAppSkin>& appSkin);
@@ -71,7 +68,6 @@ private:
     // The selected row's control name (column 1); empty when none.
     WideString SelectedName() const;
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LMultiColumnListBox> mListRCPtr;
     RCPtr<LButton> mAddRCPtr;
     RCPtr<LButton> mEditRCPtr;

@@ -266,7 +266,7 @@ SkinFilesSaveReport WriteSkinFilesAndSources(const RCPtr<LControlFactory>& facto
 
 // --- The dialog ------------------------------------------------------------------------------
 
-LAppEditDlg::LAppEditDlg(const RCPtr<LControl>& parent, const WideString& name) : LDialog(parent, name) {}
+LAppEditDlg::LAppEditDlg(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LAppEditDlg::~LAppEditDlg()
 {
@@ -280,30 +280,13 @@ LAppEditDlg::~LAppEditDlg()
     mPanelStringTableRCPtr = nullptr;
     mPanelFontRCPtr = nullptr;
     mMainMenuRCPtr = nullptr;
-    mEditorHandlerRCPtr = nullptr;
-}
-
-void LAppEditDlg::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mEditorHandlerRCPtr) {
-        const RCPtr<Handler> handler = mEditorHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDialog::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LAppEditDlg::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mEditorHandlerRCPtr)
-        mEditorHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDialog::RemoveRegistration(distributor, id);
+    mNotificationHandlerRCPtr = nullptr;
 }
 
 KWRESULT LAppEditDlg::Initialize()
 {
     const KWRESULT result = LDialog::Initialize();
-    mEditorHandlerRCPtr = RCPtr<Handler>(new Handler(this));
+    mNotificationHandlerRCPtr = RCPtr<Handler>(new Handler(this));
     mMainMenuRCPtr = FindChildAs<LMainMenu>(this, u"mainMenu");
     if (mMainMenuRCPtr)
         mMainMenuRCPtr->SetMenuItemUpdater(GetMenuItemUpdater());
@@ -318,7 +301,7 @@ KWRESULT LAppEditDlg::Initialize()
     auto bind = [this](NHRESULT (LAppEditDlg::*function)(NotificationDistributorRCPtr, ConstNotificationRCPtr),
                        LControl* sender, const char16_t* id) {
         if (sender != nullptr)
-            mEditorHandlerRCPtr->RegisterForNotification(function, RCPtr<LNotificationDistributor>(sender), id);
+            mNotificationHandlerRCPtr->RegisterForNotification(function, RCPtr<LNotificationDistributor>(sender), id);
     };
     bind(&LAppEditDlg::OnAppNameValidating, mTextBoxRCPtr.Get(), u"NID_TEXTBOX_VALIDATING");
     bind(&LAppEditDlg::OnDescriptionEdited, mPanelSkinsRCPtr.Get(), u"NID_VALUE_CHANGE");
@@ -332,15 +315,17 @@ KWRESULT LAppEditDlg::Initialize()
 
 void LAppEditDlg::ProcessRootWindowAquired()
 {
-    if (mEditorHandlerRCPtr) {
+    if (mNotificationHandlerRCPtr) {
         if (const RCPtr<LRootWindow>& root = GetRootWindow()) {
             const RCPtr<LNotificationDistributor> menus(root.Get());
-            mEditorHandlerRCPtr->RegisterForNotification(&LAppEditDlg::ExportStringTables, menus,
-                                                         u"NID_MENU_GOTO_STRING_TABLE_EDITOR");
-            mEditorHandlerRCPtr->RegisterForNotification(&LAppEditDlg::ImportStringTables, menus,
-                                                         u"NID_MENU_IMPORT_STRING_TABLES");
-            mEditorHandlerRCPtr->RegisterForNotification(&LAppEditDlg::OnGotoChild, menus, u"NID_MENU_GOTO_CHILD");
-            mEditorHandlerRCPtr->RegisterForNotification(&LAppEditDlg::OnSaveMenu, menus, u"NID_MENU_FILE_EXPORT");
+            mNotificationHandlerRCPtr->RegisterForNotification(&LAppEditDlg::ExportStringTables, menus,
+                                                               u"NID_MENU_GOTO_STRING_TABLE_EDITOR");
+            mNotificationHandlerRCPtr->RegisterForNotification(&LAppEditDlg::ImportStringTables, menus,
+                                                               u"NID_MENU_IMPORT_STRING_TABLES");
+            mNotificationHandlerRCPtr->RegisterForNotification(&LAppEditDlg::OnGotoChild, menus,
+                                                               u"NID_MENU_GOTO_CHILD");
+            mNotificationHandlerRCPtr->RegisterForNotification(&LAppEditDlg::OnSaveMenu, menus,
+                                                               u"NID_MENU_FILE_EXPORT");
         }
     }
     LDialog::ProcessRootWindowAquired();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
@@ -32,10 +33,8 @@ class LTextBox;
 // A save that fails says why in a message box and keeps everything as it
 // was: the working copy stays unsaved and a close waiting on the save is
 // cancelled. GUI thread only.
-class LAppEditDlg : public LDialog {
+class LAppEditDlg : public LControlLevel<LAppEditDlg, LDialog> {
 public:
-    using Handler = LNotificationHandler<LAppEditDlg>;
-
     LAppEditDlg(const RCPtr<LControl>& parent, const WideString& name);
 
     // Opens the one application editor or brings it forward; null when it
@@ -54,8 +53,6 @@ public:
     // reason; nothing else changes).
     KWRESULT SaveSkinFiles();
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     void ProcessRootWindowAquired() override;
     std::int32_t QueryMenuItemState(const RCPtr<LMenuDescriptor>& menu, std::uint32_t itemIndex,
@@ -118,7 +115,6 @@ private:
     // Hands the working copy to the control factory.
     void HandToFactory();
 
-    RCPtr<Handler> mEditorHandlerRCPtr;
     RCPtr<LMainMenu> mMainMenuRCPtr;
     RCPtr<LFontSelectionPanel> mPanelFontRCPtr;
     RCPtr<LControlEditStringPropertyPanel> mPanelStringTableRCPtr;

@@ -109,7 +109,7 @@ std::uint32_t SkinsPanelInsertionIndex(const LApplicationDescriptor& description
 
 } // namespace
 
-LAppSkinsPanel::LAppSkinsPanel(const RCPtr<LControl>& parent, const WideString& name) : LPanel(parent, name) {}
+LAppSkinsPanel::LAppSkinsPanel(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LAppSkinsPanel::~LAppSkinsPanel()
 {
@@ -120,23 +120,6 @@ LAppSkinsPanel::~LAppSkinsPanel()
     mAddRCPtr = nullptr;
     mListRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LAppSkinsPanel::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LAppSkinsPanel::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LAppSkinsPanel::Initialize()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/AppSkinName.h"
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 
 #include <cstdint>
@@ -26,15 +27,11 @@ class LMultiColumnListBox;
 // (the list's payload) and a change of the description as
 // "NID_VALUE_CHANGE" (the added or renamed app skin, or none after loading
 // and removing), both on its own distributor. GUI thread only.
-class LAppSkinsPanel : public LPanel {
+class LAppSkinsPanel : public LControlLevel<LAppSkinsPanel, LPanel> {
 public:
-    using Handler = LNotificationHandler<LAppSkinsPanel>;
-
     LAppSkinsPanel(const RCPtr<LControl>& parent, const WideString& name);
 
     KWRESULT Initialize() override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
 
     // Stores the working copy and refills the list, selecting the
     // application's current skin without notifying.
@@ -88,7 +85,6 @@ private:
     // control factory and in the user's stored "CurrentSkinIndex".
     void MoveCurrentSkinIndex(std::int32_t index);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     bool mRefilling = false;
     RCPtr<LMultiColumnListBox> mListRCPtr;
     RCPtr<LButton> mAddRCPtr;

@@ -24,7 +24,7 @@ constexpr std::int32_t kEnterKey = 0x200D0000;
 
 } // namespace
 
-LButton::LButton(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+LButton::LButton(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LButton::~LButton()
 {
@@ -71,23 +71,6 @@ KWRESULT LButton::UpdateLook()
     }
     SelectLook(index);
     return 0;
-}
-
-void LButton::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LButton::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LControl::RemoveRegistration(distributor, id);
 }
 
 void LButton::OnValueChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LControlLevel.h"
 
 namespace KW {
 
@@ -10,10 +11,8 @@ namespace KW {
 // repeats while held (for arrow buttons) and clicks from Enter or a hot key
 // with a short visible press. Timing runs on idle ticks and the
 // application's clock in seconds. GUI thread only.
-class LButton : public LControl {
+class LButton : public LControlLevel<LButton, LControl> {
 public:
-    using Handler = LNotificationHandler<LButton>;
-
     LButton(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual KWRESULT SetAutoValueSet(bool on);
@@ -22,8 +21,6 @@ public:
     virtual KWRESULT UpdateLook();
     virtual KWRESULT SimulateClick();
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     void OnValueChanged() override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     WideString GetLookName(std::uint32_t index) override;
@@ -50,7 +47,6 @@ protected:
     void CompleteClick();
     void UpdateIdle();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     bool mAutoValueSet = false;
     bool mIsRadio = false;
     bool mAutoRepeat = false;

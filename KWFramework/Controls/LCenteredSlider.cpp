@@ -6,31 +6,13 @@
 
 namespace KW {
 
-LCenteredSlider::LCenteredSlider(const RCPtr<LControl>& parent, const WideString& name) : LSlider(parent, name) {}
+LCenteredSlider::LCenteredSlider(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LCenteredSlider::~LCenteredSlider()
 {
     mNotificationHandlerRCPtr = nullptr;
     mLowRangeBoundsRCPtr = nullptr;
     mHighRangeBoundsRCPtr = nullptr;
-}
-
-void LCenteredSlider::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                          ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LSlider::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LCenteredSlider::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LSlider::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LCenteredSlider::Initialize()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LSlider.h"
 
 namespace KW {
@@ -10,18 +11,14 @@ namespace KW {
 // layout of the panels decides how far each reaches toward the middle of
 // the track. The panels let the mouse through to the track and thumb.
 // GUI thread only.
-class LCenteredSlider : public LSlider {
+class LCenteredSlider : public LControlLevel<LCenteredSlider, LSlider> {
 public:
-    using Handler = LNotificationHandler<LCenteredSlider>;
-
     LCenteredSlider(const RCPtr<LControl>& parent, const WideString& name);
 
     // Places the panels at the thumb's centre on a horizontal or vertical
     // track. Throws when the slider has no thumb.
     virtual void SetBoundsPosFromThumbPos();
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     double SetSliderValue(double normalized) override;
 
@@ -32,7 +29,6 @@ protected:
     ~LCenteredSlider() override;
     NHRESULT OnThumbMouseMoveBounds(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LControl> mLowRangeBoundsRCPtr;
     RCPtr<LControl> mHighRangeBoundsRCPtr;
     // Set once this class has bound its parts: value changes made while the

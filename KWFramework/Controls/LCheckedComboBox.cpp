@@ -9,30 +9,13 @@
 
 namespace KW {
 
-LCheckedComboBox::LCheckedComboBox(const RCPtr<LControl>& parent, const WideString& name) : LComboBox(parent, name) {}
+LCheckedComboBox::LCheckedComboBox(const RCPtr<LControl>& parent, const WideString& name)
+    : LControlLevel(parent, name) {}
 
 LCheckedComboBox::~LCheckedComboBox()
 {
     mCheckedListBoxRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LCheckedComboBox::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                           ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LComboBox::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LCheckedComboBox::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LComboBox::RemoveRegistration(distributor, id);
 }
 
 RCPtr<LButton> LCheckedComboBox::GetCheckBoxChild() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LComboBox.h"
 
 namespace KW {
@@ -16,10 +17,8 @@ class LCheckedListBox;
 // only indicates: it shows the selected item's icon and checked state.
 // The list's check changes are passed on as the combo box's own
 // "NID_ITEM_CHECK_CHANGE". GUI thread only.
-class LCheckedComboBox : public LComboBox {
+class LCheckedComboBox : public LControlLevel<LCheckedComboBox, LComboBox> {
 public:
-    using Handler = LNotificationHandler<LCheckedComboBox>;
-
     LCheckedComboBox(const RCPtr<LControl>& parent, const WideString& name);
 
     // Checks or unchecks one item, then follows with the check box and the
@@ -30,8 +29,6 @@ public:
     KWRESULT SetItemCount(std::int32_t count) override;
     std::int32_t SetSelectedIndex(std::int32_t index) override;
     KWRESULT UpdateLook() override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     KWRESULT OnCreated() override;
 
@@ -53,7 +50,6 @@ protected:
     void SetCheckBoxValueForCount(std::int32_t checked);
     void PutIconOnCheckBox(const RCPtr<LBitmap>& icon);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LCheckedListBox> mCheckedListBoxRCPtr;
     bool mShowsIcons = false;
 };

@@ -13,30 +13,13 @@
 
 namespace KW {
 
-LCheckedListBox::LCheckedListBox(const RCPtr<LControl>& parent, const WideString& name) : LListBox(parent, name) {}
+LCheckedListBox::LCheckedListBox(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LCheckedListBox::~LCheckedListBox()
 {
     mIcons.clear();
     mEntries.clear();
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LCheckedListBox::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LListBox::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LCheckedListBox::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LListBox::RemoveRegistration(distributor, id);
 }
 
 std::uint32_t LCheckedListBox::GetItemCount() const

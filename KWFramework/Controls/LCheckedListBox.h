@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LListBox.h"
 
 namespace KW {
@@ -20,18 +21,14 @@ struct CheckedItemEntry : ListItemEntry {
 // change) and tells its clients about check changes and check-box clicks.
 // A plain checked list takes its icons from its look 3 ("ListBoxWithIcons").
 // A template that is no checked row fails creation. GUI thread only.
-class LCheckedListBox : public LListBox {
+class LCheckedListBox : public LControlLevel<LCheckedListBox, LListBox> {
 public:
-    using Handler = LNotificationHandler<LCheckedListBox>;
-
     LCheckedListBox(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual void SetCheckBoxesAutoValueSet(bool on);
     virtual void RecountCheckedItems();
     virtual CheckedItemEntry& CheckedEntryAt(std::uint32_t index);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     std::uint32_t GetItemCount() const override;
     std::int32_t SetItemCount(std::uint32_t count) override;
@@ -64,7 +61,6 @@ protected:
     void SetItemControlIcon(LCheckedListBoxItem* row, const RCPtr<LBitmap>& icon);
     void CollectIcons();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     std::vector<CheckedItemEntry> mEntries;
     bool mCheckBoxesFixedLook = false;
     bool mCheckBoxesAutoValueSet = true;

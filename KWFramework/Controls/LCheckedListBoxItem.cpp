@@ -10,31 +10,13 @@
 namespace KW {
 
 LCheckedListBoxItem::LCheckedListBoxItem(const RCPtr<LControl>& parent, const WideString& name)
-    : LListBoxItem(parent, name)
+    : LControlLevel(parent, name)
 {
 }
 
 LCheckedListBoxItem::~LCheckedListBoxItem()
 {
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LCheckedListBoxItem::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                              ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LListBoxItem::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LCheckedListBoxItem::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LListBoxItem::RemoveRegistration(distributor, id);
 }
 
 RCPtr<LButton> LCheckedListBoxItem::GetCheckBox() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LListBoxItem.h"
 
 namespace KW {
@@ -9,16 +10,12 @@ class LButton;
 // The row of a checked list: a list row with a check box, the button child
 // "checkBox", which the owning list sets when it binds an entry. A row
 // without its check box cannot be created. GUI thread only.
-class LCheckedListBoxItem : public LListBoxItem {
+class LCheckedListBoxItem : public LControlLevel<LCheckedListBoxItem, LListBoxItem> {
 public:
-    using Handler = LNotificationHandler<LCheckedListBoxItem>;
-
     LCheckedListBoxItem(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual bool UpdateCheckBox(std::int32_t lookIndex, bool flag);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     KWRESULT SetItemEntry(const ListItemEntry& entry, bool relayout) override;
 
@@ -28,8 +25,6 @@ public:
 protected:
     ~LCheckedListBoxItem() override;
     NHRESULT OnCheckBoxHoverChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
-
-    RCPtr<Handler> mNotificationHandlerRCPtr;
 };
 
 } // namespace KW

@@ -213,7 +213,7 @@ std::uint32_t UpDownByte(const LControl& upDown)
 } // namespace
 
 LColorizerColorSelectorPanel::LColorizerColorSelectorPanel(const RCPtr<LControl>& parent, const WideString& name)
-    : LPanel(parent, name)
+    : LControlLevel(parent, name)
 {
     ++gLiveColourSelectors;
 }
@@ -240,24 +240,6 @@ LColorizerColorSelectorPanel::~LColorizerColorSelectorPanel()
 std::uint32_t LColorizerColorSelectorPanel::GetSharedColorCount()
 {
     return SharedNamedColours() ? SharedNamedColours()->GetCount() : 0;
-}
-
-void LColorizerColorSelectorPanel::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                                       ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LColorizerColorSelectorPanel::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LColorizerColorSelectorPanel::Initialize()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Utilities/Storage/ColorRGBA.h"
 
@@ -30,14 +31,10 @@ class LTextBox;
 // alone and SetColor and GetColor return E_FAIL. GUI thread only: the
 // children's notifications arrive synchronously, which the updating flag
 // relies on.
-class LColorizerColorSelectorPanel : public LPanel {
+class LColorizerColorSelectorPanel : public LControlLevel<LColorizerColorSelectorPanel, LPanel> {
 public:
-    using Handler = LNotificationHandler<LColorizerColorSelectorPanel>;
-
     LColorizerColorSelectorPanel(const RCPtr<LControl>& parent, const WideString& name);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
 
     // Shows the colour in every child; sends nothing.
@@ -56,7 +53,6 @@ protected:
     // SetColor's work, while the updating flag is set.
     void ShowColor(const ColorRGBA& color);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LCheckedComboBox> mColorComboRCPtr;
     RCPtr<LTextBox> mHexTextBoxRCPtr;
     RCPtr<LControl> mHexPanelRCPtr;

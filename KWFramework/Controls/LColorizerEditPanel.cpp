@@ -34,7 +34,7 @@ float ColorizerUpDownValue(const LControl& upDown)
 } // namespace
 
 LColorizerEditPanel::LColorizerEditPanel(const RCPtr<LControl>& parent, const WideString& name)
-    : LPanel(parent, name)
+    : LControlLevel(parent, name)
 {
 }
 
@@ -55,24 +55,6 @@ LColorizerEditPanel::~LColorizerEditPanel()
     mHeaderPanelRCPtr = nullptr;
     mFillTypePanelRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LColorizerEditPanel::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                              ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LColorizerEditPanel::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LColorizerEditPanel::Initialize()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 
 namespace KW {
@@ -27,14 +28,10 @@ class LNumericUpDown;
 // (E_FAIL, named in the debug log); the other operations then do nothing
 // and return E_FAIL. GUI thread only: the children's notifications arrive
 // synchronously, which the updating flag relies on.
-class LColorizerEditPanel : public LPanel {
+class LColorizerEditPanel : public LControlLevel<LColorizerEditPanel, LPanel> {
 public:
-    using Handler = LNotificationHandler<LColorizerEditPanel>;
-
     LColorizerEditPanel(const RCPtr<LControl>& parent, const WideString& name);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
 
     // The interned colorizer of the controls, or none with the colorizer
@@ -57,7 +54,6 @@ protected:
     // The selected fill type; solid while no entry is selected.
     std::int32_t GetFillType() const;
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LColorizerColorSelectorPanel> mColorSelectorRCPtr;
     RCPtr<LColorizerColorSelectorPanel> mEndColorSelectorRCPtr;
     RCPtr<LPanel> mAlphaModPanelRCPtr;

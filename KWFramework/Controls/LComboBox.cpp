@@ -44,29 +44,12 @@ std::int32_t ComboClampRound(double value)
 
 } // namespace
 
-LComboBox::LComboBox(const RCPtr<LControl>& parent, const WideString& name) : LDropDownControl(parent, name) {}
+LComboBox::LComboBox(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LComboBox::~LComboBox()
 {
     mListBoxRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LComboBox::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDropDownControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LComboBox::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDropDownControl::RemoveRegistration(distributor, id);
 }
 
 // --- Parts ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDropDownControl.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
@@ -24,10 +25,8 @@ class LTextBox;
 // on an item: the press is recorded before the list opens and taken into
 // the list's coordinates after the list has been placed for this opening.
 // GUI thread only.
-class LComboBox : public LDropDownControl {
+class LComboBox : public LControlLevel<LComboBox, LDropDownControl> {
 public:
-    using Handler = LNotificationHandler<LComboBox>;
-
     LComboBox(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual KWRESULT SetItemCount(std::int32_t count);
@@ -38,8 +37,6 @@ public:
 
     bool IsDroppedDown() override;
     KWRESULT SetDroppedDown(bool open) override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT SetText(const WideString& text) override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     WideString GetLookName(std::uint32_t index) override;
@@ -88,7 +85,6 @@ protected:
     // Sets the text box's text without hearing its echo.
     void SetTextBoxText(const WideString& text);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LListBox> mListBoxRCPtr;
     std::int32_t mSelectedIndex = -1;
     std::int32_t mInitialSelectedIndex = 0;

@@ -28,28 +28,11 @@ std::int32_t ClampRound(double value)
 
 } // namespace
 
-LComboMenu::LComboMenu(const RCPtr<LControl>& parent, const WideString& name) : LDropDownControl(parent, name) {}
+LComboMenu::LComboMenu(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LComboMenu::~LComboMenu()
 {
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LComboMenu::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDropDownControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LComboMenu::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDropDownControl::RemoveRegistration(distributor, id);
 }
 
 RCPtr<LPopupMenu> LComboMenu::GetPopupMenuChild() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDropDownControl.h"
 
 namespace KW {
@@ -11,16 +12,12 @@ class LPopupMenu;
 // While one title of a bar is open, moving onto another title opens that
 // one instead; a press can be dragged into the menu and released over an
 // item. GUI thread only.
-class LComboMenu : public LDropDownControl {
+class LComboMenu : public LControlLevel<LComboMenu, LDropDownControl> {
 public:
-    using Handler = LNotificationHandler<LComboMenu>;
-
     LComboMenu(const RCPtr<LControl>& parent, const WideString& name);
 
     bool IsDroppedDown() override;
     KWRESULT SetDroppedDown(bool open) override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     KWRESULT OnCreated() override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
@@ -33,7 +30,6 @@ protected:
     NHRESULT OnPopupItemActivated(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     void SelectTitleLook();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     double mPopupOffsetX = 0.0;
     PointT<double> mPressPoint;
 };

@@ -20,29 +20,12 @@ constexpr std::int32_t kComboSliderEnterKey = 0x200D0000;
 
 } // namespace
 
-LComboSlider::LComboSlider(const RCPtr<LControl>& parent, const WideString& name) : LDropDownControl(parent, name) {}
+LComboSlider::LComboSlider(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LComboSlider::~LComboSlider()
 {
     mDropDownPanelRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LComboSlider::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDropDownControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LComboSlider::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDropDownControl::RemoveRegistration(distributor, id);
 }
 
 RCPtr<LSlider> LComboSlider::GetSlider() const
@@ -111,17 +94,7 @@ void LComboSlider::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions
 {
     const RCPtr<LControl> hold(this);
     LDropDownControl::OnConditionsChanged(conditions);
-    const bool hover = mMouseOver;
-    const bool focused = mHasFocus || mContainsFocus;
-    std::uint32_t look;
-    if (!IsEnabled(true))
-        look = 6;
-    else if (IsDroppedDown())
-        look = 4 + (hover ? 1 : 0);
-    else
-        look = 2 * (hover ? 1 : 0) + (focused ? 1 : 0);
-    if (look < GetLookCount())
-        SelectLook(look);
+    SelectComboLook();
 }
 
 KWRESULT LComboSlider::PreviewKey(const RCPtr<LKeyParam>& event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDropDownControl.h"
 
 namespace KW {
@@ -18,10 +19,8 @@ class LSlider;
 // answers E_FAIL); without its slider it holds its value alone. A value set
 // before the slider is bound (an "INITIAL_VALUE" create parameter) is kept
 // and handed to the slider once it is. GUI thread only.
-class LComboSlider : public LDropDownControl {
+class LComboSlider : public LControlLevel<LComboSlider, LDropDownControl> {
 public:
-    using Handler = LNotificationHandler<LComboSlider>;
-
     LComboSlider(const RCPtr<LControl>& parent, const WideString& name);
 
     const RCPtr<LPanel>& GetDropDownPanel() const { return mDropDownPanelRCPtr; }
@@ -30,8 +29,6 @@ public:
 
     bool IsDroppedDown() override;
     KWRESULT SetDroppedDown(bool open) override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     double SetValue(double normalized) override;
     void OnValueChanged() override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
@@ -49,7 +46,6 @@ protected:
     // The value as the box shows it, a whole number in the control's range.
     void ShowValueText();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LPanel> mDropDownPanelRCPtr;
     // A value arrived before the slider was bound.
     bool mValuePending = false;

@@ -9,29 +9,12 @@
 
 namespace KW {
 
-LComboView::LComboView(const RCPtr<LControl>& parent, const WideString& name) : LDropDownControl(parent, name) {}
+LComboView::LComboView(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LComboView::~LComboView()
 {
     mViewRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LComboView::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDropDownControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LComboView::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDropDownControl::RemoveRegistration(distributor, id);
 }
 
 RCPtr<LScrollView>& LComboView::GetDropDownChild()
@@ -95,17 +78,7 @@ void LComboView::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
 {
     const RCPtr<LControl> hold(this);
     LDropDownControl::OnConditionsChanged(conditions);
-    const bool hover = mMouseOver;
-    const bool focused = mHasFocus || mContainsFocus;
-    std::uint32_t look;
-    if (!IsEnabled(true))
-        look = 6;
-    else if (IsDroppedDown())
-        look = 4 + (hover ? 1 : 0);
-    else
-        look = 2 * (hover ? 1 : 0) + (focused ? 1 : 0);
-    if (look < GetLookCount())
-        SelectLook(look);
+    SelectComboLook();
 }
 
 WideString LComboView::GetLookName(std::uint32_t index)

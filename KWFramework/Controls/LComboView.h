@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDropDownControl.h"
 
 namespace KW {
@@ -14,10 +15,8 @@ class LScrollView;
 // (SetDroppedDown answers E_FAIL). A value set before the view is bound (an
 // "INITIAL_VALUE" create parameter) is kept and handed to the view once it
 // is. GUI thread only.
-class LComboView : public LDropDownControl {
+class LComboView : public LControlLevel<LComboView, LDropDownControl> {
 public:
-    using Handler = LNotificationHandler<LComboView>;
-
     LComboView(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual RCPtr<LScrollView>& GetDropDownChild();
@@ -25,8 +24,6 @@ public:
 
     bool IsDroppedDown() override;
     KWRESULT SetDroppedDown(bool open) override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     double SetValue(double normalized) override;
     void OnValueChanged() override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
@@ -42,7 +39,6 @@ protected:
     // The value as the box shows it, a whole number in the control's range.
     void ShowValueText();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LScrollView> mViewRCPtr;
     // A value arrived before the view was bound.
     bool mValuePending = false;

@@ -156,7 +156,7 @@ std::int32_t AskControlEditorUser(const WideString& text, const WideString& capt
     return gFrameworkApp != nullptr ? gFrameworkApp->ShowMessageBox(text, caption, flags) : 2;
 }
 
-LControlEditDlg::LControlEditDlg(const RCPtr<LControl>& parent, const WideString& name) : LDialog(parent, name) {}
+LControlEditDlg::LControlEditDlg(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LControlEditDlg::~LControlEditDlg()
 {
@@ -373,24 +373,6 @@ void LControlEditDlg::RebuildAncestorNames()
 }
 
 // --- Dispatch and menus ---------------------------------------------------------------------------
-
-void LControlEditDlg::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                          ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDialog::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LControlEditDlg::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDialog::RemoveRegistration(distributor, id);
-}
 
 void LControlEditDlg::ProcessRootWindowAquired()
 {

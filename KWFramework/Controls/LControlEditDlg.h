@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
@@ -53,10 +54,8 @@ class LTextBox;
 // GUI thread only: the children's notifications arrive synchronously, which
 // the updating flag relies on; the modal dialogs it opens run their own
 // loops inside its handlers.
-class LControlEditDlg : public LDialog {
+class LControlEditDlg : public LControlLevel<LControlEditDlg, LDialog> {
 public:
-    using Handler = LNotificationHandler<LControlEditDlg>;
-
     LControlEditDlg(const RCPtr<LControl>& parent, const WideString& name);
 
     // The editor of the descriptor (newly opened or already open); null for
@@ -70,8 +69,6 @@ public:
     // when it has none of that name.
     RCPtr<LControlEditDlg> OpenChildControlEditor(const WideString& childName);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     void ProcessRootWindowAquired() override;
     std::int32_t QueryMenuItemState(const RCPtr<LMenuDescriptor>& menu, std::uint32_t itemIndex,
                                     const WideString& notificationId, MenuItemState& state) override;
@@ -175,7 +172,6 @@ private:
     void ReadSubControlNames();
     void AnnounceUpdate();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LControl> mRuntimeControlRCPtr;
     RCPtr<LControlDescriptor> mSnapshotDescriptorRCPtr;
     RCPtr<LControlDescriptor> mWorkingDescriptorRCPtr;

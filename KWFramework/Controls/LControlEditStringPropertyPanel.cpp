@@ -262,7 +262,7 @@ bool StringPanelHasCode(const Array<std::uint32_t>& codes, std::uint32_t code)
 
 LControlEditStringPropertyPanel::LControlEditStringPropertyPanel(const RCPtr<LControl>& parent,
                                                                  const WideString& name)
-    : LPanel(parent, name)
+    : LControlLevel(parent, name)
 {
 }
 
@@ -280,25 +280,6 @@ LControlEditStringPropertyPanel::~LControlEditStringPropertyPanel()
     mAppSkinRCPtr = nullptr;
     mContextMenuRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LControlEditStringPropertyPanel::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                                          ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LControlEditStringPropertyPanel::RemoveRegistration(NotificationDistributorRCPtr distributor,
-                                                             NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LControlEditStringPropertyPanel::Initialize()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 
 #include <cstdint>
@@ -39,16 +40,12 @@ class LStringTable;
 //
 // A child that is missing or of another class makes Initialize fail
 // (E_FAIL, named in the debug log). GUI thread only.
-class LControlEditStringPropertyPanel : public LPanel {
+class LControlEditStringPropertyPanel : public LControlLevel<LControlEditStringPropertyPanel, LPanel> {
 public:
-    using Handler = LNotificationHandler<LControlEditStringPropertyPanel>;
-
     enum Mode : std::int32_t { kCreateParams = 0, kStringTable = 1, kChildControls = 2 };
 
     LControlEditStringPropertyPanel(const RCPtr<LControl>& parent, const WideString& name);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     KWRESULT ReleaseInternalReferences() override;
 
@@ -138,7 +135,6 @@ private:
     void SendValueChange();
     void SetNumberEditorRange(LControl* rowControl, std::uint32_t column);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     std::int32_t mMode = kChildControls;
     RCPtr<LButton> mAddRCPtr;
     RCPtr<LButton> mEditRCPtr;

@@ -25,28 +25,11 @@ constexpr StandardButton kStandardButtons[] = {
 
 } // namespace
 
-LDialog::LDialog(const RCPtr<LControl>& parent, const WideString& name) : LScrollView(parent, name) {}
+LDialog::LDialog(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LDialog::~LDialog()
 {
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LDialog::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LScrollView::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LDialog::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LScrollView::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LDialog::Initialize()

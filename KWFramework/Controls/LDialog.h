@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LScrollView.h"
 
 namespace KW {
@@ -13,10 +14,8 @@ namespace KW {
 // open; once it ends it sends "NID_DIALOG_CLOSED". GUI thread only; RunModal
 // blocks in the window's modal loop, which keeps the thread's windows
 // working.
-class LDialog : public LScrollView {
+class LDialog : public LControlLevel<LDialog, LScrollView> {
 public:
-    using Handler = LNotificationHandler<LDialog>;
-
     LDialog(const RCPtr<LControl>& parent, const WideString& name);
 
     // Shows the dialog's window modally over the window that owns it and
@@ -26,8 +25,6 @@ public:
     // Called once the dialog has ended, after "NID_DIALOG_CLOSED".
     virtual void OnClosed();
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     // The close box: Cancel, which the closing notification may veto.
     bool HandleCloseRequest() override;
@@ -41,7 +38,6 @@ protected:
     ~LDialog() override;
     NHRESULT OnStandardButtonClick(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     KWRESULT mResult = 0;
 };
 

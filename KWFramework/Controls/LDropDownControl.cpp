@@ -6,29 +6,12 @@
 
 namespace KW {
 
-LDropDownControl::LDropDownControl(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+LDropDownControl::LDropDownControl(const RCPtr<LControl>& parent, const WideString& name)
+    : LControlLevel(parent, name) {}
 
 LDropDownControl::~LDropDownControl()
 {
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LDropDownControl::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                           ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LDropDownControl::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LControl::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LDropDownControl::Initialize()
@@ -73,6 +56,21 @@ void LDropDownControl::OnConditionsChanged(const RCPtr<LConditionsParam>& condit
         SetDroppedDown(true);
     else
         mIgnoreNextPress = false;
+}
+
+void LDropDownControl::SelectComboLook()
+{
+    const bool hover = mMouseOver;
+    const bool focused = mHasFocus || mContainsFocus;
+    std::uint32_t look;
+    if (!IsEnabled(true))
+        look = 6;
+    else if (IsDroppedDown())
+        look = 4 + (hover ? 1 : 0);
+    else
+        look = 2 * (hover ? 1 : 0) + (focused ? 1 : 0);
+    if (look < GetLookCount())
+        SelectLook(look);
 }
 
 bool LDropDownControl::LoseFocus()

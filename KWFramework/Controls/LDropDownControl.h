@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LControlLevel.h"
 
 namespace KW {
 
@@ -10,17 +11,13 @@ namespace KW {
 // the drop-down closes when the focus leaves the control and its children.
 // Only a left press arms the flag that keeps the closing press from
 // reopening. GUI thread only.
-class LDropDownControl : public LControl {
+class LDropDownControl : public LControlLevel<LDropDownControl, LControl> {
 public:
-    using Handler = LNotificationHandler<LDropDownControl>;
-
     LDropDownControl(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual bool IsDroppedDown() = 0;
     virtual KWRESULT SetDroppedDown(bool open) = 0;
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     KWRESULT SetFocus(bool forward) override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
@@ -29,8 +26,11 @@ public:
 protected:
     ~LDropDownControl() override;
     NHRESULT OnMouseDownNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    // The look of a combo with seven looks: closed (0 plain, 1 focused,
+    // 2 hover, 3 hover and focused), open (4, 5 with hover), 6 disabled. A
+    // look the skin lacks leaves the current one.
+    void SelectComboLook();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     bool mClosedOnFocus = false;
     bool mIgnoreNextPress = false;
 };

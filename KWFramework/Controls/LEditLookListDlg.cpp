@@ -31,7 +31,8 @@ bool IsLookListSender(NotificationDistributorRCPtr distributor, const LControl* 
 
 const char16_t* const LEditLookListDlg::kNoLookDefined = u"< No Look Defined >";
 
-LEditLookListDlg::LEditLookListDlg(const RCPtr<LControl>& parent, const WideString& name) : LDialog(parent, name) {}
+LEditLookListDlg::LEditLookListDlg(const RCPtr<LControl>& parent, const WideString& name)
+    : LControlLevel(parent, name) {}
 
 LEditLookListDlg::~LEditLookListDlg()
 {
@@ -40,23 +41,6 @@ LEditLookListDlg::~LEditLookListDlg()
     mListRCPtr = nullptr;
     mLabelControlRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LEditLookListDlg::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDialog::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LEditLookListDlg::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDialog::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LEditLookListDlg::Initialize()

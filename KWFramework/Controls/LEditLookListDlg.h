@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
 #include "KWFramework/Controls/LDialog.h"
 
@@ -24,15 +25,11 @@ class LMultiColumnListBox;
 // The dialog works on its rows: every operation reads them into a fresh
 // look list, changes it and shows it again; the caller's list is never
 // changed. GUI thread only.
-class LEditLookListDlg : public LDialog {
+class LEditLookListDlg : public LControlLevel<LEditLookListDlg, LDialog> {
 public:
-    using Handler = LNotificationHandler<LEditLookListDlg>;
-
     LEditLookListDlg(const RCPtr<LControl>& parent, const WideString& name);
 
     KWRESULT Initialize() override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
 
     // Shows the list (null: none) with rows labelled by the control's look
     // names (null: numbered); selects row 0. E_FAIL without the list box.
@@ -73,7 +70,6 @@ private:
     template <class Change>
     KWRESULT RebuildWith(Change change, std::int32_t selectAfter);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LButton> mAddLookRCPtr;
     RCPtr<LButton> mRemoveLookRCPtr;
     RCPtr<LMultiColumnListBox> mListRCPtr;

@@ -62,7 +62,7 @@ void FillFontPanelCombo(const RCPtr<LComboBox>& combo, const StringArray& texts)
 } // namespace
 
 LFontSelectionPanel::LFontSelectionPanel(const RCPtr<LControl>& parent, const WideString& name)
-    : LPanel(parent, name)
+    : LControlLevel(parent, name)
 {
     // Until the owner gives a font, the inherited values are the system's.
     std::int32_t style = 0;
@@ -89,25 +89,7 @@ LFontSelectionPanel::~LFontSelectionPanel()
     mOverrideYOverflowRCPtr = nullptr;
     mXOverflowComboRCPtr = nullptr;
     mYOverflowComboRCPtr = nullptr;
-    mFontHandlerRCPtr = nullptr;
-}
-
-void LFontSelectionPanel::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                              ConstNotificationRCPtr notification)
-{
-    if (mCreated && mFontHandlerRCPtr) {
-        const RCPtr<Handler> handler = mFontHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LFontSelectionPanel::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mFontHandlerRCPtr)
-        mFontHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
+    mNotificationHandlerRCPtr = nullptr;
 }
 
 KWRESULT LFontSelectionPanel::Initialize()
@@ -115,7 +97,7 @@ KWRESULT LFontSelectionPanel::Initialize()
     const KWRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mFontHandlerRCPtr = RCPtr<Handler>(new Handler(this));
+    mNotificationHandlerRCPtr = RCPtr<Handler>(new Handler(this));
     mUpdating = true;
     try {
         mOverrideNameRCPtr = FontPanelChild<LButton>(this, u"buttonOverrideFontName");
@@ -153,8 +135,8 @@ KWRESULT LFontSelectionPanel::Initialize()
         mSizeEditorRCPtr->SetIncrement(0.5);
 
         const auto watch = [this](const RCPtr<LControl>& child, const char16_t* id) {
-            mFontHandlerRCPtr->RegisterForNotification(&LFontSelectionPanel::OnChildChanged,
-                                                       RCPtr<LNotificationDistributor>(child.Get()), id);
+            mNotificationHandlerRCPtr->RegisterForNotification(&LFontSelectionPanel::OnChildChanged,
+                                                               RCPtr<LNotificationDistributor>(child.Get()), id);
         };
         watch(mFromParentRCPtr, u"NID_VALUE_CHANGE");
         watch(mIsRelativeRCPtr, u"NID_VALUE_CHANGE");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
@@ -30,14 +31,10 @@ class LNumericUpDown;
 // kind, and the panel then never touches its editors. Until the first
 // SetFont, the inherited values are the system's default font. GUI thread
 // only.
-class LFontSelectionPanel : public LPanel {
+class LFontSelectionPanel : public LControlLevel<LFontSelectionPanel, LPanel> {
 public:
-    using Handler = LNotificationHandler<LFontSelectionPanel>;
-
     LFontSelectionPanel(const RCPtr<LControl>& parent, const WideString& name);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
 
     // Shows the request. The application font (may be null) gives the
@@ -72,7 +69,6 @@ protected:
     double GetSizeValue() const;
     bool FromParentIsOn() const;
 
-    RCPtr<Handler> mFontHandlerRCPtr;
     RCPtr<LButton> mOverrideNameRCPtr;
     RCPtr<LButton> mOverrideStyleRCPtr;
     RCPtr<LButton> mOverrideSizeRCPtr;

@@ -23,30 +23,13 @@ float ToDrawing(double value)
 
 } // namespace
 
-LGraph::LGraph(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+LGraph::LGraph(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LGraph::~LGraph()
 {
     mPoints.clear();
     mPointTemplateRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LGraph::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LGraph::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LControl::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LGraph::Initialize()

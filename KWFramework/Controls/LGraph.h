@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Utilities/Storage/ColorRGBA.h"
 
 #include <vector>
@@ -16,10 +17,8 @@ namespace KW {
 // without a template. Any child that reports a changed area is sent on as
 // "NID_GRAPH_POINT_MOVED" with the child as payload, and the graph is
 // repainted. GUI thread only.
-class LGraph : public LControl {
+class LGraph : public LControlLevel<LGraph, LControl> {
 public:
-    using Handler = LNotificationHandler<LGraph>;
-
     LGraph(const RCPtr<LControl>& parent, const WideString& name);
 
     // Appends a point. A control that is not yet a child is added first,
@@ -56,8 +55,6 @@ public:
     // From a point's top-left corner to its anchor, in layout pixels.
     const PointT<double>& GetPointAnchorOffset() const { return mPointAnchorOffset; }
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     void OnChildInvalidated(LControl* child) override;
     RectT<double> GetClientRect() override;
     void OnChildRemoved(const RCPtr<LControl>& child, std::int32_t index) override;
@@ -73,7 +70,6 @@ protected:
     void SetPointTemplate(const RCPtr<LControlDescriptor>& descriptor);
     KWRESULT InvalidateAll();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LControlDescriptor> mPointTemplateRCPtr;
     std::vector<RCPtr<LControl>> mPoints;
     bool mShowLines = true;

@@ -9,6 +9,7 @@
 #include "KWFramework/ControlBase/LLook.h"
 #include "KWFramework/ControlBase/LVisualPart.h"
 #include "KWFramework/Controls/ControlHelpers.h"
+#include "KWFramework/Controls/LValueStepInput.h"
 #include "KWFramework/Utilities/Graphics/LBitmap.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
 
@@ -19,16 +20,7 @@ namespace KW {
 
 namespace {
 
-constexpr std::int32_t kKnobLeftKey = 0x25;
-constexpr std::int32_t kKnobUpKey = 0x26;
-constexpr std::int32_t kKnobRightKey = 0x27;
-constexpr std::int32_t kKnobDownKey = 0x28;
 constexpr std::int32_t kKnobCtrlKey = 17;
-
-std::int32_t KnobPressedKey(std::int32_t virtualKey)
-{
-    return (virtualKey << 16) | KeyCode::kKeyDownBit;
-}
 
 // An angle in degrees brought into [0, 360); one that is not finite is 0.
 double KnobNormalizeAngle(double degrees)
@@ -252,63 +244,22 @@ void LKnob::OnMouseMove(const RCPtr<LPointWithModifiersParam>& event)
     mLastPoint = {x, y};
 }
 
-void LKnob::StepRealValue(double step)
-{
-    const double real = ValueFromNormalized(mValue) + step;
-    if (step > 0.0)
-        SetValue(NormalizedFromValue(real));
-    else
-        SetScaledValue(real);
-}
-
 KWRESULT LKnob::PreviewKey(const RCPtr<LKeyParam>& event)
 {
     if (!event)
         return 1;
-    const std::int32_t key = event->mKeyCode.mKey;
-    const bool up = key == KnobPressedKey(kKnobRightKey) || key == KnobPressedKey(kKnobUpKey);
-    const bool down = event->mKeyCode.Matches(KeyCode::FromVirtualKey(kKnobLeftKey, 0)) ||
-                      event->mKeyCode.Matches(KeyCode::FromVirtualKey(kKnobDownKey, 0));
-    const std::int32_t virtualKey = event->mKeyCode.GetVirtualKey();
-    const bool released = (key & KeyCode::kEmpty) == 0 && (key & KeyCode::kKeyDownBit) == 0 &&
-                          virtualKey >= kKnobLeftKey && virtualKey <= kKnobDownKey;
     const RCPtr<LControl> self(this);
-    if (up || down) {
-        if (!mKeyHeld) {
-            mKeyHeld = true;
-            Notify(u"NID_VALUE_CHANGE_KEY_DOWN", RCPtr<LRefCountedObject>(event.Get()));
-        }
-        StepRealValue(up ? 1.0 : -1.0);
-        return 0;
-    }
-    if (released) {
-        mKeyHeld = false;
-        Notify(u"NID_VALUE_CHANGE_KEY_UP", RCPtr<LRefCountedObject>(event.Get()));
-        return 0;
-    }
-    return 1;
+    return LValueStepInput::HandleKey(*this, event, mKeyHeld, LValueStepInput::KeyUpOrder::kClearThenNotify);
 }
 
 KWRESULT LKnob::OnMouseWheel(const RCPtr<LMouseWheelParam>& event)
 {
-    if (!event)
-        return 1;
-    if (event->mDirection == LMouseWheelParam::kAwayFromUser)
-        StepRealValue(1.0);
-    else if (event->mDirection == LMouseWheelParam::kTowardsUser)
-        StepRealValue(-1.0);
-    return 0;
+    return LValueStepInput::HandleWheel(*this, event);
 }
 
 KWRESULT LKnob::OnMouseWheelHorizontal(const RCPtr<LMouseWheelParam>& event)
 {
-    if (!event)
-        return 1;
-    if (event->mDirection == LMouseWheelParam::kRight)
-        StepRealValue(1.0);
-    else if (event->mDirection == LMouseWheelParam::kLeft)
-        StepRealValue(-1.0);
-    return 0;
+    return LValueStepInput::HandleWheelHorizontal(*this, event);
 }
 
 } // namespace KW

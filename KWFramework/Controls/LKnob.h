@@ -40,7 +40,6 @@ public:
 protected:
     ~LKnob() override = default;
     void SetValueFromAngle(std::int32_t x, std::int32_t y);
-    void StepRealValue(double step);
     // Hands a look's picture to every frame as its overlay; null removes it.
     void OverlayFrames(std::int32_t lookIndex, bool on);
     bool LookExists(std::int32_t index) const;

@@ -20,7 +20,7 @@ double Fraction(double value)
 
 } // namespace
 
-LLevelMeter::LLevelMeter(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+LLevelMeter::LLevelMeter(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LLevelMeter::~LLevelMeter()
 {
@@ -28,23 +28,6 @@ LLevelMeter::~LLevelMeter()
     mActiveOverlayRCPtr = nullptr;
     mClipButtonRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LLevelMeter::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LLevelMeter::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LControl::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LLevelMeter::Initialize()

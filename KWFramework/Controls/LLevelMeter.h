@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LControlLevel.h"
 
 namespace KW {
 
@@ -14,10 +15,8 @@ class LPanel;
 // without "peakHi" there is no marker. A latching clip light stays on until
 // it is clicked, which sends "NID_CLIPLIGHT_UNLATCHED". Never takes the
 // focus. GUI thread only.
-class LLevelMeter : public LControl {
+class LLevelMeter : public LControlLevel<LLevelMeter, LControl> {
 public:
-    using Handler = LNotificationHandler<LLevelMeter>;
-
     LLevelMeter(const RCPtr<LControl>& parent, const WideString& name);
 
     // The levels with the current clip state: the clip light is not lit.
@@ -32,8 +31,6 @@ public:
     // Stores the clip state without touching the light.
     virtual void SetClipState(std::int32_t clipState);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     void OnValueChanged() override;
     KWRESULT Initialize() override;
     KWRESULT OnCreated() override;
@@ -45,7 +42,6 @@ protected:
     ~LLevelMeter() override;
     NHRESULT OnClipLightClick(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     std::int32_t mClipState = 0;
     bool mClipLatching = false;
     PointT<double> mPeakLoPosition;

@@ -41,7 +41,7 @@ WideString TextOf(const ListItemEntry& entry)
 
 } // namespace
 
-LListBox::LListBox(const RCPtr<LControl>& parent, const WideString& name) : LScrollView(parent, name) {}
+LListBox::LListBox(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LListBox::~LListBox()
 {
@@ -50,23 +50,6 @@ LListBox::~LListBox()
     mItems.clear();
     mTemplateDescriptorRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LListBox::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LScrollView::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LListBox::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LScrollView::RemoveRegistration(distributor, id);
 }
 
 // --- Entries ----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
@@ -21,10 +22,8 @@ class LStringTable;
 // Hidden entries take no row: the r-th shown entry and the number of shown
 // entries before an index come from counts kept per block of entries, so
 // long lists cost the same per scroll step as short ones. GUI thread only.
-class LListBox : public LScrollView {
+class LListBox : public LControlLevel<LListBox, LScrollView> {
 public:
-    using Handler = LNotificationHandler<LListBox>;
-
     LListBox(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual std::uint32_t GetItemCount() const;
@@ -52,8 +51,6 @@ public:
     virtual KWRESULT InsertEntry(std::uint32_t index);
     virtual KWRESULT EraseEntry(std::uint32_t index);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     void OnBoundsChanged() override;
     void ScrollRenderCache(const PointT<double>& oldOffset, const PointT<double>& newOffset) override;
     void OnChildInvalidated(LControl* child) override;
@@ -174,7 +171,6 @@ protected:
     // Whether the template's font grows the rows with their text.
     bool TemplateExpands() const;
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     std::int32_t mTextMargin = 0;
     std::int32_t mMaxItemWidth = 0;
     RCPtr<LControlDescriptor> mTemplateDescriptorRCPtr;

@@ -51,30 +51,13 @@ LRCPtrArray<LTaggableObject, 1, 0>* AsChoiceList(LTaggableObject* data)
     return dynamic_cast<LRCPtrArray<LTaggableObject, 1, 0>*>(data);
 }
 
-LListBoxItem::LListBoxItem(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+LListBoxItem::LListBoxItem(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LListBoxItem::~LListBoxItem()
 {
     mEntry.data = nullptr;
     mEditorRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LListBoxItem::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LListBoxItem::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LControl::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LListBoxItem::SetText(const WideString&)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Utilities/Storage/LRCPtrArray.h"
 #include "KWFramework/Utilities/Storage/LTaggableObject.h"
 
@@ -36,10 +37,8 @@ LRCPtrArray<LTaggableObject, 1, 0>* AsChoiceList(LTaggableObject* data);
 // choice list, loaded when the editor first shows. A child "editable" of
 // another class shows and hides with the focus but is not wired. GUI thread
 // only.
-class LListBoxItem : public LControl {
+class LListBoxItem : public LControlLevel<LListBoxItem, LControl> {
 public:
-    using Handler = LNotificationHandler<LListBoxItem>;
-
     LListBoxItem(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual KWRESULT SetItemEntry(const ListItemEntry& entry, bool relayout);
@@ -53,8 +52,6 @@ public:
     // (nothing is muted then); else 0.
     virtual KWRESULT SetEditorValue(const WideString& text);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT SetText(const WideString& text) override;
     void OnValueChanged() override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
@@ -96,7 +93,6 @@ protected:
     // into the editor after the row was bound to other data.
     void RefreshEditor(const WideString& text);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     bool mForwardCaptureToList = false;
     RCPtr<LControl> mEditorRCPtr;
     bool mChoicesPending = false;

@@ -67,7 +67,7 @@ bool IsLookPanelSender(NotificationDistributorRCPtr distributor, const LControl*
 } // namespace
 
 LLookEditPanel::LLookEditPanel(const RCPtr<LControl>& parent, const WideString& name)
-    : LPanel(parent, name)
+    : LControlLevel(parent, name)
 {
 }
 
@@ -104,23 +104,6 @@ LLookEditPanel::~LLookEditPanel()
     mTextDescriptorRCPtr = nullptr;
     mInheritedFontRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LLookEditPanel::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LLookEditPanel::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LLookEditPanel::Initialize()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 
 #include <array>
@@ -48,14 +49,10 @@ class LVisualPartDescriptor;
 // ("labelPart" in the part panel's "panelHeader") may be missing. GUI
 // thread only: the children's notifications arrive synchronously, which the
 // updating flag relies on.
-class LLookEditPanel : public LPanel {
+class LLookEditPanel : public LControlLevel<LLookEditPanel, LPanel> {
 public:
-    using Handler = LNotificationHandler<LLookEditPanel>;
-
     LLookEditPanel(const RCPtr<LControl>& parent, const WideString& name);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
 
     // Shows the entry (may be null) in base mode or, with overrideMode set,
@@ -100,7 +97,6 @@ protected:
         kTextEdgeControlCount
     };
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LDockedPart> mClientPartRCPtr;
     RCPtr<LNonClientList> mNonClientListRCPtr;
     RCPtr<LLookTextDescriptor> mTextDescriptorRCPtr;

@@ -38,7 +38,8 @@ WideString LMultiColumnListBox::SIndexToString(const int& value)
     return WideString::Format(u"%d", value);
 }
 
-LMultiColumnListBox::LMultiColumnListBox(const RCPtr<LControl>& parent, const WideString& name) : LPanel(parent, name)
+LMultiColumnListBox::LMultiColumnListBox(const RCPtr<LControl>& parent, const WideString& name)
+    : LControlLevel(parent, name)
 {
 }
 
@@ -48,24 +49,6 @@ LMultiColumnListBox::~LMultiColumnListBox()
     mHeaderButtons.clear();
     mColumns.clear();
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LMultiColumnListBox::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                              ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LMultiColumnListBox::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 // --- Creation ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Utilities/Storage/LPair.h"
 
@@ -19,9 +20,8 @@ class LTaggableObject;
 // events on to its owner with the column and the row, and sorts every
 // column by one column's texts when that column's header is clicked. A box
 // without columns answers E_FAIL to every row operation. GUI thread only.
-class LMultiColumnListBox : public LPanel {
+class LMultiColumnListBox : public LControlLevel<LMultiColumnListBox, LPanel> {
 public:
-    using Handler = LNotificationHandler<LMultiColumnListBox>;
     // The payload of the item events passed on: first the column, second
     // the row (-1 when the column's event named none). Its text is the
     // column.
@@ -31,8 +31,6 @@ public:
 
     LMultiColumnListBox(const RCPtr<LControl>& parent, const WideString& name);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     void ScrollRenderCache(const PointT<double>& oldOffset, const PointT<double>& newOffset) override;
     void OnChildInvalidated(LControl* child) override;
     RectT<double> GetClientRect() override;
@@ -108,7 +106,6 @@ protected:
     std::int32_t ColumnOf(const LNotificationDistributor* distributor) const;
     void FitColumnSizeLimits();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     std::vector<RCPtr<LListBox>> mColumns;
     std::vector<RCPtr<LButton>> mHeaderButtons;
     std::vector<bool> mSortAscending;

@@ -39,29 +39,12 @@ bool LeadingIntegerExceedsInt32(std::u16string_view text)
 
 } // namespace
 
-LMultiStateButton::LMultiStateButton(const RCPtr<LControl>& parent, const WideString& name) : LButton(parent, name) {}
+LMultiStateButton::LMultiStateButton(const RCPtr<LControl>& parent, const WideString& name)
+    : LControlLevel(parent, name) {}
 
 LMultiStateButton::~LMultiStateButton()
 {
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LMultiStateButton::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                            ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LButton::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LMultiStateButton::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LButton::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LMultiStateButton::SetIsRadio(bool on)

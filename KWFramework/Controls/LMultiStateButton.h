@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LButton.h"
 
 #include <cstdint>
@@ -13,10 +14,8 @@ namespace KW {
 // 7s + 6 in the button's order (normal, hover, pressed, focused, focused
 // hover, focused pressed, disabled); the pressed look needs a drag, not a
 // mere press. It is never a radio button. GUI thread only.
-class LMultiStateButton : public LButton {
+class LMultiStateButton : public LControlLevel<LMultiStateButton, LButton> {
 public:
-    using Handler = LNotificationHandler<LMultiStateButton>;
-
     LMultiStateButton(const RCPtr<LControl>& parent, const WideString& name);
 
     // True is refused with E_FAIL; nothing is stored either way.
@@ -24,8 +23,6 @@ public:
     KWRESULT UpdateLook() override;
     KWRESULT SimulateClick() override;
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     void OnValueChanged() override;
     void OnLeftClick(const RCPtr<LMouseButtonParam>& event) override;
     KWRESULT Initialize() override;
@@ -40,7 +37,6 @@ protected:
     // a simulated click holds its pressed look.
     void SelectStateLook();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     bool mShowPressed = false;
 };
 

@@ -79,7 +79,7 @@ void CopyDockedParts(const LNonClientList* list, ConstRCPtrArray<LDockedPart>& p
 } // namespace
 
 LNonClientListEditPanel::LNonClientListEditPanel(const RCPtr<LControl>& parent, const WideString& name)
-    : LPanel(parent, name)
+    : LControlLevel(parent, name)
 {
 }
 
@@ -112,24 +112,6 @@ LNonClientListEditPanel::~LNonClientListEditPanel()
     mDockingWidthRCPtr = nullptr;
     mCurrentRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LNonClientListEditPanel::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                                  ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LNonClientListEditPanel::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LNonClientListEditPanel::ReleaseInternalReferences()

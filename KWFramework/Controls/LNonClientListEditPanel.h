@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 
 #include <cstdint>
@@ -31,14 +32,10 @@ class LPartEditPanel;
 // A child that is missing or of another class makes Initialize fail
 // (E_FAIL, named in the debug log); the other operations then do nothing
 // and return E_FAIL. GUI thread only.
-class LNonClientListEditPanel : public LPanel {
+class LNonClientListEditPanel : public LControlLevel<LNonClientListEditPanel, LPanel> {
 public:
-    using Handler = LNotificationHandler<LNonClientListEditPanel>;
-
     LNonClientListEditPanel(const RCPtr<LControl>& parent, const WideString& name);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     KWRESULT ReleaseInternalReferences() override;
 
@@ -72,7 +69,6 @@ private:
     void ShowEditedList(const RCPtr<LNonClientList>& list);
     std::uint32_t GetDockedPartCount() const;
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LPanel> mHeaderRCPtr;
     RCPtr<LPanel> mNameCollapseButtonRCPtr;
     RCPtr<LPanel> mEditNonClientListRCPtr;

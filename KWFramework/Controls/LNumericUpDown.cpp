@@ -43,7 +43,7 @@ private:
 
 } // namespace
 
-LNumericUpDown::LNumericUpDown(const RCPtr<LControl>& parent, const WideString& name) : LPanel(parent, name) {}
+LNumericUpDown::LNumericUpDown(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LNumericUpDown::~LNumericUpDown()
 {
@@ -51,23 +51,6 @@ LNumericUpDown::~LNumericUpDown()
     mTextBoxRCPtr = nullptr;
     mButtonUpRCPtr = nullptr;
     mButtonDownRCPtr = nullptr;
-}
-
-void LNumericUpDown::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LNumericUpDown::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 // --- Value, text and range ---------------------------------------------------------------

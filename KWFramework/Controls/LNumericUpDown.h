@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 
 namespace KW {
@@ -18,10 +19,8 @@ class LTextBox;
 // and text when the control is created, so nothing typed before then can
 // commit. Without its text box or a button the control still holds its
 // value; the missing part simply does nothing. GUI thread only.
-class LNumericUpDown : public LPanel {
+class LNumericUpDown : public LControlLevel<LNumericUpDown, LPanel> {
 public:
-    using Handler = LNotificationHandler<LNumericUpDown>;
-
     LNumericUpDown(const RCPtr<LControl>& parent, const WideString& name);
 
     // Reads "DECIMAL_PLACES", "INCREMENT" and the range keys "RANGE_MIN",
@@ -48,8 +47,6 @@ public:
     const RCPtr<LButton>& GetButtonUp() const { return mButtonUpRCPtr; }
     const RCPtr<LButton>& GetButtonDown() const { return mButtonDownRCPtr; }
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     // Sets the value from the text read as a number, clamped to the range.
     KWRESULT SetText(const WideString& text) override;
     void OnValueChanged() override;
@@ -76,7 +73,6 @@ protected:
     KWRESULT PushText();
     void PushCharacterFilter();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LTextBox> mTextBoxRCPtr;
     RCPtr<LButton> mButtonUpRCPtr;
     RCPtr<LButton> mButtonDownRCPtr;

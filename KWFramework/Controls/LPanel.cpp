@@ -10,28 +10,11 @@
 
 namespace KW {
 
-LPanel::LPanel(const RCPtr<LControl>& parent, const WideString& name) : LScrollView(parent, name) {}
+LPanel::LPanel(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LPanel::~LPanel()
 {
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LPanel::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LScrollView::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LPanel::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LScrollView::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LPanel::Initialize()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LScrollView.h"
 
 namespace KW {
@@ -9,14 +10,10 @@ namespace KW {
 // parent at its last child instead of wrapping), passes keys it cannot use
 // up, and offers its parent's sibling keys to its own children. GUI thread
 // only.
-class LPanel : public LScrollView {
+class LPanel : public LControlLevel<LPanel, LScrollView> {
 public:
-    using Handler = LNotificationHandler<LPanel>;
-
     LPanel(const RCPtr<LControl>& parent, const WideString& name);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     RCPtr<LControl> GetNextFocusChild(const LControl* child, bool backward) override;
     KWRESULT PreviewKey(const RCPtr<LKeyParam>& event) override;
     KWRESULT HandleSiblingKey(const RCPtr<LKeyParam>& event) override;
@@ -26,8 +23,6 @@ public:
 protected:
     ~LPanel() override;
     NHRESULT OnParentSiblingKey(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
-
-    RCPtr<Handler> mNotificationHandlerRCPtr;
 };
 
 } // namespace KW

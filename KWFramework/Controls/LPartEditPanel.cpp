@@ -80,7 +80,7 @@ RCPtr<LNotificationDistributor> PartPanelSource(LControl* control)
 } // namespace
 
 LPartEditPanel::LPartEditPanel(const RCPtr<LControl>& parent, const WideString& name)
-    : LPanel(parent, name)
+    : LControlLevel(parent, name)
 {
 }
 
@@ -107,23 +107,6 @@ LPartEditPanel::~LPartEditPanel()
     mResizeTypeRCPtr = nullptr;
     mImageFileRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LPartEditPanel::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LPartEditPanel::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LPartEditPanel::ReleaseInternalReferences()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 
 #include <cstdint>
@@ -30,14 +31,10 @@ class LVisualPartDescriptor;
 // A child that is missing or of another class makes Initialize fail
 // (E_FAIL, named in the debug log); the other operations then do nothing
 // and return E_FAIL. GUI thread only.
-class LPartEditPanel : public LPanel {
+class LPartEditPanel : public LControlLevel<LPartEditPanel, LPanel> {
 public:
-    using Handler = LNotificationHandler<LPartEditPanel>;
-
     LPartEditPanel(const RCPtr<LControl>& parent, const WideString& name);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     KWRESULT ReleaseInternalReferences() override;
 
@@ -69,7 +66,6 @@ private:
     void FillPartNames();
     LButton* GetColorizerSwitch() const;
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LPanel> mHeaderRCPtr;
     RCPtr<LPanel> mNameCollapseButtonRCPtr;
     RCPtr<LButton> mExpandCollapseRCPtr;

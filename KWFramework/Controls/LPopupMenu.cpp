@@ -60,7 +60,7 @@ LStatusBar* ApplicationStatusBar()
 
 } // namespace
 
-LPopupMenu::LPopupMenu(const RCPtr<LControl>& parent, const WideString& name) : LCheckedListBox(parent, name) {}
+LPopupMenu::LPopupMenu(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LPopupMenu::~LPopupMenu()
 {
@@ -70,23 +70,6 @@ LPopupMenu::~LPopupMenu()
     mOwner = nullptr;
     mItemUpdater = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LPopupMenu::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LCheckedListBox::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LPopupMenu::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LCheckedListBox::RemoveRegistration(distributor, id);
 }
 
 RCPtr<LMenuItemDescriptor> LPopupMenu::ItemAt(std::uint32_t index) const

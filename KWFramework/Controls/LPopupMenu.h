@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/ControlBase/LMenuDescriptor.h"
 #include "KWFramework/ControlBase/LMenuItemUpdater.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
@@ -22,16 +23,12 @@ struct MenuItemState;
 // to the listeners of the top-most popup and the item's own id, with an
 // LMenuActivationParam, to the owner. Popups are drawn by the framework
 // inside the one window (no clipping, high z-order). GUI thread only.
-class LPopupMenu : public LCheckedListBox {
+class LPopupMenu : public LControlLevel<LPopupMenu, LCheckedListBox> {
 public:
-    using Handler = LNotificationHandler<LPopupMenu>;
-
     LPopupMenu(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual std::int32_t MeasureItemWidth(std::uint32_t index);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT SetFocus(bool forward) override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     void OnMouseMove(const RCPtr<LPointWithModifiersParam>& event) override;
@@ -89,7 +86,6 @@ protected:
     bool InSubMenuSetup() const;
     KWRESULT BuildFromStringTable();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LMenuDescriptor> mMenu;
     RCPtr<LPopupMenu> mSubMenu;
     RCPtr<LMenuDescriptor> mSubMenuItem;

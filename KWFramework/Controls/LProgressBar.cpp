@@ -11,7 +11,7 @@
 
 namespace KW {
 
-LProgressBar::LProgressBar(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+LProgressBar::LProgressBar(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LProgressBar::~LProgressBar()
 {
@@ -19,23 +19,6 @@ LProgressBar::~LProgressBar()
     mTimeRemainingLabelRCPtr = nullptr;
     mPercentCompleteLabelRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LProgressBar::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LProgressBar::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LControl::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LProgressBar::Initialize()

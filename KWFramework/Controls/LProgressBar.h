@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LControlLevel.h"
 
 namespace KW {
 
@@ -12,17 +13,13 @@ class LPanel;
 // and the time remaining ("timeRemainingLabel"), given by the owner in
 // seconds or estimated from the average rate since the estimate began. A
 // missing sub-control is skipped. GUI thread only.
-class LProgressBar : public LControl {
+class LProgressBar : public LControlLevel<LProgressBar, LControl> {
 public:
-    using Handler = LNotificationHandler<LProgressBar>;
-
     LProgressBar(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual KWRESULT SetTimeRemaining(std::int32_t seconds);
     virtual void SetEstimateTimeRemaining(bool on);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     KWRESULT OnCreated() override;
     void OnValueChanged() override;
@@ -34,7 +31,6 @@ public:
 protected:
     ~LProgressBar() override;
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LPanel> mActiveOverlayRCPtr;
     RCPtr<LLabel> mTimeRemainingLabelRCPtr;
     RCPtr<LLabel> mPercentCompleteLabelRCPtr;

@@ -5,30 +5,13 @@
 
 namespace KW {
 
-LRadioButtonPanel::LRadioButtonPanel(const RCPtr<LControl>& parent, const WideString& name) : LPanel(parent, name) {}
+LRadioButtonPanel::LRadioButtonPanel(const RCPtr<LControl>& parent, const WideString& name)
+    : LControlLevel(parent, name) {}
 
 LRadioButtonPanel::~LRadioButtonPanel()
 {
     mButtons.clear();
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LRadioButtonPanel::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                            ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LRadioButtonPanel::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LRadioButtonPanel::Initialize()

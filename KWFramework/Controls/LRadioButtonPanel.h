@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 
 #include <vector>
@@ -14,14 +15,10 @@ class LButton;
 // Each later change sends "NID_SELECTION_CHANGE" with an LHolder<unsigned
 // int> holding the index of the button that is on (0xFFFFFFFF for none).
 // Buttons added after creation take no part. GUI thread only.
-class LRadioButtonPanel : public LPanel {
+class LRadioButtonPanel : public LControlLevel<LRadioButtonPanel, LPanel> {
 public:
-    using Handler = LNotificationHandler<LRadioButtonPanel>;
-
     LRadioButtonPanel(const RCPtr<LControl>& parent, const WideString& name);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
 
     std::uint32_t GetButtonCount() const { return static_cast<std::uint32_t>(mButtons.size()); }
@@ -34,7 +31,6 @@ protected:
     ~LRadioButtonPanel() override;
     NHRESULT OnButtonValueChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     std::vector<RCPtr<LButton>> mButtons;
     bool mSelectingInitialButton = false;
 };

@@ -20,29 +20,11 @@ bool RenameButtonShows(const LControl* control, bool requireSize)
 
 } // namespace
 
-LRenameSkinDlg::LRenameSkinDlg(const RCPtr<LControl>& parent, const WideString& name) : LDialog(parent, name) {}
+LRenameSkinDlg::LRenameSkinDlg(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LRenameSkinDlg::~LRenameSkinDlg()
 {
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LRenameSkinDlg::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                         ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LDialog::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LRenameSkinDlg::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LDialog::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LRenameSkinDlg::Initialize()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
@@ -20,15 +21,11 @@ class LTextBox;
 // branch and return the other users to the old skin. The dialog renames
 // nothing itself. The caption is "Rename <kind>", or "Rename/Branch Skin"
 // while the branch buttons show. GUI thread only.
-class LRenameSkinDlg : public LDialog {
+class LRenameSkinDlg : public LControlLevel<LRenameSkinDlg, LDialog> {
 public:
-    using Handler = LNotificationHandler<LRenameSkinDlg>;
-
     LRenameSkinDlg(const RCPtr<LControl>& parent, const WideString& name);
 
     KWRESULT Initialize() override;
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     void ProcessRootWindowAquired() override;
 
     // Hides the branch buttons, keeps the kind word and the names, shows
@@ -57,7 +54,6 @@ private:
     // the kind word; both the root control's text and the window's title.
     void UpdateCaption(bool requireSize);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LTextBox> mCurrentNameRCPtr;
     RCPtr<LTextBox> mNewNameRCPtr;
     RCPtr<LButton> mRenameAllRCPtr;

@@ -18,7 +18,7 @@ constexpr double kUnboundedExtent = 4503599627370496.0; // 2^52
 
 } // namespace
 
-LScrollView::LScrollView(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+LScrollView::LScrollView(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LScrollView::~LScrollView()
 {
@@ -26,23 +26,6 @@ LScrollView::~LScrollView()
     mHBarRCPtr = nullptr;
     mVBarRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LScrollView::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LScrollView::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LControl::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LScrollView::RefreshLayout()

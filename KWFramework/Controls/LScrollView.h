@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LControlLevel.h"
 
 namespace KW {
 
@@ -12,18 +13,14 @@ class LScrollbar;
 // scrolls with the wheel, and can take its extent from its children.
 // Subclasses that manage their own content write the extent and call
 // RefreshLayout. GUI thread only.
-class LScrollView : public LControl {
+class LScrollView : public LControlLevel<LScrollView, LControl> {
 public:
-    using Handler = LNotificationHandler<LScrollView>;
-
     LScrollView(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual KWRESULT RefreshLayout();
     virtual void OnClientRectChanged();
     virtual void OnScrollBarVisibilityChanged(std::int32_t axis);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     void OnBoundsChanging() override;
     void OnBoundsChanged() override;
     void ScrollRenderCache(const PointT<double>& oldOffset, const PointT<double>& newOffset) override;
@@ -67,7 +64,6 @@ protected:
     // Row scrolling applies only with a positive row height.
     bool ScrollsByRows() const { return mRowScrolling == 1 && mRowHeight > 0; }
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     std::uint8_t mUpdating = 0;
     std::uint8_t mScrolling = 0;
     std::uint8_t mBoundsChanging = 0;

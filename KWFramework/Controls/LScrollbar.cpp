@@ -32,7 +32,7 @@ const LConditionsParam* ConditionsOf(ConstNotificationRCPtr notification)
 
 } // namespace
 
-LScrollbar::LScrollbar(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name)
+LScrollbar::LScrollbar(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name)
 {
     mMinValue = 0.0;
     mMaxValue = 100.0;
@@ -43,23 +43,6 @@ LScrollbar::~LScrollbar()
 {
     mThumbRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LScrollbar::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LScrollbar::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LControl::RemoveRegistration(distributor, id);
 }
 
 double LScrollbar::SetValue(double normalized)

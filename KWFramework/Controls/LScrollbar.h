@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LControlLevel.h"
 
 namespace KW {
 
@@ -12,14 +13,10 @@ class LButton;
 // It reports changes only through "NID_VALUE_CHANGE". A scroll view writes
 // the steps and the thumb proportion and calls UpdateThumbSize. GUI thread
 // only.
-class LScrollbar : public LControl {
+class LScrollbar : public LControlLevel<LScrollbar, LControl> {
 public:
-    using Handler = LNotificationHandler<LScrollbar>;
-
     LScrollbar(const RCPtr<LControl>& parent, const WideString& name);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     double SetValue(double normalized) override;
     KWRESULT SetValueRange(double minimum, double maximum, std::int32_t scaleType) override;
     void OnBoundsChanged() override;
@@ -62,7 +59,6 @@ protected:
     double ThumbPosition() const;
     double Travel() const { return mChannelEnd - mChannelStart - mThumbLength; }
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     std::int32_t mVertical = 1;
     RCPtr<LButton> mThumbRCPtr;
     double mMinThumbLength = 10.0;

@@ -42,7 +42,7 @@ constexpr std::int32_t kPlacementPanelSectionAxis = 1;
 } // namespace
 
 LSizeOrPositionPanel::LSizeOrPositionPanel(const RCPtr<LControl>& parent, const WideString& name)
-    : LPanel(parent, name)
+    : LControlLevel(parent, name)
 {
 }
 
@@ -57,25 +57,7 @@ LSizeOrPositionPanel::~LSizeOrPositionPanel()
     mToSiblingLayoutRCPtr = nullptr;
     mToSiblingWidthRCPtr = nullptr;
     mToSiblingHeightRCPtr = nullptr;
-    mPanelHandlerRCPtr = nullptr;
-}
-
-void LSizeOrPositionPanel::ReceiveNotification(NotificationDistributorRCPtr distributor,
-                                               ConstNotificationRCPtr notification)
-{
-    if (mCreated && mPanelHandlerRCPtr) {
-        const RCPtr<Handler> handler = mPanelHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LSizeOrPositionPanel::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mPanelHandlerRCPtr)
-        mPanelHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
+    mNotificationHandlerRCPtr = nullptr;
 }
 
 KWRESULT LSizeOrPositionPanel::Initialize()
@@ -83,10 +65,10 @@ KWRESULT LSizeOrPositionPanel::Initialize()
     const KWRESULT result = LPanel::Initialize();
     if (result < 0)
         return result;
-    mPanelHandlerRCPtr = RCPtr<Handler>(new Handler(this));
+    mNotificationHandlerRCPtr = RCPtr<Handler>(new Handler(this));
     const auto watch = [this](const RCPtr<LControl>& child, const char16_t* id) {
-        mPanelHandlerRCPtr->RegisterForNotification(&LSizeOrPositionPanel::OnChildChanged,
-                                                    RCPtr<LNotificationDistributor>(child.Get()), id);
+        mNotificationHandlerRCPtr->RegisterForNotification(&LSizeOrPositionPanel::OnChildChanged,
+                                                           RCPtr<LNotificationDistributor>(child.Get()), id);
     };
     try {
         if (GetChild(WideString(u"comboBoxPositionToControl"))) {

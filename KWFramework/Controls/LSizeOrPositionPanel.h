@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
@@ -37,10 +38,8 @@ class LNumericUpDown;
 // skin lacks a child the panel needs or gives one of another kind; the
 // panel then never touches its editors and its setters and getters return
 // E_FAIL. GUI thread only.
-class LSizeOrPositionPanel : public LPanel {
+class LSizeOrPositionPanel : public LControlLevel<LSizeOrPositionPanel, LPanel> {
 public:
-    using Handler = LNotificationHandler<LSizeOrPositionPanel>;
-
     enum Mode : std::int32_t {
         kPositionMode = 0,
         kSizeMode = 1,
@@ -49,8 +48,6 @@ public:
 
     LSizeOrPositionPanel(const RCPtr<LControl>& parent, const WideString& name);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
 
     // names: the siblings a position or size may refer to, or the controls a
@@ -80,7 +77,6 @@ protected:
     static void SetEditorValue(const RCPtr<LNumericUpDown>& editor, double value);
     static double GetEditorValue(const RCPtr<LNumericUpDown>& editor);
 
-    RCPtr<Handler> mPanelHandlerRCPtr;
     std::int32_t mMode = kPositionMode;
     RCPtr<LComboBox> mReferenceListRCPtr;
     RCPtr<LNumericUpDown> mAbsoluteEditorRCPtr;

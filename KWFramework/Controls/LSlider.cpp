@@ -12,6 +12,7 @@
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LValueStepInput.h"
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
 
@@ -21,16 +22,6 @@
 namespace KW {
 
 namespace {
-
-constexpr std::int32_t kSliderLeftKey = 0x25;
-constexpr std::int32_t kSliderUpKey = 0x26;
-constexpr std::int32_t kSliderRightKey = 0x27;
-constexpr std::int32_t kSliderDownKey = 0x28;
-
-std::int32_t SliderPressedKey(std::int32_t virtualKey)
-{
-    return (virtualKey << 16) | KeyCode::kKeyDownBit;
-}
 
 bool SliderBegan(const LConditionsParam* c, std::uint32_t bit)
 {
@@ -51,7 +42,7 @@ std::int32_t SliderPixel(double value)
 
 } // namespace
 
-LSlider::LSlider(const RCPtr<LControl>& parent, const WideString& name) : LPanel(parent, name) {}
+LSlider::LSlider(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LSlider::~LSlider()
 {
@@ -59,23 +50,6 @@ LSlider::~LSlider()
     mThumbStartRCPtr = nullptr;
     mThumbEndRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LSlider::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LSlider::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 // --- Value -------------------------------------------------------------------------------
@@ -201,15 +175,6 @@ PointT<int> LSlider::ComputeThumbTravel(std::int32_t px, std::int32_t py)
     x = std::clamp(x, std::min(s.x, e.x), std::max(s.x, e.x));
     y = std::clamp(y, std::min(s.y, e.y), std::max(s.y, e.y));
     return {SliderPixel(x), SliderPixel(y)};
-}
-
-void LSlider::StepRealValue(double step)
-{
-    const double real = ValueFromNormalized(mValue) + step;
-    if (step > 0.0)
-        SetValue(NormalizedFromValue(real));
-    else
-        SetScaledValue(real);
 }
 
 // --- Thumb -------------------------------------------------------------------------------
@@ -470,50 +435,20 @@ KWRESULT LSlider::HandleSiblingKey(const RCPtr<LKeyParam>& event)
 {
     if (!event)
         return 1;
-    const std::int32_t key = event->mKeyCode.mKey;
-    const bool up = key == SliderPressedKey(kSliderRightKey) || key == SliderPressedKey(kSliderUpKey);
-    const bool down = event->mKeyCode.Matches(KeyCode::FromVirtualKey(kSliderLeftKey, 0)) ||
-                      event->mKeyCode.Matches(KeyCode::FromVirtualKey(kSliderDownKey, 0));
-    const std::int32_t virtualKey = event->mKeyCode.GetVirtualKey();
-    const bool released = (key & KeyCode::kEmpty) == 0 && (key & KeyCode::kKeyDownBit) == 0 &&
-                          virtualKey >= kSliderLeftKey && virtualKey <= kSliderDownKey;
     const RCPtr<LControl> self(this);
-    if (up || down) {
-        if (!mKeyHeld) {
-            mKeyHeld = true;
-            Notify(u"NID_VALUE_CHANGE_KEY_DOWN", RCPtr<LRefCountedObject>(event.Get()));
-        }
-        StepRealValue(up ? 1.0 : -1.0);
+    if (LValueStepInput::HandleKey(*this, event, mKeyHeld, LValueStepInput::KeyUpOrder::kNotifyThenClear) == 0)
         return 0;
-    }
-    if (released) {
-        Notify(u"NID_VALUE_CHANGE_KEY_UP", RCPtr<LRefCountedObject>(event.Get()));
-        mKeyHeld = false;
-        return 0;
-    }
     return LPanel::HandleSiblingKey(event);
 }
 
 KWRESULT LSlider::OnMouseWheel(const RCPtr<LMouseWheelParam>& event)
 {
-    if (!event)
-        return 1;
-    if (event->mDirection == LMouseWheelParam::kAwayFromUser)
-        StepRealValue(1.0);
-    else if (event->mDirection == LMouseWheelParam::kTowardsUser)
-        StepRealValue(-1.0);
-    return 0;
+    return LValueStepInput::HandleWheel(*this, event);
 }
 
 KWRESULT LSlider::OnMouseWheelHorizontal(const RCPtr<LMouseWheelParam>& event)
 {
-    if (!event)
-        return 1;
-    if (event->mDirection == LMouseWheelParam::kRight)
-        StepRealValue(1.0);
-    else if (event->mDirection == LMouseWheelParam::kLeft)
-        StepRealValue(-1.0);
-    return 0;
+    return LValueStepInput::HandleWheelHorizontal(*this, event);
 }
 
 } // namespace KW

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 
 namespace KW {
@@ -16,10 +17,8 @@ class LButton;
 // drag ends. Without both markers only keys and the wheel change the value;
 // a track of zero length keeps the value and shows the thumb at its start.
 // GUI thread only.
-class LSlider : public LPanel {
+class LSlider : public LControlLevel<LSlider, LPanel> {
 public:
-    using Handler = LNotificationHandler<LSlider>;
-
     LSlider(const RCPtr<LControl>& parent, const WideString& name);
 
     // Sets the value now, even during a drag, and places the thumb.
@@ -32,8 +31,6 @@ public:
     // track has no length or no markers.
     virtual double ValueFromThumbPosition(std::int32_t x, std::int32_t y);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     // Held back as the pending value while the thumb is dragged.
     double SetValue(double normalized) override;
     void OnBoundsChanged() override;
@@ -71,10 +68,8 @@ protected:
     void WriteThumbPosition(const PointT<int>& position);
     RCPtr<LControlDescriptor> MakeThumbDescriptor() const;
     void PageToward(PointT<double> point);
-    void StepRealValue(double step);
     void UpdateFocusLook(bool containsFocus);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LButton> mThumbRCPtr;
     RCPtr<LControl> mThumbStartRCPtr;
     RCPtr<LControl> mThumbEndRCPtr;

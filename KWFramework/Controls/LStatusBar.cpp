@@ -11,29 +11,12 @@
 
 namespace KW {
 
-LStatusBar::LStatusBar(const RCPtr<LControl>& parent, const WideString& name) : LControl(parent, name) {}
+LStatusBar::LStatusBar(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LStatusBar::~LStatusBar()
 {
     mLabelRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LStatusBar::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LControl::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LStatusBar::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LControl::RemoveRegistration(distributor, id);
 }
 
 KWRESULT LStatusBar::ProcessCreateParams()

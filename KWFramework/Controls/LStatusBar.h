@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Notification/LNotificationQueue.h"
 
 namespace KW {
@@ -17,18 +18,14 @@ class LLabel;
 // itself counts as internal and is let go in ReleaseInternalReferences.
 // Posting is allowed from any thread; everything else runs on the GUI
 // thread.
-class LStatusBar : public LControl, public LNotificationQueue {
+class LStatusBar : public LControlLevel<LStatusBar, LControl>, public LNotificationQueue {
 public:
-    using Handler = LNotificationHandler<LStatusBar>;
-
     LStatusBar(const RCPtr<LControl>& parent, const WideString& name);
 
     KWRESULT SetStatusText(const WideString& text);
     KWRESULT PostStatusText(const WideString& text);
     WideString GetDefaultStatusText() const { return mDefaultText; }
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     KWRESULT Initialize() override;
     KWRESULT ProcessCreateParams() override;
     KWRESULT OnCreated() override;
@@ -39,7 +36,6 @@ protected:
     ~LStatusBar() override;
     NHRESULT OnSetStatusText(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LLabel> mLabelRCPtr;
     double mCreatedHeight = 0.0;
     WideString mDefaultText;

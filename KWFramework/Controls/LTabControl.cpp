@@ -17,7 +17,7 @@ const RCPtr<LControl>& NoControl()
 
 } // namespace
 
-LTabControl::LTabControl(const RCPtr<LControl>& parent, const WideString& name) : LPanel(parent, name) {}
+LTabControl::LTabControl(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LTabControl::~LTabControl()
 {
@@ -25,23 +25,6 @@ LTabControl::~LTabControl()
     mButtonHolderRCPtr = nullptr;
     mPageHolderRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LTabControl::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LPanel::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LTabControl::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LPanel::RemoveRegistration(distributor, id);
 }
 
 std::uint32_t LTabControl::GetTabCount() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LPanel.h"
 
 namespace KW {
@@ -16,10 +17,8 @@ namespace KW {
 // the selected page. Tab indices are positions among the button holder's
 // children in insertion order, except for SelectTabAt, which counts in
 // layout order. GUI thread only.
-class LTabControl : public LPanel {
+class LTabControl : public LControlLevel<LTabControl, LPanel> {
 public:
-    using Handler = LNotificationHandler<LTabControl>;
-
     LTabControl(const RCPtr<LControl>& parent, const WideString& name);
 
     virtual std::uint32_t GetTabCount() const;
@@ -48,8 +47,6 @@ public:
     // Called by SelectTab once the selected name has changed.
     virtual void OnTabSelected(std::int32_t index);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     KWRESULT SetDescriptor(const RCPtr<LControlDescriptor>& descriptor) override;
     // Selects the first tab in layout order; E_FAIL without holders or tabs.
@@ -65,7 +62,6 @@ protected:
     // that the row shows the selection however it was made.
     void ShowSelectedButton(std::int32_t selected);
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     RCPtr<LControl> mButtonHolderRCPtr;
     RCPtr<LControl> mPageHolderRCPtr;
     WideString mSelectedName;

@@ -82,7 +82,7 @@ LClipboard& TextBoxClipboard()
 
 } // namespace
 
-LTextBox::LTextBox(const RCPtr<LControl>& parent, const WideString& name) : LScrollView(parent, name) {}
+LTextBox::LTextBox(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LTextBox::~LTextBox()
 {
@@ -1050,23 +1050,6 @@ KWRESULT LTextBox::SetMultiLine(bool multiLine)
 }
 
 // --- Notifications and creation ------------------------------------------------------------------
-
-void LTextBox::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LScrollView::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LTextBox::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LScrollView::RemoveRegistration(distributor, id);
-}
 
 KWRESULT LTextBox::Initialize()
 {

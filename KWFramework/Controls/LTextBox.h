@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/ObjectBase/LRefCountedObject.h"
 
@@ -39,10 +40,8 @@ public:
 // basic plane never enters. A negative maximum length lets nothing be added.
 // Notifications go out synchronously on the box's own distributor. Blinking
 // runs on idle ticks and the application's clock in seconds. GUI thread only.
-class LTextBox : public LScrollView {
+class LTextBox : public LControlLevel<LTextBox, LScrollView> {
 public:
-    using Handler = LNotificationHandler<LTextBox>;
-
     LTextBox(const RCPtr<LControl>& parent, const WideString& name);
 
     // Replaces the text like ReplaceText, leaving the last validated text
@@ -50,8 +49,6 @@ public:
     virtual KWRESULT SetTextEx(const WideString& text, bool caretToStart);
 
     // --- LControl --------------------------------------------------------------
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     // Records the text as the last validated one; caret to the start.
     KWRESULT SetText(const WideString& text) override;
     const PointT<double>& SetScrollOffset(const PointT<double>& offset) override;
@@ -162,7 +159,6 @@ protected:
     std::int32_t GetFontHeight() const;
     void InvalidateAll();
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     WideString mCharacterFilter;
     bool mFilterAllows = true;
     WideString mPromptText;

@@ -28,29 +28,12 @@ private:
 
 } // namespace
 
-LTreeView::LTreeView(const RCPtr<LControl>& parent, const WideString& name) : LCheckedListBox(parent, name) {}
+LTreeView::LTreeView(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
 
 LTreeView::~LTreeView()
 {
     mTreeEntries.clear();
     mNotificationHandlerRCPtr = nullptr;
-}
-
-void LTreeView::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
-{
-    if (mCreated && mNotificationHandlerRCPtr) {
-        const RCPtr<Handler> handler = mNotificationHandlerRCPtr;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LCheckedListBox::ReceiveNotification(distributor, notification);
-}
-
-KWRESULT LTreeView::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
-{
-    if (mNotificationHandlerRCPtr)
-        mNotificationHandlerRCPtr->RemoveBinding(distributor.Get(), id);
-    return LCheckedListBox::RemoveRegistration(distributor, id);
 }
 
 void LTreeView::OnIdle()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
 
 namespace KW {
@@ -20,10 +21,8 @@ struct TreeItemEntry : CheckedItemEntry {
 // is indented by the entry's depth; an entry below a collapsed one is
 // hidden with the list's own hidden flag. Walks up a parent chain never
 // take more steps than there are entries. GUI thread only.
-class LTreeView : public LCheckedListBox {
+class LTreeView : public LControlLevel<LTreeView, LCheckedListBox> {
 public:
-    using Handler = LNotificationHandler<LTreeView>;
-
     LTreeView(const RCPtr<LControl>& parent, const WideString& name);
 
     // Makes the entry a child of the new parent (negative: the top level)
@@ -46,8 +45,6 @@ public:
     // Hides every descendant below a collapsed ancestor and shows the rest.
     virtual void UpdateSubtreeVisibility(std::uint32_t index);
 
-    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
     void OnIdle() override;
     KWRESULT Initialize() override;
     std::uint32_t GetItemCount() const override;
@@ -84,7 +81,6 @@ protected:
     // A row keeps the indent its entry gave it.
     double GetRowOffset(const LListBoxItem& row) override;
 
-    RCPtr<Handler> mNotificationHandlerRCPtr;
     std::vector<TreeItemEntry> mTreeEntries;
     bool mBinding = false;
 };

@@ -24,9 +24,8 @@ inline constexpr NHRESULT NH_FORWARD_TO_BASE = 0;
 //
 //   void LMyControl::ReceiveNotification(NotificationDistributorRCPtr d, ConstNotificationRCPtr n)
 //   {
-//       if (mNotificationHandlerRCPtr && mNotificationHandlerRCPtr->HandleNotification(d, n))
-//           return;
-//       LBaseControl::ReceiveNotification(d, n);
+//       if (!Handler::HandleAtLevel(mNotificationHandlerRCPtr, IsCreated(), d, n))
+//           LBaseControl::ReceiveNotification(d, n);
 //   }
 //
 // Bindings are made and removed on the owner's thread and read on the thread
@@ -115,6 +114,28 @@ public:
     }
 
     T* GetOwner() const { return mOwner; }
+
+    // A class level's part of ReceiveNotification: true when the level's
+    // handler took the notification, so the level below is skipped. The
+    // handler is held for the call, as a member function may replace it.
+    // Nothing is looked up while the object is not enabled.
+    static bool HandleAtLevel(const RCPtr<LNotificationHandler>& level, bool enabled,
+                              NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
+    {
+        if (!enabled || !level)
+            return false;
+        const RCPtr<LNotificationHandler> handler = level;
+        return handler->HandleNotification(distributor, notification);
+    }
+
+    // A class level's part of RemoveRegistration: forgets the level's
+    // binding of the pair, when the level has a handler.
+    static void RemoveBindingAtLevel(const RCPtr<LNotificationHandler>& level, NotificationDistributorRCPtr distributor,
+                                     NotificationId id)
+    {
+        if (level)
+            level->RemoveBinding(distributor.Get(), id);
+    }
 
 private:
     using Key = std::pair<std::uintptr_t, std::uintptr_t>;

@@ -307,18 +307,13 @@ KWRESULT LMainControl::Initialize()
 
 void LMainControl::ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification)
 {
-    if (IsCreated() && mNotificationHandler) {
-        const RCPtr<MainHandler> handler = mNotificationHandler;
-        if (handler->HandleNotification(distributor, notification))
-            return;
-    }
-    LControl::ReceiveNotification(distributor, notification);
+    if (!MainHandler::HandleAtLevel(mNotificationHandler, IsCreated(), distributor, notification))
+        LControl::ReceiveNotification(distributor, notification);
 }
 
 KWRESULT LMainControl::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
 {
-    if (mNotificationHandler)
-        mNotificationHandler->RemoveBinding(distributor.Get(), id);
+    MainHandler::RemoveBindingAtLevel(mNotificationHandler, distributor, id);
     return LControl::RemoveRegistration(distributor, id);
 }
 
