@@ -71,7 +71,7 @@ bool LColorizer::IsSame(const LColorizer* other) const
 
 bool LColorizer::IsBefore(const LColorizer* a, const LColorizer* b)
 {
-    if (b == nullptr)
+    if (b == nullptr || a == b)
         return false;
     if (a == nullptr)
         return true;
