@@ -138,7 +138,7 @@ RCPtr<LNonClientList> MakeNonClientList(const ConstRCPtrArray<LDockedPart>& part
 
 RCPtr<LNonClientList> MakeNamedNonClientList(const WideString& name, const ConstRCPtrArray<LDockedPart>& parts)
 {
-    if (IsAutomaticName(name))
+    if (IsAutomaticName(name) || HoldsNulCharacter(name))
         return nullptr;
     ListRegistry& registry = ListRegistry::Instance();
     RCPtr<LNonClientList> list(new LNonClientList(name, parts));
@@ -189,7 +189,7 @@ std::int32_t GetNonClientListNames(StringArray& names, bool includeAutomatic)
 
 KWRESULT RenameNonClientList(const WideString& oldName, const WideString& newName)
 {
-    if (newName.IsEmpty() || IsAutomaticName(newName))
+    if (newName.IsEmpty() || IsAutomaticName(newName) || HoldsNulCharacter(newName))
         return E_INVALIDARG;
     StringArray explicitNames;
     GetNonClientListNames(explicitNames, false);

@@ -208,7 +208,7 @@ namespace {
 
 bool IsUsableName(const WideString& name)
 {
-    return !name.IsEmpty() && !IsAutomaticName(name);
+    return !name.IsEmpty() && !IsAutomaticName(name) && !HoldsNulCharacter(name);
 }
 
 } // namespace
