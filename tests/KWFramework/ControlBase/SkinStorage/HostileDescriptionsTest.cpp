@@ -342,21 +342,21 @@ TEST(HostileShapes, LargeDescriptionsLoadAndFreeWhole)
         std::function<void()> run;
     };
     const ShapeCase cases[] = {
-        {"8,000 sibling controls of one XML skin, in falling layout order",
+        {"10,000 sibling controls of one XML skin, in falling layout order",
          [] {
              std::string text = R"(<R><Skins><Skin Name="S">)";
-             for (int i = 0; i < 8000; ++i)
+             for (int i = 0; i < 10000; ++i)
                  text += R"(<SubControl Class="C" Name=")" + Numbered("c", i) + R"(" LayoutOrder=")" +
-                         std::to_string(8000 - i) + R"("><Skin Name="M"/></SubControl>)";
+                         std::to_string(10000 - i) + R"("><Skin Name="M"/></SubControl>)";
              text += "</Skin></Skins></R>";
              XmlSkinStorageBackend backend(Wide("App"));
              testing::internal::CaptureStderr();
              ASSERT_EQ(S_OK, backend.ParseSkinsStore(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
              testing::internal::GetCapturedStderr();
              const SubControlList& list = *backend.GetLoadedDescriptor().GetAt(0)->GetSkin()->GetSubControls();
-             ASSERT_EQ(8000u, list.GetCount());
-             EXPECT_EQ(Wide("c7999"), list.GetAt(0)->GetInstanceName());
-             EXPECT_EQ(Wide("c0"), list.GetAt(7999)->GetInstanceName());
+             ASSERT_EQ(10000u, list.GetCount());
+             EXPECT_EQ(Wide("c9999"), list.GetAt(0)->GetInstanceName());
+             EXPECT_EQ(Wide("c0"), list.GetAt(9999)->GetInstanceName());
              for (std::uint32_t i = 1; i < list.GetCount(); ++i)
                  ASSERT_LT(list.GetAt(i - 1)->GetLayout()->lOrder, list.GetAt(i)->GetLayout()->lOrder) << i;
          }},
@@ -369,11 +369,11 @@ TEST(HostileShapes, LargeDescriptionsLoadAndFreeWhole)
              ASSERT_EQ(S_OK, load.result) << load.error.ToString();
              EXPECT_EQ(150000u, ControlSkin(load, "Framework.Panel", "Main")->GetLooks()->GetCount());
          }},
-        {"5,000 control skins each named before it is defined",
+        {"8,000 control skins each named before it is defined",
          [] {
              std::string entries;
              std::string skins;
-             for (int i = 0; i < 5000; ++i) {
+             for (int i = 0; i < 8000; ++i) {
                  entries += std::string(i ? ", " : "") + JsonEntry(Numbered("c", i), "Framework.Label", Numbered("S", i));
                  skins += R"(, {"class": "Framework.Label", "skin": ")" + Numbered("S", i) + R"(", "lookList": []})";
              }
@@ -383,8 +383,8 @@ TEST(HostileShapes, LargeDescriptionsLoadAndFreeWhole)
              LoadResult load = LoadText(text);
              ASSERT_EQ(S_OK, load.result) << load.error.ToString();
              const SubControlList& list = *ControlSkin(load, "Framework.Panel", "Main")->GetSubControls();
-             ASSERT_EQ(5000u, list.GetCount());
-             EXPECT_EQ(Wide("S4999"), list.GetAt(4999)->GetSkin()->GetSkinName());
+             ASSERT_EQ(8000u, list.GetCount());
+             EXPECT_EQ(Wide("S7999"), list.GetAt(7999)->GetSkin()->GetSkinName());
          }},
         {"100,000 colorizers, each sorting before the ones read",
          [] {
