@@ -181,6 +181,9 @@ protected:
                 held.count = taken;
                 std::memmove(static_cast<void*>(slots + index), slots + index + taken,
                              std::size_t{old - index - taken} * kSlotSize);
+                // Should the resize throw, the array keeps no second copy of
+                // a taken pointer.
+                std::memset(static_cast<void*>(slots + old - taken), 0, std::size_t{taken} * kSlotSize);
                 mBuffer.SetSize(ByteSize(old - taken));
             }
         }
