@@ -335,45 +335,55 @@ struct RegistrySizes {
     bool operator==(const RegistrySizes&) const = default;
 };
 
+// The sanitizer build reads the shapes at a tenth of their size: it looks
+// for memory faults there, and its instrumented code is many times slower.
+#ifdef KW_SANITIZER_BUILD
+constexpr int kShapeScale = 10;
+#else
+constexpr int kShapeScale = 1;
+#endif
+
 TEST(HostileShapes, LargeDescriptionsLoadAndFreeWhole)
 {
     struct ShapeCase {
         const char* what;
-        std::function<void()> run;
+        int size;
+        std::function<void(int)> run;
     };
     const ShapeCase cases[] = {
-        {"10,000 sibling controls of one XML skin, in falling layout order",
-         [] {
+        {"sibling controls of one XML skin, in falling layout order", 10000,
+         [](int n) {
              std::string text = R"(<R><Skins><Skin Name="S">)";
-             for (int i = 0; i < 10000; ++i)
+             for (int i = 0; i < n; ++i)
                  text += R"(<SubControl Class="C" Name=")" + Numbered("c", i) + R"(" LayoutOrder=")" +
-                         std::to_string(10000 - i) + R"("><Skin Name="M"/></SubControl>)";
+                         std::to_string(n - i) + R"("><Skin Name="M"/></SubControl>)";
              text += "</Skin></Skins></R>";
              XmlSkinStorageBackend backend(Wide("App"));
              testing::internal::CaptureStderr();
              ASSERT_EQ(S_OK, backend.ParseSkinsStore(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
              testing::internal::GetCapturedStderr();
              const SubControlList& list = *backend.GetLoadedDescriptor().GetAt(0)->GetSkin()->GetSubControls();
-             ASSERT_EQ(10000u, list.GetCount());
-             EXPECT_EQ(Wide("c9999"), list.GetAt(0)->GetInstanceName());
-             EXPECT_EQ(Wide("c0"), list.GetAt(9999)->GetInstanceName());
+             ASSERT_EQ(static_cast<std::uint32_t>(n), list.GetCount());
+             EXPECT_EQ(Wide(Numbered("c", n - 1).c_str()), list.GetAt(0)->GetInstanceName());
+             EXPECT_EQ(Wide("c0"), list.GetAt(list.GetCount() - 1)->GetInstanceName());
              for (std::uint32_t i = 1; i < list.GetCount(); ++i)
                  ASSERT_LT(list.GetAt(i - 1)->GetLayout()->lOrder, list.GetAt(i)->GetLayout()->lOrder) << i;
          }},
-        {"a look list of 150,000 entries",
-         [] {
+        {"entries of one look list", 150000,
+         [](int n) {
              std::string lookList = "\"L\"";
-             for (int i = 1; i < 150000; ++i)
+             for (int i = 1; i < n; ++i)
                  lookList += ", \"L\"";
              LoadResult load = LoadText(LookDescription("", lookList, false));
              ASSERT_EQ(S_OK, load.result) << load.error.ToString();
-             EXPECT_EQ(150000u, ControlSkin(load, "Framework.Panel", "Main")->GetLooks()->GetCount());
+             EXPECT_EQ(static_cast<std::uint32_t>(n),
+                       ControlSkin(load, "Framework.Panel", "Main")->GetLooks()->GetCount());
          }},
-        {"8,000 control skins each named before it is defined",
-         [] {
+        {"control skins each named before it is defined", 8000,
+         [](int n) {
              std::string entries;
              std::string skins;
-             for (int i = 0; i < 8000; ++i) {
+             for (int i = 0; i < n; ++i) {
                  entries += std::string(i ? ", " : "") + JsonEntry(Numbered("c", i), "Framework.Label", Numbered("S", i));
                  skins += R"(, {"class": "Framework.Label", "skin": ")" + Numbered("S", i) + R"(", "lookList": []})";
              }
@@ -383,14 +393,14 @@ TEST(HostileShapes, LargeDescriptionsLoadAndFreeWhole)
              LoadResult load = LoadText(text);
              ASSERT_EQ(S_OK, load.result) << load.error.ToString();
              const SubControlList& list = *ControlSkin(load, "Framework.Panel", "Main")->GetSubControls();
-             ASSERT_EQ(8000u, list.GetCount());
-             EXPECT_EQ(Wide("S7999"), list.GetAt(7999)->GetSkin()->GetSkinName());
+             ASSERT_EQ(static_cast<std::uint32_t>(n), list.GetCount());
+             EXPECT_EQ(Wide(Numbered("S", n - 1).c_str()), list.GetAt(list.GetCount() - 1)->GetSkin()->GetSkinName());
          }},
-        {"100,000 colorizers, each sorting before the ones read",
-         [] {
+        {"colorizers, each sorting before the ones read", 100000,
+         [](int n) {
              std::string colorizers;
              char color[16];
-             for (int i = 0; i < 100000; ++i) {
+             for (int i = 0; i < n; ++i) {
                  std::snprintf(color, sizeof color, "#%06XFF", 0xFFFFFF - i);
                  colorizers += std::string(i ? ", " : "") + R"({"name": ")" + Numbered("C", i) +
                                R"(", "type": "solid", "color": ")" + color + "\"}";
@@ -399,24 +409,24 @@ TEST(HostileShapes, LargeDescriptionsLoadAndFreeWhole)
              LoadResult load = LoadText(text);
              ASSERT_EQ(S_OK, load.result) << load.error.ToString();
          }},
-        {"one non-client list of 100,000 docked parts",
-         [] {
+        {"docked parts of one non-client list", 100000,
+         [](int n) {
              std::string parts;
-             for (int i = 0; i < 100000; ++i)
-                 parts += std::string(i ? ", " : "") + R"({"name": "P", "offsetLeft": )" + std::to_string(100000 - i) +
-                          "}";
+             for (int i = 0; i < n; ++i)
+                 parts += std::string(i ? ", " : "") + R"({"name": "P", "offsetLeft": )" + std::to_string(n - i) + "}";
              const RegistrySizes before;
              LoadResult load = LoadText(LookDescription(R"("nonClientLists": [{"name": "N", "parts": [)" + parts +
                                                             "]}],",
                                                         "\"L\"", true));
              ASSERT_EQ(S_OK, load.result) << load.error.ToString();
-             EXPECT_EQ(before.dockedParts + 100001u, LDockedPart::GetRegisteredCount());
+             EXPECT_EQ(before.dockedParts + static_cast<std::uint32_t>(n) + 1u, LDockedPart::GetRegisteredCount());
          }},
     };
     const RegistrySizes before;
     for (const ShapeCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.run();
+        const int n = c.size / kShapeScale;
+        SCOPED_TRACE(std::to_string(n) + " " + c.what);
+        c.run(n);
         // Everything the description made is gone again with it.
         EXPECT_EQ(before, RegistrySizes());
     }
