@@ -539,8 +539,8 @@ void RunShapeRows()
             continue;
         const std::string small = shape.make(shape.benchSize);
         const std::string large = shape.make(shape.benchSize * 4);
-        const ShapeTimes smallTimes = FastestShapeTimes(shape, small, 3);
-        const ShapeTimes largeTimes = FastestShapeTimes(shape, large, 3);
+        const ShapeTimes smallTimes = FastestShapeTimes(shape, small, 5);
+        const ShapeTimes largeTimes = FastestShapeTimes(shape, large, 5);
         const double loadRatio = Ratio(smallTimes.load, largeTimes.load);
         const double releaseRatio = Ratio(smallTimes.release, largeTimes.release);
         const double wholeRatio = Ratio(smallTimes.load + smallTimes.release, largeTimes.load + largeTimes.release);
