@@ -8,12 +8,27 @@
 //     quadratic term of its own (small, but visible at 40,000);
 // (b) XML string stores and skins stores with 1 MiB and 4 MiB of element
 //     text delivered in many runs (line breaks and references), and their
-//     ratio.
-// Both ratios must stay at or below 5 (n log n gives about 4.6, quadratic
-// growth 16). Then the hostile documents, each with its expected refusal and
-// the time it took; the one of nested entities must fail within a second.
+//     ratio;
+// (c) one row per shape whose cost once grew faster than its size (sibling
+//     controls, a long look list, control skins named before they are
+//     defined, colorizers, looks, docked parts of one list, the text of one
+//     document), each at n and 4n, timing the load and the release apart.
+//     The limit holds for the load and for load and release together; the
+//     release alone is printed: a few milliseconds at n, it grows with how
+//     the allocator and the caches meet a larger heap (a freed pointer array
+//     or registry that grew quadratically showed ratios of 16 and more).
+// Every limited ratio must stay at or below 5 (n log n gives about 4.6,
+// quadratic growth 16); a time below 2 ms at 4n is too small to compare and
+// passes.
+// Then the hostile documents, each with its expected refusal and the time
+// it took; the one of nested entities must fail within a second.
 // The program exits non-zero when a figure misses its limit or a hostile
 // document is not refused as expected.
+//
+// "bench_SkinLoad --shape NAME [SIZE]" instead loads and frees one shape
+// once, at the size where it used to take seconds (or the size given), and
+// prints the times: a probe to run under /usr/bin/time -v for the memory it
+// takes. "--shape list" names the shapes.
 
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
@@ -24,9 +39,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -291,8 +309,286 @@ std::pair<double, double> LooksSeconds(SizeOrder order)
     return {smallSeconds, largeSeconds};
 }
 
-int main()
+
+namespace {
+
+// The shapes whose cost once grew faster than their size.
+enum class Reader { Json, XmlSkins, XmlStrings };
+
+struct Shape {
+    const char* name;
+    const char* what;
+    Reader reader;
+    int benchSize;  // n of the bench row; 4n is read too
+    int probeSize;  // the size of the probe
+    bool refused;   // whether the reader must refuse it
+    std::function<std::string(int)> make;
+};
+
+std::string Numbered(const char* prefix, int i)
 {
+    return prefix + std::to_string(i);
+}
+
+std::string ControlEntry(const std::string& name, const std::string& className, const std::string& skin)
+{
+    return R"({"name": ")" + name + R"(", "class": ")" + className + R"(", "skin": ")" + skin + "\", " + kLayout + "}";
+}
+
+const char kSkinOfMain[] = R"("skins": [{"name": "Skin1", "subControls": [{"name": "mainControl", )"
+                           R"("class": "Framework.Panel", "skin": "Main", )";
+
+std::string SkinOfMain()
+{
+    return std::string(kSkinOfMain) + kLayout + "}]}]}";
+}
+
+// One part P and one look L over it (with the list N when asked), and the
+// control skin Main with the given look list.
+std::string LookListDescription(const std::string& lists, const std::string& lookList, bool withList)
+{
+    return R"({"colorizers": [{"name": "C", "type": "solid", "color": "#FF0000FF"}],)"
+           R"("parts": [{"name": "P", "width": 4, "height": 4, "resize": "stretch", "colorizer": "C"}],)" +
+           lists + R"("looks": [{"name": "L", )" + (withList ? R"("nonClientList": "N", )" : "") +
+           R"("clientPart": {"name": "P", "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0}}],)"
+           R"("controls": [{"class": "Framework.Panel", "skin": "Main", "lookList": [)" + lookList + "]}]," +
+           SkinOfMain();
+}
+
+std::string Siblings(int count)
+{
+    std::string text = R"(<R><Skins><Skin Name="S">)";
+    for (int i = 0; i < count; ++i)
+        text += R"(<SubControl Class="C" Name=")" + Numbered("c", i) + R"(" LayoutOrder=")" +
+                std::to_string(count - i) + R"("><Skin Name="M"/></SubControl>)";
+    return text + "</Skin></Skins></R>";
+}
+
+std::string LongLookList(int count)
+{
+    std::string lookList = "\"L\"";
+    for (int i = 1; i < count; ++i)
+        lookList += ", \"L\"";
+    return LookListDescription("", lookList, false);
+}
+
+std::string ForwardReferences(int count)
+{
+    std::string entries;
+    std::string skins;
+    for (int i = 0; i < count; ++i) {
+        entries += std::string(i ? ", " : "") + ControlEntry(Numbered("c", i), "Framework.Label", Numbered("S", i));
+        skins += R"(, {"class": "Framework.Label", "skin": ")" + Numbered("S", i) + R"(", "lookList": []})";
+    }
+    return R"({"controls": [{"class": "Framework.Panel", "skin": "Main", "lookList": [], "subControls": [)" + entries +
+           "]}" + skins + "]," + SkinOfMain();
+}
+
+// Colorizers that each sort before the ones read so far.
+std::string Colorizers(int count)
+{
+    std::string colorizers;
+    char color[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(color, sizeof color, "#%06XFF", 0xFFFFFF - i);
+        colorizers += std::string(i ? ", " : "") + R"({"name": ")" + Numbered("C", i) +
+                      R"(", "type": "solid", "color": ")" + color + "\"}";
+    }
+    return R"({"colorizers": [)" + colorizers + R"(], "skins": [{"name": "Skin1", "subControls": []}]})";
+}
+
+std::string DockedParts(int count)
+{
+    std::string parts;
+    for (int i = 0; i < count; ++i)
+        parts += std::string(i ? ", " : "") + R"({"name": "P", "offsetLeft": )" + std::to_string(count - i) + "}";
+    return LookListDescription(R"("nonClientLists": [{"name": "N", "parts": [)" + parts + "]}],", "\"L\"", true);
+}
+
+// Looks of an XML skins store, each with its own colorizer and part, whose
+// values fall as they are read.
+std::string XmlLooks(int count)
+{
+    std::string colorizers;
+    std::string parts;
+    std::string looks;
+    char color[16];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(color, sizeof color, "FF%06X", 0xFFFFFF - i);
+        colorizers += R"(<Colorizer Name=")" + Numbered("C", i) + R"(" ColorType="Solid" Color=")" + color + "\"/>";
+        parts += R"(<Part Name=")" + Numbered("P", i) + R"(" Width=")" + std::to_string(count - i) +
+                 R"(" Height="1" ResizeType="Stretch" ColorizerName=")" + Numbered("C", i) + "\"/>";
+        looks += R"(<Look Name=")" + Numbered("L", i) + R"("><ClientPart Name=")" + Numbered("P", i) +
+                 R"(" OffsetLeft="0" OffsetTop="0" OffsetRight="0" OffsetBottom="0"/></Look>)";
+    }
+    return "<R><Colorizers>" + colorizers + "</Colorizers><Parts>" + parts + "</Parts><Looks>" + looks +
+           "</Looks></R>";
+}
+
+// An entity of `megabytes` MB named in 99 strings.
+std::string TotalText(int megabytes)
+{
+    std::string text = "<!DOCTYPE Root [<!ENTITY e \"" + std::string(static_cast<std::size_t>(megabytes) << 20, 'x') +
+                       "\">]><Root><StringTable ID=\"|App\">";
+    for (int i = 0; i < 99; ++i)
+        text += R"(<String ID=")" + Numbered("T", i) + R"("><Locale LCID="9">&e;</Locale></String>)";
+    return text + "</StringTable></Root>";
+}
+
+std::string Utf16LoneSurrogate(int)
+{
+    const std::u16string text = u"<Root><StringTable ID=\"|App\"><String ID=\"T\"><Locale LCID=\"9\">a\xD800"
+                                u"b</Locale></String></StringTable></Root>";
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string TwiceNamedColorizers(int)
+{
+    return R"({"colorizers": [{"name": "C", "type": "solid", "color": "#FF0000FF"},)"
+           R"({"name": "C", "type": "solid", "color": "#00FF00FF"}], )" + SkinOfMain();
+}
+
+std::string NulNamedColorizers(int)
+{
+    return std::string(R"({"colorizers": [{"name": "X\u0000one", "type": "solid", "color": "#FF0000FF"},)"
+                       R"({"name": "X\u0000two", "type": "solid", "color": "#00FF00FF"}], )") + SkinOfMain();
+}
+
+const Shape kShapes[] = {
+    {"siblings", "XML sibling controls", Reader::XmlSkins, 5000, 95000, false, Siblings},
+    {"looklist", "entries of one look list", Reader::Json, 50000, 200000, false, LongLookList},
+    {"forward", "control skins named before they are defined", Reader::Json, 3250, 13000, false, ForwardReferences},
+    {"colorizers", "colorizers, each sorting first", Reader::Json, 60000, 240000, false, Colorizers},
+    {"xmllooks", "XML looks, each with its colorizer and part", Reader::XmlSkins, 12500, 50000, false, XmlLooks},
+    {"docked", "docked parts of one non-client list", Reader::Json, 70000, 280000, false, DockedParts},
+    {"text", "MB of one entity named in 99 strings (refused)", Reader::XmlStrings, 2, 8, true, TotalText},
+    {"surrogate", "UTF-16 store with a lone surrogate (refused)", Reader::XmlStrings, 1, 1, true, Utf16LoneSurrogate},
+    {"twice", "two colorizers of one name (refused)", Reader::Json, 1, 1, true, TwiceNamedColorizers},
+    {"nul", "colorizer names with a NUL (refused)", Reader::Json, 1, 1, true, NulNamedColorizers},
+};
+
+struct ShapeTimes {
+    double load = 0.0;
+    double release = 0.0;
+    bool asExpected = false;
+    std::string error;
+};
+
+// Reads the text as the shape's reader does, then lets go of what it made,
+// timing each step on the thread's processor time.
+ShapeTimes LoadAndRelease(const Shape& shape, const std::string& text)
+{
+    ShapeTimes times;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    KWRESULT result = E_FAIL;
+    if (shape.reader == Reader::Json) {
+        auto descriptor = std::make_unique<RCPtr<LApplicationDescriptor>>();
+        auto skins = std::make_unique<ControlSkinMap>();
+        JsonLoadError error;
+        times.load = SecondsOf([&] {
+            result = LoadApplicationJsonFromBytes(WideString(u"::"), WideString(u"Bench.dsc"), bytes, text.size(),
+                                                  *descriptor, *skins, &error);
+        });
+        times.error = error.ToString();
+        times.release = SecondsOf([&] {
+            descriptor.reset();
+            skins.reset();
+        });
+    } else {
+        auto backend = std::make_unique<XmlSkinStorageBackend>(WideString(u"App"));
+        times.load = SecondsOf([&] {
+            result = shape.reader == Reader::XmlSkins ? backend->ParseSkinsStore(bytes, text.size())
+                                                      : backend->ParseStringStore(bytes, text.size());
+        });
+        times.error = backend->GetErrorText().ToNarrow().GetView();
+        times.release = SecondsOf([&] { backend.reset(); });
+    }
+    times.asExpected = shape.refused ? Failed(result) : Succeeded(result);
+    return times;
+}
+
+// The fastest of a few runs of each step.
+ShapeTimes FastestShapeTimes(const Shape& shape, const std::string& text, int runs)
+{
+    ShapeTimes best{1e9, 1e9, true, std::string()};
+    for (int i = 0; i < runs; ++i) {
+        const ShapeTimes times = LoadAndRelease(shape, text);
+        best.load = std::min(best.load, times.load);
+        best.release = std::min(best.release, times.release);
+        best.asExpected = best.asExpected && times.asExpected;
+    }
+    return best;
+}
+
+constexpr double kSmallestComparable = 0.002;
+
+double Ratio(double small, double large)
+{
+    return large < kSmallestComparable ? 0.0 : large / std::max(small, 1e-6);
+}
+
+void RunShapeRows()
+{
+    for (const Shape& shape : kShapes) {
+        if (shape.benchSize == shape.probeSize)
+            continue;
+        const std::string small = shape.make(shape.benchSize);
+        const std::string large = shape.make(shape.benchSize * 4);
+        const ShapeTimes smallTimes = FastestShapeTimes(shape, small, 5);
+        const ShapeTimes largeTimes = FastestShapeTimes(shape, large, 5);
+        const double loadRatio = Ratio(smallTimes.load, largeTimes.load);
+        const double releaseRatio = Ratio(smallTimes.release, largeTimes.release);
+        const double wholeRatio = Ratio(smallTimes.load + smallTimes.release, largeTimes.load + largeTimes.release);
+        std::printf("%s: %d and %d %s: load %.3f s, %.3f s, ratio %.2f; release %.3f s, %.3f s, ratio %.2f; "
+                    "both, ratio %.2f (load and both at or below 5)%s\n",
+                    shape.name, shape.benchSize, shape.benchSize * 4, shape.what, smallTimes.load, largeTimes.load,
+                    loadRatio, smallTimes.release, largeTimes.release, releaseRatio, wholeRatio,
+                    smallTimes.asExpected && largeTimes.asExpected ? "" : " -- NOT AS EXPECTED");
+        Check(smallTimes.asExpected && largeTimes.asExpected, shape.name);
+        Check(loadRatio <= 5.0, shape.name);
+        Check(wholeRatio <= 5.0, shape.name);
+    }
+}
+
+int RunProbe(const char* name, int size)
+{
+    for (const Shape& shape : kShapes) {
+        if (std::strcmp(name, "list") == 0) {
+            std::printf("%s: %d %s\n", shape.name, shape.probeSize, shape.what);
+            continue;
+        }
+        if (std::strcmp(name, shape.name) != 0)
+            continue;
+        if (size <= 0)
+            size = shape.probeSize;
+        const std::string text = shape.make(size);
+        const double start = ThreadSeconds();
+        const ShapeTimes times = LoadAndRelease(shape, text);
+        std::printf("%s: %d %s (%zu bytes): load %.3f s, release %.3f s, whole %.3f s%s%s\n", shape.name,
+                    size, shape.what, text.size(), times.load, times.release, ThreadSeconds() - start,
+                    times.error.empty() ? "" : "; ", times.error.c_str());
+        if (!times.asExpected)
+            std::printf("  NOT AS EXPECTED\n");
+        return times.asExpected ? 0 : 1;
+    }
+    if (std::strcmp(name, "list") == 0)
+        return 0;
+    std::printf("no shape named %s\n", name);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--shape") == 0)
+        return RunProbe(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
+
     const auto [smallSeconds, largeSeconds] = LooksSeconds(SizeOrder::Growing);
     const double looksRatio = largeSeconds / smallSeconds;
     std::printf("looks: 10,000 in %.3f s, 40,000 in %.3f s, ratio %.2f (must stay at or below 5)\n", smallSeconds,
@@ -308,6 +604,8 @@ int main()
     std::printf("XML text: 1 MiB in %.3f s, 4 MiB in %.3f s, ratio %.2f (must stay at or below 5)\n", xmlSmall,
                 xmlLarge, xmlRatio);
     Check(xmlRatio <= 5.0, "the XML text's ratio");
+
+    RunShapeRows();
 
     RunHostileCases();
 

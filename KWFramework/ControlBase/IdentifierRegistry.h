@@ -1,58 +1,56 @@
 #pragma once
 
-#include "KWFramework/Utilities/Storage/RCPtrArray.h"
+#include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <map>
 
 namespace KW {
 
-// The registries of the interned identifiers: one sorted array per class,
-// keyed by the text form (GetText), made on first use and never destroyed,
-// so that identifiers still held at exit find theirs. GUI thread only.
-namespace IdentifierRegistry {
-
+// The registries of the interned identifiers: one per class, keyed by the
+// text form (GetText, which never changes), made on first use and never
+// destroyed, so that identifiers still held at exit find theirs. Finding,
+// adding and taking out an identifier cost a walk down an ordered tree: a
+// sorted array moved the entries behind each one. The registry holds one
+// reference to each. GUI thread only.
 template <class T>
-RCPtrArray<T>& Get()
-{
-    static RCPtrArray<T>* const registry = new RCPtrArray<T>();
-    return *registry;
-}
-
-// The first position whose entry's text is greater than the text.
-template <class T>
-std::uint32_t UpperBound(const RCPtrArray<T>& registry, const WideString& text)
-{
-    std::uint32_t low = 0;
-    std::uint32_t high = registry.GetCount();
-    while (low < high) {
-        const std::uint32_t middle = low + (high - low) / 2;
-        if (text < registry.ConstRCPtrArray<T>::GetAt(middle)->GetText())
-            high = middle;
-        else
-            low = middle + 1;
+class IdentifierRegistry {
+public:
+    static IdentifierRegistry& Get()
+    {
+        static IdentifierRegistry* const registry = new IdentifierRegistry();
+        return *registry;
     }
-    return low;
-}
 
-// The entry just before the position, else the one at it, when its text is
-// the text; null otherwise.
-template <class T>
-T* FindEqual(const RCPtrArray<T>& registry, std::uint32_t position, const WideString& text)
-{
-    if (position > 0) {
-        const T* before = registry.ConstRCPtrArray<T>::GetAt(position - 1).Get();
-        if (before->GetText() == text)
-            return const_cast<T*>(before);
-    }
-    if (position < registry.GetCount()) {
-        const T* at = registry.ConstRCPtrArray<T>::GetAt(position).Get();
-        if (at->GetText() == text)
-            return const_cast<T*>(at);
-    }
-    return nullptr;
-}
+    std::uint32_t GetCount() const { return static_cast<std::uint32_t>(mEntries.size()); }
 
-} // namespace IdentifierRegistry
+    // The identifier of that text; null when there is none.
+    T* Find(const WideString& text) const
+    {
+        const auto found = mEntries.find(text);
+        return found == mEntries.end() ? nullptr : found->second.Get();
+    }
+
+    // False when an identifier of the same text is registered.
+    bool Add(T* identifier) { return mEntries.emplace(identifier->GetText(), RCPtr<T>(identifier)).second; }
+
+    // Moves the registry's reference to this very identifier into removed;
+    // false when it is not registered.
+    bool Remove(const T* identifier, RCPtr<T>& removed)
+    {
+        const auto found = mEntries.find(identifier->GetText());
+        if (found == mEntries.end() || found->second.Get() != identifier)
+            return false;
+        removed = std::move(found->second);
+        mEntries.erase(found);
+        return true;
+    }
+
+private:
+    IdentifierRegistry() = default;
+
+    std::map<WideString, RCPtr<T>> mEntries;
+};
 
 } // namespace KW

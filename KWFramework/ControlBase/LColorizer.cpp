@@ -71,7 +71,7 @@ bool LColorizer::IsSame(const LColorizer* other) const
 
 bool LColorizer::IsBefore(const LColorizer* a, const LColorizer* b)
 {
-    if (b == nullptr)
+    if (b == nullptr || a == b)
         return false;
     if (a == nullptr)
         return true;
@@ -150,7 +150,7 @@ RCPtr<LColorizer> MakeColorizer(const ColorRGBA& color, std::int32_t type, const
 RCPtr<LColorizer> MakeNamedColorizer(const WideString& name, const ColorRGBA& color, std::int32_t type,
                                      const ColorRGBA& endColor, float startX, float startY, float endX, float endY)
 {
-    if (name.IsEmpty() || IsAutomaticName(name))
+    if (name.IsEmpty() || IsAutomaticName(name) || HoldsNulCharacter(name))
         return nullptr;
     ColorizerRegistry& registry = ColorizerRegistry::Instance();
     RCPtr<LColorizer> colorizer(new LColorizer(name, type, color, endColor, startX, startY, endX, endY));

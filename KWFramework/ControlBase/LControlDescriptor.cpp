@@ -9,6 +9,7 @@
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/ControlBase/LLookDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/ControlBase/RegistrationList.h"
 #include "KWFramework/ObjectBase/NullRCPtr.h"
 
 #include <algorithm>
@@ -18,9 +19,9 @@ namespace KW {
 namespace {
 
 // Never destroyed: descriptors still held at exit find it.
-RCPtrArray<LControlDescriptor>& Registry()
+RegistrationList<LControlDescriptor>& Registry()
 {
-    static RCPtrArray<LControlDescriptor>* const registry = new RCPtrArray<LControlDescriptor>();
+    static RegistrationList<LControlDescriptor>* const registry = new RegistrationList<LControlDescriptor>();
     return *registry;
 }
 
@@ -139,18 +140,16 @@ LControlDescriptor::~LControlDescriptor() = default;
 
 void LControlDescriptor::Register()
 {
-    if (Registry().Add(RCPtr<LControlDescriptor>(this)) >= 0)
+    if (Registry().Add(this))
         AddInternalCount();
 }
 
 KWRESULT LControlDescriptor::ReleaseInternalReferences()
 {
-    RCPtrArray<LControlDescriptor>& registry = Registry();
-    const std::int32_t index = registry.IndexOf(this);
-    if (index >= 0) {
+    {
         RCPtr<LControlDescriptor> removed;
-        registry.RemoveItem(static_cast<std::uint32_t>(index), removed);
-        DropInternalCount();
+        if (Registry().Remove(this, removed))
+            DropInternalCount();
     }
     return GetInternalRefCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
 }
@@ -162,8 +161,7 @@ std::uint32_t LControlDescriptor::GetRegisteredCount()
 
 const RCPtr<LControlDescriptor>& LControlDescriptor::GetRegistered(std::uint32_t index)
 {
-    const RCPtrArray<LControlDescriptor>& registry = Registry();
-    return index < registry.GetCount() ? registry.GetAt(index) : NullRCPtr<LControlDescriptor>;
+    return Registry().GetAt(index);
 }
 
 const WideString& LControlDescriptor::GetInstanceName() const

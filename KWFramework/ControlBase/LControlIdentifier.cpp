@@ -17,28 +17,25 @@ RCPtr<LControlIdentifier> LControlIdentifier::Make(const WideString& ownerClass,
         return nullptr;
     RCPtr<LControlIdentifier> identifier(
         new LControlIdentifier(instanceName, LSkinIdentifier::Make(ownerClass, ownerSkin)));
-    RCPtrArray<LControlIdentifier>& registry = IdentifierRegistry::Get<LControlIdentifier>();
-    const std::uint32_t position = IdentifierRegistry::UpperBound(registry, identifier->mText);
-    if (LControlIdentifier* existing = IdentifierRegistry::FindEqual(registry, position, identifier->mText))
+    IdentifierRegistry<LControlIdentifier>& registry = IdentifierRegistry<LControlIdentifier>::Get();
+    if (LControlIdentifier* existing = registry.Find(identifier->mText))
         return RCPtr<LControlIdentifier>(existing);
-    if (registry.Insert(position, identifier) >= 0)
+    if (registry.Add(identifier.Get()))
         identifier->AddInternalCount();
     return identifier;
 }
 
 std::uint32_t LControlIdentifier::GetRegisteredCount()
 {
-    return IdentifierRegistry::Get<LControlIdentifier>().GetCount();
+    return IdentifierRegistry<LControlIdentifier>::Get().GetCount();
 }
 
 KWRESULT LControlIdentifier::ReleaseInternalReferences()
 {
-    RCPtrArray<LControlIdentifier>& registry = IdentifierRegistry::Get<LControlIdentifier>();
-    const std::int32_t index = registry.IndexOf(this);
-    if (index >= 0) {
+    {
         RCPtr<LControlIdentifier> removed;
-        registry.RemoveItem(static_cast<std::uint32_t>(index), removed);
-        DropInternalCount();
+        if (IdentifierRegistry<LControlIdentifier>::Get().Remove(this, removed))
+            DropInternalCount();
     }
     return GetInternalRefCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
 }

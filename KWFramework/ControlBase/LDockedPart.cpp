@@ -63,10 +63,12 @@ bool LDockedPart::IsBefore(const LDockedPart* a, const LDockedPart* b)
         return true;
     const LVisualPartDescriptor* partA = a->mPart.Get();
     const LVisualPartDescriptor* partB = b->mPart.Get();
+    // Docked parts of one part (the common case in a list) differ only in
+    // their layout.
     if (partA == nullptr || partB == nullptr) {
         if (partA != partB)
             return partA == nullptr;
-    } else {
+    } else if (partA != partB) {
         if (LVisualPartDescriptor::IsBefore(partA, partB))
             return true;
         if (LVisualPartDescriptor::IsBefore(partB, partA) || !partA->IsSameDescription(partB))

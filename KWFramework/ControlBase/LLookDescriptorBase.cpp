@@ -136,7 +136,7 @@ RCPtr<LLookDescriptorBase> MakeNamedLookDescriptorBase(const WideString& name, c
                                                        const RCPtr<LNonClientList>& nonClientList,
                                                        const RCPtr<LLookTextDescriptor>& text)
 {
-    if (name.IsEmpty() || !clientPart || IsAutomaticName(name))
+    if (name.IsEmpty() || !clientPart || IsAutomaticName(name) || HoldsNulCharacter(name))
         return nullptr;
     LookRegistry& registry = LookRegistry::Instance();
     RCPtr<LLookDescriptorBase> look(new LLookDescriptorBase(name, clientPart, nonClientList, text));
@@ -187,7 +187,7 @@ std::int32_t GetLookNames(StringArray& names, bool includeAutomatic)
 
 KWRESULT RenameLook(const WideString& oldName, const WideString& newName)
 {
-    if (newName.IsEmpty() || IsAutomaticName(newName))
+    if (newName.IsEmpty() || IsAutomaticName(newName) || HoldsNulCharacter(newName))
         return E_INVALIDARG;
     StringArray explicitNames;
     GetLookNames(explicitNames, false);

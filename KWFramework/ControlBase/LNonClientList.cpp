@@ -22,24 +22,24 @@ using ListRegistry = SkinRegistry<LNonClientList>;
 
 } // namespace
 
+// The parts in docked-part order; equal parts keep the order they were given
+// in. Sorted apart and stored at once: inserting each at its place moved the
+// parts behind it, so a long list took quadratic time.
 LNonClientList::LNonClientList(const WideString& name, const ConstRCPtrArray<LDockedPart>& parts) : mName(name)
 {
-    const std::uint32_t count = parts.GetCount();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const LDockedPart* part = parts.GetAt(i).Get();
-        if (part == nullptr)
-            continue;
-        std::uint32_t low = 0;
-        std::uint32_t high = mParts.GetCount();
-        while (low < high) {
-            const std::uint32_t middle = low + (high - low) / 2;
-            if (!LDockedPart::IsBefore(part, mParts.GetAt(middle).Get()))
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        mParts.Insert(low, parts.GetAt(i));
+    std::vector<const LDockedPart*> sorted;
+    sorted.reserve(parts.GetCount());
+    for (std::uint32_t i = 0; i < parts.GetCount(); ++i) {
+        if (parts.GetAt(i))
+            sorted.push_back(parts.GetAt(i).Get());
     }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const LDockedPart* a, const LDockedPart* b) { return LDockedPart::IsBefore(a, b); });
+    if (sorted.empty())
+        return;
+    mParts.SetCount(static_cast<std::uint32_t>(sorted.size()));
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        mParts.GetAt(static_cast<std::uint32_t>(i)) = const_cast<LDockedPart*>(sorted[i]);
 }
 
 LNonClientList::~LNonClientList() = default;
@@ -138,7 +138,7 @@ RCPtr<LNonClientList> MakeNonClientList(const ConstRCPtrArray<LDockedPart>& part
 
 RCPtr<LNonClientList> MakeNamedNonClientList(const WideString& name, const ConstRCPtrArray<LDockedPart>& parts)
 {
-    if (IsAutomaticName(name))
+    if (IsAutomaticName(name) || HoldsNulCharacter(name))
         return nullptr;
     ListRegistry& registry = ListRegistry::Instance();
     RCPtr<LNonClientList> list(new LNonClientList(name, parts));
@@ -189,7 +189,7 @@ std::int32_t GetNonClientListNames(StringArray& names, bool includeAutomatic)
 
 KWRESULT RenameNonClientList(const WideString& oldName, const WideString& newName)
 {
-    if (newName.IsEmpty() || IsAutomaticName(newName))
+    if (newName.IsEmpty() || IsAutomaticName(newName) || HoldsNulCharacter(newName))
         return E_INVALIDARG;
     StringArray explicitNames;
     GetNonClientListNames(explicitNames, false);

@@ -3,6 +3,7 @@
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/ControlBase/LLookDescriptor.h"
+#include "KWFramework/ControlBase/RegistrationList.h"
 #include "KWFramework/ObjectBase/NullRCPtr.h"
 
 #include <climits>
@@ -12,9 +13,9 @@ namespace KW {
 namespace {
 
 // Never destroyed: descriptors still held at exit find it.
-RCPtrArray<LSkinDescriptor>& Registry()
+RegistrationList<LSkinDescriptor>& Registry()
 {
-    static RCPtrArray<LSkinDescriptor>* const registry = new RCPtrArray<LSkinDescriptor>();
+    static RegistrationList<LSkinDescriptor>* const registry = new RegistrationList<LSkinDescriptor>();
     return *registry;
 }
 
@@ -25,7 +26,7 @@ LSkinDescriptor::LSkinDescriptor(const WideString& skinName, const WideString& c
     : mSkinIdentifier(MakeSkinIdentifier(className, skinName)), mOwnerIdentifier(ownerIdentifier),
       mSubControls(new SubControlList())
 {
-    if (Registry().Add(RCPtr<LSkinDescriptor>(this)) >= 0)
+    if (Registry().Add(this))
         AddInternalCount();
 }
 
@@ -33,12 +34,10 @@ LSkinDescriptor::~LSkinDescriptor() = default;
 
 KWRESULT LSkinDescriptor::ReleaseInternalReferences()
 {
-    RCPtrArray<LSkinDescriptor>& registry = Registry();
-    const std::int32_t index = registry.IndexOf(this);
-    if (index >= 0) {
+    {
         RCPtr<LSkinDescriptor> removed;
-        registry.RemoveItem(static_cast<std::uint32_t>(index), removed);
-        DropInternalCount();
+        if (Registry().Remove(this, removed))
+            DropInternalCount();
     }
     return GetInternalRefCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
 }
@@ -50,8 +49,7 @@ std::uint32_t LSkinDescriptor::GetRegisteredCount()
 
 const RCPtr<LSkinDescriptor>& LSkinDescriptor::GetRegistered(std::uint32_t index)
 {
-    const RCPtrArray<LSkinDescriptor>& registry = Registry();
-    return index < registry.GetCount() ? registry.GetAt(index) : NullRCPtr<LSkinDescriptor>;
+    return Registry().GetAt(index);
 }
 
 KWRESULT LSkinDescriptor::SetSkinIdentifier(const RCPtr<LSkinIdentifier>& identifier)
@@ -165,11 +163,8 @@ RCPtr<LookDescriptorList> NewLookDescriptorList(std::uint32_t count, std::uint32
 
 RCPtr<LSkinDescriptor> FindSkinDescriptor(const LSkinIdentifier* identifier)
 {
-    const RCPtrArray<LSkinDescriptor>& registry = Registry();
-    for (std::uint32_t i = 0; i < registry.GetCount(); ++i)
-        if (registry.GetAt(i)->GetSkinIdentifier().Get() == identifier)
-            return registry.GetAt(i);
-    return nullptr;
+    return Registry().FindFirst(
+        [identifier](const LSkinDescriptor& skin) { return skin.GetSkinIdentifier().Get() == identifier; });
 }
 
 } // namespace KW

@@ -14,28 +14,25 @@ LSkinIdentifier::LSkinIdentifier(const WideString& className, const WideString& 
 RCPtr<LSkinIdentifier> LSkinIdentifier::Make(const WideString& className, const WideString& skinName)
 {
     RCPtr<LSkinIdentifier> identifier(new LSkinIdentifier(className, skinName));
-    RCPtrArray<LSkinIdentifier>& registry = IdentifierRegistry::Get<LSkinIdentifier>();
-    const std::uint32_t position = IdentifierRegistry::UpperBound(registry, identifier->mText);
-    if (LSkinIdentifier* existing = IdentifierRegistry::FindEqual(registry, position, identifier->mText))
+    IdentifierRegistry<LSkinIdentifier>& registry = IdentifierRegistry<LSkinIdentifier>::Get();
+    if (LSkinIdentifier* existing = registry.Find(identifier->mText))
         return RCPtr<LSkinIdentifier>(existing);
-    if (registry.Insert(position, identifier) >= 0)
+    if (registry.Add(identifier.Get()))
         identifier->AddInternalCount();
     return identifier;
 }
 
 std::uint32_t LSkinIdentifier::GetRegisteredCount()
 {
-    return IdentifierRegistry::Get<LSkinIdentifier>().GetCount();
+    return IdentifierRegistry<LSkinIdentifier>::Get().GetCount();
 }
 
 KWRESULT LSkinIdentifier::ReleaseInternalReferences()
 {
-    RCPtrArray<LSkinIdentifier>& registry = IdentifierRegistry::Get<LSkinIdentifier>();
-    const std::int32_t index = registry.IndexOf(this);
-    if (index >= 0) {
+    {
         RCPtr<LSkinIdentifier> removed;
-        registry.RemoveItem(static_cast<std::uint32_t>(index), removed);
-        DropInternalCount();
+        if (IdentifierRegistry<LSkinIdentifier>::Get().Remove(this, removed))
+            DropInternalCount();
     }
     return GetInternalRefCount() == 0 && GetRefCount() == 1 ? S_OK : E_FAIL;
 }

@@ -69,7 +69,7 @@ bool LVisualPartDescriptor::IsSameDescription(const LVisualPartDescriptor* other
 
 bool LVisualPartDescriptor::IsBefore(const LVisualPartDescriptor* a, const LVisualPartDescriptor* b)
 {
-    if (b == nullptr)
+    if (b == nullptr || a == b)
         return false;
     if (a == nullptr)
         return true;
@@ -208,7 +208,7 @@ namespace {
 
 bool IsUsableName(const WideString& name)
 {
-    return !name.IsEmpty() && !IsAutomaticName(name);
+    return !name.IsEmpty() && !IsAutomaticName(name) && !HoldsNulCharacter(name);
 }
 
 } // namespace

@@ -1,12 +1,18 @@
 #include "KWFramework/ControlBase/SkinNames.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace KW {
 
 bool IsAutomaticName(const WideString& name)
 {
     return name.GetLength() > 0 && name.GetText()[0] == u'*';
+}
+
+bool HoldsNulCharacter(const WideString& name)
+{
+    return name.GetView().find(u'\0') != std::u16string_view::npos;
 }
 
 std::int32_t CompleteNameList(StringArray& names, const StringArray& stored)

@@ -12,6 +12,11 @@ namespace KW {
 // never begin with '*'.
 bool IsAutomaticName(const WideString& name);
 
+// Whether the name holds a NUL character. Such a name is never given to an
+// item: files end their texts at the NUL, so "X", NUL, "one" and "X", NUL,
+// "two" would be written as one name.
+bool HoldsNulCharacter(const WideString& name);
+
 // Adds every stored name not yet in the list (exact comparison), sorts the
 // list by UTF-16 code units and returns its count.
 std::int32_t CompleteNameList(StringArray& names, const StringArray& stored);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace KW {
@@ -32,37 +33,27 @@ template <class T>
 class SkinRegistry {
 public:
     std::uint32_t GetCount() const { return mEntries.GetCount(); }
-    T* GetAt(std::uint32_t index) const
-    {
-        return const_cast<T*>(mEntries.ConstRCPtrArray<T, kGrowth>::GetAt(index).Get());
-    }
+    T* GetAt(std::uint32_t index) const { return mEntries.GetAt(index); }
 
     // The first position whose entry is not "before or equal to" the key, by
     // bisection: beforeOrEqual(entry) must hold for a leading run of entries.
     template <class Predicate>
     std::uint32_t UpperBound(Predicate beforeOrEqual) const
     {
-        std::uint32_t low = 0;
-        std::uint32_t high = GetCount();
-        while (low < high) {
-            const std::uint32_t middle = low + (high - low) / 2;
-            if (beforeOrEqual(GetAt(middle)))
-                low = middle + 1;
-            else
-                high = middle;
-        }
-        return low;
+        return mEntries.UpperBound(beforeOrEqual);
     }
 
     // The first entry, from the start, that matches; null when none does.
     template <class Predicate>
     T* FindFirst(Predicate matches) const
     {
-        const std::uint32_t count = GetCount();
-        for (std::uint32_t i = 0; i < count; ++i)
-            if (matches(GetAt(i)))
-                return GetAt(i);
-        return nullptr;
+        T* found = nullptr;
+        mEntries.ForEach([&](T* entry) {
+            if (matches(entry))
+                found = entry;
+            return found == nullptr;
+        });
+        return found;
     }
 
     // The first entry, in registry order, whose name is the given one; null
@@ -78,7 +69,7 @@ public:
         T* first = nullptr;
         std::int32_t firstIndex = -1;
         for (T* entry : found->second) {
-            const std::int32_t index = mEntries.IndexOf(entry);
+            const std::int32_t index = IndexOf(entry);
             if (index >= 0 && (firstIndex < 0 || index < firstIndex)) {
                 first = entry;
                 firstIndex = index;
@@ -99,7 +90,7 @@ public:
 
     void Insert(std::uint32_t index, T* object)
     {
-        mEntries.Insert(index, RCPtr<T>(object));
+        mEntries.Insert(index, object);
         object->AddInternalCount();
         if constexpr (NamedSkinEntry<T>)
             Index(object);
@@ -115,8 +106,7 @@ public:
             return false;
         if constexpr (NamedSkinEntry<T>)
             Unindex(object);
-        RCPtr<T> removed;
-        mEntries.RemoveItem(static_cast<std::uint32_t>(index), removed);
+        RCPtr<T> removed = mEntries.Take(static_cast<std::uint32_t>(index));
         object->DropInternalCount();
         removed = nullptr;
         return true;
@@ -146,7 +136,15 @@ private:
                     break;
             }
         }
-        return mEntries.IndexOf(object);
+        std::int32_t index = -1;
+        std::int32_t at = 0;
+        mEntries.ForEach([&](T* entry) {
+            if (entry == object)
+                index = at;
+            ++at;
+            return index < 0;
+        });
+        return index;
     }
 
     void Index(T* object) { mByName[std::u16string(object->GetName().GetView())].push_back(object); }
@@ -167,11 +165,171 @@ private:
         return true;
     }
 
-    // The array grows by this many slots at a time: grown one slot at a time,
-    // each new entry would copy all the entries before it.
-    static constexpr std::uint32_t kGrowth = 1024;
+    // The entries in registry order, as a balanced tree that knows the size
+    // of each subtree: reaching, inserting and taking out the entry at a
+    // position cost a walk down the tree, so that a registry of n entries is
+    // filled and emptied in n log n steps (a plain array moves the entries
+    // behind each one). Each entry holds one reference to its object.
+    class Sequence {
+    public:
+        Sequence() = default;
+        Sequence(const Sequence&) = delete;
+        Sequence& operator=(const Sequence&) = delete;
+        ~Sequence()
+        {
+            std::vector<Node*> pending;
+            if (mRoot != nullptr)
+                pending.push_back(mRoot);
+            while (!pending.empty()) {
+                Node* node = pending.back();
+                pending.pop_back();
+                if (node->left != nullptr)
+                    pending.push_back(node->left);
+                if (node->right != nullptr)
+                    pending.push_back(node->right);
+                delete node;
+            }
+        }
 
-    RCPtrArray<T, kGrowth> mEntries;
+        std::uint32_t GetCount() const { return SizeOf(mRoot); }
+
+        T* GetAt(std::uint32_t index) const
+        {
+            const Node* node = mRoot;
+            while (node != nullptr) {
+                const std::uint32_t left = SizeOf(node->left);
+                if (index < left) {
+                    node = node->left;
+                } else if (index == left) {
+                    return node->value.Get();
+                } else {
+                    index -= left + 1;
+                    node = node->right;
+                }
+            }
+            return nullptr;
+        }
+
+        template <class Predicate>
+        std::uint32_t UpperBound(Predicate beforeOrEqual) const
+        {
+            std::uint32_t position = 0;
+            const Node* node = mRoot;
+            while (node != nullptr) {
+                if (beforeOrEqual(node->value.Get())) {
+                    position += SizeOf(node->left) + 1;
+                    node = node->right;
+                } else {
+                    node = node->left;
+                }
+            }
+            return position;
+        }
+
+        // Visits the entries in order while visit returns true.
+        template <class Visit>
+        void ForEach(Visit visit) const
+        {
+            std::vector<const Node*> path;
+            const Node* node = mRoot;
+            while (node != nullptr || !path.empty()) {
+                while (node != nullptr) {
+                    path.push_back(node);
+                    node = node->left;
+                }
+                node = path.back();
+                path.pop_back();
+                if (!visit(node->value.Get()))
+                    return;
+                node = node->right;
+            }
+        }
+
+        void Insert(std::uint32_t index, T* object)
+        {
+            Node* node = new Node(object, NextPriority());
+            auto [before, after] = Split(mRoot, index);
+            mRoot = Merge(Merge(before, node), after);
+        }
+
+        // Takes the entry at index out; the tree is whole again before the
+        // reference is handed over.
+        RCPtr<T> Take(std::uint32_t index)
+        {
+            auto [before, rest] = Split(mRoot, index);
+            auto [taken, after] = Split(rest, 1);
+            mRoot = Merge(before, after);
+            if (taken == nullptr)
+                return RCPtr<T>();
+            RCPtr<T> value = std::move(taken->value);
+            delete taken;
+            return value;
+        }
+
+    private:
+        struct Node {
+            Node(T* object, std::uint32_t priority) : value(object), priority(priority) {}
+            RCPtr<T> value;
+            Node* left = nullptr;
+            Node* right = nullptr;
+            std::uint32_t size = 1;
+            std::uint32_t priority;
+        };
+
+        static std::uint32_t SizeOf(const Node* node) { return node == nullptr ? 0 : node->size; }
+
+        static Node* Update(Node* node)
+        {
+            node->size = SizeOf(node->left) + SizeOf(node->right) + 1;
+            return node;
+        }
+
+        // The first count entries of the tree, and the rest.
+        static std::pair<Node*, Node*> Split(Node* node, std::uint32_t count)
+        {
+            if (node == nullptr)
+                return {nullptr, nullptr};
+            const std::uint32_t left = SizeOf(node->left);
+            if (count <= left) {
+                auto [before, after] = Split(node->left, count);
+                node->left = after;
+                return {before, Update(node)};
+            }
+            auto [before, after] = Split(node->right, count - left - 1);
+            node->right = before;
+            return {Update(node), after};
+        }
+
+        // All entries of first, then all of second.
+        static Node* Merge(Node* first, Node* second)
+        {
+            if (first == nullptr)
+                return second;
+            if (second == nullptr)
+                return first;
+            if (first->priority > second->priority) {
+                first->right = Merge(first->right, second);
+                return Update(first);
+            }
+            second->left = Merge(first, second->left);
+            return Update(second);
+        }
+
+        // A fixed sequence, so that runs repeat; the tree's shape only
+        // decides the speed.
+        std::uint32_t NextPriority()
+        {
+            mSeed ^= mSeed << 13;
+            mSeed ^= mSeed >> 17;
+            mSeed ^= mSeed << 5;
+            return mSeed;
+        }
+
+        Node* mRoot = nullptr;
+        std::uint32_t mSeed = 2463534242u;
+    };
+
+    Sequence mEntries;
     std::unordered_map<std::u16string, std::vector<T*>> mByName;
 };
 

@@ -143,6 +143,12 @@ struct ParseState {
     XML_Parser parser;
     std::string error;
     bool failed = false;
+    // Where the first error came, as Expat saw it (both counted from 1).
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+    // The text the parser has handed over so far (character data and
+    // attribute values, entities expanded), in UTF-8 bytes.
+    std::uint64_t textBytes = 0;
 };
 
 void Stop(ParseState& state, const std::string& message)
@@ -150,8 +156,62 @@ void Stop(ParseState& state, const std::string& message)
     if (!state.failed) {
         state.failed = true;
         state.error = message;
+        state.line = static_cast<std::int32_t>(XML_GetCurrentLineNumber(state.parser));
+        state.column = static_cast<std::int32_t>(XML_GetCurrentColumnNumber(state.parser)) + 1;
     }
     XML_StopParser(state.parser, XML_FALSE);
+}
+
+// Counts text against the document's bound; false, with the parser
+// stopped, once the document has given more.
+bool CountText(ParseState& state, std::size_t bytes)
+{
+    state.textBytes += bytes;
+    if (state.textBytes <= XmlSkinStorageBackend::kMaxDocumentText)
+        return true;
+    Stop(state, "the text of the document is larger than 64 MiB");
+    return false;
+}
+
+// Where a UTF-16 document (by its byte-order mark or its first character,
+// as Expat decides without a given encoding) holds a surrogate without its
+// pair: Expat would join a lone high surrogate with the unit after it. The
+// line and column (from 1) of the first such unit; false when there is none
+// or the document is not UTF-16.
+bool FindLoneSurrogate(const std::uint8_t* bytes, std::size_t length, std::int32_t& line, std::int32_t& column)
+{
+    if (length < 2)
+        return false;
+    bool bigEndian = false;
+    if ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0x00 && bytes[1] == 0x3C))
+        bigEndian = true;
+    else if (!((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0x3C && bytes[1] == 0x00)))
+        return false;
+    const auto unitAt = [&](std::size_t i) -> std::uint32_t {
+        return bigEndian ? (std::uint32_t{bytes[i]} << 8) | bytes[i + 1] : (std::uint32_t{bytes[i + 1]} << 8) | bytes[i];
+    };
+    line = 1;
+    column = 1;
+    for (std::size_t i = 0; i + 1 < length; i += 2) {
+        const std::uint32_t unit = unitAt(i);
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 3 >= length)
+                return true;
+            const std::uint32_t next = unitAt(i + 2);
+            if (next < 0xDC00 || next > 0xDFFF)
+                return true;
+            i += 2;
+            ++column;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return true;
+        } else if (unit == u'\n' || (unit == u'\r' && !(i + 3 < length && unitAt(i + 2) == u'\n'))) {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return false;
 }
 
 void XMLCALL OnStart(void* userData, const XML_Char* name, const XML_Char** attributes)
@@ -161,8 +221,12 @@ void XMLCALL OnStart(void* userData, const XML_Char* name, const XML_Char** attr
         return;
     try {
         XmlAttributes map;
-        for (const XML_Char** a = attributes; a[0] != nullptr && a[1] != nullptr; a += 2)
-            map.emplace(FromUtf8(a[0], std::strlen(a[0])), FromUtf8(a[1], std::strlen(a[1])));
+        for (const XML_Char** a = attributes; a[0] != nullptr && a[1] != nullptr; a += 2) {
+            const std::size_t valueLength = std::strlen(a[1]);
+            if (!CountText(state, valueLength))
+                return;
+            map.emplace(FromUtf8(a[0], std::strlen(a[0])), FromUtf8(a[1], valueLength));
+        }
         state.backend->XMLStartElement(FromUtf8(name, std::strlen(name)), map);
     } catch (const std::exception& error) {
         Stop(state, error.what());
@@ -188,7 +252,7 @@ void XMLCALL OnEnd(void* userData, const XML_Char* name)
 void XMLCALL OnText(void* userData, const XML_Char* text, int length)
 {
     ParseState& state = *static_cast<ParseState*>(userData);
-    if (state.failed || length <= 0)
+    if (state.failed || length <= 0 || !CountText(state, static_cast<std::size_t>(length)))
         return;
     try {
         state.backend->XMLCharacterData(FromUtf8(text, static_cast<std::size_t>(length)));
@@ -217,6 +281,13 @@ void SortSubControls(SubControlList& list)
                              return a && !b;
                          return SubControlLess(*a, *b);
                      });
+}
+
+void SortCompleteSubControls(LControlDescriptor& descriptor)
+{
+    if (descriptor.GetSkin() && descriptor.GetSkin()->GetSubControls() &&
+        descriptor.GetSkin()->GetSubControls()->GetCount() > 1)
+        SortSubControls(*descriptor.GetSkin()->GetSubControls());
 }
 
 } // namespace
@@ -265,6 +336,7 @@ KWRESULT XmlSkinStorageBackend::ReadDocument(const WideString& name, std::vector
     if (Failed(result)) {
         mErrorText = name + WideString(u": ") + FromUtf8(why.data(), why.size());
         mErrorLine = 0;
+        mErrorColumn = 0;
     }
     return result;
 }
@@ -310,6 +382,7 @@ KWRESULT XmlSkinStorageBackend::RefuseSkinsPastControlLimit()
             continue;
         mErrorText = FromUtf8(why.data(), why.size());
         mErrorLine = 0;
+        mErrorColumn = 0;
         DebugLog::GetInstance().GetNarrowStream() << "An XML skin document could not be loaded: " << why << std::endl;
         return E_FAIL;
     }
@@ -347,6 +420,7 @@ KWRESULT XmlSkinStorageBackend::ParseSkinsStore(const std::uint8_t* bytes, std::
     if (bytes == nullptr || length == 0)
         return E_FAIL;
     KWRESULT parsed = E_FAIL;
+    mDefinedNames.clear();
     try {
         ResetSkinsState();
         LookConstructionScope lookScope;
@@ -360,6 +434,7 @@ KWRESULT XmlSkinStorageBackend::ParseSkinsStore(const std::uint8_t* bytes, std::
     mInCreateParam = false;
     StartElementText();
     mElementText.shrink_to_fit();
+    mDefinedNames.clear();
     mCurrentDescriptor = nullptr;
     mDescriptorStack.RemoveAll();
     mLook = PendingLook();
@@ -376,6 +451,18 @@ KWRESULT XmlSkinStorageBackend::ParseXml(const std::uint8_t* bytes, std::size_t 
         length = std::strlen(reinterpret_cast<const char*>(bytes));
     if (length > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return E_FAIL;
+    std::ostream& log = DebugLog::GetInstance().GetNarrowStream();
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+    if (FindLoneSurrogate(bytes, length, line, column)) {
+        const char message[] = "the document holds a UTF-16 surrogate without its pair";
+        mErrorText = FromUtf8(message, sizeof message - 1);
+        mErrorLine = line;
+        mErrorColumn = column;
+        log << "An XML skin document could not be loaded: line " << line << ", column " << column << ": " << message
+            << std::endl;
+        return E_FAIL;
+    }
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr)
         return E_FAIL;
@@ -388,11 +475,12 @@ KWRESULT XmlSkinStorageBackend::ParseXml(const std::uint8_t* bytes, std::size_t 
     const XML_Status status =
         XML_Parse(parser, reinterpret_cast<const char*>(bytes), static_cast<int>(length), XML_TRUE);
     KWRESULT result = S_OK;
-    std::ostream& log = DebugLog::GetInstance().GetNarrowStream();
     if (state.failed) {
         mErrorText = FromUtf8(state.error.data(), state.error.size());
-        mErrorLine = 0;
-        log << "An XML skin document could not be loaded: " << state.error << std::endl;
+        mErrorLine = state.line;
+        mErrorColumn = state.column;
+        log << "An XML skin document could not be loaded: line " << mErrorLine << ", column " << mErrorColumn << ": "
+            << state.error << std::endl;
         result = E_FAIL;
     } else if (status != XML_STATUS_OK) {
         const char* message = XML_ErrorString(XML_GetErrorCode(parser));
@@ -400,7 +488,9 @@ KWRESULT XmlSkinStorageBackend::ParseXml(const std::uint8_t* bytes, std::size_t 
             message = "unknown error";
         mErrorText = FromUtf8(message, std::strlen(message));
         mErrorLine = static_cast<std::int32_t>(XML_GetCurrentLineNumber(parser));
-        log << "An XML skin document could not be loaded: line " << mErrorLine << ": " << message << std::endl;
+        mErrorColumn = static_cast<std::int32_t>(XML_GetCurrentColumnNumber(parser)) + 1;
+        log << "An XML skin document could not be loaded: line " << mErrorLine << ", column " << mErrorColumn << ": "
+            << message << std::endl;
         result = E_FAIL;
     }
     XML_ParserFree(parser);
@@ -696,8 +786,12 @@ void XmlSkinStorageBackend::SkinsEnd(const WideString& name)
         if (mCurrentDescriptor && mCurrentTopLevelIndex >= 0 &&
             static_cast<std::uint32_t>(mCurrentTopLevelIndex) < mTopLevelDescriptors.GetCount() &&
             mTopLevelDescriptors.GetAt(static_cast<std::uint32_t>(mCurrentTopLevelIndex)).Get() ==
-                mCurrentDescriptor.Get())
+                mCurrentDescriptor.Get()) {
+            // The skin's top-level controls are complete: they are sorted
+            // once, as each control's own list is at its end tag.
+            SortCompleteSubControls(*mCurrentDescriptor);
             mCurrentDescriptor = nullptr;
+        }
     } else if (name == u"SubControl") {
         SubControlEnd();
     } else if (name == u"CreateParamList") {
@@ -928,17 +1022,15 @@ void XmlSkinStorageBackend::ReadFontAttributes(LControlDescriptor& descriptor, c
 
 void XmlSkinStorageBackend::SubControlEnd()
 {
-    if (mCurrentDescriptor && mCurrentDescriptor->GetSkin() && mCurrentDescriptor->GetSkin()->GetSubControls() &&
-        mCurrentDescriptor->GetSkin()->GetSubControls()->GetCount() > 1)
-        SortSubControls(*mCurrentDescriptor->GetSkin()->GetSubControls());
+    // The control's list is complete here, and is sorted only now: sorting
+    // the parent's list at every child's end made n siblings cost n sorts.
+    if (mCurrentDescriptor)
+        SortCompleteSubControls(*mCurrentDescriptor);
     if (mDescriptorStack.GetCount() == 0) {
         mCurrentDescriptor = nullptr;
         return;
     }
     mDescriptorStack.RemoveLast(mCurrentDescriptor);
-    if (mCurrentDescriptor && mCurrentDescriptor->GetSkin() && mCurrentDescriptor->GetSkin()->GetSubControls() &&
-        mCurrentDescriptor->GetSkin()->GetSubControls()->GetCount() > 1)
-        SortSubControls(*mCurrentDescriptor->GetSkin()->GetSubControls());
 }
 
 void XmlSkinStorageBackend::LookListStart(const XmlAttributes& attributes)
@@ -973,6 +1065,7 @@ void XmlSkinStorageBackend::LookStart(const XmlAttributes& attributes)
     if (mInLooks) {
         if (!GetStringAttribute(attributes, u"Name", name))
             return;
+        RefuseSecondDefinition(u"look", name);
         mLook = PendingLook();
         mLook.open = true;
         mLook.name = name;
@@ -995,6 +1088,17 @@ void XmlSkinStorageBackend::LookStart(const XmlAttributes& attributes)
     RCPtr<LLookDescriptor> removed;
     mCurrentLookList->RemoveItem(static_cast<std::uint32_t>(index), removed);
     mCurrentLookList->Insert(static_cast<std::uint32_t>(index), found->second);
+}
+
+// Names the store defined before stay defined for later stores; within one
+// store a name stands once, and a second definition is refused rather than
+// dropped.
+void XmlSkinStorageBackend::RefuseSecondDefinition(const char16_t* kind, const WideString& name)
+{
+    if (mDefinedNames.emplace(WideString(kind), name).second)
+        return;
+    throw std::runtime_error("the " + SkinUtils::ToUtf8(WideString(kind)) + " \"" + SkinUtils::ToUtf8(name) +
+                             "\" is defined twice");
 }
 
 void XmlSkinStorageBackend::LookEnd()
@@ -1103,6 +1207,7 @@ void XmlSkinStorageBackend::PartStart(const XmlAttributes& attributes)
     if (!GetStringAttribute(attributes, u"Name", name) || !GetIntAttribute(attributes, u"Width", width) ||
         !GetIntAttribute(attributes, u"Height", height) || !GetStringAttribute(attributes, u"ResizeType", resizeText))
         return;
+    RefuseSecondDefinition(u"part", name);
     std::int32_t resize = 0;
     if (resizeText == u"Tile")
         resize = 1;
@@ -1157,6 +1262,7 @@ void XmlSkinStorageBackend::ColorizerStart(const XmlAttributes& attributes)
     if (!GetStringAttribute(attributes, u"Name", record.name) ||
         !GetStringAttribute(attributes, u"ColorType", typeText) || !GetStringAttribute(attributes, u"Color", colorText))
         return;
+    RefuseSecondDefinition(u"colorizer", record.name);
     record.color.Parse(SkinUtils::ToUtf8(colorText).c_str());
     if (typeText == u"LinearGradient")
         record.type = kColorizerLinearGradient;

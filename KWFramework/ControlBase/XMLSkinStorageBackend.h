@@ -47,7 +47,10 @@ using XmlAttributes = std::map<WideString, WideString>;
 // document whose entities expand past kMaxEntityAmplification times its own
 // size (checked once kEntityCheckThreshold bytes have come out of entities)
 // fails. The text of one element is gathered in one buffer and stored at its
-// end tag, and may hold at most kMaxElementText UTF-16 units. A handler
+// end tag, and may hold at most kMaxElementText UTF-16 units; all the text of
+// one document at most kMaxDocumentText bytes. A UTF-16 document must pair
+// its surrogates. Within one skins store a colorizer, part or look name is
+// defined once. A handler
 // never lets an exception reach Expat: it records the error and stops the
 // parser, and the load fails with E_FAIL. Why a load failed goes to the debug
 // log. Names defined by the skins store (colorizers, parts, looks, look
@@ -66,6 +69,9 @@ public:
     // The most UTF-16 units the text of one element may hold: what a file
     // of the loader's size bound could hold.
     static constexpr std::size_t kMaxElementText = 16u * 1024u * 1024u;
+    // The most text, in UTF-8 bytes, that one document may give in all its
+    // character data and attribute values, entities expanded.
+    static constexpr std::uint64_t kMaxDocumentText = 64u * 1024u * 1024u;
     // Entity expansion: the most output per byte of the document, and the
     // output from which that is checked.
     static constexpr float kMaxEntityAmplification = 100.0f;
@@ -138,10 +144,13 @@ public:
     void XMLEndElement(const WideString& name);
     void XMLCharacterData(const WideString& text);
 
-    // Why the last load failed: Expat's text and line, the handler's error
-    // with line 0, or the document's name and why it could not be read.
+    // Why the last load failed: Expat's text or the handler's error, with
+    // the line and column (from 1) where the parser was; or the document's
+    // name and why it could not be read, or a refusal of the whole store,
+    // with line 0.
     const WideString& GetErrorText() const { return mErrorText; }
     std::int32_t GetErrorLine() const { return mErrorLine; }
+    std::int32_t GetErrorColumn() const { return mErrorColumn; }
     std::int32_t GetCurrentLocale() const { return mCurrentLocale; }
 
 private:
@@ -169,6 +178,7 @@ private:
     void PartStart(const XmlAttributes& attributes);
     void ColorizerStart(const XmlAttributes& attributes);
     void FontXLatStart(const XmlAttributes& attributes);
+    void RefuseSecondDefinition(const char16_t* kind, const WideString& name);
     void ReadLayoutAttributes(LControlDescriptor& descriptor, const XmlAttributes& attributes);
     void ReadFontAttributes(LControlDescriptor& descriptor, const XmlAttributes& attributes);
     // The whole document; on failure the error text says why.
@@ -231,6 +241,10 @@ private:
 
     WideString mErrorText;
     std::int32_t mErrorLine = 0;
+    std::int32_t mErrorColumn = 0;
+    // The colorizers, parts and looks the skins store being read defined, by
+    // kind and name.
+    std::set<std::pair<WideString, WideString>> mDefinedNames;
     std::set<WideString> mImageNames;
 };
 

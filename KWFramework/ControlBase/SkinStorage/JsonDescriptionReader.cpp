@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -43,10 +45,40 @@ public:
 
     WideString GetLocation() const { return WideString(std::u16string_view(location)); }
 
+    // The place in "controls" of the first element of each class and skin,
+    // made on the first lookup.
+    const std::map<std::pair<std::string, std::string>, std::size_t>& ControlElementIndex()
+    {
+        if (!controlElementIndexMade) {
+            controlElementIndexMade = true;
+            if (JsonHasKey(document, "controls") && document.at("controls").is_array()) {
+                const Json& controls = document.at("controls");
+                for (std::size_t i = 0; i < controls.size(); ++i) {
+                    const Json& element = controls[i];
+                    if (!element.is_object())
+                        continue;
+                    const auto className = element.find("class");
+                    const auto skinName = element.find("skin");
+                    if (className == element.end() || !className->is_string() || skinName == element.end() ||
+                        !skinName->is_string())
+                        continue;
+                    controlElementIndex.emplace(std::make_pair(className->get_ref<const std::string&>(),
+                                                               skinName->get_ref<const std::string&>()),
+                                                i);
+                }
+            }
+        }
+        return controlElementIndex;
+    }
+
     JsonLoadState& state;
     Json document;
     StringArray suffixList;
     ControlSkinMap controlSkinMap;
+
+private:
+    std::map<std::pair<std::string, std::string>, std::size_t> controlElementIndex;
+    bool controlElementIndexMade = false;
 };
 
 using Scope = JsonReadTrace::Scope;
@@ -88,14 +120,6 @@ const Json& RequireArray(const Json& value)
     if (!value.is_array())
         ThrowDescriptionError("array expected");
     return value;
-}
-
-bool TextEquals(const Json& object, const char* key, const std::string& utf8)
-{
-    if (!object.is_object())
-        return false;
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() && found->get_ref<const std::string&>() == utf8;
 }
 
 Json ParseBytes(const std::vector<std::uint8_t>& bytes)
@@ -302,8 +326,13 @@ RCPtr<LLookDescriptor> ReadLookElement(ReaderContext& context, const Json& eleme
     return LLookDescriptor::Create(look);
 }
 
+// Reads the items of one array into the document's name map. A name may
+// stand once in a document: a second item of the same name, or a name with a
+// NUL character (which files cannot keep apart from the text before it), is
+// refused at its place rather than dropped or merged.
 template <class Map, class ReadElement>
-void ReadItemArray(ReaderContext& context, const Json& object, const char* key, Map& map, ReadElement read)
+void ReadItemArray(ReaderContext& context, const Json& object, const char* key, const char* kind, Map& map,
+                   ReadElement read)
 {
     if (!JsonHasKey(object, key))
         return;
@@ -311,9 +340,22 @@ void ReadItemArray(ReaderContext& context, const Json& object, const char* key, 
     const Json& array = RequireArray(object.at(key));
     for (std::size_t i = 0; i < array.size(); ++i) {
         Scope elementScope(context.state.trace, i);
+        // The name is looked at in the file's own text: a wide text ends at
+        // its first NUL.
+        const Json& element = array[i];
+        if (element.is_object()) {
+            const auto name = element.find("name");
+            if (name != element.end() && name->is_string() &&
+                name->get_ref<const std::string&>().find('\0') != std::string::npos)
+                ThrowDescriptionError(std::string("a ") + kind + " name holds a NUL character");
+        }
         WideString name;
-        auto item = read(array[i], name);
-        map.emplace(name, item);
+        auto item = read(element, name);
+        if (HoldsNulCharacter(name))
+            ThrowDescriptionError(std::string("a ") + kind + " name holds a NUL character");
+        if (!map.emplace(name, item).second)
+            ThrowDescriptionError(std::string("the ") + kind + " \"" + SkinUtils::ToUtf8(name) +
+                                  "\" is defined twice");
     }
 }
 
@@ -328,23 +370,19 @@ RCPtr<LSkinDescriptor> FindInternalControlSkin(ReaderContext& context, const Wid
     const auto known = context.controlSkinMap.find(key);
     if (known != context.controlSkinMap.end())
         return known->second;
-    if (!JsonHasKey(context.document, "controls") || !context.document.at("controls").is_array())
+    const auto& index = context.ControlElementIndex();
+    const auto element = index.find(std::make_pair(SkinUtils::ToUtf8(className), SkinUtils::ToUtf8(skinName)));
+    if (element == index.end())
         return RCPtr<LSkinDescriptor>();
-    const Json& controls = context.document.at("controls");
-    const std::string classText = SkinUtils::ToUtf8(className);
-    const std::string skinText = SkinUtils::ToUtf8(skinName);
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (!TextEquals(controls[i], "class", classText) || !TextEquals(controls[i], "skin", skinText))
-            continue;
-        // The element is read where it stands in the document.
-        JsonReadTrace::FileScope place(context.state.trace, context.state.trace.GetCurrentFile(),
-                                       {"controls", std::to_string(i)});
-        ReadingMark mark(context.state, &context, key);
-        RCPtr<LSkinDescriptor> skin = ReadControlSkinBody(context, controls[i], className, skinName, true);
-        context.controlSkinMap.emplace(std::move(key), skin);
-        return skin;
-    }
-    return RCPtr<LSkinDescriptor>();
+    const std::size_t i = element->second;
+    // The element is read where it stands in the document.
+    JsonReadTrace::FileScope place(context.state.trace, context.state.trace.GetCurrentFile(),
+                                   {"controls", std::to_string(i)});
+    ReadingMark mark(context.state, &context, key);
+    RCPtr<LSkinDescriptor> skin =
+        ReadControlSkinBody(context, context.document.at("controls")[i], className, skinName, true);
+    context.controlSkinMap.emplace(std::move(key), skin);
+    return skin;
 }
 
 void KeepItems(const ReaderContext& context, DescriptionItems& items);
@@ -650,18 +688,16 @@ RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const Wid
 void ReadSkinItems(ReaderContext& context, const Json& object)
 {
     context.ClearNameMaps();
-    ReadItemArray(context, object, "colorizers", context.colorizerMap,
+    ReadItemArray(context, object, "colorizers", "colorizer", context.colorizerMap,
                   [](const Json& element, WideString& name) { return ReadColorizerElement(element, name); });
-    ReadItemArray(context, object, "parts", context.partMap, [&context](const Json& element, WideString& name) {
-        return ReadPartElement(context, element, name);
-    });
-    ReadItemArray(context, object, "nonClientLists", context.nonClientListMap,
+    ReadItemArray(context, object, "parts", "part", context.partMap,
+                  [&context](const Json& element, WideString& name) { return ReadPartElement(context, element, name); });
+    ReadItemArray(context, object, "nonClientLists", "non-client list", context.nonClientListMap,
                   [&context](const Json& element, WideString& name) {
                       return ReadNonClientListElement(context, element, name);
                   });
-    ReadItemArray(context, object, "looks", context.lookMap, [&context](const Json& element, WideString& name) {
-        return ReadLookElement(context, element, name);
-    });
+    ReadItemArray(context, object, "looks", "look", context.lookMap,
+                  [&context](const Json& element, WideString& name) { return ReadLookElement(context, element, name); });
     if (!JsonHasKey(object, "controls"))
         return;
     Scope scope(context.state.trace, "controls");

@@ -7,6 +7,7 @@
 #include "KWFramework/Utilities/Storage/IArray.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <type_traits>
 
@@ -83,15 +84,11 @@ public:
         return TakeSlot(index, removed);
     }
 
-    // Removes one element at a time, so a range that runs past the end
-    // removes the elements up to the end and then throws.
+    // A range that runs past the end removes the elements up to the end and
+    // then throws.
     KWRESULT RemoveRange(std::uint32_t index, std::uint32_t count) override
     {
-        ConstRCPtr<T> removed;
-        KWRESULT result = static_cast<KWRESULT>(GetCount());
-        for (std::uint32_t i = 0; i < count; ++i)
-            result = RemoveItem(index, removed);
-        return result;
+        return CloseRange<ConstRCPtrArray>(index, count, __FILE__, kRemoveItemLine);
     }
 
     // E_FAIL on an empty array, after removed has been cleared.
@@ -157,6 +154,44 @@ protected:
         return static_cast<KWRESULT>(GetCount());
     }
 
+    // Takes the elements from index on (count of them, or up to the end) out
+    // of the array in one step, then releases them in index order: the array
+    // is already closed when each is released, and clearing a long array
+    // costs one move of the slots behind the range, not one per element.
+    // Then, for a range that ran past the end, the out-of-range exception.
+    template <class Array>
+    KWRESULT CloseRange(std::uint32_t index, std::uint32_t count, const char* file, int line)
+    {
+        const std::uint32_t old = GetCount();
+        if (count == 0)
+            return static_cast<KWRESULT>(old);
+        if (index >= old)
+            ThrowRemoveItemOutOfRange<Array>(file, line);
+        const std::uint32_t taken = count < old - index ? count : old - index;
+        {
+            TakenSlots held(taken);
+            T** slots = mBuffer.GetElements();
+            if (held.slots == nullptr) {
+                // No room to hold them apart: one at a time.
+                ConstRCPtr<T> removed;
+                for (std::uint32_t i = 0; i < taken; ++i)
+                    TakeSlot(index, removed);
+            } else {
+                std::memcpy(static_cast<void*>(held.slots), slots + index, std::size_t{taken} * kSlotSize);
+                held.count = taken;
+                std::memmove(static_cast<void*>(slots + index), slots + index + taken,
+                             std::size_t{old - index - taken} * kSlotSize);
+                // Should the resize throw, the array keeps no second copy of
+                // a taken pointer.
+                std::memset(static_cast<void*>(slots + old - taken), 0, std::size_t{taken} * kSlotSize);
+                mBuffer.SetSize(ByteSize(old - taken));
+            }
+        }
+        if (count > taken)
+            ThrowRemoveItemOutOfRange<Array>(file, line);
+        return static_cast<KWRESULT>(GetCount());
+    }
+
     KWRESULT InsertPointer(std::uint32_t index, T* pointer)
     {
         // The pointer is read before the slots move: the value may be an
@@ -190,6 +225,32 @@ protected:
     Buffer mBuffer;
 
 private:
+    // References taken out of the slots; released in index order when this
+    // goes, also when the array's resize throws.
+    struct TakenSlots {
+        explicit TakenSlots(std::uint32_t capacity)
+            : slots(capacity <= kInline ? inlineSlots : new (std::nothrow) T*[capacity])
+        {
+        }
+        TakenSlots(const TakenSlots&) = delete;
+        TakenSlots& operator=(const TakenSlots&) = delete;
+        ~TakenSlots()
+        {
+            if (slots == nullptr)
+                return;
+            ConstRCPtr<T>* references = reinterpret_cast<ConstRCPtr<T>*>(slots);
+            for (std::uint32_t i = 0; i < count; ++i)
+                references[i] = nullptr;
+            if (slots != inlineSlots)
+                delete[] slots;
+        }
+
+        static constexpr std::uint32_t kInline = 16;
+        T* inlineSlots[kInline];
+        T** slots;
+        std::uint32_t count = 0;
+    };
+
     void ReleaseAll()
     {
         const std::uint32_t count = GetCount();

@@ -77,11 +77,7 @@ public:
 
     KWRESULT RemoveRange(std::uint32_t index, std::uint32_t count) override
     {
-        RCPtr<T> removed;
-        KWRESULT result = static_cast<KWRESULT>(GetCount());
-        for (std::uint32_t i = 0; i < count; ++i)
-            result = RemoveItem(index, removed);
-        return result;
+        return this->template CloseRange<RCPtrArray>(index, count, __FILE__, kRemoveItemLine);
     }
 
     KWRESULT RemoveLast(RCPtr<T>& removed) override

@@ -111,4 +111,28 @@ TEST(SkinRegistryRelease, HoldersOfPiecesOutliveTheLooks)
     EXPECT_EQ(KWTest::RegistryCounts(), before);
 }
 
+// Files end a name at a NUL character, so "X", NUL, "one" and "X", NUL, "two"
+// would be saved as one item "X": no registry gives such a name.
+TEST(SkinRegistryNames, NamedMakesRefuseANulCharacter)
+{
+    const WideString nul(std::u16string_view(u"X\0one", 5));
+    const RCPtr<LColorizer> fill = MakeColorizer(Argb(0xff102030));
+    const RCPtr<LVisualPartDescriptor> part =
+        MakePartFromColorizer(fill, 4, 4, kResizeStretch, 1.0f, ImageSource());
+    const RCPtr<LDockedPart> client = MakeDockedPart(part, Layout(15));
+    ConstRCPtrArray<LDockedPart> frame;
+    frame.Add(ConstRCPtr<LDockedPart>(client));
+    EXPECT_FALSE(MakeNamedColorizer(nul, Argb(0xff102030)));
+    EXPECT_FALSE(MakeNamedPartFromColorizer(nul, fill, 4, 4, kResizeStretch, 1.0f, ImageSource()));
+    EXPECT_FALSE(MakeNamedPartFromImage(nul, ImageSource{Wide("a.png"), 0, 0, 4, 4}, kResizeStretch, nullptr, 1.0f,
+                                        ImageSource()));
+    EXPECT_FALSE(MakeNamedNonClientList(nul, frame));
+    EXPECT_FALSE(MakeNamedLookDescriptorBase(nul, client, nullptr, nullptr));
+    // The automatic items keep their own names.
+    EXPECT_EQ(u'*', fill->GetName().GetView().front());
+    EXPECT_EQ(u'*', part->GetName().GetView().front());
+    // The same names without the NUL are fine.
+    EXPECT_TRUE(MakeNamedColorizer(Wide("X"), Argb(0xff102030)));
+}
+
 } // namespace

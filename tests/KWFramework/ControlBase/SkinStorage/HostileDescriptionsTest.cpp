@@ -4,8 +4,10 @@
 
 #include "KWFramework/ControlBase/ExpandedControlCount.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LColorizer.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LCreateParamTable.h"
+#include "KWFramework/ControlBase/LDockedPart.h"
 #include "KWFramework/ControlBase/LLookDescriptor.h"
 #include "KWFramework/ControlBase/LLookDescriptorBase.h"
 #include "KWFramework/ControlBase/LStringTable.h"
@@ -19,6 +21,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 using namespace KW;
 using namespace SkinStorageTest;
@@ -291,6 +294,316 @@ TEST_F(HostileXml, LookIndicesLandOnlyInTheirOwnListAndSlot)
         ASSERT_EQ(2u, looks->GetCount());
         EXPECT_EQ(c.slot0, static_cast<bool>(looks->GetAt(0)));
         EXPECT_EQ(c.slot1, static_cast<bool>(looks->GetAt(1)));
+    }
+}
+
+// Descriptions whose cost grew faster than their size: each shape once, at a
+// size where that growth took seconds to load or free. Each must load (or be
+// refused) with the right result and be freed again.
+std::string Numbered(const std::string& prefix, int i)
+{
+    return prefix + std::to_string(i);
+}
+
+std::string JsonEntry(const std::string& name, const std::string& className, const std::string& skin)
+{
+    static const std::string layout = Layout().dump();
+    return R"({"name": ")" + name + R"(", "class": ")" + className + R"(", "skin": ")" + skin + R"(", "layout": )" +
+           layout + "}";
+}
+
+const char kOneSkin[] = R"("skins": [{"name": "Skin1", "subControls": [)";
+
+// A description of one part P, one look L (client P, optionally with the
+// list N) and the control skin Main with the given look list.
+std::string LookDescription(const std::string& extraArrays, const std::string& lookList, bool withList)
+{
+    return R"({"colorizers": [{"name": "C", "type": "solid", "color": "#FF0000FF"}],)"
+           R"("parts": [{"name": "P", "width": 4, "height": 4, "resize": "stretch", "colorizer": "C"}],)" +
+           extraArrays + R"("looks": [{"name": "L", )" + (withList ? R"("nonClientList": "N", )" : "") +
+           R"("clientPart": {"name": "P", "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0}}],)"
+           R"("controls": [{"class": "Framework.Panel", "skin": "Main", "lookList": [)" + lookList + "]}]," +
+           kOneSkin + JsonEntry("mainControl", "Framework.Panel", "Main") + "]}]}";
+}
+
+struct RegistrySizes {
+    std::uint32_t colorizers = LColorizer::GetRegisteredCount();
+    std::uint32_t dockedParts = LDockedPart::GetRegisteredCount();
+    std::uint32_t looks = LLookDescriptorBase::GetRegisteredCount();
+    std::uint32_t controls = LControlDescriptor::GetRegisteredCount();
+
+    bool operator==(const RegistrySizes&) const = default;
+};
+
+// The sanitizer build reads the shapes at a tenth of their size: it looks
+// for memory faults there, and its instrumented code is many times slower.
+#ifdef KW_SANITIZER_BUILD
+constexpr int kShapeScale = 10;
+#else
+constexpr int kShapeScale = 1;
+#endif
+
+TEST(HostileShapes, LargeDescriptionsLoadAndFreeWhole)
+{
+    struct ShapeCase {
+        const char* what;
+        int size;
+        std::function<void(int)> run;
+    };
+    const ShapeCase cases[] = {
+        {"sibling controls of one XML skin, in falling layout order", 10000,
+         [](int n) {
+             std::string text = R"(<R><Skins><Skin Name="S">)";
+             for (int i = 0; i < n; ++i)
+                 text += R"(<SubControl Class="C" Name=")" + Numbered("c", i) + R"(" LayoutOrder=")" +
+                         std::to_string(n - i) + R"("><Skin Name="M"/></SubControl>)";
+             text += "</Skin></Skins></R>";
+             XmlSkinStorageBackend backend(Wide("App"));
+             testing::internal::CaptureStderr();
+             ASSERT_EQ(S_OK, backend.ParseSkinsStore(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+             testing::internal::GetCapturedStderr();
+             const SubControlList& list = *backend.GetLoadedDescriptor().GetAt(0)->GetSkin()->GetSubControls();
+             ASSERT_EQ(static_cast<std::uint32_t>(n), list.GetCount());
+             EXPECT_EQ(Wide(Numbered("c", n - 1).c_str()), list.GetAt(0)->GetInstanceName());
+             EXPECT_EQ(Wide("c0"), list.GetAt(list.GetCount() - 1)->GetInstanceName());
+             for (std::uint32_t i = 1; i < list.GetCount(); ++i)
+                 ASSERT_LT(list.GetAt(i - 1)->GetLayout()->lOrder, list.GetAt(i)->GetLayout()->lOrder) << i;
+         }},
+        {"entries of one look list", 150000,
+         [](int n) {
+             std::string lookList = "\"L\"";
+             for (int i = 1; i < n; ++i)
+                 lookList += ", \"L\"";
+             LoadResult load = LoadText(LookDescription("", lookList, false));
+             ASSERT_EQ(S_OK, load.result) << load.error.ToString();
+             EXPECT_EQ(static_cast<std::uint32_t>(n),
+                       ControlSkin(load, "Framework.Panel", "Main")->GetLooks()->GetCount());
+         }},
+        {"control skins each named before it is defined", 8000,
+         [](int n) {
+             std::string entries;
+             std::string skins;
+             for (int i = 0; i < n; ++i) {
+                 entries += std::string(i ? ", " : "") + JsonEntry(Numbered("c", i), "Framework.Label", Numbered("S", i));
+                 skins += R"(, {"class": "Framework.Label", "skin": ")" + Numbered("S", i) + R"(", "lookList": []})";
+             }
+             const std::string text = R"({"controls": [{"class": "Framework.Panel", "skin": "Main", "lookList": [],)"
+                                      R"("subControls": [)" + entries + "]}" + skins + "]," + kOneSkin +
+                                      JsonEntry("mainControl", "Framework.Panel", "Main") + "]}]}";
+             LoadResult load = LoadText(text);
+             ASSERT_EQ(S_OK, load.result) << load.error.ToString();
+             const SubControlList& list = *ControlSkin(load, "Framework.Panel", "Main")->GetSubControls();
+             ASSERT_EQ(static_cast<std::uint32_t>(n), list.GetCount());
+             EXPECT_EQ(Wide(Numbered("S", n - 1).c_str()), list.GetAt(list.GetCount() - 1)->GetSkin()->GetSkinName());
+         }},
+        {"colorizers, each sorting before the ones read", 100000,
+         [](int n) {
+             std::string colorizers;
+             char color[16];
+             for (int i = 0; i < n; ++i) {
+                 std::snprintf(color, sizeof color, "#%06XFF", 0xFFFFFF - i);
+                 colorizers += std::string(i ? ", " : "") + R"({"name": ")" + Numbered("C", i) +
+                               R"(", "type": "solid", "color": ")" + color + "\"}";
+             }
+             const std::string text = R"({"colorizers": [)" + colorizers + "]," + kOneSkin + "]}]}";
+             LoadResult load = LoadText(text);
+             ASSERT_EQ(S_OK, load.result) << load.error.ToString();
+         }},
+        {"docked parts of one non-client list", 100000,
+         [](int n) {
+             std::string parts;
+             for (int i = 0; i < n; ++i)
+                 parts += std::string(i ? ", " : "") + R"({"name": "P", "offsetLeft": )" + std::to_string(n - i) + "}";
+             const RegistrySizes before;
+             LoadResult load = LoadText(LookDescription(R"("nonClientLists": [{"name": "N", "parts": [)" + parts +
+                                                            "]}],",
+                                                        "\"L\"", true));
+             ASSERT_EQ(S_OK, load.result) << load.error.ToString();
+             EXPECT_EQ(before.dockedParts + static_cast<std::uint32_t>(n) + 1u, LDockedPart::GetRegisteredCount());
+         }},
+    };
+    const RegistrySizes before;
+    for (const ShapeCase& c : cases) {
+        const int n = c.size / kShapeScale;
+        SCOPED_TRACE(std::to_string(n) + " " + c.what);
+        c.run(n);
+        // Everything the description made is gone again with it.
+        EXPECT_EQ(before, RegistrySizes());
+    }
+}
+
+// A 2 MiB entity named in a number of strings (or attribute values): each
+// string and the expansion stay within their own bounds.
+std::string StringsOfOneEntity(int count, bool inAttributes)
+{
+    std::string text = "<!DOCTYPE Root [<!ENTITY e \"" + std::string(2u << 20, 'x') +
+                       "\">]><Root><StringTable ID=\"|App\">";
+    for (int i = 0; i < count; ++i)
+        text += inAttributes ? std::string(R"(<String ID="&e;"/>)")
+                             : R"(<String ID=")" + Numbered("T", i) + R"("><Locale LCID="9">&e;</Locale></String>)";
+    return text + "</StringTable></Root>";
+}
+
+TEST_F(HostileXml, TheTextOfOneDocumentStopsAtSixtyFourMebibytes)
+{
+    EXPECT_EQ(E_FAIL, Strings(StringsOfOneEntity(33, false)));
+    EXPECT_EQ("the text of the document is larger than 64 MiB", Narrow(mBackend.GetErrorText()));
+}
+
+TEST_F(HostileXml, AttributeValuesCountAsTextOfTheDocument)
+{
+    EXPECT_EQ(E_FAIL, Strings(StringsOfOneEntity(33, true)));
+    EXPECT_EQ("the text of the document is larger than 64 MiB", Narrow(mBackend.GetErrorText()));
+}
+
+TEST_F(HostileXml, ADocumentOfJustUnderSixtyFourMebibytesLoads)
+{
+    EXPECT_EQ(S_OK, Strings(StringsOfOneEntity(31, false))) << Narrow(mBackend.GetErrorText());
+    EXPECT_EQ(2u << 20, Text("T30").size());
+}
+
+std::string Utf16(std::u16string_view text, bool bigEndian, bool byteOrderMark)
+{
+    std::string bytes;
+    const auto put = [&](char16_t unit) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    };
+    if (byteOrderMark)
+        put(u'\uFEFF');
+    for (const char16_t unit : text)
+        put(unit);
+    return bytes;
+}
+
+TEST_F(HostileXml, UnpairedSurrogatesOfUtf16AreRefusedAtTheirLine)
+{
+    struct SurrogateCase {
+        const char* what;
+        std::u16string text;
+        bool bigEndian;
+        bool byteOrderMark;
+        KWRESULT result;
+        std::int32_t line;
+        std::int32_t column;
+    };
+    const std::u16string head = u"<Root>\n<StringTable ID=\"|App\"><String ID=\"T\"><Locale LCID=\"9\">";
+    const std::u16string tail = u"</Locale></String></StringTable></Root>";
+    const SurrogateCase cases[] = {
+        {"a lone high surrogate, little-endian", head + u"a\xD800" u"b" + tail, false, true, E_FAIL, 2, 57},
+        {"a lone high surrogate, big-endian without a mark", head + u"a\xD800" u"b" + tail, true, false, E_FAIL, 2, 57},
+        {"a lone low surrogate", head + u"\r\na\xDC00" + tail, false, true, E_FAIL, 3, 2},
+        {"a high surrogate at the end", u"<Root>\n\n\n\xD800", false, true, E_FAIL, 4, 1},
+        {"a pair", head + u"a\xD83D\xDE00" u"b" + tail, false, true, S_OK, 0, 0},
+    };
+    for (const SurrogateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KWRESULT result = Strings(Utf16(c.text, c.bigEndian, c.byteOrderMark));
+        EXPECT_EQ(c.result, result) << Narrow(mBackend.GetErrorText());
+        if (Failed(result)) {
+            EXPECT_EQ("the document holds a UTF-16 surrogate without its pair", Narrow(mBackend.GetErrorText()));
+            EXPECT_EQ(c.line, mBackend.GetErrorLine());
+            EXPECT_EQ(c.column, mBackend.GetErrorColumn());
+        } else {
+            EXPECT_EQ(u"a\xD83D\xDE00" u"b", Text("T"));
+        }
+    }
+}
+
+TEST_F(HostileXml, HandlerErrorsSayWhereTheParserWas)
+{
+    EXPECT_EQ(E_FAIL, Skins("<R><Skins><Skin Name=\"S\">\n\n   <SubControl Name=\"x\"/></Skin></Skins></R>"));
+    EXPECT_NE(std::string::npos, Narrow(mBackend.GetErrorText()).find("Bad Subcontrol Element"));
+    EXPECT_EQ(3, mBackend.GetErrorLine());
+    EXPECT_EQ(4, mBackend.GetErrorColumn());
+    EXPECT_NE(std::string::npos, mLogged.find("line 3, column 4: Runtime Error : Bad Subcontrol")) << mLogged;
+    // Expat's own errors carry both as well.
+    EXPECT_EQ(E_FAIL, Skins("<R>\n  <Skins></R>"));
+    EXPECT_EQ(2, mBackend.GetErrorLine());
+    EXPECT_EQ(12, mBackend.GetErrorColumn());
+}
+
+TEST_F(HostileXml, ANameIsDefinedOnceInAStore)
+{
+    const std::string colorizer = R"(<Colorizer Name="C" ColorType="Solid" Color="FFFF0000"/>)";
+    const std::string part = R"(<Part Name="P" Width="1" Height="1" ResizeType="Stretch" ColorizerName="C"/>)";
+    const std::string look = R"(<Look Name="L"><ClientPart Name="P" OffsetLeft="0" OffsetTop="0" OffsetRight="0")"
+                             R"( OffsetBottom="0"/></Look>)";
+    struct TwiceCase {
+        const char* what;
+        std::string store;
+        const char* error;
+    };
+    const TwiceCase cases[] = {
+        {"a colorizer", "<R><Colorizers>" + colorizer + "\n" + colorizer + "</Colorizers></R>",
+         R"(the colorizer "C" is defined twice)"},
+        {"a part", "<R><Colorizers>" + colorizer + "</Colorizers><Parts>" + part + "\n" + part + "</Parts></R>",
+         R"(the part "P" is defined twice)"},
+        {"a look", "<R><Colorizers>" + colorizer + "</Colorizers><Parts>" + part + "</Parts><Looks>" + look + "\n" +
+                       look + "</Looks></R>",
+         R"(the look "L" is defined twice)"},
+    };
+    for (const TwiceCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        XmlSkinStorageBackend backend(Wide("App"));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(E_FAIL, backend.ParseSkinsStore(reinterpret_cast<const std::uint8_t*>(c.store.data()), c.store.size()));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.error, Narrow(backend.GetErrorText()));
+        EXPECT_EQ(2, backend.GetErrorLine());
+    }
+    // The same store read again defines its names again.
+    const std::string store = "<R><Colorizers>" + colorizer + "</Colorizers><Parts>" + part + "</Parts><Looks>" +
+                              look + "</Looks></R>";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(S_OK, Skins(store)) << Narrow(mBackend.GetErrorText());
+}
+
+TEST(HostileJson, ANameIsDefinedOnceInADocumentAndHoldsNoNul)
+{
+    struct NameCase {
+        const char* what;
+        std::function<void(Json&)> change;
+        const char* message;
+        const char* position;
+    };
+    const NameCase cases[] = {
+        {"a second colorizer C",
+         [](Json& d) { d["colorizers"].push_back(Json{{"name", "C"}, {"type", "solid"}, {"color", "#00FF00FF"}}); },
+         R"(the colorizer "C" is defined twice)", "/colorizers/1"},
+        {"a second part P",
+         [](Json& d) {
+             d["parts"].push_back(Json{{"name", "P"}, {"width", 2}, {"height", 2}, {"resize", "tile"}, {"colorizer", "C"}});
+         },
+         R"(the part "P" is defined twice)", "/parts/1"},
+        {"a second non-client list N", [](Json& d) { d["nonClientLists"].push_back(d["nonClientLists"][0]); },
+         R"(the non-client list "N" is defined twice)", "/nonClientLists/1"},
+        {"a second look L", [](Json& d) { d["looks"].push_back(d["looks"][0]); }, R"(the look "L" is defined twice)",
+         "/looks/1"},
+        {"a colorizer name with a NUL",
+         [](Json& d) {
+             d["colorizers"].push_back(
+                 Json{{"name", std::string("X\0one", 5)}, {"type", "solid"}, {"color", "#00FF00FF"}});
+         },
+         "a colorizer name holds a NUL character", "/colorizers/1"},
+        {"a look name with a NUL",
+         [](Json& d) {
+             Json look = d["looks"][0];
+             look["name"] = std::string("X\0two", 5);
+             d["looks"].push_back(look);
+         },
+         "a look name holds a NUL character", "/looks/1"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json document = MinimalDescription();
+        c.change(document);
+        const LoadResult load = Load(document);
+        EXPECT_EQ(E_FAIL, load.result);
+        EXPECT_EQ(c.message, load.error.message) << load.error.ToString();
+        EXPECT_EQ(c.position, load.error.position) << load.error.ToString();
     }
 }
 

@@ -239,12 +239,11 @@ TEST(DescriptionValues, SubControlsSortStablyByLayoutOrder)
 
 TEST(DescriptionValues, ForwardReferencesAndRepeatedNames)
 {
-    // The sub-control's skin is defined by a later "controls" element, and
-    // the later of two colorizers named C is read but not entered.
+    // The sub-control's skin is defined by a later "controls" element. (A
+    // second colorizer named C is refused: see the hostile descriptions.)
     const LoadResult load = LoadPatched([](Json& d) {
         d["controls"][0]["subControls"][0] = Entry("child", "Framework.Button", "Later");
         d["controls"].push_back(Json{{"class", "Framework.Button"}, {"skin", "Later"}, {"lookList", Json::array()}});
-        d["colorizers"].push_back(Json{{"name", "C"}, {"type", "solid"}, {"color", "#00FF00FF"}});
         d["colorizers"].push_back(
             Json{{"name", "Round"}, {"type", "radialGradient"}, {"color", "#80"}, {"gradientEndColor", "#FF"}, {"gradientEndX", 0.5}});
         d["parts"].push_back(Json{{"name", "R"}, {"width", 1}, {"height", 1}, {"resize", "tile"}, {"colorizer", "Round"}});
