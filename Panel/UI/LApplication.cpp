@@ -125,8 +125,10 @@ LApplication::~LApplication()
     if (gCurrentApplication == this)
         gCurrentApplication = nullptr;
     const bool updateStarted = mUpdateProcessorRCPtr && mUpdateProcessorRCPtr->HasStartedUpdate();
-    // An update that a stop signal ended under the window is a failed one.
-    if (updateStarted && IsStopRequested())
+    // An update that the command line started and that did not end done
+    // (failed, aborted, or ended by a stop signal) is reported however the
+    // window was closed: a script must never read it as success.
+    if (updateStarted)
         mUpdateProcessorRCPtr->SetExitCodeAfterWait();
     // Stops a running update at its next packet and joins the worker.
     mUpdateProcessorRCPtr = nullptr;

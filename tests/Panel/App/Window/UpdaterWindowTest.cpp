@@ -254,4 +254,21 @@ TEST_F(UpdaterWindowDuringAnUpdateTest, AStopSignalStopsTheUpdateAtAPacketAndExi
     EXPECT_EQ(CountCommands(Commands(), 0xC1), 0u) << "no done command";
 }
 
+// An update that the command line started and that failed is reported by
+// the exit code also when the window is then closed by hand.
+TEST_F(UpdaterWindowTest, AFailedAutomaticUpdateExits6AfterTheWindowIsClosed)
+{
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "negative@select:1"}));
+    RunningProgram updater;
+    Start(updater, {"-START_UPDATE_AUTOMATICALLY", "-DEBUG_CONSOLE"});
+    const std::uint64_t window = WaitForWindow(60s);
+    ASSERT_NE(window, 0u) << ReadText(temp.Path("stderr.txt"));
+    ASSERT_TRUE(TestSupport::ChildProgram::WaitForText(temp.Path("stderr.txt"), "screen: result 2 ", 60s))
+        << ReadText(temp.Path("stderr.txt"));
+    Shot("failed", window);
+    Close(updater, window);
+    const ProgramResult result = updater.Wait();
+    EXPECT_EQ(result.exitCode, 6) << result.standardError;
+}
+
 } // namespace
