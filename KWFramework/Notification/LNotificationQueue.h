@@ -98,6 +98,12 @@ private:
 
     bool mDispatching = false;
     Ring mQueue;
+    // Guarded by the queue lock: read by posting threads, changed by the
+    // owner's thread. They come before the drain's fields so that the line
+    // every post reads is not one that a drain writes at each delivery.
+    RCPtr<LNotificationDistributor> mDistributor;
+    RCPtr<LPostingReceiver> mPostingReceiver;
+    RCPtr<LNotification> mIdleNotification;
     // The draining thread's own: the notifications a drain has taken out of
     // the ring, the next to deliver at mTakenNext, kept between drains for
     // their memory; and how many of those delivered are still counted as
@@ -106,11 +112,6 @@ private:
     alignas(64) std::vector<RCPtr<LNotification>> mTaken;
     std::size_t mTakenNext = 0;
     std::uint32_t mUnsettled = 0;
-    // Guarded by the queue lock: read by posting threads, changed by the
-    // owner's thread.
-    RCPtr<LNotificationDistributor> mDistributor;
-    RCPtr<LPostingReceiver> mPostingReceiver;
-    RCPtr<LNotification> mIdleNotification;
 };
 
 // Posts a copy of every notification it receives into its queue. It holds
