@@ -208,6 +208,11 @@ KWRESULT LUpdateProcessor::ApplyUpdateSwitches()
     return KW_E_QUIT;
 }
 
+bool LUpdateProcessor::UpdatesAutomatically() const
+{
+    return HasSwitch(kStartUpdateAutomatically);
+}
+
 void LUpdateProcessor::SetExitCodeAfterWait()
 {
     // Only a finished, successful update counts as success: a failure, an

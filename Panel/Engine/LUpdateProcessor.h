@@ -70,6 +70,8 @@ public:
     bool StartUpdateUnlessStopped();
     // True once StartUpdate succeeded in this run.
     bool HasStartedUpdate() const { return mUpdateStarted; }
+    // True when "-START_UPDATE_AUTOMATICALLY" asked this run to update.
+    bool UpdatesAutomatically() const;
     // After the application has waited for the update that
     // "-START_UPDATE_AUTOMATICALLY" started without "-SILENT": exit code 6
     // when it did not end Done.

@@ -125,10 +125,11 @@ LApplication::~LApplication()
     if (gCurrentApplication == this)
         gCurrentApplication = nullptr;
     const bool updateStarted = mUpdateProcessorRCPtr && mUpdateProcessorRCPtr->HasStartedUpdate();
-    // An update that the command line started and that did not end done
-    // (failed, aborted, or ended by a stop signal) is reported however the
-    // window was closed: a script must never read it as success.
-    if (updateStarted)
+    // An update that did not end done is reported when a stop signal ended
+    // it, and, in a run that "-START_UPDATE_AUTOMATICALLY" asked to update,
+    // however the window was closed: a script must never read it as
+    // success. A person who started it by the button has seen the result.
+    if (updateStarted && (IsStopRequested() || mUpdateProcessorRCPtr->UpdatesAutomatically()))
         mUpdateProcessorRCPtr->SetExitCodeAfterWait();
     // Stops a running update at its next packet and joins the worker.
     mUpdateProcessorRCPtr = nullptr;
