@@ -8,9 +8,10 @@ namespace {
 
 std::string ResolveSansFamily()
 {
-    // A configuration of our own, destroyed afterwards: the library's
-    // default one keeps allocations that it never gives back.
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    // The library's current configuration, which pango's font map uses
+    // too: loading one of our own read every font file's entry a second
+    // time at start-up. The reference is given back below.
+    FcConfig* config = FcConfigReference(nullptr);
     if (config == nullptr)
         return std::string();
     std::string family;

@@ -27,8 +27,9 @@ std::vector<std::string> SystemFontFiles()
 {
     std::vector<std::string> faces;
     std::vector<std::string> collections;
-    // A configuration of our own, destroyed afterwards, as in SystemFont.
-    FcConfig* config = FcInitLoadConfigAndFonts();
+    // The library's current configuration, as in SystemFont; the reference
+    // is given back below.
+    FcConfig* config = FcConfigReference(nullptr);
     if (config == nullptr)
         return faces;
     FcPattern* pattern = FcPatternCreate();
