@@ -680,10 +680,17 @@ TEXT_BOX = [
 
 # Combo boxes: closed, closed focused, closed hover, closed hover focused,
 # open focused, open hover focused, disabled; the arrow at the right.
+combo_frame_names = {}
+
+
 def combo_frames(width):
-    """The outline and the arrow, 6 pixels in from the right edge."""
-    arrow = {"name": "ComboArrow", "offsetLeft": width - 16, "offsetTop": 8, "width": 10, "height": 8}
-    return (entry_frame(f"ComboOutline{width}", "Border", [arrow]), entry_frame(f"ComboFocus{width}", "FocusRing", [arrow]))
+    """The outline and the arrow, 6 pixels in from the right edge; each
+    width's frames are defined once, as the reader refuses a name twice."""
+    if width not in combo_frame_names:
+        arrow = {"name": "ComboArrow", "offsetLeft": width - 16, "offsetTop": 8, "width": 10, "height": 8}
+        combo_frame_names[width] = (entry_frame(f"ComboOutline{width}", "Border", [arrow]),
+                                    entry_frame(f"ComboFocus{width}", "FocusRing", [arrow]))
+    return combo_frame_names[width]
 
 
 def combo_looks(prefix, text_left, width):
