@@ -547,48 +547,53 @@ void LControlEditStringPropertyPanel::FillStringRows()
         mStringTableRCPtr->mSecondLanguage = kLanguageEnglish;
     }
     // The table keeps its entries in id order, the order of its full list
-    // of strings. One walk of it gives each row's id and shown text, read in
-    // place; both columns are then written from that list. Walking the
-    // nodes of a large table is the slow part of a refill: a walk for each
-    // column made it twice as slow.
+    // of strings. One walk of it writes each row's id and shown text, read
+    // in place, to both columns, so a refill reads each entry's nodes and
+    // texts once, while they are at hand. A large table does not fit the
+    // processor's caches: a walk for each column, or a second pass over
+    // the rows walked, made its refill slower per row than a small one's.
     const std::size_t rows = mStringTableRCPtr ? mStringTableRCPtr->GetEntries().size() : 0;
     if (rows == 0) {
         mListRCPtr->RemoveAllRows();
     } else {
-        // The list's room is taken over for this refill and given back
-        // after it, emptied: the texts belong to the table.
-        std::vector<std::pair<const WideString*, const WideString*>> shown;
-        shown.swap(mShownRows);
-        shown.clear();
-        shown.reserve(rows);
-        const WideString none;
-        for (const auto& [id, entry] : mStringTableRCPtr->GetEntries()) {
-            const WideString* text = StringPanelResolvedText(*mStringTableRCPtr, entry);
-            shown.emplace_back(&id, text != nullptr ? text : &none);
-        }
-        // Each column in one bulk pass, written in place: a row that shows
-        // its text already is left alone, so a refill after one edit writes
-        // only the rows that changed and makes and frees no other cells.
+        // Both columns are written in place, each in one bulk update: a row
+        // that shows its text already is left alone, so a refill after one
+        // edit writes only the rows that changed and makes and frees no
+        // other cells.
         mListRCPtr->SetRowCount(static_cast<std::uint32_t>(rows));
-        for (std::uint32_t column = 0; column < 2 && column < mListRCPtr->GetColumnCount(); ++column) {
-            const RCPtr<LListBox> target = mListRCPtr->GetColumn(column);
-            bool bulk = false;
-            try {
-                for (std::uint32_t row = 0; row < rows; ++row)
-                    StringPanelWriteCell(*target, row, column == 0 ? *shown[row].first : *shown[row].second, bulk);
-            } catch (...) {
-                try {
-                    if (bulk)
-                        target->EndBulkUpdate();
-                } catch (...) {
+        const std::uint32_t columns = std::min<std::uint32_t>(2, mListRCPtr->GetColumnCount());
+        RCPtr<LListBox> targets[2];
+        bool bulk[2] = {false, false};
+        for (std::uint32_t column = 0; column < columns; ++column)
+            targets[column] = mListRCPtr->GetColumn(column);
+        const auto endBulk = [&] {
+            for (std::uint32_t column = 0; column < columns; ++column) {
+                if (bulk[column]) {
+                    bulk[column] = false;
+                    targets[column]->EndBulkUpdate();
                 }
-                throw;
             }
-            if (bulk)
-                target->EndBulkUpdate();
+        };
+        const WideString none;
+        try {
+            std::uint32_t row = 0;
+            for (const auto& [id, entry] : mStringTableRCPtr->GetEntries()) {
+                if (columns > 0)
+                    StringPanelWriteCell(*targets[0], row, id, bulk[0]);
+                if (columns > 1) {
+                    const WideString* text = StringPanelResolvedText(*mStringTableRCPtr, entry);
+                    StringPanelWriteCell(*targets[1], row, text != nullptr ? *text : none, bulk[1]);
+                }
+                ++row;
+            }
+        } catch (...) {
+            try {
+                endBulk();
+            } catch (...) {
+            }
+            throw;
         }
-        shown.clear();
-        shown.swap(mShownRows);
+        endBulk();
     }
     // A refill starts again at the first row.
     if (mListRCPtr->GetItemCount() > 0)

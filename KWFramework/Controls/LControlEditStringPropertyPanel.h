@@ -4,7 +4,6 @@
 #include "KWFramework/Controls/LPanel.h"
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace KW {
@@ -149,9 +148,6 @@ private:
     RCPtr<LAppSkin> mAppSkinRCPtr;
     RCPtr<LMenuDescriptor> mContextMenuRCPtr;
     bool mRefreshing = false;
-    // The id and shown text of each row while the string list refills; its
-    // room is kept for the next refill.
-    std::vector<std::pair<const WideString*, const WideString*>> mShownRows;
     // Whether the panel is its context menu's target (an internal
     // reference to itself).
     bool mMenuTargetHeld = false;

@@ -86,6 +86,9 @@ KWRESULT LListBox::SwapItems(std::uint32_t a, std::uint32_t b)
     std::swap(x.alternate, y.alternate);
     std::swap(x.separator, y.separator);
     std::swap(x.hidden, y.hidden);
+    std::swap(x.measuredData, y.measuredData);
+    std::swap(x.measuredGeneration, y.measuredGeneration);
+    std::swap(x.measuredTextWidth, y.measuredTextWidth);
     InvalidateHiddenIndex();
     return 0;
 }
@@ -446,9 +449,15 @@ std::int32_t LListBox::InsertItem(std::uint32_t index, const RCPtr<LTaggableObje
     FillRows();
     RefreshRows(index);
     UpdateClientExtent();
-    const std::int32_t width = GetItemWidth(index);
-    if (width > mMaxItemWidth)
-        SetMaxItemWidth(width);
+    // In a bulk update a new entry leaves the widest item to be found when
+    // the update ends (the entry came, so it ends measuring), and is not
+    // measured now: a list grown by many empty entries measures none of
+    // them one by one.
+    if (!mBulkUpdate) {
+        const std::int32_t width = GetItemWidth(index);
+        if (width > mMaxItemWidth)
+            SetMaxItemWidth(width);
+    }
     if (mDropDownMode)
         FitHeightToContent(GetContentHeight());
     if (mSorted)
@@ -460,17 +469,23 @@ KWRESULT LListBox::SetItemData(std::uint32_t index, const RCPtr<LTaggableObject>
 {
     if (index >= GetItemCount())
         return 0;
-    // In bulk mode nothing is measured: the widest item is found once when
-    // the bulk update ends.
+    // In bulk mode the widest item is found once when the bulk update ends.
+    // The new data is measured now, while its text was just in use, and
+    // kept with the entry for that end.
     if (mBulkUpdate) {
         NoteBulkRowChange(index);
-        EntryAt(index).data = data;
+        ListItemEntry& entry = EntryAt(index);
+        entry.data = data;
+        entry.measuredGeneration = 0;
+        GetItemWidth(index);
         std::int32_t position = -1;
         BindItemControl(index, position);
         return 0;
     }
     const std::int32_t before = GetItemWidth(index);
-    EntryAt(index).data = data;
+    ListItemEntry& entry = EntryAt(index);
+    entry.data = data;
+    entry.measuredGeneration = 0;
     std::int32_t position = -1;
     BindItemControl(index, position);
     if (mDropDownMode) {
@@ -494,6 +509,7 @@ KWRESULT LListBox::SetItem(std::uint32_t index, const RCPtr<LTaggableObject>& da
         return 0;
     ListItemEntry& entry = EntryAt(index);
     entry.data = data;
+    entry.measuredGeneration = 0;
     entry.selection = selection;
     entry.alternate = alternate ? 1 : 0;
     entry.separator = separator ? 1 : 0;
@@ -878,9 +894,32 @@ std::int32_t LListBox::GetItemWidth(std::uint32_t index)
     const RCPtr<LMeasurementRenderer> renderer = GetMeasurementRenderer();
     if (!renderer)
         return mTextMargin;
-    const RectT<float> size =
-        renderer->MeasureText(TextOf(EntryAt(index)), ConstRCPtr<LFont>(mItemControls.front()->GetFont().Get()));
-    return mTextMargin + static_cast<std::int32_t>(size.width + 0.5f);
+    // Fonts are interned and live for the whole run, so the font's address
+    // tells it.
+    const RCPtr<LFont>& font = mItemControls.front()->GetFont();
+    if (renderer.Get() != mMeasureRenderer || font.Get() != mMeasureFont) {
+        mMeasureRenderer = renderer.Get();
+        mMeasureFont = font.Get();
+        if (++mMeasureGeneration == 0)
+            mMeasureGeneration = 1;
+        mEmptyTextWidth = -1;
+    }
+    const auto measure = [&](const WideString& text) {
+        return static_cast<std::int32_t>(renderer->MeasureText(text, ConstRCPtr<LFont>(font.Get())).width + 0.5f);
+    };
+    ListItemEntry& entry = EntryAt(index);
+    if (entry.measuredGeneration != mMeasureGeneration || entry.measuredData != entry.data.Get()) {
+        if (entry.data) {
+            entry.measuredTextWidth = measure(entry.data->ToString());
+        } else {
+            if (mEmptyTextWidth < 0)
+                mEmptyTextWidth = measure(WideString());
+            entry.measuredTextWidth = mEmptyTextWidth;
+        }
+        entry.measuredData = entry.data.Get();
+        entry.measuredGeneration = mMeasureGeneration;
+    }
+    return mTextMargin + entry.measuredTextWidth;
 }
 
 std::int32_t LListBox::GetContentHeight()

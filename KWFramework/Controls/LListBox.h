@@ -9,6 +9,8 @@
 
 namespace KW {
 
+class LFont;
+class LMeasurementRenderer;
 class LStringTable;
 
 // The framework's list: a scroll view that keeps its items as entries and
@@ -21,7 +23,13 @@ class LStringTable;
 //
 // Hidden entries take no row: the r-th shown entry and the number of shown
 // entries before an index come from counts kept per block of entries, so
-// long lists cost the same per scroll step as short ones. GUI thread only.
+// long lists cost the same per scroll step as short ones.
+//
+// Each entry keeps the width of its text as last measured, for the data
+// object it was measured for, so finding the widest item again reads kept
+// numbers and measures only the entries whose data was replaced since. A
+// text changed inside the same data object is measured again when the
+// object is set again (SetItemData, SetItem). GUI thread only.
 class LListBox : public LControlLevel<LListBox, LScrollView> {
 public:
     LListBox(const RCPtr<LControl>& parent, const WideString& name);
@@ -200,6 +208,15 @@ protected:
     bool mBulkWidthsUnknown = false;
     bool mEditable = false;
     bool mBindQuietly = false;
+
+    // What the entries' kept widths were measured with: a change of the
+    // measuring renderer or of the rows' font starts a new generation, in
+    // which every entry is measured again. The text width of an entry
+    // without data is kept per generation (-1 until measured).
+    std::uint32_t mMeasureGeneration = 1;
+    const LMeasurementRenderer* mMeasureRenderer = nullptr;
+    const LFont* mMeasureFont = nullptr;
+    std::int32_t mEmptyTextWidth = -1;
 
     static constexpr std::uint32_t kHiddenBlock = 256;
     std::uint32_t mHiddenTotal = 0;

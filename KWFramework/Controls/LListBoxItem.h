@@ -15,6 +15,13 @@ struct ListItemEntry {
     std::uint8_t alternate = 0;
     std::uint8_t separator = 0;
     std::uint8_t hidden = 0;
+    // The list's last measure of the item text, in pixels without the row's
+    // margin: valid while the data is the object it was measured for and
+    // the list still measures with the same renderer and font (its
+    // generation of measures, 0 for none). Nothing the row shows.
+    const LTaggableObject* measuredData = nullptr;
+    std::uint32_t measuredGeneration = 0;
+    std::int32_t measuredTextWidth = 0;
 
     virtual ~ListItemEntry() = default;
     bool IsSelected() const { return selection >= 0.5; }

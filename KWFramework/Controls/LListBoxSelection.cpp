@@ -490,7 +490,10 @@ NHRESULT LListBox::OnRowItemEdited(NotificationDistributorRCPtr distributor, Con
             entry.data = RCPtr<LTaggableObject>(text);
         }
         row->SetItemEntry(entry, true);
-        EntryAt(static_cast<std::uint32_t>(i)).data = entry.data;
+        // A choice list's text changed in place: its width is measured anew.
+        ListItemEntry& edited = EntryAt(static_cast<std::uint32_t>(i));
+        edited.data = entry.data;
+        edited.measuredGeneration = 0;
         RefreshItem(static_cast<std::uint32_t>(i));
     }
     Notify(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(new LHolder<int>(i)));

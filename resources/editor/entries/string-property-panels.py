@@ -92,8 +92,9 @@ def add(skin):
     language_row = child("templateItem", F + "CheckedListBoxItem", "Editor.Strings.LanguageRow",
                          placed(reaching_axis(0), fixed_axis(0, ROW_H)))
     s.control(F + "CheckedListBox", "Editor.Strings.LanguageList", ["Editor.Well"], [language_row])
-    combo = ["Editor.Field", "Editor.FieldFocused", "Editor.Field", "Editor.FieldFocused", "Editor.FieldFocused",
-             "Editor.FieldFocused", "Editor.FieldDisabled"]
+    # The shared drop-down looks: the field with its arrow at the right.
+    combo = ["Editor.ComboField", "Editor.ComboFieldFocused", "Editor.ComboField", "Editor.ComboFieldFocused",
+             "Editor.ComboFieldFocused", "Editor.ComboFieldFocused", "Editor.ComboFieldDisabled"]
     s.control(F + "CheckedComboBox", "Editor.Strings.LanguageCombo", combo + combo, [
         child("listBox", F + "CheckedListBox", "Editor.Strings.LanguageList",
               placed(reaching_axis(0), fixed_axis(0, 15 * ROW_H + 2, rel=1.0), visible=False, z=1000, clip=False)),

@@ -15,6 +15,7 @@
 #include "KWFramework/ControlBase/LVisualPart.h"
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 using namespace StandardControlsTest;
@@ -380,6 +381,73 @@ TEST_F(ListBoxTest, ABulkUpdateEndsWithTheWidthOfItsWidestItem)
         list->RecomputeMaxItemWidth();
         EXPECT_EQ(afterBulk, list->GetMaxItemWidth());
     }
+}
+
+// Measures like the recording renderer with a chosen advance, and counts
+// the texts it measures.
+class CountingMeasurer : public RecordingRenderer {
+public:
+    explicit CountingMeasurer(int advance) : mAdvance(advance) {}
+    RectT<float> MeasureText(const WideString& text, const ConstRCPtr<LFont>&) const override
+    {
+        ++measured;
+        return {0.0f, -12.0f, static_cast<float>(mAdvance * text.GetLength()), static_cast<float>(kLineHeight)};
+    }
+    mutable int measured = 0;
+
+private:
+    int mAdvance;
+};
+
+TEST_F(ListBoxTest, AListMeasuresEachTextOnceAndAgainOnlyWhenItOrTheMeasurerChanges)
+{
+    const RCPtr<CountingMeasurer> narrow(new CountingMeasurer(8));
+    const RCPtr<CountingMeasurer> wide(new CountingMeasurer(10));
+    // The source outlives the test's locals: the next test sets its own.
+    const auto measurer = std::make_shared<RCPtr<CountingMeasurer>>(narrow);
+    SetMeasurementRendererSource([measurer] { return RCPtr<LMeasurementRenderer>(measurer->Get()); });
+    const auto text = [](std::size_t length) {
+        return RCPtr<LWrapperStringable<>>(new LWrapperStringable<>(WideString(std::u16string(length, u'w'))));
+    };
+    LListBox* list = MakeList(100);
+    ASSERT_NE(list, nullptr);
+
+    // Empty entries share one measure of the empty text.
+    narrow->measured = 0;
+    list->SetItemCount(200);
+    EXPECT_LE(narrow->measured, 1);
+    const std::int32_t margin = list->GetItemWidth(0);
+    for (std::uint32_t i = 0; i < 200; ++i)
+        list->SetItemData(i, RCPtr<LTaggableObject>(text(i == 10 ? 20 : 3).Get()));
+    EXPECT_EQ(list->GetMaxItemWidth(), margin + 20 * 8);
+
+    // The widest row made narrow: the widest is found from the kept widths,
+    // the new text alone measured.
+    narrow->measured = 0;
+    list->SetItemData(10, RCPtr<LTaggableObject>(text(2).Get()));
+    EXPECT_EQ(list->GetMaxItemWidth(), margin + 3 * 8);
+    EXPECT_EQ(narrow->measured, 1);
+    list->BeginBulkUpdate();
+    list->SetItemData(20, RCPtr<LTaggableObject>(text(1).Get()));
+    list->EndBulkUpdate();
+    EXPECT_EQ(narrow->measured, 2);
+
+    // A text changed inside its data object counts once the object is set
+    // again.
+    const RCPtr<LWrapperStringable<>> changing = text(4);
+    list->SetItemData(5, RCPtr<LTaggableObject>(changing.Get()));
+    static_cast<WideString&>(*changing) = WideString(std::u16string(30, u'w'));
+    list->SetItemData(5, RCPtr<LTaggableObject>(changing.Get()));
+    EXPECT_EQ(list->GetMaxItemWidth(), margin + 30 * 8);
+
+    // Another measurer measures every entry again.
+    *measurer = wide;
+    list->RecomputeMaxItemWidth();
+    EXPECT_EQ(list->GetMaxItemWidth(), margin + 30 * 10);
+    EXPECT_EQ(wide->measured, 200);
+    list->RemoveItem(5);
+    EXPECT_EQ(list->GetMaxItemWidth(), margin + 3 * 10);
+    EXPECT_EQ(wide->measured, 200);
 }
 
 TEST_F(ListBoxTest, AnExpandingListNeverGetsNarrowerThanTheSkinDrewIt)

@@ -69,9 +69,21 @@ TEST_F(StringPanelsWindowTest, PanelsShowTheirListsAndAClickedLanguageLeavesTheD
     EXPECT_EQ(params->GetList()->GetItemCount(), 4u);
     Shoot("loaded");
 
+    // The language box shows the editor's drop-down arrow at its right end
+    // inside its frame: a small triangle of 16 pixels of ink, darker than
+    // the white and grey faces around it.
+    const RCPtr<LCheckedComboBox>& languages = strings->GetLanguageCombo();
+    ASSERT_TRUE(languages);
+    const RectT<double> box = ClientRect(languages.Get());
+    const int right = static_cast<int>(box.x + box.width);
+    const int top = static_cast<int>(box.y);
+    EXPECT_EQ(TestSupport::PixelsDarkerThan(TestSupport::ArtifactFolder(TestSupport::SuiteAndTestName()) +
+                                                "/loaded.png",
+                                            200, right - 18, top + 2, right - 2, top + static_cast<int>(box.height) - 2),
+              16);
+
     // The language list drops open under its box; French's check box is
     // clicked off.
-    const RCPtr<LCheckedComboBox>& languages = strings->GetLanguageCombo();
     ClickInside(languages.Get(), 40);
     ASSERT_TRUE(languages->IsDroppedDown());
     const RCPtr<LCheckedListBox> list = languages->GetCheckedListBox();
