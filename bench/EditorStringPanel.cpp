@@ -15,9 +15,9 @@
 #include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
-#include "KWFramework/Controls/LControlEditStringPropertyPanel.h"
+#include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
-#include "KWFramework/Controls/SkinEditorWindows.h"
+#include "KWFramework/SkinEditor/SkinEditorWindows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +46,7 @@ public:
             std::abort();
         mPath = pattern;
         const fs::path source(KW_SOURCE_DIR);
-        const fs::path fixture = source / "tests/KWFramework/Controls/SkinEditor/fixture";
+        const fs::path fixture = source / "tests/KWFramework/SkinEditor/fixture";
         for (const char* folder : {"AppSkins", "Images"})
             fs::copy(fixture / folder, mPath / folder, fs::copy_options::recursive);
         fs::create_directories(mPath / "SharedComponents/Skins");

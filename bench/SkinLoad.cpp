@@ -35,7 +35,7 @@
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/MenuItemList.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionReader.h"
-#include "KWFramework/ControlBase/XMLSkinStorageBackend.h"
+#include "KWFramework/ControlBase/SkinStorage/XMLSkinStorageBackend.h"
 
 #include <algorithm>
 #include <chrono>

@@ -14,7 +14,7 @@
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LFontDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
-#include "KWFramework/Controls/LocalisationSpreadsheet.h"
+#include "KWFramework/SkinEditor/LocalisationSpreadsheet.h"
 
 #include <benchmark/benchmark.h>
 

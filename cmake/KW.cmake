@@ -31,16 +31,16 @@ set(KW_UNITY_ALONE
 set(KW_UNITY_ALONE_OPTIMISED
   KWFramework/Application/ShellServices.cpp
   KWFramework/Application/LFrameworkApp.cpp
-  KWFramework/Controls/SkinEditorWindows.cpp
-  KWFramework/Controls/LFontSelectionPanel.cpp
-  KWFramework/Controls/LRenameSkinDlg.cpp
-  KWFramework/Controls/LEditLookListDlg.cpp
-  KWFramework/Controls/LAddEditStringTableEntryDlg.cpp
-  KWFramework/Controls/LAddEditControlDlg.cpp
-  KWFramework/Controls/LAddEditCreateParamEntryDlg.cpp
-  KWFramework/Controls/LControlEditStringPropertyPanel.cpp
-  KWFramework/Controls/LPartEditPanel.cpp
-  KWFramework/Controls/LNonClientListEditPanel.cpp)
+  KWFramework/SkinEditor/SkinEditorWindows.cpp
+  KWFramework/SkinEditor/LFontSelectionPanel.cpp
+  KWFramework/SkinEditor/LRenameSkinDlg.cpp
+  KWFramework/SkinEditor/LEditLookListDlg.cpp
+  KWFramework/SkinEditor/LAddEditStringTableEntryDlg.cpp
+  KWFramework/SkinEditor/LAddEditControlDlg.cpp
+  KWFramework/SkinEditor/LAddEditCreateParamEntryDlg.cpp
+  KWFramework/SkinEditor/LControlEditStringPropertyPanel.cpp
+  KWFramework/SkinEditor/LPartEditPanel.cpp
+  KWFramework/SkinEditor/LNonClientListEditPanel.cpp)
 
 # kw_unity_batches(<target> <root> <sources...>): the library is compiled in
 # batches of sources, so the headers and templates they share are compiled

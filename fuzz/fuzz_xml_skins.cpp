@@ -5,7 +5,7 @@
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LLookDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
-#include "KWFramework/ControlBase/XMLSkinStorageBackend.h"
+#include "KWFramework/ControlBase/SkinStorage/XMLSkinStorageBackend.h"
 
 #include <cstddef>
 #include <cstdint>

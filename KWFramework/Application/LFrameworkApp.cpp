@@ -3,7 +3,7 @@
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Application/OSWindow.h"
 #include "KWFramework/Application/ShellServices.h"
-#include "KWFramework/Controls/LAppEditDlg.h"
+#include "KWFramework/SkinEditor/LAppEditDlg.h"
 #include "KWFramework/Controls/LStatusBar.h"
 #include "KWFramework/Renderer/LFont.h"
 #include "KWFramework/Renderer/LRenderer.h"

@@ -12,7 +12,7 @@
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
-#include "KWFramework/ControlBase/XMLSkinStorageBackend.h"
+#include "KWFramework/ControlBase/SkinStorage/XMLSkinStorageBackend.h"
 #include "KWFramework/ObjectBase/NullRCPtr.h"
 #include "KWFramework/ObjectBase/Throw.h"
 

@@ -8,7 +8,7 @@
 #include "KWFramework/Controls/LMenuListBoxItem.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LToolTip.h"
-#include "KWFramework/Controls/SkinEditor/EditorTestSupport.h"
+#include "KWFramework/SkinEditor/EditorTestSupport.h"
 
 #include <stdexcept>
 

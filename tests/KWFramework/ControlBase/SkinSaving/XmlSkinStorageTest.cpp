@@ -9,7 +9,7 @@
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
-#include "KWFramework/ControlBase/XMLSkinStorageBackend.h"
+#include "KWFramework/ControlBase/SkinStorage/XMLSkinStorageBackend.h"
 
 #include "SkinSavingTestSupport.h"
 #include "Support/CompileCheck.h"

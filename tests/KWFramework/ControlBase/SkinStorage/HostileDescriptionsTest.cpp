@@ -12,7 +12,7 @@
 #include "KWFramework/ControlBase/LLookDescriptorBase.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
-#include "KWFramework/ControlBase/XMLSkinStorageBackend.h"
+#include "KWFramework/ControlBase/SkinStorage/XMLSkinStorageBackend.h"
 #include "KWFramework/Utilities/Storage/FileOrResource.h"
 
 #include "JsonReaderTestSupport.h"

@@ -1,0 +1,834 @@
+#include "KWFramework/SkinEditor/LAppEditDlg.h"
+
+#include "KWFramework/Application/ApplicationFolder.h"
+#include "KWFramework/Application/LFrameworkApp.h"
+#include "KWFramework/Application/LMenuActivationParam.h"
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Application/ShellServices.h"
+#include "KWFramework/ControlBase/AppSkinName.h"
+#include "KWFramework/ControlBase/ApplicationServices.h"
+#include "KWFramework/ControlBase/IWindowOSServices.h"
+#include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LApplicationDescriptor.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LMenuDescriptor.h"
+#include "KWFramework/ControlBase/LMenuItemDescriptor.h"
+#include "KWFramework/ControlBase/LMenuItemUpdater.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
+#include "KWFramework/Controls/ControlHelpers.h"
+#include "KWFramework/SkinEditor/LAppChildrenPanel.h"
+#include "KWFramework/SkinEditor/LAppSkinsPanel.h"
+#include "KWFramework/Controls/LCancelArgs.h"
+#include "KWFramework/SkinEditor/LControlEditDlg.h"
+#include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
+#include "KWFramework/SkinEditor/LFontSelectionPanel.h"
+#include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Controls/LPanel.h"
+#include "KWFramework/Controls/LTextBox.h"
+#include "KWFramework/SkinEditor/LocalisationSpreadsheet.h"
+#include "KWFramework/SkinEditor/SkinEditorWindows.h"
+#include "KWFramework/System/DebugLog.h"
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace KW {
+
+namespace {
+
+// Message box styles and answers.
+constexpr std::uint32_t kAppEditorErrorBox = 0x10;
+constexpr std::uint32_t kAppEditorWarningBox = 0x30;
+constexpr std::uint32_t kAppEditorYesNoCancel = 3;
+constexpr std::int32_t kAppEditorAnswerYes = 6;
+constexpr std::int32_t kAppEditorAnswerNo = 7;
+
+constexpr const char16_t* kAppEditorWindowName = u"dialogAppSkinEditor";
+constexpr const char16_t* kAppEditorSaveCaption = u"Save Skin Files";
+
+// The editor's window: no owner (it may go behind the main window), with a
+// system menu and a minimize box.
+constexpr std::uint32_t kAppEditorFrame = kFrameOwnerless | kFrameSystemMenu | kFrameMinimizeBox;
+
+// The one open editor. Its reference is counted as internal to the dialog.
+RCPtr<LAppEditDlg>& OpenAppEditorHolder()
+{
+    static RCPtr<LAppEditDlg> holder;
+    return holder;
+}
+
+const RCPtr<LControlFactory>& AppEditorFactory()
+{
+    if (gFrameworkApp != nullptr && gFrameworkApp->GetControlFactory())
+        return gFrameworkApp->GetControlFactory();
+    return GetCurrentControlFactory();
+}
+
+bool AppEditorSameAppSkinName(const AppSkinName& a, const AppSkinName& b)
+{
+    if (a.suffixes.GetCount() != b.suffixes.GetCount())
+        return false;
+    if (a.name.Compare(b.name, CaseSensitivity::Insensitive) != 0)
+        return false;
+    for (std::uint32_t i = 0; i < a.suffixes.GetCount(); ++i)
+        if (a.suffixes.GetAt(i).Compare(b.suffixes.GetAt(i), CaseSensitivity::Insensitive) != 0)
+            return false;
+    return true;
+}
+
+bool AppEditorSameFont(const RCPtr<LFontDescriptor>& a, const RCPtr<LFontDescriptor>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->IsEqual(*b);
+}
+
+RCPtr<LAppSkin> AppEditorCloneAppSkin(const LAppSkin& other)
+{
+    RCPtr<LFontDescriptor> font;
+    if (other.GetFont())
+        other.GetFont()->Clone(font);
+    RCPtr<LAppSkin> copy = MakeAppSkin(other.GetName(), font, other.GetStringTable(), RCPtrArray<LControlDescriptor>());
+    const RCPtrArray<LControlDescriptor>& descriptors = other.GetControlDescriptors();
+    for (std::uint32_t i = 0; i < descriptors.GetCount(); ++i) {
+        const RCPtr<LControlDescriptor>& descriptor = descriptors.GetAt(i);
+        if (!descriptor) {
+            copy->GetControlDescriptors().Add(RCPtr<LControlDescriptor>());
+            continue;
+        }
+        RCPtr<LControlDescriptor> clone = descriptor->Clone(WideString());
+        if (clone)
+            clone->SetOwnerAppSkin(copy.Get());
+        copy->GetControlDescriptors().Add(clone);
+    }
+    return copy;
+}
+
+WideString AppEditorQuoted(const WideString& text)
+{
+    WideString quoted(u"\"");
+    quoted.Append(text);
+    quoted.Append(WideString(u"\""));
+    return quoted;
+}
+
+// Why a write below the root failed, as far as the folders tell.
+WideString AppEditorDescribeFailedWrite(const WideString& root)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const NarrowString narrow = root.ToNarrow();
+    const fs::path rootPath(std::string(narrow.GetText(), narrow.GetLength()));
+    if (!fs::is_directory(rootPath, error)) {
+        WideString reason(u"The skin folder ");
+        reason.Append(AppEditorQuoted(root));
+        reason.Append(WideString(u" does not exist."));
+        return reason;
+    }
+    for (const char* folder : {"AppSkins", "SharedComponents", "SharedComponents/Skins", "GeneratedCode"}) {
+        const fs::path path = rootPath / folder;
+        if (fs::exists(fs::symlink_status(path, error)) && !fs::is_directory(path, error)) {
+            WideString reason;
+            reason.AssignNarrow(path.string().c_str());
+            reason = AppEditorQuoted(reason);
+            reason.Append(WideString(u" is not a folder."));
+            return reason;
+        }
+    }
+    WideString reason(u"A file below the skin folder ");
+    reason.Append(AppEditorQuoted(root));
+    reason.Append(WideString(u" could not be replaced."));
+    return reason;
+}
+
+template <class Generator>
+bool AppEditorRunGenerator(Generator generator)
+{
+    try {
+        return !Failed(generator());
+    } catch (const std::exception& error) {
+        DebugLog::GetInstance().GetNarrowStream() << "Code generator: " << error.what() << std::endl;
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+RCPtr<LMenuItemDescriptor> AppEditorActivatedEntry(ConstNotificationRCPtr notification)
+{
+    const auto* param = notification ? notification->GetPayloadAs<LMenuActivationParam>() : nullptr;
+    if (param == nullptr || !param->mMenuRCPtr || param->mItemIndex < 0 ||
+        static_cast<std::uint32_t>(param->mItemIndex) >= param->mMenuRCPtr->GetItemCount())
+        return nullptr;
+    return param->mMenuRCPtr->GetItem(static_cast<std::uint32_t>(param->mItemIndex));
+}
+
+bool AppEditorEntryPosts(const RCPtr<LMenuItemDescriptor>& entry, const char16_t* id)
+{
+    return entry && entry->notificationId == id;
+}
+
+} // namespace
+
+// --- Free functions ------------------------------------------------------------------------
+
+RCPtr<LAppEditDlg> GetOpenAppEditor()
+{
+    return OpenAppEditorHolder();
+}
+
+KWRESULT SaveFromControlEditor()
+{
+    const RCPtr<LAppEditDlg> editor = GetOpenAppEditor();
+    if (!editor)
+        return E_FAIL;
+    return editor->SaveSkinFiles();
+}
+
+RCPtr<LApplicationDescriptor> CopyApplicationDescriptor(const RCPtr<LApplicationDescriptor>& source)
+{
+    if (!source)
+        return nullptr;
+    RCPtrArray<LAppSkin> skins;
+    for (std::uint32_t i = 0; i < source->mAppSkins.GetCount(); ++i) {
+        const RCPtr<LAppSkin>& skin = source->mAppSkins.GetAt(i);
+        skins.Add(skin ? AppEditorCloneAppSkin(*skin) : RCPtr<LAppSkin>());
+    }
+    RCPtr<LApplicationDescriptor> copy = MakeApplicationDescriptor(source->mName, skins);
+    copy->mLocales = source->mLocales;
+    copy->mLanguage = source->mLanguage;
+    if (source->mFontRCPtr)
+        source->mFontRCPtr->Clone(copy->mFontRCPtr);
+    // What the file held besides the skins goes with the copy: a save of
+    // the copy must not lose what no control uses.
+    copy->mHeldItems = source->mHeldItems;
+    copy->mHeldSkinFiles = source->mHeldSkinFiles;
+    copy->mHeldControlSkinFiles = source->mHeldControlSkinFiles;
+    return copy;
+}
+
+SkinFilesSaveReport WriteSkinFilesAndSources(const RCPtr<LControlFactory>& factory,
+                                             const RCPtr<LApplicationDescriptor>& description)
+{
+    SkinFilesSaveReport report;
+    if (!factory || !description) {
+        report.reason = u"There is no application description to save.";
+        return report;
+    }
+    if (factory->GetSkinFolder().IsEmpty()) {
+        report.reason = u"No skin folder is set: only a program started on its skin sources can save them.";
+        return report;
+    }
+    KWRESULT written = E_FAIL;
+    try {
+        written = factory->SaveApplicationDescriptor(description);
+    } catch (const std::exception& error) {
+        DebugLog::GetInstance().GetNarrowStream() << "Saving the skin files: " << error.what() << std::endl;
+        written = E_FAIL;
+    } catch (...) {
+        written = E_FAIL;
+    }
+    if (Failed(written)) {
+        const std::string& refusal = factory->GetJsonBackend().GetLastSaveRefusal();
+        if (!refusal.empty())
+            report.reason.AssignNarrow(refusal.c_str());
+        else
+            report.reason = AppEditorDescribeFailedWrite(factory->GetSkinFolder());
+        return report;
+    }
+    WideString failedSteps;
+    auto note = [&failedSteps](bool succeeded, const char16_t* step) {
+        if (succeeded)
+            return;
+        if (!failedSteps.IsEmpty())
+            failedSteps.Append(WideString(u", "));
+        failedSteps.Append(WideString(step));
+    };
+    note(AppEditorRunGenerator([] { return SkinUtils::WriteControlClassList(); }), u"the control class list");
+    note(AppEditorRunGenerator([] { return SkinUtils::WriteControlClassRegistrations(); }), u"the class registrations");
+    note(AppEditorRunGenerator([] { return SkinUtils::GenerateControlSources(); }), u"the class sources");
+    if (failedSteps.IsEmpty()) {
+        report.result = 0;
+        return report;
+    }
+    report.result = S_FALSE;
+    report.reason = u"The skin files were saved, but the generated code could not be written: ";
+    report.reason.Append(failedSteps);
+    report.reason.Append(WideString(u"."));
+    return report;
+}
+
+// --- The dialog ------------------------------------------------------------------------------
+
+LAppEditDlg::LAppEditDlg(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
+
+LAppEditDlg::~LAppEditDlg()
+{
+    mShownAppSkinRCPtr = nullptr;
+    mSavedCopyRCPtr = nullptr;
+    mDescriptionRCPtr = nullptr;
+    mChildNames = StringArray();
+    mTextBoxRCPtr = nullptr;
+    mPanelSkinsRCPtr = nullptr;
+    mPanelAppChildrenRCPtr = nullptr;
+    mPanelStringTableRCPtr = nullptr;
+    mPanelFontRCPtr = nullptr;
+    mMainMenuRCPtr = nullptr;
+    mNotificationHandlerRCPtr = nullptr;
+}
+
+KWRESULT LAppEditDlg::Initialize()
+{
+    const KWRESULT result = LDialog::Initialize();
+    mNotificationHandlerRCPtr = RCPtr<Handler>(new Handler(this));
+    mMainMenuRCPtr = FindChildAs<LMainMenu>(this, u"mainMenu");
+    if (mMainMenuRCPtr)
+        mMainMenuRCPtr->SetMenuItemUpdater(GetMenuItemUpdater());
+    const RCPtr<LControl>& skinAndFont = GetChild(u"panelSkinAndFont");
+    mPanelFontRCPtr = FindChildAs<LFontSelectionPanel>(skinAndFont.Get(), u"panelFont");
+    mPanelStringTableRCPtr = FindChildAs<LControlEditStringPropertyPanel>(this, u"panelStringTable");
+    mPanelSkinsRCPtr = FindChildAs<LAppSkinsPanel>(this, u"panelSkins");
+    mPanelAppChildrenRCPtr = FindChildAs<LAppChildrenPanel>(this, u"panelAppChildren");
+    const RCPtr<LPanel> appName = FindChildAs<LPanel>(this, u"panelAppName");
+    mTextBoxRCPtr = FindChildAs<LTextBox>(appName.Get(), u"textBox");
+
+    auto bind = [this](NHRESULT (LAppEditDlg::*function)(NotificationDistributorRCPtr, ConstNotificationRCPtr),
+                       LControl* sender, const char16_t* id) {
+        if (sender != nullptr)
+            mNotificationHandlerRCPtr->RegisterForNotification(function, RCPtr<LNotificationDistributor>(sender), id);
+    };
+    bind(&LAppEditDlg::OnAppNameValidating, mTextBoxRCPtr.Get(), u"NID_TEXTBOX_VALIDATING");
+    bind(&LAppEditDlg::OnDescriptionEdited, mPanelSkinsRCPtr.Get(), u"NID_VALUE_CHANGE");
+    bind(&LAppEditDlg::OnSkinSelectionChange, mPanelSkinsRCPtr.Get(), u"NID_SELECTION_CHANGE");
+    bind(&LAppEditDlg::OnSkinFontChange, mPanelFontRCPtr.Get(), u"NID_VALUE_CHANGE");
+    bind(&LAppEditDlg::OnDescriptionEdited, mPanelAppChildrenRCPtr.Get(), u"NID_VALUE_CHANGE");
+    bind(&LAppEditDlg::OnStringTableEdited, mPanelStringTableRCPtr.Get(), u"NID_VALUE_CHANGE");
+    bind(&LAppEditDlg::OnDialogClosing, this, u"NID_DIALOG_CLOSING");
+    return result;
+}
+
+void LAppEditDlg::ProcessRootWindowAquired()
+{
+    if (mNotificationHandlerRCPtr) {
+        if (const RCPtr<LRootWindow>& root = GetRootWindow()) {
+            const RCPtr<LNotificationDistributor> menus(root.Get());
+            mNotificationHandlerRCPtr->RegisterForNotification(&LAppEditDlg::ExportStringTables, menus,
+                                                               u"NID_MENU_GOTO_STRING_TABLE_EDITOR");
+            mNotificationHandlerRCPtr->RegisterForNotification(&LAppEditDlg::ImportStringTables, menus,
+                                                               u"NID_MENU_IMPORT_STRING_TABLES");
+            mNotificationHandlerRCPtr->RegisterForNotification(&LAppEditDlg::OnGotoChild, menus,
+                                                               u"NID_MENU_GOTO_CHILD");
+            mNotificationHandlerRCPtr->RegisterForNotification(&LAppEditDlg::OnSaveMenu, menus,
+                                                               u"NID_MENU_FILE_EXPORT");
+        }
+    }
+    LDialog::ProcessRootWindowAquired();
+}
+
+std::int32_t LAppEditDlg::QueryMenuItemState(const RCPtr<LMenuDescriptor>&, std::uint32_t,
+                                             const WideString& notificationId, MenuItemState& state)
+{
+    if (notificationId == u"NID_MENU_GOTO_STRING_TABLE_EDITOR")
+        state.enabled = true;
+    else if (notificationId == u"NID_MENU_GOTO_CHILD")
+        state.enabled = mChildNames.GetCount() > 0;
+    return 0;
+}
+
+KWRESULT LAppEditDlg::ReleaseInternalReferences()
+{
+    RCPtr<LAppEditDlg>& holder = OpenAppEditorHolder();
+    if (holder.Get() == this) {
+        DropInternalCount();
+        holder = nullptr;
+    }
+    return LDialog::ReleaseInternalReferences();
+}
+
+void LAppEditDlg::OnClosed()
+{
+    mClosed = true;
+    // A closed editor is no longer the open one, even while its window
+    // waits for the idle pass that takes it down.
+    RCPtr<LAppEditDlg>& holder = OpenAppEditorHolder();
+    if (holder.Get() == this) {
+        const RCPtr<LControl> hold(this);
+        DropInternalCount();
+        holder = nullptr;
+    }
+    LDialog::OnClosed();
+}
+
+RCPtr<LAppEditDlg> LAppEditDlg::Open()
+{
+    const BusyScope busy(u"Loading App Edit Dialog...");
+    if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor()) {
+        if (const RCPtr<LRootWindow>& root = open->GetRootWindow()) {
+            if (IWindowOSServices* services = root->GetServices()) {
+                services->ShowWindow(1);
+                services->BringWindowToTop();
+            }
+        }
+        return open;
+    }
+    if (gFrameworkApp == nullptr)
+        return nullptr;
+    // A missing window is told by CreateEditorDialog, naming it.
+    const RCPtr<LRootWindow> window = CreateEditorDialog(kAppEditorWindowName, kAppEditorFrame);
+    if (!window)
+        return nullptr;
+    const RCPtr<LAppEditDlg> dialog(dynamic_cast<LAppEditDlg*>(window->GetRootControl().Get()));
+    if (!dialog) {
+        // The window of another kind of control goes at the next idle pass.
+        window->EndModal(0);
+        return nullptr;
+    }
+    if (IWindowOSServices* services = window->GetServices()) {
+        services->ShowWindow(1);
+        services->BringWindowToTop();
+    }
+    OpenAppEditorHolder() = dialog;
+    dialog->AddInternalCount();
+    const RCPtr<LControlFactory>& factory = AppEditorFactory();
+    dialog->LoadDescription(factory ? factory->GetApplicationDescriptor() : RCPtr<LApplicationDescriptor>(),
+                            gFrameworkApp->GetCurrentSkinIndex());
+    return dialog;
+}
+
+void LAppEditDlg::LoadDescription(const RCPtr<LApplicationDescriptor>& source, std::int32_t currentSkinIndex)
+{
+    const RCPtr<LControl> hold(this);
+    mDescriptionRCPtr = CopyApplicationDescriptor(source);
+    mImportedUnsaved = false;
+    mStringTableEditedUnsaved = false;
+    if (mDescriptionRCPtr) {
+        mUpdating = true;
+        if (mTextBoxRCPtr)
+            mTextBoxRCPtr->SetText(mDescriptionRCPtr->mName);
+        if (mPanelSkinsRCPtr)
+            mPanelSkinsRCPtr->SetApplicationDescriptor(mDescriptionRCPtr);
+        mUpdating = false;
+        if (currentSkinIndex >= 0 &&
+            static_cast<std::uint32_t>(currentSkinIndex) < mDescriptionRCPtr->mAppSkins.GetCount())
+            ShowAppSkin(mDescriptionRCPtr->mAppSkins.GetAt(static_cast<std::uint32_t>(currentSkinIndex)));
+    }
+    RefreshSavedCopy();
+}
+
+void LAppEditDlg::ShowAppSkin(const RCPtr<LAppSkin>& appSkin)
+{
+    if (!appSkin)
+        return;
+    const RCPtr<LControl> hold(this);
+    mUpdating = true;
+    mShownAppSkinRCPtr = appSkin;
+    if (mPanelFontRCPtr && appSkin->GetFont()) {
+        RCPtr<LFontDescriptor> applicationFont;
+        LFontDescriptor::Create(applicationFont);
+        WideString family;
+        float points = 0;
+        std::int32_t style = 0;
+        if (gFrameworkApp != nullptr && Succeeded(gFrameworkApp->GetSystemFont(family, points, style))) {
+            applicationFont->SetFamily(family);
+            applicationFont->SetSize(points);
+            applicationFont->SetStyle(style);
+        }
+        mPanelFontRCPtr->SetFont(appSkin->GetFont(), applicationFont, RCPtr<LFontDescriptor>(), false);
+    }
+    if (mPanelAppChildrenRCPtr)
+        mPanelAppChildrenRCPtr->SetAppSkin(appSkin);
+
+    RebuildChildMenu(*appSkin);
+
+    if (mPanelStringTableRCPtr && mDescriptionRCPtr)
+        mPanelStringTableRCPtr->SetLanguages(mDescriptionRCPtr, appSkin->GetName());
+    mUpdating = false;
+}
+
+void LAppEditDlg::RebuildChildMenu(const LAppSkin& appSkin)
+{
+    // The go-to-child sub-menu: the second entry of the second title's menu.
+    mMainMenuRCPtr = FindChildAs<LMainMenu>(this, u"mainMenu");
+    const RCPtr<LMenuDescriptor> menu = mMainMenuRCPtr ? mMainMenuRCPtr->GetItemAt(1) : RCPtr<LMenuDescriptor>();
+    RCPtr<LMenuItemDescriptor> entry;
+    if (menu && menu->GetItemCount() >= 2)
+        entry = menu->GetItem(1);
+    else
+        entry = RCPtr<LMenuItemDescriptor>(new LMenuItemDescriptor(WideString(), WideString(), true, false, false));
+    entry->RemoveAllItems();
+    entry->notificationId = WideString();
+    mChildNames = StringArray();
+    const RCPtrArray<LControlDescriptor>& top = appSkin.GetControlDescriptors();
+    for (std::uint32_t i = 0; i < top.GetCount(); ++i) {
+        const RCPtr<LControlDescriptor>& descriptor = top.GetAt(i);
+        const WideString name = descriptor ? descriptor->GetInstanceName() : WideString();
+        mChildNames.Add(name);
+        entry->AddItem(entry->GetItemCount(), name, u"NID_MENU_GOTO_CHILD", true, false);
+    }
+    // An empty sub-menu is an entry of its own, which has nothing to go to.
+    entry->enabled = mChildNames.GetCount() > 0;
+
+    if (mMainMenuRCPtr && menu)
+        mMainMenuRCPtr->SetItemPopupContent(1, menu);
+}
+
+bool LAppEditDlg::IsUnsaved() const
+{
+    if (mImportedUnsaved || mStringTableEditedUnsaved)
+        return true;
+    if (!mDescriptionRCPtr || !mSavedCopyRCPtr)
+        return mDescriptionRCPtr.Get() != mSavedCopyRCPtr.Get();
+    if (!mDescriptionRCPtr->IsEqual(mSavedCopyRCPtr.Get()) || !mSavedCopyRCPtr->IsEqual(mDescriptionRCPtr.Get()))
+        return true;
+    // The comparison of descriptions leaves the skins' fonts out.
+    for (std::uint32_t i = 0; i < mDescriptionRCPtr->mAppSkins.GetCount(); ++i) {
+        const RCPtr<LAppSkin>& a = mDescriptionRCPtr->mAppSkins.GetAt(i);
+        const RCPtr<LAppSkin>& b = mSavedCopyRCPtr->mAppSkins.GetAt(i);
+        if (a && b && !AppEditorSameFont(a->GetFont(), b->GetFont()))
+            return true;
+    }
+    return false;
+}
+
+WideString LAppEditDlg::MakeTitle() const
+{
+    WideString title(u"Edit Application: ");
+    if (mDescriptionRCPtr)
+        title.Append(mDescriptionRCPtr->mName);
+    if (IsUnsaved())
+        title.Append(WideString(u"(*)"));
+    return title;
+}
+
+void LAppEditDlg::UpdateTitle()
+{
+    const WideString title = MakeTitle();
+    const RCPtr<LRootWindow> root = GetRootWindow();
+    const RCPtr<LControl> rootControl = root ? root->GetRootControl() : RCPtr<LControl>();
+    if (rootControl)
+        rootControl->SetText(title);
+    else
+        SetText(title);
+    if (IWindowOSServices* services = root ? root->GetServices() : nullptr)
+        services->SetWindowText(title);
+}
+
+void LAppEditDlg::RefreshSavedCopy()
+{
+    mSavedCopyRCPtr = CopyApplicationDescriptor(mDescriptionRCPtr);
+    UpdateTitle();
+}
+
+void LAppEditDlg::HandToFactory()
+{
+    if (const RCPtr<LControlFactory>& factory = AppEditorFactory())
+        factory->SetApplicationDescriptor(mDescriptionRCPtr);
+}
+
+void LAppEditDlg::ApplyEdit()
+{
+    const RCPtr<LControl> hold(this);
+    HandToFactory();
+    if (mActiveSkinShown && gFrameworkApp != nullptr && mPanelSkinsRCPtr)
+        gFrameworkApp->SetSkin(mPanelSkinsRCPtr->GetSelectedIndex());
+    UpdateTitle();
+}
+
+// --- Handlers --------------------------------------------------------------------------------
+
+NHRESULT LAppEditDlg::OnAppNameValidating(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    if (mUpdating || !mDescriptionRCPtr || !notification)
+        return 1;
+    auto* params = dynamic_cast<LTextValidationParams*>(notification->GetPayload().Get());
+    if (params == nullptr)
+        return 1;
+    if (params->text.IsEmpty()) {
+        // The box takes the previous name back; nothing else changes.
+        params->text = params->previousText;
+    } else {
+        mDescriptionRCPtr->mName = params->text;
+        HandToFactory();
+    }
+    UpdateTitle();
+    return 1;
+}
+
+NHRESULT LAppEditDlg::OnSkinSelectionChange(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    if (!mPanelSkinsRCPtr || !mDescriptionRCPtr)
+        return 1;
+    const RCPtr<LControl> hold(this);
+    const AppSkinName name = mPanelSkinsRCPtr->GetSelectedSkinName();
+    const RCPtr<LAppSkin> skin = mDescriptionRCPtr->FindAppSkin(name);
+    ShowAppSkin(skin);
+    mActiveSkinShown = false;
+    const std::int32_t current = gFrameworkApp != nullptr ? gFrameworkApp->GetCurrentSkinIndex() : -1;
+    if (current >= 0 && static_cast<std::uint32_t>(current) < mDescriptionRCPtr->mAppSkins.GetCount()) {
+        const RCPtr<LAppSkin>& currentSkin = mDescriptionRCPtr->mAppSkins.GetAt(static_cast<std::uint32_t>(current));
+        mActiveSkinShown = currentSkin && AppEditorSameAppSkinName(name, currentSkin->GetName());
+    }
+    return 1;
+}
+
+NHRESULT LAppEditDlg::OnDescriptionEdited(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr)
+{
+    if (mUpdating)
+        return 1;
+    // The children panel added, changed or removed a top-level control of
+    // the shown skin: the go-to-child sub-menu lists them as they now are.
+    const auto* children = static_cast<LNotificationDistributor*>(mPanelAppChildrenRCPtr.Get());
+    if (children != nullptr && distributor.Get() == children && mShownAppSkinRCPtr)
+        RebuildChildMenu(*mShownAppSkinRCPtr);
+    ApplyEdit();
+    return 1;
+}
+
+NHRESULT LAppEditDlg::OnStringTableEdited(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    if (mUpdating)
+        return 1;
+    // The tables are shared with the saved copy, which cannot see the edit.
+    mStringTableEditedUnsaved = true;
+    ApplyEdit();
+    return 1;
+}
+
+NHRESULT LAppEditDlg::OnSkinFontChange(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    if (mUpdating || !mPanelFontRCPtr)
+        return 1;
+    RCPtr<LFontDescriptor> request;
+    bool fromParent = false;
+    mPanelFontRCPtr->GetFont(request, fromParent);
+    RCPtr<LAppSkin> skin = mPanelSkinsRCPtr ? mPanelSkinsRCPtr->GetSelectedAppSkin() : RCPtr<LAppSkin>();
+    if (!skin)
+        skin = mShownAppSkinRCPtr;
+    if (!skin)
+        return 1;
+    RCPtr<LFontDescriptor> font;
+    if (request)
+        request->Clone(font);
+    else
+        LFontDescriptor::Create(font);
+    skin->SetFont(font);
+    ApplyEdit();
+    return 1;
+}
+
+NHRESULT LAppEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    auto* args = notification ? dynamic_cast<LCancelArgs*>(notification->GetPayload().Get()) : nullptr;
+    if (mClosed)
+        return 1;
+    const RCPtr<LControl> hold(this);
+    bool allClosed = CloseAllControlEditors();
+    if (allClosed && IsUnsaved() && gFrameworkApp != nullptr) {
+        const std::int32_t answer = gFrameworkApp->ShowMessageBox(
+            u"The Appplication Descriptor has unsaved changes. Would you like to save ?", u"Save Changes",
+            kAppEditorYesNoCancel);
+        if (answer == kAppEditorAnswerYes) {
+            // A save that failed has said why; the editor stays open.
+            if (Failed(SaveSkinFiles()))
+                allClosed = false;
+        } else if (answer != kAppEditorAnswerNo) {
+            allClosed = false;
+        }
+    }
+    if (args != nullptr && (AnyControlEditorOpen() || !allClosed))
+        args->cancel = 1;
+    return 1;
+}
+
+bool LAppEditDlg::RequestClose()
+{
+    const RCPtr<LControl> hold(this);
+    if (mClosed)
+        return true;
+    if (!EndDialog(0))
+        return false;
+    if (const RCPtr<LRootWindow> root = GetRootWindow())
+        root->ProcessIdle(false);
+    return true;
+}
+
+NHRESULT LAppEditDlg::OnGotoChild(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    const auto* param = notification ? notification->GetPayloadAs<LMenuActivationParam>() : nullptr;
+    const RCPtr<LMenuItemDescriptor> entry = AppEditorActivatedEntry(notification);
+    if (param == nullptr || !AppEditorEntryPosts(entry, u"NID_MENU_GOTO_CHILD"))
+        return 1;
+    const auto index = static_cast<std::uint32_t>(param->mItemIndex);
+    if (index < mChildNames.GetCount())
+        OpenControlEditor(mChildNames.GetAt(index), false);
+    return 1;
+}
+
+NHRESULT LAppEditDlg::OnSaveMenu(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    SaveSkinFiles();
+    return 1;
+}
+
+RCPtr<LControlEditDlg> LAppEditDlg::OpenControlEditor(const WideString& name, bool showLive)
+{
+    const RCPtr<LControl> hold(this);
+    if (mActiveSkinShown) {
+        // Held: opening an editor may change the list.
+        std::vector<RCPtr<LRootWindow>> windows;
+        for (LRootWindow* window : GetRootWindows())
+            windows.emplace_back(window);
+        for (const RCPtr<LRootWindow>& window : windows) {
+            const RCPtr<LControl> control = window->GetRootControl();
+            if (control && control->GetName() == name)
+                return LControlEditDlg::OpenForControl(control);
+        }
+    }
+    RCPtr<LAppSkin> skin = mPanelSkinsRCPtr ? mPanelSkinsRCPtr->GetSelectedAppSkin() : RCPtr<LAppSkin>();
+    if (!skin)
+        skin = mShownAppSkinRCPtr;
+    if (!skin)
+        return nullptr;
+    StringArray path;
+    path.Add(skin->GetName().ToString());
+    RCPtr<LControlDescriptor> descriptor;
+    const RCPtrArray<LControlDescriptor>& top = skin->GetControlDescriptors();
+    for (std::uint32_t i = top.GetCount(); i-- > 0;) {
+        if (top.GetAt(i) && top.GetAt(i)->GetInstanceName() == name) {
+            descriptor = top.GetAt(i);
+            break;
+        }
+    }
+    if (showLive && descriptor && gFrameworkApp != nullptr) {
+        RCPtr<LRootWindow> window;
+        try {
+            gFrameworkApp->CreateRootWindow(window, descriptor, kAppEditorFrame);
+        } catch (const std::exception& error) {
+            DebugLog::GetInstance().GetNarrowStream() << "The control \"" << name.ToNarrow().GetText()
+                                                      << "\" could not be shown: " << error.what() << std::endl;
+            window = nullptr;
+        }
+        if (window && window->GetRootControl()) {
+            if (IWindowOSServices* services = window->GetServices()) {
+                services->ShowWindow(1);
+                services->BringWindowToTop();
+            }
+            return LControlEditDlg::OpenForControl(window->GetRootControl());
+        }
+    }
+    return LControlEditDlg::OpenForDescriptor(descriptor, path);
+}
+
+// --- Saving ------------------------------------------------------------------------------------
+
+KWRESULT LAppEditDlg::SaveSkinFiles()
+{
+    const RCPtr<LControl> hold(this);
+    SkinFilesSaveReport report;
+    {
+        const BusyScope busy(u"Writing Skin Files...");
+        // Once an edit has been handed to the factory, the factory's
+        // description is the working copy.
+        const RCPtr<LControlFactory>& factory = AppEditorFactory();
+        report = WriteSkinFilesAndSources(factory, factory ? factory->GetApplicationDescriptor()
+                                                           : RCPtr<LApplicationDescriptor>());
+    }
+    if (!report.Written()) {
+        // Nothing is saved: nothing is announced, and the copy and the
+        // marks stay as they are.
+        WideString text(u"The skin files could not be saved.\n\n");
+        text.Append(report.reason);
+        if (gFrameworkApp != nullptr)
+            gFrameworkApp->ShowMessageBox(text, kAppEditorSaveCaption, kAppEditorErrorBox);
+        return E_FAIL;
+    }
+    mImportedUnsaved = false;
+    mStringTableEditedUnsaved = false;
+    if (const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue())
+        queue->PostNotification(LNotification::Create(u"NID_APP_EDITS_EXPORTED"));
+    RefreshSavedCopy();
+    if (report.result != 0 && gFrameworkApp != nullptr)
+        gFrameworkApp->ShowMessageBox(report.reason, kAppEditorSaveCaption, kAppEditorWarningBox);
+    return report.result;
+}
+
+// --- Localisation spreadsheets --------------------------------------------------------------
+
+NHRESULT LAppEditDlg::ExportStringTables(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    if (!AppEditorEntryPosts(AppEditorActivatedEntry(notification), u"NID_MENU_GOTO_STRING_TABLE_EDITOR"))
+        return 1;
+    const RCPtr<LControl> hold(this);
+    const RCPtr<LFileDialog> dialog(new LFileDialog(GetApplicationFolder(4)));
+    if (dialog->ShowSave(u"Tab Separated Values UTF-8 (*.ts8)|*.ts8|All Files (*.*)|*.*", u".ts8",
+                         u"Save Localization Spreadsheet", -1) < 0)
+        return 1;
+    ExportSpreadsheet(dialog->GetFilePath());
+    return 1;
+}
+
+NHRESULT LAppEditDlg::ImportStringTables(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    if (!AppEditorEntryPosts(AppEditorActivatedEntry(notification), u"NID_MENU_IMPORT_STRING_TABLES") || !mDescriptionRCPtr)
+        return 1;
+    const RCPtr<LControl> hold(this);
+    const BusyScope busy(u"Importing String Tables...");
+    // Two different tables under one control could not both take a row.
+    StringTablesByIdentifier tables;
+    if (mDescriptionRCPtr->CollectStringTables(tables, false) != 0)
+        return 1;
+    const RCPtr<LFileDialog> dialog(new LFileDialog(GetApplicationFolder(4)));
+    if (dialog->ShowOpen(u"Tab Separated Values Unicode (*.txt)|*.txt|All Files (*.*)|*.*", u".txt",
+                         u"Load Localization Spreadsheet", false) < 0)
+        return 1;
+    ImportSpreadsheet(dialog->GetFilePath());
+    return 1;
+}
+
+KWRESULT LAppEditDlg::ExportSpreadsheet(const WideString& path)
+{
+    WideString error;
+    const KWRESULT result = ExportLocalisationSpreadsheet(mDescriptionRCPtr, path, error);
+    if (Failed(result) && gFrameworkApp != nullptr) {
+        WideString text(u"The localization spreadsheet could not be written to ");
+        text.Append(AppEditorQuoted(path));
+        text.Append(WideString(u".\n\n"));
+        text.Append(error);
+        gFrameworkApp->ShowMessageBox(text, u"Save Localization Spreadsheet", kAppEditorErrorBox);
+    }
+    return result;
+}
+
+KWRESULT LAppEditDlg::ImportSpreadsheet(const WideString& path)
+{
+    const RCPtr<LControl> hold(this);
+    WideString error;
+    bool changed = false;
+    const KWRESULT result = ImportLocalisationSpreadsheet(mDescriptionRCPtr, path, changed, error);
+    if (Failed(result)) {
+        if (gFrameworkApp != nullptr) {
+            WideString text(u"The localization spreadsheet ");
+            text.Append(AppEditorQuoted(path));
+            text.Append(WideString(u" could not be read.\n\n"));
+            text.Append(error);
+            gFrameworkApp->ShowMessageBox(text, u"Load Localization Spreadsheet", kAppEditorErrorBox);
+        }
+        return result;
+    }
+    if (changed) {
+        // The tables changed in place; the panels show them again.
+        mImportedUnsaved = true;
+        const RCPtr<LAppSkin> shown = mShownAppSkinRCPtr;
+        ShowAppSkin(shown);
+        UpdateTitle();
+    }
+    return result;
+}
+
+} // namespace KW

@@ -1,0 +1,729 @@
+#include "KWFramework/SkinEditor/LControlEditDlg.h"
+
+#include "KWFramework/Application/LFrameworkApp.h"
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Application/ShellServices.h"
+#include "KWFramework/ControlBase/ApplicationServices.h"
+#include "KWFramework/ControlBase/DescriptorOperations.h"
+#include "KWFramework/ControlBase/IWindowOSServices.h"
+#include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LMenuDescriptor.h"
+#include "KWFramework/ControlBase/LMenuItemDescriptor.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/ControlBase/LCreateParamTable.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/SkinEditor/LAppEditDlg.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LCancelArgs.h"
+#include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
+#include "KWFramework/SkinEditor/LFontSelectionPanel.h"
+#include "KWFramework/Controls/LLabel.h"
+#include "KWFramework/SkinEditor/LLookEditPanel.h"
+#include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Controls/LPanel.h"
+#include "KWFramework/SkinEditor/LSizeOrPositionPanel.h"
+#include "KWFramework/Controls/LTabControl.h"
+#include "KWFramework/Controls/LTextBox.h"
+#include "KWFramework/SkinEditor/SkinEditorWindows.h"
+#include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/Utilities/Storage/TextFormatter.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace KW {
+
+namespace {
+
+constexpr const char16_t* kControlEditorUpdateRequest = u"NID_CONTROL_EDIT_DLG_UPDATE_AND_RESKIN_REQ";
+constexpr const char16_t* kControlEditorReloadRequest = u"NID_CONTROL_EDIT_DLG_UPDATE_RESKIN_AND_RELOAD_REQ";
+constexpr const char16_t* kControlEditorUpdated = u"NID_CONTROL_EDIT_DLG_DESCRIPTOR_UPDATED";
+constexpr const char16_t* kControlEditorGotoChild = u"NID_MENU_GOTO_CHILD";
+constexpr const char16_t* kControlEditorGotoParent = u"NID_MENU_GOTO_PARENT";
+constexpr const char16_t* kControlEditorExport = u"NID_MENU_FILE_EXPORT";
+
+// The go-to-child menu mirrors the sub-control tree; descriptions can be
+// deep or cyclic, so the mirror stops at this depth and item count.
+constexpr int kControlEditorMenuDepth = 24;
+constexpr std::uint32_t kControlEditorMenuItems = 4096;
+
+struct ControlEditorProcessState {
+    std::vector<RCPtr<LControlEditDlg>> open;
+    bool pendingEdits = false;
+    StringArray pendingList;
+    ControlEditorServices services;
+};
+
+ControlEditorProcessState& ControlEditorState()
+{
+    static ControlEditorProcessState* const state = new ControlEditorProcessState();
+    return *state;
+}
+
+bool ControlEditorRootWindowListed(const LRootWindow* root)
+{
+    const std::vector<LRootWindow*>& windows = GetRootWindows();
+    return root != nullptr && std::find(windows.begin(), windows.end(), root) != windows.end();
+}
+
+void ControlEditorAddChildItems(LMenuDescriptor& menu, const SubControlList* list,
+                                std::vector<const SubControlList*>& path, std::uint32_t& items)
+{
+    if (list == nullptr || static_cast<int>(path.size()) >= kControlEditorMenuDepth ||
+        std::find(path.begin(), path.end(), list) != path.end())
+        return;
+    path.push_back(list);
+    for (std::uint32_t i = 0; i < list->GetCount() && items < kControlEditorMenuItems; ++i) {
+        const RCPtr<LControlDescriptor>& sub = list->GetAt(i);
+        const WideString name = sub ? sub->GetInstanceName() : WideString();
+        const KWRESULT index =
+            menu.AddItem(menu.GetItemCount(), name, WideString(kControlEditorGotoChild), true, false);
+        ++items;
+        if (index < 0 || !sub || !sub->GetSkin() || !sub->GetSkin()->GetSubControls() ||
+            sub->GetSkin()->GetSubControls()->GetCount() == 0)
+            continue;
+        const RCPtr<LMenuItemDescriptor>& item = menu.GetItem(static_cast<std::uint32_t>(index));
+        if (item)
+            ControlEditorAddChildItems(*item, sub->GetSkin()->GetSubControls().Get(), path, items);
+    }
+    path.pop_back();
+}
+
+} // namespace
+
+// The process-wide list of open editors. The list's reference to an editor
+// counts as internal, so that an editor whose window goes away without
+// closing (the program ending) still reaches ReleaseInternalReferences and
+// leaves the list.
+class ControlEditorList {
+public:
+    static void Add(LControlEditDlg& dialog)
+    {
+        if (dialog.mListed)
+            return;
+        ControlEditorState().open.push_back(RCPtr<LControlEditDlg>(&dialog));
+        dialog.mListed = true;
+        dialog.AddInternalCount();
+    }
+    static void Remove(LControlEditDlg& dialog)
+    {
+        if (!dialog.mListed)
+            return;
+        std::vector<RCPtr<LControlEditDlg>>& open = ControlEditorState().open;
+        const auto found = std::find_if(open.begin(), open.end(),
+                                        [&](const RCPtr<LControlEditDlg>& each) { return each.Get() == &dialog; });
+        if (found == open.end())
+            return;
+        dialog.mListed = false;
+        dialog.DropInternalCount();
+        // The reference is let go of last: it may be the editor's last one.
+        RCPtr<LControlEditDlg> held = *found;
+        open.erase(found);
+        held = nullptr;
+    }
+};
+
+WideString MakeControlEditorPath(const LControlDescriptor* descriptor)
+{
+    if (descriptor == nullptr)
+        return WideString();
+    WideString path;
+    if (descriptor->GetOwnerClassName().IsEmpty()) {
+        path = WideString(u"ROOT|");
+    } else {
+        path = descriptor->GetOwnerClassName();
+        path += WideString(u"|");
+    }
+    path += descriptor->GetOwnerSkinName();
+    path += WideString(u"|");
+    path += descriptor->GetInstanceName();
+    return path;
+}
+
+void SetControlEditorServices(const ControlEditorServices& services)
+{
+    ControlEditorState().services = services;
+}
+
+std::int32_t AskControlEditorUser(const WideString& text, const WideString& caption, std::uint32_t flags)
+{
+    const ControlEditorServices& services = ControlEditorState().services;
+    if (services.ask)
+        return services.ask(text, caption, flags);
+    return gFrameworkApp != nullptr ? gFrameworkApp->ShowMessageBox(text, caption, flags) : 2;
+}
+
+LControlEditDlg::LControlEditDlg(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
+
+LControlEditDlg::~LControlEditDlg()
+{
+    mAncestorNames.RemoveAll();
+    mOverrideLookRCPtr = nullptr;
+    mOriginalLookRCPtr = nullptr;
+    mLookTabControlRCPtr = nullptr;
+    mLookNameRCPtr = nullptr;
+    mSelectedLookRCPtr = nullptr;
+    mRenameSkinRCPtr = nullptr;
+    mEditLookListRCPtr = nullptr;
+    mAddRemoveSelectLookRCPtr = nullptr;
+    mIsExternalFileRCPtr = nullptr;
+    mActiveSuffixesRCPtr = nullptr;
+    mSkinNameRCPtr = nullptr;
+    mNumLooksRCPtr = nullptr;
+    mCreateParamsCopyRCPtr = nullptr;
+    mStringTableCopyRCPtr = nullptr;
+    mChildrenPanelRCPtr = nullptr;
+    mStringsPanelRCPtr = nullptr;
+    mCreateParamsPanelRCPtr = nullptr;
+    mRenameClassRCPtr = nullptr;
+    mClassNameRCPtr = nullptr;
+    mYSizeRCPtr = nullptr;
+    mYPositionRCPtr = nullptr;
+    mYMinSizeRCPtr = nullptr;
+    mYMaxSizeRCPtr = nullptr;
+    mXSizeRCPtr = nullptr;
+    mXPositionRCPtr = nullptr;
+    mXMinSizeRCPtr = nullptr;
+    mXMaxSizeRCPtr = nullptr;
+    mFontRCPtr = nullptr;
+    mIsScaledRCPtr = nullptr;
+    mIsEnabledRCPtr = nullptr;
+    mIsVisibleRCPtr = nullptr;
+    mClipToParentRCPtr = nullptr;
+    mLookListPageRCPtr = nullptr;
+    mLayoutPageRCPtr = nullptr;
+    mClassPageRCPtr = nullptr;
+    mTabControlRCPtr = nullptr;
+    mViewChildrenPanelRCPtr = nullptr;
+    mMainMenuRCPtr = nullptr;
+    mSubControlNames.RemoveAll();
+    mWorkingDescriptorRCPtr = nullptr;
+    mSnapshotDescriptorRCPtr = nullptr;
+    mRuntimeControlRCPtr = nullptr;
+    mNotificationHandlerRCPtr = nullptr;
+}
+
+// --- The list of open editors ------------------------------------------------------------------
+
+std::vector<RCPtr<LControlEditDlg>> LControlEditDlg::GetOpenEditors()
+{
+    return ControlEditorState().open;
+}
+
+const StringArray& LControlEditDlg::GetPendingEdits()
+{
+    return ControlEditorState().pendingList;
+}
+
+bool LControlEditDlg::HasPendingEdits()
+{
+    return ControlEditorState().pendingEdits;
+}
+
+bool AnyControlEditorOpen()
+{
+    return !ControlEditorState().open.empty();
+}
+
+bool CloseAllControlEditors()
+{
+    const std::vector<RCPtr<LControlEditDlg>> open = ControlEditorState().open;
+    for (std::size_t i = open.size(); i-- > 0;) {
+        const RCPtr<LControlEditDlg>& editor = open[i];
+        const RCPtr<LRootWindow> root = editor->GetRootWindow();
+        if (root && root->GetModalChild()) {
+            if (IWindowOSServices* services = root->GetModalChild()->GetServices())
+                services->BringWindowToTop();
+            return false;
+        }
+        if (!editor->EndDialog(0))
+            return false;
+        if (root)
+            root->ProcessIdle(true);
+    }
+    return true;
+}
+
+// --- Opening -------------------------------------------------------------------------------------
+
+RCPtr<LControlEditDlg> LControlEditDlg::CreateEditorWindow()
+{
+    const ControlEditorServices& services = ControlEditorState().services;
+    const RCPtr<LRootWindow> window =
+        services.createWindow ? services.createWindow()
+                              : CreateEditorDialog(u"dialogControlEditor",
+                                                   kFrameSystemMenu | kFrameMinimizeBox | kFrameOwnerless);
+    if (!window)
+        return nullptr;
+    RCPtr<LControlEditDlg> dialog(dynamic_cast<LControlEditDlg*>(window->GetRootControl().Get()));
+    if (!dialog)
+        window->RequestClose();
+    return dialog;
+}
+
+void LControlEditDlg::ShowAndRaise(bool show)
+{
+    const RCPtr<LRootWindow>& root = GetRootWindow();
+    IWindowOSServices* services = root ? root->GetServices() : nullptr;
+    if (services == nullptr)
+        return;
+    if (show)
+        services->ShowWindow(1);
+    services->BringWindowToTop();
+}
+
+void LControlEditDlg::SetPathName(const WideString& path)
+{
+    SetName(path);
+}
+
+RCPtr<LControlEditDlg> LControlEditDlg::OpenForDescriptor(const RCPtr<LControlDescriptor>& descriptor,
+                                                          const StringArray& ancestorNames)
+{
+    if (!descriptor)
+        return nullptr;
+    const WideString path = MakeControlEditorPath(descriptor.Get());
+    for (const RCPtr<LControlEditDlg>& open : GetOpenEditors()) {
+        if (open->GetName() == path) {
+            open->ShowAndRaise(true);
+            return open;
+        }
+    }
+    // The caller's list may be an open editor's own.
+    const StringArray ancestors = ancestorNames;
+    const RCPtr<LControlDescriptor> held = descriptor;
+    RCPtr<LControlEditDlg> dialog = CreateEditorWindow();
+    if (!dialog)
+        return nullptr;
+    BusyScope busy(WideString(u"Loading Control Edit Dialog..."));
+    dialog->ShowAndRaise(true);
+    dialog->SetPathName(path);
+    ControlEditorList::Add(*dialog);
+    dialog->mAncestorNames = ancestors;
+    dialog->LoadDescriptor(held);
+    dialog->TakeSnapshot();
+    return dialog;
+}
+
+RCPtr<LControlEditDlg> LControlEditDlg::OpenForControl(const RCPtr<LControl>& control)
+{
+    BusyScope busy(WideString(u"Loading Control Edit Dialog..."));
+    if (control) {
+        const WideString path = MakeControlEditorPath(control->GetDescriptor().Get());
+        for (const RCPtr<LControlEditDlg>& open : GetOpenEditors()) {
+            if (open->GetName() == path) {
+                open->ShowAndRaise(false);
+                return open;
+            }
+        }
+    }
+    if (!control)
+        return nullptr;
+    const RCPtr<LControl> held = control;
+    RCPtr<LControlEditDlg> dialog = CreateEditorWindow();
+    if (!dialog)
+        return nullptr;
+    dialog->ShowAndRaise(true);
+    dialog->SetPathName(MakeControlEditorPath(held->GetDescriptor().Get()));
+    ControlEditorList::Add(*dialog);
+    dialog->SetRuntimeControl(held);
+    dialog->LoadDescriptor(held->GetDescriptor());
+    dialog->TakeSnapshot();
+    return dialog;
+}
+
+RCPtr<LControlEditDlg> LControlEditDlg::OpenChildControlEditor(const WideString& childName)
+{
+    const RCPtr<LControl> hold(this);
+    if (mRuntimeControlRCPtr) {
+        if (const RCPtr<LControl> child = mRuntimeControlRCPtr->GetChild(childName))
+            return OpenForControl(child);
+        RebuildAncestorNames();
+    }
+    if (!mWorkingDescriptorRCPtr || !mWorkingDescriptorRCPtr->GetSkin())
+        return nullptr;
+    StringArray ancestors = mAncestorNames;
+    ancestors.Add(mWorkingDescriptorRCPtr->GetInstanceName());
+    const RCPtr<LSkinDescriptor> skin = mWorkingDescriptorRCPtr->GetSkin();
+    const std::int32_t index = skin->FindSubControl(childName);
+    if (index < 0 || !skin->GetSubControls())
+        return nullptr;
+    const RCPtr<LControlDescriptor> child = skin->GetSubControls()->GetAt(static_cast<std::uint32_t>(index));
+    return OpenForDescriptor(child, ancestors);
+}
+
+void LControlEditDlg::RebuildAncestorNames()
+{
+    mAncestorNames.RemoveAll();
+    if (!mRuntimeControlRCPtr)
+        return;
+    const LControl* top = mRuntimeControlRCPtr.Get();
+    for (const LControl* parent = top->GetParent().Get(); parent != nullptr; parent = parent->GetParent().Get()) {
+        mAncestorNames.Insert(0, parent->GetName());
+        top = parent;
+    }
+    const RCPtr<LControlDescriptor>& descriptor = top->GetDescriptor();
+    if (descriptor && descriptor->GetOwnerClassName().IsEmpty()) {
+        if (const RCPtr<LAppSkin> appSkin = descriptor->GetOwnerAppSkin())
+            mAncestorNames.Insert(0, appSkin->GetNameText());
+    }
+}
+
+// --- Dispatch and menus ---------------------------------------------------------------------------
+
+void LControlEditDlg::ProcessRootWindowAquired()
+{
+    RegisterMenuHandlers();
+    LDialog::ProcessRootWindowAquired();
+}
+
+void LControlEditDlg::RegisterMenuHandlers()
+{
+    // The menu bar's choices arrive through the root window.
+    const RCPtr<LRootWindow>& root = GetRootWindow();
+    if (!root || !mNotificationHandlerRCPtr)
+        return;
+    const RCPtr<LNotificationDistributor> distributor(root.Get());
+    mNotificationHandlerRCPtr->RegisterForNotification(&LControlEditDlg::OnGotoMenuItem, distributor,
+                                                       kControlEditorGotoParent);
+    mNotificationHandlerRCPtr->RegisterForNotification(&LControlEditDlg::OnGotoMenuItem, distributor,
+                                                       kControlEditorGotoChild);
+    mNotificationHandlerRCPtr->RegisterForNotification(&LControlEditDlg::OnFileExport, distributor,
+                                                       kControlEditorExport);
+}
+
+std::int32_t LControlEditDlg::QueryMenuItemState(const RCPtr<LMenuDescriptor>&, std::uint32_t,
+                                                 const WideString& notificationId, MenuItemState& state)
+{
+    if (notificationId == kControlEditorGotoChild)
+        state.enabled = mSubControlNames.GetCount() > 0;
+    return 0;
+}
+
+NHRESULT LControlEditDlg::OnGotoMenuItem(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    const LMenuItemDescriptor* item = ActivatedMenuItem(notification);
+    if (item == nullptr)
+        return 0;
+    const RCPtr<LControl> hold(this);
+    if (item->notificationId == kControlEditorGotoChild) {
+        GotoChildFromMenu(RCPtr<LMenuItemDescriptor>(const_cast<LMenuItemDescriptor*>(item)));
+        return 0;
+    }
+    if (!(item->notificationId == kControlEditorGotoParent))
+        return 0;
+    if (mRuntimeControlRCPtr && mRuntimeControlRCPtr->GetParent()) {
+        OpenForControl(mRuntimeControlRCPtr->GetParent());
+    } else if (mWorkingDescriptorRCPtr && !mWorkingDescriptorRCPtr->GetOwnerClassName().IsEmpty()) {
+        StringArray ancestors = mAncestorNames;
+        if (ancestors.GetCount() > 0)
+            ancestors.SetCount(ancestors.GetCount() - 1);
+        OpenForDescriptor(mWorkingDescriptorRCPtr->FindOwnerDescriptor(), ancestors);
+    } else {
+        LAppEditDlg::Open();
+    }
+    return 0;
+}
+
+NHRESULT LControlEditDlg::OnFileExport(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    SaveFromControlEditor();
+    return 0;
+}
+
+RCPtr<LControlEditDlg> LControlEditDlg::GotoChildFromMenu(const RCPtr<LMenuItemDescriptor>& item)
+{
+    if (!item)
+        return nullptr;
+    const RCPtr<LControl> hold(this);
+    // From the chosen item up to the go-to-child entry, which is dropped.
+    StringArray names;
+    names.Add(item->text);
+    for (const LMenuDescriptor* at = item->GetParent().Get(); at != nullptr; at = at->GetParent().Get()) {
+        const auto* enclosing = dynamic_cast<const LMenuItemDescriptor*>(at);
+        if (enclosing == nullptr)
+            break;
+        names.Add(enclosing->text);
+    }
+    if (names.GetCount() > 0)
+        names.SetCount(names.GetCount() - 1);
+    if (names.GetCount() == 0)
+        return nullptr;
+
+    if (mRuntimeControlRCPtr) {
+        RCPtr<LControl> at = mRuntimeControlRCPtr;
+        for (std::uint32_t i = names.GetCount(); i-- > 0 && at;)
+            at = at->GetChild(names.GetAt(i));
+        if (at)
+            return OpenForControl(at);
+        RebuildAncestorNames();
+    }
+    if (!mWorkingDescriptorRCPtr)
+        return nullptr;
+    StringArray ancestors = mAncestorNames;
+    ancestors.Add(mWorkingDescriptorRCPtr->GetInstanceName());
+    RCPtr<LControlDescriptor> at = mWorkingDescriptorRCPtr;
+    for (std::uint32_t i = names.GetCount(); i-- > 0;) {
+        const RCPtr<LSkinDescriptor> skin = at->GetSkin();
+        const std::int32_t index = skin ? skin->FindSubControl(names.GetAt(i)) : -1;
+        if (index < 0 || !skin->GetSubControls())
+            return nullptr;
+        at = skin->GetSubControls()->GetAt(static_cast<std::uint32_t>(index));
+        if (!at)
+            return nullptr;
+        ancestors.Add(names.GetAt(i));
+    }
+    ancestors.SetCount(ancestors.GetCount() - 1);
+    return OpenForDescriptor(at, ancestors);
+}
+
+void LControlEditDlg::RebuildChildMenu()
+{
+    if (!mMainMenuRCPtr)
+        return;
+    const RCPtr<LMenuDescriptor> dropDown = mMainMenuRCPtr->GetItemAt(1);
+    if (!dropDown || dropDown->GetItemCount() < 2)
+        return;
+    const RCPtr<LMenuItemDescriptor> entry = dropDown->GetItem(1);
+    if (!entry)
+        return;
+    entry->RemoveAllItems();
+    if (mWorkingDescriptorRCPtr && mWorkingDescriptorRCPtr->GetSkin()) {
+        std::vector<const SubControlList*> path;
+        std::uint32_t items = 0;
+        ControlEditorAddChildItems(*entry, mWorkingDescriptorRCPtr->GetSkin()->GetSubControls().Get(), path, items);
+    }
+    mMainMenuRCPtr->SetItemPopupContent(1, dropDown);
+}
+
+void LControlEditDlg::ReadSubControlNames()
+{
+    mSubControlNames.RemoveAll();
+    if (!mWorkingDescriptorRCPtr || !mWorkingDescriptorRCPtr->GetSkin() ||
+        !mWorkingDescriptorRCPtr->GetSkin()->GetSubControls())
+        return;
+    const SubControlList& list = *mWorkingDescriptorRCPtr->GetSkin()->GetSubControls();
+    for (std::uint32_t i = 0; i < list.GetCount(); ++i)
+        mSubControlNames.Add(list.GetAt(i) ? list.GetAt(i)->GetInstanceName() : WideString());
+}
+
+// --- The edit cycle ----------------------------------------------------------------------------------
+
+bool LControlEditDlg::HasUnsavedEdits() const
+{
+    return mWorkingDescriptorRCPtr && !mWorkingDescriptorRCPtr->IsEqual(mSnapshotDescriptorRCPtr.Get());
+}
+
+void LControlEditDlg::TakeSnapshot()
+{
+    if (!mWorkingDescriptorRCPtr)
+        return;
+    mSnapshotDescriptorRCPtr = mWorkingDescriptorRCPtr->Clone(WideString());
+    mSnapshotDescriptorRCPtr->SetStringTable(CopyStringTable(ConstRCPtr<LStringTable>(
+        mWorkingDescriptorRCPtr->GetStringTable().Get())));
+    const RCPtr<LCreateParamTable>& params = mWorkingDescriptorRCPtr->GetCreateParams();
+    mSnapshotDescriptorRCPtr->SetCreateParams(params ? MakeCreateParamTable(params->GetEntries())
+                                                     : RCPtr<LCreateParamTable>());
+    UpdateTitle(0);
+}
+
+void LControlEditDlg::UpdateTitle(std::uint32_t count)
+{
+    if (!mWorkingDescriptorRCPtr)
+        return;
+    const LControlDescriptor& working = *mWorkingDescriptorRCPtr;
+    WideString title;
+    if (working.GetOwnerClassName().IsEmpty() || !working.GetIdentifier())
+        title = WideString(u"ROOT");
+    else
+        title = working.GetIdentifier()->GetOwnerSkinIdentifier()->GetText();
+    title += WideString(u" : ");
+    title += working.GetClassName();
+    title += WideString(u" : ");
+    title += working.GetInstanceName();
+    if (HasUnsavedEdits()) {
+        char16_t mark[32];
+        const FormatArg args[] = {FormatArg(count)};
+        TextFormatter::Format(mark, 32, std::u16string_view(u"(*%u) "), args);
+        title = WideString(mark) + title;
+    }
+    mTitle = title;
+    const RCPtr<LRootWindow>& root = GetRootWindow();
+    const RCPtr<LControl> rootControl = root ? root->GetRootControl() : RCPtr<LControl>();
+    if (rootControl)
+        rootControl->SetText(title);
+    else
+        SetText(title);
+    if (IWindowOSServices* services = root ? root->GetServices() : nullptr)
+        services->SetWindowText(title);
+}
+
+void LControlEditDlg::RequestUpdate(bool reload)
+{
+    const RCPtr<LNotification> request = LNotification::Create(
+        reload ? kControlEditorReloadRequest : kControlEditorUpdateRequest, RCPtr<LRefCountedObject>(this));
+    OnEditNotification(RCPtr<LNotificationDistributor>(), ConstRCPtr<LNotification>(request.Get()));
+}
+
+void LControlEditDlg::AnnounceUpdate()
+{
+    if (const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue())
+        queue->PostNotification(LNotification::Create(kControlEditorUpdated, RCPtr<LRefCountedObject>(this)));
+}
+
+std::uint32_t LControlEditDlg::PropagateEdits()
+{
+    if (!mWorkingDescriptorRCPtr || !mWorkingDescriptorRCPtr->GetSkin())
+        return 0;
+    DescriptorList excluded;
+    excluded.Add(mWorkingDescriptorRCPtr);
+    if (mSnapshotDescriptorRCPtr)
+        excluded.Add(mSnapshotDescriptorRCPtr);
+    MergeLookDescriptors(mWorkingDescriptorRCPtr->GetSkin()->GetSkinIdentifier().Get(),
+                         *mWorkingDescriptorRCPtr->GetSkin(), excluded);
+    const std::int32_t count =
+        MergeControlDescriptors(mWorkingDescriptorRCPtr->GetIdentifier().Get(), *mWorkingDescriptorRCPtr, excluded);
+    return count > 0 ? static_cast<std::uint32_t>(count) : 0;
+}
+
+NHRESULT LControlEditDlg::OnEditNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    if (!notification)
+        return 0;
+    const RCPtr<LControl> hold(this);
+    const WideString id(notification->GetId());
+    const auto* sender = dynamic_cast<const LControlEditDlg*>(notification->GetPayload().Get());
+    if (sender != nullptr && sender != this) {
+        if (id == kControlEditorUpdated)
+            LoadDescriptor(mWorkingDescriptorRCPtr);
+        return 0;
+    }
+    if (id == kControlEditorUpdated || sender == nullptr || !mWorkingDescriptorRCPtr)
+        return 0;
+
+    ApplyLayoutAndFont();
+    ApplySelectedLook();
+    mWorkingDescriptorRCPtr->SetStringTable(
+        mStringTableCopyRCPtr && mStringTableCopyRCPtr->GetCount() > 0 ? mStringTableCopyRCPtr : nullptr);
+    mWorkingDescriptorRCPtr->SetCreateParams(
+        mCreateParamsCopyRCPtr && !mCreateParamsCopyRCPtr->GetEntries().empty() ? mCreateParamsCopyRCPtr : nullptr);
+
+    std::uint32_t count = 0;
+    {
+        BusyScope busy(WideString(u"Loading Skin..."));
+        const RCPtr<LControl> running = mRuntimeControlRCPtr;
+        const RCPtr<LRootWindow> root = running ? running->GetRootWindow() : RCPtr<LRootWindow>();
+        if (running && root && ControlEditorRootWindowListed(root.Get())) {
+            IWindowOSServices* services = root->GetServices();
+            const bool tookFocus = services != nullptr && services->IsActive();
+            if (tookFocus)
+                root->KillFocus();
+            if (running->SetDescriptor(mWorkingDescriptorRCPtr) >= 0)
+                count = PropagateEdits();
+            root->SyncWindowRect();
+            const RectT<int>& client = root->GetScreenClientRect();
+            root->InvalidateRect(RectT<double>{0.0, 0.0, static_cast<double>(client.width),
+                                               static_cast<double>(client.height)});
+            if (tookFocus)
+                root->RestoreFocus();
+        } else if (running) {
+            mRuntimeControlRCPtr = nullptr;
+            ShowInfoLabel(mWorkingDescriptorRCPtr->GetClassName(), mWorkingDescriptorRCPtr->GetInstanceName(),
+                          nullptr);
+            count = PropagateEdits();
+        } else {
+            count = PropagateEdits();
+        }
+    }
+    ReadSubControlNames();
+    RebuildChildMenu();
+    UpdateTitle(count);
+    if (id == kControlEditorReloadRequest)
+        LoadDescriptor(mWorkingDescriptorRCPtr);
+    AnnounceUpdate();
+    return 0;
+}
+
+// --- Saving and closing ----------------------------------------------------------------------------
+
+NHRESULT LControlEditDlg::OnAppEditsExported(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    TakeSnapshot();
+    ControlEditorProcessState& state = ControlEditorState();
+    state.pendingEdits = false;
+    state.pendingList.RemoveAll();
+    return 1;
+}
+
+NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    auto* args = notification ? dynamic_cast<LCancelArgs*>(notification->GetPayload().Get()) : nullptr;
+    if (args == nullptr)
+        return 1;
+    const RCPtr<LControl> hold(this);
+    ControlEditorProcessState& state = ControlEditorState();
+    const bool unsaved = HasUnsavedEdits();
+    if (state.open.size() != 1) {
+        args->cancel = 0;
+    } else if (unsaved || state.pendingEdits) {
+        WideString text(u"There are have been edits to this controls: ");
+        if (unsaved) {
+            text += WideString(u"\n");
+            text += GetName();
+        }
+        for (std::uint32_t i = 0; i < state.pendingList.GetCount(); ++i) {
+            text += WideString(u"\n");
+            text += state.pendingList.GetAt(i);
+        }
+        text += WideString(u"Would you like to save the Skin file ? ");
+        const std::int32_t answer = AskControlEditorUser(text, WideString(u"Save Changes "), 3);
+        if (answer == 2) {
+            args->cancel = 1;
+        } else if (answer == 6) {
+            // A save that fails keeps everything as it was: the marks, the
+            // pending edits and this editor, which stays open. Without an
+            // application editor nothing can be saved, which is told.
+            const KWRESULT saved = SaveFromControlEditor();
+            if (Failed(saved)) {
+                if (!GetOpenAppEditor())
+                    AskControlEditorUser(WideString(u"Nothing was saved: the application editor is not open. "
+                                                    u"Open it to save, or close without saving."),
+                                         WideString(u"Save Changes "), 0x30);
+                args->cancel = 1;
+                return 1;
+            }
+            args->cancel = 0;
+        } else if (answer == 7) {
+            args->cancel = 0;
+        }
+    }
+    if (args->cancel == 0 && HasUnsavedEdits()) {
+        state.pendingEdits = true;
+        state.pendingList.Add(GetName());
+    }
+    return 1;
+}
+
+void LControlEditDlg::OnClosed()
+{
+    const RCPtr<LControl> hold(this);
+    LDialog::OnClosed();
+    ControlEditorList::Remove(*this);
+}
+
+KWRESULT LControlEditDlg::ReleaseInternalReferences()
+{
+    if (mMenuTargetHeld) {
+        mMenuTargetHeld = false;
+        DropInternalCount();
+        if (mLookNameRCPtr)
+            mLookNameRCPtr->SetMenuTarget(nullptr);
+    }
+    ControlEditorList::Remove(*this);
+    return LDialog::ReleaseInternalReferences();
+}
+
+} // namespace KW

@@ -1,0 +1,143 @@
+#include "KWFramework/SkinEditor/LRenameSkinDlg.h"
+
+#include "KWFramework/ControlBase/IWindowOSServices.h"
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/Controls/ControlHelpers.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LTextBox.h"
+
+namespace KW {
+
+namespace {
+
+bool RenameButtonShows(const LControl* control, bool requireSize)
+{
+    if (control == nullptr || !control->GetLayout() || !control->GetLayout()->visible)
+        return false;
+    return !requireSize || (control->GetBounds().width > 0 && control->GetBounds().height > 0);
+}
+
+} // namespace
+
+LRenameSkinDlg::LRenameSkinDlg(const RCPtr<LControl>& parent, const WideString& name) : LControlLevel(parent, name) {}
+
+LRenameSkinDlg::~LRenameSkinDlg()
+{
+    mNotificationHandlerRCPtr = nullptr;
+}
+
+KWRESULT LRenameSkinDlg::Initialize()
+{
+    const KWRESULT result = LDialog::Initialize();
+    if (Failed(result))
+        return result;
+    mNotificationHandlerRCPtr = RCPtr<Handler>(new Handler(this));
+    mCurrentNameRCPtr = FindChildAs<LTextBox>(this, u"textBoxCurrentSkinName");
+    if (mCurrentNameRCPtr)
+        mCurrentNameRCPtr->SetReadOnly(true);
+    mNewNameRCPtr = FindChildAs<LTextBox>(this, u"textBoxNewSkinName");
+    if (mNewNameRCPtr)
+        mNotificationHandlerRCPtr->RegisterForNotification(&LRenameSkinDlg::OnNewNameTextChange,
+                                                           RCPtr<LNotificationDistributor>(mNewNameRCPtr.Get()),
+                                                           u"NID_TEXTBOX_TEXT_CHANGE");
+    mRenameAllRCPtr = FindChildAs<LButton>(this, u"buttonRenameAllInstances");
+    mBranchRCPtr = FindChildAs<LButton>(this, u"buttonBranchToNewSkin");
+    mBranchAndRevertRCPtr = FindChildAs<LButton>(this, u"buttonBranchAndRevertAllOthers");
+    if (mRenameAllRCPtr)
+        mRenameAllRCPtr->SetOn(true);
+    mOKRCPtr = FindChildAs<LButton>(this, u"buttonOK");
+    if (mOKRCPtr)
+        mOKRCPtr->SetEnabled(false);
+    return 0;
+}
+
+void LRenameSkinDlg::ProcessRootWindowAquired()
+{
+    UpdateCaption(true);
+    LDialog::ProcessRootWindowAquired();
+}
+
+KWRESULT LRenameSkinDlg::SetupForRename(const WideString& kind, const WideString& currentName,
+                                        const StringArray& existingNames)
+{
+    for (LButton* button : {mRenameAllRCPtr.Get(), mBranchRCPtr.Get(), mBranchAndRevertRCPtr.Get()})
+        if (button != nullptr)
+            button->SetVisible(false);
+    mKind = kind;
+    if (&existingNames != &mExistingNames) {
+        mExistingNames.RemoveAll();
+        for (std::uint32_t i = 0; i < existingNames.GetCount(); ++i)
+            mExistingNames.Add(existingNames.GetAt(i));
+    }
+    // The window took its caption when it was made, before the kind was known.
+    UpdateCaption(false);
+    return mCurrentNameRCPtr ? mCurrentNameRCPtr->SetText(currentName) : E_FAIL;
+}
+
+void LRenameSkinDlg::ShowBranchOptions(bool show)
+{
+    for (LButton* button : {mRenameAllRCPtr.Get(), mBranchRCPtr.Get(), mBranchAndRevertRCPtr.Get()})
+        if (button != nullptr)
+            button->SetVisible(show);
+    UpdateCaption(false);
+}
+
+bool LRenameSkinDlg::IsExistingName(const WideString& name) const
+{
+    for (std::uint32_t i = 0; i < mExistingNames.GetCount(); ++i)
+        if (mExistingNames.GetAt(i) == name)
+            return true;
+    return false;
+}
+
+NHRESULT LRenameSkinDlg::OnNewNameTextChange(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    if (!mOKRCPtr || !mNewNameRCPtr)
+        return 1;
+    const WideString& name = mNewNameRCPtr->GetText();
+    mOKRCPtr->SetEnabled(!name.IsEmpty() && !IsExistingName(name));
+    return 1;
+}
+
+KWRESULT LRenameSkinDlg::GetNewName(WideString& name) const
+{
+    name = mNewNameRCPtr ? mNewNameRCPtr->GetText() : WideString();
+    return IsExistingName(name) ? E_FAIL : 0;
+}
+
+KWRESULT LRenameSkinDlg::GetNewNameAndMode(WideString& name, std::int32_t& mode) const
+{
+    if (mBranchRCPtr && mBranchRCPtr->IsOn())
+        mode = 1;
+    else if (mBranchAndRevertRCPtr && mBranchAndRevertRCPtr->IsOn())
+        mode = 2;
+    else
+        mode = 0;
+    const WideString typed = mNewNameRCPtr ? mNewNameRCPtr->GetText() : WideString();
+    if (IsExistingName(typed))
+        return E_FAIL;
+    name = typed;
+    return 0;
+}
+
+void LRenameSkinDlg::UpdateCaption(bool requireSize)
+{
+    WideString caption;
+    if (RenameButtonShows(mBranchRCPtr.Get(), requireSize)) {
+        caption = WideString(u"Rename/Branch Skin");
+    } else {
+        caption = WideString(u"Rename ");
+        caption.Append(mKind);
+    }
+    const RCPtr<LRootWindow> root = GetRootWindow();
+    const RCPtr<LControl> rootControl = root ? root->GetRootControl() : RCPtr<LControl>();
+    if (rootControl)
+        rootControl->SetText(caption);
+    else
+        SetText(caption);
+    if (IWindowOSServices* services = root ? root->GetServices() : nullptr)
+        services->SetWindowText(caption);
+}
+
+} // namespace KW

@@ -1,0 +1,699 @@
+// The application editor without a display: its working copy, the unsaved
+// mark and the title, the main menu's states and go-to-child entries, the
+// save with its failures, the close prompt, and the application's open and
+// exit requests.
+
+#include "KWFramework/SkinEditor/EditorTestSupport.h"
+
+#include "KWFramework/Application/ApplicationFolder.h"
+#include "KWFramework/Application/ApplicationTestSupport.h"
+#include "KWFramework/Application/LMenuActivationParam.h"
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LMenuDescriptor.h"
+#include "KWFramework/ControlBase/LMenuItemDescriptor.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/SkinEditor/LAppEditDlg.h"
+#include "KWFramework/Controls/LCheckedComboBox.h"
+#include "KWFramework/Controls/LCheckedListBox.h"
+#include "KWFramework/Controls/LCheckedListBoxItem.h"
+#include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
+#include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Notification/LNotificationCenterManager.h"
+#include "Platform/Window/EventLoop.h"
+#include "Support/EditorDriver.h"
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using namespace EditorTest;
+
+// The scripted application (message boxes answered OK when no answer is
+// queued, secondary windows in the test's fake window), whose leave to exit
+// is the test's.
+class AppEditorTestApp : public ScriptedApp {
+public:
+    using ScriptedApp::ScriptedApp;
+
+    bool CanExit() override { return exitAllowed; }
+
+    bool exitAllowed = true;
+};
+
+// Every file below a folder with its bytes, for "nothing changed" checks.
+std::map<std::string, std::string> AppEditorFolderSnapshot(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file())
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files[fs::relative(it->path(), folder).string()] = bytes.str();
+    }
+    return files;
+}
+
+// The editor opened on the fixture's description in a fake window, over an
+// application object that records its message boxes.
+class AppEditorDialog : public ScriptedAppTest<AppEditorTestApp> {
+protected:
+    AppEditorDialog() : ScriptedAppTest(ScriptedWindows::kDialog) {}
+
+    void SetUp() override
+    {
+        ScriptedAppTest::SetUp();
+        Platform::EventLoop::ClearQuit();
+    }
+    void TearDown() override
+    {
+        if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor()) {
+            app->answers = {7};
+            open->RequestClose();
+        }
+        if (exported)
+            exported->UnregisterFromAllDistributors();
+        exported = nullptr;
+        ScriptedAppTest::TearDown();
+        Platform::EventLoop::ClearQuit();
+    }
+
+    RCPtr<LAppEditDlg> OpenEditor()
+    {
+        RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
+        EXPECT_TRUE(editor);
+        return editor;
+    }
+    // Listens for "NID_APP_EDITS_EXPORTED" on the main queue.
+    void ListenForExports()
+    {
+        exported = RCPtr<ControlTestSupport::NotificationLog>(new ControlTestSupport::NotificationLog());
+        exported->Listen(RCPtr<LNotificationDistributor>(GetMainNotificationQueue().Get()),
+                         {u"NID_APP_EDITS_EXPORTED"});
+    }
+    // The queued notifications are delivered; the count of exports heard.
+    std::size_t Exports()
+    {
+        LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false);
+        return exported ? exported->Count("NID_APP_EDITS_EXPORTED") : 0;
+    }
+    // Gives the application a new name as the name box does when it loses
+    // the focus.
+    static LTextBox* NameBox(LAppEditDlg& editor)
+    {
+        const RCPtr<LControl>& panel = editor.GetChild(u"panelAppName");
+        return panel ? dynamic_cast<LTextBox*>(panel->GetChild(u"textBox").Get()) : nullptr;
+    }
+    static void Rename(LAppEditDlg& editor, const char16_t* name)
+    {
+        LTextBox* box = NameBox(editor);
+        ASSERT_NE(box, nullptr);
+        box->SetTextEx(name, false);
+        box->Validate();
+    }
+    std::string Title() const { return Utf8(dialogWindow->services.title); }
+
+    RCPtr<ControlTestSupport::NotificationLog> exported;
+};
+
+// --- The working copy --------------------------------------------------------------------------
+
+TEST_F(AppEditorDialog, TheWorkingCopyHoldsItsOwnSkinsAndDescriptorsAndSharesTheStringTables)
+{
+    const RCPtr<LApplicationDescriptor>& source = factory->GetApplicationDescriptor();
+    ASSERT_TRUE(source);
+    const RCPtr<LApplicationDescriptor> copy = CopyApplicationDescriptor(source);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.Get(), source.Get());
+    EXPECT_EQ(Utf8(copy->mName), Utf8(source->mName));
+    EXPECT_EQ(copy->mLanguage, source->mLanguage);
+    ASSERT_EQ(copy->mLocales.GetCount(), source->mLocales.GetCount());
+    for (std::uint32_t i = 0; i < copy->mLocales.GetCount(); ++i)
+        EXPECT_EQ(copy->mLocales.GetAt(i), source->mLocales.GetAt(i));
+    EXPECT_EQ(copy->mHeldItems.looks.size(), source->mHeldItems.looks.size());
+    EXPECT_TRUE(copy->IsEqual(source.Get()));
+    EXPECT_TRUE(source->IsEqual(copy.Get()));
+    ASSERT_EQ(copy->mAppSkins.GetCount(), source->mAppSkins.GetCount());
+    for (std::uint32_t i = 0; i < copy->mAppSkins.GetCount(); ++i) {
+        const LAppSkin& a = *copy->mAppSkins.GetAt(i);
+        const LAppSkin& b = *source->mAppSkins.GetAt(i);
+        SCOPED_TRACE(Utf8(b.GetNameText()));
+        EXPECT_NE(&a, &b);
+        EXPECT_EQ(Utf8(a.GetNameText()), Utf8(b.GetNameText()));
+        EXPECT_EQ(a.GetStringTable().Get(), b.GetStringTable().Get());
+        if (b.GetFont()) {
+            ASSERT_TRUE(a.GetFont());
+            EXPECT_NE(a.GetFont().Get(), b.GetFont().Get());
+            EXPECT_TRUE(a.GetFont()->IsEqual(*b.GetFont()));
+        }
+        ASSERT_EQ(a.GetControlDescriptors().GetCount(), b.GetControlDescriptors().GetCount());
+        for (std::uint32_t d = 0; d < a.GetControlDescriptors().GetCount(); ++d) {
+            const LControlDescriptor& clone = *a.GetControlDescriptors().GetAt(d);
+            const LControlDescriptor& original = *b.GetControlDescriptors().GetAt(d);
+            EXPECT_NE(&clone, &original);
+            EXPECT_EQ(Utf8(clone.GetInstanceName()), Utf8(original.GetInstanceName()));
+            EXPECT_EQ(Utf8(clone.GetOwnerSkinName()), Utf8(a.GetNameText()));
+            EXPECT_TRUE(clone.IsEqual(&original));
+        }
+    }
+    // A new font of the copy's skin is not the source's.
+    RCPtr<LFontDescriptor> font;
+    LFontDescriptor::Create(font);
+    copy->mAppSkins.GetAt(0)->SetFont(font);
+    EXPECT_NE(source->mAppSkins.GetAt(0)->GetFont().Get(), font.Get());
+    EXPECT_FALSE(CopyApplicationDescriptor(nullptr));
+}
+
+// --- Opening ---------------------------------------------------------------------------------
+
+TEST_F(AppEditorDialog, OpeningShowsTheCurrentSkinAndASecondOpenBringsTheSameEditorForward)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(app->windowsMade, 1);
+    EXPECT_EQ(app->lastFrameFlags, std::uint32_t(kFrameOwnerless | kFrameSystemMenu | kFrameMinimizeBox));
+    EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get());
+    EXPECT_EQ(Title(), "Edit Application: Editor Fixture");
+    EXPECT_FALSE(editor->IsUnsaved());
+    EXPECT_FALSE(editor->IsActiveSkinShown()) << "set only by the skins list's own selection";
+    LTextBox* box = NameBox(*editor);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Utf8(box->GetText()), "Editor Fixture");
+
+    // The go-to-child sub-menu lists the current skin's top-level controls.
+    const LAppSkin& current = *editor->GetDescription()->mAppSkins.GetAt(0);
+    ASSERT_EQ(editor->GetChildNames().GetCount(), current.GetControlDescriptors().GetCount());
+    EXPECT_EQ(Utf8(editor->GetChildNames().GetAt(0)), "mainControl");
+    auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(editor.Get()), u"mainMenu");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), 2u);
+    const RCPtr<LMenuDescriptor> edit = bar->GetItemAt(1);
+    ASSERT_TRUE(edit);
+    ASSERT_GE(edit->GetItemCount(), 3u);
+    EXPECT_EQ(Utf8(edit->GetItem(0)->notificationId), "NID_MENU_GOTO_STRING_TABLE_EDITOR");
+    EXPECT_EQ(Utf8(edit->GetItem(2)->notificationId), "NID_MENU_IMPORT_STRING_TABLES");
+    const RCPtr<LMenuItemDescriptor>& children = edit->GetItem(1);
+    EXPECT_TRUE(children->notificationId.IsEmpty());
+    ASSERT_EQ(children->GetItemCount(), editor->GetChildNames().GetCount());
+    for (std::uint32_t i = 0; i < children->GetItemCount(); ++i) {
+        EXPECT_EQ(Utf8(children->GetItem(i)->text), Utf8(editor->GetChildNames().GetAt(i)));
+        EXPECT_EQ(Utf8(children->GetItem(i)->notificationId), "NID_MENU_GOTO_CHILD");
+    }
+    EXPECT_EQ(Utf8(bar->GetItemAt(0)->GetItem(0)->notificationId), "NID_MENU_FILE_EXPORT");
+
+    // Again: the same editor, no second window.
+    EXPECT_EQ(LAppEditDlg::Open().Get(), editor.Get());
+    EXPECT_EQ(app->windowsMade, 1);
+    EXPECT_TRUE(app->messages.empty());
+}
+
+TEST_F(AppEditorDialog, AnEditorSkinWithoutTheWindowOpensNothingAndSaysWhichWindow)
+{
+    const RCPtr<LAppSkin>& skin = GetFrameworkSkinningSkin();
+    ASSERT_TRUE(skin);
+    RCPtrArray<LControlDescriptor>& top = skin->GetControlDescriptors();
+    for (std::uint32_t i = top.GetCount(); i-- > 0;) {
+        if (top.GetAt(i)->GetInstanceName() == u"dialogAppSkinEditor") {
+            RCPtr<LControlDescriptor> removed;
+            top.RemoveItem(i, removed);
+        }
+    }
+    EXPECT_FALSE(LAppEditDlg::Open());
+    EXPECT_FALSE(GetOpenAppEditor());
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_NE(app->messages[0].text.find("\"dialogAppSkinEditor\""), std::string::npos) << app->messages[0].text;
+    EXPECT_FALSE(Platform::EventLoop::IsQuitRequested());
+}
+
+// --- Menu states ---------------------------------------------------------------------------
+
+TEST_F(AppEditorDialog, MenuStatesFollowTheShownSkinsControls)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    struct Query {
+        const char16_t* id;
+        bool before;
+        bool expected;
+    };
+    auto check = [&](std::initializer_list<Query> queries) {
+        for (const Query& query : queries) {
+            MenuItemState state;
+            state.enabled = query.before;
+            EXPECT_EQ(editor->QueryMenuItemState(nullptr, 0, query.id, state), 0);
+            EXPECT_EQ(state.enabled, query.expected) << Utf8(WideString(query.id)) << " from " << query.before;
+        }
+    };
+    check({{u"NID_MENU_GOTO_STRING_TABLE_EDITOR", false, true},
+           {u"NID_MENU_GOTO_CHILD", false, true},
+           {u"NID_MENU_FILE_EXPORT", false, false},
+           {u"NID_MENU_IMPORT_STRING_TABLES", true, true}});
+
+    // A skin without top-level controls: the go-to-child entry is an empty,
+    // disabled entry.
+    const RCPtr<LAppSkin> empty =
+        MakeAppSkin(AppSkinName(u"Empty"), nullptr, RCPtr<LStringTable>(new LStringTable(StringTableMap())), RCPtrArray<LControlDescriptor>());
+    editor->ShowAppSkin(empty);
+    EXPECT_EQ(editor->GetChildNames().GetCount(), 0u);
+    check({{u"NID_MENU_GOTO_STRING_TABLE_EDITOR", false, true}, {u"NID_MENU_GOTO_CHILD", true, false}});
+    auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(editor.Get()), u"mainMenu");
+    ASSERT_NE(bar, nullptr);
+    const RCPtr<LMenuItemDescriptor>& children = bar->GetItemAt(1)->GetItem(1);
+    EXPECT_EQ(children->GetItemCount(), 0u);
+    EXPECT_FALSE(children->enabled);
+}
+
+// --- Title and unsaved mark ----------------------------------------------------------------
+
+TEST_F(AppEditorDialog, RenamingMarksTheTitleAndTheSavedNameTakesTheMarkAway)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    Rename(*editor, u"Renamed");
+    EXPECT_EQ(Title(), "Edit Application: Renamed(*)");
+    EXPECT_EQ(factory->GetApplicationDescriptor().Get(), editor->GetDescription().Get())
+        << "an edit hands the working copy to the factory";
+    Rename(*editor, u"Editor Fixture");
+    EXPECT_EQ(Title(), "Edit Application: Editor Fixture");
+    EXPECT_FALSE(editor->IsUnsaved());
+
+    // An empty name is refused: the box shows the old name again.
+    Rename(*editor, u"");
+    LTextBox* box = NameBox(*editor);
+    EXPECT_EQ(Utf8(box->GetText()), "Editor Fixture");
+    EXPECT_EQ(Utf8(editor->GetDescription()->mName), "Editor Fixture");
+    EXPECT_EQ(Title(), "Edit Application: Editor Fixture");
+}
+
+TEST_F(AppEditorDialog, AStringTableEditCountsAsUnsavedUntilAGoodSave)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    auto* panel = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(editor.Get()),
+                                                                              u"panelStringTable");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->GetStringTableShown());
+    EXPECT_EQ(panel->ApplyStringTableEntry(u"APP_TITLE", u"Retitled", u""), 0);
+    EXPECT_TRUE(editor->HasUnsavedStringEdits());
+    EXPECT_TRUE(editor->IsUnsaved()) << "the shared table hides the change from the comparison";
+    EXPECT_EQ(Title(), "Edit Application: Editor Fixture(*)");
+
+    ListenForExports();
+    EXPECT_EQ(editor->SaveSkinFiles(), 0);
+    EXPECT_FALSE(editor->HasUnsavedStringEdits());
+    EXPECT_EQ(Title(), "Edit Application: Editor Fixture");
+    EXPECT_EQ(Exports(), 1u);
+    EXPECT_TRUE(app->messages.empty());
+}
+
+TEST_F(AppEditorDialog, UncheckingALanguageMarksTheTitle)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    auto* panel = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(editor.Get()),
+                                                                              u"panelStringTable");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(Title(), "Edit Application: Editor Fixture");
+
+    // French's check box, clicked off.
+    const RCPtr<LCheckedListBox> list = panel->GetLanguageCombo()->GetCheckedListBox();
+    ASSERT_TRUE(list->IsItemChecked(1));
+    const std::int32_t position = list->GetItemControlIndex(1);
+    ASSERT_GE(position, 0);
+    const RCPtr<LCheckedListBoxItem> french = list->GetCheckedItemControl(position);
+    ASSERT_TRUE(french);
+    const RCPtr<LControl> box = french->GetChild(u"checkBox");
+    ASSERT_TRUE(box);
+    box->SetValue(0.0);
+    ASSERT_FALSE(list->IsItemChecked(1));
+    EXPECT_EQ(editor->GetDescription()->mLocales.GetCount(), 2u);
+    EXPECT_TRUE(editor->IsUnsaved());
+    EXPECT_EQ(Title(), "Edit Application: Editor Fixture(*)");
+}
+
+TEST_F(AppEditorDialog, AFontOfAnotherSkinCountsAsUnsaved)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    RCPtr<LFontDescriptor> font;
+    editor->GetDescription()->mAppSkins.GetAt(1)->GetFont()->Clone(font);
+    font->SetSize(font->GetSize() + 3);
+    editor->GetDescription()->mAppSkins.GetAt(1)->SetFont(font);
+    EXPECT_TRUE(editor->IsUnsaved());
+    editor->RefreshSavedCopy();
+    EXPECT_FALSE(editor->IsUnsaved());
+}
+
+// --- Saving --------------------------------------------------------------------------------
+
+TEST_F(AppEditorDialog, AGoodSaveWritesTheFilesAndTheGeneratedCodeAndAnnouncesIt)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    Rename(*editor, u"Saved Fixture");
+    ListenForExports();
+    EXPECT_EQ(editor->SaveSkinFiles(), 0);
+    EXPECT_TRUE(app->messages.empty());
+    EXPECT_EQ(Exports(), 1u);
+    EXPECT_EQ(Title(), "Edit Application: Saved Fixture");
+    namespace fs = std::filesystem;
+    for (const char* written : {"AppSkins/Application.dsc", "AppSkins/Application.classes",
+                                "GeneratedCode/StringTables.h", "GeneratedCode/ControlClassRegistrations.h",
+                                "SharedComponents/Skins/Framework.Skinning.appskin"})
+        EXPECT_TRUE(fs::is_regular_file(root->Path(written))) << written;
+
+    // A fresh factory on the root reads the saved description.
+    const RCPtr<LControlFactory> fresh = LControlFactory::Create(u"AppEditorReread");
+    RegisterStandardClasses(fresh);
+    ASSERT_EQ(fresh->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9), S_OK);
+    EXPECT_EQ(Utf8(fresh->GetApplicationDescriptor()->mName), "Saved Fixture");
+    // Its skins and their top-level controls are those saved. (The
+    // descriptions' own comparison asks for the very sub-control objects,
+    // which a second reading makes anew.)
+    const LApplicationDescriptor& reread = *fresh->GetApplicationDescriptor();
+    const LApplicationDescriptor& saved = *editor->GetDescription();
+    ASSERT_EQ(reread.mAppSkins.GetCount(), saved.mAppSkins.GetCount());
+    for (std::uint32_t i = 0; i < reread.mAppSkins.GetCount(); ++i) {
+        EXPECT_EQ(Utf8(reread.mAppSkins.GetAt(i)->GetNameText()), Utf8(saved.mAppSkins.GetAt(i)->GetNameText()));
+        const RCPtrArray<LControlDescriptor>& a = reread.mAppSkins.GetAt(i)->GetControlDescriptors();
+        const RCPtrArray<LControlDescriptor>& b = saved.mAppSkins.GetAt(i)->GetControlDescriptors();
+        ASSERT_EQ(a.GetCount(), b.GetCount());
+        for (std::uint32_t d = 0; d < a.GetCount(); ++d)
+            EXPECT_EQ(Utf8(a.GetAt(d)->GetIdentifier()->GetText()), Utf8(b.GetAt(d)->GetIdentifier()->GetText()));
+    }
+}
+
+TEST_F(AppEditorDialog, AGeneratorFailureAfterAGoodWriteIsToldAndTheDescriptionCountsAsSaved)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    Rename(*editor, u"Half Saved");
+    // A file where the skeleton folder goes.
+    std::ofstream(root->Path("AppSkins/SkeletonSources")) << "in the way";
+    ListenForExports();
+    EXPECT_EQ(editor->SaveSkinFiles(), S_FALSE);
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_NE(app->messages[0].text.find("were saved"), std::string::npos) << app->messages[0].text;
+    EXPECT_NE(app->messages[0].text.find("class sources"), std::string::npos) << app->messages[0].text;
+    EXPECT_EQ(Exports(), 1u);
+    EXPECT_FALSE(editor->IsUnsaved());
+    EXPECT_EQ(Title(), "Edit Application: Half Saved");
+}
+
+struct AppEditorFailedSaveCase {
+    const char* name;
+    // Makes the save fail; run once the editor is open.
+    std::function<void(AppEditorDialog&, const EditorSkinRoot&)> spoil;
+    const char* reason;
+};
+
+class AppEditorFailedSave : public AppEditorDialog, public ::testing::WithParamInterface<AppEditorFailedSaveCase> {
+public:
+    const RCPtr<LControlFactory>& Factory() const { return factory; }
+    void UseFactoryWithoutSkinFolder()
+    {
+        // A factory made while no skin folder is set keeps none.
+        SkinUtils::SetSkinFolderForTesting(WideString());
+        const RCPtr<LControlFactory> unrooted = LControlFactory::Create(u"AppEditorUnrooted");
+        SkinUtils::SetSkinFolderForTesting(Wide(root->Path()));
+        RegisterStandardClasses(unrooted);
+        unrooted->SetApplicationDescriptor(factory->GetApplicationDescriptor());
+        unrooted->SetCurrentSkinIndex(0);
+        factory = unrooted;
+        app->UseFactory(unrooted);
+        SetCurrentControlFactory(unrooted);
+    }
+};
+
+// A failed save says why, returns the failure, announces nothing, keeps the
+// unsaved marks, and the close waiting on it is cancelled; no file is cut
+// and no temporary file is left.
+TEST_P(AppEditorFailedSave, IsToldAndChangesNothing)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    Rename(*editor, u"Unsaved Fixture");
+    auto* panel = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(editor.Get()),
+                                                                              u"panelStringTable");
+    ASSERT_NE(panel, nullptr);
+    panel->ApplyStringTableEntry(u"APP_TITLE", u"Retitled", u"");
+    GetParam().spoil(*this, *root);
+    const std::map<std::string, std::string> before = AppEditorFolderSnapshot(root->Path());
+    ListenForExports();
+
+    EXPECT_EQ(editor->SaveSkinFiles(), E_FAIL);
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0].caption, "Save Skin Files");
+    EXPECT_NE(app->messages[0].text.find(GetParam().reason), std::string::npos) << app->messages[0].text;
+    EXPECT_EQ(SaveFromControlEditor(), E_FAIL);
+    EXPECT_EQ(Exports(), 0u);
+    EXPECT_TRUE(editor->HasUnsavedStringEdits());
+    EXPECT_TRUE(editor->IsUnsaved());
+    EXPECT_EQ(Title(), "Edit Application: Unsaved Fixture(*)");
+
+    // Yes at the close prompt saves, fails again and keeps the editor open.
+    app->messages.clear();
+    app->answers = {6};
+    EXPECT_FALSE(editor->RequestClose());
+    ASSERT_EQ(app->messages.size(), 2u);
+    EXPECT_EQ(app->messages[0].caption, "Save Changes");
+    EXPECT_EQ(app->messages[1].caption, "Save Skin Files");
+    EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get());
+    EXPECT_EQ(Exports(), 0u);
+    EXPECT_EQ(AppEditorFolderSnapshot(root->Path()), before);
+    EXPECT_FALSE(std::filesystem::exists(root->Path("AppSkins/Application.classes")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppEditorFailedSave,
+    ::testing::Values(
+        AppEditorFailedSaveCase{"NoSkinFolder",
+                       [](AppEditorDialog& test, const EditorSkinRoot&) {
+                           static_cast<AppEditorFailedSave&>(test).UseFactoryWithoutSkinFolder();
+                       },
+                       "No skin folder is set"},
+        AppEditorFailedSaveCase{"FileWhereSharedComponentsGoes",
+                       [](AppEditorDialog&, const EditorSkinRoot& skinRoot) {
+                           std::filesystem::remove_all(skinRoot.Path("SharedComponents"));
+                           std::ofstream(skinRoot.Path("SharedComponents")) << "not a folder";
+                       },
+                       "SharedComponents\" is not a folder"},
+        // The string-id header, the last file of a save, cannot be put in
+        // place: the description and the editor's skin file written before
+        // it stay as they were.
+        AppEditorFailedSaveCase{"HeaderCannotBeReplaced",
+                       [](AppEditorDialog&, const EditorSkinRoot& skinRoot) {
+                           std::filesystem::create_directories(skinRoot.Path("GeneratedCode/StringTables.h/held"));
+                       },
+                       "could not be replaced"},
+        // The description, in the middle of a save, cannot be replaced: the
+        // editor's skin file (made to differ from what a save writes) that
+        // comes before it stays as it was.
+        AppEditorFailedSaveCase{"DescriptionCannotBeReplaced",
+                       [](AppEditorDialog&, const EditorSkinRoot& skinRoot) {
+                           std::ofstream(skinRoot.Path(kEditorSkinInRoot), std::ios::app) << "\n";
+                           std::filesystem::remove(skinRoot.Path("AppSkins/Application.dsc"));
+                           std::filesystem::create_directories(skinRoot.Path("AppSkins/Application.dsc/held"));
+                       },
+                       "could not be replaced"},
+        // A description larger than the loader reads, even without
+        // indentation, is refused with the limit named.
+        AppEditorFailedSaveCase{"LargerThanTheLoaderReads",
+                       [](AppEditorDialog& test, const EditorSkinRoot&) {
+                           const RCPtr<LApplicationDescriptor> description =
+                               static_cast<AppEditorFailedSave&>(test).Factory()->GetApplicationDescriptor();
+                           StringTableMap entries;
+                           entries[WideString(u"HUGE")] = StringTableEntry(
+                               WideString(), {{9u, WideString(std::u16string(17u * 1024u * 1024u, u'x'))}});
+                           description->mAppSkins.GetAt(0)->SetStringTable(MakeStringTable(entries));
+                       },
+                       "16 MiB"}),
+    [](const ::testing::TestParamInfo<AppEditorFailedSaveCase>& info) { return std::string(info.param.name); });
+
+// A class name that climbs out of the folder never names a file outside
+// the skin root.
+TEST(AppEditorSaveConfinement, AClassRenamedUpwardsWritesNothingOutsideTheRoot)
+{
+    namespace fs = std::filesystem;
+    TempFolder outer;
+    const std::string rootPath = outer.Path("root");
+    const fs::path fixture(SourcePath(kFixtureSource));
+    for (const char* folder : {"AppSkins", "Images"}) {
+        fs::create_directories(fs::path(rootPath) / folder);
+        fs::copy(fixture / folder, fs::path(rootPath) / folder, fs::copy_options::recursive);
+    }
+    fs::create_directories(rootPath + "/SharedComponents/Skins");
+    fs::copy_file(SourcePath(kEditorSkinSource), rootPath + "/" + kEditorSkinInRoot);
+    {
+        const ScopedSkinRoot scoped(rootPath);
+        const RCPtr<LControlFactory> factory = MakeEditorFactory();
+        SetCurrentControlFactory(factory);
+        const RCPtr<LApplicationDescriptor> copy = CopyApplicationDescriptor(factory->GetApplicationDescriptor());
+        ASSERT_TRUE(copy);
+        const RCPtr<LControlDescriptor> main = copy->mAppSkins.GetAt(0)->GetControlDescriptors().GetAt(0);
+        ASSERT_EQ(main->SetClassName(u"../x"), 0);
+        factory->SetApplicationDescriptor(copy);
+        const SkinFilesSaveReport report = WriteSkinFilesAndSources(factory, copy);
+        SCOPED_TRACE(Utf8(report.reason));
+        SetCurrentControlFactory(nullptr);
+    }
+    std::set<std::string> outside;
+    for (const fs::directory_entry& entry : fs::directory_iterator(outer.Path()))
+        outside.insert(entry.path().filename().string());
+    EXPECT_EQ(outside, std::set<std::string>{"root"});
+}
+
+TEST_F(AppEditorDialog, SavingFromAControlEditorNeedsAnOpenApplicationEditor)
+{
+    EXPECT_EQ(SaveFromControlEditor(), E_FAIL);
+    EXPECT_FALSE(std::filesystem::exists(root->Path("AppSkins/Application.classes")));
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(SaveFromControlEditor(), 0);
+    EXPECT_TRUE(std::filesystem::exists(root->Path("AppSkins/Application.classes")));
+}
+
+// --- Closing -----------------------------------------------------------------------------
+
+struct AppEditorCloseCase {
+    const char* name;
+    bool edited;
+    std::deque<std::int32_t> answers;
+    bool closes;
+    bool prompts;
+    bool saves;
+};
+
+class AppEditorClose : public AppEditorDialog, public ::testing::WithParamInterface<AppEditorCloseCase> {};
+
+TEST_P(AppEditorClose, AsksOnlyWhenUnsavedAndDoesWhatTheAnswerSays)
+{
+    const AppEditorCloseCase& run = GetParam();
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    if (run.edited)
+        Rename(*editor, u"Edited Fixture");
+    app->answers = run.answers;
+    EXPECT_EQ(editor->RequestClose(), run.closes);
+    EXPECT_EQ(!app->messages.empty(), run.prompts);
+    if (run.prompts) {
+        EXPECT_EQ(app->messages[0].text, "The Appplication Descriptor has unsaved changes. Would you like to save ?");
+        EXPECT_EQ(app->messages[0].caption, "Save Changes");
+        EXPECT_EQ(app->messages[0].flags, 3u);
+    }
+    EXPECT_EQ(std::filesystem::exists(root->Path("AppSkins/Application.classes")), run.saves);
+    EXPECT_EQ(GetOpenAppEditor().Get(), run.closes ? nullptr : editor.Get());
+    if (run.closes) {
+        // The next open makes a new editor.
+        dialogWindow->root->SetRootControl(nullptr);
+        const RCPtr<LAppEditDlg> again = OpenEditor();
+        EXPECT_NE(again.Get(), editor.Get());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AppEditorClose,
+                         ::testing::Values(AppEditorCloseCase{"SavedClosesUnasked", false, {}, true, false, false},
+                                           AppEditorCloseCase{"Cancel", true, {2}, false, true, false},
+                                           AppEditorCloseCase{"No", true, {7}, true, true, false},
+                                           AppEditorCloseCase{"Yes", true, {6}, true, true, true}),
+                         [](const ::testing::TestParamInfo<AppEditorCloseCase>& info) { return std::string(info.param.name); });
+
+// --- The application's requests ---------------------------------------------------------
+
+TEST_F(AppEditorDialog, TheOpenRequestOpensTheEditorAndTheExitAsksItFirst)
+{
+    auto deliver = [this](const char16_t* id) {
+        app->ReceiveNotification(nullptr, ConstRCPtr<LNotification>(LNotification::Create(id, nullptr)));
+    };
+    deliver(u"NID_OPEN_APP_EDITOR_REQ");
+    const RCPtr<LAppEditDlg> editor = GetOpenAppEditor();
+    ASSERT_TRUE(editor);
+    deliver(u"NID_OPEN_APP_EDITOR_REQ");
+    EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get());
+    EXPECT_EQ(app->windowsMade, 1);
+    Rename(*editor, u"Edited Fixture");
+
+    // An exit the application refuses asks the editor nothing.
+    app->exitAllowed = false;
+    deliver(u"NID_APP_EXIT_REQ");
+    EXPECT_TRUE(app->messages.empty());
+    EXPECT_FALSE(app->IsExiting());
+    EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get());
+
+    // Cancel at the editor's prompt keeps the program running.
+    app->exitAllowed = true;
+    app->answers = {2};
+    deliver(u"NID_APP_EXIT_REQ");
+    EXPECT_EQ(app->messages.size(), 1u);
+    EXPECT_FALSE(app->IsExiting());
+    EXPECT_FALSE(Platform::EventLoop::IsQuitRequested());
+    EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get());
+
+    // No: the editor closes and the application exits.
+    app->answers = {7};
+    deliver(u"NID_APP_EXIT_REQ");
+    EXPECT_EQ(app->messages.size(), 2u);
+    EXPECT_TRUE(app->IsExiting());
+    EXPECT_FALSE(GetOpenAppEditor());
+}
+
+// --- Spreadsheets --------------------------------------------------------------------------
+
+TEST_F(AppEditorDialog, SpreadsheetFailuresAreToldWithThePathAndChangeNothing)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const std::string missingFolder = root->Path("no-such-folder/out.ts8");
+    EXPECT_TRUE(Failed(editor->ExportSpreadsheet(Wide(missingFolder))));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0].caption, "Save Localization Spreadsheet");
+    EXPECT_NE(app->messages[0].text.find(missingFolder), std::string::npos) << app->messages[0].text;
+
+    const std::string missingFile = root->Path("missing.txt");
+    EXPECT_TRUE(Failed(editor->ImportSpreadsheet(Wide(missingFile))));
+    ASSERT_EQ(app->messages.size(), 2u);
+    EXPECT_EQ(app->messages[1].caption, "Load Localization Spreadsheet");
+    EXPECT_NE(app->messages[1].text.find(missingFile), std::string::npos) << app->messages[1].text;
+    EXPECT_FALSE(editor->HasUnsavedImport());
+    EXPECT_FALSE(editor->IsUnsaved());
+}
+
+TEST_F(AppEditorDialog, TheSpreadsheetMenuEntriesAskForAFileInTheDocumentsFolder)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    TestSupport::FakeFileDialogs dialogs;
+    auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(editor.Get()), u"mainMenu");
+    ASSERT_NE(bar, nullptr);
+    const RCPtr<LMenuDescriptor> edit = bar->GetItemAt(1);
+    ASSERT_TRUE(edit);
+    const std::string documents = Utf8(GetApplicationFolder(4));
+    struct Entry {
+        std::uint32_t index;
+        const char16_t* id;
+        const char* title;
+    };
+    for (const Entry& entry : {Entry{0, u"NID_MENU_GOTO_STRING_TABLE_EDITOR", "Save Localization Spreadsheet"},
+                               Entry{2, u"NID_MENU_IMPORT_STRING_TABLES", "Load Localization Spreadsheet"}}) {
+        dialogs.Answer("", 1);
+        dialogWindow->root->Notify(ConstRCPtr<LNotification>(LNotification::Create(
+            entry.id, RCPtr<LRefCountedObject>(LMenuActivationParam::Create(edit, static_cast<std::int32_t>(entry.index)).Get()))));
+        const std::string arguments = dialogs.Arguments();
+        EXPECT_NE(arguments.find(entry.title), std::string::npos) << arguments;
+        EXPECT_NE(arguments.find(documents), std::string::npos) << arguments;
+    }
+    // A cancelled dialog changes nothing and says nothing.
+    EXPECT_TRUE(app->messages.empty());
+    EXPECT_FALSE(editor->IsUnsaved());
+}
+
+} // namespace

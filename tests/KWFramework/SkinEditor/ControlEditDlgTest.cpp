@@ -1,0 +1,455 @@
+// The control editor made from the editor's own skin, headless: each editor
+// in a window over fake services, its questions answered from a queue. What
+// an editor is called, what its edits reach, how open editors keep each
+// other current and what closing asks.
+
+#include "KWFramework/SkinEditor/EditorTestSupport.h"
+
+#include "KWFramework/Application/LMenuActivationParam.h"
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/ControlBase/LMenuDescriptor.h"
+#include "KWFramework/ControlBase/LMenuItemDescriptor.h"
+#include "KWFramework/ControlBase/LLookTextDescriptor.h"
+#include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/SkinEditor/LControlEditDlg.h"
+#include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
+#include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LTabControl.h"
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace EditorTest;
+
+class ControlEditors : public EditorFixture {
+protected:
+    ControlEditors()
+    {
+        ControlEditorServices services;
+        services.createWindow = [this]() -> RCPtr<LRootWindow> {
+            editorWindows.push_back(std::make_unique<Window>());
+            Window& made = *editorWindows.back();
+            RCPtr<LControl> control;
+            if (const RCPtr<LControlDescriptor> descriptor = EditorDescriptor(u"dialogControlEditor"))
+                factory->CreateRootControl(control, descriptor, made.root);
+            made.root->SetRootControl(control);
+            return made.root;
+        };
+        services.ask = [this](const WideString& text, const WideString& caption, std::uint32_t flags) {
+            questions.push_back({Utf8(text), Utf8(caption), flags});
+            if (answers.empty())
+                return 7;
+            const std::int32_t answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
+        SetControlEditorServices(services);
+    }
+    ~ControlEditors() override
+    {
+        // Whatever the test left: closed without saving, the pending edits
+        // forgotten through a save announcement, the queue drained.
+        answers.clear();
+        CloseAllControlEditors();
+        if (LControlEditDlg::HasPendingEdits()) {
+            if (const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForDescriptor(MainControl(), Default())) {
+                Deliver(u"NID_APP_EDITS_EXPORTED");
+                editor->EndDialog(0);
+            }
+        }
+        Drain();
+        for (const std::unique_ptr<Window>& each : editorWindows)
+            each->root->SetRootControl(nullptr);
+        Drain();
+        SetControlEditorServices(ControlEditorServices());
+    }
+
+    struct Question {
+        std::string text;
+        std::string caption;
+        std::uint32_t flags;
+    };
+
+    static StringArray Default() { return StringArray{WideString(u"Default")}; }
+
+    RCPtr<LControlDescriptor> MainControl() { return FixtureMainControl(*factory); }
+    // The live sub-control of that name below a descriptor.
+    static RCPtr<LControlDescriptor> Sub(const RCPtr<LControlDescriptor>& parent, const char16_t* name)
+    {
+        if (!parent || !parent->GetSkin())
+            return nullptr;
+        const std::int32_t index = parent->GetSkin()->FindSubControl(WideString(name));
+        return index < 0 ? nullptr : parent->GetSkin()->GetSubControls()->GetAt(static_cast<std::uint32_t>(index));
+    }
+
+    // The idle pass of the application: what the main queue holds is
+    // delivered.
+    static void Drain()
+    {
+        for (int i = 0; i < 8 && GetMainNotificationQueue()->DispatchQueuedNotifications(false); ++i) {
+        }
+    }
+    static void Deliver(const char16_t* id)
+    {
+        GetMainNotificationQueue()->PostNotification(LNotification::Create(id));
+        Drain();
+    }
+
+    // A child of the editor on one of its tabs.
+    template <class T>
+    static T* OnTab(const RCPtr<LControlEditDlg>& editor, const char16_t* page, const char16_t* name)
+    {
+        auto* tabs = dynamic_cast<LTabControl*>(editor->GetChild(u"tabControl").Get());
+        const RCPtr<LControl> pageControl = tabs ? tabs->GetPage(WideString(page)) : RCPtr<LControl>();
+        return pageControl ? dynamic_cast<T*>(pageControl->GetChild(WideString(name)).Get()) : nullptr;
+    }
+    // An edit on the class tab: a string of the control's own table.
+    static void EditString(const RCPtr<LControlEditDlg>& editor, const char16_t* id, const char16_t* text)
+    {
+        auto* strings = OnTab<LControlEditStringPropertyPanel>(editor, u"class", u"strings");
+        ASSERT_NE(strings, nullptr);
+        ASSERT_EQ(strings->ApplyStringTableEntry(WideString(id), WideString(text), WideString()), S_OK);
+    }
+    static std::string InfoLabel(const RCPtr<LControlEditDlg>& editor)
+    {
+        const RCPtr<LControl> label = editor->GetChild(u"controlInfoLabel");
+        return label ? Utf8(label->GetText()) : std::string("<no label>");
+    }
+    FakeWindowServices& ServicesOf(const RCPtr<LControlEditDlg>& editor)
+    {
+        for (const std::unique_ptr<Window>& each : editorWindows)
+            if (each->root.Get() == editor->GetRootWindow().Get())
+                return each->services;
+        ADD_FAILURE() << "the editor has no window of the test";
+        return editorWindows.front()->services;
+    }
+
+    std::vector<std::unique_ptr<Window>> editorWindows;
+    std::vector<Question> questions;
+    std::deque<std::int32_t> answers;
+};
+
+// --- Identity ----------------------------------------------------------------------------------
+
+TEST_F(ControlEditors, PathsTitlesAndAncestorsFollowTheWayDown)
+{
+    const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
+    ASSERT_TRUE(main);
+    const RCPtr<LControlEditDlg> inner = main->OpenChildControlEditor(u"panelInner");
+    ASSERT_TRUE(inner);
+    const RCPtr<LControlEditDlg> label = inner->OpenChildControlEditor(u"labelInner");
+    ASSERT_TRUE(label);
+
+    struct Case {
+        const LControlEditDlg* editor;
+        const char* path;
+        const char* title;
+        std::vector<std::string> ancestors;
+    };
+    const Case cases[] = {
+        {main.Get(), "ROOT|Default|mainControl", "ROOT : Framework.Panel : mainControl", {"Default"}},
+        {inner.Get(), "Framework.Panel|Fixture.Main|panelInner",
+         "Framework.Panel:Fixture.Main : Framework.Panel : panelInner", {"Default", "mainControl"}},
+        {label.Get(), "Framework.Panel|Fixture.Inner|labelInner",
+         "Framework.Panel:Fixture.Inner : Framework.Label : labelInner", {"Default", "mainControl", "panelInner"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(Utf8(c.editor->GetName()), c.path);
+        EXPECT_EQ(Utf8(c.editor->GetTitle()), c.title);
+        std::vector<std::string> ancestors;
+        for (std::uint32_t i = 0; i < c.editor->GetAncestorNames().GetCount(); ++i)
+            ancestors.push_back(Utf8(c.editor->GetAncestorNames().GetAt(i)));
+        EXPECT_EQ(ancestors, c.ancestors);
+    }
+    EXPECT_EQ(Utf8(ServicesOf(inner).title), "Framework.Panel:Fixture.Main : Framework.Panel : panelInner");
+    EXPECT_EQ(Utf8(MakeControlEditorPath(nullptr)), "");
+
+    // The same descriptor again is the same editor; a name the control
+    // lacks opens nothing.
+    EXPECT_EQ(LControlEditDlg::OpenForDescriptor(Sub(MainControl(), u"panelInner"), Default()).Get(), inner.Get());
+    EXPECT_FALSE(main->OpenChildControlEditor(u"noSuchChild"));
+    EXPECT_EQ(LControlEditDlg::GetOpenEditors().size(), 3u);
+    EXPECT_FALSE(LControlEditDlg::OpenForDescriptor(nullptr, Default()));
+    EXPECT_FALSE(LControlEditDlg::OpenForControl(nullptr));
+}
+
+TEST_F(ControlEditors, TheInfoLabelNamesNoRunningControlForADescriptor)
+{
+    const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
+    ASSERT_TRUE(main);
+    EXPECT_EQ(InfoLabel(main), "Control mainControl    Class Framework.Panel  {<No Runtime Control Being Edited>}");
+}
+
+TEST_F(ControlEditors, ARunningControlIsNamedByItsTypeUntilItsWindowGoes)
+{
+    Window running;
+    RCPtr<LControl> control;
+    factory->CreateRootControl(control, MainControl(), running.root);
+    running.root->SetRootControl(control);
+    ASSERT_TRUE(control);
+
+    const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForControl(control);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(Utf8(editor->GetName()), "ROOT|Default|mainControl");
+    EXPECT_EQ(InfoLabel(editor), "Control mainControl    Class Framework.Panel  {KW::LPanel}");
+    EXPECT_EQ(LControlEditDlg::OpenForControl(control).Get(), editor.Get());
+    EXPECT_EQ(editor->GetAncestorNames().GetCount(), 0u);
+
+    // The window lets its control go; the next edit finds no running
+    // control and says so.
+    running.root->SetRootControl(nullptr);
+    EditString(editor, u"LABEL", u"After the window");
+    EXPECT_FALSE(editor->GetRuntimeControl());
+    EXPECT_EQ(InfoLabel(editor), "Control mainControl    Class Framework.Panel  {<No Runtime Control Being Edited>}");
+}
+
+// --- Edits -------------------------------------------------------------------------------------
+
+TEST_F(ControlEditors, AnEditReachesEveryUseAndTheSaveAnnouncementClearsTheMark)
+{
+    const RCPtr<LControlDescriptor> live = Sub(MainControl(), u"panelInner");
+    ASSERT_TRUE(live);
+    // A second use of the same control (a running control's copy, say).
+    const RCPtr<LControlDescriptor> otherUse = live->Clone(WideString());
+    const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForDescriptor(live, Default());
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->HasUnsavedEdits());
+
+    EditString(editor, u"LABEL", u"Edited");
+    EXPECT_TRUE(editor->HasUnsavedEdits());
+    EXPECT_EQ(Utf8(editor->GetTitle()), "(*2) Framework.Panel:Fixture.Main : Framework.Panel : panelInner");
+    EXPECT_EQ(Utf8(ServicesOf(editor).title), Utf8(editor->GetTitle()));
+    for (const RCPtr<LControlDescriptor>& use : {live, otherUse}) {
+        WideString text;
+        ASSERT_TRUE(use->GetStringTable());
+        use->GetStringTable()->GetString(u"LABEL", text);
+        EXPECT_EQ(Utf8(text), "Edited");
+    }
+
+    Deliver(u"NID_APP_EDITS_EXPORTED");
+    EXPECT_FALSE(editor->HasUnsavedEdits());
+    EXPECT_EQ(Utf8(editor->GetTitle()), "Framework.Panel:Fixture.Main : Framework.Panel : panelInner");
+}
+
+TEST_F(ControlEditors, AParentEditorReloadsAfterAChildsEditAndTheChildIgnoresItsOwnAnnouncement)
+{
+    const RCPtr<LControlEditDlg> parent = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
+    ASSERT_TRUE(parent);
+    const RCPtr<LControlEditDlg> child = parent->OpenChildControlEditor(u"panelInner");
+    ASSERT_TRUE(child);
+    Drain();
+    const LControlDescriptor* parentBefore = parent->GetWorkingDescriptor().Get();
+    const std::string parentTitle = Utf8(parent->GetTitle());
+
+    EditString(child, u"LABEL", u"From the child");
+    const LControlDescriptor* childAfterEdit = child->GetWorkingDescriptor().Get();
+    // Nothing reloads before the idle pass delivers the announcement.
+    EXPECT_EQ(parent->GetWorkingDescriptor().Get(), parentBefore);
+
+    Drain();
+    EXPECT_NE(parent->GetWorkingDescriptor().Get(), parentBefore);
+    EXPECT_EQ(Utf8(parent->GetTitle()), parentTitle);
+    EXPECT_EQ(child->GetWorkingDescriptor().Get(), childAfterEdit);
+    // The parent's reloaded tree shows the child's edit.
+    WideString text;
+    const RCPtr<LControlDescriptor> shown = Sub(parent->GetWorkingDescriptor(), u"panelInner");
+    ASSERT_TRUE(shown && shown->GetStringTable());
+    shown->GetStringTable()->GetString(u"LABEL", text);
+    EXPECT_EQ(Utf8(text), "From the child");
+}
+
+// Choosing which look entry to show is no edit: the entry keeps its
+// overrides and nothing counts as unsaved.
+TEST_F(ControlEditors, ShowingALookEntryKeepsItsOverrides)
+{
+    const RCPtr<LControlDescriptor> live = Sub(MainControl(), u"buttonApply");
+    ASSERT_TRUE(live && live->GetSkin() && live->GetSkin()->GetLooks());
+    ASSERT_GE(live->GetSkin()->GetLooks()->GetCount(), 2u);
+    const RCPtr<LLookDescriptor> second = live->GetSkin()->GetLooks()->GetAt(1);
+    ASSERT_TRUE(second);
+    second->SetParts(nullptr, nullptr, LLookTextDescriptor::GetNoText());
+
+    const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForDescriptor(live, Default());
+    ASSERT_TRUE(editor);
+    auto* tabs = dynamic_cast<LTabControl*>(editor->GetChild(u"tabControl").Get());
+    const RCPtr<LControl> looks = tabs ? tabs->GetPage(WideString(u"looklist")) : RCPtr<LControl>();
+    const RCPtr<LControl> selection = looks ? looks->GetChild(u"panelAddRemoveSelectLook") : RCPtr<LControl>();
+    auto* selected = selection ? dynamic_cast<LComboBox*>(selection->GetChild(u"comboBoxSelectedLook").Get()) : nullptr;
+    auto* lookName = selection ? dynamic_cast<LComboBox*>(selection->GetChild(u"comboBoxLookName").Get()) : nullptr;
+    ASSERT_TRUE(selected && lookName);
+    EXPECT_EQ(selected->GetSelectedIndex(), 0);
+    EXPECT_EQ(Utf8(lookName->GetText()), "Fixture.Plain");
+
+    selected->SetSelectedIndex(1);
+    EXPECT_EQ(Utf8(lookName->GetText()), "Fixture.Banded");
+    EXPECT_FALSE(editor->HasUnsavedEdits());
+    const LookDescriptorList& working = *editor->GetWorkingDescriptor()->GetSkin()->GetLooks();
+    ASSERT_TRUE(working.GetAt(1));
+    EXPECT_EQ(working.GetAt(1)->GetTextOverride().Get(), LLookTextDescriptor::GetNoText().Get());
+    EXPECT_EQ(second->GetTextOverride().Get(), LLookTextDescriptor::GetNoText().Get());
+}
+
+// --- Navigation --------------------------------------------------------------------------------
+
+TEST_F(ControlEditors, TheGoToChildMenuMirrorsTheTreeAndOpensTheChosenControl)
+{
+    const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
+    ASSERT_TRUE(main);
+    auto* bar = dynamic_cast<LMainMenu*>(main->GetChild(u"mainMenu").Get());
+    ASSERT_NE(bar, nullptr);
+    const RCPtr<LMenuDescriptor> navigate = bar->GetItemAt(1);
+    ASSERT_TRUE(navigate);
+    ASSERT_GE(navigate->GetItemCount(), 2u);
+    const RCPtr<LMenuItemDescriptor> children = navigate->GetItem(1);
+    std::vector<std::string> names;
+    RCPtr<LMenuItemDescriptor> inner;
+    for (std::uint32_t i = 0; i < children->GetItemCount(); ++i) {
+        names.push_back(Utf8(children->GetItem(i)->text));
+        EXPECT_EQ(Utf8(children->GetItem(i)->notificationId), "NID_MENU_GOTO_CHILD");
+        if (children->GetItem(i)->text == u"panelInner")
+            inner = children->GetItem(i);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"labelTitle", "buttonApply", "panelInner"}));
+    ASSERT_TRUE(inner);
+    ASSERT_EQ(inner->GetItemCount(), 1u);
+
+    MenuItemState state;
+    main->QueryMenuItemState(navigate, 1, WideString(u"NID_MENU_GOTO_CHILD"), state);
+    EXPECT_TRUE(state.enabled);
+
+    const RCPtr<LControlEditDlg> label = main->GotoChildFromMenu(inner->GetItem(0));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(Utf8(label->GetName()), "Framework.Panel|Fixture.Inner|labelInner");
+    ASSERT_EQ(label->GetAncestorNames().GetCount(), 3u);
+    EXPECT_EQ(Utf8(label->GetAncestorNames().GetAt(2)), "panelInner");
+
+    // A control without children offers none.
+    MenuItemState leaf;
+    leaf.enabled = true;
+    label->QueryMenuItemState(navigate, 1, WideString(u"NID_MENU_GOTO_CHILD"), leaf);
+    EXPECT_FALSE(leaf.enabled);
+}
+
+TEST_F(ControlEditors, TheChildListsMenuOpensTheSelectedChildsEditor)
+{
+    const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
+    ASSERT_TRUE(main);
+    auto* panel = OnTab<LControlEditStringPropertyPanel>(main, u"class", u"panelViewChildren");
+    ASSERT_NE(panel, nullptr);
+    const std::int32_t row = panel->GetList()->FindItemByText(WideString(u"panelInner"), 1, true);
+    ASSERT_GE(row, 0);
+    panel->GetList()->SetSelection(row, row, true);
+
+    const RCPtr<LMenuDescriptor> menu(new LMenuDescriptor());
+    menu->AddItem(0, WideString(u"Edit This Child"), WideString(u"NID_MENU_GOTO_CHILD"), true, false);
+    panel->ReceiveNotification(RCPtr<LNotificationDistributor>(),
+                               ConstRCPtr<LNotification>(LNotification::Create(
+                                   u"NID_MENU_GOTO_CHILD",
+                                   RCPtr<LRefCountedObject>(LMenuActivationParam::Create(menu, 0).Get()))
+                                                             .Get()));
+    const std::vector<RCPtr<LControlEditDlg>> open = LControlEditDlg::GetOpenEditors();
+    ASSERT_EQ(open.size(), 2u);
+    EXPECT_EQ(Utf8(open[1]->GetName()), "Framework.Panel|Fixture.Main|panelInner");
+}
+
+// --- Closing -------------------------------------------------------------------------------------
+
+TEST_F(ControlEditors, ClosingTheLastOfTwoEditorsListsBothPaths)
+{
+    const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
+    const RCPtr<LControlEditDlg> inner = main->OpenChildControlEditor(u"panelInner");
+    ASSERT_TRUE(main && inner);
+    EditString(main, u"LABEL", u"Main edited");
+    EditString(inner, u"LABEL", u"Inner edited");
+    Drain();
+
+    // One of two asks nothing and is recorded.
+    EXPECT_TRUE(inner->EndDialog(0));
+    EXPECT_TRUE(questions.empty());
+    ASSERT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 1u);
+    EXPECT_EQ(LControlEditDlg::GetOpenEditors().size(), 1u);
+
+    answers = {7};
+    EXPECT_TRUE(main->EndDialog(0));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text,
+              "There are have been edits to this controls: \nROOT|Default|mainControl\n"
+              "Framework.Panel|Fixture.Main|panelInnerWould you like to save the Skin file ? ");
+    EXPECT_EQ(questions[0].caption, "Save Changes ");
+    EXPECT_EQ(questions[0].flags, 3u);
+    EXPECT_FALSE(AnyControlEditorOpen());
+}
+
+TEST_F(ControlEditors, TheAnswersAtClosing)
+{
+    // Cancel keeps the editor and records nothing; Yes without an
+    // application editor saves nothing, says so and keeps it open too.
+    struct Case {
+        const char* name;
+        std::int32_t answer;
+        bool closes;
+        std::size_t questions;
+        std::uint32_t pending;
+    };
+    const Case cases[] = {
+        {"cancel", 2, false, 1, 0},
+        {"yes without an application editor", 6, false, 2, 0},
+        {"no", 7, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
+        ASSERT_TRUE(editor);
+        // A text of its own: the live description keeps the case before's.
+        const WideString text = WideString(u"Unsaved ") + Wide(c.name);
+        EditString(editor, u"LABEL", text.GetText());
+        questions.clear();
+        answers = {c.answer};
+        EXPECT_EQ(editor->EndDialog(0), c.closes);
+        EXPECT_EQ(questions.size(), c.questions);
+        EXPECT_EQ(AnyControlEditorOpen(), !c.closes);
+        EXPECT_EQ(editor->HasUnsavedEdits(), true);
+        EXPECT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), c.pending);
+        answers = {7};
+        CloseAllControlEditors();
+        Deliver(u"NID_APP_EDITS_EXPORTED");
+        if (LControlEditDlg::HasPendingEdits()) {
+            const RCPtr<LControlEditDlg> clearing = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
+            Deliver(u"NID_APP_EDITS_EXPORTED");
+            clearing->EndDialog(0);
+        }
+        EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+    }
+}
+
+TEST_F(ControlEditors, NothingOutlivesTheEditors)
+{
+    Drain();
+    const RegistryCounts before;
+    const std::uint32_t descriptors = LControlDescriptor::GetRegisteredCount();
+    {
+        const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
+        ASSERT_TRUE(main);
+        const RCPtr<LControlEditDlg> inner = main->OpenChildControlEditor(u"panelInner");
+        ASSERT_TRUE(inner);
+        EditString(inner, u"LABEL", u"Gone");
+        Drain();
+        answers = {7};
+        EXPECT_TRUE(CloseAllControlEditors());
+        Deliver(u"NID_APP_EDITS_EXPORTED");
+    }
+    for (const std::unique_ptr<Window>& each : editorWindows)
+        each->root->SetRootControl(nullptr);
+    Drain();
+    EXPECT_FALSE(AnyControlEditorOpen());
+    EXPECT_EQ(RegistryCounts(), before);
+    EXPECT_EQ(LControlDescriptor::GetRegisteredCount(), descriptors);
+}
+
+} // namespace

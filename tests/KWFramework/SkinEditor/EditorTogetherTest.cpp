@@ -1,0 +1,1154 @@
+// The skin editor's pieces working together, headless: the application
+// editor with its real skins and children panels, the control editors it
+// opens, the spreadsheets it imports, and what a save leaves on disk.
+
+#include "KWFramework/SkinEditor/EditorTestSupport.h"
+
+#include "KWFramework/ControlBase/CodeGenerator/CodeGeneratorTestSupport.h"
+
+#include "KWFramework/Application/ApplicationTestSupport.h"
+#include "KWFramework/Application/LMenuActivationParam.h"
+#include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/ControlBase/LCreateParamTable.h"
+#include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/ControlBase/LLookDescriptor.h"
+#include "KWFramework/ControlBase/LLookDescriptorBase.h"
+#include "KWFramework/ControlBase/LMenuDescriptor.h"
+#include "KWFramework/ControlBase/LMenuItemDescriptor.h"
+#include "KWFramework/ControlBase/LSkinDescriptor.h"
+#include "KWFramework/ControlBase/LSkinIdentifier.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/SkinEditor/LAddEditAppSkinDlg.h"
+#include "KWFramework/SkinEditor/LAddEditControlDlg.h"
+#include "KWFramework/SkinEditor/LAppChildrenPanel.h"
+#include "KWFramework/SkinEditor/LAppEditDlg.h"
+#include "KWFramework/SkinEditor/LAppSkinsPanel.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/SkinEditor/LControlEditDlg.h"
+#include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
+#include "KWFramework/Controls/LDialog.h"
+#include "KWFramework/SkinEditor/LFontSelectionPanel.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/SkinEditor/LSizeOrPositionPanel.h"
+#include "KWFramework/Controls/LTabControl.h"
+#include "KWFramework/SkinEditor/LocalisationSpreadsheet.h"
+#include "Platform/Window/EventLoop.h"
+#include "Support/CompileCheck.h"
+#include "Support/EditorDriver.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace EditorTest;
+
+constexpr std::int32_t kTogetherYes = kAnswerYes;
+constexpr std::int32_t kTogetherNo = kAnswerNo;
+
+class EditorTogether : public AppTest::PrivateFolders {
+protected:
+    void SetUp() override
+    {
+        AppTest::PrivateFolders::SetUp();
+        root.emplace();
+        factory = MakeEditorFactory();
+        SetCurrentControlFactory(factory);
+        // The application editor's window and the dialogs' are the test's
+        // fake windows; an unanswered message box is answered No.
+        app = RCPtr<ScriptedApp>(new ScriptedApp(factory));
+        app->defaultAnswer = kTogetherNo;
+        app->namedWindows[u"dialogAppSkinEditor"] = &editorWindow;
+        app->dialogWindow = &dialogWindow;
+        Platform::EventLoop::ClearQuit();
+
+        ControlEditorServices services;
+        services.createWindow = [this]() -> RCPtr<LRootWindow> {
+            controlWindows.push_back(std::make_unique<ControlTestSupport::Window>());
+            ControlTestSupport::Window& made = *controlWindows.back();
+            const RCPtr<LAppSkin>& skin = GetFrameworkSkinningSkin();
+            const RCPtr<LControlDescriptor> descriptor =
+                skin ? factory->FindTopLevelDescriptor(u"dialogControlEditor", skin.Get()) : nullptr;
+            RCPtr<LControl> control;
+            if (descriptor)
+                factory->CreateRootControl(control, descriptor, made.root);
+            made.root->SetRootControl(control);
+            return made.root;
+        };
+        services.ask = [this](const WideString& text, const WideString& caption, std::uint32_t flags) {
+            questions.push_back({Utf8(text), Utf8(caption), flags});
+            if (answers.empty())
+                return kTogetherNo;
+            const std::int32_t answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
+        SetControlEditorServices(services);
+    }
+    void TearDown() override
+    {
+        answers.clear();
+        CloseAllControlEditors();
+        if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor()) {
+            app->answers = {kTogetherNo};
+            open->RequestClose();
+        }
+        Drain();
+        for (const std::unique_ptr<ControlTestSupport::Window>& each : controlWindows)
+            each->root->SetRootControl(nullptr);
+        editorWindow.root->SetRootControl(nullptr);
+        dialogWindow.root->SetRootControl(nullptr);
+        Drain();
+        SetControlEditorServices(ControlEditorServices());
+        if (app) {
+            app->namedWindows.clear();
+            app->dialogWindow = nullptr;
+            app->Shutdown();
+        }
+        app = nullptr;
+        SetCurrentControlFactory(nullptr);
+        factory = nullptr;
+        root.reset();
+        Platform::EventLoop::ClearQuit();
+        AppTest::PrivateFolders::TearDown();
+    }
+
+    // The application's idle pass: what the main queue holds is delivered.
+    static void Drain()
+    {
+        for (int i = 0; i < 8 && GetMainNotificationQueue()->DispatchQueuedNotifications(false); ++i) {
+        }
+    }
+
+    RCPtr<LAppEditDlg> OpenEditor()
+    {
+        RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
+        EXPECT_TRUE(editor);
+        return editor;
+    }
+    template <class T>
+    static T* Part(const RCPtr<LAppEditDlg>& editor, const char16_t* name)
+    {
+        return TestSupport::FindControlAs<T>(RCPtr<LControl>(editor.Get()), name);
+    }
+    static LAppSkinsPanel* Skins(const RCPtr<LAppEditDlg>& editor) { return Part<LAppSkinsPanel>(editor, u"panelSkins"); }
+    static LAppChildrenPanel* Children(const RCPtr<LAppEditDlg>& editor)
+    {
+        return Part<LAppChildrenPanel>(editor, u"panelAppChildren");
+    }
+    // A click the user makes; a disabled button hears nothing.
+    static void Click(LControl* panel, const char16_t* button)
+    {
+        ASSERT_NE(panel, nullptr);
+        LControl* pressed = panel->GetChild(button).Get();
+        ASSERT_NE(pressed, nullptr) << Utf8(WideString(button));
+        if (pressed->IsEnabled(true))
+            pressed->Notify(u"NID_LEFT_CLICK");
+    }
+    // A row chosen as the user does: in the list's first column.
+    static void ChooseRow(const RCPtr<LMultiColumnListBox>& list, std::int32_t row)
+    {
+        list->GetColumn(0)->SetSelection(row, -1, true);
+    }
+    // The children panel's row of that control name; -1 when none.
+    static std::int32_t RowOf(LAppChildrenPanel& panel, const char16_t* name)
+    {
+        const RCPtr<LMultiColumnListBox>& list = panel.GetList();
+        for (std::uint32_t row = 0; row < list->GetItemCount(); ++row)
+            if (list->GetItemText(1, row) == WideString(name))
+                return static_cast<std::int32_t>(row);
+        return -1;
+    }
+    std::string Title() const { return Utf8(editorWindow.services.title); }
+    // The activation of the children panel's context-menu item with that
+    // notification id; null when the menu has none.
+    static RCPtr<LMenuActivationParam> ContextMenuItem(LAppChildrenPanel& panel, const char16_t* id)
+    {
+        const RCPtr<LMenuDescriptor>& menu = panel.GetContextMenu();
+        for (std::uint32_t i = 0; menu && i < menu->GetItemCount(); ++i)
+            if (menu->GetItem(i)->notificationId == WideString(id))
+                return LMenuActivationParam::Create(menu, static_cast<std::int32_t>(i));
+        return nullptr;
+    }
+
+    // An edit on a control editor's class tab: a string of its own table.
+    static void EditString(const RCPtr<LControlEditDlg>& editor, const char16_t* id, const char16_t* text)
+    {
+        auto* tabs = dynamic_cast<LTabControl*>(editor->GetChild(u"tabControl").Get());
+        ASSERT_NE(tabs, nullptr);
+        const RCPtr<LControl> page = tabs->GetPage(WideString(u"class"));
+        ASSERT_TRUE(page);
+        auto* strings = dynamic_cast<LControlEditStringPropertyPanel*>(page->GetChild(u"strings").Get());
+        ASSERT_NE(strings, nullptr);
+        ASSERT_EQ(strings->ApplyStringTableEntry(WideString(id), WideString(text), WideString()), S_OK);
+    }
+
+    // A factory made while no skin folder is set keeps none: a save through
+    // it has nowhere to go.
+    void UseFactoryWithoutSkinFolder()
+    {
+        SkinUtils::SetSkinFolderForTesting(WideString());
+        const RCPtr<LControlFactory> unrooted = LControlFactory::Create(u"TogetherUnrooted");
+        SkinUtils::SetSkinFolderForTesting(Wide(root->Path()));
+        RegisterStandardClasses(unrooted);
+        unrooted->SetApplicationDescriptor(factory->GetApplicationDescriptor());
+        unrooted->SetCurrentSkinIndex(factory->GetCurrentSkinIndex());
+        factory = unrooted;
+        app->UseFactory(unrooted);
+        SetCurrentControlFactory(unrooted);
+    }
+
+    std::string FileText(const std::string& relative) const
+    {
+        std::ifstream in(root->Path(relative), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    // Every file below the skin root (its path there) with its bytes.
+    std::map<std::string, std::string> FolderFiles() const
+    {
+        namespace fs = std::filesystem;
+        std::map<std::string, std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root->Path())) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            files[fs::relative(entry.path(), root->Path()).string()] = bytes.str();
+        }
+        return files;
+    }
+
+    std::optional<EditorSkinRoot> root;
+    RCPtr<LControlFactory> factory;
+    RCPtr<ScriptedApp> app;
+    ControlTestSupport::Window editorWindow;
+    ControlTestSupport::Window dialogWindow;
+    std::vector<std::unique_ptr<ControlTestSupport::Window>> controlWindows;
+    std::vector<ShownMessage> questions;
+    std::deque<std::int32_t> answers;
+};
+
+// --- Re-applying the skin -----------------------------------------------------------------
+
+TEST_F(EditorTogether, AnEditReappliesTheSkinOnlyOnceTheCurrentSkinIsChosenInTheList)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    LAppSkinsPanel* skins = Skins(editor);
+    LAppChildrenPanel* children = Children(editor);
+    ASSERT_TRUE(skins && children);
+    ASSERT_EQ(factory->GetCurrentSkinIndex(), 0);
+    app->skinsApplied.clear();
+
+    // Before any choice in the list, an edit re-applies nothing.
+    ChooseRow(children->GetList(), 0);
+    app->answers = {kTogetherYes};
+    Click(children, u"buttonRemoveChild");
+    ASSERT_EQ(app->messages.size(), 1u) << "the remove asks";
+    EXPECT_TRUE(editor->IsUnsaved());
+    EXPECT_TRUE(app->skinsApplied.empty());
+
+    // Another skin chosen: its edits re-apply nothing either.
+    ChooseRow(skins->GetList(), 1);
+    ASSERT_EQ(skins->GetSelectedIndex(), 1);
+    EXPECT_FALSE(editor->IsActiveSkinShown());
+    ChooseRow(children->GetList(), 0);
+    app->answers = {kTogetherYes};
+    Click(children, u"buttonRemoveChild");
+    EXPECT_EQ(app->messages.size(), 2u);
+    EXPECT_TRUE(app->skinsApplied.empty());
+
+    // The current skin chosen: the next edit re-applies it.
+    ChooseRow(skins->GetList(), 0);
+    ASSERT_EQ(skins->GetSelectedIndex(), 0);
+    EXPECT_TRUE(editor->IsActiveSkinShown());
+    EXPECT_TRUE(app->skinsApplied.empty()) << "choosing alone applies nothing";
+    const std::uint32_t before = editor->GetShownAppSkin()->GetControlDescriptors().GetCount();
+    ChooseRow(children->GetList(), 0);
+    app->answers = {kTogetherYes};
+    Click(children, u"buttonRemoveChild");
+    EXPECT_EQ(editor->GetShownAppSkin()->GetControlDescriptors().GetCount(), before - 1);
+    EXPECT_EQ(app->skinsApplied, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(factory->GetApplicationDescriptor().Get(), editor->GetDescription().Get());
+    EXPECT_EQ(editor->GetChildNames().GetCount(), before - 1) << "the go-to-child menu follows the removal";
+}
+
+TEST_F(EditorTogether, RemovingTheShownSkinShowsAnotherOfTheDescription)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    LAppSkinsPanel* skins = Skins(editor);
+    ASSERT_NE(skins, nullptr);
+    ChooseRow(skins->GetList(), 1);
+    ASSERT_EQ(Utf8(editor->GetShownAppSkin()->GetNameText()), "Default--Big");
+    app->answers = {kTogetherYes};
+    Click(skins, u"buttonRemoveSkin");
+    ASSERT_EQ(editor->GetDescription()->mAppSkins.GetCount(), 2u);
+    const RCPtr<LAppSkin> shown = editor->GetShownAppSkin();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown.Get(), editor->GetDescription()->mAppSkins.GetAt(0).Get());
+    EXPECT_EQ(Children(editor)->GetAppSkin().Get(), shown.Get());
+    EXPECT_EQ(editor->GetChildNames().GetCount(), shown->GetControlDescriptors().GetCount());
+    EXPECT_TRUE(editor->IsUnsaved());
+    // The list's choice moved to the current skin before the edit was told:
+    // the skin is applied again, once.
+    EXPECT_TRUE(editor->IsActiveSkinShown());
+    EXPECT_EQ(app->skinsApplied, (std::vector<std::int32_t>{0}));
+}
+
+// --- Opening a control editor from the children panel ----------------------------------
+
+TEST_F(EditorTogether, TheChildrenPanelsEditControlItemOpensThatControlsEditor)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    LAppChildrenPanel* children = Children(editor);
+    ASSERT_NE(children, nullptr);
+    const std::int32_t row = RowOf(*children, u"mainControl");
+    ASSERT_GE(row, 0);
+    // The right click selects the row and opens the menu.
+    children->GetList()->Notify(u"NID_ITEM_RIGHT_CLICK",
+                                RCPtr<LRefCountedObject>(new LMultiColumnListBox::ColumnRowParam(1, row)));
+    const RCPtr<LMenuActivationParam> param = ContextMenuItem(*children, u"NID_MENU_GOTO_CHILD");
+    ASSERT_TRUE(param);
+    LControl::SendNotification(children, u"NID_MENU_GOTO_CHILD", RCPtr<LRefCountedObject>(param.Get()));
+
+    const std::vector<RCPtr<LControlEditDlg>> open = LControlEditDlg::GetOpenEditors();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(Utf8(open[0]->GetName()), "ROOT|Default|mainControl");
+    // It edits the application editor's working copy of the control.
+    const RCPtr<LControlDescriptor> working =
+        factory->FindTopLevelDescriptor(u"mainControl", editor->GetDescription()->mAppSkins.GetAt(0).Get());
+    ASSERT_TRUE(working);
+    EXPECT_TRUE(open[0]->GetWorkingDescriptor()->IsEqual(working.Get()));
+    EXPECT_TRUE(app->messages.empty());
+
+    // The same item again brings the same editor forward.
+    LControl::SendNotification(children, u"NID_MENU_GOTO_CHILD", RCPtr<LRefCountedObject>(param.Get()));
+    EXPECT_EQ(LControlEditDlg::GetOpenEditors().size(), 1u);
+}
+
+TEST_F(EditorTogether, TheChildrenPanelsShowControlItemOpensTheEditorOnARunningCopy)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    LAppChildrenPanel* children = Children(editor);
+    ASSERT_NE(children, nullptr);
+    const std::int32_t row = RowOf(*children, u"mainControl");
+    ASSERT_GE(row, 0);
+    ChooseRow(children->GetList(), row);
+    const RCPtr<LMenuActivationParam> param = ContextMenuItem(*children, u"NID_MENU_GOTO_CONTROL");
+    ASSERT_TRUE(param);
+    LControl::SendNotification(children, u"NID_MENU_GOTO_CONTROL", RCPtr<LRefCountedObject>(param.Get()));
+
+    const std::vector<RCPtr<LControlEditDlg>> open = LControlEditDlg::GetOpenEditors();
+    ASSERT_EQ(open.size(), 1u);
+    ASSERT_TRUE(open[0]->GetRuntimeControl());
+    EXPECT_EQ(open[0]->GetRuntimeControl().Get(), dialogWindow.root->GetRootControl().Get());
+    EXPECT_EQ(Utf8(open[0]->GetRuntimeControl()->GetName()), "mainControl");
+    EXPECT_TRUE(app->messages.empty());
+}
+
+TEST_F(EditorTogether, TheMainMenusGoToChildOpensOneEditorForTheChosenName)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    auto* bar = Part<LMainMenu>(editor, u"mainMenu");
+    ASSERT_NE(bar, nullptr);
+    const RCPtr<LMenuItemDescriptor>& entry = bar->GetItemAt(1)->GetItem(1);
+    ASSERT_GE(entry->GetItemCount(), 2u);
+    // The children panel's selection is another control than the menu's.
+    LAppChildrenPanel* children = Children(editor);
+    ASSERT_NE(children, nullptr);
+    const std::uint32_t last = entry->GetItemCount() - 1;
+    ChooseRow(children->GetList(), 0);
+    const RCPtr<LMenuDescriptor> sub(entry.Get());
+    const RCPtr<LMenuActivationParam> param = LMenuActivationParam::Create(sub, static_cast<std::int32_t>(last));
+    editorWindow.root->Notify(ConstRCPtr<LNotification>(
+        LNotification::Create(u"NID_MENU_GOTO_CHILD", RCPtr<LRefCountedObject>(param.Get()))));
+    const std::vector<RCPtr<LControlEditDlg>> open = LControlEditDlg::GetOpenEditors();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_NE(Utf8(open[0]->GetName()).find(Utf8(editor->GetChildNames().GetAt(last))), std::string::npos)
+        << Utf8(open[0]->GetName());
+}
+
+TEST_F(EditorTogether, AControlAddedInTheChildrenPanelCanBeOpenedFromTheMainMenu)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    LAppChildrenPanel* children = Children(editor);
+    ASSERT_NE(children, nullptr);
+    const std::uint32_t before = editor->GetChildNames().GetCount();
+    dialogWindow.services.modalLoop = [this] {
+        auto* dialog = dynamic_cast<LAddEditControlDlg*>(dialogWindow.root->GetRootControl().Get());
+        if (dialog == nullptr)
+            return KWRESULT(E_FAIL);
+        auto* name = dynamic_cast<LTextBox*>(dialog->GetChild(u"textBoxControlName").Get());
+        if (name == nullptr)
+            return KWRESULT(E_FAIL);
+        for (const char16_t* c = u"panelExtra"; *c != 0; ++c)
+            name->PreviewKey(LKeyParam::Create(KeyCode::FromCharacter(*c, 0), true));
+        if (LControl* ok = dialog->GetChild(u"buttonOK").Get(); ok != nullptr && ok->IsEnabled(true))
+            ok->Notify(u"NID_LEFT_CLICK");
+        dialogWindow.root->ProcessIdle(true);
+        const std::vector<KWRESULT>& ended = dialogWindow.services.endModalResults;
+        return ended.empty() ? KWRESULT(E_FAIL) : ended.back();
+    };
+    Click(children, u"buttonAddChild");
+    ASSERT_EQ(editor->GetChildNames().GetCount(), before + 1);
+    EXPECT_EQ(Utf8(editor->GetChildNames().GetAt(before)), "panelExtra");
+    EXPECT_TRUE(editor->IsUnsaved());
+
+    auto* bar = Part<LMainMenu>(editor, u"mainMenu");
+    ASSERT_NE(bar, nullptr);
+    const RCPtr<LMenuItemDescriptor>& entry = bar->GetItemAt(1)->GetItem(1);
+    ASSERT_EQ(entry->GetItemCount(), before + 1);
+    EXPECT_EQ(Utf8(entry->GetItem(before)->text), "panelExtra");
+    const RCPtr<LMenuActivationParam> param =
+        LMenuActivationParam::Create(RCPtr<LMenuDescriptor>(entry.Get()), static_cast<std::int32_t>(before));
+    editorWindow.root->Notify(ConstRCPtr<LNotification>(
+        LNotification::Create(u"NID_MENU_GOTO_CHILD", RCPtr<LRefCountedObject>(param.Get()))));
+    const std::vector<RCPtr<LControlEditDlg>> open = LControlEditDlg::GetOpenEditors();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(Utf8(open[0]->GetName()), "ROOT|Default|panelExtra");
+}
+
+// --- A control editor's closing prompt ------------------------------------------------------
+
+TEST_F(EditorTogether, YesAtAControlEditorsCloseSavesThroughTheApplicationEditor)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LControlEditDlg> control = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(control);
+    EditString(control, u"LABEL", u"Saved through the control editor");
+    Drain();
+    ASSERT_TRUE(control->HasUnsavedEdits());
+
+    answers = {kTogetherYes};
+    EXPECT_TRUE(control->EndDialog(0));
+    Drain();
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_FALSE(AnyControlEditorOpen());
+    EXPECT_FALSE(LControlEditDlg::HasPendingEdits()) << "the save took every edit";
+    EXPECT_TRUE(app->messages.empty()) << (app->messages.empty() ? "" : app->messages[0].text);
+    EXPECT_NE(FileText("AppSkins/Application.dsc").find("Saved through the control editor"), std::string::npos);
+    EXPECT_FALSE(editor->IsUnsaved());
+    EXPECT_EQ(Title().find("(*)"), std::string::npos) << Title();
+}
+
+TEST_F(EditorTogether, AFailedSaveAtAControlEditorsCloseKeepsItOpenWithItsMarks)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LControlEditDlg> control = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(control);
+    EditString(control, u"LABEL", u"Not saved");
+    Drain();
+    UseFactoryWithoutSkinFolder();
+    const std::string before = FileText("AppSkins/Application.dsc");
+
+    answers = {kTogetherYes};
+    EXPECT_FALSE(control->EndDialog(0));
+    Drain();
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0].caption, "Save Skin Files");
+    EXPECT_NE(app->messages[0].text.find("No skin folder is set"), std::string::npos) << app->messages[0].text;
+    EXPECT_TRUE(AnyControlEditorOpen());
+    EXPECT_TRUE(control->HasUnsavedEdits());
+    EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+    EXPECT_EQ(FileText("AppSkins/Application.dsc"), before);
+    EXPECT_FALSE(std::filesystem::exists(root->Path("AppSkins/Application.classes")));
+}
+
+// Closing the application editor closes its control editors first; their
+// prompt's save is the application editor's.
+TEST_F(EditorTogether, ClosingTheApplicationEditorAsksItsControlEditorsFirst)
+{
+    struct Case {
+        const char* name;
+        bool spoilSave;
+        std::int32_t answer;
+        bool closes;
+        std::size_t messages;
+        bool written;
+    };
+    const Case cases[] = {
+        {"yes saves everything once", false, kTogetherYes, true, 0, true},
+        {"yes with a failing save keeps both open", true, kTogetherYes, false, 1, false},
+        {"cancel keeps both open", false, 2, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RCPtr<LAppEditDlg> editor = OpenEditor();
+        ASSERT_TRUE(editor);
+        auto* nameBox = TestSupport::FindControlAs<LTextBox>(RCPtr<LControl>(editor->GetChild(u"panelAppName").Get()),
+                                                             u"textBox");
+        ASSERT_NE(nameBox, nullptr);
+        nameBox->SetTextEx(Wide(std::string("Closing: ") + c.name), false);
+        nameBox->Validate();
+        const RCPtr<LControlEditDlg> control = editor->OpenControlEditor(u"mainControl", false);
+        ASSERT_TRUE(control);
+        // A text of its own: the shared table keeps the case before's.
+        EditString(control, u"LABEL", Wide(std::string("Edited before closing: ") + c.name).GetText());
+        Drain();
+        const RCPtr<LControlFactory> rooted = factory;
+        if (c.spoilSave)
+            UseFactoryWithoutSkinFolder();
+        app->messages.clear();
+        questions.clear();
+        answers = {c.answer};
+
+        EXPECT_EQ(editor->RequestClose(), c.closes);
+        Drain();
+        EXPECT_EQ(questions.size(), 1u) << "the control editor asks once";
+        EXPECT_EQ(app->messages.size(), c.messages) << (app->messages.empty() ? "" : app->messages[0].text);
+        EXPECT_EQ(AnyControlEditorOpen(), !c.closes);
+        EXPECT_EQ(GetOpenAppEditor().Get(), c.closes ? nullptr : editor.Get());
+        EXPECT_EQ(std::filesystem::exists(root->Path("AppSkins/Application.classes")), c.written);
+        if (c.written)
+            EXPECT_NE(FileText("AppSkins/Application.dsc").find(std::string("Closing: ") + c.name), std::string::npos);
+        else
+            EXPECT_TRUE(editor->IsUnsaved());
+
+        // Closed without saving for the next case.
+        if (c.spoilSave) {
+            factory = rooted;
+            app->UseFactory(rooted);
+            SetCurrentControlFactory(rooted);
+        }
+        answers = {kTogetherNo};
+        CloseAllControlEditors();
+        if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor()) {
+            app->answers = {kTogetherNo};
+            EXPECT_TRUE(open->RequestClose());
+        }
+        Drain();
+        editorWindow.root->SetRootControl(nullptr);
+        std::filesystem::remove(root->Path("AppSkins/Application.classes"));
+    }
+}
+
+// --- Spreadsheets ------------------------------------------------------------------------------
+
+TEST_F(EditorTogether, AnImportThatChangesATextMarksTheEditorUntilAGoodSave)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const std::string sheet = root->Path("sheet.ts8");
+    ASSERT_EQ(editor->ExportSpreadsheet(Wide(sheet)), S_OK);
+
+    EXPECT_FALSE(editor->IsUnsaved());
+
+    // One English text changed.
+    std::ifstream in(sheet, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    in.close();
+    std::string text = bytes.str();
+    const std::string row = Utf8(WideString(u"\tAPP_TITLE\t"));
+    std::size_t at = text.find(row);
+    ASSERT_NE(at, std::string::npos) << text.substr(0, 400);
+    at = text.find('\t', at + row.size());
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, " (imported)");
+    std::ofstream(sheet, std::ios::binary) << text;
+
+    ASSERT_TRUE(Succeeded(editor->ImportSpreadsheet(Wide(sheet))));
+    EXPECT_TRUE(app->messages.empty()) << app->messages[0].text;
+    EXPECT_TRUE(editor->IsUnsaved());
+    EXPECT_TRUE(editor->HasUnsavedImport());
+    EXPECT_NE(Title().find("(*)"), std::string::npos) << Title();
+
+    // A failed save keeps the mark; a good one takes it away.
+    {
+        const RCPtr<LControlFactory> rooted = factory;
+        UseFactoryWithoutSkinFolder();
+        EXPECT_EQ(editor->SaveSkinFiles(), E_FAIL);
+        EXPECT_NE(Title().find("(*)"), std::string::npos) << Title();
+        factory = rooted;
+        app->UseFactory(rooted);
+        SetCurrentControlFactory(rooted);
+    }
+    EXPECT_EQ(editor->SaveSkinFiles(), 0);
+    EXPECT_FALSE(editor->IsUnsaved());
+    EXPECT_EQ(Title().find("(*)"), std::string::npos) << Title();
+    EXPECT_NE(FileText("AppSkins/Application.dsc").find("(imported)"), std::string::npos);
+}
+
+// --- The round trip -------------------------------------------------------------------------
+
+// The names the round trip gives and looks for.
+constexpr const char16_t* kRoundTripAddedClass = u"RoundTrip.Extra";
+constexpr const char16_t* kRoundTripAddedControl = u"panelExtra";
+constexpr const char16_t* kRoundTripRenamedControl = u"popupMenu";
+constexpr const char16_t* kRoundTripRemovedControl = u"dialogFontHost";
+
+// The sub-control of that name below the descriptor's skin; null when none.
+RCPtr<LControlDescriptor> RoundTripChild(const RCPtr<LControlDescriptor>& parent, const char16_t* name)
+{
+    if (!parent || !parent->GetSkin() || !parent->GetSkin()->GetSubControls())
+        return nullptr;
+    const SubControlList& children = *parent->GetSkin()->GetSubControls();
+    for (std::uint32_t i = 0; i < children.GetCount(); ++i)
+        if (children.GetAt(i) && children.GetAt(i)->GetInstanceName() == WideString(name))
+            return children.GetAt(i);
+    return nullptr;
+}
+
+// The application editor driven through every kind of edit a user makes
+// before a save: the app's name, an added and loaded skin, top-level
+// controls added, edited and removed, a French text, a creation parameter
+// of each type, a font size and an x size, a skin renamed and branched both
+// ways, and a longer look list.
+class EditorRoundTrip : public EditorTogether {
+protected:
+    // The next modal dialog: the step runs while it is shown, then OK is
+    // clicked as a user would. A dialog whose OK is disabled is recorded and
+    // runs on (the loop's code is then E_FAIL).
+    void AnswerDialog(std::function<void(LDialog&)> step)
+    {
+        dialogWindow.services.modalLoop = [this, step] {
+            auto* dialog = dynamic_cast<LDialog*>(dialogWindow.root->GetRootControl().Get());
+            if (dialog == nullptr)
+                return KWRESULT(E_FAIL);
+            const std::size_t before = dialogWindow.services.endModalResults.size();
+            shownDialogs.push_back(dialog->GetDescriptor() ? Utf8(dialog->GetDescriptor()->GetInstanceName())
+                                                           : std::string());
+            if (step)
+                step(*dialog);
+            LControl* button = dialog->GetChild(u"buttonOK").Get();
+            if (button == nullptr || !button->IsEnabled(true))
+                refusedDialogs.push_back(shownDialogs.back());
+            else
+                button->Notify(u"NID_LEFT_CLICK");
+            dialogWindow.root->ProcessIdle(true);
+            const std::vector<KWRESULT>& ended = dialogWindow.services.endModalResults;
+            return ended.size() > before ? ended.back() : KWRESULT(E_FAIL);
+        };
+    }
+
+    static LTextBox* TextBoxOf(LControl* control)
+    {
+        if (auto* box = dynamic_cast<LTextBox*>(control))
+            return box;
+        return control != nullptr ? dynamic_cast<LTextBox*>(control->GetChild(u"textBox").Get()) : nullptr;
+    }
+    // Empties the box (or a combo box's text box) and types the text as
+    // keys do; with enter, Enter validates it.
+    static void Retype(LControl* control, const char16_t* text, bool enter = false)
+    {
+        LTextBox* box = TextBoxOf(control);
+        ASSERT_NE(box, nullptr);
+        box->SetText(WideString(u""));
+        for (const char16_t* c = text; *c != 0; ++c)
+            box->PreviewKey(LKeyParam::Create(KeyCode::FromCharacter(*c, 0), true));
+        if (enter)
+            box->PreviewKey(LKeyParam::Create(KeyCode::FromKeyMessage(0x0D, true, false, 0), true));
+    }
+    static void SetNumber(LControl* editor, double value)
+    {
+        ASSERT_NE(editor, nullptr);
+        editor->SetValue(editor->NormalizedFromValue(value));
+    }
+    // A row of a list panel chosen by the text of its first column; -1 when
+    // none shows it.
+    static std::int32_t RowWithText(const RCPtr<LMultiColumnListBox>& list, const WideString& text,
+                                    std::uint32_t column = 0)
+    {
+        for (std::uint32_t row = 0; list && row < list->GetItemCount(); ++row)
+            if (list->GetItemText(column, row) == text)
+                return static_cast<std::int32_t>(row);
+        return -1;
+    }
+    template <class T>
+    static T* In(const RCPtr<LControlEditDlg>& editor, const char16_t* name)
+    {
+        return TestSupport::FindControlAs<T>(RCPtr<LControl>(editor.Get()), name);
+    }
+    // A click on a control editor's button; a disabled button hears nothing.
+    static void Press(const RCPtr<LControlEditDlg>& editor, const char16_t* name)
+    {
+        auto* button = In<LControl>(editor, name);
+        ASSERT_NE(button, nullptr) << Utf8(WideString(name));
+        if (button->IsEnabled(true))
+            button->Notify(u"NID_LEFT_CLICK");
+    }
+
+    // The skin dialog of the control editor: the new name, the way chosen by
+    // its button.
+    void RenameOrBranchSkin(const RCPtr<LControlEditDlg>& editor, const WideString& newName, int mode)
+    {
+        AnswerDialog([newName, mode](LDialog& dialog) {
+            const char16_t* buttons[] = {u"buttonRenameAllInstances", u"buttonBranchToNewSkin",
+                                         u"buttonBranchAndRevertAllOthers"};
+            for (int i = 0; i < 3; ++i)
+                if (auto* button = dynamic_cast<LButton*>(dialog.GetChild(buttons[i]).Get()))
+                    button->SetOn(i == mode);
+            Retype(dialog.GetChild(u"textBoxNewSkinName").Get(), newName.GetText());
+        });
+        Press(editor, u"buttonRenameSkin");
+        Drain();
+    }
+
+    // Every edit, then the save through the application editor.
+    void MakeEveryEditAndSave()
+    {
+        // The editor keeps every skin it makes for the rest of the program,
+        // which takes the name for a later test in the same process.
+        static int runs = 0;
+        const std::string run = std::to_string(++runs);
+        captionSkin = Wide("Fixture.Caption" + run);
+        extraBranch = Wide("RoundTrip.ExtraBranch" + run);
+        captionBranch = Wide("Fixture.CaptionBranch" + run);
+
+        editor = OpenEditor();
+        ASSERT_TRUE(editor);
+        auto* nameBox = TestSupport::FindControlAs<LTextBox>(RCPtr<LControl>(editor->GetChild(u"panelAppName").Get()),
+                                                             u"textBox");
+        ASSERT_NE(nameBox, nullptr);
+        nameBox->SetTextEx(u"Round Trip", false);
+        nameBox->Validate();
+        EXPECT_NE(Title().find("Round Trip(*)"), std::string::npos) << Title();
+
+        // A skin added through the skins panel's dialog, then loaded.
+        LAppSkinsPanel* skins = Skins(editor);
+        ASSERT_NE(skins, nullptr);
+        ChooseRow(skins->GetList(), 0);
+        AnswerDialog([](LDialog& dialog) {
+            Retype(dialog.GetChild(u"textBoxSkinName").Get(), u"Default");
+            Retype(dialog.GetChild(u"textBoxSkinSuffixes").Get(), u"Large.Dark");
+        });
+        Click(skins, u"buttonAddSkin");
+        const LApplicationDescriptor& working = *editor->GetDescription();
+        std::vector<std::string> names;
+        for (std::uint32_t i = 0; i < working.mAppSkins.GetCount(); ++i)
+            names.push_back(Utf8(working.mAppSkins.GetAt(i)->GetNameText()));
+        ASSERT_EQ(names,
+                  (std::vector<std::string>{"Default", "Default--Big", "Default--Large_Dark", "Framework.Skinning"}));
+        ChooseRow(skins->GetList(), 2);
+        ASSERT_EQ(Utf8(skins->GetSelectedSkinName().ToString()), "Default--Large_Dark");
+        Click(skins, u"buttonLoadSelectedSkin");
+        EXPECT_EQ(factory->GetCurrentSkinIndex(), 2);
+
+        // Top-level controls of the loaded skin: one added of a class of the
+        // program's own, one renamed, one removed.
+        LAppChildrenPanel* children = Children(editor);
+        ASSERT_NE(children, nullptr);
+        ASSERT_EQ(Utf8(children->GetAppSkin()->GetNameText()), "Default--Large_Dark");
+        AnswerDialog([](LDialog& dialog) {
+            Retype(dialog.GetChild(u"comboTextBoxControlClassName").Get(), kRoundTripAddedClass, true);
+            Retype(dialog.GetChild(u"textBoxControlName").Get(), kRoundTripAddedControl);
+        });
+        Click(children, u"buttonAddChild");
+        EXPECT_GE(RowOf(*children, kRoundTripAddedControl), 0) << "the control was not added";
+        ChooseRow(children->GetList(), RowOf(*children, u"contextMenu"));
+        AnswerDialog([](LDialog& dialog) {
+            Retype(dialog.GetChild(u"textBoxControlName").Get(), kRoundTripRenamedControl);
+        });
+        Click(children, u"buttonEditChild");
+        EXPECT_GE(RowOf(*children, kRoundTripRenamedControl), 0) << "the control was not renamed";
+        EXPECT_LT(RowOf(*children, u"contextMenu"), 0);
+        ChooseRow(children->GetList(), RowOf(*children, kRoundTripRemovedControl));
+        app->answers = {kTogetherYes};
+        Click(children, u"buttonRemoveChild");
+        EXPECT_LT(RowOf(*children, kRoundTripRemovedControl), 0) << "the control was not removed";
+
+        // A text of the application's table: English first, then French.
+        auto* strings = Part<LControlEditStringPropertyPanel>(editor, u"panelStringTable");
+        ASSERT_NE(strings, nullptr);
+        auto* language = TestSupport::FindControlAs<LComboBox>(RCPtr<LControl>(strings), u"checkedComboBoxLanguage");
+        ASSERT_NE(language, nullptr);
+        const auto chooseLanguage = [language](const char16_t* name) {
+            const RCPtr<LListBox> items = language->GetListBox();
+            ASSERT_TRUE(items);
+            const std::int32_t at = items->SelectItemByText(WideString(name), -1, true);
+            ASSERT_GE(at, 0) << Utf8(WideString(name));
+            language->SetSelectedIndex(at);
+        };
+        chooseLanguage(u"English");
+        AnswerDialog([](LDialog& dialog) {
+            Retype(dialog.GetChild(u"comboTextBoxStringTableEntryID").Get(), u"ROUND_TRIP", true);
+            Retype(dialog.GetChild(u"textBoxStringTableEntryValue").Get(), u"Round trip");
+        });
+        Click(strings, u"buttonAddStringTableEntry");
+        chooseLanguage(u"French");
+        const std::int32_t stringRow = RowWithText(strings->GetList(), u"ROUND_TRIP");
+        ASSERT_GE(stringRow, 0);
+        strings->GetList()->SetSelection(stringRow, stringRow, true);
+        AnswerDialog([](LDialog& dialog) {
+            Retype(dialog.GetChild(u"textBoxStringTableEntryValue").Get(), u"Aller-retour");
+        });
+        Click(strings, u"buttonEditStringTableEntry");
+
+        // The control editors: the main control's, its button's and its
+        // label's.
+        const RCPtr<LControlEditDlg> main = editor->OpenControlEditor(u"mainControl", false);
+        ASSERT_TRUE(main);
+        const RCPtr<LControlEditDlg> button = main->OpenChildControlEditor(u"buttonApply");
+        ASSERT_TRUE(button);
+        const RCPtr<LControlEditDlg> label = main->OpenChildControlEditor(u"labelTitle");
+        ASSERT_TRUE(label);
+
+        // A creation parameter of each type, through the parameter dialog.
+        auto* params = In<LControlEditStringPropertyPanel>(button, u"createParamsEditPanel");
+        ASSERT_NE(params, nullptr);
+        const std::pair<const char16_t*, std::function<void(LDialog&)>> paramEdits[] = {
+            {u"AUTO_VALUE_SET",
+             [](LDialog& dialog) {
+                 if (auto* value = dynamic_cast<LComboBox*>(dialog.GetChild(u"comboBoxParamValue").Get()))
+                     value->SetSelectedIndex(0);
+             }},
+            {u"REPEAT_DELAY",
+             [](LDialog& dialog) { SetNumber(dialog.GetChild(u"numericUpDownParamValueInt").Get(), 34); }},
+            {u"LOOK_FADE",
+             [](LDialog& dialog) { SetNumber(dialog.GetChild(u"numericUpDownParamValueReal").Get(), 0.25); }},
+            {u"HELP_TOPIC", [](LDialog& dialog) { Retype(dialog.GetChild(u"textBoxParamValue").Get(), u"roundtrip"); }},
+        };
+        for (const auto& [id, edit] : paramEdits) {
+            const std::int32_t row = RowWithText(params->GetList(), WideString(id));
+            ASSERT_GE(row, 0) << Utf8(WideString(id));
+            params->GetList()->SetSelection(row, row, true);
+            AnswerDialog(edit);
+            Click(params, u"buttonEditCreateParam");
+        }
+
+        // The button's font size and x size, on its layout tab.
+        auto* font = In<LFontSelectionPanel>(button, u"font");
+        ASSERT_NE(font, nullptr);
+        auto* overrideSize = TestSupport::FindControlAs<LButton>(RCPtr<LControl>(font), u"buttonOverrideFontSize");
+        ASSERT_NE(overrideSize, nullptr);
+        overrideSize->SetOn(true);
+        SetNumber(TestSupport::FindControlAs<LControl>(RCPtr<LControl>(font), u"numericUpDownFontSize"), 14);
+        auto* xSize = In<LSizeOrPositionPanel>(button, u"xSizeToControl");
+        ASSERT_NE(xSize, nullptr);
+        SetNumber(TestSupport::FindControlAs<LControl>(RCPtr<LControl>(xSize), u"numericUpDownAbsSize"), 120);
+        Drain();
+
+        // The skins. The label's is renamed everywhere: the inner panel's
+        // label has it too. The added control's is branched.
+        RenameOrBranchSkin(label, captionSkin, 0);
+        const RCPtr<LControlEditDlg> extra = editor->OpenControlEditor(kRoundTripAddedControl, false);
+        ASSERT_TRUE(extra);
+        RenameOrBranchSkin(extra, extraBranch, 1);
+        // The inner label's look list gets one look more; then its skin is
+        // branched with that look, and its other user goes back to the skin
+        // as it was.
+        const RCPtr<LControlEditDlg> inner = main->OpenChildControlEditor(u"panelInner");
+        ASSERT_TRUE(inner);
+        const RCPtr<LControlEditDlg> innerLabel = inner->OpenChildControlEditor(u"labelInner");
+        ASSERT_TRUE(innerLabel);
+        ASSERT_EQ(Utf8(innerLabel->GetWorkingDescriptor()->GetSkin()->GetSkinName()), Utf8(captionSkin));
+        AnswerDialog([](LDialog& dialog) {
+            if (LControl* add = dialog.GetChild(u"buttonAddLook").Get())
+                add->Notify(u"NID_LEFT_CLICK");
+        });
+        Press(innerLabel, u"buttonEditLookList");
+        Drain();
+        ASSERT_EQ(innerLabel->GetWorkingDescriptor()->GetSkin()->GetLooks()->GetCount(), 2u);
+        RenameOrBranchSkin(innerLabel, captionBranch, 2);
+
+        for (const RCPtr<LControlEditDlg>& each : {button, label, extra, innerLabel})
+            EXPECT_NE(Utf8(each->GetTitle()).find("(*"), std::string::npos) << Utf8(each->GetTitle());
+
+        // Templates for the class skeletons, as the program's sources hold.
+        root->Folder().Write("SharedComponents/SkeletonTemplates/HeaderTemplate.h", CodeGeneratorTest::kHeaderTemplate);
+        root->Folder().Write("SharedComponents/SkeletonTemplates/SourceTemplate.cpp", CodeGeneratorTest::kSourceTemplate);
+        const std::map<std::string, std::string> before = FolderFiles();
+        app->messages.clear();
+        ASSERT_EQ(editor->SaveSkinFiles(), 0) << (app->messages.empty() ? "" : app->messages[0].text);
+        Drain();
+        saved = FolderFiles();
+        for (const auto& [path, bytes] : saved) {
+            const auto was = before.find(path);
+            if (was == before.end() || was->second != bytes)
+                written.push_back(path);
+        }
+    }
+
+    // The description that a program started on the skin root reads.
+    static RCPtr<LControlFactory> ReadBack()
+    {
+        const RCPtr<LControlFactory> fresh = LControlFactory::Create(u"RoundTripReread");
+        RegisterStandardClasses(fresh);
+        EXPECT_EQ(fresh->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9), S_OK)
+            << fresh->GetJsonBackend().GetLastLoadError().ToString();
+        return fresh;
+    }
+
+    // After the save: every edit read back by a fresh factory, and no
+    // window or list with an unsaved mark.
+    void ExpectEveryEditReadBack()
+    {
+        EXPECT_TRUE(refusedDialogs.empty()) << refusedDialogs[0];
+        const std::string params = "dialogAddEditCreateParam";
+        const std::string rename = "dialogRenameSkin";
+        const std::string strings = "dialogAddEditStringTableEntry";
+        const std::string child = "dialogAddEditChildControl";
+        EXPECT_EQ(shownDialogs, (std::vector<std::string>{"dialogAddEditSkin", child, child, strings, strings, params,
+                                                          params, params, params, rename, rename, "dialogEditLookList",
+                                                          rename}));
+
+        // No window or list keeps an unsaved mark.
+        EXPECT_EQ(Title(), "Edit Application: Round Trip");
+        const std::vector<RCPtr<LControlEditDlg>> open = LControlEditDlg::GetOpenEditors();
+        EXPECT_EQ(open.size(), 6u);
+        for (const RCPtr<LControlEditDlg>& each : open) {
+            EXPECT_EQ(Utf8(each->GetTitle()).find("(*"), std::string::npos) << Utf8(each->GetTitle());
+            EXPECT_FALSE(each->HasUnsavedEdits()) << Utf8(each->GetTitle());
+        }
+        EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+        EXPECT_FALSE(editor->IsUnsaved());
+        std::vector<std::string> listed;
+        for (const RCPtr<LMultiColumnListBox>& list : {Skins(editor)->GetList(), Children(editor)->GetList()})
+            for (std::uint32_t row = 0; row < list->GetItemCount(); ++row)
+                for (std::uint32_t column = 0; column < list->GetColumnCount(); ++column)
+                    listed.push_back(Utf8(list->GetItemText(column, row)));
+        for (std::uint32_t i = 0; i < editor->GetChildNames().GetCount(); ++i)
+            listed.push_back(Utf8(editor->GetChildNames().GetAt(i)));
+        for (const std::string& text : listed)
+            EXPECT_EQ(text.find("(*"), std::string::npos) << text;
+
+        // The next start: a fresh factory on the root.
+        const RCPtr<LControlFactory> fresh = ReadBack();
+        const LApplicationDescriptor& read = *fresh->GetApplicationDescriptor();
+        EXPECT_EQ(Utf8(read.mName), "Round Trip");
+        const std::int32_t handle = app->LoadSettings(1);
+        ASSERT_NE(handle, 0);
+        std::int32_t stored = -99;
+        app->GetSettings()->GetInt(handle, u"CurrentSkinIndex", -99, stored);
+        ASSERT_GE(stored, 0);
+        ASSERT_LT(static_cast<std::uint32_t>(stored), read.mAppSkins.GetCount());
+        const RCPtr<LAppSkin> current = read.mAppSkins.GetAt(static_cast<std::uint32_t>(stored));
+        EXPECT_EQ(Utf8(current->GetNameText()), "Default--Large_Dark");
+        // The names and locales of the description hold as the editor had them.
+        const auto locales = [](const LApplicationDescriptor& description) {
+            std::vector<std::uint32_t> codes;
+            for (std::uint32_t i = 0; i < description.mLocales.GetCount(); ++i)
+                codes.push_back(description.mLocales.GetAt(i));
+            return codes;
+        };
+        EXPECT_EQ(locales(read), locales(*editor->GetDescription()));
+
+        // The loaded skin's top-level controls.
+        const RCPtr<LControlDescriptor> added = fresh->FindTopLevelDescriptor(kRoundTripAddedControl, current.Get());
+        ASSERT_TRUE(added);
+        EXPECT_EQ(Utf8(added->GetClassName()), Utf8(WideString(kRoundTripAddedClass)));
+        EXPECT_TRUE(fresh->FindTopLevelDescriptor(kRoundTripRenamedControl, current.Get()));
+        EXPECT_FALSE(fresh->FindTopLevelDescriptor(u"contextMenu", current.Get()));
+        EXPECT_FALSE(fresh->FindTopLevelDescriptor(kRoundTripRemovedControl, current.Get()));
+        // The skin it was made from keeps its controls.
+        const RCPtr<LAppSkin> first = read.mAppSkins.GetAt(0);
+        EXPECT_TRUE(fresh->FindTopLevelDescriptor(u"contextMenu", first.Get()));
+        EXPECT_TRUE(fresh->FindTopLevelDescriptor(kRoundTripRemovedControl, first.Get()));
+
+        // The French text beside the English one.
+        const RCPtr<LStringTable>& table = current->GetStringTable();
+        ASSERT_TRUE(table);
+        const auto entry = table->GetEntries().find(WideString(u"ROUND_TRIP"));
+        ASSERT_NE(entry, table->GetEntries().end());
+        const std::map<std::uint32_t, WideString>& texts = entry->second.texts;
+        ASSERT_EQ(texts.count(9u), 1u);
+        ASSERT_EQ(texts.count(12u), 1u);
+        EXPECT_EQ(Utf8(texts.at(9u)), "Round trip");
+        EXPECT_EQ(Utf8(texts.at(12u)), "Aller-retour");
+
+        // The button: its parameters, font and x size.
+        const RCPtr<LControlDescriptor> main = fresh->FindTopLevelDescriptor(u"mainControl", current.Get());
+        ASSERT_TRUE(main);
+        const RCPtr<LControlDescriptor> button = RoundTripChild(main, u"buttonApply");
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->GetCreateParams());
+        const std::pair<const char16_t*, const char*> values[] = {
+            {u"AUTO_VALUE_SET", "False"},
+            {u"REPEAT_DELAY", "34"},
+            {u"LOOK_FADE", "0.25"},
+            {u"HELP_TOPIC", "roundtrip"},
+        };
+        for (const auto& [id, value] : values) {
+            const CreateParamEntry* param = button->GetCreateParams()->Find(WideString(id));
+            ASSERT_NE(param, nullptr) << Utf8(WideString(id));
+            EXPECT_EQ(Utf8(param->value).substr(0, std::string(value).size()), value) << Utf8(WideString(id));
+        }
+        ASSERT_TRUE(button->GetFont());
+        EXPECT_FLOAT_EQ(button->GetFont()->GetSize(), 14.0f);
+        ASSERT_TRUE(button->GetLayout());
+        EXPECT_EQ(button->GetLayout()->x.size.absOffset, 120.0);
+        // Without sub-controls, the descriptor read back equals the editor's.
+        const RCPtr<LControlDescriptor> edited = RoundTripChild(
+            factory->FindTopLevelDescriptor(u"mainControl", editor->GetDescription()->mAppSkins.GetAt(2).Get()),
+            u"buttonApply");
+        ASSERT_TRUE(edited);
+        EXPECT_TRUE(button->IsEqual(edited.Get()));
+
+        // The skins. The label's renamed, with its one look.
+        ASSERT_TRUE(main->GetSkin());
+        EXPECT_EQ(Utf8(main->GetSkin()->GetSkinName()), "Fixture.Main");
+        const RCPtr<LControlDescriptor> label = RoundTripChild(main, u"labelTitle");
+        ASSERT_TRUE(label && label->GetSkin() && label->GetSkin()->GetLooks());
+        EXPECT_EQ(Utf8(label->GetSkin()->GetSkinName()), Utf8(captionSkin));
+        EXPECT_EQ(label->GetSkin()->GetLooks()->GetCount(), 1u) << "the other user keeps the skin as it was";
+        // The added control on its branch.
+        ASSERT_TRUE(added->GetSkin());
+        EXPECT_EQ(Utf8(added->GetSkin()->GetSkinName()), Utf8(extraBranch));
+        // The inner label on the branch made with its longer look list.
+        const RCPtr<LControlDescriptor> innerLabel = RoundTripChild(RoundTripChild(main, u"panelInner"), u"labelInner");
+        ASSERT_TRUE(innerLabel && innerLabel->GetSkin() && innerLabel->GetSkin()->GetLooks());
+        EXPECT_EQ(Utf8(innerLabel->GetSkin()->GetSkinName()), Utf8(captionBranch));
+        ASSERT_EQ(innerLabel->GetSkin()->GetLooks()->GetCount(), 2u);
+        const RCPtr<LLookDescriptor>& copied = innerLabel->GetSkin()->GetLooks()->GetAt(1);
+        ASSERT_TRUE(copied && copied->GetBaseLook());
+        EXPECT_EQ(Utf8(copied->GetBaseLook()->GetName()), "Fixture.Text");
+        // The skins the editor left unused are kept, as they were.
+        const RCPtr<LSkinDescriptor> kept =
+            FindSkinDescriptor(MakeSkinIdentifier(u"Framework.Label", u"Fixture.Label").Get());
+        ASSERT_TRUE(kept && kept->GetLooks());
+        EXPECT_EQ(kept->GetLooks()->GetCount(), 1u);
+    }
+
+    // Every file the save writes reads back: the descriptions as JSON that
+    // Python reads, the generated string table, class registrations and class
+    // skeletons as C++ that compiles.
+    void ExpectTheWrittenFilesReadAndCompile()
+    {
+        for (const char* expected :
+             {"AppSkins/Application.dsc", "AppSkins/Application.classes", kEditorSkinInRoot,
+              "GeneratedCode/StringTables.h", "GeneratedCode/ControlClassRegistrations.h",
+              "GeneratedCode/AppControls_pch.h"})
+            EXPECT_NE(std::find(written.begin(), written.end(), expected), written.end()) << expected;
+
+        std::vector<std::string> command = {"python3", "-c",
+                                            "import json, sys\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    with open(path, encoding='utf-8') as file:\n"
+                                            "        json.load(file)\n"};
+        std::vector<std::string> sources;
+        for (const std::string& path : written) {
+            const std::string extension = std::filesystem::path(path).extension().string();
+            if (extension == ".cpp") {
+                sources.push_back(root->Path(path));
+                continue;
+            }
+            if (extension == ".h")
+                continue;
+            std::ifstream file(root->Path(path), std::ios::binary);
+            EXPECT_TRUE(nlohmann::ordered_json::accept(file)) << path;
+            command.push_back(root->Path(path));
+        }
+        if (std::filesystem::exists("/usr/bin/python3")) {
+            const TestSupport::RunResult run = TestSupport::RunAndCapture(command, root->Path("python.log"));
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+        }
+
+        // The added control's class has a skeleton; the framework's have none.
+        ASSERT_EQ(sources.size(), 1u) << ::testing::PrintToString(written);
+        const std::string registrations = FileText("GeneratedCode/ControlClassRegistrations.h");
+        EXPECT_NE(registrations.find(std::filesystem::path(sources[0]).stem().string()), std::string::npos)
+            << registrations;
+
+        // The string table header on its own.
+        std::ofstream(root->Path("probe.cpp")) << "#define _T(x) x\nusing _TCHAR = char;\n"
+                                                  "#include \"GeneratedCode/StringTables.h\"\nint main() {}\n";
+        const TestSupport::RunResult strings =
+            TestSupport::CompileCxx(root->Path("probe.cpp"), TestSupport::CompileMode::SyntaxOnly, "",
+                                    root->Path("compile.log"), {"-I" + root->Path()});
+        EXPECT_EQ(strings.exitCode, 0) << strings.output;
+
+        // The registrations with a factory, and each skeleton, against the
+        // framework's controls.
+        root->Folder().Write("compile/prelude.h", CodeGeneratorTest::kGeneratedCodePrelude);
+        // The generated header includes its base class's header by the class's
+        // name without its prefix, as the program's own sources name them.
+        root->Folder().Write("compile/stubs/Control.h",
+                             "#pragma once\n#include \"KWFramework/ControlBase/LControl.h\"\n");
+        root->Folder().Write("compile/registrations.cpp",
+                             "#include \"AppControls_pch.h\"\n#include \"ControlClassRegistrations.h\"\n"
+                             "void RegisterAll() { RegisterControlClasses(LControlFactory::Create(u\"Probe\")); }\n");
+        sources.insert(sources.begin(), root->Path("compile/registrations.cpp"));
+        for (const std::string& source : sources) {
+            const TestSupport::RunResult compiled = TestSupport::CompileCxx(
+                source, TestSupport::CompileMode::SyntaxOnly, "", root->Path("compile/compile.log"),
+                {"-Wextra", "-Wno-unused-parameter", "-include", root->Path("compile/prelude.h"), "-I",
+                 root->Path("GeneratedCode"), "-include", root->Path("GeneratedCode/AppControls_pch.h"), "-I",
+                 root->Path("AppSkins/SkeletonSources"), "-I", root->Path("compile/stubs")});
+            EXPECT_EQ(compiled.exitCode, 0) << source << "\n" << compiled.output;
+        }
+    }
+
+    // The descriptors refer to their sub-controls and looks by identity, so two
+    // factories' descriptions never compare equal; the round trip shows itself
+    // in the files instead: a program started on the saved files that saves
+    // them again writes what the editor wrote. (It runs on the same folder: an
+    // image part is known by its file's full path, and a second folder's copy
+    // of a part the editor still holds would be a different part of the same
+    // name.)
+    void ExpectASecondSaveToWriteTheSameFiles()
+    {
+        namespace fs = std::filesystem;
+        const RCPtr<LControlFactory> fresh = ReadBack();
+        // What the editor wrote is now only in the fresh factory's memory.
+        for (const std::string& path : written)
+            fs::remove(root->Path(path));
+        SetCurrentControlFactory(fresh);
+        const SkinFilesSaveReport report = WriteSkinFilesAndSources(fresh, fresh->GetApplicationDescriptor());
+        SetCurrentControlFactory(factory);
+        EXPECT_EQ(report.result, 0) << Utf8(report.reason);
+
+        EXPECT_EQ(written.size(), 8u) << ::testing::PrintToString(written);
+        for (const std::string& path : written) {
+            SCOPED_TRACE(path);
+            ASSERT_TRUE(fs::exists(root->Path(path))) << "not written again";
+            EXPECT_TRUE(FileText(path) == saved.at(path)) << "the second save differs";
+        }
+    }
+
+    RCPtr<LAppEditDlg> editor;
+    WideString captionSkin;
+    WideString extraBranch;
+    WideString captionBranch;
+    // What the save left below the root, and the files it wrote or changed.
+    std::map<std::string, std::string> saved;
+    std::vector<std::string> written;
+    std::vector<std::string> shownDialogs;
+    std::vector<std::string> refusedDialogs;
+};
+
+TEST_F(EditorRoundTrip, EveryEditReadsBackCompilesAndSavesAgainUnchanged)
+{
+    MakeEveryEditAndSave();
+    if (HasFatalFailure())
+        return;
+    {
+        SCOPED_TRACE("read back");
+        ExpectEveryEditReadBack();
+    }
+    {
+        SCOPED_TRACE("the written files");
+        ExpectTheWrittenFilesReadAndCompile();
+    }
+    {
+        SCOPED_TRACE("saved again");
+        ExpectASecondSaveToWriteTheSameFiles();
+    }
+}
+
+} // namespace
