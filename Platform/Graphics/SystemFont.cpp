@@ -8,10 +8,9 @@ namespace {
 
 std::string ResolveSansFamily()
 {
-    // The library's current configuration, which pango's font map uses
-    // too: loading one of our own read every font file's entry a second
-    // time at start-up. The reference is given back below.
-    FcConfig* config = FcConfigReference(nullptr);
+    // A configuration of our own, destroyed afterwards: the library's
+    // default one keeps allocations that it never gives back.
+    FcConfig* config = FcInitLoadConfigAndFonts();
     if (config == nullptr)
         return std::string();
     std::string family;

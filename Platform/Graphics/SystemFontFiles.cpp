@@ -27,9 +27,8 @@ std::vector<std::string> SystemFontFiles()
 {
     std::vector<std::string> faces;
     std::vector<std::string> collections;
-    // The library's current configuration, as in SystemFont; the reference
-    // is given back below.
-    FcConfig* config = FcConfigReference(nullptr);
+    // A configuration of our own, destroyed afterwards, as in SystemFont.
+    FcConfig* config = FcInitLoadConfigAndFonts();
     if (config == nullptr)
         return faces;
     FcPattern* pattern = FcPatternCreate();
