@@ -1,13 +1,16 @@
 #include "KWFramework/ControlBase/LColorizer.h"
 
-#include "KWFramework/ControlBase/SkinNames.h"
-#include "KWFramework/ControlBase/SkinRegistry.h"
+#include "KWFramework/ControlBase/NamedItemInterning.h"
 
 namespace KW {
 
 namespace {
 
 using ColorizerRegistry = SkinRegistry<LColorizer>;
+
+// Colorizers of the same fill are one colorizer, whatever their names. No
+// skin item source loads colorizers by name.
+using ColorizerInterning = NamedItemInterning<LColorizer, &LColorizer::IsValueEqual, CaseSensitivity::Sensitive>;
 
 // -1, 0 or 1: the packed values as signed integers first; colours that pack
 // alike but differ below the packed resolution by their floats, alpha first.
@@ -120,54 +123,20 @@ std::uint32_t LColorizer::GetRegisteredCount()
     return ColorizerRegistry::Instance().GetCount();
 }
 
-namespace {
-
-// The upper-bound position of the key: entries before it, or value-equal
-// with the same name, stay in front.
-std::uint32_t FindInsertPosition(const LColorizer* key)
-{
-    return ColorizerRegistry::Instance().UpperBound(
-        [key](const LColorizer* entry) { return LColorizer::IsBefore(entry, key) || entry->IsSame(key); });
-}
-
-} // namespace
-
 RCPtr<LColorizer> MakeColorizer(const ColorRGBA& color, std::int32_t type, const ColorRGBA& endColor, float startX,
                                 float startY, float endX, float endY)
 {
-    ColorizerRegistry& registry = ColorizerRegistry::Instance();
-    RCPtr<LColorizer> colorizer(new LColorizer(WideString(), type, color, endColor, startX, startY, endX, endY));
-    const std::uint32_t position = FindInsertPosition(colorizer.Get());
-    if (position > 0 && registry.GetAt(position - 1)->IsValueEqual(colorizer.Get()))
-        return RCPtr<LColorizer>(registry.GetAt(position - 1));
-    if (position < registry.GetCount() && registry.GetAt(position)->IsValueEqual(colorizer.Get()))
-        return RCPtr<LColorizer>(registry.GetAt(position));
-    registry.SetName(colorizer.Get(), WideString(u"*") + colorizer->ToString());
-    registry.Insert(position, colorizer.Get());
-    return colorizer;
+    return ColorizerInterning::InternAutomatic(
+        RCPtr<LColorizer>(new LColorizer(WideString(), type, color, endColor, startX, startY, endX, endY)));
 }
 
 RCPtr<LColorizer> MakeNamedColorizer(const WideString& name, const ColorRGBA& color, std::int32_t type,
                                      const ColorRGBA& endColor, float startX, float startY, float endX, float endY)
 {
-    if (name.IsEmpty() || IsAutomaticName(name) || HoldsNulCharacter(name))
+    if (!ColorizerInterning::IsUsableName(name))
         return nullptr;
-    ColorizerRegistry& registry = ColorizerRegistry::Instance();
-    RCPtr<LColorizer> colorizer(new LColorizer(name, type, color, endColor, startX, startY, endX, endY));
-    if (LColorizer* named = registry.FindByName(name))
-        return named->IsValueEqual(colorizer.Get()) ? RCPtr<LColorizer>(named) : RCPtr<LColorizer>();
-    const std::uint32_t position = FindInsertPosition(colorizer.Get());
-    for (const std::uint32_t index : {position - 1, position}) {
-        if (index >= registry.GetCount())
-            continue;
-        LColorizer* entry = registry.GetAt(index);
-        if (IsAutomaticName(entry->mName) && entry->IsValueEqual(colorizer.Get())) {
-            registry.SetName(entry, name);
-            return RCPtr<LColorizer>(entry);
-        }
-    }
-    registry.Insert(position, colorizer.Get());
-    return colorizer;
+    return ColorizerInterning::InternNamed(
+        RCPtr<LColorizer>(new LColorizer(name, type, color, endColor, startX, startY, endX, endY)));
 }
 
 } // namespace KW

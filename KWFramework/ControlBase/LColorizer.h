@@ -69,10 +69,6 @@ public:
 
 private:
     friend class SkinRegistry<LColorizer>;
-    friend RCPtr<LColorizer> MakeNamedColorizer(const WideString&, const ColorRGBA&, std::int32_t, const ColorRGBA&,
-                                                float, float, float, float);
-    friend RCPtr<LColorizer> MakeColorizer(const ColorRGBA&, std::int32_t, const ColorRGBA&, float, float, float,
-                                           float);
 
     WideString mName;
     std::int32_t mType;

@@ -46,7 +46,6 @@ public:
 
 private:
     friend class SkinRegistry<LLookDescriptorBase>;
-    friend struct LookRegistryAccess;
 
     WideString mName;
     RCPtr<LDockedPart> mClientPart;

@@ -1,24 +1,21 @@
 #include "KWFramework/ControlBase/LNonClientList.h"
 
-#include "KWFramework/ControlBase/ISkinItemSource.h"
-#include "KWFramework/ControlBase/SkinNames.h"
-#include "KWFramework/ControlBase/SkinRegistry.h"
+#include "KWFramework/ControlBase/NamedItemInterning.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace KW {
 
-struct NonClientListRegistryAccess {
-    static void SetName(LNonClientList* list, const WideString& name)
-    {
-        SkinRegistry<LNonClientList>::Instance().SetName(list, name);
-    }
-};
-
 namespace {
 
 using ListRegistry = SkinRegistry<LNonClientList>;
+
+// Lists of the same part objects are one list; the registry orders their
+// names ignoring case.
+using ListInterning =
+    NamedItemInterning<LNonClientList, &LNonClientList::HasSameParts, CaseSensitivity::Insensitive,
+                       &ISkinItemSource::LoadNonClientList, &ISkinItemSource::GetNonClientListNames>;
 
 } // namespace
 
@@ -105,101 +102,34 @@ std::uint32_t LNonClientList::GetRegisteredCount()
     return ListRegistry::Instance().GetCount();
 }
 
-namespace {
-
-std::uint32_t FindInsertPosition(const LNonClientList* key)
-{
-    return ListRegistry::Instance().UpperBound([key](const LNonClientList* entry) {
-        return LNonClientList::IsBefore(entry, key) ||
-               (entry->HasSameParts(key) && entry->GetName().Compare(key->GetName(), CaseSensitivity::Insensitive) == 0);
-    });
-}
-
-LNonClientList* FindRegistered(const WideString& name)
-{
-    return ListRegistry::Instance().FindByName(name);
-}
-
-} // namespace
-
 RCPtr<LNonClientList> MakeNonClientList(const ConstRCPtrArray<LDockedPart>& parts)
 {
-    ListRegistry& registry = ListRegistry::Instance();
-    RCPtr<LNonClientList> list(new LNonClientList(WideString(), parts));
-    const std::uint32_t position = FindInsertPosition(list.Get());
-    for (const std::uint32_t index : {position - 1, position}) {
-        if (index < registry.GetCount() && registry.GetAt(index)->HasSameParts(list.Get()))
-            return RCPtr<LNonClientList>(registry.GetAt(index));
-    }
-    NonClientListRegistryAccess::SetName(list.Get(), WideString(u"*") + list->ToString());
-    registry.Insert(position, list.Get());
-    return list;
+    return ListInterning::InternAutomatic(RCPtr<LNonClientList>(new LNonClientList(WideString(), parts)));
 }
 
 RCPtr<LNonClientList> MakeNamedNonClientList(const WideString& name, const ConstRCPtrArray<LDockedPart>& parts)
 {
     if (IsAutomaticName(name) || HoldsNulCharacter(name))
         return nullptr;
-    ListRegistry& registry = ListRegistry::Instance();
     RCPtr<LNonClientList> list(new LNonClientList(name, parts));
     if (name.IsEmpty())
         return list->GetCount() == 0 ? LNonClientList::GetEmpty() : RCPtr<LNonClientList>();
-    if (LNonClientList* named = FindRegistered(name))
-        return named->HasSameParts(list.Get()) ? RCPtr<LNonClientList>(named) : RCPtr<LNonClientList>();
-    const std::uint32_t position = FindInsertPosition(list.Get());
-    for (const std::uint32_t index : {position - 1, position}) {
-        if (index >= registry.GetCount())
-            continue;
-        LNonClientList* entry = registry.GetAt(index);
-        if (IsAutomaticName(entry->GetName()) && entry->HasSameParts(list.Get())) {
-            NonClientListRegistryAccess::SetName(entry, name);
-            return RCPtr<LNonClientList>(entry);
-        }
-    }
-    registry.Insert(position, list.Get());
-    return list;
+    return ListInterning::InternNamed(list);
 }
 
 RCPtr<LNonClientList> FindNonClientList(const WideString& name, bool askStorage)
 {
-    if (LNonClientList* found = FindRegistered(name))
-        return RCPtr<LNonClientList>(found);
-    RCPtr<LNonClientList> loaded;
-    if (askStorage) {
-        if (ISkinItemSource* source = GetCurrentSkinItemSource())
-            source->LoadNonClientList(loaded, name);
-    }
-    return loaded;
+    return ListInterning::Find(name, askStorage);
 }
 
 std::int32_t GetNonClientListNames(StringArray& names, bool includeAutomatic)
 {
-    names.RemoveAll();
-    const ListRegistry& registry = ListRegistry::Instance();
-    for (std::uint32_t i = 0; i < registry.GetCount(); ++i) {
-        const WideString& name = registry.GetAt(i)->GetName();
-        if (includeAutomatic || !IsAutomaticName(name))
-            names.Add(name);
-    }
-    StringArray stored;
-    if (ISkinItemSource* source = GetCurrentSkinItemSource())
-        source->GetNonClientListNames(stored);
-    return CompleteNameList(names, stored);
+    return ListInterning::GetNames(names, includeAutomatic);
 }
 
 KWRESULT RenameNonClientList(const WideString& oldName, const WideString& newName)
 {
-    if (newName.IsEmpty() || IsAutomaticName(newName) || HoldsNulCharacter(newName))
-        return E_INVALIDARG;
-    StringArray explicitNames;
-    GetNonClientListNames(explicitNames, false);
-    if (explicitNames.Find(newName) >= 0)
-        return E_INVALIDARG;
-    LNonClientList* list = FindRegistered(oldName);
-    if (list == nullptr)
-        return E_FAIL;
-    NonClientListRegistryAccess::SetName(list, newName);
-    return S_OK;
+    return ListInterning::Rename(oldName, newName);
 }
 
 } // namespace KW

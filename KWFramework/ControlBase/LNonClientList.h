@@ -45,7 +45,6 @@ public:
 
 private:
     friend class SkinRegistry<LNonClientList>;
-    friend struct NonClientListRegistryAccess;
 
     WideString mName;
     ConstRCPtrArray<LDockedPart> mParts;

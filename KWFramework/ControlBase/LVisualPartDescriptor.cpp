@@ -1,9 +1,7 @@
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 
-#include "KWFramework/ControlBase/ISkinItemSource.h"
-#include "KWFramework/ControlBase/SkinNames.h"
 #include "KWFramework/ControlBase/LVisualPart.h"
-#include "KWFramework/ControlBase/SkinRegistry.h"
+#include "KWFramework/ControlBase/NamedItemInterning.h"
 #include "KWFramework/Utilities/Graphics/LBitmap.h"
 
 #include <cinttypes>
@@ -13,16 +11,15 @@
 
 namespace KW {
 
-struct VisualPartRegistryAccess {
-    static void SetName(LVisualPartDescriptor* descriptor, const WideString& name)
-    {
-        SkinRegistry<LVisualPartDescriptor>::Instance().SetName(descriptor, name);
-    }
-};
-
 namespace {
 
 using PartRegistry = SkinRegistry<LVisualPartDescriptor>;
+
+// Descriptors of equal values are one descriptor; the registry orders their
+// names ignoring case, as IsSameDescription compares them.
+using PartInterning =
+    NamedItemInterning<LVisualPartDescriptor, &LVisualPartDescriptor::IsValueEqual, CaseSensitivity::Insensitive,
+                       &ISkinItemSource::LoadPart, &ISkinItemSource::GetPartNames>;
 
 // Alpha modifiers closer than this count as equal.
 constexpr float kAlphaTolerance = 1.1920929e-6f;
@@ -148,78 +145,18 @@ std::uint32_t LVisualPartDescriptor::GetRegisteredCount()
     return PartRegistry::Instance().GetCount();
 }
 
-namespace {
-
-std::uint32_t FindInsertPosition(const LVisualPartDescriptor* key)
-{
-    return PartRegistry::Instance().UpperBound([key](const LVisualPartDescriptor* entry) {
-        return LVisualPartDescriptor::IsBefore(entry, key) || entry->IsSameDescription(key);
-    });
-}
-
-LVisualPartDescriptor* FindRegistered(const WideString& name)
-{
-    return PartRegistry::Instance().FindByName(name);
-}
-
-RCPtr<LVisualPartDescriptor> InternNamed(const RCPtr<LVisualPartDescriptor>& descriptor)
-{
-    PartRegistry& registry = PartRegistry::Instance();
-    const WideString& name = descriptor->GetName();
-    if (LVisualPartDescriptor* named = FindRegistered(name)) {
-        return named->IsValueEqual(descriptor.Get()) ? RCPtr<LVisualPartDescriptor>(named)
-                                                     : RCPtr<LVisualPartDescriptor>();
-    }
-    const std::uint32_t position = FindInsertPosition(descriptor.Get());
-    for (const std::uint32_t index : {position - 1, position}) {
-        if (index >= registry.GetCount())
-            continue;
-        LVisualPartDescriptor* entry = registry.GetAt(index);
-        if (IsAutomaticName(entry->GetName()) && entry->IsValueEqual(descriptor.Get())) {
-            VisualPartRegistryAccess::SetName(entry, name);
-            return RCPtr<LVisualPartDescriptor>(entry);
-        }
-    }
-    registry.Insert(position, descriptor.Get());
-    return descriptor;
-}
-
-RCPtr<LVisualPartDescriptor> InternUnnamed(const RCPtr<LVisualPartDescriptor>& descriptor)
-{
-    PartRegistry& registry = PartRegistry::Instance();
-    const std::uint32_t position = FindInsertPosition(descriptor.Get());
-    for (const std::uint32_t index : {position - 1, position}) {
-        if (index < registry.GetCount() && registry.GetAt(index)->IsValueEqual(descriptor.Get()))
-            return RCPtr<LVisualPartDescriptor>(registry.GetAt(index));
-    }
-    VisualPartRegistryAccess::SetName(descriptor.Get(), WideString(u"*") + descriptor->ToString());
-    registry.Insert(position, descriptor.Get());
-    return descriptor;
-}
-
-} // namespace
-
 RCPtr<LVisualPartDescriptor> InternUnnamedPart(const RCPtr<LVisualPartDescriptor>& descriptor)
 {
-    return InternUnnamed(descriptor);
+    return PartInterning::InternAutomatic(descriptor);
 }
-
-namespace {
-
-bool IsUsableName(const WideString& name)
-{
-    return !name.IsEmpty() && !IsAutomaticName(name) && !HoldsNulCharacter(name);
-}
-
-} // namespace
 
 RCPtr<LVisualPartDescriptor> MakeNamedPartFromImage(const WideString& name, const ImageSource& image,
                                                     std::int32_t resizeType, const RCPtr<LColorizer>& colorizer,
                                                     float alphaModifier, const ImageSource& mask)
 {
-    if (!IsUsableName(name) || image.fileName.IsEmpty())
+    if (!PartInterning::IsUsableName(name) || image.fileName.IsEmpty())
         return nullptr;
-    return InternNamed(RCPtr<LVisualPartDescriptor>(new LVisualPartDescriptor(
+    return PartInterning::InternNamed(RCPtr<LVisualPartDescriptor>(new LVisualPartDescriptor(
         name, image, image.width, image.height, resizeType, colorizer, alphaModifier, mask)));
 }
 
@@ -228,9 +165,9 @@ RCPtr<LVisualPartDescriptor> MakeNamedPartFromColorizer(const WideString& name, 
                                                         std::int32_t resizeType, float alphaModifier,
                                                         const ImageSource& mask)
 {
-    if (!IsUsableName(name) || !colorizer)
+    if (!PartInterning::IsUsableName(name) || !colorizer)
         return nullptr;
-    return InternNamed(RCPtr<LVisualPartDescriptor>(new LVisualPartDescriptor(
+    return PartInterning::InternNamed(RCPtr<LVisualPartDescriptor>(new LVisualPartDescriptor(
         name, ImageSource(), width, height, resizeType, colorizer, alphaModifier, mask)));
 }
 
@@ -240,7 +177,7 @@ RCPtr<LVisualPartDescriptor> MakePartFromImage(const ImageSource& image, std::in
 {
     if (image.fileName.IsEmpty())
         return nullptr;
-    return InternUnnamed(RCPtr<LVisualPartDescriptor>(new LVisualPartDescriptor(
+    return PartInterning::InternAutomatic(RCPtr<LVisualPartDescriptor>(new LVisualPartDescriptor(
         WideString(), image, image.width, image.height, resizeType, colorizer, alphaModifier, mask)));
 }
 
@@ -250,50 +187,23 @@ RCPtr<LVisualPartDescriptor> MakePartFromColorizer(const RCPtr<LColorizer>& colo
 {
     if (!colorizer)
         return nullptr;
-    return InternUnnamed(RCPtr<LVisualPartDescriptor>(new LVisualPartDescriptor(
+    return PartInterning::InternAutomatic(RCPtr<LVisualPartDescriptor>(new LVisualPartDescriptor(
         WideString(), ImageSource(), width, height, resizeType, colorizer, alphaModifier, mask)));
 }
 
 RCPtr<LVisualPartDescriptor> FindVisualPartDescriptor(const WideString& name, bool askStorage)
 {
-    if (LVisualPartDescriptor* found = FindRegistered(name))
-        return RCPtr<LVisualPartDescriptor>(found);
-    RCPtr<LVisualPartDescriptor> loaded;
-    if (askStorage) {
-        if (ISkinItemSource* source = GetCurrentSkinItemSource())
-            source->LoadPart(loaded, name);
-    }
-    return loaded;
+    return PartInterning::Find(name, askStorage);
 }
 
 std::int32_t GetPartNames(StringArray& names, bool includeAutomatic)
 {
-    names.RemoveAll();
-    const PartRegistry& registry = PartRegistry::Instance();
-    for (std::uint32_t i = 0; i < registry.GetCount(); ++i) {
-        const WideString& name = registry.GetAt(i)->GetName();
-        if (includeAutomatic || !IsAutomaticName(name))
-            names.Add(name);
-    }
-    StringArray stored;
-    if (ISkinItemSource* source = GetCurrentSkinItemSource())
-        source->GetPartNames(stored);
-    return CompleteNameList(names, stored);
+    return PartInterning::GetNames(names, includeAutomatic);
 }
 
 KWRESULT RenamePart(const WideString& oldName, const WideString& newName)
 {
-    if (!IsUsableName(newName))
-        return E_INVALIDARG;
-    StringArray explicitNames;
-    GetPartNames(explicitNames, false);
-    if (explicitNames.Find(newName) >= 0)
-        return E_INVALIDARG;
-    LVisualPartDescriptor* descriptor = FindRegistered(oldName);
-    if (descriptor == nullptr)
-        return E_FAIL;
-    VisualPartRegistryAccess::SetName(descriptor, newName);
-    return S_OK;
+    return PartInterning::Rename(oldName, newName);
 }
 
 } // namespace KW

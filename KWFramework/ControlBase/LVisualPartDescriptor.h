@@ -69,7 +69,6 @@ public:
 
 private:
     friend class SkinRegistry<LVisualPartDescriptor>;
-    friend struct VisualPartRegistryAccess;
     friend class LVisualPart;
     friend RCPtr<LVisualPart> MakeVisualPart(const RCPtr<LVisualPartDescriptor>& descriptor);
     friend RCPtr<LVisualPartDescriptor> MakePartFromBitmap(const RCPtr<LBitmap>& image, std::int32_t resizeType,
