@@ -7,6 +7,7 @@
 #include "Panel/Engine/VantorImageWriter.h"
 #include "Platform/Midi/VirtualMidiBackend.h"
 #include "Support/ChildProgram.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,27 +61,9 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 }
 
 // A folder under $TMPDIR (else /tmp), removed with everything in it.
-class TempFolder {
+class TempFolder : public TestSupport::TempFolder {
 public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "torvex-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            mPath = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return mPath; }
-    std::string Path(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
+    TempFolder() : TestSupport::TempFolder("torvex-test") {}
 };
 
 // A small image for the simulator's default prefix words.

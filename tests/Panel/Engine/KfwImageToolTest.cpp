@@ -1,6 +1,7 @@
 #include "Panel/Engine/VantorImageFile.h"
 #include "Panel/Engine/VantorImageIndex.h"
 #include "Panel/Engine/VantorImageWriter.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,8 @@ class KfwImageTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kfw-image-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
+        mFolder = TestSupport::MakeTempFolder("kfw-image-test");
+        ASSERT_FALSE(mFolder.empty());
     }
     void TearDown() override
     {

@@ -10,6 +10,7 @@
 #include "Platform/Midi/VirtualMidiBackend.h"
 #include "Platform/Midi/VirtualMidiFolder.h"
 #include "Support/ChildProgram.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -202,9 +203,9 @@ class TorvexSimTest : public ::testing::Test {
 protected:
     static std::string MakeTemporaryFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "torvex-sim-test-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        return pattern;
+        std::string folder = TestSupport::MakeTempFolder("torvex-sim-test");
+        EXPECT_FALSE(folder.empty());
+        return folder;
     }
 
     ~TorvexSimTest() override

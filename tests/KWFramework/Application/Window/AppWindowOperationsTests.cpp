@@ -10,6 +10,7 @@
 #include "Platform/Window/VideoSystem.h"
 #include "Support/ControlTestSupport.h"
 #include "Support/GuiTestSupport.h"
+#include "Support/TempFolder.h"
 #include "Support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -101,8 +102,8 @@ protected:
     {
         ::setenv("LC_ALL", "C.UTF-8", 1);
         sDisplay = std::make_unique<TestSupport::XvfbDisplay>();
-        std::string folder = (std::filesystem::temp_directory_path() / "kwappwin-XXXXXX").string();
-        if (::mkdtemp(folder.data()) != nullptr) {
+        const std::string folder = TestSupport::MakeTempFolder("kwappwin");
+        if (!folder.empty()) {
             sFolder = folder;
             ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
             ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
