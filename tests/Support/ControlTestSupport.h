@@ -515,13 +515,17 @@ struct ControlSpec {
     std::vector<RCPtr<LControlDescriptor>> children;
 };
 
-inline RCPtr<LControlDescriptor> Describe(const ControlSpec& spec)
+// A descriptor of the class in the named skin, its children in the order
+// given. Descriptors of equal identity are one object, so a test that makes
+// several skins names each its own.
+inline RCPtr<LControlDescriptor> DescribeClass(const WideString& className, const ControlSpec& spec,
+                                               const WideString& skinName = u"TestSkin")
 {
     RCPtr<LControlDescriptor> descriptor(
-        new LControlDescriptor(kTestClass, WideString(spec.name), u"Test.Owner", u"TestSkin"));
+        new LControlDescriptor(className, WideString(spec.name), u"Test.Owner", skinName));
     if (spec.layout)
         descriptor->SetLayoutDescriptor(spec.layout);
-    RCPtr<LSkinDescriptor> skin(new LSkinDescriptor(u"Skin", kTestClass, nullptr));
+    RCPtr<LSkinDescriptor> skin(new LSkinDescriptor(u"Skin", className, nullptr));
     descriptor->SetSkin(skin);
     RCPtr<LookDescriptorList> looks(new LookDescriptorList());
     for (std::uint32_t i = 0; i < spec.looks.size(); ++i)
@@ -538,6 +542,12 @@ inline RCPtr<LControlDescriptor> Describe(const ControlSpec& spec)
         descriptor->InsertSubControl(child);
     }
     return descriptor;
+}
+
+// A descriptor of the test control class.
+inline RCPtr<LControlDescriptor> Describe(const ControlSpec& spec)
+{
+    return DescribeClass(kTestClass, spec);
 }
 
 inline RCPtr<LControl> Build(const RCPtr<LControlFactory>& factory, const RCPtr<LControlDescriptor>& descriptor,

@@ -29,28 +29,13 @@ struct Spec {
     std::vector<RCPtr<LControlDescriptor>> children;
 };
 
+// A descriptor of the spec's class, 20 x 20 at the parent's origin unless
+// the spec gives a layout.
 inline RCPtr<LControlDescriptor> Make(const Spec& spec)
 {
-    RCPtr<LControlDescriptor> descriptor(
-        new LControlDescriptor(WideString(spec.className), WideString(spec.name), u"Test.Owner", u"TestSkin"));
-    descriptor->SetLayoutDescriptor(spec.layout ? spec.layout : FixedLayout(0, 0, 20, 20));
-    RCPtr<LSkinDescriptor> skin(new LSkinDescriptor(u"Skin", WideString(spec.className), nullptr));
-    descriptor->SetSkin(skin);
-    RCPtr<LookDescriptorList> looks(new LookDescriptorList());
-    for (std::uint32_t i = 0; i < spec.looks.size(); ++i)
-        looks->Insert(i, spec.looks[i]);
-    descriptor->GetSkin()->SetLooks(looks);
-    if (spec.table)
-        descriptor->SetStringTable(spec.table);
-    if (spec.params)
-        descriptor->SetCreateParams(spec.params);
-    std::int32_t order = 0;
-    for (const RCPtr<LControlDescriptor>& child : spec.children) {
-        if (child->GetLayout())
-            child->GetLayout()->lOrder = order++;
-        descriptor->InsertSubControl(child);
-    }
-    return descriptor;
+    return DescribeClass(WideString(spec.className),
+                         {spec.name, spec.layout ? spec.layout : FixedLayout(0, 0, 20, 20), spec.looks, spec.table,
+                          spec.params, spec.children});
 }
 
 // n looks of distinct colours 0xFF000000 + index.
