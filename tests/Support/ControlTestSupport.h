@@ -487,23 +487,40 @@ inline RCPtr<LVisualPartDescriptor> SolidPart(std::uint32_t argb, std::int32_t w
     return MakePartFromColorizer(MakeColorizer(colour), width, height, 0, alphaModifier, ImageSource());
 }
 
+// A text box over the whole look.
+inline LookTextBox WholeTextBox()
+{
+    LookTextBox box;
+    box.xFarRelative = 1.0f;
+    box.yFarRelative = 1.0f;
+    return box;
+}
+
+// A look whose client part fills the control (insets left, top, right,
+// bottom), with the text box when a text part is given: the text drawn with
+// that part in the font (null: the default request).
+inline RCPtr<LLookDescriptor> TextLook(std::uint32_t argb, const LookTextBox& box,
+                                       const RCPtr<LVisualPartDescriptor>& textPart,
+                                       const LFontDescriptor* font = nullptr,
+                                       const RCPtr<LNonClientList>& nonClient = nullptr,
+                                       const DockedPartLayout& inset = {})
+{
+    DockedPartLayout layout = inset;
+    layout.sideMask = 15;
+    RCPtr<LLookTextDescriptor> text;
+    if (textPart)
+        text = RCPtr<LLookTextDescriptor>(new LLookTextDescriptor(box, textPart, font));
+    RCPtr<LLookDescriptorBase> base = MakeLookDescriptorBase(MakeDockedPart(SolidPart(argb), layout), nonClient, text);
+    return LLookDescriptor::Create(base);
+}
+
 // A look whose client part fills the control (insets left, top, right,
 // bottom), with an optional text box over the whole look.
 inline RCPtr<LLookDescriptor> SolidLook(std::uint32_t argb, const DockedPartLayout& inset = {},
                                         const RCPtr<LVisualPartDescriptor>& textPart = nullptr,
                                         const RCPtr<LNonClientList>& nonClient = nullptr)
 {
-    DockedPartLayout layout = inset;
-    layout.sideMask = 15;
-    RCPtr<LLookTextDescriptor> text;
-    if (textPart) {
-        LookTextBox box;
-        box.xFarRelative = 1.0f;
-        box.yFarRelative = 1.0f;
-        text = RCPtr<LLookTextDescriptor>(new LLookTextDescriptor(box, textPart, nullptr));
-    }
-    RCPtr<LLookDescriptorBase> base = MakeLookDescriptorBase(MakeDockedPart(SolidPart(argb), layout), nonClient, text);
-    return LLookDescriptor::Create(base);
+    return TextLook(argb, WholeTextBox(), textPart, nullptr, nonClient, inset);
 }
 
 struct ControlSpec {
