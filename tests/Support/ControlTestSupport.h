@@ -1,6 +1,8 @@
 #pragma once
 
-// Control specs are written as partial aggregates in tests.
+// The structs below may be written as partial aggregates; the warning is off
+// for this header alone, never for the files that include it.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 // Test doubles for the control base: a renderer that records what it is
@@ -523,7 +525,17 @@ inline RCPtr<LLookDescriptor> SolidLook(std::uint32_t argb, const DockedPartLayo
     return TextLook(argb, WholeTextBox(), textPart, nullptr, nonClient, inset);
 }
 
+// Written in tests as a braced list of its first members; the others keep
+// their defaults.
 struct ControlSpec {
+    ControlSpec(const char16_t* name = u"", RCPtr<LLayoutDescriptor> layout = nullptr,
+                std::vector<RCPtr<LLookDescriptor>> looks = {}, RCPtr<LStringTable> table = nullptr,
+                RCPtr<LCreateParamTable> params = nullptr, std::vector<RCPtr<LControlDescriptor>> children = {})
+        : name(name), layout(std::move(layout)), looks(std::move(looks)), table(std::move(table)),
+          params(std::move(params)), children(std::move(children))
+    {
+    }
+
     const char16_t* name = u"";
     RCPtr<LLayoutDescriptor> layout;
     std::vector<RCPtr<LLookDescriptor>> looks;
@@ -605,3 +617,5 @@ struct Window {
 };
 
 } // namespace ControlTestSupport
+
+#pragma GCC diagnostic pop
