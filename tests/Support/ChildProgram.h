@@ -5,20 +5,18 @@
 // SIGTERM when the test is done with it.
 
 #include "Platform/System/Process.h"
+#include "Support/StartProgram.h"
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <string>
 #include <sys/types.h>
 #include <thread>
+#include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace TestSupport {
 
@@ -33,19 +31,7 @@ public:
     // /dev/null; 0, or the error posix_spawn gave.
     int Start(std::vector<std::string> arguments)
     {
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            mPid = 0;
-        return spawned;
+        return StartProgram({.arguments = std::move(arguments)}, mPid);
     }
 
     // Waits until the file exists, as a program's sign that it is ready;

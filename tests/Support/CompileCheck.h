@@ -4,18 +4,15 @@
 // generated source, or a script reading a written file. Started from an
 // argument vector, never through a shell.
 
-#include <fcntl.h>
-#include <spawn.h>
+#include "Support/StartProgram.h"
+
 #include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace TestSupport {
 
@@ -28,23 +25,16 @@ struct RunResult {
 // Runs arguments[0] (looked up in PATH) and waits for it.
 inline RunResult RunAndCapture(std::vector<std::string> arguments, const std::string& outputFile)
 {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
     RunResult result;
-    if (spawned != 0)
+    if (StartProgram({.arguments = std::move(arguments),
+                      .lookup = ProgramLookup::OnPath,
+                      .output = outputFile,
+                      .error = kWithOutput},
+                     pid)
+        != 0)
         return result;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid)
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitCode = WaitForProgram(pid);
     std::ifstream file(outputFile, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();

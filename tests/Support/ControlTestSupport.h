@@ -1,6 +1,8 @@
 #pragma once
 
-// Control specs are written as partial aggregates in tests.
+// The structs below may be written as partial aggregates; the warning is off
+// for this header alone, never for the files that include it.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 // Test doubles for the control base: a renderer that records what it is
@@ -487,26 +489,53 @@ inline RCPtr<LVisualPartDescriptor> SolidPart(std::uint32_t argb, std::int32_t w
     return MakePartFromColorizer(MakeColorizer(colour), width, height, 0, alphaModifier, ImageSource());
 }
 
+// A text box over the whole look.
+inline LookTextBox WholeTextBox()
+{
+    LookTextBox box;
+    box.xFarRelative = 1.0f;
+    box.yFarRelative = 1.0f;
+    return box;
+}
+
+// A look whose client part fills the control (insets left, top, right,
+// bottom), with the text box when a text part is given: the text drawn with
+// that part in the font (null: the default request).
+inline RCPtr<LLookDescriptor> TextLook(std::uint32_t argb, const LookTextBox& box,
+                                       const RCPtr<LVisualPartDescriptor>& textPart,
+                                       const LFontDescriptor* font = nullptr,
+                                       const RCPtr<LNonClientList>& nonClient = nullptr,
+                                       const DockedPartLayout& inset = {})
+{
+    DockedPartLayout layout = inset;
+    layout.sideMask = 15;
+    RCPtr<LLookTextDescriptor> text;
+    if (textPart)
+        text = RCPtr<LLookTextDescriptor>(new LLookTextDescriptor(box, textPart, font));
+    RCPtr<LLookDescriptorBase> base = MakeLookDescriptorBase(MakeDockedPart(SolidPart(argb), layout), nonClient, text);
+    return LLookDescriptor::Create(base);
+}
+
 // A look whose client part fills the control (insets left, top, right,
 // bottom), with an optional text box over the whole look.
 inline RCPtr<LLookDescriptor> SolidLook(std::uint32_t argb, const DockedPartLayout& inset = {},
                                         const RCPtr<LVisualPartDescriptor>& textPart = nullptr,
                                         const RCPtr<LNonClientList>& nonClient = nullptr)
 {
-    DockedPartLayout layout = inset;
-    layout.sideMask = 15;
-    RCPtr<LLookTextDescriptor> text;
-    if (textPart) {
-        LookTextBox box;
-        box.xFarRelative = 1.0f;
-        box.yFarRelative = 1.0f;
-        text = RCPtr<LLookTextDescriptor>(new LLookTextDescriptor(box, textPart, nullptr));
-    }
-    RCPtr<LLookDescriptorBase> base = MakeLookDescriptorBase(MakeDockedPart(SolidPart(argb), layout), nonClient, text);
-    return LLookDescriptor::Create(base);
+    return TextLook(argb, WholeTextBox(), textPart, nullptr, nonClient, inset);
 }
 
+// Written in tests as a braced list of its first members; the others keep
+// their defaults.
 struct ControlSpec {
+    ControlSpec(const char16_t* name = u"", RCPtr<LLayoutDescriptor> layout = nullptr,
+                std::vector<RCPtr<LLookDescriptor>> looks = {}, RCPtr<LStringTable> table = nullptr,
+                RCPtr<LCreateParamTable> params = nullptr, std::vector<RCPtr<LControlDescriptor>> children = {})
+        : name(name), layout(std::move(layout)), looks(std::move(looks)), table(std::move(table)),
+          params(std::move(params)), children(std::move(children))
+    {
+    }
+
     const char16_t* name = u"";
     RCPtr<LLayoutDescriptor> layout;
     std::vector<RCPtr<LLookDescriptor>> looks;
@@ -515,13 +544,17 @@ struct ControlSpec {
     std::vector<RCPtr<LControlDescriptor>> children;
 };
 
-inline RCPtr<LControlDescriptor> Describe(const ControlSpec& spec)
+// A descriptor of the class in the named skin, its children in the order
+// given. Descriptors of equal identity are one object, so a test that makes
+// several skins names each its own.
+inline RCPtr<LControlDescriptor> DescribeClass(const WideString& className, const ControlSpec& spec,
+                                               const WideString& skinName = u"TestSkin")
 {
     RCPtr<LControlDescriptor> descriptor(
-        new LControlDescriptor(kTestClass, WideString(spec.name), u"Test.Owner", u"TestSkin"));
+        new LControlDescriptor(className, WideString(spec.name), u"Test.Owner", skinName));
     if (spec.layout)
         descriptor->SetLayoutDescriptor(spec.layout);
-    RCPtr<LSkinDescriptor> skin(new LSkinDescriptor(u"Skin", kTestClass, nullptr));
+    RCPtr<LSkinDescriptor> skin(new LSkinDescriptor(u"Skin", className, nullptr));
     descriptor->SetSkin(skin);
     RCPtr<LookDescriptorList> looks(new LookDescriptorList());
     for (std::uint32_t i = 0; i < spec.looks.size(); ++i)
@@ -538,6 +571,12 @@ inline RCPtr<LControlDescriptor> Describe(const ControlSpec& spec)
         descriptor->InsertSubControl(child);
     }
     return descriptor;
+}
+
+// A descriptor of the test control class.
+inline RCPtr<LControlDescriptor> Describe(const ControlSpec& spec)
+{
+    return DescribeClass(kTestClass, spec);
 }
 
 inline RCPtr<LControl> Build(const RCPtr<LControlFactory>& factory, const RCPtr<LControlDescriptor>& descriptor,
@@ -578,3 +617,5 @@ struct Window {
 };
 
 } // namespace ControlTestSupport
+
+#pragma GCC diagnostic pop

@@ -18,6 +18,7 @@
 #include "Platform/Window/EventLoop.h"
 #include "Platform/Window/VideoSystem.h"
 #include "Support/GuiTestSupport.h"
+#include "Support/TempFolder.h"
 #include "Support/XvfbDisplay.h"
 
 #include <SDL2/SDL.h>
@@ -68,8 +69,8 @@ public:
     void StartWithConfigFolders(const char* prefix)
     {
         StartServer();
-        std::string folder = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-        if (::mkdtemp(folder.data()) != nullptr) {
+        const std::string folder = MakeTempFolder(prefix);
+        if (!folder.empty()) {
             mFolder = folder;
             ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
             ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
@@ -481,9 +482,7 @@ class FakeFileDialogs {
 public:
     FakeFileDialogs()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kw-fake-dialogs-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            mFolder = pattern;
+        mFolder = MakeTempFolder("kw-fake-dialogs");
         const char* path = std::getenv("PATH");
         mOldPath = path != nullptr ? path : "";
         ::setenv("PATH", (mFolder + ":" + mOldPath).c_str(), 1);

@@ -7,6 +7,8 @@
 #include "Panel/Engine/VantorImageWriter.h"
 #include "Platform/Midi/VirtualMidiBackend.h"
 #include "Support/ChildProgram.h"
+#include "Support/StartProgram.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -60,27 +62,9 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 }
 
 // A folder under $TMPDIR (else /tmp), removed with everything in it.
-class TempFolder {
+class TempFolder : public TestSupport::TempFolder {
 public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "torvex-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr)
-            mPath = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return mPath; }
-    std::string Path(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
+    TempFolder() : TestSupport::TempFolder("torvex-test") {}
 };
 
 // A small image for the simulator's default prefix words.
@@ -139,24 +123,9 @@ public:
         }
         for (const auto& [name, value] : env)
             environment.push_back(name + "=" + value);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int spawned = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            mPid = 0;
-        return spawned == 0;
+        return TestSupport::StartProgram(
+                   {.arguments = std::move(arguments), .error = errorFile, .environment = &environment}, mPid)
+            == 0;
     }
 
     void Signal(int signal) const
@@ -170,9 +139,7 @@ public:
     {
         if (mPid <= 0)
             return mResult;
-        int status = 0;
-        if (::waitpid(mPid, &status, 0) == mPid)
-            mResult.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        mResult.exitCode = TestSupport::WaitForProgram(mPid);
         mPid = 0;
         mResult.standardError = ReadText(mErrorFile);
         return mResult;

@@ -5,19 +5,15 @@
 // display is named in DISPLAY of this process (and so of every program it
 // starts) while the object lives.
 
-#include <cerrno>
+#include "Support/StartProgram.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace TestSupport {
 
@@ -31,20 +27,13 @@ public:
         ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         const std::string fd = std::to_string(fds[1]);
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        std::vector<std::string> arguments{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp",
-                                           "-noreset", "-dpi", "96"};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = ::posix_spawnp(&mPid, "Xvfb", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const int spawned = StartProgram({.arguments = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten",
+                                                        "tcp", "-noreset", "-dpi", "96"},
+                                          .lookup = ProgramLookup::OnPath,
+                                          .output = kKeepStream},
+                                         mPid);
         ::close(fds[1]);
         if (spawned != 0) {
-            mPid = 0;
             ::close(fds[0]);
             return;
         }
@@ -84,9 +73,7 @@ public:
         }
         if (mPid > 0) {
             ::kill(mPid, SIGTERM);
-            int status = 0;
-            while (::waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
-            }
+            WaitForProgram(mPid);
         }
     }
 

@@ -2,6 +2,7 @@
 #include "KWFramework/Application/Version.h"
 #include "KWFramework/ObjectBase/Exception.h"
 #include "Platform/System/Process.h"
+#include "Support/TempFolder.h"
 #include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,8 @@ class ApplicationFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kwfolder-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mRoot = pattern;
+        mRoot = TestSupport::MakeTempFolder("kwfolder");
+        ASSERT_FALSE(mRoot.empty());
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR"}) {
             const char* value = std::getenv(name);
             mSaved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);

@@ -5,6 +5,7 @@
 // settings folders and a clock the test sets.
 
 #include "KWFramework/Application/LApplicationBase.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,8 @@ class PrivateFolders : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kwapp-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = TestSupport::MakeTempFolder("kwapp");
+        ASSERT_FALSE(root.empty());
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY"}) {
             const char* value = std::getenv(name);
             mSaved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);

@@ -19,38 +19,30 @@ namespace StandardControlsTest {
 using namespace ControlTestSupport;
 using namespace KW;
 
-struct Spec {
-    const char16_t* className = u"Framework.Panel";
-    const char16_t* name = u"";
-    RCPtr<LLayoutDescriptor> layout;
-    std::vector<RCPtr<LLookDescriptor>> looks;
-    RCPtr<LStringTable> table;
-    RCPtr<LCreateParamTable> params;
-    std::vector<RCPtr<LControlDescriptor>> children;
+// A control spec with the class first, written in tests as a braced list
+// of its first members; the others keep their defaults.
+struct Spec : ControlSpec {
+    Spec(const char16_t* className = u"Framework.Panel", const char16_t* name = u"",
+         RCPtr<LLayoutDescriptor> layout = nullptr, std::vector<RCPtr<LLookDescriptor>> looks = {},
+         RCPtr<LStringTable> table = nullptr, RCPtr<LCreateParamTable> params = nullptr,
+         std::vector<RCPtr<LControlDescriptor>> children = {})
+        : ControlSpec(name, std::move(layout), std::move(looks), std::move(table), std::move(params),
+                      std::move(children)),
+          className(className)
+    {
+    }
+
+    const char16_t* className;
 };
 
+// A descriptor of the spec's class, 20 x 20 at the parent's origin unless
+// the spec gives a layout.
 inline RCPtr<LControlDescriptor> Make(const Spec& spec)
 {
-    RCPtr<LControlDescriptor> descriptor(
-        new LControlDescriptor(WideString(spec.className), WideString(spec.name), u"Test.Owner", u"TestSkin"));
-    descriptor->SetLayoutDescriptor(spec.layout ? spec.layout : FixedLayout(0, 0, 20, 20));
-    RCPtr<LSkinDescriptor> skin(new LSkinDescriptor(u"Skin", WideString(spec.className), nullptr));
-    descriptor->SetSkin(skin);
-    RCPtr<LookDescriptorList> looks(new LookDescriptorList());
-    for (std::uint32_t i = 0; i < spec.looks.size(); ++i)
-        looks->Insert(i, spec.looks[i]);
-    descriptor->GetSkin()->SetLooks(looks);
-    if (spec.table)
-        descriptor->SetStringTable(spec.table);
-    if (spec.params)
-        descriptor->SetCreateParams(spec.params);
-    std::int32_t order = 0;
-    for (const RCPtr<LControlDescriptor>& child : spec.children) {
-        if (child->GetLayout())
-            child->GetLayout()->lOrder = order++;
-        descriptor->InsertSubControl(child);
-    }
-    return descriptor;
+    ControlSpec described = spec;
+    if (!described.layout)
+        described.layout = FixedLayout(0, 0, 20, 20);
+    return DescribeClass(WideString(spec.className), described);
 }
 
 // n looks of distinct colours 0xFF000000 + index.

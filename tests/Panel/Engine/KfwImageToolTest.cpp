@@ -1,6 +1,8 @@
 #include "Panel/Engine/VantorImageFile.h"
 #include "Panel/Engine/VantorImageIndex.h"
 #include "Panel/Engine/VantorImageWriter.h"
+#include "Support/StartProgram.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +10,10 @@
 
 #include <cstdlib>
 #include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace KW {
 namespace {
@@ -23,34 +21,16 @@ namespace {
 // Runs the image tool with an argument vector, its output silenced; returns its exit code.
 int RunTool(std::vector<std::string> arguments)
 {
-    const std::string program = KW_BIN_DIR "/kfw-image";
-    arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    arguments.insert(arguments.begin(), KW_BIN_DIR "/kfw-image");
+    return TestSupport::RunProgramToEnd({.arguments = std::move(arguments)});
 }
 
 class KfwImageTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kfw-image-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
+        mFolder = TestSupport::MakeTempFolder("kfw-image-test");
+        ASSERT_FALSE(mFolder.empty());
     }
     void TearDown() override
     {

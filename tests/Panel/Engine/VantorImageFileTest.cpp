@@ -1,5 +1,6 @@
 #include "Panel/Engine/VantorImageFile.h"
 #include "Panel/Engine/VantorImageLayout.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,8 @@ class VantorImageFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kfw-file-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
+        mFolder = TestSupport::MakeTempFolder("kfw-file-test");
+        ASSERT_FALSE(mFolder.empty());
     }
     void TearDown() override
     {

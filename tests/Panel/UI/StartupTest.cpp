@@ -9,6 +9,7 @@
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
 #include "Panel/Engine/StandInEngine.h"
 #include "Panel/UI/LApplication.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +102,8 @@ class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kwstart-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = TestSupport::MakeTempFolder("kwstart");
+        ASSERT_FALSE(root.empty());
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY",
                                  "KW_VIRTUAL_MIDI_DIR", "KW_INSTANCE_DIR"}) {
             const char* value = std::getenv(name);

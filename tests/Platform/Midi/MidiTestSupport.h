@@ -2,6 +2,7 @@
 
 #include "Platform/Midi/MidiTypes.h"
 #include "Platform/Midi/VirtualMidiFolder.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -112,10 +113,8 @@ class VirtualMidiTest : public ::testing::Test {
 protected:
     VirtualMidiTest()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kwmidi-XXXXXX").string();
-        const char* made = ::mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr);
-        mTemp = pattern;
+        mTemp = TestSupport::MakeTempFolder("kwmidi");
+        EXPECT_FALSE(mTemp.empty());
         mRoot = mTemp + "/ports";
         mEnv.emplace("KW_VIRTUAL_MIDI_DIR", mRoot.c_str());
     }

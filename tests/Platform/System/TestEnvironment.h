@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/TempFolder.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +20,8 @@ class TestEnvironment : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "psys-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mRoot = pattern;
+        mRoot = TestSupport::MakeTempFolder("psys");
+        ASSERT_FALSE(mRoot.empty());
         for (const char* name : kVariables) {
             const char* value = std::getenv(name);
             mSaved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);

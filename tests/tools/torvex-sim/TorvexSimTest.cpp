@@ -10,28 +10,25 @@
 #include "Platform/Midi/VirtualMidiBackend.h"
 #include "Platform/Midi/VirtualMidiFolder.h"
 #include "Support/ChildProgram.h"
+#include "Support/StartProgram.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -202,9 +199,9 @@ class TorvexSimTest : public ::testing::Test {
 protected:
     static std::string MakeTemporaryFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "torvex-sim-test-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        return pattern;
+        std::string folder = TestSupport::MakeTempFolder("torvex-sim-test");
+        EXPECT_FALSE(folder.empty());
+        return folder;
     }
 
     ~TorvexSimTest() override
@@ -630,19 +627,10 @@ TEST(TorvexSimOptions, UsageErrorsExitWithTwo)
     for (const auto& options : cases) {
         std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-sim"};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << ::testing::PrintToString(options);
+        ASSERT_EQ(TestSupport::StartProgram({.arguments = std::move(arguments), .output = TestSupport::kKeepStream}, pid),
+                  0);
+        EXPECT_EQ(TestSupport::WaitForProgram(pid), 2) << ::testing::PrintToString(options);
     }
 }
 

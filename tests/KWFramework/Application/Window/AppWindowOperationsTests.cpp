@@ -10,6 +10,7 @@
 #include "Platform/Window/VideoSystem.h"
 #include "Support/ControlTestSupport.h"
 #include "Support/GuiTestSupport.h"
+#include "Support/TempFolder.h"
 #include "Support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -36,30 +37,6 @@ public:
     WideString GetMainControlName() override { return u"mainControl"; }
 };
 
-// A descriptor of the class in the named skin: descriptors of equal
-// identity are one object, so each skin names its own.
-RCPtr<LControlDescriptor> DescribeAs(const char16_t* className, const char16_t* skin, const ControlSpec& spec)
-{
-    RCPtr<LControlDescriptor> descriptor(
-        new LControlDescriptor(className, WideString(spec.name), u"Test.Owner", WideString(skin)));
-    if (spec.layout)
-        descriptor->SetLayoutDescriptor(spec.layout);
-    descriptor->SetSkin(RCPtr<LSkinDescriptor>(new LSkinDescriptor(u"Skin", className, nullptr)));
-    RCPtr<LookDescriptorList> looks(new LookDescriptorList());
-    for (std::uint32_t i = 0; i < spec.looks.size(); ++i)
-        looks->Insert(i, spec.looks[i]);
-    descriptor->GetSkin()->SetLooks(looks);
-    if (spec.table)
-        descriptor->SetStringTable(spec.table);
-    std::int32_t order = 0;
-    for (const RCPtr<LControlDescriptor>& child : spec.children) {
-        if (child->GetLayout())
-            child->GetLayout()->lOrder = order++;
-        descriptor->InsertSubControl(child);
-    }
-    return descriptor;
-}
-
 // A layout whose minimum and maximum are equal: a window of fixed size.
 RCPtr<LLayoutDescriptor> FixedSizeLayout(double width, double height)
 {
@@ -73,16 +50,16 @@ RCPtr<LLayoutDescriptor> FixedSizeLayout(double width, double height)
 // a fixed-size "dialog" and a freely sized "panel", in the skin's colour.
 RCPtr<LAppSkin> MakeSkin(const char16_t* name, std::uint32_t argb)
 {
-    const RCPtr<LControlDescriptor> label = DescribeAs(
-        u"Framework.Label", name, {u"label1", FixedLayout(0, 0, 300, 20), {}, Table({{u"LABEL", u"Ready"}})});
+    const RCPtr<LControlDescriptor> label = DescribeClass(
+        u"Framework.Label", {u"label1", FixedLayout(0, 0, 300, 20), {}, Table({{u"LABEL", u"Ready"}})}, name);
     const RCPtr<LControlDescriptor> statusBar =
-        DescribeAs(u"Framework.StatusBar", name, {u"statusBar", FixedLayout(0, 180, 300, 20), {}, {}, {}, {label}});
+        DescribeClass(u"Framework.StatusBar", {u"statusBar", FixedLayout(0, 180, 300, 20), {}, {}, {}, {label}}, name);
     RCPtrArray<LControlDescriptor> controls;
-    controls.Add(
-        DescribeAs(kTestClass, name, {u"mainControl", FixedSizeLayout(320, 200), {SolidLook(argb)}, {}, {}, {statusBar}}));
-    controls.Add(DescribeAs(kTestClass, name,
-                            {u"dialog", FixedSizeLayout(200, 100), {SolidLook(argb)}, Table({{u"LABEL", u"Dialog title"}})}));
-    controls.Add(DescribeAs(kTestClass, name, {u"panel", FixedLayout(0, 0, 240, 150), {SolidLook(argb)}}));
+    controls.Add(DescribeClass(kTestClass,
+                               {u"mainControl", FixedSizeLayout(320, 200), {SolidLook(argb)}, {}, {}, {statusBar}}, name));
+    controls.Add(DescribeClass(
+        kTestClass, {u"dialog", FixedSizeLayout(200, 100), {SolidLook(argb)}, Table({{u"LABEL", u"Dialog title"}})}, name));
+    controls.Add(DescribeClass(kTestClass, {u"panel", FixedLayout(0, 0, 240, 150), {SolidLook(argb)}}, name));
     RCPtr<LFontDescriptor> font;
     LFontDescriptor::Create(font);
     font->SetFamily(WideString(u"DejaVu Sans"));
@@ -101,8 +78,8 @@ protected:
     {
         ::setenv("LC_ALL", "C.UTF-8", 1);
         sDisplay = std::make_unique<TestSupport::XvfbDisplay>();
-        std::string folder = (std::filesystem::temp_directory_path() / "kwappwin-XXXXXX").string();
-        if (::mkdtemp(folder.data()) != nullptr) {
+        const std::string folder = TestSupport::MakeTempFolder("kwappwin");
+        if (!folder.empty()) {
             sFolder = folder;
             ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
             ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);

@@ -618,13 +618,7 @@ TEST_F(ControlInputTest, FontRequestsAgainstTheBaseFontAndTheDisplayScale)
 
 RCPtr<LLookDescriptor> LookWithFont(std::uint32_t argb, const RCPtr<LFontDescriptor>& font)
 {
-    DockedPartLayout layout;
-    layout.sideMask = 15;
-    LookTextBox box;
-    box.xFarRelative = 1.0f;
-    box.yFarRelative = 1.0f;
-    RCPtr<LLookTextDescriptor> text(new LLookTextDescriptor(box, SolidPart(0xFFFFFFFF), font.Get()));
-    return LLookDescriptor::Create(MakeLookDescriptorBase(MakeDockedPart(SolidPart(argb), layout), nullptr, text));
+    return TextLook(argb, WholeTextBox(), SolidPart(0xFFFFFFFF), font.Get());
 }
 
 TEST_F(ControlInputTest, TextIsTruncatedWhenItsFirstLineIsWiderThanTheTextBox)

@@ -30,14 +30,11 @@ protected:
     RCPtr<LRenderer> base() { return RCPtr<LRenderer>(renderer.Get()); }
 };
 
+// A green look with the text box.
 RCPtr<LLookDescriptor> LookWithText(const LookTextBox& box, const RCPtr<LVisualPartDescriptor>& textPart,
                                     const RCPtr<LNonClientList>& nonClient = nullptr)
 {
-    DockedPartLayout layout;
-    layout.sideMask = 15;
-    RCPtr<LLookTextDescriptor> text(new LLookTextDescriptor(box, textPart, nullptr));
-    return LLookDescriptor::Create(
-        MakeLookDescriptorBase(MakeDockedPart(SolidPart(0xFF00FF00), layout), nonClient, text));
+    return TextLook(0xFF00FF00, box, textPart, nullptr, nonClient);
 }
 
 RCPtr<LBitmap> Bitmap(int width, int height, std::uint32_t fill)

@@ -8,6 +8,7 @@
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 
 #include "SkinStorageTestSupport.h"
+#include "Support/StartProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -201,30 +202,19 @@ TEST(EmptySkinRoot, LookupsTouchNoFile)
     std::vector<std::string> arguments{strace, "-f", "-qq", "-e", "trace=%file,getdents64", "-o", tracePath, "--",
                                        self, "--gtest_filter=EmptySkinRoot.DISABLED_LookupsBetweenMarkers",
                                        "--gtest_also_run_disabled_tests"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    ASSERT_EQ(0, posix_spawn_file_actions_init(&actions));
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, strace.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(0, spawned);
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_EQ(0, TestSupport::StartProgram({.arguments = std::move(arguments),
+                                            .output = outputPath,
+                                            .error = TestSupport::kWithOutput,
+                                            .environment = &environment},
+                                           child));
+    const int exitCode = TestSupport::WaitForProgram(child);
+    ASSERT_NE(-1, exitCode);
     const std::string output = ReadWhole(outputPath);
     if (output.starts_with("strace:") &&
         (output.find("ptrace") != std::string::npos || output.find("PTRACE") != std::string::npos))
         GTEST_SKIP() << "strace cannot trace here: " << output;
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    ASSERT_EQ(0, exitCode) << output;
 
     std::stringstream trace(ReadWhole(tracePath));
     std::string line;

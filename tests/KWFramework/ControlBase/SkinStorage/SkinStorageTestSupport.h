@@ -4,6 +4,7 @@
 
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
+#include "Support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,26 +27,12 @@ inline std::string Narrow(const KW::WideString& text)
     return std::string(narrow.GetText(), narrow.GetLength());
 }
 
-// A folder under /tmp, removed with everything in it.
-class TempFolder {
+// A folder under $TMPDIR (else /tmp), removed with everything in it.
+class TempFolder : public TestSupport::TempFolder {
 public:
-    TempFolder()
-    {
-        std::string pattern = "/tmp/kw-skin-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr)
-            mPath = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    TempFolder() : TestSupport::TempFolder("kw-skin") {}
 
-    const std::string& Path() const { return mPath; }
-    std::string Path(const std::string& relative) const { return mPath + "/" + relative; }
-    KW::WideString WidePath() const { return Wide(mPath); }
+    KW::WideString WidePath() const { return Wide(Path()); }
 
     // Writes the file, making its folders.
     std::string Write(const std::string& relative, std::string_view bytes) const
@@ -61,9 +48,6 @@ public:
         std::filesystem::create_directories(Path(relative));
         return Path(relative);
     }
-
-private:
-    std::string mPath;
 };
 
 // Sets the skin source root for one test and empties it again.

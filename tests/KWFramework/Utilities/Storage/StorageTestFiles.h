@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/Utilities/Storage/StorageLog.h"
+#include "Support/TempFolder.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -32,9 +33,8 @@ class StorageFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kw-storage-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
+        mFolder = TestSupport::MakeTempFolder("kw-storage");
+        ASSERT_FALSE(mFolder.empty());
         LogLines().clear();
         mPreviousSink = SetStorageLogSink(&Collect);
     }

@@ -13,6 +13,7 @@
 #include "Panel/Engine/UpdateEngineNotificationIds.h"
 #include "Platform/System/RegistryStore.h"
 #include "Support/ChildProgram.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -100,9 +101,8 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "engine-probing-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mTemp = pattern;
+        mTemp = TestSupport::MakeTempFolder("engine-probing");
+        ASSERT_FALSE(mTemp.empty());
         ::setenv("KW_VIRTUAL_MIDI_DIR", PortFolder().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (mTemp + "/config").c_str(), 1);
         KW::GetMainNotificationQueue();

@@ -1,0 +1,97 @@
+#pragma once
+
+// Starts a program that a test runs, from an argument vector and never
+// through a shell, with each of its standard output and standard error kept,
+// thrown away or written to a file; and collects its exit code.
+
+#include <cerrno>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace TestSupport {
+
+// Where a standard stream of the program goes: a file (made, or emptied), or
+// one of these.
+inline const std::string kKeepStream;                  // this process's own
+inline const std::string kDiscardStream = "/dev/null"; // thrown away
+inline const std::string kWithOutput = "&1";           // standard error only: where standard output goes
+
+enum class ProgramLookup { AsGiven, OnPath };
+
+struct ProgramLaunch {
+    // arguments[0] is the program: a path, or with ProgramLookup::OnPath a
+    // name looked up in PATH.
+    std::vector<std::string> arguments;
+    ProgramLookup lookup = ProgramLookup::AsGiven;
+    std::string output = kDiscardStream;
+    std::string error = kDiscardStream;
+    // The whole environment, NAME=value each; null: this process's.
+    const std::vector<std::string>* environment = nullptr;
+};
+
+// 0 with the program's id in pid, or the error posix_spawn gave (pid 0).
+inline int StartProgram(const ProgramLaunch& launch, pid_t& pid)
+{
+    std::vector<std::string> arguments = launch.arguments;
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = launch.environment != nullptr ? *launch.environment
+                                                                         : std::vector<std::string>();
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const auto route = [&actions](int stream, const std::string& target) {
+        if (target == kWithOutput)
+            posix_spawn_file_actions_adddup2(&actions, 1, stream);
+        else if (!target.empty())
+            posix_spawn_file_actions_addopen(&actions, stream, target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    };
+    route(1, launch.output);
+    route(2, launch.error);
+    char* const* env = launch.environment != nullptr ? envp.data() : environ;
+    pid = 0;
+    const int spawned = launch.lookup == ProgramLookup::OnPath
+                            ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env)
+                            : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        pid = 0;
+    return spawned;
+}
+
+// Waits for a started program: its exit code, 128 + the signal that ended
+// it, or -1 when it could not be collected.
+inline int WaitForProgram(pid_t pid)
+{
+    int status = 0;
+    pid_t waited = 0;
+    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Starts the program and waits for it; -1 when it did not start, else as
+// WaitForProgram.
+inline int RunProgramToEnd(const ProgramLaunch& launch)
+{
+    pid_t pid = 0;
+    if (StartProgram(launch, pid) != 0)
+        return -1;
+    return WaitForProgram(pid);
+}
+
+} // namespace TestSupport
