@@ -313,10 +313,21 @@ static_assert(std::size(kBuiltInClasses) == 39);
 
 namespace {
 
-constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCreators()
-{
+// Each class's creator, and whether one was given: a function's address
+// cannot be compared in a constant expression in every build (the
+// sanitizers'), so the check reads the flags.
+struct CreatorTable {
     std::array<ControlCreateFunction, kStandardControlClassCount> creators{};
-    auto set = [&](StandardControlClass c, ControlCreateFunction f) { creators[static_cast<std::size_t>(c)] = f; };
+    std::array<bool, kStandardControlClassCount> given{};
+};
+
+constexpr CreatorTable MakeCreators()
+{
+    CreatorTable table;
+    auto set = [&](StandardControlClass c, ControlCreateFunction f) {
+        table.creators[static_cast<std::size_t>(c)] = f;
+        table.given[static_cast<std::size_t>(c)] = true;
+    };
     set(C::LButton, &LControl::Create<LButton>);
     set(C::LLabel, &LControl::Create<LLabel>);
     set(C::LProgressBar, &LControl::Create<LProgressBar>);
@@ -373,19 +384,19 @@ constexpr std::array<ControlCreateFunction, kStandardControlClassCount> MakeCrea
     set(C::LAddEditAppSkinDlg, &LControl::Create<LAddEditAppSkinDlg>);
     set(C::LControlEditDlg, &LControl::Create<LControlEditDlg>);
     set(C::LAppEditDlg, &LControl::Create<LAppEditDlg>);
-    return creators;
+    return table;
 }
 
 // Each class's creator: the class's own LControl::Create.
-constexpr std::array<ControlCreateFunction, kStandardControlClassCount> kCreators = MakeCreators();
-static_assert(std::ranges::none_of(kCreators, [](ControlCreateFunction f) { return f == nullptr; }),
+constexpr CreatorTable kCreators = MakeCreators();
+static_assert(std::ranges::all_of(kCreators.given, [](bool given) { return given; }),
               "every standard control class has its creator");
 
 } // namespace
 
 ControlCreateFunction GetStandardControlCreator(StandardControlClass controlClass)
 {
-    return kCreators[static_cast<std::size_t>(controlClass)];
+    return kCreators.creators[static_cast<std::size_t>(controlClass)];
 }
 
 std::span<const StandardControlRegistration> GetStandardControlRegistrations()
