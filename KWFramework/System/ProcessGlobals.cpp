@@ -1,8 +1,18 @@
 #include "KWFramework/System/ProcessGlobals.h"
 
+#include "KWFramework/System/Thread.h"
+
 #include <algorithm>
+#include <cstdint>
 
 namespace KW {
+
+namespace {
+
+// How long the exit pass waits for threads that finish on their own.
+constexpr std::uint32_t kOwnFinishersWaitMs = 5000;
+
+} // namespace
 
 // Runs the exit pass. It is made with the registry, before any object that
 // the registry holds, so its destructor runs after the static destructors of
@@ -12,6 +22,9 @@ public:
     explicit ExitPass(ProcessGlobals& globals) : mGlobals(globals) {}
     ~ExitPass()
     {
+        // A thread that finishes on its own may still be using the objects
+        // about to go; its routine returns soon, so the wait is short.
+        Thread::WaitForThreadsFinishingOnTheirOwn(kOwnFinishersWaitMs);
         mGlobals.DestroyAll();
         std::lock_guard lock(mGlobals.mLock);
         mGlobals.mExited = true;

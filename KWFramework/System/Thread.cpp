@@ -8,7 +8,10 @@
 #include "Platform/System/ThreadPriority.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -23,6 +26,20 @@ enum : uint32_t {
     kCreationFailed = 2,
     kStartedByWait = 3,
 };
+
+// The threads that finish on their own: their Thread object was destroyed
+// on the thread itself. Never destroyed, as the exit pass uses it.
+struct OwnFinishers {
+    std::mutex lock;
+    std::condition_variable finished;
+    int running = 0;
+};
+
+OwnFinishers& GetOwnFinishers()
+{
+    static OwnFinishers* const finishers = new OwnFinishers;
+    return *finishers;
+}
 
 std::string DescribeThread(std::thread::id id)
 {
@@ -57,6 +74,8 @@ struct Thread::State {
     TrafficLight enteredGate;
     // Green while the routine is not running.
     TrafficLight doneGate;
+    // Set on the thread itself when its object was destroyed there.
+    bool finishesOnItsOwn = false;
 };
 
 namespace {
@@ -93,7 +112,13 @@ Thread::~Thread()
         return;
     if (IsCurrentThread()) {
         // The routine released the last hold on this object's owner; it
-        // returns soon and the thread ends by itself.
+        // returns soon and the thread ends by itself, counted until then.
+        {
+            OwnFinishers& finishers = GetOwnFinishers();
+            std::lock_guard guard(finishers.lock);
+            ++finishers.running;
+        }
+        mState->finishesOnItsOwn = true;
         mState->handle.detach();
         return;
     }
@@ -214,6 +239,20 @@ void Thread::Entry(std::shared_ptr<State> state)
         state->systemThreadId = 0;
     }
     state->doneGate.SetGreen();
+    if (state->finishesOnItsOwn) {
+        OwnFinishers& finishers = GetOwnFinishers();
+        std::lock_guard guard(finishers.lock);
+        --finishers.running;
+        finishers.finished.notify_all();
+    }
+}
+
+bool Thread::WaitForThreadsFinishingOnTheirOwn(uint32_t milliseconds)
+{
+    OwnFinishers& finishers = GetOwnFinishers();
+    std::unique_lock guard(finishers.lock);
+    return finishers.finished.wait_for(guard, std::chrono::milliseconds(milliseconds),
+                                       [&] { return finishers.running == 0; });
 }
 
 } // namespace KW

@@ -14,7 +14,8 @@ namespace KW {
 // The owner calls Start, SetPriority and the destructor; any thread may call
 // HasEnded and WaitForExit. A Thread destroyed on its own thread (its
 // routine released the last hold on its owner) does not wait for itself:
-// the thread finishes on its own.
+// the thread finishes on its own, and the end of the process waits for it
+// (WaitForThreadsFinishingOnTheirOwn) before the process-wide objects go.
 class Thread {
 public:
     using Routine = uint32_t (*)(void* argument);
@@ -63,6 +64,12 @@ public:
 
     // What the routine returned (E_FAIL when it threw); 0 until it returned.
     uint32_t GetExitCode() const;
+
+    // Waits up to milliseconds for the threads whose Thread object was
+    // destroyed on the thread itself to return from their routines; false
+    // on time-out. The exit pass calls it before it destroys the
+    // process-wide objects such a thread may still be using.
+    static bool WaitForThreadsFinishingOnTheirOwn(uint32_t milliseconds);
 
 private:
     struct State;

@@ -49,6 +49,37 @@ uint32_t NiceReportingRoutine(void* argument)
     return 0;
 }
 
+// A routine that destroys its own Thread object, then waits at its gate.
+struct SelfEndingProbe {
+    Thread* thread = nullptr;
+    TrafficLight destroyed;
+    TrafficLight gate;
+};
+
+uint32_t SelfDestroyingRoutine(void* argument)
+{
+    auto* probe = static_cast<SelfEndingProbe*>(argument);
+    delete probe->thread;
+    probe->destroyed.SetGreen();
+    probe->gate.Wait(kWaitInfinite);
+    return 0;
+}
+
+// A thread whose object went on the thread itself finishes on its own; the
+// end of the process waits for it before the objects it may still use go.
+TEST(Thread, AThreadDestroyedOnItselfIsWaitedForUntilItsRoutineReturns)
+{
+    auto probe = std::make_shared<SelfEndingProbe>();
+    probe->destroyed.SetRed();
+    probe->gate.SetRed();
+    probe->thread = new Thread(&SelfDestroyingRoutine, probe.get());
+    ASSERT_TRUE(probe->thread->Start());
+    ASSERT_EQ(probe->destroyed.Wait(kGenerousWait), kWaitObject0);
+    EXPECT_FALSE(Thread::WaitForThreadsFinishingOnTheirOwn(20));
+    probe->gate.SetGreen();
+    EXPECT_TRUE(Thread::WaitForThreadsFinishingOnTheirOwn(kGenerousWait));
+}
+
 TEST(Thread, RunsItsRoutineOnlyOnceStarted)
 {
     RoutineProbe probe;
