@@ -120,9 +120,10 @@ KWRESULT LControlFactory::LoadXmlApplicationDescriptor(const WideString& locatio
     result = mXmlBackend->LoadResource(skins);
     if (Failed(result))
         return result;
-    // The owner name of the application's table, taken from the back end
-    // the first time in the process.
-    static const WideString* const appName = new WideString(mXmlBackend->GetAppName());
+    // The owner name of the application's table, as this load's strings
+    // store gave it (else the factory's name). Taken once a process, a later
+    // load naming another application found no table and lost its texts.
+    const WideString appName = mXmlBackend->GetAppName();
     RCPtrArray<LAppSkin> appSkins;
     const RCPtrArray<LControlDescriptor>& skinDescriptors = mXmlBackend->GetLoadedDescriptor();
     for (std::uint32_t i = 0; i < skinDescriptors.GetCount(); ++i) {
@@ -131,7 +132,7 @@ KWRESULT LControlFactory::LoadXmlApplicationDescriptor(const WideString& locatio
             continue;
         const AppSkinName name(element->GetSkin()->GetSkinName());
         RCPtr<LStringTable> table;
-        const auto found = tables.find(XmlStringTableKey(WideString(), *appName));
+        const auto found = tables.find(XmlStringTableKey(WideString(), appName));
         if (found != tables.end() && found->second) {
             table = new LStringTable(found->second->GetEntries());
             table->mCurrentLanguage = mLanguage;

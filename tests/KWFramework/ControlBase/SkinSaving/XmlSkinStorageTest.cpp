@@ -303,6 +303,25 @@ TEST_F(XmlThroughFactory, BrokenStoresLeaveNoStorage)
 
 // The XML fixture saves as the JSON description written by hand from the
 // same XML, the writer's defaults aside; both load to one description.
+// Each load takes the application's table under the name its own strings
+// store gives: an earlier load in the process without one changes nothing.
+TEST_F(XmlThroughFactory, EachLoadFindsItsApplicationsTableUnderItsOwnName)
+{
+    mFolder.Write("plain/StringTables.xml", "<R/>");
+    mFolder.Write("plain/FrameworkStrings.xml", "<R/>");
+    mFolder.Write("plain/Skins.xml", R"(<R><Skins><Skin Name="S"><SubControl Class="Framework.Panel" Name="main"/>
+        </Skin></Skins></R>)");
+    KWRESULT result = E_FAIL;
+    ASSERT_GE(LoadXml(Path("plain"), result)->GetApplicationDescriptor() ? result : E_FAIL, 0);
+    mFolder.Write("Images/Back.png", "png");
+    const RCPtr<LControlFactory> factory = LoadXml(XmlFixtures(), result);
+    ASSERT_GE(result, 0);
+    const RCPtr<LAppSkin>& skin = factory->GetApplicationDescriptor()->mAppSkins.GetAt(0);
+    ASSERT_TRUE(skin->GetStringTable());
+    WideString text;
+    EXPECT_TRUE(skin->GetStringTable()->GetString(Wide("MENU.FILE-OPEN"), text));
+}
+
 TEST_F(XmlThroughFactory, AnXmlDescriptionSavesAsItsJsonTwin)
 {
     mFolder.Write("Images/Back.png", "png");
