@@ -19,7 +19,7 @@ namespace StandardControlsTest {
 using namespace ControlTestSupport;
 using namespace KW;
 
-// A control spec with the class first, written in tests as a braced list
+// A ControlSpec with the class first, written in tests as a braced list
 // of its first members; the others keep their defaults.
 struct Spec : ControlSpec {
     Spec(const char16_t* className = u"Framework.Panel", const char16_t* name = u"",
@@ -35,8 +35,8 @@ struct Spec : ControlSpec {
     const char16_t* className;
 };
 
-// A descriptor of the spec's class, 20 x 20 at the parent's origin unless
-// the spec gives a layout.
+// A descriptor of the described class, 20 x 20 at the parent's origin
+// unless a layout is given.
 inline RCPtr<LControlDescriptor> Make(const Spec& spec)
 {
     ControlSpec described = spec;
