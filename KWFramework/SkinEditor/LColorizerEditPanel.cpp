@@ -189,6 +189,14 @@ KWRESULT LColorizerEditPanel::ShowColorizerSections(bool show)
     if (!mBound)
         return E_FAIL;
     if (show) {
+        // With no fill type chosen yet the colorizer is solid (GetFillType):
+        // the box says so instead of showing nothing.
+        if (mFillTypeRCPtr->GetSelectedIndex() < 0) {
+            const bool updating = mUpdating;
+            mUpdating = true;
+            mFillTypeRCPtr->SetSelectedIndex(kColorizerSolid);
+            mUpdating = updating;
+        }
         mColorSelectorRCPtr->BeginGrow(kColorizerHeightAxis);
         mFillTypePanelRCPtr->BeginGrow(kColorizerHeightAxis);
         if (mFillTypeRCPtr->GetSelectedIndex() > 0)

@@ -81,6 +81,11 @@ TEST_F(ColourPanelWindow, TheColorizerIsSwitchedOnAndItsColourPickedAndTyped)
     });
     script->Then("the colour sections open", [&] {
         Shoot(panelRoot, "2-on");
+        // Switched on without a colorizer, the fill type shown is the one
+        // that applies: solid.
+        auto* fill = TestSupport::FindControlAs<LComboBox>(top, u"comboBoxFillType");
+        ASSERT_TRUE(fill);
+        EXPECT_EQ(fill->GetSelectedIndex(), 0);
         // The named colours' box shows its drop-down arrow at its right end.
         const RectT<double> box = TestSupport::ClientRectOf(combo);
         const int right = static_cast<int>(box.x + box.width);
