@@ -1095,7 +1095,10 @@ void XmlSkinStorageBackend::LookStart(const XmlAttributes& attributes)
 // dropped.
 void XmlSkinStorageBackend::RefuseSecondDefinition(const char16_t* kind, const WideString& name)
 {
-    if (mDefinedNames.emplace(WideString(kind), name).second)
+    std::u16string key(kind);
+    key += u'\0';
+    key += name.GetView();
+    if (mDefinedNames.insert(std::move(key)).second)
         return;
     throw std::runtime_error("the " + SkinUtils::ToUtf8(WideString(kind)) + " \"" + SkinUtils::ToUtf8(name) +
                              "\" is defined twice");

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -242,9 +243,10 @@ private:
     WideString mErrorText;
     std::int32_t mErrorLine = 0;
     std::int32_t mErrorColumn = 0;
-    // The colorizers, parts and looks the skins store being read defined, by
-    // kind and name.
-    std::set<std::pair<WideString, WideString>> mDefinedNames;
+    // The colorizers, parts and looks the skins store being read defined,
+    // each as its kind, a NUL (which no XML name holds) and its name: only
+    // asked whether a name stands already, so hashed.
+    std::unordered_set<std::u16string> mDefinedNames;
     std::set<WideString> mImageNames;
 };
 

@@ -559,6 +559,13 @@ TEST_F(HostileXml, ANameIsDefinedOnceInAStore)
                               look + "</Looks></R>";
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(S_OK, Skins(store)) << Narrow(mBackend.GetErrorText());
+    // One name may stand for a colorizer, a part and a look at once.
+    const std::string sameName =
+        R"(<R><Colorizers><Colorizer Name="X" ColorType="Solid" Color="FFFF0000"/></Colorizers>)"
+        R"(<Parts><Part Name="X" Width="1" Height="1" ResizeType="Stretch" ColorizerName="X"/></Parts>)"
+        R"(<Looks><Look Name="X"><ClientPart Name="X" OffsetLeft="0" OffsetTop="0" OffsetRight="0")"
+        R"( OffsetBottom="0"/></Look></Looks></R>)";
+    EXPECT_EQ(S_OK, Skins(sameName)) << Narrow(mBackend.GetErrorText());
 }
 
 TEST(HostileJson, ANameIsDefinedOnceInADocumentAndHoldsNoNul)
