@@ -2,10 +2,10 @@
 // (a) JSON descriptions of 10,000 and 40,000 looks (each with its own part
 //     and docked part), read whole, and their ratio; the parts' sizes (and
 //     areas) grow with their place in the file. The same with sizes in
-//     scattered order is
-//     printed without a limit: the skin model's registries are sorted arrays,
-//     and an item that sorts into the middle moves the pointers after it, a
-//     quadratic term of its own (small, but visible at 40,000);
+//     scattered order is printed without a limit: each item then sorts into
+//     the middle of the skin model's registries, whose trees it reaches at
+//     scattered places, and the caches meet that worse at 40,000 than at
+//     10,000;
 // (b) XML string stores and skins stores with 1 MiB and 4 MiB of element
 //     text delivered in many runs (line breaks and references), and their
 //     ratio;
@@ -19,7 +19,9 @@
 //     or registry that grew quadratically showed ratios of 16 and more).
 // Every limited ratio must stay at or below 5 (n log n gives about 4.6,
 // quadratic growth 16); a time below 2 ms at 4n is too small to compare and
-// passes.
+// passes. Each time is the fastest of seven runs, and the runs at n and at
+// 4n take turns, so that a spell in which the machine is busier, or its
+// caches are shared with more, slows both sizes alike rather than one.
 // Then the hostile documents, each with its expected refusal and the time
 // it took; the one of nested entities must fail within a second.
 // The program exits non-zero when a figure misses its limit or a hostile
@@ -76,14 +78,9 @@ double ClockSecondsOf(const std::function<void()>& work)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The fastest of a few runs: the machine may be shared.
-double FastestOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, SecondsOf(work));
-    return best;
-}
+// How many runs of each size a figure takes the fastest of: the machine may
+// be shared.
+constexpr int kRuns = 7;
 
 const char kLayout[] =
     R"("layout": {"clip": true, "zOrder": 0, "lOrder": 0, "tabStop": 0, "visible": true,)"
@@ -162,16 +159,31 @@ std::string SkinsStoreWith(const std::string& text)
            "</CreateParam></CreateParamList></SubControl></Skin></Skins></Root>";
 }
 
-double XmlSeconds(std::size_t bytes)
+double XmlSeconds(const std::string& strings, const std::string& skins)
 {
-    const std::string text = RunText(bytes);
-    const std::string strings = StringStoreWith(text);
-    const std::string skins = SkinsStoreWith(text);
-    return FastestOf(5, [&] {
+    return SecondsOf([&] {
         XmlSkinStorageBackend backend(WideString(u"App"));
         backend.ParseStringStore(reinterpret_cast<const std::uint8_t*>(strings.data()), strings.size());
         backend.ParseSkinsStore(reinterpret_cast<const std::uint8_t*>(skins.data()), skins.size());
     });
+}
+
+// The fastest reads of both stores with 1 MiB and with 4 MiB of text.
+std::pair<double, double> XmlTextSeconds()
+{
+    const std::string smallText = RunText(1u << 20);
+    const std::string largeText = RunText(4u << 20);
+    const std::string smallStrings = StringStoreWith(smallText);
+    const std::string smallSkins = SkinsStoreWith(smallText);
+    const std::string largeStrings = StringStoreWith(largeText);
+    const std::string largeSkins = SkinsStoreWith(largeText);
+    double smallSeconds = 1e9;
+    double largeSeconds = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        smallSeconds = std::min(smallSeconds, XmlSeconds(smallStrings, smallSkins));
+        largeSeconds = std::min(largeSeconds, XmlSeconds(largeStrings, largeSkins));
+    }
+    return {smallSeconds, largeSeconds};
 }
 
 bool gFailed = false;
@@ -302,7 +314,7 @@ std::pair<double, double> LooksSeconds(SizeOrder order)
     const std::string large = DescriptionOfLooks(40000, order);
     double smallSeconds = 1e9;
     double largeSeconds = 1e9;
-    for (int run = 0; run < 4; ++run) {
+    for (int run = 0; run < kRuns; ++run) {
         smallSeconds = std::min(smallSeconds, LoadSeconds(small));
         largeSeconds = std::min(largeSeconds, LoadSeconds(large));
     }
@@ -460,7 +472,7 @@ std::string NulNamedColorizers(int)
 }
 
 const Shape kShapes[] = {
-    {"siblings", "XML sibling controls", Reader::XmlSkins, 5000, 95000, false, Siblings},
+    {"siblings", "XML sibling controls", Reader::XmlSkins, 20000, 95000, false, Siblings},
     {"looklist", "entries of one look list", Reader::Json, 50000, 200000, false, LongLookList},
     {"forward", "control skins named before they are defined", Reader::Json, 3250, 13000, false, ForwardReferences},
     {"colorizers", "colorizers, each sorting first", Reader::Json, 60000, 240000, false, Colorizers},
@@ -512,17 +524,11 @@ ShapeTimes LoadAndRelease(const Shape& shape, const std::string& text)
     return times;
 }
 
-// The fastest of a few runs of each step.
-ShapeTimes FastestShapeTimes(const Shape& shape, const std::string& text, int runs)
+void KeepFastest(ShapeTimes& best, const ShapeTimes& times)
 {
-    ShapeTimes best{1e9, 1e9, true, std::string()};
-    for (int i = 0; i < runs; ++i) {
-        const ShapeTimes times = LoadAndRelease(shape, text);
-        best.load = std::min(best.load, times.load);
-        best.release = std::min(best.release, times.release);
-        best.asExpected = best.asExpected && times.asExpected;
-    }
-    return best;
+    best.load = std::min(best.load, times.load);
+    best.release = std::min(best.release, times.release);
+    best.asExpected = best.asExpected && times.asExpected;
 }
 
 constexpr double kSmallestComparable = 0.002;
@@ -539,8 +545,12 @@ void RunShapeRows()
             continue;
         const std::string small = shape.make(shape.benchSize);
         const std::string large = shape.make(shape.benchSize * 4);
-        const ShapeTimes smallTimes = FastestShapeTimes(shape, small, 5);
-        const ShapeTimes largeTimes = FastestShapeTimes(shape, large, 5);
+        ShapeTimes smallTimes{1e9, 1e9, true, std::string()};
+        ShapeTimes largeTimes = smallTimes;
+        for (int run = 0; run < kRuns; ++run) {
+            KeepFastest(smallTimes, LoadAndRelease(shape, small));
+            KeepFastest(largeTimes, LoadAndRelease(shape, large));
+        }
         const double loadRatio = Ratio(smallTimes.load, largeTimes.load);
         const double releaseRatio = Ratio(smallTimes.release, largeTimes.release);
         const double wholeRatio = Ratio(smallTimes.load + smallTimes.release, largeTimes.load + largeTimes.release);
@@ -598,8 +608,7 @@ int main(int argc, char** argv)
     std::printf("looks, sizes in scattered order: 10,000 in %.3f s, 40,000 in %.3f s, ratio %.2f (no limit)\n",
                 scatteredSmall, scatteredLarge, scatteredLarge / scatteredSmall);
 
-    const double xmlSmall = XmlSeconds(1u << 20);
-    const double xmlLarge = XmlSeconds(4u << 20);
+    const auto [xmlSmall, xmlLarge] = XmlTextSeconds();
     const double xmlRatio = xmlLarge / xmlSmall;
     std::printf("XML text: 1 MiB in %.3f s, 4 MiB in %.3f s, ratio %.2f (must stay at or below 5)\n", xmlSmall,
                 xmlLarge, xmlRatio);
