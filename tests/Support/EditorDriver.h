@@ -66,9 +66,9 @@ public:
     // The server, with config and data folders of the suite's own in a new
     // temporary folder named after the prefix; the application starts the
     // video system.
-    void StartWithConfigFolders(const char* prefix)
+    void StartWithConfigFolders(const char* prefix, int width = 1280, int height = 1024)
     {
-        StartServer();
+        StartServer(width, height);
         const std::string folder = MakeTempFolder(prefix);
         if (!folder.empty()) {
             mFolder = folder;

@@ -21,9 +21,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+constexpr int kScreenWidth = 1600;
+constexpr int kScreenHeight = 1024;
+
 class ControlEditorWindows : public EditorAppFixture {
 protected:
-    static void SetUpTestSuite() { sSuite.StartWithConfigFolders("kwcontroleditor"); }
+    // Wide enough for the main window and a full-size editor beside it.
+    static void SetUpTestSuite() { sSuite.StartWithConfigFolders("kwcontroleditor", kScreenWidth, kScreenHeight); }
 
     void TearDown() override
     {
@@ -180,6 +184,12 @@ TEST_F(ControlEditorWindows, TheRunningControlRepaintsAfterAnEdit)
     const RCPtr<LControl> title = main->GetChild(u"labelTitle");
     ASSERT_TRUE(title);
     const RectT<double> area = TestSupport::ClientRectOf(title.Get());
+    // The main window at the top left, the editor beside it: both whole on
+    // the screen.
+    const RectT<int> mainRect{20, 20, MainRoot()->GetScreenClientRect().width,
+                              MainRoot()->GetScreenClientRect().height};
+    MainRoot()->SetWindowRect(mainRect);
+    Pump(150ms);
     const std::string before = Picture(MainRoot(), "main-before");
     ASSERT_FALSE(before.empty());
 
@@ -187,9 +197,10 @@ TEST_F(ControlEditorWindows, TheRunningControlRepaintsAfterAnEdit)
     ASSERT_TRUE(editor);
     EXPECT_EQ(Utf8(editor->GetName()), "Framework.Panel|Fixture.Main|labelTitle");
     // Beside the main window, which stays in sight.
-    const RectT<int> mainRect = MainRoot()->GetScreenClientRect();
-    editor->GetRootWindow()->SetWindowRect(
-        RectT<int>{mainRect.x + mainRect.width + 20, mainRect.y, 900, 720});
+    const RectT<int> editorRect{mainRect.x + mainRect.width + 20, mainRect.y, 900, 720};
+    ASSERT_LE(editorRect.x + editorRect.width, kScreenWidth);
+    ASSERT_LE(editorRect.y + editorRect.height, kScreenHeight);
+    editor->GetRootWindow()->SetWindowRect(editorRect);
     Pump(200ms);
     Shoot(editor->GetRootWindow(), "editor-of-the-title");
 
