@@ -767,8 +767,16 @@ NHRESULT LMainControl::OnFirmwareUpdateCompletedNotification(NotificationDistrib
     BusyCursor busy(kResetBusyText);
     Refresh();
     RepaintNow();
-    if (const RCPtr<LUpdateEngineInterface> engine = GetEngine())
+    if (const RCPtr<LUpdateEngineInterface> engine = GetEngine()) {
         WaitForReset(*engine);
+        // No rescan of the wait came to an end (a device that keeps its
+        // ports but stays silent): the update is over all the same, and the
+        // device is told as not answering, so that EXIT, TRY AGAIN and
+        // scanning work again.
+        if (engine->GetDeviceState() == DeviceState::Updating &&
+            engine->GetUpdateResult(false) != UpdateResult::Running)
+            engine->SetDeviceState(DeviceState::DeviceAccessFailure);
+    }
     mUpdateStarted = false;
     Refresh();
     return 1;

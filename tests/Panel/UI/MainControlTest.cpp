@@ -798,6 +798,11 @@ TEST_F(MainControlTest, TheResetWaitEndsByTheClockWhenTheDeviceNeverAnswers)
     EXPECT_FALSE(screen->IsUpdateStarted());
     EXPECT_NE(Text(u"labelUpdateProcessInformation").find("The success of the update is unknown"), std::string::npos);
     EXPECT_EQ(inputDrops, 1);
+    // No rescan ended: the update is over all the same. The device is told
+    // as not answering, so the window closes and TRY AGAIN scans again.
+    EXPECT_EQ(engine->device, DeviceState::DeviceAccessFailure);
+    EXPECT_TRUE(screen->CanClose());
+    EXPECT_EQ(Buttons(), "TRY AGAIN,RESCAN,EXIT");
 }
 
 // Switching without a wait of the screen (an update started from the
