@@ -19,9 +19,10 @@
 //     or registry that grew quadratically showed ratios of 16 and more).
 // Every limited ratio must stay at or below 5 (n log n gives about 4.6,
 // quadratic growth 16); a time below 2 ms at 4n is too small to compare and
-// passes. Each time is the fastest of seven runs, and the runs at n and at
-// 4n take turns, so that a spell in which the machine is busier, or its
-// caches are shared with more, slows both sizes alike rather than one.
+// passes. Each figure takes seven turns, a run at n and then one at 4n; its
+// ratio is the median of the turns' ratios, so that a spell in which the
+// machine is busier, or its caches are shared with more, moves one turn
+// rather than one size. The times printed are the fastest at each size.
 // Then the hostile documents, each with its expected refusal and the time
 // it took; the one of nested entities must fail within a second.
 // The program exits non-zero when a figure misses its limit or a hostile
@@ -46,6 +47,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,9 +80,44 @@ double ClockSecondsOf(const std::function<void()>& work)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// How many runs of each size a figure takes the fastest of: the machine may
-// be shared.
+// How many turns a figure takes: the machine may be shared.
 constexpr int kRuns = 7;
+
+// A time below this at 4n is too small to compare: the figure passes.
+constexpr double kSmallestComparable = 0.002;
+
+// The times of one figure at n and at 4n, turn by turn. The two runs of a
+// turn follow each other, so they meet the machine in one state; the ratio
+// is the median of the turns' ratios, which a spell of a busier machine
+// moves no more than it moves one turn.
+class Turns {
+public:
+    void Add(double small, double large)
+    {
+        mSmall.push_back(small);
+        mLarge.push_back(large);
+    }
+    double FastestSmall() const { return Fastest(mSmall); }
+    double FastestLarge() const { return Fastest(mLarge); }
+    double Ratio() const
+    {
+        if (FastestLarge() < kSmallestComparable)
+            return 0.0;
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < mSmall.size(); ++i)
+            ratios.push_back(mLarge[i] / std::max(mSmall[i], 1e-6));
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        return ratios[ratios.size() / 2];
+    }
+
+private:
+    static double Fastest(const std::vector<double>& times)
+    {
+        return times.empty() ? 0.0 : *std::min_element(times.begin(), times.end());
+    }
+    std::vector<double> mSmall;
+    std::vector<double> mLarge;
+};
 
 const char kLayout[] =
     R"("layout": {"clip": true, "zOrder": 0, "lOrder": 0, "tabStop": 0, "visible": true,)"
@@ -168,8 +205,8 @@ double XmlSeconds(const std::string& strings, const std::string& skins)
     });
 }
 
-// The fastest reads of both stores with 1 MiB and with 4 MiB of text.
-std::pair<double, double> XmlTextSeconds()
+// The reads of both stores with 1 MiB and with 4 MiB of text.
+Turns XmlTextSeconds()
 {
     const std::string smallText = RunText(1u << 20);
     const std::string largeText = RunText(4u << 20);
@@ -177,13 +214,12 @@ std::pair<double, double> XmlTextSeconds()
     const std::string smallSkins = SkinsStoreWith(smallText);
     const std::string largeStrings = StringStoreWith(largeText);
     const std::string largeSkins = SkinsStoreWith(largeText);
-    double smallSeconds = 1e9;
-    double largeSeconds = 1e9;
+    Turns turns;
     for (int run = 0; run < kRuns; ++run) {
-        smallSeconds = std::min(smallSeconds, XmlSeconds(smallStrings, smallSkins));
-        largeSeconds = std::min(largeSeconds, XmlSeconds(largeStrings, largeSkins));
+        const double small = XmlSeconds(smallStrings, smallSkins);
+        turns.Add(small, XmlSeconds(largeStrings, largeSkins));
     }
-    return {smallSeconds, largeSeconds};
+    return turns;
 }
 
 bool gFailed = false;
@@ -305,24 +341,18 @@ void RunHostileCases()
     }
 }
 
-} // namespace
-
-// The fastest loads of 10,000 and 40,000 looks.
-std::pair<double, double> LooksSeconds(SizeOrder order)
+// The loads of 10,000 and 40,000 looks.
+Turns LooksSeconds(SizeOrder order)
 {
     const std::string small = DescriptionOfLooks(10000, order);
     const std::string large = DescriptionOfLooks(40000, order);
-    double smallSeconds = 1e9;
-    double largeSeconds = 1e9;
+    Turns turns;
     for (int run = 0; run < kRuns; ++run) {
-        smallSeconds = std::min(smallSeconds, LoadSeconds(small));
-        largeSeconds = std::min(largeSeconds, LoadSeconds(large));
+        const double smallSeconds = LoadSeconds(small);
+        turns.Add(smallSeconds, LoadSeconds(large));
     }
-    return {smallSeconds, largeSeconds};
+    return turns;
 }
-
-
-namespace {
 
 // The shapes whose cost once grew faster than their size.
 enum class Reader { Json, XmlSkins, XmlStrings };
@@ -524,20 +554,6 @@ ShapeTimes LoadAndRelease(const Shape& shape, const std::string& text)
     return times;
 }
 
-void KeepFastest(ShapeTimes& best, const ShapeTimes& times)
-{
-    best.load = std::min(best.load, times.load);
-    best.release = std::min(best.release, times.release);
-    best.asExpected = best.asExpected && times.asExpected;
-}
-
-constexpr double kSmallestComparable = 0.002;
-
-double Ratio(double small, double large)
-{
-    return large < kSmallestComparable ? 0.0 : large / std::max(small, 1e-6);
-}
-
 void RunShapeRows()
 {
     for (const Shape& shape : kShapes) {
@@ -545,21 +561,27 @@ void RunShapeRows()
             continue;
         const std::string small = shape.make(shape.benchSize);
         const std::string large = shape.make(shape.benchSize * 4);
-        ShapeTimes smallTimes{1e9, 1e9, true, std::string()};
-        ShapeTimes largeTimes = smallTimes;
+        Turns load;
+        Turns release;
+        Turns whole;
+        bool asExpected = true;
         for (int run = 0; run < kRuns; ++run) {
-            KeepFastest(smallTimes, LoadAndRelease(shape, small));
-            KeepFastest(largeTimes, LoadAndRelease(shape, large));
+            const ShapeTimes smallTimes = LoadAndRelease(shape, small);
+            const ShapeTimes largeTimes = LoadAndRelease(shape, large);
+            load.Add(smallTimes.load, largeTimes.load);
+            release.Add(smallTimes.release, largeTimes.release);
+            whole.Add(smallTimes.load + smallTimes.release, largeTimes.load + largeTimes.release);
+            asExpected = asExpected && smallTimes.asExpected && largeTimes.asExpected;
         }
-        const double loadRatio = Ratio(smallTimes.load, largeTimes.load);
-        const double releaseRatio = Ratio(smallTimes.release, largeTimes.release);
-        const double wholeRatio = Ratio(smallTimes.load + smallTimes.release, largeTimes.load + largeTimes.release);
+        const double loadRatio = load.Ratio();
+        const double releaseRatio = release.Ratio();
+        const double wholeRatio = whole.Ratio();
         std::printf("%s: %d and %d %s: load %.3f s, %.3f s, ratio %.2f; release %.3f s, %.3f s, ratio %.2f; "
                     "both, ratio %.2f (load and both at or below 5)%s\n",
-                    shape.name, shape.benchSize, shape.benchSize * 4, shape.what, smallTimes.load, largeTimes.load,
-                    loadRatio, smallTimes.release, largeTimes.release, releaseRatio, wholeRatio,
-                    smallTimes.asExpected && largeTimes.asExpected ? "" : " -- NOT AS EXPECTED");
-        Check(smallTimes.asExpected && largeTimes.asExpected, shape.name);
+                    shape.name, shape.benchSize, shape.benchSize * 4, shape.what, load.FastestSmall(),
+                    load.FastestLarge(), loadRatio, release.FastestSmall(), release.FastestLarge(), releaseRatio,
+                    wholeRatio, asExpected ? "" : " -- NOT AS EXPECTED");
+        Check(asExpected, shape.name);
         Check(loadRatio <= 5.0, shape.name);
         Check(wholeRatio <= 5.0, shape.name);
     }
@@ -599,19 +621,27 @@ int main(int argc, char** argv)
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--shape") == 0)
         return RunProbe(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
 
-    const auto [smallSeconds, largeSeconds] = LooksSeconds(SizeOrder::Growing);
-    const double looksRatio = largeSeconds / smallSeconds;
-    std::printf("looks: 10,000 in %.3f s, 40,000 in %.3f s, ratio %.2f (must stay at or below 5)\n", smallSeconds,
-                largeSeconds, looksRatio);
-    Check(looksRatio <= 5.0, "the looks' ratio");
-    const auto [scatteredSmall, scatteredLarge] = LooksSeconds(SizeOrder::Scattered);
-    std::printf("looks, sizes in scattered order: 10,000 in %.3f s, 40,000 in %.3f s, ratio %.2f (no limit)\n",
-                scatteredSmall, scatteredLarge, scatteredLarge / scatteredSmall);
+    // The heap stays with the program between runs: freed memory is neither
+    // given back to the system nor taken in separate mappings. Otherwise
+    // every run pays the system's page faults for memory it had a run
+    // before, a cost that on a virtual machine varies from run to run far
+    // more than the loaders' own work does.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, -1);
 
-    const auto [xmlSmall, xmlLarge] = XmlTextSeconds();
-    const double xmlRatio = xmlLarge / xmlSmall;
-    std::printf("XML text: 1 MiB in %.3f s, 4 MiB in %.3f s, ratio %.2f (must stay at or below 5)\n", xmlSmall,
-                xmlLarge, xmlRatio);
+    const Turns looks = LooksSeconds(SizeOrder::Growing);
+    const double looksRatio = looks.Ratio();
+    std::printf("looks: 10,000 in %.3f s, 40,000 in %.3f s, ratio %.2f (must stay at or below 5)\n",
+                looks.FastestSmall(), looks.FastestLarge(), looksRatio);
+    Check(looksRatio <= 5.0, "the looks' ratio");
+    const Turns scattered = LooksSeconds(SizeOrder::Scattered);
+    std::printf("looks, sizes in scattered order: 10,000 in %.3f s, 40,000 in %.3f s, ratio %.2f (no limit)\n",
+                scattered.FastestSmall(), scattered.FastestLarge(), scattered.Ratio());
+
+    const Turns xml = XmlTextSeconds();
+    const double xmlRatio = xml.Ratio();
+    std::printf("XML text: 1 MiB in %.3f s, 4 MiB in %.3f s, ratio %.2f (must stay at or below 5)\n",
+                xml.FastestSmall(), xml.FastestLarge(), xmlRatio);
     Check(xmlRatio <= 5.0, "the XML text's ratio");
 
     RunShapeRows();
