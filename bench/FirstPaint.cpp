@@ -20,6 +20,7 @@
 // two opposite corners of the centred window) every half millisecond.
 
 #include "Limits.h"
+#include "tests/Support/StartProgram.h"
 #include "tests/Support/XvfbDisplay.h"
 
 #include <X11/Xlib.h>
@@ -33,7 +34,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -102,23 +102,12 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::map<std::strin
     }
     for (const auto& [name, value] : extra)
         environment.push_back(name + "=" + value);
-    std::vector<char*> argv;
-    std::vector<std::string> args = arguments;
-    for (std::string& argument : args)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    TestSupport::ProgramLaunch launch;
+    launch.arguments = arguments;
+    launch.output = output;
+    launch.environment = &environment;
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = 0;
-    posix_spawn_file_actions_destroy(&actions);
+    TestSupport::StartProgram(launch, pid);
     return pid;
 }
 

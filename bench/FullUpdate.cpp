@@ -27,23 +27,20 @@
 #include "Panel/Engine/VantorImageWriter.h"
 #include "Limits.h"
 #include "Platform/System/Process.h"
+#include "tests/Support/StartProgram.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -90,19 +87,12 @@ void FullUpdate(benchmark::State& state)
     }
     const std::string root(folder);
     ::setenv("KW_VIRTUAL_MIDI_DIR", (root + "/ports").c_str(), 1);
-    std::vector<std::string> arguments = {Platform::Process::ExecutableFolder() + "/torvex-sim", "--mode",
-                                          "bootloader", "--ready-file", root + "/ready"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    TestSupport::ProgramLaunch launch;
+    launch.arguments = {Platform::Process::ExecutableFolder() + "/torvex-sim", "--mode", "bootloader",
+                        "--ready-file", root + "/ready"};
+    launch.error = TestSupport::kKeepStream;
     pid_t simulator = 0;
-    const int spawned = posix_spawn(&simulator, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    if (TestSupport::StartProgram(launch, simulator) != 0) {
         state.SkipWithError("cannot start torvex-sim");
         return;
     }
