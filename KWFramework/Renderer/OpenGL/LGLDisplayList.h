@@ -30,11 +30,26 @@ public:
     int GetCount() const { return mCount; }
     bool IsEmpty() const { return mFirst < 0; }
 
+    // A list whose vertices were scaled when it was recorded fits that scale
+    // alone, and one recorded without a scale fits only callers that scale
+    // their own matrix.
+    void SetRecordedScale(float x, float y)
+    {
+        mScaled = true;
+        mScaleX = x;
+        mScaleY = y;
+    }
+    bool IsRecordedScaled() const { return mScaled; }
+    bool IsRecordedAt(float x, float y) const { return mScaled && mScaleX == x && mScaleY == y; }
+
 private:
     explicit LGLDisplayList(int count) : mCount(count) {}
 
     std::int64_t mFirst = -1;
     int mCount = 1;
+    bool mScaled = false;
+    float mScaleX = 0.0f;
+    float mScaleY = 0.0f;
 };
 
 } // namespace KW

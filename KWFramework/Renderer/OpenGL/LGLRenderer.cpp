@@ -76,6 +76,64 @@ double PenShift(double width)
 
 void Colour(const ColorRGBA& colour) { glColor4f(colour.red, colour.green, colour.blue, colour.alpha); }
 
+struct Point2 {
+    double x, y;
+};
+
+bool Upright(const Point2& a, const Point2& b) { return a.x == b.x || a.y == b.y; }
+
+// The direction of an upright segment: a unit step along x or y, or none.
+Point2 Direction(const Point2& a, const Point2& b)
+{
+    if (a.y == b.y)
+        return {b.x > a.x ? 1.0 : b.x < a.x ? -1.0 : 0.0, 0.0};
+    return {0.0, b.y > a.y ? 1.0 : -1.0};
+}
+
+// The band cairo fills for an upright segment from a to b, half the width
+// on either side, drawn as one quad on the grid DrawRect uses. Along the
+// segment it starts `before` ahead of a and ends `after` past b: half the
+// width where a square corner belongs to it, minus that where the corner
+// belongs to the other segment, nothing at a flat end.
+void EmitBand(const Point2& a, const Point2& b, double half, double before, double after)
+{
+    const Point2 step = Direction(a, b);
+    if (step.x == 0.0 && step.y == 0.0)
+        return;
+    const double startX = a.x - step.x * before, startY = a.y - step.y * before;
+    const double endX = b.x + step.x * after, endY = b.y + step.y * after;
+    double left, right, top, bottom;
+    if (step.y == 0.0) {
+        left = std::min(startX, endX);
+        right = std::max(startX, endX);
+        top = a.y - half;
+        bottom = a.y + half;
+    } else {
+        left = a.x - half;
+        right = a.x + half;
+        top = std::min(startY, endY);
+        bottom = std::max(startY, endY);
+    }
+    if (!(left < right) || !(top < bottom))
+        return;
+    left += kPenShift;
+    right += kPenShift;
+    top += kPenShift - kTieLift;
+    bottom += kPenShift - kTieLift;
+    glVertex2d(left, top);
+    glVertex2d(right, top);
+    glVertex2d(right, bottom);
+    glVertex2d(left, bottom);
+}
+
+// Whether two upright segments meet at a right angle.
+bool SquareCorner(const Point2& a, const Point2& corner, const Point2& b)
+{
+    const Point2 in = Direction(a, corner);
+    const Point2 out = Direction(corner, b);
+    return (in.x != 0.0 || in.y != 0.0) && (out.x != 0.0 || out.y != 0.0) && in.x * out.x + in.y * out.y == 0.0;
+}
+
 WideString Text(const char16_t* id) { return GetRendererErrorReporter().GetText(WideString(id)); }
 
 } // namespace
@@ -589,7 +647,8 @@ void LGLRenderer::FillRect(const RectT<int>& rect, const ColorRGBA& colour, bool
 }
 
 template <class Cache, class Object>
-bool LGLRenderer::BeginCached(Cache& cache, const Object& object, bool keep, RCPtr<LGLDisplayList>& compiling)
+bool LGLRenderer::BeginCached(Cache& cache, const Object& object, bool keep, RCPtr<LGLDisplayList>& compiling,
+                              const PointT<float>* recordedScale)
 {
     compiling = nullptr;
     if (!keep) {
@@ -600,8 +659,13 @@ bool LGLRenderer::BeginCached(Cache& cache, const Object& object, bool keep, RCP
     const bool changed = object.IsChanged();
     object.SetChanged(false);
     RCPtr<LGLDisplayList>& slot = cache.GetEntry(object, changed);
+    // A list recorded for another scale, or recorded scaled and now wanted
+    // without one, is recorded again.
+    const bool fits = slot != nullptr && (recordedScale != nullptr
+                                              ? slot->IsRecordedAt(recordedScale->x, recordedScale->y)
+                                              : !slot->IsRecordedScaled());
     // A list whose names could not be made holds nothing: it counts as empty.
-    if (slot != nullptr && !slot->IsEmpty()) {
+    if (fits && !slot->IsEmpty()) {
         slot->Call(0, 1);
         return true;
     }
@@ -658,8 +722,15 @@ void LGLRenderer::DrawLine(const PointT<float>& from, const PointT<float>& to, c
 {
     if (CurrentGL() == nullptr)
         return;
-    glLineWidth(lineWidth);
     Colour(colour);
+    if (Upright({from.x, from.y}, {to.x, to.y})) {
+        glDisable(GL_TEXTURE_2D);
+        glBegin(GL_QUADS);
+        EmitBand({from.x, from.y}, {to.x, to.y}, static_cast<double>(lineWidth) / 2.0, 0.0, 0.0);
+        glEnd();
+        return;
+    }
+    glLineWidth(lineWidth);
     glBegin(GL_LINES);
     const double pen = PenShift(lineWidth);
     glVertex2d(from.x + pen, from.y + pen);
@@ -698,17 +769,114 @@ void LGLRenderer::EmitShape(const PolylineT<float>& points, Shape shape)
     }
 }
 
+bool LGLRenderer::UsesBands(const PolylineT<float>& points, Shape shape, const PointT<float>& scale)
+{
+    const std::uint32_t count = points.GetCount();
+    const PointT<float>* data = points.GetData();
+    if (shape == Shape::Fill || count < 2 || data == nullptr)
+        return false;
+    auto at = [&](std::uint32_t i) {
+        return Point2{static_cast<double>(scale.x) * data[i].x, static_cast<double>(scale.y) * data[i].y};
+    };
+    if (shape == Shape::Lines) {
+        // Separate segments: any upright one is a band.
+        for (std::uint32_t i = 0; i + 1 < count; i += 2)
+            if (Upright(at(i), at(i + 1)))
+                return true;
+        return false;
+    }
+    // A polyline or outline is banded whole, when each of its segments is
+    // upright and each turn a right angle or none.
+    for (std::uint32_t i = 0; i + 1 < count; ++i)
+        if (!Upright(at(i), at(i + 1)))
+            return false;
+    const bool closed = shape == Shape::Outline && count > 2;
+    if (closed && !Upright(at(count - 1), at(0)))
+        return false;
+    std::vector<Point2> path;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (path.empty() || path.back().x != at(i).x || path.back().y != at(i).y)
+            path.push_back(at(i));
+    for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+        const Point2 in = Direction(path[i - 1], path[i]);
+        const Point2 out = Direction(path[i], path[i + 1]);
+        if (in.x * out.x + in.y * out.y < 0.0)
+            return false;
+    }
+    return true;
+}
+
+void LGLRenderer::EmitBands(const PolylineT<float>& points, Shape shape, const PointT<float>& scale)
+{
+    const std::uint32_t count = points.GetCount();
+    const PointT<float>* data = points.GetData();
+    const double width = points.GetLineWidth();
+    const double half = width / 2.0;
+    auto at = [&](std::uint32_t i) {
+        return Point2{static_cast<double>(scale.x) * data[i].x, static_cast<double>(scale.y) * data[i].y};
+    };
+    if (shape == Shape::Lines) {
+        const double pen = PenShift(width);
+        glBegin(GL_QUADS);
+        for (std::uint32_t i = 0; i + 1 < count; i += 2)
+            if (Upright(at(i), at(i + 1)))
+                EmitBand(at(i), at(i + 1), half, 0.0, 0.0);
+        glEnd();
+        glLineWidth(points.GetLineWidth());
+        glBegin(GL_LINES);
+        for (std::uint32_t i = 0; i + 1 < count; i += 2)
+            if (!Upright(at(i), at(i + 1))) {
+                glVertex2d(at(i).x + pen, at(i).y + pen);
+                glVertex2d(at(i + 1).x + pen, at(i + 1).y + pen);
+            }
+        glEnd();
+        return;
+    }
+    // The path without repeated points; an outline ends where it began.
+    std::vector<Point2> path;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (path.empty() || path.back().x != at(i).x || path.back().y != at(i).y)
+            path.push_back(at(i));
+    bool closed = false;
+    if (shape == Shape::Outline && count > 2) {
+        if (path.size() > 1 && (path.front().x != path.back().x || path.front().y != path.back().y))
+            path.push_back(path.front());
+        closed = path.size() > 2;
+    }
+    const std::size_t segments = path.size() - 1;
+    // A square corner belongs to the segment that comes into it, so that
+    // no pixel is covered twice.
+    auto cornerAt = [&](std::size_t point) {
+        if (point == 0 || point == segments) {
+            if (!closed)
+                return false;
+            return SquareCorner(path[segments - 1], path[0], path[1]);
+        }
+        return SquareCorner(path[point - 1], path[point], path[point + 1]);
+    };
+    glBegin(GL_QUADS);
+    for (std::size_t i = 0; i < segments; ++i) {
+        const double before = cornerAt(i) ? -half : 0.0;
+        const double after = cornerAt(i + 1) ? half : 0.0;
+        EmitBand(path[i], path[i + 1], half, before, after);
+    }
+    glEnd();
+}
+
 void LGLRenderer::DrawShape(const PolylineT<float>& points, const ColorRGBA& colour, const PointT<float>& offset,
                             const PointT<float>& scale, bool keepCached, Shape shape)
 {
     if (CurrentGL() == nullptr)
         return;
     glPushMatrix();
+    const bool banded = UsesBands(points, shape, scale);
     // Strokes are drawn with the pen on the pixel centres, fills on the
-    // pixel grid; the shift is not scaled.
-    const double pen = shape == Shape::Fill ? 0.0 : PenShift(points.GetLineWidth());
+    // pixel grid; the shift is not scaled. Banded strokes are scaled as
+    // they are emitted, and shift their own vertices.
+    const double pen = shape == Shape::Fill || banded ? 0.0 : PenShift(points.GetLineWidth());
     glTranslated(offset.x + pen, offset.y + pen, 0.0);
-    glScalef(scale.x, scale.y, 1.0f);
+    if (!banded)
+        glScalef(scale.x, scale.y, 1.0f);
     ListCache* cache = nullptr;
     ListCache* partner = nullptr;
     switch (shape) {
@@ -740,10 +908,17 @@ void LGLRenderer::DrawShape(const PolylineT<float>& points, const ColorRGBA& col
         if (auto* entry = partner->Peek(points))
             entry->Reset();
     RCPtr<LGLDisplayList> compiling;
-    if (BeginCached(*cache, points, keepCached, compiling)) {
+    if (BeginCached(*cache, points, keepCached, compiling, banded ? &scale : nullptr)) {
         // Replayed (the colour above was already set for it).
     } else {
-        EmitShape(points, shape);
+        if (banded) {
+            if (compiling != nullptr)
+                compiling->SetRecordedScale(scale.x, scale.y);
+            glDisable(GL_TEXTURE_2D);
+            EmitBands(points, shape, scale);
+        } else {
+            EmitShape(points, shape);
+        }
         EndCached(compiling);
     }
     glPopMatrix();

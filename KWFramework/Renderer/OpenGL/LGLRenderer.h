@@ -69,8 +69,10 @@ public:
                   const ColorRGBA& colour) override;
     // Lines lie on the pixel grid as the cairo renderer draws them: an
     // upright line of whole width at whole coordinates covers whole pixels,
-    // the ones cairo covers. A frame has square corners; one without height
-    // or width is a line with flat ends, and one without both draws nothing.
+    // the ones cairo covers, and ends flat at its end points; where two
+    // upright segments of a polyline or outline meet at a right angle the
+    // corner is square. A frame has square corners; one without height or
+    // width is a line with flat ends, and one without both draws nothing.
     void DrawRect(const RectT<int>& rect, const ColorRGBA& colour, float lineWidth) override;
     void FillRect(const RectT<int>& rect, const ColorRGBA& colour, bool blend) override;
     void FillColorRectList(const ColorRectListT<float>& list, const PointT<double>& offset, bool cacheable) override;
@@ -129,10 +131,17 @@ private:
     void DrawShape(const PolylineT<float>& points, const ColorRGBA& colour, const PointT<float>& offset,
                    const PointT<float>& scale, bool keepCached, Shape shape);
     void EmitShape(const PolylineT<float>& points, Shape shape);
+    // Strokes whose upright segments are drawn as the bands cairo fills,
+    // with the points scaled here and the pen not; slanted segments stay GL
+    // lines. Only for the shapes UsesBands accepts.
+    static bool UsesBands(const PolylineT<float>& points, Shape shape, const PointT<float>& scale);
+    void EmitBands(const PolylineT<float>& points, Shape shape, const PointT<float>& scale);
     // The keep-cached protocol: true when a list was replayed; otherwise
-    // compiling tells whether the drawing that follows is being recorded.
+    // compiling tells whether the drawing that follows is being recorded. A
+    // list recorded at another scale than the one given is recorded again.
     template <class Cache, class Object>
-    bool BeginCached(Cache& cache, const Object& object, bool keep, RCPtr<LGLDisplayList>& compiling);
+    bool BeginCached(Cache& cache, const Object& object, bool keep, RCPtr<LGLDisplayList>& compiling,
+                     const PointT<float>* recordedScale = nullptr);
     void EndCached(const RCPtr<LGLDisplayList>& compiling);
     LGLRenderContextInfo* CurrentGL() const;
 

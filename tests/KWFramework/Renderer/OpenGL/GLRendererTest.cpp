@@ -136,7 +136,7 @@ protected:
 //            operations, which a stroke half a pixel off fails.
 //  Text:     glyphs are placed by different rasterisers: box within 3
 //            pixels, ink within 25%.
-enum class Compare { Exact, Edges, Lines, Slanted, Text };
+enum class Compare { Exact, Edges, Slanted, Text };
 
 constexpr int kTolerance = 8;
 
@@ -144,8 +144,8 @@ struct DrawCase {
     const char* name;
     Compare compare;
     std::function<void(LRenderer&)> draw;
-    // Lines and Slanted: the ends of the segments, in the picture, and the
-    // widest line's width.
+    // Slanted: the ends of the segments, in the picture, and the widest
+    // line's width.
     std::vector<PointT<float>> ends = {};
     float width = 1.0f;
 };
@@ -255,29 +255,40 @@ const std::vector<DrawCase>& Cases()
              r.DrawRect({10, 10, 30, 20}, SceneColour(0xFFFFFFFF), 1.0f);
              r.PopState();
          }},
-        {"lines-upright", Compare::Lines,
+        // Upright strokes end and turn as cairo's do, pixel for pixel.
+        {"lines-upright", Compare::Exact,
          [](LRenderer& r) {
              r.DrawLine({10, 30}, {110, 30}, SceneColour(0xFFFFFFFF), 1.0f);
              r.DrawLine({40, 40}, {40, 120}, SceneColour(0xFFFFFF00), 3.0f);
              r.DrawLine({60, 50}, {120, 50}, SceneColour(0xFF00FFFF), 2.0f);
              r.DrawLine({80, 60}, {80, 120}, SceneColour(0xFF00FFFF), 2.0f);
-         },
-         {{10, 30}, {110, 30}, {40, 40}, {40, 120}, {60, 50}, {120, 50}, {80, 60}, {80, 120}},
-         3.0f},
-        {"polyline-upright", Compare::Lines,
+             r.DrawLine({120, 10}, {100, 10}, SceneColour(0xFFFFFFFF), 1.0f);
+             r.DrawLine({100, 100}, {100, 100}, SceneColour(0xFFFFFFFF), 3.0f);
+         }},
+        {"polyline-upright", Compare::Exact,
          [](LRenderer& r) {
              static PolylineT<float> line = Points({{10, 100}, {10, 20}, {100, 20}, {100, 60}}, 1.0f);
              r.DrawPolyline(line, SceneColour(0xFFFFFFFF), {0, 0}, {1, 1}, true);
              static PolylineT<float> pairs = Points({{20, 110}, {120, 110}, {120, 70}, {120, 30}}, 1.0f);
              r.DrawLines(pairs, SceneColour(0xFFFFFF00), {0, 0}, {1, 1}, true);
-         },
-         {{10, 100}, {10, 20}, {100, 20}, {100, 60}, {20, 110}, {120, 110}, {120, 70}, {120, 30}}},
-        {"polygon-upright-offset-scale", Compare::Lines,
+             static PolylineT<float> wide = Points({{30, 90}, {30, 40}, {70, 40}, {70, 70}}, 3.0f);
+             r.DrawPolyline(wide, SceneColour(0xFF00FFFF), {0, 0}, {1, 1}, true);
+         }},
+        {"polygon-upright-offset-scale", Compare::Exact,
          [](LRenderer& r) {
              static PolylineT<float> box = Points({{0, 0}, {20, 0}, {20, 10}, {0, 10}}, 1.0f);
              r.DrawPolygon(box, SceneColour(0xFFFFFFFF), {30, 40}, {3, 4}, true);
-         },
-         {{30, 40}, {90, 40}, {90, 80}, {30, 80}}},
+             // The same cached outline at another scale is drawn at that scale.
+             r.DrawPolygon(box, SceneColour(0xFFFFFFFF), {10, 10}, {2, 2}, true);
+         }},
+        {"polygon-upright-wide-translucent", Compare::Exact,
+         [](LRenderer& r) {
+             // Every pixel is covered once, corners too.
+             static PolylineT<float> box = Points({{20, 20}, {100, 20}, {100, 90}, {20, 90}}, 3.0f);
+             r.DrawPolygon(box, ColorRGBA(1.0f, 1.0f, 0.0f, 0.5f), {0, 0}, {1, 1}, true);
+             static PolylineT<float> even = Points({{40, 40}, {80, 40}, {80, 70}, {40, 70}, {40, 40}}, 4.0f);
+             r.DrawPolygon(even, ColorRGBA(0.0f, 1.0f, 1.0f, 0.5f), {0, 0}, {1, 1}, true);
+         }},
         {"line", Compare::Slanted,
          [](LRenderer& r) { r.DrawLine({10, 20}, {110, 90}, SceneColour(0xFFFFFF00), 2.0f); },
          {{10, 20}, {110, 90}},
@@ -391,9 +402,8 @@ std::vector<int> Misses(const DrawCase& c, const Pixels& gl, const Pixels& cairo
             bool forgiven = false;
             if (c.compare == Compare::Edges) {
                 forgiven = NearEdge(cairo, x, y) || NearEdge(gl, x, y);
-            } else if (c.compare == Compare::Lines || c.compare == Compare::Slanted) {
-                const bool matched = c.compare == Compare::Slanted && NearEdge(cairo, x, y) &&
-                                     MatchesNearby(gl, x, y, cairo[i]);
+            } else if (c.compare == Compare::Slanted) {
+                const bool matched = NearEdge(cairo, x, y) && MatchesNearby(gl, x, y, cairo[i]);
                 forgiven = (matched || NearEnd(c, x, y)) && BetweenBackgroundAndInk(gl[i], cairo, x, y);
             }
             if (!forgiven)
