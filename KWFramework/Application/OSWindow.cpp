@@ -70,14 +70,6 @@ OSWindow* OSWindow::Create(const WideString& title, const RectT<int>& clientRect
     return window;
 }
 
-OSWindow* OSWindow::FromHandle(WindowHandle handle)
-{
-    for (OSWindow* window : Windows())
-        if (window->mNative->GetHandle() == handle)
-            return window;
-    return nullptr;
-}
-
 OSWindow* OSWindow::FromRootWindow(const LRootWindow* root)
 {
     for (OSWindow* window : Windows())

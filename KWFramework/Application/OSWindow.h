@@ -39,7 +39,6 @@ public:
     // reason, when none can be made (no display).
     static OSWindow* Create(const WideString& title, const RectT<int>& clientRect, const Style& style,
                             std::string& error);
-    static OSWindow* FromHandle(WindowHandle handle);
     static OSWindow* FromRootWindow(const LRootWindow* root);
     // Marks the windows whose root window was invalidated from another
     // thread for painting; the idle pass calls it.

@@ -432,7 +432,6 @@ protected:
     ~LControl() override;
     // The idle step: auto-scroll, size animations, deferred closing, OnIdle.
     NHRESULT OnIdleNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
-    void SolveLayout(RectT<double>& out) const;
 
     // --- Members, in declaration order ---------------------------------------
     RCPtr<Handler> mNotificationHandlerRCPtr;

@@ -189,11 +189,6 @@ KWRESULT LLayout::SolveAxis(const LLayoutDescriptor* layout, const LControl* par
     return 0;
 }
 
-void LControl::SolveLayout(RectT<double>& out) const
-{
-    LLayout::SolveAxis(mLayoutRCPtr.Get(), mParentRCPtr.Get(), nullptr, GetScaleFactor(), out, this);
-}
-
 KWRESULT LControl::ApplyLayout()
 {
     if (!mLayoutRCPtr)

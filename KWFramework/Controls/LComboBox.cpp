@@ -385,22 +385,9 @@ void LComboBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     UpdateLook();
 }
 
-std::uint32_t LComboBox::ComboLookIndex() const
-{
-    const bool hover = mMouseOver;
-    const bool focused = mHasFocus || mContainsFocus;
-    if (!IsEnabled(true))
-        return 6;
-    if (const_cast<LComboBox*>(this)->IsDroppedDown())
-        return 4 + (hover ? 1 : 0);
-    return 2 * (hover ? 1 : 0) + (focused ? 1 : 0);
-}
-
 KWRESULT LComboBox::UpdateLook()
 {
-    const std::uint32_t look = ComboLookIndex();
-    if (look < GetLookCount())
-        SelectLook(look);
+    SelectComboLook();
     return 0;
 }
 

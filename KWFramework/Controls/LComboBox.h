@@ -77,8 +77,6 @@ protected:
     NHRESULT OnTextBoxValidated(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     NHRESULT OnTextBoxTextChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     NHRESULT OnTextBoxFocusChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
-    // The look index of the combo box's seven states.
-    std::uint32_t ComboLookIndex() const;
     // Selects the item of a committed text (case ignored), adding it as a
     // new item when none matches and typed items are added.
     void SelectCommittedText(const WideString& text);

@@ -58,17 +58,20 @@ void LDropDownControl::OnConditionsChanged(const RCPtr<LConditionsParam>& condit
         mIgnoreNextPress = false;
 }
 
-void LDropDownControl::SelectComboLook()
+std::uint32_t LDropDownControl::ComboLookIndex()
 {
     const bool hover = mMouseOver;
     const bool focused = mHasFocus || mContainsFocus;
-    std::uint32_t look;
     if (!IsEnabled(true))
-        look = 6;
-    else if (IsDroppedDown())
-        look = 4 + (hover ? 1 : 0);
-    else
-        look = 2 * (hover ? 1 : 0) + (focused ? 1 : 0);
+        return 6;
+    if (IsDroppedDown())
+        return 4 + (hover ? 1 : 0);
+    return 2 * (hover ? 1 : 0) + (focused ? 1 : 0);
+}
+
+void LDropDownControl::SelectComboLook()
+{
+    const std::uint32_t look = ComboLookIndex();
     if (look < GetLookCount())
         SelectLook(look);
 }

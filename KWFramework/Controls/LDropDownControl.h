@@ -27,8 +27,9 @@ protected:
     ~LDropDownControl() override;
     NHRESULT OnMouseDownNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     // The look of a combo with seven looks: closed (0 plain, 1 focused,
-    // 2 hover, 3 hover and focused), open (4, 5 with hover), 6 disabled. A
-    // look the skin lacks leaves the current one.
+    // 2 hover, 3 hover and focused), open (4, 5 with hover), 6 disabled.
+    std::uint32_t ComboLookIndex();
+    // Selects that look; a look the skin lacks leaves the current one.
     void SelectComboLook();
 
     bool mClosedOnFocus = false;

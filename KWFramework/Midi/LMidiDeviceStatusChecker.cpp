@@ -22,16 +22,6 @@ void LMidiDeviceStatusChecker::AddOutputPort(const WideString& name)
     Add(Direction::Output, StringArray{name});
 }
 
-void LMidiDeviceStatusChecker::AddInputPorts(const StringArray& names)
-{
-    Add(Direction::Input, names);
-}
-
-void LMidiDeviceStatusChecker::AddOutputPorts(const StringArray& names)
-{
-    Add(Direction::Output, names);
-}
-
 bool LMidiDeviceStatusChecker::IsPresent(Direction direction, const WideString& name)
 {
     if (!mComm)

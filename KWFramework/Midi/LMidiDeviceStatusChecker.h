@@ -29,8 +29,6 @@ public:
     // already (exactly) is not added twice.
     void AddInputPort(const WideString& name);
     void AddOutputPort(const WideString& name);
-    void AddInputPorts(const StringArray& names);
-    void AddOutputPorts(const StringArray& names);
 
     // True when every watched port is present. The outputs are looked at
     // only when every input is present.

@@ -316,11 +316,6 @@ void LNotification::SetPoolingEnabled(bool enable)
     }
 }
 
-bool LNotification::IsPoolingEnabled()
-{
-    return PoolingEnabled();
-}
-
 std::uint32_t LNotification::GetPooledCount()
 {
     NotificationPool& pool = Pool();

@@ -29,7 +29,6 @@ public:
     // application goes, on the GUI thread; turning it off destroys every
     // pooled notification, also those in other threads' caches.
     static void SetPoolingEnabled(bool enable);
-    static bool IsPoolingEnabled();
     static std::uint32_t GetPooledCount();
 
     // Lets go of every notification in the list and empties it: what the

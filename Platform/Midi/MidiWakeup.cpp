@@ -1,7 +1,6 @@
 #include "Platform/Midi/MidiWakeup.h"
 
 #include <cstdint>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -20,12 +19,6 @@ void MidiWakeup::Clear()
 {
     std::uint64_t value = 0;
     [[maybe_unused]] ssize_t got = ::read(mFd.Get(), &value, sizeof value);
-}
-
-bool MidiWakeup::IsSignalled() const
-{
-    pollfd pfd{mFd.Get(), POLLIN, 0};
-    return ::poll(&pfd, 1, 0) > 0;
 }
 
 } // namespace Platform

@@ -14,7 +14,6 @@ public:
     int Fd() const { return mFd.Get(); }
     void Signal();
     void Clear();
-    bool IsSignalled() const;
 
 private:
     MidiFd mFd;

@@ -155,8 +155,6 @@ void VideoSystem::Stop()
     gX11 = false;
 }
 
-bool VideoSystem::IsX11() { return gX11; }
-
 ScreenRect VideoSystem::GetDisplayBounds(int displayIndex)
 {
     SDL_Rect r{};

@@ -37,7 +37,6 @@ public:
     static bool Start(std::string_view windowClass, std::string& error);
     static bool IsStarted();
     static void Stop();
-    static bool IsX11();
 
     // The bounding rectangle of all monitors; {0, 0, 0, 0} before Start.
     static ScreenRect GetVirtualScreen();

@@ -10,6 +10,7 @@
 #include "Platform/Window/VideoSystem.h"
 #include "Support/ControlTestSupport.h"
 #include "Support/GuiTestSupport.h"
+#include "Support/StartProgram.h"
 #include "Support/TempFolder.h"
 #include "Support/XvfbDisplay.h"
 
@@ -496,10 +497,6 @@ TEST_F(AppWindowOperations, TheSavedShowStateIsRestored)
 } // namespace
 
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace {
 
@@ -514,17 +511,13 @@ TEST_F(AppWindowOperations, AMessageBoxIsOwnedByTheActiveWindow)
         "for i in $(seq 100); do box=$(xwininfo -root -tree | awk '/\"Owner check\"/ {print $1; exit}'); "
         "[ -n \"$box\" ] && break; sleep 0.1; done; [ -n \"$box\" ] || exit 1; "
         "xprop -id \"$box\" WM_TRANSIENT_FOR > \"$1\"; xdotool windowfocus --sync \"$box\"; xdotool key Return";
-    std::vector<std::string> arguments{"sh", "-c", script, "answerer", noted};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    TestSupport::ProgramLaunch launch;
+    launch.arguments = {"sh", "-c", script, "answerer", noted};
+    launch.lookup = TestSupport::ProgramLookup::OnPath;
     pid_t answerer = 0;
-    ASSERT_EQ(::posix_spawnp(&answerer, "sh", nullptr, nullptr, argv.data(), environ), 0);
+    ASSERT_EQ(TestSupport::StartProgram(launch, answerer), 0);
     const std::int32_t result = app->ShowMessageBox(u"Is this box above its window?", u"Owner check", 0x4);
-    int status = 0;
-    ::waitpid(answerer, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no box appeared";
+    ASSERT_EQ(TestSupport::WaitForProgram(answerer), 0) << "no box appeared";
     EXPECT_EQ(result, 6) << "Return takes the default button, Yes";
     std::ifstream file(noted);
     const std::string transientFor((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -1,6 +1,7 @@
 #include "KWFramework/ControlBase/LColorizer.h"
 #include "KWFramework/Utilities/Graphics/LBitmap.h"
 #include "Platform/Graphics/PngDecoder.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -163,11 +164,11 @@ class BitmapCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("kw-bitmap-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
+        ASSERT_FALSE(made.Path().empty());
+        folder = made.Path();
     }
-    void TearDown() override { fs::remove_all(folder); }
 
+    TestSupport::TempFolder made{"kw-bitmap"};
     fs::path folder;
 };
 
