@@ -9,7 +9,7 @@
 // are the thread's own processor time, so that other programs on a shared
 // machine do not pass for a cost of the tree.
 
-#include "Limits.h"
+#include "SizeRatio.h"
 #include "tests/Support/ControlTestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -78,28 +78,13 @@ double ResizeSecondsPerChild(int count)
     return seconds / rounds / count;
 }
 
-constexpr int kRuns = 5;
-
-// Each run times both sizes one after the other, so a burst of another
-// program on a shared machine shows in one run's ratio, not in the median.
 void BM_ResizeStackedContainer(benchmark::State& state)
 {
-    std::vector<double> small, large, ratios;
-    for (auto _ : state) {
-        for (int run = 0; run < kRuns; ++run) {
-            small.push_back(ResizeSecondsPerChild(1000));
-            large.push_back(ResizeSecondsPerChild(10000));
-            ratios.push_back(large.back() / small.back());
-        }
-    }
-    const double ratio = BenchLimits::Median(ratios);
-    state.counters["per_child_1000_ns"] = BenchLimits::Median(small) * 1e9;
-    state.counters["per_child_10000_ns"] = BenchLimits::Median(large) * 1e9;
-    state.counters["ratio"] = ratio;
-    std::printf("resize: %.1f ns per child (1,000), %.1f ns per child (10,000), ratio %.2f, median of %d runs (must "
-                "stay under 2)\n",
-                BenchLimits::Median(small) * 1e9, BenchLimits::Median(large) * 1e9, ratio, kRuns);
-    BenchLimits::Require("resize, time per child of 10,000 against 1,000", ratios, BenchLimits::Bound::Below, 2.0);
+    BenchLimits::SizeRatio bench{"resize", "1,000", "10,000", "ns", 1e9, "per child"};
+    bench.figure = "resize, time per child of 10,000 against 1,000";
+    bench.limit = 2.0;
+    BenchLimits::RunSizes(state, bench, [] { return ResizeSecondsPerChild(1000); },
+                          [] { return ResizeSecondsPerChild(10000); });
 }
 BENCHMARK(BM_ResizeStackedContainer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -166,12 +151,4 @@ BENCHMARK(BM_InvalidateDeepControls)->Iterations(5)->Unit(benchmark::kMillisecon
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchLimits::Report();
-}
+int main(int argc, char** argv) { return BenchLimits::RunBenchmarks(argc, argv); }

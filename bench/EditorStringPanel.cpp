@@ -5,8 +5,9 @@
 // 15; a linear refill gives about 10, a quadratic one about 100). The
 // program exits non-zero when the median ratio misses the limit.
 
-#include "Limits.h"
+#include "SizeRatio.h"
 #include "tests/Support/ControlTestSupport.h"
+#include "tests/Support/TempFolder.h"
 
 #include "KWFramework/Application/StandardControlClassTable.h"
 #include "KWFramework/ControlBase/AppSkinName.h"
@@ -41,10 +42,9 @@ class StringPanelBenchRoot {
 public:
     StringPanelBenchRoot()
     {
-        std::string pattern = (fs::temp_directory_path() / "kw-bench-strings-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        if (mFolder.Path().empty())
             std::abort();
-        mPath = pattern;
+        mPath = mFolder.Path();
         const fs::path source(KW_SOURCE_DIR);
         const fs::path fixture = source / "tests/KWFramework/SkinEditor/fixture";
         for (const char* folder : {"AppSkins", "Images"})
@@ -57,14 +57,10 @@ public:
         ConvertUtf8ToWide(root, text.data(), static_cast<std::int32_t>(text.size()));
         SkinUtils::SetSkinFolderForTesting(root);
     }
-    ~StringPanelBenchRoot()
-    {
-        SkinUtils::SetSkinFolderForTesting(WideString());
-        std::error_code ignored;
-        fs::remove_all(mPath, ignored);
-    }
+    ~StringPanelBenchRoot() { SkinUtils::SetSkinFolderForTesting(WideString()); }
 
 private:
+    TestSupport::TempFolder mFolder{"kw-bench-strings"};
     fs::path mPath;
 };
 
@@ -136,38 +132,16 @@ double SecondsToFillAndEdit(std::uint32_t entries)
     return seconds;
 }
 
-constexpr int kStringPanelRuns = 5;
-
 void BM_EditorStringPanelFillAndEdit(benchmark::State& state)
 {
-    std::vector<double> small, large, ratios;
-    for (auto _ : state) {
-        for (int run = 0; run < kStringPanelRuns; ++run) {
-            small.push_back(SecondsToFillAndEdit(1000));
-            large.push_back(SecondsToFillAndEdit(10000));
-            ratios.push_back(large.back() / small.back());
-        }
-    }
-    const double ratio = BenchLimits::Median(ratios);
-    state.counters["fill_edit_1000_ms"] = BenchLimits::Median(small) * 1e3;
-    state.counters["fill_edit_10000_ms"] = BenchLimits::Median(large) * 1e3;
-    state.counters["ratio"] = ratio;
-    std::printf("string panel fill and one edit: %.2f ms (1,000 entries), %.2f ms (10,000), ratio %.2f, median of %d "
-                "runs (must stay below 15)\n",
-                BenchLimits::Median(small) * 1e3, BenchLimits::Median(large) * 1e3, ratio, kStringPanelRuns);
-    BenchLimits::Require("string panel, fill and one edit of 10,000 entries against 1,000", ratios,
-                         BenchLimits::Bound::Below, 15.0);
+    BenchLimits::SizeRatio bench{"string panel fill and one edit", "1,000 entries", "10,000", "ms", 1e3};
+    bench.figure = "string panel, fill and one edit of 10,000 entries against 1,000";
+    bench.limit = 15.0;
+    BenchLimits::RunSizes(state, bench, [] { return SecondsToFillAndEdit(1000); },
+                          [] { return SecondsToFillAndEdit(10000); });
 }
 BENCHMARK(BM_EditorStringPanelFillAndEdit)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchLimits::Report();
-}
+int main(int argc, char** argv) { return BenchLimits::RunBenchmarks(argc, argv); }

@@ -4,7 +4,7 @@
 // ratio is taken in each of several runs; the program exits non-zero when
 // their median misses the limit.
 
-#include "Limits.h"
+#include "SizeRatio.h"
 #include "tests/Support/ControlTestSupport.h"
 
 #include "KWFramework/Application/StandardControlClassTable.h"
@@ -80,38 +80,16 @@ double SecondsPerStep(std::uint32_t entries)
     return seconds / steps;
 }
 
-constexpr int kRuns = 5;
-
 void BM_ScrollListRowByRow(benchmark::State& state)
 {
-    std::vector<double> small, large, ratios;
-    for (auto _ : state) {
-        for (int run = 0; run < kRuns; ++run) {
-            small.push_back(SecondsPerStep(100));
-            large.push_back(SecondsPerStep(100000));
-            ratios.push_back(large.back() / small.back());
-        }
-    }
-    const double ratio = BenchLimits::Median(ratios);
-    state.counters["per_step_100_us"] = BenchLimits::Median(small) * 1e6;
-    state.counters["per_step_100000_us"] = BenchLimits::Median(large) * 1e6;
-    state.counters["ratio"] = ratio;
-    std::printf("list scroll: %.2f us per step (100 entries), %.2f us per step (100,000), ratio %.2f, median of %d "
-                "runs (must stay within 1.5)\n",
-                BenchLimits::Median(small) * 1e6, BenchLimits::Median(large) * 1e6, ratio, kRuns);
-    BenchLimits::Require("list scroll, cost per step of 100,000 entries against 100", ratios,
-                         BenchLimits::Bound::AtMost, 1.5);
+    BenchLimits::SizeRatio bench{"list scroll", "100 entries", "100,000", "us", 1e6, "per step"};
+    bench.figure = "list scroll, cost per step of 100,000 entries against 100";
+    bench.bound = BenchLimits::Bound::AtMost;
+    bench.limit = 1.5;
+    BenchLimits::RunSizes(state, bench, [] { return SecondsPerStep(100); }, [] { return SecondsPerStep(100000); });
 }
 BENCHMARK(BM_ScrollListRowByRow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchLimits::Report();
-}
+int main(int argc, char** argv) { return BenchLimits::RunBenchmarks(argc, argv); }

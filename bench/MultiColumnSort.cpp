@@ -7,7 +7,7 @@
 // taken in each of several runs, on the thread's own processor time; the
 // program exits non-zero when their median reaches 2.5.
 
-#include "Limits.h"
+#include "SizeRatio.h"
 #include "tests/Support/ControlTestSupport.h"
 
 #include "KWFramework/Application/StandardControlClassTable.h"
@@ -105,38 +105,15 @@ double SecondsPerSort(std::uint32_t rows)
     return seconds;
 }
 
-constexpr int kRuns = 5;
-
 void BM_SortTwoColumns(benchmark::State& state)
 {
-    std::vector<double> small, large, ratios;
-    for (auto _ : state) {
-        for (int run = 0; run < kRuns; ++run) {
-            small.push_back(SecondsPerSort(10000));
-            large.push_back(SecondsPerSort(20000));
-            ratios.push_back(large.back() / small.back());
-        }
-    }
-    const double ratio = BenchLimits::Median(ratios);
-    state.counters["sort_10000_ms"] = BenchLimits::Median(small) * 1e3;
-    state.counters["sort_20000_ms"] = BenchLimits::Median(large) * 1e3;
-    state.counters["ratio"] = ratio;
-    std::printf("multi-column sort: %.1f ms (10,000 rows), %.1f ms (20,000 rows), ratio %.2f, median of %d runs "
-                "(must stay below 2.5)\n",
-                BenchLimits::Median(small) * 1e3, BenchLimits::Median(large) * 1e3, ratio, kRuns);
-    BenchLimits::Require("multi-column sort, time of 20,000 rows against 10,000", ratios, BenchLimits::Bound::Below,
-                         2.5);
+    BenchLimits::SizeRatio bench{"multi-column sort", "10,000 rows", "20,000 rows", "ms", 1e3};
+    bench.figure = "multi-column sort, time of 20,000 rows against 10,000";
+    bench.limit = 2.5;
+    BenchLimits::RunSizes(state, bench, [] { return SecondsPerSort(10000); }, [] { return SecondsPerSort(20000); });
 }
 BENCHMARK(BM_SortTwoColumns)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchLimits::Report();
-}
+int main(int argc, char** argv) { return BenchLimits::RunBenchmarks(argc, argv); }

@@ -6,7 +6,7 @@
 // export and import give about 10, a quadratic one about 100). The program
 // exits non-zero when the median ratio misses the limit.
 
-#include "Limits.h"
+#include "SizeRatio.h"
 
 #include "KWFramework/ControlBase/AppSkinName.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
@@ -97,36 +97,23 @@ SpreadsheetSeconds SecondsToExportAndImport(std::uint32_t entries)
     return best;
 }
 
-constexpr int kSpreadsheetRuns = 5;
-
 void BM_SpreadsheetExportAndImport(benchmark::State& state)
 {
-    std::vector<double> small, large, ratios, smallExport, largeExport, smallImport, largeImport;
-    for (auto _ : state) {
-        for (int run = 0; run < kSpreadsheetRuns; ++run) {
-            const SpreadsheetSeconds few = SecondsToExportAndImport(1000);
-            const SpreadsheetSeconds many = SecondsToExportAndImport(10000);
-            small.push_back(few.Total());
-            large.push_back(many.Total());
-            smallExport.push_back(few.exportSeconds);
-            largeExport.push_back(many.exportSeconds);
-            smallImport.push_back(few.importSeconds);
-            largeImport.push_back(many.importSeconds);
-            ratios.push_back(large.back() / small.back());
-        }
-    }
-    const double ratio = BenchLimits::Median(ratios);
-    state.counters["sheet_1000_ms"] = BenchLimits::Median(small) * 1e3;
-    state.counters["sheet_10000_ms"] = BenchLimits::Median(large) * 1e3;
-    state.counters["ratio"] = ratio;
-    std::printf("spreadsheet export and import: %.2f ms (1,000 entries), %.2f ms (10,000), ratio %.2f, median of %d "
-                "runs (must stay below 15)\n",
-                BenchLimits::Median(small) * 1e3, BenchLimits::Median(large) * 1e3, ratio, kSpreadsheetRuns);
+    std::vector<double> smallExport, largeExport, smallImport, largeImport;
+    const auto time = [](int entries, std::vector<double>& exports, std::vector<double>& imports) {
+        const SpreadsheetSeconds taken = SecondsToExportAndImport(entries);
+        exports.push_back(taken.exportSeconds);
+        imports.push_back(taken.importSeconds);
+        return taken.Total();
+    };
+    BenchLimits::SizeRatio bench{"spreadsheet export and import", "1,000 entries", "10,000", "ms", 1e3};
+    bench.figure = "spreadsheet, export and import of 10,000 entries against 1,000";
+    bench.limit = 15.0;
+    BenchLimits::RunSizes(state, bench, [&] { return time(1000, smallExport, smallImport); },
+                          [&] { return time(10000, largeExport, largeImport); });
     std::printf("  of which export %.2f ms and %.2f ms, import %.2f ms and %.2f ms\n",
                 BenchLimits::Median(smallExport) * 1e3, BenchLimits::Median(largeExport) * 1e3,
                 BenchLimits::Median(smallImport) * 1e3, BenchLimits::Median(largeImport) * 1e3);
-    BenchLimits::Require("spreadsheet, export and import of 10,000 entries against 1,000", ratios,
-                         BenchLimits::Bound::Below, 15.0);
 }
 BENCHMARK(BM_SpreadsheetExportAndImport)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -140,10 +127,5 @@ int main(int argc, char** argv)
     // some virtual machines, which would weigh on the larger sheet alone).
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchLimits::Report();
+    return BenchLimits::RunBenchmarks(argc, argv);
 }

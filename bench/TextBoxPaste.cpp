@@ -11,7 +11,7 @@
 // faulting it in again at the next paste, a cost the short text never meets,
 // so the figures also hold the box to few temporary copies.
 
-#include "Limits.h"
+#include "SizeRatio.h"
 #include "tests/Support/ControlTestSupport.h"
 
 #include "KWFramework/Application/LClipboard.h"
@@ -101,41 +101,20 @@ double SecondsPerPaste(std::size_t characters)
     return seconds / pastes;
 }
 
-constexpr int kRuns = 5;
-
 void BM_PasteIntoTextBox(benchmark::State& state)
 {
     Platform::ClipboardText::UseMemoryForTesting(true);
-    std::vector<double> small, large, ratios;
-    for (auto _ : state) {
-        // An untimed paste warms the allocator and the caches.
-        SecondsPerPaste(20000);
-        for (int run = 0; run < kRuns; ++run) {
-            small.push_back(SecondsPerPaste(2000));
-            large.push_back(SecondsPerPaste(20000));
-            ratios.push_back(small.back() > 0.0 ? large.back() / small.back() : 1e9);
-        }
-    }
+    // An untimed paste warms the allocator and the caches.
+    SecondsPerPaste(20000);
+    BenchLimits::SizeRatio bench{"text box paste", "2,000 characters", "20,000", "us", 1e6};
+    bench.figure = "text box paste, 20,000 characters against 2,000";
+    bench.bound = BenchLimits::Bound::AtMost;
+    bench.limit = 15.0;
+    BenchLimits::RunSizes(state, bench, [] { return SecondsPerPaste(2000); }, [] { return SecondsPerPaste(20000); });
     Platform::ClipboardText::UseMemoryForTesting(false);
-    const double ratio = BenchLimits::Median(ratios);
-    state.counters["paste_2000_us"] = BenchLimits::Median(small) * 1e6;
-    state.counters["paste_20000_us"] = BenchLimits::Median(large) * 1e6;
-    state.counters["ratio"] = ratio;
-    std::printf("text box paste: %.1f us (2,000 characters), %.1f us (20,000), ratio %.2f, median of %d runs "
-                "(must stay within 15)\n",
-                BenchLimits::Median(small) * 1e6, BenchLimits::Median(large) * 1e6, ratio, kRuns);
-    BenchLimits::Require("text box paste, 20,000 characters against 2,000", ratios, BenchLimits::Bound::AtMost, 15.0);
 }
 BENCHMARK(BM_PasteIntoTextBox)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchLimits::Report();
-}
+int main(int argc, char** argv) { return BenchLimits::RunBenchmarks(argc, argv); }
