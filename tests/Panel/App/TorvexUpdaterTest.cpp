@@ -303,6 +303,7 @@ struct ImageNameCase {
     const char* argument;
     const char* fileBesideTheProgram; // nullptr: none
     bool found;
+    const char* programFolder = "program";
 };
 
 void PrintTo(const ImageNameCase& value, std::ostream* out)
@@ -315,7 +316,7 @@ class ImageNameTest : public TorvexUpdaterTest, public ::testing::WithParamInter
 TEST_P(ImageNameTest, FindsTheImageBesideTheProgram)
 {
     const ImageNameCase& c = GetParam();
-    const std::string folder = temp.Path("program");
+    const std::string folder = temp.Path(c.programFolder);
     std::filesystem::create_directories(folder);
     const std::string updater = folder + "/torvex-updater";
     std::error_code linked;
@@ -336,7 +337,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ImageNameCase{"NamedImage", "-FIRMWARE_IMAGE_NAME=named.kfw", "named.kfw", true},
                       ImageNameCase{"NamedImageMissing", "-FIRMWARE_IMAGE_NAME=named.kfw", "UpdateImage.kfw", false},
                       ImageNameCase{"EmptyNameMeansTheDefault", "-FIRMWARE_IMAGE_NAME=", "UpdateImage.kfw", true},
-                      ImageNameCase{"DefaultNameMissing", "-FIRMWARE_IMAGE_NAME=", nullptr, false}),
+                      ImageNameCase{"DefaultNameMissing", "-FIRMWARE_IMAGE_NAME=", nullptr, false},
+                      ImageNameCase{"FolderNameThatIsNotUtf8", "-FIRMWARE_IMAGE_NAME=", "UpdateImage.kfw", true,
+                                    "pr\xE9gram"},
+                      ImageNameCase{"ImageNameThatIsNotUtf8", "-FIRMWARE_IMAGE_NAME=\xE9.kfw", "\xE9.kfw", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // File names are bytes, UTF-8 or not: the image named is the one opened,
