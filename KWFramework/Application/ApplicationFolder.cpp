@@ -2,6 +2,7 @@
 
 #include "KWFramework/Application/Version.h"
 #include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Platform/System/Process.h"
 #include "Platform/System/UserFolders.h"
 
@@ -11,11 +12,10 @@ namespace KW {
 
 namespace {
 
+// Folders are bytes, and a folder whose name is not UTF-8 stays whole.
 WideString Wide(const std::string& text)
 {
-    WideString wide;
-    wide.AssignNarrow(text.c_str());
-    return wide;
+    return FileNameText::FromBytes(text);
 }
 
 std::string Narrow(const WideString& text)

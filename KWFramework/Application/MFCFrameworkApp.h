@@ -12,6 +12,7 @@
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/System/DebugLog.h"
 #include "KWFramework/Utilities/Storage/File.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 #include "Platform/System/EmbeddedResources.h"
 #include "Platform/System/InstanceChannel.h"
@@ -71,17 +72,15 @@ public:
     ~MFCFrameworkApp() { ReleaseFramework(); }
 
     // The entry: the program's arguments without its own name; the command
-    // line text joins them. Returns the process exit code.
+    // line text joins them. Returns the process exit code. Arguments are
+    // bytes and are carried whole, UTF-8 or not (FileNameText).
     std::int32_t RunEntry(const std::vector<std::string>& arguments, const std::string& commandLineText)
     {
         mRawArguments = arguments;
-        for (const std::string& argument : arguments) {
-            WideString text;
-            ConvertUtf8ToWide(text, argument.c_str(), static_cast<std::int32_t>(argument.size()));
-            mArguments.Insert(mArguments.GetCount(), text);
-        }
+        for (const std::string& argument : arguments)
+            mArguments.Insert(mArguments.GetCount(), FileNameText::FromBytes(argument));
         mCommandLineText = commandLineText;
-        ConvertUtf8ToWide(mCommandLine, commandLineText.c_str(), static_cast<std::int32_t>(commandLineText.size()));
+        mCommandLine = FileNameText::FromBytes(commandLineText);
         mStartupLocale = Platform::UserLanguageId();
         SetStartupLocale(mStartupLocale);
         mSplashImageName = u"Splash.png";

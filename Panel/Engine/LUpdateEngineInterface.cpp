@@ -6,6 +6,7 @@
 #include "KWFramework/System/WaitResult.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
 #include "KWFramework/Utilities/Storage/File.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Panel/Engine/LDeviceStateChangeNotificationData.h"
 #include "Panel/Engine/LFirmwareFileStateChangeNotificationData.h"
 #include "Panel/Engine/LFirmwareUpdateCompletedNotificationData.h"
@@ -228,7 +229,8 @@ KWRESULT LUpdateEngineInterface::CheckFirmwareFile()
     FirmwareFileState state = FirmwareFileState::FileInvalid;
     if (!FileExists(mFirmwareFilePath))
         state = FirmwareFileState::FileMissing;
-    else if (Succeeded(VantorImageFile::Read(mFirmwareFilePath.ToNarrow().GetText(), *bytes)) && IsUsableImage(*bytes))
+    else if (Succeeded(VantorImageFile::Read(FileNameText::ToNameBytes(mFirmwareFilePath), *bytes))
+             && IsUsableImage(*bytes))
         state = FirmwareFileState::FileFoundVersionKnown;
     {
         std::lock_guard lock(mImageMutex);

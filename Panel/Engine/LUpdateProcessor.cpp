@@ -4,11 +4,14 @@
 #include "KWFramework/Application/ProcessExitCode.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/Utilities/Storage/Array.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Panel/Engine/DeviceDefinition.h"
 #include "Panel/Engine/LUpdateEngine.h"
 #include "Panel/Engine/LUpdateEngineInterface.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace KW {
 
@@ -24,15 +27,58 @@ constexpr char16_t kFirmwareImageName[] = u"-FIRMWARE_IMAGE_NAME=";
 constexpr char16_t kDefaultFirmwareFileName[] = u"UpdateImage.kfw";
 constexpr char16_t kDeviceFamilyName[] = u"Vantor TORVEX";
 
+// Built in one buffer: appending to a WideString measures the whole text
+// each time, which makes many arguments cost their count squared.
 WideString JoinArguments(const StringArray& arguments)
 {
-    WideString text;
+    std::u16string text;
     for (std::uint32_t i = 0; i < arguments.GetCount(); ++i) {
         if (i != 0)
-            text += WideString(u" ");
-        text += arguments.GetAt(i);
+            text += u' ';
+        text += arguments.GetAt(i).GetView();
     }
-    return text;
+    return WideString(std::u16string_view(text));
+}
+
+// The switches of this program besides those above, which the debug log
+// reads: "-DEBUG_CONSOLE" alone or followed by ":" and a port.
+constexpr char16_t kDebugConsole[] = u"-DEBUG_CONSOLE";
+constexpr char16_t kDebugConsoleUdp[] = u"-DEBUG_CONSOLE:";
+
+bool IsSwitchOfThisProgram(const WideString& argument)
+{
+    static constexpr const char16_t* kFlags[] = {kAlwaysUpdate, kReturnUpdateModeStatus, kSilentIfUpdateNotNeeded,
+                                                 kStartUpdateAutomatically, kSilent, kDebugConsole};
+    static constexpr const char16_t* kValueSwitches[] = {kAbsoluteFirmwareFilePath, kFirmwareImageName,
+                                                         kDebugConsoleUdp};
+    for (const char16_t* flag : kFlags) {
+        if (argument.Compare(WideString(flag), CaseSensitivity::Insensitive) == 0)
+            return true;
+    }
+    for (const char16_t* name : kValueSwitches) {
+        const WideString wanted(name);
+        if (argument.GetLength() >= wanted.GetLength()
+            && argument.Mid(0, static_cast<std::int32_t>(wanted.GetLength()))
+                    .Compare(wanted, CaseSensitivity::Insensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Every argument that is no switch is ignored; each is named on standard
+// error, as given, so that a mistyped switch does not go unnoticed.
+void ReportIgnoredArguments(const StringArray& arguments)
+{
+    std::string text;
+    for (std::uint32_t i = 0; i < arguments.GetCount(); ++i) {
+        if (!IsSwitchOfThisProgram(arguments.GetAt(i)))
+            text += "torvex-updater: ignored: " + FileNameText::ToNameBytes(arguments.GetAt(i))
+                + " is not a switch of torvex-updater\n";
+    }
+    if (text.empty())
+        return;
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 } // namespace
@@ -109,6 +155,7 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
     if (!mArgumentsStored) {
         mArguments = arguments;
         mArgumentsStored = true;
+        ReportIgnoredArguments(mArguments);
         if (HasSwitch(kAlwaysUpdate))
             mAllowDowngrade = true;
     }
@@ -245,7 +292,7 @@ std::string LUpdateProcessor::NotReadyReason(const std::string& otherwise) const
 {
     WideString widePath;
     mEngine->GetFirmwareFilePath(widePath);
-    const std::string path = widePath.ToNarrow().GetText();
+    const std::string path = FileNameText::ToNameBytes(widePath);
     switch (mEngine->GetDeviceState()) {
     case DeviceState::NoDeviceDefined:
     case DeviceState::NoDeviceFound:

@@ -2,6 +2,7 @@
 
 #include "KWFramework/ObjectBase/LRefCountedObject.h"
 #include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Platform/System/AtomicFileWriter.h"
 #include "Platform/System/FileHandle.h"
 #include "Platform/System/FileSystem.h"
@@ -29,16 +30,15 @@ namespace {
 
 constexpr char16_t kSeparators[] = u"/\\";
 
+// Paths are bytes: see FileNameText.
 std::string ToUtf8(const WideString& text)
 {
-    return std::string(text.ToNarrow().GetView());
+    return FileNameText::ToNameBytes(text);
 }
 
 WideString FromUtf8(std::string_view text)
 {
-    WideString result;
-    (void)ConvertUtf8ToWide(result, text.data(), static_cast<std::int32_t>(text.size()));
-    return result;
+    return FileNameText::FromBytes(text);
 }
 
 WideString Left(const WideString& text, std::size_t count)

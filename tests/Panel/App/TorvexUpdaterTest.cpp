@@ -230,14 +230,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The switches with a device in normal mode: whether the request to enter
-// update mode goes out, the exit code, and whether the run went on to
-// where the window would open.
+// update mode goes out, the exit code, whether the run went on to where the
+// window would open, and the argument named as no switch, if any.
 struct SwitchCase {
     const char* name;
     std::vector<std::string> arguments;
     const char* version;
     bool entersUpdateMode;
     bool reachesWindow;
+    const char* ignored = nullptr;
 };
 
 void PrintTo(const SwitchCase& value, std::ostream* out)
@@ -255,6 +256,13 @@ TEST_P(SwitchTest, AppliesTheSwitches)
     EXPECT_EQ(EnterUpdateModeReceived(), GetParam().entersUpdateMode);
     EXPECT_EQ(result.standardError.find(kWindowMessage) != std::string::npos, GetParam().reachesWindow)
         << result.standardError;
+    if (GetParam().ignored == nullptr) {
+        EXPECT_EQ(result.standardError.find("ignored"), std::string::npos) << result.standardError;
+    } else {
+        const std::string line = std::string("torvex-updater: ignored: ") + GetParam().ignored
+            + " is not a switch of torvex-updater\n";
+        EXPECT_EQ(result.standardError.rfind(line, 0), 0u) << "said first\n" << result.standardError;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -268,7 +276,11 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"SilentIfNotNeededWithoutNeed", {"-SILENT_IF_UPDATE_NOT_NEEDED"}, "1.3.0.13", false, false},
         SwitchCase{"SilentIfNotNeededWithNeed", {"-SILENT_IF_UPDATE_NOT_NEEDED"}, "1.3.0.12", false, true},
         SwitchCase{"LowerCase", {"-silent"}, "1.3.0.12", true, false},
-        SwitchCase{"LongerNameIsAnotherSwitch", {"-SILENTLY"}, "1.3.0.12", false, true},
+        SwitchCase{"LongerNameIsAnotherSwitch", {"-SILENTLY"}, "1.3.0.12", false, true, "-SILENTLY"},
+        SwitchCase{"MistypedSwitchIsNamed", {"-SLIENT", "-START_UPDATE_AUTOMATICALLY"}, "1.3.0.12", true, true,
+                   "-SLIENT"},
+        SwitchCase{"DebugSwitchesAreSwitches", {"-debug_console", "-DEBUG_CONSOLE:9:X", "-SILENT"}, "1.3.0.12", true,
+                   false},
         SwitchCase{"SilentAfterTheLongerSwitch", {"-SILENT_IF_UPDATE_NOT_NEEDED", "-SILENT"}, "1.3.0.12", true, false},
         SwitchCase{"SwitchNameInsideAValue", {"-FIRMWARE_IMAGE_NAME=-SILENT"}, "1.3.0.12", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -291,6 +303,7 @@ struct ImageNameCase {
     const char* argument;
     const char* fileBesideTheProgram; // nullptr: none
     bool found;
+    const char* programFolder = "program";
 };
 
 void PrintTo(const ImageNameCase& value, std::ostream* out)
@@ -303,7 +316,7 @@ class ImageNameTest : public TorvexUpdaterTest, public ::testing::WithParamInter
 TEST_P(ImageNameTest, FindsTheImageBesideTheProgram)
 {
     const ImageNameCase& c = GetParam();
-    const std::string folder = temp.Path("program");
+    const std::string folder = temp.Path(c.programFolder);
     std::filesystem::create_directories(folder);
     const std::string updater = folder + "/torvex-updater";
     std::error_code linked;
@@ -324,7 +337,55 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ImageNameCase{"NamedImage", "-FIRMWARE_IMAGE_NAME=named.kfw", "named.kfw", true},
                       ImageNameCase{"NamedImageMissing", "-FIRMWARE_IMAGE_NAME=named.kfw", "UpdateImage.kfw", false},
                       ImageNameCase{"EmptyNameMeansTheDefault", "-FIRMWARE_IMAGE_NAME=", "UpdateImage.kfw", true},
-                      ImageNameCase{"DefaultNameMissing", "-FIRMWARE_IMAGE_NAME=", nullptr, false}),
+                      ImageNameCase{"DefaultNameMissing", "-FIRMWARE_IMAGE_NAME=", nullptr, false},
+                      ImageNameCase{"FolderNameThatIsNotUtf8", "-FIRMWARE_IMAGE_NAME=", "UpdateImage.kfw", true,
+                                    "pr\xE9gram"},
+                      ImageNameCase{"ImageNameThatIsNotUtf8", "-FIRMWARE_IMAGE_NAME=\xE9.kfw", "\xE9.kfw", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// File names are bytes, UTF-8 or not: the image named is the one opened,
+// and a missing one is named on standard error byte for byte. The device
+// waits in its bootloader, so a usable image would be written at once.
+struct ByteNameCase {
+    const char* name;
+    std::string named;   // the argument's path, inside the test's folder
+    std::string written; // where the image lies
+    bool updated;
+};
+
+void PrintTo(const ByteNameCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ByteNameTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<ByteNameCase> {};
+
+TEST_P(ByteNameTest, OpensTheNameAsGiven)
+{
+    const ByteNameCase& c = GetParam();
+    WriteBytes(temp.Path(c.written), image);
+    const std::string named = temp.Path(c.named);
+    StartSimulator({"--mode", "bootloader"});
+    const ProgramResult result =
+        Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + named}, false);
+    if (c.updated) {
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        ExpectImageWritten();
+        return;
+    }
+    EXPECT_EQ(result.exitCode, 9) << result.standardError;
+    EXPECT_NE(result.standardError.find("nothing was updated: the firmware image \"" + named + "\" is missing"),
+              std::string::npos)
+        << result.standardError;
+    EXPECT_EQ(CountCommands(Commands(), 0xC0), 0u) << "no hello";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ByteNameTest,
+    ::testing::Values(ByteNameCase{"Latin1Name", "\xE9.kfw", "\xE9.kfw", true},
+                      ByteNameCase{"MissingLatin1Name", "\xE9.kfw", "e.kfw", false},
+                      ByteNameCase{"InvalidByteInsideTheName", "img.kfw\xFF.does-not-exist", "img.kfw", false},
+                      ByteNameCase{"EncodedSurrogateInTheName", "img.kfw\xED\xB3\xA9", "img.kfw", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stop signal before any update has begun: nothing more goes to the

@@ -5,6 +5,7 @@
 
 #include "KWFramework/Application/ProcessExitCode.h"
 #include "KWFramework/Notification/LNotificationCenterManager.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Panel/Engine/LUpdateProcessor.h"
 #include "StandInEngine.h"
 
@@ -150,5 +151,73 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"StatusDriverCheckFailed", {"-RETURN_UPDATE_MODE_STATUS", "-SILENT"}, {kNormalOld}, Image::Valid,
                  UpdateResult::Done, true, true, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+KW::StringArray Arguments(const std::vector<std::string>& bytes)
+{
+    KW::StringArray arguments;
+    for (const std::string& argument : bytes)
+        arguments.Insert(arguments.GetCount(), KW::FileNameText::FromBytes(argument));
+    return arguments;
+}
+
+// Arguments that are no switch of the program are ignored, and each is
+// named on standard error, as given, once per run.
+struct IgnoredCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string errors;
+};
+
+void PrintTo(const IgnoredCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class IgnoredArgumentTest : public ::testing::TestWithParam<IgnoredCase> {};
+
+TEST_P(IgnoredArgumentTest, NamesEachArgumentThatIsNoSwitch)
+{
+    const KW::RCPtr<StandInEngine> engine(new StandInEngine());
+    const KW::RCPtr<KW::LUpdateProcessor> processor(new KW::LUpdateProcessor(engine));
+    ::testing::internal::CaptureStderr();
+    processor->Initialize(Arguments(GetParam().arguments));
+    processor->Reinitialize();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    KW::LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false);
+    EXPECT_EQ(errors, GetParam().errors);
+}
+
+std::string IgnoredLine(const std::string& argument)
+{
+    return "torvex-updater: ignored: " + argument + " is not a switch of torvex-updater\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IgnoredArgumentTest,
+    ::testing::Values(
+        IgnoredCase{"EverySwitchInAnyCase",
+                    {"-always_update", "-Return_Update_Mode_Status", "-SILENT_IF_UPDATE_NOT_NEEDED",
+                     "-START_UPDATE_AUTOMATICALLY", "-silent", "-ABSOLUTE_FIRMWARE_FILE_PATH=", "-firmware_image_name=x",
+                     "-DEBUG_CONSOLE", "-debug_console:9000:host", "-DEBUG_CONSOLE:9"},
+                    ""},
+        IgnoredCase{"Mistyped", {"-SLIENT", "-START_UPDATE_AUTOMATICALLY"}, IgnoredLine("-SLIENT")},
+        IgnoredCase{"EachInTurn",
+                    {"-SILENTLY", "-ALWAYS_UPDATE", "image.kfw", "-DEBUG_CONSOLEX", "-ABSOLUTE_FIRMWARE_FILE_PATH"},
+                    IgnoredLine("-SILENTLY") + IgnoredLine("image.kfw") + IgnoredLine("-DEBUG_CONSOLEX")
+                        + IgnoredLine("-ABSOLUTE_FIRMWARE_FILE_PATH")},
+        IgnoredCase{"BytesAsGiven", {"-SIL\xC9NT\xFF"}, IgnoredLine("-SIL\xC9NT\xFF")},
+        IgnoredCase{"EmptyArgument", {""}, IgnoredLine("")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A switch given twice: the first one counts.
+TEST(UpdateProcessorSwitches, TheFirstOfASwitchGivenTwiceCounts)
+{
+    const KW::StringArray arguments =
+        Arguments({"-FIRMWARE_IMAGE_NAME=first.kfw", "-SILENT", "-firmware_image_name=second.kfw", "-silent"});
+    KW::WideString value;
+    ASSERT_TRUE(KW::LUpdateProcessor::FindSwitch(arguments, u"-FIRMWARE_IMAGE_NAME=", value));
+    EXPECT_EQ(std::string(value.ToNarrow().GetView()), "first.kfw");
+    EXPECT_TRUE(KW::LUpdateProcessor::FindSwitch(arguments, u"-SILENT", value));
+}
 
 } // namespace

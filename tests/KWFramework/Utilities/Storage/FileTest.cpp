@@ -1,5 +1,6 @@
 #include "KWFramework/ObjectBase/ExceptionBase.h"
 #include "KWFramework/Utilities/Storage/File.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Platform/System/TestEnvironment.h"
 
 #include <cstring>
@@ -415,6 +416,29 @@ TEST_F(FileTest, ListDirectoryGivesTheMatchingFilesOnly)
     EXPECT_EQ(U(list.GetAt(1)), PathOf("d/b.txt"));
     EXPECT_EQ(File::ListDirectory(W(mRoot + "\\d"), u"*.*", list), 4);
     EXPECT_EQ(File::ListDirectory(WPath("d"), u"*.TXT", list), 0);
+}
+
+// A name that is not UTF-8 (Latin-1 here) is found, opened and listed as
+// the bytes it is, never cut at its first such byte.
+TEST_F(FileTest, NamesThatAreNotUtf8AreUsedWhole)
+{
+    std::filesystem::create_directories(PathOf("b"));
+    Write(PathOf("b/img"), "short");
+    Write(PathOf("b/img\xE9.kfw"), "latin-1");
+    const WideString path = KW::FileNameText::FromBytes(PathOf("b/img\xE9.kfw"));
+
+    EXPECT_TRUE(File::FileExists(path));
+    EXPECT_FALSE(File::FileExists(KW::FileNameText::FromBytes(PathOf("b/img\xE9.kfw\xFF"))));
+    File file(path, WideString(), File::kRead);
+    ASSERT_TRUE(file.IsOpen());
+    char text[16] = {};
+    EXPECT_EQ(file.Read(text, sizeof text), 7);
+    EXPECT_STREQ(text, "latin-1");
+
+    KW::StringArray list;
+    EXPECT_EQ(File::ListDirectory(WPath("b"), u"*.kfw", list), 1);
+    ASSERT_EQ(list.GetCount(), 1u);
+    EXPECT_EQ(KW::FileNameText::ToNameBytes(list.GetAt(0)), PathOf("b/img\xE9.kfw"));
 }
 
 } // namespace
