@@ -933,9 +933,10 @@ TEST_P(UpdaterScreenLateWindowTest, AnUpdateEndedBeforeTheWindowIsToldAndEveryWa
     StartWithLateWindow({"-START_UPDATE_AUTOMATICALLY"});
     ASSERT_NE(ReadText(temp.Path("stderr.txt")).find("probe: the update ended before the window"), std::string::npos)
         << ReadText(temp.Path("stderr.txt"));
+    // The screen logs its refreshes from its first paint on.
+    ExpectResetting("done");
     ASSERT_FALSE(Lines().empty());
     EXPECT_EQ(Lines().front().result, kDone) << "the first picture is of the ended update";
-    ExpectResetting("done");
     const ScreenLine succeeded = ExpectSucceeded();
     ExpectFlashHoldsTheImage();
 
