@@ -370,6 +370,17 @@ void LUpdateEngineInterface::PostFoundDeviceListChange()
     Post(kNidFoundDeviceListChange, nullptr);
 }
 
+void LUpdateEngineInterface::SetNotificationsEnabled(bool enabled)
+{
+    std::lock_guard lock(mCompletionMutex);
+    mNotificationsEnabled = enabled;
+    if (enabled && mWithheldCompletion >= 0) {
+        const bool success = mWithheldCompletion == 1;
+        mWithheldCompletion = -1;
+        PostUpdateCompleted(success);
+    }
+}
+
 void LUpdateEngineInterface::PostUpdateCompleted(bool success)
 {
     if (!mNotificationsEnabled)
@@ -409,6 +420,10 @@ KWRESULT LUpdateEngineInterface::StartUpdate()
     const DeviceState previousState = mDeviceState.load();
     const UpdateResult previousResult = mUpdateResult.load();
     mAbortRequested = false;
+    {
+        std::lock_guard lock(mCompletionMutex);
+        mWithheldCompletion = -1;
+    }
     SetDeviceState(DeviceState::Updating);
     mUpdateResult = UpdateResult::Running;
     const KWRESULT triggered = mWorker.Trigger(RCPtr<LThreadWorker>(this),
@@ -454,8 +469,15 @@ KWRESULT LUpdateEngineInterface::DoWork(RCPtr<LRefCountedObject>* parameter)
         }
         if (mBeforeCompletionHook)
             mBeforeCompletionHook();
-        // The one completion notification of this update.
-        PostUpdateCompleted(Succeeded(result));
+        // The one completion notification of this update, now or when the
+        // notifications are turned on.
+        {
+            std::lock_guard lock(mCompletionMutex);
+            if (mNotificationsEnabled)
+                PostUpdateCompleted(Succeeded(result));
+            else
+                mWithheldCompletion = Succeeded(result) ? 1 : 0;
+        }
         return result;
     }
     }

@@ -116,7 +116,9 @@ public:
     // and completion notifications are then not posted (progress always is).
     // The screen turns them on once it has read the starting picture. Any
     // thread may call these; the worker reads the switch when it completes.
-    void SetNotificationsEnabled(bool enabled) { mNotificationsEnabled = enabled; }
+    // An update that completed while they were off is not lost: its
+    // completion is posted when they are turned on, once.
+    void SetNotificationsEnabled(bool enabled);
     bool AreNotificationsEnabled() const { return mNotificationsEnabled; }
     virtual void SetFirmwareFileState(FirmwareFileState state);
     virtual bool IsFoundDeviceInUpdateMode(std::uint32_t index) const = 0;
@@ -177,6 +179,11 @@ private:
     std::shared_ptr<const std::vector<std::uint8_t>> mCheckedImage;
     std::shared_ptr<const std::vector<std::uint8_t>> mUpdateImage;
     std::function<void()> mBeforeCompletionHook;
+    // Orders the worker's completion against the switch: a completion that
+    // came while notifications were off waits here (-1 none, 0 failed,
+    // 1 succeeded) until they are turned on; a new update drops it.
+    std::mutex mCompletionMutex;
+    int mWithheldCompletion = -1;
 };
 
 } // namespace KW

@@ -160,6 +160,19 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
             mAllowDowngrade = true;
     }
 
+    // The engine's result is cleared below (and a failed driver check sets
+    // one of its own): what the last update came to is kept first.
+    switch (mEngine->GetUpdateResult(false)) {
+    case UpdateResult::Done:
+        mLastUpdateDone = true;
+        break;
+    case UpdateResult::Failed:
+    case UpdateResult::Aborted:
+        mLastUpdateDone = false;
+        break;
+    default:
+        break;
+    }
     const KWRESULT initialized = mEngine->Initialize(JoinArguments(mArguments));
     if (Failed(initialized))
         KW_THROW_FAILED_RESULT(initialized, "KW::LUpdateProcessor::Initialize");
@@ -264,8 +277,14 @@ void LUpdateProcessor::SetExitCodeAfterWait()
 {
     // Only a finished, successful update counts as success: a failure, an
     // abort or an update still running after the wait is reported.
-    if (mUpdateStarted && mEngine->GetUpdateResult(false) != UpdateResult::Done)
+    if (mUpdateStarted && !LastUpdateEndedDone())
         SetProcessExitCode(kExitUpdateFailed);
+}
+
+bool LUpdateProcessor::LastUpdateEndedDone()
+{
+    const UpdateResult result = mEngine->GetUpdateResult(false);
+    return result == UpdateResult::Idle ? mLastUpdateDone : result == UpdateResult::Done;
 }
 
 bool LUpdateProcessor::StartUpdateUnlessStopped()
@@ -273,6 +292,7 @@ bool LUpdateProcessor::StartUpdateUnlessStopped()
     if (IsStopRequested() || Failed(mEngine->StartUpdate()))
         return false;
     mUpdateStarted = true;
+    mLastUpdateDone = false;
     // StartUpdate clears the abort flag: a stop that came while it ran
     // would be lost.
     if (IsStopRequested())

@@ -23,8 +23,9 @@ class LUpdateEngineInterface;
 // Exit codes, the first rule that applies (the application adds 7 for a
 // failed start-up and 128 + the signal for a stop before any update began):
 //   "-RETURN_UPDATE_MODE_STATUS": 1 to 5 as the device is found, else 0;
-//   6: an update started in this run did not end Done (failed, aborted, or
-//      still running after the wait);
+//   6: the last update started in this run did not end Done (failed,
+//      aborted, or still running after the wait), however the screen went
+//      on after it (TRY AGAIN clears the engine's result, not this);
 //   "-SILENT": 0 when the update ended Done, when none was wanted and the
 //      image is usable, or when the device was asked to restart into its
 //      bootloader; otherwise 9, with one line on standard error naming
@@ -76,6 +77,9 @@ public:
     // "-START_UPDATE_AUTOMATICALLY" started without "-SILENT": exit code 6
     // when it did not end Done.
     void SetExitCodeAfterWait();
+    // Whether the last update started in this run ended Done, also after
+    // Reinitialize has cleared the engine's result.
+    bool LastUpdateEndedDone();
 
     // The switch's value (empty for a flag) when an argument names it.
     static bool FindSwitch(const StringArray& arguments, const char16_t* name, WideString& value);
@@ -98,6 +102,9 @@ private:
     RCPtr<LUpdateEngineInterface> mEngine;
     bool mAllowDowngrade = false;
     bool mUpdateStarted = false;
+    // The outcome of the last update, kept when Initialize clears the
+    // engine's result: true when it ended Done.
+    bool mLastUpdateDone = false;
     StopHandlerId mStopHandler = 0;
 };
 

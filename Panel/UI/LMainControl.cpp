@@ -295,9 +295,14 @@ KWRESULT LMainControl::Initialize()
     mNoScanButton = !mButtonScanForDevice;
     // Notifications go on before the starting picture is read: an update
     // that ends in between is then shown ended (a repeated picture is
-    // harmless).
+    // harmless). An update that ended before, with no window to tell, has
+    // its completion posted now; like any other it is followed by the wait
+    // for the device's reset, and until then the device is told resetting.
     if (engine)
         engine->SetNotificationsEnabled(true);
+    if (engine && engine->GetUpdateResult(false) == UpdateResult::Done &&
+        engine->GetDeviceState() == DeviceState::Updating)
+        mUpdateStarted = true;
     if (engine)
         UpdateUI(static_cast<std::int32_t>(engine->GetUpdateResult(false)),
                  static_cast<std::int32_t>(engine->GetDeviceState()),

@@ -128,10 +128,38 @@ public:
             == 0;
     }
 
+    // A program the test forked itself, with its standard error in that
+    // file: signalled and waited for as one started here.
+    void Adopt(pid_t pid, const std::string& errorFile)
+    {
+        mPid = pid;
+        mErrorFile = errorFile;
+    }
+
     void Signal(int signal) const
     {
         if (mPid > 0)
             ::kill(mPid, signal);
+    }
+
+    // Wait, bounded: false, with the program left running, when it has not
+    // ended within the timeout.
+    bool WaitFor(std::chrono::milliseconds timeout, ProgramResult& result)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (mPid > 0 && ::waitpid(mPid, &status, WNOHANG) != mPid) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (mPid > 0) {
+            mResult.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            mPid = 0;
+            mResult.standardError = ReadText(mErrorFile);
+        }
+        result = mResult;
+        return true;
     }
 
     // The exit code (128 + the signal when one ended it); -1 when nothing ran.

@@ -350,6 +350,73 @@ TEST_P(EngineNotificationSwitchTest, StateAndCompletionNotificationsFollowTheSwi
 INSTANTIATE_TEST_SUITE_P(OnAndOff, EngineNotificationSwitchTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
 
+// The success flags of the completions delivered.
+class CompletionRecorder : public KW::LNotificationClient {
+public:
+    void ReceiveNotification(KW::NotificationDistributorRCPtr, KW::ConstNotificationRCPtr notification) override
+    {
+        if (const auto* data = notification->GetPayloadAs<KW::LFirmwareUpdateCompletedNotificationData>())
+            flags.push_back(data->mSuccess);
+    }
+    std::vector<bool> flags;
+};
+
+class WithheldCompletionTest : public UpdateEngineInterfaceTest,
+                               public ::testing::WithParamInterface<UpdateResult> {};
+
+// An update that ends before anyone turned the switch on (the window comes
+// after it) is told when the switch goes on, once, with its outcome; a new
+// update forgets an untold one.
+TEST_P(WithheldCompletionTest, AnUpdateEndedWhileOffIsToldOnceWhenTurnedOn)
+{
+    engine->SetNotificationsEnabled(false);
+    const KW::RCPtr<CompletionRecorder> recorder(new CompletionRecorder());
+    recorder->RegisterWithDistributor(KW::GetMainNotificationQueue(), u"NID_FIRMWARE_UPDATE_COMPLETED");
+    const auto deliver = [] { KW::LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false); };
+    ASSERT_EQ(engine->SetFirmwareFile(MakeFile("image.kfw")), KW::S_OK);
+    engine->found = {EngineTest::FoundDevice({0, 0, 0, 0}, true)};
+    ASSERT_EQ(engine->SetDeviceDefinitions({}), KW::S_OK);
+    ASSERT_EQ(engine->ScanForDevices(), KW::S_OK);
+    engine->updateEnds = GetParam();
+    ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(10000), KW::S_OK);
+    deliver();
+    EXPECT_TRUE(recorder->flags.empty());
+
+    engine->SetNotificationsEnabled(true);
+    deliver();
+    EXPECT_EQ(recorder->flags, std::vector<bool>{GetParam() == UpdateResult::Done});
+    engine->SetNotificationsEnabled(false);
+    engine->SetNotificationsEnabled(true);
+    deliver();
+    EXPECT_EQ(recorder->flags.size(), 1u) << "told once";
+
+    // Untold when a new update starts: only the new one's end is told.
+    engine->SetNotificationsEnabled(false);
+    engine->SetDeviceState(KW::DeviceState::DeviceInUpdateMode);
+    ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(10000), KW::S_OK);
+    engine->SetDeviceState(KW::DeviceState::DeviceInUpdateMode);
+    engine->updateEnds = UpdateResult::Done;
+    ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+    ASSERT_EQ(engine->WaitForUpdate(10000), KW::S_OK);
+    engine->SetNotificationsEnabled(true);
+    deliver();
+    recorder->UnregisterFromAllDistributors();
+    ASSERT_EQ(recorder->flags.size(), 2u);
+    EXPECT_TRUE(recorder->flags.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, WithheldCompletionTest,
+                         ::testing::Values(UpdateResult::Done, UpdateResult::Failed, UpdateResult::Aborted),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case UpdateResult::Done: return std::string("Done");
+                             case UpdateResult::Failed: return std::string("Failed");
+                             default: return std::string("Aborted");
+                             }
+                         });
+
 TEST(EngineNotificationSwitch, IsOffUntilTurnedOn)
 {
     const KW::RCPtr<StandInEngine> engine(new StandInEngine());

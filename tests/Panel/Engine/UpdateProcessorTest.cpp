@@ -25,6 +25,10 @@ using KW::UpdateResult;
 using KW::VersionNumber;
 
 enum class Image { Valid, Invalid, ForAnotherModel, Missing };
+// TRY AGAIN after the update, before the exit code is chosen: the processor
+// runs its start-up again, which clears the engine's result; the driver
+// check may fail that time (and leave a result of its own).
+enum class TryAgain { No, Yes, WithDriverCheckFailing };
 
 struct ExitCase {
     const char* name;
@@ -37,6 +41,7 @@ struct ExitCase {
     int exitCode = 0;
     const char* reason = nullptr; // part of the "nothing was updated" line; nullptr: no such line
     bool quits = true;
+    TryAgain tryAgain = TryAgain::No;
 };
 
 void PrintTo(const ExitCase& value, std::ostream* out)
@@ -100,6 +105,11 @@ TEST_P(UpdateProcessorExitTest, ChoosesTheExitCode)
         if (started != KW::KW_E_QUIT) {
             // As the application does before its window would open.
             engine->WaitForUpdate(10000);
+            if (c.tryAgain != TryAgain::No) {
+                engine->driverFails = c.tryAgain == TryAgain::WithDriverCheckFailing;
+                processor->Reinitialize();
+                EXPECT_NE(engine->GetUpdateResult(false), c.updateEnds) << "the result was cleared";
+            }
             processor->SetExitCodeAfterWait();
         }
         errors = ::testing::internal::GetCapturedStderr();
@@ -141,6 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
                  UpdateResult::Failed, true, false, 6, nullptr, false},
         ExitCase{"AutomaticUpdateDone", {"-START_UPDATE_AUTOMATICALLY"}, {kBootloader}, Image::Valid,
                  UpdateResult::Done, true, false, 0, nullptr, false},
+        ExitCase{"AutomaticUpdateDoneThenTryAgain", {"-START_UPDATE_AUTOMATICALLY"}, {kBootloader}, Image::Valid,
+                 UpdateResult::Done, true, false, 0, nullptr, false, TryAgain::Yes},
+        ExitCase{"AutomaticUpdateDoneThenTryAgainWithoutDriver", {"-START_UPDATE_AUTOMATICALLY"}, {kBootloader},
+                 Image::Valid, UpdateResult::Done, true, false, 0, nullptr, false, TryAgain::WithDriverCheckFailing},
+        ExitCase{"AutomaticUpdateFailedThenTryAgain", {"-START_UPDATE_AUTOMATICALLY"}, {kBootloader}, Image::Valid,
+                 UpdateResult::Failed, true, false, 6, nullptr, false, TryAgain::Yes},
+        ExitCase{"AutomaticUpdateFailedThenTryAgainWithoutDriver", {"-START_UPDATE_AUTOMATICALLY"}, {kBootloader},
+                 Image::Valid, UpdateResult::Failed, true, false, 6, nullptr, false, TryAgain::WithDriverCheckFailing},
+        ExitCase{"AutomaticUpdateAbortedThenTryAgain", {"-START_UPDATE_AUTOMATICALLY"}, {kBootloader}, Image::Valid,
+                 UpdateResult::Aborted, true, false, 6, nullptr, false, TryAgain::Yes},
         ExitCase{"AutomaticNoDevice", {"-START_UPDATE_AUTOMATICALLY"}, {}, Image::Valid, UpdateResult::Done, true, false,
                  0, nullptr, false},
         ExitCase{"NoSwitches", {}, {kBootloader}, Image::Valid, UpdateResult::Failed, true, false, 0, nullptr, false},

@@ -463,6 +463,36 @@ TEST_F(MainControlTest, AnUpdateEndedBeforeTheScreenIsShownEnded)
     EXPECT_TRUE(screen->CanClose());
 }
 
+// Ended while no screen was there, the device not yet seen back: the
+// screen tells it resetting, and the completion the engine hands over when
+// the screen turns its notifications on is followed by the reset wait, so
+// that the device leaves the updating state.
+TEST_F(MainControlTest, AnUpdateEndedBeforeTheScreenWhileTheDeviceResetsIsWaitedFor)
+{
+    engine->result = UpdateResult::Done;
+    engine->device = DeviceState::Updating;
+    engine->deviceVersion = engine->fileVersion;
+    engine->rescan = [](FakeEngine& e) {
+        if (e.rescans == 2)
+            e.device = DeviceState::DeviceInNormalMode;
+        return KW::S_OK;
+    };
+    Build();
+    EXPECT_TRUE(screen->IsUpdateStarted());
+    EXPECT_NE(Text(u"labelUpdateProcessInformation").find("is resetting"), std::string::npos)
+        << Text(u"labelUpdateProcessInformation");
+    EXPECT_FALSE(Shown(u"buttonReinitialize"));
+    EXPECT_FALSE(screen->CanClose());
+
+    engine->PostUpdateCompleted(true);
+    Deliver();
+    EXPECT_EQ(engine->rescans, 2);
+    EXPECT_FALSE(screen->IsUpdateStarted());
+    EXPECT_NE(Text(u"labelUpdateProcessInformation").find("successfully updated"), std::string::npos);
+    EXPECT_TRUE(screen->CanClose());
+    EXPECT_EQ(busy, 0);
+}
+
 TEST_F(MainControlTest, CanCloseExceptWhileUpdating)
 {
     Build();

@@ -5,6 +5,12 @@
 
 #include "UpdaterWindowFixture.h"
 
+#include "KWFramework/Application/MFCFrameworkApp.h"
+#include "KWFramework/Application/StopRequest.h"
+#include "Panel/Engine/LUpdateEngineInterface.h"
+#include "Panel/UI/LApplication.h"
+#include "Platform/System/SignalWatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +22,8 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -843,6 +851,144 @@ TEST_F(UpdaterScreenSelfStartedTest, AnUpdateStartedAgainByTryAgainShowsTheDevic
     ExpectNoFailureWordsUntil(done, succeeded, resetting, frames);
     ExpectFlashHoldsTheImage();
     EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+// The window of an update started from the command line, made only once
+// that update has ended (a slow display or a cold font cache does the same
+// to an image of any size): no screen was there to be told of its end. The
+// screen takes it, tells the device resetting until the device is back,
+// then the success, and each way out ends the program with 0.
+enum class WayOut { ExitButton, CloseBox, StopSignal };
+
+class UpdaterScreenLateWindowTest : public UpdaterScreenSelfStartedTest,
+                                    public ::testing::WithParamInterface<WayOut> {
+protected:
+    // Holds the making of its main window until the update that start-up
+    // began has ended.
+    class LateWindowApplication : public KW::LApplication {
+    public:
+        using KW::LApplication::LApplication;
+
+        KW::KWRESULT CreateMainWindow(std::int32_t kind) override
+        {
+            if (const KW::RCPtr<KW::LUpdateProcessor>& processor = GetUpdateProcessor())
+                if (processor->GetEngine() && KW::Succeeded(processor->GetEngine()->WaitForUpdate(60000)))
+                    std::fputs("probe: the update ended before the window\n", stderr);
+            return KW::LApplication::CreateMainWindow(kind);
+        }
+    };
+
+    // The updater with that application, in a child of this process that
+    // takes the stop signals as the program does.
+    void StartWithLateWindow(std::vector<std::string> arguments)
+    {
+        arguments.push_back("-DEBUG_CONSOLE");
+        arguments.push_back("-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath);
+        const std::string errors = temp.Path("stderr.txt");
+        const std::map<std::string, std::string> environment = Environment();
+        std::string commandLine = "torvex-updater";
+        for (const std::string& argument : arguments)
+            commandLine += " " + argument;
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0)
+                ::dup2(fd, STDERR_FILENO);
+            for (const auto& [name, value] : environment)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            ::unsetenv("WAYLAND_DISPLAY");
+            Platform::SignalWatcher::BlockStopSignals();
+            int code = 1;
+            {
+                Platform::SignalWatcher signals([](int signal, int count) {
+                    if (count == 1)
+                        KW::RequestStop(signal);
+                });
+                KW::MFCFrameworkApp<KW::LApplication> framework(
+                    [](const KW::RCPtr<KW::LControlFactory>& factory, const KW::RCPtr<KW::LStringTable>& table,
+                       const KW::WideString& text, const KW::StringArray& list) {
+                        return KW::RCPtr<KW::LApplication>(new LateWindowApplication(factory, table, text, list));
+                    });
+                KW::WideString location;
+                location.AssignNarrow(KW_SOURCE_DIR "/resources");
+                framework.SetDescriptionLocation(location);
+                code = framework.RunEntry(arguments, commandLine);
+            }
+            std::fflush(nullptr);
+            ::_exit(code);
+        }
+        mUpdater.Adopt(pid, errors);
+        mWindow = WaitForWindow(60s);
+        ASSERT_NE(mWindow, 0u) << ReadText(errors);
+    }
+};
+
+TEST_P(UpdaterScreenLateWindowTest, AnUpdateEndedBeforeTheWindowIsToldAndEveryWayOutEndsTheProgram)
+{
+    image = SampleImage(1, 1, 16);
+    WriteBytes(imagePath, image);
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}, 800)) << ReadText(simulator.LogPath());
+    StartWithLateWindow({"-START_UPDATE_AUTOMATICALLY"});
+    ASSERT_NE(ReadText(temp.Path("stderr.txt")).find("probe: the update ended before the window"), std::string::npos)
+        << ReadText(temp.Path("stderr.txt"));
+    // The screen logs its refreshes from its first paint on.
+    ExpectResetting("done");
+    ASSERT_FALSE(Lines().empty());
+    EXPECT_EQ(Lines().front().result, kDone) << "the first picture is of the ended update";
+    const ScreenLine succeeded = ExpectSucceeded();
+    ExpectFlashHoldsTheImage();
+
+    switch (GetParam()) {
+    case WayOut::ExitButton:
+        Click(succeeded, "buttonExit");
+        break;
+    case WayOut::CloseBox:
+        Close(mUpdater, mWindow);
+        break;
+    case WayOut::StopSignal:
+        mUpdater.Signal(SIGTERM);
+        break;
+    }
+    ProgramResult result;
+    ASSERT_TRUE(mUpdater.WaitFor(30s, result)) << "the program did not end\n" << ReadText(temp.Path("stderr.txt"));
+    mWindow = 0;
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, UpdaterScreenLateWindowTest,
+                         ::testing::Values(WayOut::ExitButton, WayOut::CloseBox, WayOut::StopSignal),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case WayOut::ExitButton: return std::string("ExitButton");
+                             case WayOut::CloseBox: return std::string("CloseBox");
+                             case WayOut::StopSignal: return std::string("StopSignal");
+                             }
+                             return std::string();
+                         });
+
+// A good update whose device stays silent through the whole reset wait,
+// then comes back: TRY AGAIN finds it at the new version, and the run's
+// exit code is still that of an update that ended done.
+TEST_F(UpdaterScreenSelfStartedTest, AGoodUpdateSeenOnlyAfterTryAgainExitsWithZero)
+{
+    // Back from its restart, the device keeps its answers until released.
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "hold@version:3-"}, 800))
+        << ReadText(simulator.LogPath());
+    StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
+    ExpectResetting("done");
+    const ScreenLine unknown = Expect("unknown", Is(kDone, -1, kUnknown), 60s);
+    ASSERT_TRUE(unknown.Shows("buttonReinitialize")) << unknown;
+    ExpectFlashHoldsTheImage();
+    ASSERT_TRUE(simulator.Release());
+
+    Click(unknown, "buttonReinitialize");
+    const ScreenLine updated = Expect("updated", [](const ScreenLine& line) {
+        return line.result == kIdle && line.device == kNormalMode && line.Shows("labelDeviceFirmwareVersion");
+    });
+    ASSERT_TRUE(updated.Shows("buttonExit")) << updated;
+    EXPECT_EQ(ExitByButton(updated), 0) << ReadText(temp.Path("stderr.txt"));
 }
 
 // A stop signal ends either wait for the device at once: the rescan that
