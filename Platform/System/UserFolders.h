@@ -9,7 +9,7 @@ namespace Platform {
 
 // The user's folders after the XDG base-directory rules. A variable that is
 // unset, empty or not an absolute path is ignored and its standard fallback
-// used. The environment is read on every call; calls may come from any thread
+// used; KW_INSTANCE_DIR alone is refused when relative (see Instances). The environment is read on every call; calls may come from any thread
 // as long as nothing changes the environment meanwhile.
 class UserFolders {
 public:

@@ -40,7 +40,7 @@ struct ProgramLaunch {
     // other groups, instead of as this process's user; needs root, and a
     // program given as a path. Files for its streams are made before the
     // switch, so they belong to this process's user.
-    std::optional<uid_t> user;
+    std::optional<uid_t> user = std::nullopt;
 };
 
 namespace Detail {
