@@ -97,8 +97,8 @@ public:
 
     // The control factory, which becomes the skin model's current one, the
     // framework table, the window class name and the single-instance check.
-    // False ends the process: another instance runs (exit 8), or start-up
-    // failed or the single-instance lock cannot be told (exit 7).
+    // False ends the process: another instance runs (exit 8) or start-up
+    // failed (exit 7).
     bool InitApplication()
     {
         try {
