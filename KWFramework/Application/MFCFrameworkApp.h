@@ -304,8 +304,10 @@ private:
 
     // The lock on "<class name>Prevent" decides. Its holder listens for a
     // second instance's command line; a second instance hands over its own
-    // and ends (false). A lock or listener that cannot be had is reported
-    // and start-up goes on.
+    // and ends (false, exit 8). When the lock cannot be told, another account
+    // may hold or drop it at will, so no device may be touched: the reason
+    // is reported and start-up ends (false, exit 7). A listener that cannot
+    // be had is reported and start-up goes on: the lock alone decides.
     bool CheckSingleInstance(const std::string& className)
     {
         mInstanceLock = std::make_unique<Platform::InstanceLock>(className + "Prevent");
@@ -319,9 +321,10 @@ private:
             return true;
         }
         case Platform::InstanceLock::State::Failed:
-            WriteError(ProgramName() + ": cannot tell whether another instance runs (" + mInstanceLock->FilePath() +
-                       ": " + std::strerror(-mInstanceLock->Error()) + "); going on\n");
-            return true;
+            WriteError(ProgramName() + ": cannot tell whether another instance runs, so no device is touched: " +
+                       mInstanceLock->Explain() + "\n");
+            SetProcessExitCode(kExitStartupFailed);
+            return false;
         case Platform::InstanceLock::State::HeldElsewhere:
             break;
         }

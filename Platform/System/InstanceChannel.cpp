@@ -168,10 +168,10 @@ bool IsValidUtf8(std::string_view bytes)
 
 std::string InstanceSocketPath(std::string_view name)
 {
-    const std::string folder = UserFolders::Instances();
-    if (folder.empty())
+    const PrivatePath folder = UserFolders::Instances();
+    if (!folder.IsUsable())
         return std::string();
-    return Path::Join(folder, Path::MakeValidFileName(name) + ".sock");
+    return Path::Join(folder.Path(), Path::MakeValidFileName(name) + ".sock");
 }
 
 InstanceListener::~InstanceListener()

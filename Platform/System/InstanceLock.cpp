@@ -8,27 +8,46 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Platform {
 
-InstanceLock::InstanceLock(std::string_view name)
+InstanceLock::InstanceLock(std::string_view name) : InstanceLock(name, UserFolders::Instances()) {}
+
+InstanceLock::InstanceLock(std::string_view name, const PrivatePath& folder)
 {
-    const std::string folder = UserFolders::Instances();
-    if (folder.empty()) {
-        mError = -EACCES;
+    if (!folder.IsUsable()) {
+        Fail(folder, folder.Error() != 0 ? folder.Error() : EACCES);
         return;
     }
-    mFilePath = Path::Join(folder, Path::MakeValidFileName(name) + ".lock");
+    mFilePath = Path::Join(folder.Path(), Path::MakeValidFileName(name) + ".lock");
     const int descriptor =
-        ::open(mFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        ::open(mFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (descriptor < 0) {
-        mError = -errno;
+        const int error = errno;
+        // Say what is in the way: the file when there is one, else the folder
+        // that did not let it be made.
+        struct stat info {};
+        if (::lstat(mFilePath.c_str(), &info) != 0) {
+            Fail(PrivatePath(folder.Path(), PrivatePath::Problem::CannotBeWritten, error), error);
+            return;
+        }
+        PrivatePath file = PrivatePath::File(mFilePath, info);
+        if (file.IsUsable())
+            file = PrivatePath(mFilePath, PrivatePath::Problem::CannotBeWritten, error);
+        Fail(std::move(file), error);
         return;
     }
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    if (::fstat(descriptor, &info) != 0) {
+        const int error = errno;
         ::close(descriptor);
-        mError = -EACCES;
+        Fail(PrivatePath(mFilePath, PrivatePath::Problem::CannotBeReached, error), error);
+        return;
+    }
+    if (PrivatePath file = PrivatePath::File(mFilePath, info); !file.IsUsable()) {
+        ::close(descriptor);
+        Fail(std::move(file), EACCES);
         return;
     }
     int result;
@@ -41,7 +60,7 @@ InstanceLock::InstanceLock(std::string_view name)
         if (error == EWOULDBLOCK) {
             mState = State::HeldElsewhere;
         } else {
-            mError = -error;
+            Fail(PrivatePath(mFilePath, PrivatePath::Problem::CannotBeWritten, error), error);
         }
         return;
     }
@@ -54,6 +73,32 @@ InstanceLock::~InstanceLock()
     if (mDescriptor >= 0) {
         ::close(mDescriptor);
     }
+}
+
+void InstanceLock::Fail(PrivatePath problem, int error)
+{
+    mProblem = std::move(problem);
+    mError = -error;
+    mState = State::Failed;
+}
+
+std::string InstanceLock::Explain() const
+{
+    if (mState != State::Failed)
+        return {};
+    std::string remedy;
+    switch (mProblem.GetProblem()) {
+    case PrivatePath::Problem::NotAbsolute:
+        remedy = "set KW_INSTANCE_DIR to an absolute path, or unset it";
+        break;
+    case PrivatePath::Problem::CannotBeMade:
+        remedy = "make it with mode 0700, or set KW_INSTANCE_DIR to a folder of your own";
+        break;
+    default:
+        remedy = "remove it, or set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
+        break;
+    }
+    return mProblem.Describe() + "; " + remedy;
 }
 
 } // namespace Platform

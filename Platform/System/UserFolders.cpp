@@ -3,11 +3,11 @@
 #include "Platform/System/FileHandle.h"
 #include "Platform/System/FileSystem.h"
 #include "Platform/System/Path.h"
+#include "Platform/System/PrivatePath.h"
 
 #include <cstdlib>
 #include <pwd.h>
 #include <sstream>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,22 +24,13 @@ std::string AbsoluteVariable(const char* name)
     return value;
 }
 
-// A folder is private when it is a real folder (not a link) of this user that
-// neither the group nor others can use.
-bool IsPrivateFolder(const std::string& path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
 std::string PrivateFolder(const std::string& path)
 {
     if (path.empty()) {
         return {};
     }
-    ::mkdir(path.c_str(), 0700);
-    return IsPrivateFolder(path) ? path : std::string();
+    const PrivatePath folder = PrivatePath::Folder(path, PrivatePath::Creation::MakeWhenMissing);
+    return folder.IsUsable() ? path : std::string();
 }
 
 // The value of XDG_DOCUMENTS_DIR in user-dirs.dirs: a line of the form
@@ -128,23 +119,27 @@ std::string UserFolders::Runtime()
     return PrivateFolder(Path::Join(temporary, "kw-runtime-" + std::to_string(::geteuid())));
 }
 
-std::string UserFolders::Instances()
+PrivatePath UserFolders::Instances()
 {
-    const std::string given = AbsoluteVariable("KW_INSTANCE_DIR");
-    if (!given.empty()) {
-        return PrivateFolder(given);
+    // Set but relative is refused rather than ignored: whoever set it meant
+    // the programs to meet there, not in the user's usual folder.
+    const char* given = std::getenv("KW_INSTANCE_DIR");
+    if (given != nullptr && given[0] != '\0') {
+        return PrivatePath::Folder(given, PrivatePath::Creation::MakeWhenMissing);
     }
     return InstancesUnder("/run/user", "/tmp");
 }
 
-std::string UserFolders::InstancesUnder(const std::string& sessionRoot, const std::string& temporaryRoot)
+PrivatePath UserFolders::InstancesUnder(const std::string& sessionRoot, const std::string& temporaryRoot)
 {
     const std::string user = std::to_string(::geteuid());
     // The session's folder is made by the system, never here.
-    if (const std::string session = Path::Join(sessionRoot, user); IsPrivateFolder(session)) {
+    PrivatePath session = PrivatePath::Folder(Path::Join(sessionRoot, user), PrivatePath::Creation::NeverMake);
+    if (session.IsUsable()) {
         return session;
     }
-    return PrivateFolder(Path::Join(temporaryRoot, "kw-runtime-" + user));
+    return PrivatePath::Folder(Path::Join(temporaryRoot, "kw-runtime-" + user),
+                               PrivatePath::Creation::MakeWhenMissing);
 }
 
 std::string UserFolders::AppFolder(Base base, std::string_view company, std::string_view product)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/System/PrivatePath.h"
+
 #include <string>
 #include <string_view>
 
@@ -7,7 +9,7 @@ namespace Platform {
 
 // The user's folders after the XDG base-directory rules. A variable that is
 // unset, empty or not an absolute path is ignored and its standard fallback
-// used. The environment is read on every call; calls may come from any thread
+// used; KW_INSTANCE_DIR alone is refused when relative (see Instances). The environment is read on every call; calls may come from any thread
 // as long as nothing changes the environment meanwhile.
 class UserFolders {
 public:
@@ -36,13 +38,14 @@ public:
     // It is /run/user/<uid> when that is a private folder of this user (what
     // a login session provides, and what XDG_RUNTIME_DIR names in one), else
     // /tmp/kw-runtime-<uid>, made with mode 0700 and used only when it is a
-    // real folder of this user that nobody else may enter. $KW_INSTANCE_DIR,
-    // an absolute path, stands in for both, made and checked the same way:
-    // tests that run programs side by side give each its own. Empty when no
-    // safe folder can be had.
-    static std::string Instances();
+    // real folder of this user that nobody else may enter. $KW_INSTANCE_DIR
+    // stands in for both, made and checked the same way: tests that run
+    // programs side by side give each its own. Set but relative, it is
+    // refused, not ignored. When no safe folder can be had, the answer is
+    // not usable and tells which folder is in the way and why.
+    static PrivatePath Instances();
     // The same choice with other folders in place of /run/user and /tmp.
-    static std::string InstancesUnder(const std::string& sessionRoot, const std::string& temporaryRoot);
+    static PrivatePath InstancesUnder(const std::string& sessionRoot, const std::string& temporaryRoot);
 
     // base/<company>/<product>, each level made a valid file name and created
     // with mode 0700. The path is returned even when creating it failed.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <thread>
@@ -28,10 +29,11 @@ public:
     ChildProgram& operator=(const ChildProgram&) = delete;
 
     // Starts arguments[0] (a path) with standard output and standard error on
-    // /dev/null; 0, or the error posix_spawn gave.
-    int Start(std::vector<std::string> arguments)
+    // /dev/null, as the given account when there is one (ProgramLaunch::user);
+    // 0, or the error of the start.
+    int Start(std::vector<std::string> arguments, std::optional<uid_t> user = std::nullopt)
     {
-        return StartProgram({.arguments = std::move(arguments)}, mPid);
+        return StartProgram({.arguments = std::move(arguments), .user = user}, mPid);
     }
 
     // Waits until the file exists, as a program's sign that it is ready;

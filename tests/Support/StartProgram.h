@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/types.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -33,7 +36,79 @@ struct ProgramLaunch {
     std::string error = kDiscardStream;
     // The whole environment, NAME=value each; null: this process's.
     const std::vector<std::string>* environment = nullptr;
+    // Runs it as this account, with the group of the same number and no
+    // other groups, instead of as this process's user; needs root, and a
+    // program given as a path. Files for its streams are made before the
+    // switch, so they belong to this process's user.
+    std::optional<uid_t> user = std::nullopt;
 };
+
+namespace Detail {
+
+// fork and exec, switching the user in between; what posix_spawn cannot do.
+// The child calls only functions that are safe after a fork of a process
+// with threads, so every vector is built before. A failure before the exec
+// comes back through a pipe that the exec closes.
+inline int StartProgramAsUser(const ProgramLaunch& launch, char* const* argv, char* const* env, pid_t& pid)
+{
+    pid = 0;
+    if (launch.lookup != ProgramLookup::AsGiven)
+        return EINVAL;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return errno;
+    const uid_t user = *launch.user;
+    const char* output = launch.output.empty() || launch.output == kWithOutput ? nullptr : launch.output.c_str();
+    const char* error = launch.error.empty() || launch.error == kWithOutput ? nullptr : launch.error.c_str();
+    const bool errorWithOutput = launch.error == kWithOutput;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int failed = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return failed;
+    }
+    if (child == 0) {
+        const auto fail = [&report] {
+            const int failed = errno;
+            (void)!::write(report[1], &failed, sizeof failed);
+            ::_exit(127);
+        };
+        const auto route = [&fail](int stream, const char* path) {
+            if (path == nullptr)
+                return;
+            const int file = ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (file < 0 || ::dup2(file, stream) < 0)
+                fail();
+            if (file != stream)
+                ::close(file);
+        };
+        route(1, output);
+        route(2, error);
+        if (errorWithOutput && ::dup2(1, 2) < 0)
+            fail();
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+            fail();
+        ::execve(argv[0], argv, env);
+        fail();
+    }
+    ::close(report[1]);
+    int failed = 0;
+    ssize_t got = 0;
+    while ((got = ::read(report[0], &failed, sizeof failed)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got == sizeof failed) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return failed != 0 ? failed : ECHILD;
+    }
+    pid = child;
+    return 0;
+}
+
+} // namespace Detail
 
 // 0 with the program's id in pid, or the error posix_spawn gave (pid 0).
 inline int StartProgram(const ProgramLaunch& launch, pid_t& pid)
@@ -50,6 +125,10 @@ inline int StartProgram(const ProgramLaunch& launch, pid_t& pid)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
 
+    char* const* env = launch.environment != nullptr ? envp.data() : environ;
+    if (launch.user)
+        return Detail::StartProgramAsUser(launch, argv.data(), env, pid);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const auto route = [&actions](int stream, const std::string& target) {
@@ -60,7 +139,6 @@ inline int StartProgram(const ProgramLaunch& launch, pid_t& pid)
     };
     route(1, launch.output);
     route(2, launch.error);
-    char* const* env = launch.environment != nullptr ? envp.data() : environ;
     pid = 0;
     const int spawned = launch.lookup == ProgramLookup::OnPath
                             ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env)

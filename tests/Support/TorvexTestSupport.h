@@ -110,8 +110,10 @@ public:
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
+    // With a user, the program runs as that account (ProgramLaunch::user).
     bool Start(std::vector<std::string> arguments, const std::map<std::string, std::string>& env,
-               const std::string& errorFile, const std::vector<std::string>& removed = {})
+               const std::string& errorFile, const std::vector<std::string>& removed = {},
+               std::optional<uid_t> user = std::nullopt)
     {
         mErrorFile = errorFile;
         std::vector<std::string> environment;
@@ -124,7 +126,8 @@ public:
         for (const auto& [name, value] : env)
             environment.push_back(name + "=" + value);
         return TestSupport::StartProgram(
-                   {.arguments = std::move(arguments), .error = errorFile, .environment = &environment}, mPid)
+                   {.arguments = std::move(arguments), .error = errorFile, .environment = &environment, .user = user},
+                   mPid)
             == 0;
     }
 
@@ -208,6 +211,9 @@ inline const std::vector<std::string>& DisplayVariables()
 class Simulator {
 public:
     explicit Simulator(const TempFolder& temp) : mTemp(temp) {}
+    // Runs it as another account: its folders must be that account's.
+    // Sync then needs a connection of that account too (AsOtherUser).
+    void SetUser(uid_t user) { mUser = user; }
     ~Simulator() { Stop(); }
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
@@ -227,7 +233,7 @@ public:
         arguments.insert(arguments.end(), options.begin(), options.end());
         // The bound only ends a start that never comes: a sanitizer build of
         // the simulator on a busy machine has been seen to need more than 10 s.
-        return mProgram.Start(std::move(arguments)) == 0
+        return mProgram.Start(std::move(arguments), mUser) == 0
             && TestSupport::ChildProgram::WaitForFile(mTemp.Path("ready"), 60s);
     }
 
@@ -305,6 +311,7 @@ private:
 
     std::string mPortName = "Vantor TORVEX";
     const TempFolder& mTemp;
+    std::optional<uid_t> mUser;
     TestSupport::ChildProgram mProgram;
 };
 

@@ -2,12 +2,17 @@
 // ports. Every test has its own port folder, so ctest runs them side by
 // side; a device in its bootloader is found at its first answer.
 
+#include "Support/OtherUser.h"
 #include "Support/TorvexTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -616,5 +621,146 @@ TEST_F(SecondInstanceTest, TheNextRunAfterTheFirstHasEndedStartsNormally)
     EXPECT_FALSE(std::filesystem::exists(temp.Path("runtime/Vantor_DEVICE_FAMILY_NAME_String_Tidewell.sock")))
         << "the listener's socket goes with the program";
 }
+
+} // namespace
+
+namespace {
+
+using TestSupport::kOtherUser;
+
+// Hands a folder and everything in it to the other account.
+void GiveToOtherUser(const std::string& path)
+{
+    ASSERT_EQ(::lchown(path.c_str(), kOtherUser, TestSupport::kOtherGroup), 0) << path;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path)))
+        return;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+        ASSERT_EQ(::lchown(entry.path().c_str(), kOtherUser, TestSupport::kOtherGroup), 0) << entry.path();
+}
+
+// What stands where the instance lock would be, for an updater run by a
+// normal user (the other account, since CI runs as root, who may write
+// anywhere): KW_INSTANCE_DIR's value, made in the test's folder by prepare,
+// and the words that must tell the user why.
+struct InstanceFolderCase {
+    const char* name;
+    std::string folder; // relative to the test's folder unless `relative`
+    std::function<void(const std::string& folder, const TorvexTest::TempFolder& temp)> prepare;
+    std::string why;
+    bool relative = false;
+};
+
+void PrintTo(const InstanceFolderCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class InstanceFolderTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<InstanceFolderCase> {
+protected:
+    // Bootloader lines the device logged other than Sync's markers.
+    size_t MessagesReceived() const
+    {
+        std::istringstream lines(ReadText(simulator.LogPath()));
+        size_t count = 0;
+        for (std::string line; std::getline(lines, line);)
+            count += line.find(" rx ") != std::string::npos && line.find("unknown message type") == std::string::npos;
+        return count;
+    }
+};
+
+// When the updater cannot tell whether another instance runs, it cannot
+// keep a second run off the device either: two runs started together would
+// both erase it. So every run ends at once, says which folder or file is in
+// the way and what to do, and the device receives nothing.
+TEST_P(InstanceFolderTest, ALockThatCannotBeToldEndsEveryRunBeforeTheDeviceIsTouched)
+{
+    const InstanceFolderCase& c = GetParam();
+    std::map<std::string, std::string> environment = Environment();
+    environment["HOME"] = temp.Path("home");
+    const std::string folder = c.relative ? c.folder : temp.Path(c.folder);
+    environment["KW_INSTANCE_DIR"] = folder;
+    GiveToOtherUser(temp.Path());
+    c.prepare(folder, temp);
+    simulator.SetUser(kOtherUser);
+    StartSimulator({"--mode", "bootloader"});
+
+    RunningProgram first;
+    RunningProgram second;
+    const std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-updater", "-SILENT",
+                                                "-START_UPDATE_AUTOMATICALLY",
+                                                "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath};
+    ASSERT_TRUE(first.Start(arguments, environment, temp.Path("first.txt"), DisplayVariables(), kOtherUser));
+    ASSERT_TRUE(second.Start(arguments, environment, temp.Path("second.txt"), DisplayVariables(), kOtherUser));
+    for (RunningProgram* program : {&first, &second}) {
+        const ProgramResult result = program->Wait();
+        EXPECT_EQ(result.exitCode, 7) << result.standardError;
+        const std::string line = result.standardError;
+        EXPECT_NE(line.find("cannot tell whether another instance runs"), std::string::npos) << line;
+        EXPECT_NE(line.find(c.why), std::string::npos) << line;
+        EXPECT_NE(line.find(c.relative ? c.folder : temp.Path(c.folder)), std::string::npos) << line;
+        EXPECT_NE(line.find("KW_INSTANCE_DIR"), std::string::npos) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    }
+    // The device speaks only to its own account.
+    bool synced = false;
+    TestSupport::AsOtherUser([&] { synced = simulator.Sync(); });
+    EXPECT_TRUE(synced);
+    EXPECT_EQ(MessagesReceived(), 0u) << ReadText(simulator.LogPath());
+    EXPECT_FALSE(std::filesystem::exists(simulator.FlashPath()));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp.Path("elsewhere"))))
+        << "nothing made through a link";
+}
+
+void MakeFolder(const std::string& path, mode_t mode, uid_t owner = kOtherUser)
+{
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    ASSERT_EQ(::chown(path.c_str(), owner, owner), 0) << path;
+}
+
+const char kLockFile[] = "/Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent.lock";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstanceFolderTest,
+    ::testing::Values(
+        InstanceFolderCase{"ARegularFile", "instances",
+                           [](const std::string& folder, const auto&) {
+                               WriteBytes(folder, {});
+                               GiveToOtherUser(folder);
+                           },
+                           "is not a folder"},
+        // It is private, but nothing can be made in it.
+        InstanceFolderCase{"AReadOnlyFolder", "instances",
+                           [](const std::string& folder, const auto&) { MakeFolder(folder, 0500); },
+                           "cannot be written"},
+        InstanceFolderCase{"AFolderOfAnotherUser", "instances",
+                           [](const std::string& folder, const auto&) { MakeFolder(folder, 0700, 0); },
+                           "belongs to another user"},
+        InstanceFolderCase{"AFolderOthersMayWriteTo", "instances",
+                           [](const std::string& folder, const auto&) { MakeFolder(folder, 0777); },
+                           "others may write to"},
+        InstanceFolderCase{"ASymlinkToTheSharedTemporaryFolder", "instances",
+                           [](const std::string& folder, const auto& temp) {
+                               MakeFolder(temp.Path("shared tmp"), 01777, 0);
+                               ASSERT_EQ(::symlink(temp.Path("shared tmp").c_str(), folder.c_str()), 0);
+                               GiveToOtherUser(folder);
+                           },
+                           "is a symlink"},
+        InstanceFolderCase{"ARelativePath", "instances", [](const std::string&, const auto&) {},
+                           "is not an absolute path", true},
+        InstanceFolderCase{"ALockFileThatIsASymlink", "instances",
+                           [](const std::string& folder, const auto& temp) {
+                               MakeFolder(folder, 0700);
+                               ASSERT_EQ(::symlink(temp.Path("elsewhere").c_str(), (folder + kLockFile).c_str()), 0);
+                               GiveToOtherUser(folder);
+                           },
+                           "is a symlink"},
+        InstanceFolderCase{"ALockFileOfAnotherUser", "instances",
+                           [](const std::string& folder, const auto&) {
+                               MakeFolder(folder, 0700);
+                               WriteBytes(folder + kLockFile, {});
+                           },
+                           "belongs to another user"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -308,13 +308,27 @@ TEST_F(StartupTest, AltF4PostsTheExitRequestUnlessTheSkinBindsIt)
     EXPECT_EQ(seen.altF4, "NID_OPEN_APP_EDITOR_REQ") << "the skin's binding stays";
 }
 
-TEST_F(StartupTest, ALockOrListenerThatCannotBeHadIsReportedAndStartUpGoesOn)
+// A lock that cannot be told could let a second run reach the device, so
+// start-up ends before the application (and its engine) is made. A listener
+// that cannot be had only costs the hand-over of a second command line: the
+// lock still decides, and start-up goes on.
+TEST_F(StartupTest, ALockThatCannotBeToldEndsStartUpAndAListenerThatCannotBeHadDoesNot)
 {
     WriteDescription(DescriptionJson({SkinJson("Skin1")}));
+    bool made = false;
+    processorFactory = [&made] {
+        made = true;
+        return RCPtr<LUpdateProcessor>(new LUpdateProcessor(new EngineTest::StandInEngine()));
+    };
     // A folder where the lock file would be: the lock cannot be taken at all.
-    std::filesystem::create_directories(root + "/runtime/Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent.lock");
-    EXPECT_EQ(Start({"-RETURN_UPDATE_MODE_STATUS"}), 1) << standardError;
-    EXPECT_NE(standardError.find("cannot tell whether another instance runs"), std::string::npos) << standardError;
+    const std::string lockFile = root + "/runtime/Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent.lock";
+    std::filesystem::create_directories(lockFile);
+    EXPECT_EQ(Start({"-RETURN_UPDATE_MODE_STATUS"}), 7) << standardError;
+    EXPECT_EQ(standardError.substr(standardError.find(": ")), ": cannot tell whether another instance runs, so no device is touched: " +
+                                 lockFile +
+                                 " is not a regular file; remove it, or set KW_INSTANCE_DIR to a folder of your own "
+                                 "(mode 0700)\n");
+    EXPECT_FALSE(made) << "no engine, so no device";
 
     // An instance folder whose socket path is too long for a socket address.
     const std::string deep = root + "/" + std::string(60, 'r') + "/" + std::string(60, 'u');
@@ -323,6 +337,7 @@ TEST_F(StartupTest, ALockOrListenerThatCannotBeHadIsReportedAndStartUpGoesOn)
     ::setenv("KW_INSTANCE_DIR", deep.c_str(), 1);
     EXPECT_EQ(Start({"-RETURN_UPDATE_MODE_STATUS"}), 1) << standardError;
     EXPECT_NE(standardError.find("cannot listen for other instances"), std::string::npos) << standardError;
+    EXPECT_TRUE(made);
 }
 
 TEST_F(StartupTest, AFailedEngineInitialisationIsAFailedStartUp)

@@ -2,13 +2,13 @@
 
 #include "Platform/Midi/VirtualMidiBackend.h"
 #include "Platform/Midi/VirtualMidiDevice.h"
+#include "Support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -18,7 +18,7 @@ using namespace MidiTest;
 
 namespace {
 
-constexpr uid_t kOtherUser = 65534;
+using TestSupport::AsOtherUser;
 
 class VirtualMidiDeviceTest : public VirtualMidiTest {
 protected:
@@ -103,20 +103,6 @@ TEST_F(VirtualMidiDeviceTest, EveryConnectedProgramReceivesWhatTheDeviceSends)
     EXPECT_EQ(device.InputConnectionCount(), 1u);
     EXPECT_EQ(device.Send(message), MidiResult::Ok);
     ASSERT_TRUE(second.WaitForBytes(8));
-}
-
-// Runs `work` on a thread of its own whose effective user is another one
-// (file access stays root's), then returns to root. Needs root.
-template <typename Work>
-void AsOtherUser(Work work)
-{
-    std::thread thread([&] {
-        ASSERT_EQ(::syscall(SYS_setresuid, -1, kOtherUser, -1), 0);
-        ::syscall(SYS_setfsuid, 0);
-        work();
-        ASSERT_EQ(::syscall(SYS_setresuid, -1, 0, -1), 0);
-    });
-    thread.join();
 }
 
 TEST_F(VirtualMidiDeviceTest, ProgramRefusesADeviceOfAnotherUser)

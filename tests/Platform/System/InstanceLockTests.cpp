@@ -1,12 +1,20 @@
 #include "Platform/System/InstanceLock.h"
 
+#include "Support/OtherUser.h"
 #include "TestEnvironment.h"
 
+#include "Platform/System/UserFolders.h"
+
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace Platform;
 
 namespace {
+
+using TestSupport::kOtherUser;
 
 class InstanceLockTest : public TestEnvironment {
 protected:
@@ -89,6 +97,80 @@ TEST_F(InstanceLockTest, FailsWithoutAPrivateInstanceFolder)
     InstanceLock lock("name");
     EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
     EXPECT_LT(lock.Error(), 0);
+    EXPECT_EQ(lock.Problem().GetProblem(), PrivatePath::Problem::CannotBeMade);
+    EXPECT_NE(lock.Explain().find(Sub("missing/run")), std::string::npos) << lock.Explain();
+}
+
+// With no session folder, the fallback in the temporary folder is the
+// user's; another account that made it first must not decide for them.
+TEST_F(InstanceLockTest, AFallbackFolderMadeFirstByAnotherAccountFailsNamingIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const std::string fallback = Sub("tmp/kw-runtime-" + std::to_string(::geteuid()));
+    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(fallback.c_str(), kOtherUser, kOtherUser), 0);
+    InstanceLock lock("name", UserFolders::InstancesUnder(Sub("session"), Sub("tmp")));
+    EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
+    EXPECT_EQ(lock.Explain(), fallback + " belongs to another user; remove it, or set KW_INSTANCE_DIR to a folder of "
+                                         "your own (mode 0700)");
+    EXPECT_FALSE(std::filesystem::exists(fallback + "/name.lock"));
+}
+
+struct LockFileCase {
+    const char* name;
+    std::function<void(const std::string& lockFile)> prepare;
+    PrivatePath::Problem problem;
+    bool needsRoot = false;
+};
+
+// The folder is private, but what stands at the lock file's place is not a
+// plain file of this user's: nothing is locked, made or followed.
+TEST_F(InstanceLockTest, ALockFileThatIsNotThisUsersOwnFileFailsNamingIt)
+{
+    const LockFileCase cases[] = {
+        {"symlink to a file",
+         [this](const std::string& file) {
+             Write(Sub("target"), "");
+             ASSERT_EQ(::symlink(Sub("target").c_str(), file.c_str()), 0);
+         },
+         PrivatePath::Problem::Symlink},
+        {"dangling symlink",
+         [this](const std::string& file) { ASSERT_EQ(::symlink(Sub("target").c_str(), file.c_str()), 0); },
+         PrivatePath::Problem::Symlink},
+        {"folder", [](const std::string& file) { ASSERT_EQ(::mkdir(file.c_str(), 0700), 0); },
+         PrivatePath::Problem::NotAFile},
+        {"fifo", [](const std::string& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         PrivatePath::Problem::NotAFile},
+        {"another user's file",
+         [](const std::string& file) {
+             Write(file, "");
+             ASSERT_EQ(::chown(file.c_str(), kOtherUser, kOtherUser), 0);
+         },
+         PrivatePath::Problem::NotYours, true},
+    };
+    const std::string file = Sub("run/name.lock");
+    bool leftOut = false;
+    for (const LockFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            leftOut = true;
+            continue;
+        }
+        std::filesystem::remove_all(file);
+        std::filesystem::remove_all(Sub("target"));
+        c.prepare(file);
+        InstanceLock lock("name");
+        EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
+        EXPECT_EQ(lock.Problem().Path(), file);
+        EXPECT_EQ(lock.Problem().GetProblem(), c.problem);
+        EXPECT_EQ(lock.Explain().rfind(file, 0), 0u) << lock.Explain();
+        EXPECT_NE(lock.Explain().find("remove it"), std::string::npos) << lock.Explain();
+        EXPECT_EQ(std::filesystem::exists(Sub("target")), std::string(c.name) == "symlink to a file")
+            << "nothing made through a link";
+    }
+    if (leftOut)
+        GTEST_SKIP() << "the case of another user's file needs root";
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "Platform/System/UserFolders.h"
 
+#include "Support/OtherUser.h"
 #include "TestEnvironment.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <utility>
 
 using namespace Platform;
@@ -102,13 +105,14 @@ TEST_F(UserFoldersTest, InstanceFolderIsTheSameWhateverTheEnvironment)
 {
     ::unsetenv("KW_INSTANCE_DIR");
     const std::string user = std::to_string(::geteuid());
-    const std::string folder = UserFolders::Instances();
-    ASSERT_FALSE(folder.empty());
+    const PrivatePath chosen = UserFolders::Instances();
+    ASSERT_TRUE(chosen.IsUsable()) << chosen.Describe();
+    const std::string folder = chosen.Path();
     EXPECT_TRUE(folder == "/run/user/" + user || folder == "/tmp/kw-runtime-" + user) << folder;
     EXPECT_EQ(Mode(folder) & 077, 0u);
     const std::pair<const char*, const char*> changes[] = {
         {"XDG_RUNTIME_DIR", nullptr}, {"XDG_RUNTIME_DIR", "/elsewhere"}, {"TMPDIR", nullptr},
-        {"TMPDIR", "/var/tmp"},       {"HOME", "/"},                     {"KW_INSTANCE_DIR", "relative/run"},
+        {"TMPDIR", "/var/tmp"},       {"HOME", "/"},                     {"KW_INSTANCE_DIR", ""},
     };
     for (const auto& [name, value] : changes) {
         SCOPED_TRACE(std::string(name) + "=" + (value ? value : "(unset)"));
@@ -117,8 +121,15 @@ TEST_F(UserFoldersTest, InstanceFolderIsTheSameWhateverTheEnvironment)
         } else {
             ::unsetenv(name);
         }
-        EXPECT_EQ(UserFolders::Instances(), folder);
+        EXPECT_EQ(UserFolders::Instances().Path(), folder);
     }
+
+    // Whoever set it meant the programs to meet there: a relative one is
+    // refused, not replaced by the usual folder.
+    Set("KW_INSTANCE_DIR", "relative/run");
+    const PrivatePath relative = UserFolders::Instances();
+    EXPECT_EQ(relative.GetProblem(), PrivatePath::Problem::NotAbsolute);
+    EXPECT_EQ(relative.Path(), "relative/run");
 }
 
 TEST_F(UserFoldersTest, InstanceFolderIsTheSessionsWhenPrivateElseOneInTheTemporaryFolder)
@@ -128,38 +139,101 @@ TEST_F(UserFoldersTest, InstanceFolderIsTheSessionsWhenPrivateElseOneInTheTempor
     const std::string fallback = Sub("tmp/kw-runtime-" + user);
     const auto choice = [&] { return UserFolders::InstancesUnder(Sub("session"), Sub("tmp")); };
 
-    EXPECT_EQ(choice(), fallback) << "no session folder";
+    EXPECT_EQ(choice().Path(), fallback) << "no session folder";
+    EXPECT_TRUE(choice().IsUsable());
     EXPECT_EQ(Mode(fallback), 0700u);
     EXPECT_FALSE(std::filesystem::exists(session)) << "the session's folder is never made here";
     ASSERT_EQ(::mkdir(Sub("session").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(session.c_str(), 0700), 0);
-    EXPECT_EQ(choice(), session);
+    EXPECT_EQ(choice().Path(), session);
+    EXPECT_TRUE(choice().IsUsable());
     ASSERT_EQ(::chmod(session.c_str(), 0755), 0);
-    EXPECT_EQ(choice(), fallback) << "a session folder open to others";
+    EXPECT_EQ(choice().Path(), fallback) << "a session folder open to others";
     ASSERT_EQ(::rmdir(session.c_str()), 0);
     ASSERT_EQ(::symlink(fallback.c_str(), session.c_str()), 0);
-    EXPECT_EQ(choice(), fallback) << "a link in the session folder's place";
-
-    // A fallback that someone else prepared is refused.
-    ASSERT_EQ(::rmdir(fallback.c_str()), 0);
-    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(fallback.c_str(), 0777), 0);
-    EXPECT_EQ(choice(), "");
-    ASSERT_EQ(::rmdir(fallback.c_str()), 0);
-    ASSERT_EQ(::mkdir(Sub("elsewhere").c_str(), 0700), 0);
-    ASSERT_EQ(::symlink(Sub("elsewhere").c_str(), fallback.c_str()), 0);
-    EXPECT_EQ(choice(), "");
+    EXPECT_EQ(choice().Path(), fallback) << "a link in the session folder's place";
+    EXPECT_TRUE(choice().IsUsable());
 }
 
-TEST_F(UserFoldersTest, AGivenInstanceFolderIsUsedOnlyWhenPrivate)
+struct FolderCase {
+    const char* name;
+    // Puts something in the folder's place, or nothing.
+    std::function<void(const std::string& folder)> prepare;
+    PrivatePath::Problem problem;
+    // Only root can give a folder to another user.
+    bool needsRoot = false;
+};
+
+using TestSupport::kOtherUser;
+
+// What a folder in the place of the instance folder's fallback, or of the
+// one KW_INSTANCE_DIR names, is taken for. Nothing is made through a link
+// or in a folder of someone else's.
+TEST_F(UserFoldersTest, AnInstanceFolderThatIsNotPrivateIsRefusedWithItsReason)
 {
-    Set("KW_INSTANCE_DIR", Sub("instances"));
-    EXPECT_EQ(UserFolders::Instances(), Sub("instances"));
-    EXPECT_EQ(Mode(Sub("instances")), 0700u);
-    ASSERT_EQ(::chmod(Sub("instances").c_str(), 0750), 0);
-    EXPECT_EQ(UserFolders::Instances(), "");
+    const auto makeFolder = [](mode_t mode) {
+        return [mode](const std::string& folder) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+        };
+    };
+    const FolderCase cases[] = {
+        {"missing", [](const std::string&) {}, PrivatePath::Problem::None},
+        {"private", makeFolder(0700), PrivatePath::Problem::None},
+        {"read only", makeFolder(0500), PrivatePath::Problem::None},
+        {"writable by others", makeFolder(0777), PrivatePath::Problem::OpenToOthers},
+        {"readable by the group", makeFolder(0750), PrivatePath::Problem::OpenToOthers},
+        {"regular file", [](const std::string& folder) { Write(folder, "x"); }, PrivatePath::Problem::NotAFolder},
+        {"symlink to a shared folder",
+         [this](const std::string& folder) {
+             ::mkdir(Sub("shared").c_str(), 0700);
+             ASSERT_EQ(::chmod(Sub("shared").c_str(), 01777), 0);
+             ASSERT_EQ(::symlink(Sub("shared").c_str(), folder.c_str()), 0);
+         },
+         PrivatePath::Problem::Symlink},
+        {"dangling symlink",
+         [this](const std::string& folder) { ASSERT_EQ(::symlink(Sub("nowhere").c_str(), folder.c_str()), 0); },
+         PrivatePath::Problem::Symlink},
+        {"made first by another account",
+         [](const std::string& folder) {
+             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+             ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+         },
+         PrivatePath::Problem::NotYours, true},
+    };
+    const std::string user = std::to_string(::geteuid());
+    const std::string fallback = Sub("tmp/kw-runtime-" + user);
+    const std::string given = Sub("given");
+    bool leftOut = false;
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            leftOut = true;
+            continue;
+        }
+        std::filesystem::remove_all(Sub("shared"));
+        for (const std::string& place : {fallback, given}) {
+            std::filesystem::remove_all(place);
+            c.prepare(place);
+        }
+        const PrivatePath chosen = UserFolders::InstancesUnder(Sub("session"), Sub("tmp"));
+        EXPECT_EQ(chosen.Path(), fallback);
+        EXPECT_EQ(chosen.GetProblem(), c.problem) << chosen.Describe();
+        Set("KW_INSTANCE_DIR", given);
+        const PrivatePath named = UserFolders::Instances();
+        EXPECT_EQ(named.Path(), given);
+        EXPECT_EQ(named.GetProblem(), c.problem) << named.Describe();
+        if (c.problem != PrivatePath::Problem::None) {
+            EXPECT_NE(named.Describe().find(given), std::string::npos) << named.Describe();
+        }
+    }
+
     Set("KW_INSTANCE_DIR", Sub("missing/instances"));
-    EXPECT_EQ(UserFolders::Instances(), "");
+    const PrivatePath unmade = UserFolders::Instances();
+    EXPECT_EQ(unmade.GetProblem(), PrivatePath::Problem::CannotBeMade);
+    EXPECT_EQ(unmade.Error(), ENOENT);
+    if (leftOut)
+        GTEST_SKIP() << "the case of another account needs root";
 }
 
 TEST_F(UserFoldersTest, DocumentsFromVariableUserDirsOrHome)

@@ -1,0 +1,98 @@
+#include "Platform/System/PrivatePath.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <utility>
+
+namespace Platform {
+
+namespace {
+
+std::string ModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+} // namespace
+
+PrivatePath::PrivatePath(std::string path, Problem problem, int error)
+    : mPath(std::move(path)), mProblem(problem), mError(error)
+{
+}
+
+PrivatePath PrivatePath::Folder(const std::string& path, Creation creation)
+{
+    if (path.empty() || path[0] != '/')
+        return PrivatePath(path, Problem::NotAbsolute);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            return PrivatePath(path, Problem::CannotBeReached, error);
+        if (creation == Creation::NeverMake)
+            return PrivatePath(path, Problem::CannotBeMade, error);
+        // Another process may make it meanwhile; what is there then is checked.
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+            return PrivatePath(path, Problem::CannotBeMade, errno);
+        if (::lstat(path.c_str(), &info) != 0)
+            return PrivatePath(path, Problem::CannotBeReached, errno);
+    }
+    if (S_ISLNK(info.st_mode))
+        return PrivatePath(path, Problem::Symlink);
+    if (!S_ISDIR(info.st_mode))
+        return PrivatePath(path, Problem::NotAFolder);
+    if (info.st_uid != ::geteuid())
+        return PrivatePath(path, Problem::NotYours);
+    if ((info.st_mode & 077) != 0) {
+        PrivatePath open(path, Problem::OpenToOthers);
+        open.mMode = info.st_mode & 07777;
+        return open;
+    }
+    return PrivatePath(path);
+}
+
+PrivatePath PrivatePath::File(const std::string& path, const struct stat& info)
+{
+    if (S_ISLNK(info.st_mode))
+        return PrivatePath(path, Problem::Symlink);
+    if (!S_ISREG(info.st_mode))
+        return PrivatePath(path, Problem::NotAFile);
+    if (info.st_uid != ::geteuid())
+        return PrivatePath(path, Problem::NotYours);
+    return PrivatePath(path);
+}
+
+std::string PrivatePath::Describe() const
+{
+    const std::string reason = mError != 0 ? std::string(" (") + std::strerror(mError) + ")" : std::string();
+    switch (mProblem) {
+    case Problem::None:
+        return {};
+    case Problem::NotAbsolute:
+        return "\"" + mPath + "\" is not an absolute path";
+    case Problem::CannotBeMade:
+        return mPath + " cannot be made" + reason;
+    case Problem::CannotBeReached:
+        return mPath + " cannot be reached" + reason;
+    case Problem::CannotBeWritten:
+        return mPath + " cannot be written" + reason;
+    case Problem::NotAFolder:
+        return mPath + " is not a folder";
+    case Problem::NotAFile:
+        return mPath + " is not a regular file";
+    case Problem::Symlink:
+        return mPath + " is a symlink";
+    case Problem::NotYours:
+        return mPath + " belongs to another user";
+    case Problem::OpenToOthers:
+        return (mMode & 022) != 0 ? "others may write to " + mPath + " (mode " + ModeText(mMode) + ")"
+                                  : "others may look into " + mPath + " (mode " + ModeText(mMode) + ")";
+    }
+    return {};
+}
+
+} // namespace Platform
