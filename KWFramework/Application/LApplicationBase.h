@@ -149,7 +149,9 @@ public:
         mPlacementScreen = Platform::VideoSystem::GetWorkArea(0);
         Platform::KeyValueStore store(Platform::KeyValueStore::ProfileFilePath(ToUtf8(GetCompanyName()),
                                                                                ToUtf8(GetProductName())));
-        if (store.Load() != Platform::KeyValueStore::LoadResult::Loaded)
+        const Platform::KeyValueStore::LoadResult loaded = store.Load();
+        if (loaded != Platform::KeyValueStore::LoadResult::Loaded &&
+            loaded != Platform::KeyValueStore::LoadResult::Partial)
             return;
         const auto value = store.Get(ToUtf8(WideString(GetWindowClassName())), "WP");
         const auto* bytes = value ? std::get_if<Platform::KeyValueStore::Bytes>(&*value) : nullptr;

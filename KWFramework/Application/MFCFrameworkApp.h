@@ -13,6 +13,7 @@
 #include "KWFramework/System/DebugLog.h"
 #include "KWFramework/Utilities/Storage/File.h"
 #include "KWFramework/Utilities/Storage/FileNameText.h"
+#include "KWFramework/Utilities/Storage/StorageLog.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 #include "Platform/System/EmbeddedResources.h"
 #include "Platform/System/InstanceChannel.h"
@@ -139,7 +140,12 @@ public:
         const Version version;
         mProfileStore = std::make_unique<Platform::KeyValueStore>(Platform::KeyValueStore::ProfileFilePath(
             version.GetCompanyName().ToNarrow().GetText(), version.GetProductName().ToNarrow().GetText()));
-        mProfileStore->Load();
+        // Only what could not be read is told; the window's placement is
+        // saved beside a file that could not be read, never over it.
+        if (mProfileStore->Load() != Platform::KeyValueStore::LoadResult::Missing) {
+            for (const std::string& problem : mProfileStore->Problems())
+                WriteStorageLog(mProfileStore->FilePath() + ": " + problem);
+        }
         return true;
     }
 

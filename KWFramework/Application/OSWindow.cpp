@@ -8,6 +8,7 @@
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LControl.h"
 #include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/Utilities/Storage/StorageLog.h"
 #include "Platform/System/KeyValueStore.h"
 #include "Platform/Window/EventLoop.h"
 #include "Platform/Window/InputCodes.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -175,7 +177,11 @@ void OSWindow::SavePlacement()
                                                  Narrow(gFrameworkApp->GetProductName())));
     store.Load();
     store.Set(Narrow(WideString(GetWindowClassName())), "WP", placement.ToBytes());
-    store.Save();
+    const int saved = store.Save();
+    if (!store.KeptAside().empty())
+        WriteStorageLog(store.FilePath() + ": could not be read; it was kept as " + store.KeptAside());
+    if (saved < 0)
+        WriteStorageLog(store.FilePath() + ": the window's placement could not be saved: " + std::strerror(-saved));
 }
 
 void OSWindow::PassWorkArea()

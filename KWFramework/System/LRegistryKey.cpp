@@ -15,20 +15,26 @@ LRegistryKey::LRegistryKey(std::int32_t rootIndex, const WideString& subKeyPath,
 
 LRegistryKey::~LRegistryKey() = default;
 
-KWRESULT LRegistryKey::QueryValue(const WideString& valueName, Value& value)
+KWRESULT LRegistryKey::QueryValue(const WideString& valueName, Value& value, std::string* problem)
 {
     MutexLock lock(mMutex);
+    if (problem != nullptr)
+        problem->clear();
     try {
         const std::optional<Platform::RegistryRoot> root = Platform::RegistryStore::RootFromIndex(mRootIndex);
         if (!root)
             return E_FAIL;
         const NarrowString key = mSubKeyPath.ToNarrow();
         const NarrowString name = valueName.ToNarrow();
+        std::string unreadable;
         const auto found = Platform::RegistryStore::Query(
             *root, key.GetView(), name.GetView(),
-            mUse64BitView != 0 ? Platform::RegistryView::Wide64 : Platform::RegistryView::Default);
-        if (!found)
+            mUse64BitView != 0 ? Platform::RegistryView::Wide64 : Platform::RegistryView::Default, &unreadable);
+        if (!found) {
+            if (problem != nullptr && !unreadable.empty())
+                *problem = Platform::RegistryStore::FilePath(*root) + ": " + unreadable;
             return E_FAIL;
+        }
         std::visit(
             [&value](const auto& stored) {
                 using T = std::decay_t<decltype(stored)>;

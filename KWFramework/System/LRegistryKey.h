@@ -6,6 +6,7 @@
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -33,9 +34,11 @@ public:
     LRegistryKey(std::int32_t rootIndex, const WideString& subKeyPath, std::uint32_t use64BitView);
     ~LRegistryKey() override;
 
-    // S_OK with the value; E_FAIL for a missing root, key or value, or an
-    // unreadable store. Never raises.
-    KWRESULT QueryValue(const WideString& valueName, Value& value);
+    // S_OK with the value; E_FAIL for a missing root, key or value, or a
+    // store whose file exists but cannot be read whole. For the latter,
+    // problem (when given) names the file and the reason; it is emptied
+    // otherwise. Never raises.
+    KWRESULT QueryValue(const WideString& valueName, Value& value, std::string* problem = nullptr);
 
     std::int32_t GetRootIndex() const { return mRootIndex; }
     const WideString& GetSubKeyPath() const { return mSubKeyPath; }

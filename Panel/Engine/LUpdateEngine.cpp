@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -85,8 +87,17 @@ bool LUpdateEngine::CheckDriverVersion() const
     {
         const RCPtr<LRegistryKey> driverKey(new LRegistryKey(
             LRegistryKey::kLocalMachine, WideString(kDriverPackageKey) + u"\\" + kDriverPackageId, 0));
-        if (Failed(driverKey->QueryValue(u"ProductCode", productCode)))
+        std::string unreadable;
+        if (Failed(driverKey->QueryValue(u"ProductCode", productCode, &unreadable))) {
+            // A store that cannot be read cannot show that the driver is new
+            // enough; only a store without the package passes.
+            if (!unreadable.empty()) {
+                std::fprintf(stderr, "torvex-updater: the driver check failed: %s\n", unreadable.c_str());
+                std::fflush(stderr);
+                return false;
+            }
             return true;
+        }
     }
     // Only a text product code names an uninstall entry; anything else
     // leaves the bare uninstall key.
@@ -96,8 +107,14 @@ bool LUpdateEngine::CheckDriverVersion() const
     // A 64-bit process reads the uninstall entries in its own view.
     const RCPtr<LRegistryKey> uninstallKey(new LRegistryKey(LRegistryKey::kLocalMachine, uninstallPath, 0));
     LRegistryKey::Value displayVersion;
-    if (Failed(uninstallKey->QueryValue(u"DisplayVersion", displayVersion)))
+    std::string unreadable;
+    if (Failed(uninstallKey->QueryValue(u"DisplayVersion", displayVersion, &unreadable))) {
+        if (!unreadable.empty()) {
+            std::fprintf(stderr, "torvex-updater: the driver check failed: %s\n", unreadable.c_str());
+            std::fflush(stderr);
+        }
         return false;
+    }
     const auto* versionText = std::get_if<NarrowString>(&displayVersion);
     VersionNumber installed;
     VersionNumber minimum;

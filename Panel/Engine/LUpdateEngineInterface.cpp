@@ -227,10 +227,12 @@ KWRESULT LUpdateEngineInterface::CheckFirmwareFile()
         return E_FAIL;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     FirmwareFileState state = FirmwareFileState::FileInvalid;
+    mFirmwareFileProblem.clear();
     if (!FileExists(mFirmwareFilePath))
         state = FirmwareFileState::FileMissing;
-    else if (Succeeded(VantorImageFile::Read(FileNameText::ToNameBytes(mFirmwareFilePath), *bytes))
-             && IsUsableImage(*bytes))
+    else if (Succeeded(VantorImageFile::Read(FileNameText::ToNameBytes(mFirmwareFilePath), *bytes,
+                                             &mFirmwareFileProblem)) &&
+             IsUsableImage(*bytes, &mFirmwareFileProblem))
         state = FirmwareFileState::FileFoundVersionKnown;
     {
         std::lock_guard lock(mImageMutex);
@@ -240,19 +242,35 @@ KWRESULT LUpdateEngineInterface::CheckFirmwareFile()
     return state == FirmwareFileState::FileFoundVersionKnown ? S_OK : E_FAIL;
 }
 
-bool LUpdateEngineInterface::IsUsableImage(std::span<const std::uint8_t> image) const
+bool LUpdateEngineInterface::IsUsableImage(std::span<const std::uint8_t> image, std::string* problem) const
 {
-    VantorImageIndex index;
-    if (!index.ValidateImage(image))
+    const auto refuse = [problem](const char* why) {
+        if (problem != nullptr)
+            *problem = why;
         return false;
+    };
+    VantorImageIndex index;
+    VantorImageIndex::Problem invalid = VantorImageIndex::Problem::None;
+    if (!index.ValidateImage(image, &invalid)) {
+        switch (invalid) {
+        case VantorImageIndex::Problem::Empty:
+            return refuse("is empty");
+        case VantorImageIndex::Problem::CheckValue:
+            return refuse("is damaged: a section's check value is wrong");
+        default:
+            return refuse("is not a firmware image: its layout is wrong");
+        }
+    }
     std::uint32_t prefixA = 0;
     if (!GetKnownDevicePrefixA(prefixA))
         return true;
     // An image for another model would be refused by the protocol only
     // after the device has left its firmware.
-    return std::ranges::any_of(index.Regions(), [prefixA](const VantorFileRegion& region) {
-        return region.HasMagic() && region.PrefixA() == prefixA;
-    });
+    if (std::ranges::none_of(index.Regions(), [prefixA](const VantorFileRegion& region) {
+            return region.HasMagic() && region.PrefixA() == prefixA;
+        }))
+        return refuse("holds no region for this device");
+    return true;
 }
 
 void LUpdateEngineInterface::DropCheckedImage()

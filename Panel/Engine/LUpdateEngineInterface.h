@@ -98,6 +98,11 @@ public:
     // RequestUpdateMode and StartUpdate check again first. S_OK or E_FAIL;
     // E_FAIL and no change without a path.
     virtual KWRESULT CheckFirmwareFile();
+    // Why the last check found the file unusable, in words that follow the
+    // file's name ("is empty", "cannot be read: Permission denied", "holds
+    // no region for this device"); empty when the file was usable or has not
+    // been checked. GUI thread, as the check.
+    const std::string& GetFirmwareFileProblem() const { return mFirmwareFileProblem; }
     virtual KWRESULT GetFirmwareFilePath(WideString& path) const;
     virtual KWRESULT GetFirmwareFileVersionText(WideString& text) const;
     virtual KWRESULT GetFirmwareFileVersion(VersionNumber& version) const;
@@ -147,7 +152,8 @@ protected:
     virtual bool GetKnownDevicePrefixA(std::uint32_t& prefixA) const;
     // On the worker: the bytes that StartUpdate checked last; null when none.
     virtual std::shared_ptr<const std::vector<std::uint8_t>> TakeUpdateImage();
-    bool IsUsableImage(std::span<const std::uint8_t> image) const;
+    // problem, when given, says why an image is not usable.
+    bool IsUsableImage(std::span<const std::uint8_t> image, std::string* problem = nullptr) const;
     void DropCheckedImage();
 
     RetriggerableThreader mWorker;
@@ -171,6 +177,7 @@ protected:
     FirmwareFileState mFirmwareFileState = FirmwareFileState::NoFileDefined;
     WideString mFirmwareFilePath;
     VersionNumber mFirmwareFileVersion;
+    std::string mFirmwareFileProblem;
 
 private:
     // Guards the checked bytes, which the worker takes while the GUI thread

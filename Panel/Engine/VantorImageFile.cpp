@@ -3,6 +3,9 @@
 #include "Panel/Engine/VantorImageLayout.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,40 +32,56 @@ private:
 
 } // namespace
 
-KWRESULT VantorImageFile::Read(const std::string& path, std::vector<uint8_t>& bytes)
+KWRESULT VantorImageFile::Read(const std::string& path, std::vector<uint8_t>& bytes, std::string* reason)
 {
     bytes.clear();
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const auto refuse = [&](KWRESULT result, std::string why) {
+        bytes.clear();
+        if (reason != nullptr)
+            *reason = std::move(why);
+        return result;
+    };
+    // Non-blocking, so that a FIFO in the image's place never holds the open.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0)
-        return E_FAIL;
+        return refuse(E_FAIL, std::string("cannot be read: ") + std::strerror(errno));
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
-        return E_FAIL;
+    if (::fstat(file.Get(), &info) != 0)
+        return refuse(E_FAIL, std::string("cannot be read: ") + std::strerror(errno));
+    if (S_ISDIR(info.st_mode))
+        return refuse(E_FAIL, "is a folder, not a regular file");
+    if (!S_ISREG(info.st_mode) || info.st_size < 0)
+        return refuse(E_FAIL, "is not a regular file");
     const uint64_t size = static_cast<uint64_t>(info.st_size);
     if (size > VantorImageLayout::kMaxImageSize)
-        return E_OUTOFMEMORY;
+        return refuse(E_OUTOFMEMORY, "is too large: " + std::to_string(size) + " bytes, an image holds at most " +
+                                         std::to_string(VantorImageLayout::kMaxImageSize));
+    if (::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK) != 0)
+        return refuse(E_FAIL, std::string("cannot be read: ") + std::strerror(errno));
     bytes.resize(size);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
-            bytes.clear();
-            return E_FAIL;
-        }
+        if (got < 0)
+            return refuse(E_FAIL, std::string("cannot be read: ") + std::strerror(errno));
+        if (got == 0)
+            return refuse(E_FAIL, "cannot be read: it became shorter while it was read");
         done += static_cast<size_t>(got);
     }
-    // A file that grew while it was read is not the image that was measured.
+    // A file that grew while it was read is not the image that was measured
+    // (files under /proc report no length at all).
     uint8_t extra = 0;
     ssize_t more = 0;
     do {
         more = ::read(file.Get(), &extra, 1);
     } while (more < 0 && errno == EINTR);
-    if (more != 0) {
-        bytes.clear();
-        return E_FAIL;
-    }
+    if (more < 0)
+        return refuse(E_FAIL, std::string("cannot be read: ") + std::strerror(errno));
+    if (more != 0)
+        return refuse(E_FAIL, "cannot be read: it holds more than its reported length of " + std::to_string(size) +
+                                  " bytes");
     return S_OK;
 }
 

@@ -10,12 +10,15 @@ namespace KW {
 
 // Reads a whole firmware image file into memory. The file's size is taken
 // as a 64-bit value and checked against the image size limit before any
-// memory is allocated for it.
+// memory is allocated for it. Only a regular file is read, and the open
+// never waits for a peer (a FIFO, a device).
 class VantorImageFile {
 public:
     // S_OK with bytes holding the file; E_FAIL when the file cannot be read;
-    // E_OUTOFMEMORY when it is larger than an image can be. bytes is emptied on failure.
-    static KWRESULT Read(const std::string& path, std::vector<uint8_t>& bytes);
+    // E_OUTOFMEMORY when it is larger than an image can be. bytes is emptied
+    // on failure, and reason, when given, then says why in words that follow
+    // the file's name ("cannot be read: Permission denied").
+    static KWRESULT Read(const std::string& path, std::vector<uint8_t>& bytes, std::string* reason = nullptr);
 };
 
 } // namespace KW

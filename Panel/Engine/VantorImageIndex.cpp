@@ -45,16 +45,25 @@ bool ReadRegionBounds(std::span<const uint8_t> image, uint64_t start, RegionBoun
 
 } // namespace
 
-bool VantorImageIndex::ValidateImage(std::span<const uint8_t> image)
+bool VantorImageIndex::ValidateImage(std::span<const uint8_t> image, Problem* problem)
 {
-    mRegions.clear();
-    if (!CheckStructure(image))
+    const auto fail = [problem](Problem why) {
+        if (problem != nullptr)
+            *problem = why;
         return false;
+    };
+    mRegions.clear();
+    if (image.empty())
+        return fail(Problem::Empty);
+    if (!CheckStructure(image))
+        return fail(Problem::Layout);
     ParseImage(image);
     if (!CheckSectionCrcs()) {
         mRegions.clear();
-        return false;
+        return fail(Problem::CheckValue);
     }
+    if (problem != nullptr)
+        *problem = Problem::None;
     return true;
 }
 

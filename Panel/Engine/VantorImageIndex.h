@@ -19,9 +19,14 @@ public:
     VantorImageIndex() = default;
     virtual ~VantorImageIndex() = default;
 
+    // Why an image failed its check: nothing at all, a layout that is not
+    // a firmware image's, or a section whose CRC-32 is not its stored one.
+    enum class Problem { None, Empty, Layout, CheckValue };
+
     // Empties the region list, checks the image and indexes it when it is
-    // valid. After a failed check the region list is empty.
-    bool ValidateImage(std::span<const uint8_t> image);
+    // valid. After a failed check the region list is empty, and problem,
+    // when given, says why.
+    bool ValidateImage(std::span<const uint8_t> image, Problem* problem = nullptr);
 
     // Appends one region per well-formed region from byte 0 on; the walk ends
     // at the end of the image or at the first region that is not well formed.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,8 @@ int FileHandle::Open(std::string_view path, FileAccess access, FileCreation crea
     } else if (creation == FileCreation::CreateNew) {
         flags |= O_CREAT | O_EXCL;
     }
+    // Without O_NONBLOCK a FIFO would hold the open until a writer comes.
+    flags |= O_NONBLOCK | O_NOCTTY;
     int descriptor;
     do {
         descriptor = ::open(Path::ToPosix(path).c_str(), flags, 0666);
@@ -52,12 +55,29 @@ int FileHandle::Open(std::string_view path, FileAccess access, FileCreation crea
         return -errno;
     }
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+    int refusal = 0;
+    if (::fstat(descriptor, &info) != 0) {
+        refusal = -errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        refusal = -EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+        refusal = kNotRegularFile;
+    } else if (::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+        refusal = -errno;
+    }
+    if (refusal != 0) {
         ::close(descriptor);
-        return -EISDIR;
+        return refusal;
     }
     mDescriptor = descriptor;
     return 0;
+}
+
+FileHandle FileHandle::Adopt(int descriptor)
+{
+    FileHandle handle;
+    handle.mDescriptor = descriptor;
+    return handle;
 }
 
 int FileHandle::Close()
@@ -171,6 +191,24 @@ int FileHandle::ReadAll(std::string_view path, std::size_t maxBytes, std::string
             return 0;
         }
     }
+}
+
+std::string FileHandle::ErrorText(int error, std::size_t maxBytes)
+{
+    switch (error) {
+    case kNotRegularFile:
+        return "not a regular file";
+    case -EISDIR:
+        return "a folder, not a regular file";
+    case -EFBIG:
+        if (maxBytes > 0) {
+            return "larger than " + std::to_string(maxBytes) + " bytes";
+        }
+        break;
+    default:
+        break;
+    }
+    return std::strerror(error < 0 ? -error : error);
 }
 
 } // namespace Platform

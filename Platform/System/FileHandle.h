@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,10 +25,15 @@ public:
     FileHandle& operator=(const FileHandle&) = delete;
     ~FileHandle();
 
-    // Folders are refused with -EISDIR. A created file is readable and
-    // writable by its user (the umask applies). -EBUSY when already open.
+    // Only regular files open: folders are refused with -EISDIR, anything
+    // else (a FIFO, a socket, a device) with kNotRegularFile, and the open
+    // itself never waits for a peer. A created file is readable and writable
+    // by its user (the umask applies). -EBUSY when already open.
     int Open(std::string_view path, FileAccess access,
              FileCreation creation = FileCreation::OpenExisting);
+    // Takes over an open descriptor of any kind (a pipe's end, say); it is
+    // closed with the handle.
+    static FileHandle Adopt(int descriptor);
     int Close();
     bool IsOpen() const { return mDescriptor >= 0; }
     int Descriptor() const { return mDescriptor; }
@@ -46,6 +52,14 @@ public:
 
     // The whole file into out; -EFBIG when it holds more than maxBytes.
     static int ReadAll(std::string_view path, std::size_t maxBytes, std::string& out);
+
+    // What Open and ReadAll return for a path that names neither a regular
+    // file nor a folder.
+    static constexpr int kNotRegularFile = -ENODEV;
+    // A failure of Open, Read or ReadAll in words: the system's text, or "not
+    // a regular file", "a folder" and "larger than N bytes" (with ReadAll's
+    // limit given).
+    static std::string ErrorText(int error, std::size_t maxBytes = 0);
 
 private:
     int mDescriptor = -1;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -112,6 +114,35 @@ int FileSystem::ListFiles(std::string_view folder, std::string_view pattern,
 int FileSystem::RemoveFile(std::string_view path)
 {
     return ::unlink(Path::ToPosix(path).c_str()) == 0 ? 0 : -errno;
+}
+
+int FileSystem::KeepAside(std::string_view path, std::string& keptPath)
+{
+    keptPath.clear();
+    const std::string from = Path::ToPosix(path);
+    for (int number = 1; number <= 1000; ++number) {
+        std::string to = from + ".unreadable";
+        if (number > 1) {
+            to += "." + std::to_string(number);
+        }
+        int result = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        if (result != 0 && errno == EINVAL) {
+            // A file system without the flag: test first, then rename.
+            struct stat info {};
+            if (::lstat(to.c_str(), &info) == 0) {
+                continue;
+            }
+            result = ::rename(from.c_str(), to.c_str());
+        }
+        if (result == 0) {
+            keptPath = std::move(to);
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return -errno;
+        }
+    }
+    return -EEXIST;
 }
 
 } // namespace Platform

@@ -28,6 +28,12 @@ public:
                          std::vector<std::string>& paths);
 
     static int RemoveFile(std::string_view path);
+
+    // Renames whatever is at path (a file, a FIFO, a folder) to the first
+    // free name of "<path>.unreadable", "<path>.unreadable.2" and so on,
+    // never over an existing entry, and gives that name in keptPath. For a
+    // file that could not be read and is about to be replaced.
+    static int KeepAside(std::string_view path, std::string& keptPath);
 };
 
 } // namespace Platform

@@ -122,21 +122,30 @@ KeyValueStore::KeyValueStore(std::string_view filePath)
 KeyValueStore::LoadResult KeyValueStore::Load()
 {
     mKeys.clear();
+    mProblems.clear();
+    mKeepOnSave = false;
     std::string text;
     const int result = FileHandle::ReadAll(mFilePath, kMaxFileBytes, text);
     if (result == -ENOENT) {
         return LoadResult::Missing;
     }
+    mKeepOnSave = true;
     if (result == -EFBIG) {
+        mProblems.push_back(FileHandle::ErrorText(result, kMaxFileBytes));
         return LoadResult::Malformed;
     }
     if (result < 0) {
+        mProblems.push_back("cannot be read: " + FileHandle::ErrorText(result));
         return LoadResult::Unreadable;
     }
     if (!Parse(text)) {
         mKeys.clear();
         return LoadResult::Malformed;
     }
+    if (!mProblems.empty()) {
+        return LoadResult::Partial;
+    }
+    mKeepOnSave = false;
     return LoadResult::Loaded;
 }
 
@@ -153,21 +162,35 @@ bool KeyValueStore::Parse(const std::string& text)
             return true;
         });
     } catch (const TooDeep&) {
+        mProblems.push_back("nested deeper than " + std::to_string(kMaxDepth) + " levels");
         return false;
-    } catch (const Json::exception&) {
+    } catch (const Json::exception& error) {
+        // The library's text starts with its own tag in brackets.
+        std::string reason = error.what();
+        if (const std::size_t end = reason.find("] "); !reason.empty() && reason[0] == '[' &&
+                                                         end != std::string::npos) {
+            reason.erase(0, end + 2);
+        }
+        mProblems.push_back("not JSON: " + reason);
         return false;
     }
     if (!root.is_object()) {
+        mProblems.push_back("not a JSON object");
         return false;
     }
+    const auto quoted = [](const std::string& text) {
+        return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
     for (const auto& [key, values] : root.items()) {
         if (!values.is_object()) {
-            return false;
+            AddMemberProblem(quoted(key) + ": not an object of values");
+            continue;
         }
         for (const auto& [name, json] : values.items()) {
             auto value = ValueFromJson(json);
             if (!value) {
-                return false;
+                AddMemberProblem(quoted(key) + " " + quoted(name) + ": not a text, number or bytes");
+                continue;
             }
             Set(key, name, std::move(*value));
         }
@@ -178,13 +201,32 @@ bool KeyValueStore::Parse(const std::string& text)
     return true;
 }
 
-int KeyValueStore::Save() const
+void KeyValueStore::AddMemberProblem(std::string text)
 {
+    // A file full of bad members is told in a few lines, not one per member.
+    constexpr std::size_t kMaxListed = 10;
+    if (mProblems.size() < kMaxListed) {
+        mProblems.push_back(std::move(text));
+    } else if (mProblems.size() == kMaxListed) {
+        mProblems.push_back("and further members that are no values");
+    }
+}
+
+int KeyValueStore::Save()
+{
+    mKeptAside.clear();
     const std::string folder = Path::Folder(mFilePath);
     if (!folder.empty()) {
         if (const int result = FileSystem::CreateFolders(folder, 0700); result < 0) {
             return result;
         }
+    }
+    if (mKeepOnSave) {
+        const int kept = FileSystem::KeepAside(mFilePath, mKeptAside);
+        if (kept < 0 && kept != -ENOENT) {
+            return kept;
+        }
+        mKeepOnSave = false;
     }
     return AtomicFileWriter::WriteFile(mFilePath, ToText());
 }

@@ -30,7 +30,9 @@ public:
     using Bytes = std::vector<std::uint8_t>;
     using Value = std::variant<std::string, std::uint32_t, Bytes>;
 
-    enum class LoadResult { Loaded, Missing, Malformed, Unreadable };
+    // Partial: the file is a store, but some of its members are not values
+    // of the format; they are left out and the others kept.
+    enum class LoadResult { Loaded, Missing, Malformed, Unreadable, Partial };
 
     // Files above this size are refused as malformed before they are parsed.
     static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
@@ -39,11 +41,21 @@ public:
 
     const std::string& FilePath() const { return mFilePath; }
 
-    // Replaces the contents with the file's. Anything but Loaded leaves the
-    // store empty; a malformed file is only replaced on disk by a later Save.
+    // Replaces the contents with the file's. Missing, Malformed and
+    // Unreadable leave the store empty; Partial keeps what could be read.
+    // Anything but Loaded and Missing lists its reasons in Problems.
     LoadResult Load();
-    // Creates the file's folder (mode 0700) when needed. 0 or a negative errno.
-    int Save() const;
+    // What the last Load could not read, one text per problem: the whole
+    // file ("not a regular file", "larger than 4194304 bytes", a parse
+    // error) or one member ("\"Key\" \"Name\": not a text, number or bytes").
+    const std::vector<std::string>& Problems() const { return mProblems; }
+    // Creates the file's folder (mode 0700) when needed. A file that the last
+    // Load could not read whole is never replaced: it is first renamed aside
+    // (FileSystem::KeepAside), and KeptAside names it afterwards. 0 or a
+    // negative errno.
+    int Save();
+    // Where the last Save kept the file it could not read; empty when none.
+    const std::string& KeptAside() const { return mKeptAside; }
 
     std::optional<Value> Get(std::string_view key, std::string_view name) const;
     void Set(std::string_view key, std::string_view name, Value value);
@@ -71,9 +83,14 @@ private:
 
     const Key* FindKey(std::string_view path) const;
     bool Parse(const std::string& text);
+    void AddMemberProblem(std::string text);
 
     std::string mFilePath;
     std::vector<Key> mKeys;
+    std::vector<std::string> mProblems;
+    // The file at mFilePath was not read whole by the last Load.
+    bool mKeepOnSave = false;
+    std::string mKeptAside;
 };
 
 } // namespace Platform

@@ -31,13 +31,27 @@ std::string RegistryStore::FilePath(RegistryRoot root)
 }
 
 std::optional<KeyValueStore::Value> RegistryStore::Query(RegistryRoot root, std::string_view key,
-                                                         std::string_view name, RegistryView)
+                                                         std::string_view name, RegistryView,
+                                                         std::string* problem)
 {
-    KeyValueStore store(FilePath(root));
-    if (store.Load() != KeyValueStore::LoadResult::Loaded) {
-        return std::nullopt;
+    if (problem != nullptr) {
+        problem->clear();
     }
-    return store.Get(key, name);
+    KeyValueStore store(FilePath(root));
+    switch (store.Load()) {
+    case KeyValueStore::LoadResult::Loaded:
+        return store.Get(key, name);
+    case KeyValueStore::LoadResult::Missing:
+        return std::nullopt;
+    default:
+        break;
+    }
+    if (problem != nullptr) {
+        for (const std::string& text : store.Problems()) {
+            *problem += (problem->empty() ? "" : "; ") + text;
+        }
+    }
+    return std::nullopt;
 }
 
 int RegistryStore::SetValue(RegistryRoot root, std::string_view key, std::string_view name,
@@ -49,6 +63,7 @@ int RegistryStore::SetValue(RegistryRoot root, std::string_view key, std::string
     case KeyValueStore::LoadResult::Missing:
         break;
     case KeyValueStore::LoadResult::Malformed:
+    case KeyValueStore::LoadResult::Partial:
         return -EINVAL;
     case KeyValueStore::LoadResult::Unreadable:
         return -EIO;

@@ -26,13 +26,18 @@ public:
 
     static std::string FilePath(RegistryRoot root);
 
-    // Missing, unreadable and malformed files give no value.
+    // A missing file, key or value gives no value. So does a file that
+    // exists but cannot be read whole (unreadable, malformed, or holding a
+    // member that is no value); problem, when given, then holds the reason,
+    // and is emptied otherwise.
     static std::optional<KeyValueStore::Value> Query(RegistryRoot root, std::string_view key,
                                                      std::string_view name,
-                                                     RegistryView view = RegistryView::Default);
+                                                     RegistryView view = RegistryView::Default,
+                                                     std::string* problem = nullptr);
 
-    // Loads the root's file, sets the value and saves. A malformed file is
-    // left alone and -EINVAL returned. 0 or a negative errno.
+    // Loads the root's file, sets the value and saves. A file that cannot be
+    // read whole is left alone: -EINVAL when malformed (or partly), -EIO when
+    // unreadable. 0 or a negative errno.
     static int SetValue(RegistryRoot root, std::string_view key, std::string_view name,
                         KeyValueStore::Value value);
 };

@@ -176,6 +176,32 @@ public:
         return mResult;
     }
 
+    // Wait for a program that must end by itself: false, with the program
+    // killed, when it is still running after the given seconds, so that a
+    // program that hangs fails its test instead of holding it.
+    bool WaitAtMost(int seconds, ProgramResult& result)
+    {
+        for (int i = 0; mPid > 0 && i < seconds * 10; ++i) {
+            int status = 0;
+            const pid_t waited = ::waitpid(mPid, &status, WNOHANG);
+            if (waited == mPid) {
+                mPid = 0;
+                mResult.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                mResult.standardError = ReadText(mErrorFile);
+                result = mResult;
+                return true;
+            }
+            ::usleep(100000);
+        }
+        if (mPid <= 0) {
+            result = mResult;
+            return true;
+        }
+        ::kill(mPid, SIGKILL);
+        result = Wait();
+        return false;
+    }
+
 private:
     pid_t mPid = 0;
     std::string mErrorFile;

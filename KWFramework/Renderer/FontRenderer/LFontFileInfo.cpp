@@ -201,7 +201,8 @@ KWRESULT LFontFileInfo::ScanFonts()
     if (files.empty() && !State().testFiles)
         return E_FAIL;
     for (const std::string& file : files) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that a FIFO among the font files never holds the scan.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             continue;
         struct stat info {};

@@ -2,9 +2,12 @@
 
 #include "KWFramework/Utilities/Storage/StorageLog.h"
 #include "KWFramework/Utilities/Storage/XNode.h"
+#include "Platform/System/FileSystem.h"
 #include "Platform/System/Path.h"
 
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -59,6 +62,9 @@ public:
         std::string sectionPrefix;
         std::unique_ptr<XNode> document;
         bool modified = false;
+        // Something stood at the path that could not be read as a settings
+        // document: the first save keeps it aside instead of replacing it.
+        bool keepUnread = false;
         std::int32_t handle = 0;
     };
 
@@ -94,6 +100,19 @@ public:
     {
         if (!file.modified) {
             return kOk;
+        }
+        if (file.keepUnread) {
+            std::string kept;
+            const int result = Platform::FileSystem::KeepAside(file.path, kept);
+            if (result < 0 && result != -ENOENT) {
+                WriteStorageLog("Settings file " + file.path + " could not be read and could not be kept aside: " +
+                                std::strerror(-result) + "; it was not replaced");
+                return kFailed;
+            }
+            file.keepUnread = false;
+            if (!kept.empty()) {
+                WriteStorageLog("Settings file " + file.path + " could not be read; it was kept as " + kept);
+            }
         }
         const std::int32_t error = file.document->SaveFile(file.path, 0);
         if (error != 0) {
@@ -167,6 +186,8 @@ std::int32_t CIniFileManagerProxy::Open(const WideString& path, const WideString
     file->sectionPrefix += '.';
     file->document.reset(XNode::LoadFile(filePath));
     if (!file->document) {
+        struct stat info {};
+        file->keepUnread = ::lstat(filePath.c_str(), &info) == 0;
         // The name is stored as a value, so markup in it is escaped when the
         // document is written.
         file->document = std::make_unique<XNode>(nullptr, XNode::TypeDictionary);

@@ -857,7 +857,8 @@ XNode* XNode::LoadFile(std::string_view path, XNode* errorNode)
     const int result = Platform::FileHandle::ReadAll(path, kMaxFileSize, text);
     if (result < 0) {
         if (result != -ENOENT) {
-            WriteStorageLog(std::string(path) + ": cannot be read: " + std::strerror(-result));
+            WriteStorageLog(std::string(path) + ": cannot be read: " +
+                            Platform::FileHandle::ErrorText(result, kMaxFileSize));
         }
         return nullptr;
     }

@@ -432,6 +432,69 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"--mode", "bootloader", "--fault", "late=5000@version"}, SIGTERM}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Whatever stands where the program reads a file (here a FIFO, which no
+// one writes) never holds it: the run goes on, or ends, with the reason on
+// standard error and its exit code, and the device is not asked to leave its
+// firmware.
+struct UnreadableFileCase {
+    const char* name;
+    const char* file; // under the test's folder; "<image>" for the image
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* reason;
+};
+
+void PrintTo(const UnreadableFileCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class UnreadableFileTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<UnreadableFileCase> {};
+
+TEST_P(UnreadableFileTest, EndsWithTheReasonInsteadOfWaiting)
+{
+    const UnreadableFileCase& c = GetParam();
+    const std::string path = std::string(c.file) == "<image>" ? imagePath : temp.Path(c.file);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    StartSimulator({"--version", "1.3.0.12"});
+    RunningProgram program;
+    Start(program, c.arguments);
+    ProgramResult result;
+    ASSERT_TRUE(program.WaitAtMost(60, result)) << "still waiting after 60 s: " << result.standardError;
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+    EXPECT_NE(result.standardError.find(c.reason), std::string::npos) << result.standardError;
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_FALSE(EnterUpdateModeReceived());
+    // What could not be read is left where it was, or kept beside a new
+    // file with a word, never replaced.
+    if (!std::filesystem::is_fifo(path)) {
+        EXPECT_TRUE(std::filesystem::is_fifo(path + ".unreadable"));
+        EXPECT_NE(result.standardError.find("it was kept as " + path + ".unreadable"), std::string::npos)
+            << result.standardError;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableFileTest,
+    ::testing::Values(
+        UnreadableFileCase{"Profile", "config/Vantor/TORVEX Updater/Profile.json", {"-RETURN_UPDATE_MODE_STATUS"}, 5,
+                           "Profile.json: cannot be read: not a regular file"},
+        UnreadableFileCase{"UserSettings", "config/Vantor/TORVEX Updater/UserSettings.ini",
+                           {"-RETURN_UPDATE_MODE_STATUS"}, 5, "UserSettings.ini: cannot be read: not a regular file"},
+        // The driver check cannot tell, so the device counts as one that
+        // cannot be updated.
+        UnreadableFileCase{"Registry", "config/kw-registry/HKEY_LOCAL_MACHINE.json", {"-RETURN_UPDATE_MODE_STATUS"}, 1,
+                           "the driver check failed: "},
+        UnreadableFileCase{"RegistryWithSilent", "config/kw-registry/HKEY_LOCAL_MACHINE.json",
+                           {"-SILENT", "-START_UPDATE_AUTOMATICALLY"}, 9,
+                           "HKEY_LOCAL_MACHINE.json: cannot be read: not a regular file"},
+        UnreadableFileCase{"Image", "<image>", {"-SILENT", "-START_UPDATE_AUTOMATICALLY"}, 9,
+                           "Update Image.kfw\" is not a regular file"},
+        UnreadableFileCase{"ImageWithoutSwitches", "<image>", {}, kExitNoWindow, kWindowMessage}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TorvexUpdaterTest, AnInterruptStopsTheUpdateAtItsNextPacket)
 {
     image = SampleImage(4, 4, 4000);

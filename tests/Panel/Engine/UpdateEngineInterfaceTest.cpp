@@ -17,6 +17,7 @@
 #include <string>
 #include <chrono>
 #include <thread>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -193,6 +194,7 @@ struct FileCase {
     std::vector<std::uint8_t> bytes; // empty: no file at all
     bool devicePrefixKnown;
     FirmwareFileState state;
+    const char* problem = ""; // the start of GetFirmwareFileProblem
 };
 
 void PrintTo(const FileCase& value, std::ostream* out)
@@ -211,8 +213,48 @@ TEST_P(FirmwareFileCheckTest, SetsTheFileStateFromTheImage)
     const bool usable = c.state == FirmwareFileState::FileFoundVersionKnown;
     EXPECT_EQ(engine->SetFirmwareFile(path), usable ? KW::S_OK : KW::E_FAIL);
     EXPECT_EQ(engine->GetFirmwareFileState(), c.state);
+    EXPECT_EQ(engine->GetFirmwareFileProblem().rfind(c.problem, 0), 0u) << engine->GetFirmwareFileProblem();
+    EXPECT_EQ(engine->GetFirmwareFileProblem().empty(), std::string(c.problem).empty());
     engine->SetFirmwareFileVersion(VersionNumber(9, 9, 9, 9));
     EXPECT_EQ(engine->GetFirmwareFileState(), c.state) << "a version makes no file usable";
+}
+
+// What stands in the image's place and is no image is refused at once,
+// never waited on, and the refusal says why. The file states stay those of
+// a missing (folder) or an invalid file.
+TEST_F(UpdateEngineInterfaceTest, AFileThatCannotBeAnImageIsRefusedWithItsReason)
+{
+    const std::filesystem::path fifo = mFolder / "fifo.kfw";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path large = mFolder / "large.kfw";
+    EngineTest::WriteFile(large, {});
+    std::filesystem::resize_file(large, 65ull * 1024 * 1024);
+    const std::filesystem::path huge = mFolder / "huge.kfw";
+    EngineTest::WriteFile(huge, {});
+    std::filesystem::resize_file(huge, 4ull * 1024 * 1024 * 1024);
+    const std::filesystem::path empty = mFolder / "empty.kfw";
+    EngineTest::WriteFile(empty, {});
+    const struct {
+        const char* name;
+        std::string path;
+        FirmwareFileState state;
+        const char* problem;
+    } cases[] = {
+        {"fifo", fifo.string(), FirmwareFileState::FileInvalid, "is not a regular file"},
+        {"device", "/dev/zero", FirmwareFileState::FileInvalid, "is not a regular file"},
+        {"65 MB", large.string(), FirmwareFileState::FileInvalid,
+         "is too large: 68157440 bytes, an image holds at most 67108864"},
+        {"4 GB", huge.string(), FirmwareFileState::FileInvalid, "is too large: 4294967296 bytes"},
+        {"empty", empty.string(), FirmwareFileState::FileInvalid, "is empty"},
+        {"file under /proc", "/proc/self/status", FirmwareFileState::FileInvalid, "cannot be read: "},
+        {"folder", mFolder.string(), FirmwareFileState::FileMissing, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(engine->SetFirmwareFile(KW::NarrowString(c.path.c_str()).ToWide()), KW::E_FAIL);
+        EXPECT_EQ(engine->GetFirmwareFileState(), c.state);
+        EXPECT_EQ(engine->GetFirmwareFileProblem().rfind(c.problem, 0), 0u) << engine->GetFirmwareFileProblem();
+    }
 }
 
 std::vector<std::uint8_t> Damaged()
@@ -226,10 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
     Files, FirmwareFileCheckTest,
     ::testing::Values(FileCase{"Valid", EngineTest::SampleImage(), true, FirmwareFileState::FileFoundVersionKnown},
                       FileCase{"Missing", {}, false, FirmwareFileState::FileMissing},
-                      FileCase{"NotAnImage", {'i', 'm', 'a', 'g', 'e'}, false, FirmwareFileState::FileInvalid},
-                      FileCase{"DamagedSection", Damaged(), false, FirmwareFileState::FileInvalid},
+                      FileCase{"NotAnImage", {'i', 'm', 'a', 'g', 'e'}, false, FirmwareFileState::FileInvalid,
+                               "is not a firmware image"},
+                      FileCase{"DamagedSection", Damaged(), false, FirmwareFileState::FileInvalid,
+                               "is damaged: a section's check value is wrong"},
                       FileCase{"ForAnotherModel", EngineTest::SampleImage(0x0A0B0C0D), true,
-                               FirmwareFileState::FileInvalid},
+                               FirmwareFileState::FileInvalid, "holds no region for this device"},
                       FileCase{"ForAnotherModelBeforeTheDeviceIsKnown", EngineTest::SampleImage(0x0A0B0C0D), false,
                                FirmwareFileState::FileFoundVersionKnown}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -24,7 +24,7 @@ using EngineTest::StandInEngine;
 using KW::UpdateResult;
 using KW::VersionNumber;
 
-enum class Image { Valid, Invalid, ForAnotherModel, Missing };
+enum class Image { Valid, Invalid, ForAnotherModel, Missing, Folder };
 // TRY AGAIN after the update, before the exit code is chosen: the processor
 // runs its start-up again, which clears the engine's result; the driver
 // check may fail that time (and leave a result of its own).
@@ -81,6 +81,7 @@ TEST_P(UpdateProcessorExitTest, ChoosesTheExitCode)
     case Image::Invalid: EngineTest::WriteFile(image, {'n', 'o', 't'}); break;
     case Image::ForAnotherModel: EngineTest::WriteFile(image, EngineTest::SampleImage(0x0A0B0C0D)); break;
     case Image::Missing: break;
+    case Image::Folder: std::filesystem::create_directory(image); break;
     }
     const KW::RCPtr<StandInEngine> engine(new StandInEngine());
     engine->found = c.found;
@@ -142,11 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"SilentDriverCheckFailed", {"-SILENT"}, {kNormalOld}, Image::Valid, UpdateResult::Done, true, true, 9,
                  "the driver check failed", false},
         ExitCase{"SilentInvalidImage", {"-SILENT"}, {kBootloader}, Image::Invalid, UpdateResult::Done, true, false, 9,
-                 "the firmware image", false},
+                 "image.kfw\" is not a firmware image: its layout is wrong", false},
         ExitCase{"SilentImageForAnotherModel", {"-SILENT"}, {kBootloader}, Image::ForAnotherModel, UpdateResult::Done,
-                 true, false, 9, "is not valid, or holds nothing for this device", false},
+                 true, false, 9, "image.kfw\" holds no region for this device", false},
         ExitCase{"SilentMissingImage", {"-SILENT"}, {kNormalOld}, Image::Missing, UpdateResult::Done, true, false, 9,
-                 "is missing", false},
+                 "image.kfw\" is missing", false},
+        ExitCase{"SilentImageIsAFolder", {"-SILENT"}, {kNormalOld}, Image::Folder, UpdateResult::Done, true, false, 9,
+                 "image.kfw\" is a folder, not a regular file", false},
         ExitCase{"AutomaticUpdateFailed", {"-START_UPDATE_AUTOMATICALLY"}, {kBootloader}, Image::Valid,
                  UpdateResult::Failed, true, false, 6, nullptr, false},
         ExitCase{"AutomaticUpdateDone", {"-START_UPDATE_AUTOMATICALLY"}, {kBootloader}, Image::Valid,

@@ -3,7 +3,9 @@
 #include "TestEnvironment.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace Platform;
@@ -70,6 +72,37 @@ TEST_F(FileHandleTest, FolderAndSecondOpenAreRefused)
     EXPECT_EQ(file.Descriptor(), descriptor);
 }
 
+// A FIFO with no writer would hold a blocking open for good; it and the
+// other kinds of file that are not regular are refused at once, with a reason.
+TEST_F(FileHandleTest, OnlyRegularFilesOpen)
+{
+    ASSERT_EQ(::mkfifo(Sub("fifo").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        FileAccess access;
+        int result;
+        const char* text;
+    } cases[] = {
+        {"fifo", Sub("fifo"), FileAccess::ReadOnly, FileHandle::kNotRegularFile, "not a regular file"},
+        {"fifo for writing", Sub("fifo"), FileAccess::ReadWrite, FileHandle::kNotRegularFile, "not a regular file"},
+        {"device", "/dev/zero", FileAccess::ReadOnly, FileHandle::kNotRegularFile, "not a regular file"},
+        {"folder", mRoot, FileAccess::ReadOnly, -EISDIR, "a folder, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileHandle file;
+        EXPECT_EQ(file.Open(c.path, c.access), c.result);
+        EXPECT_FALSE(file.IsOpen());
+        std::string text = "old";
+        EXPECT_EQ(FileHandle::ReadAll(c.path, 100, text), c.result);
+        EXPECT_TRUE(text.empty());
+        EXPECT_EQ(FileHandle::ErrorText(c.result), c.text);
+    }
+    EXPECT_EQ(FileHandle::ErrorText(-EFBIG, 100), "larger than 100 bytes");
+    EXPECT_EQ(FileHandle::ErrorText(-EACCES), std::strerror(EACCES));
+}
+
 TEST_F(FileHandleTest, BackslashPathsOpenTheSameFile)
 {
     ASSERT_EQ(::mkdir(Sub("dir").c_str(), 0700), 0);
@@ -109,9 +142,7 @@ TEST_F(FileHandleTest, ReadGathersPiecesThatArriveApart)
         ::_exit(0);
     }
     ::close(ends[1]);
-    FileHandle file;
-    ASSERT_EQ(file.Open("/proc/self/fd/" + std::to_string(ends[0]), FileAccess::ReadOnly), 0);
-    ::close(ends[0]);
+    FileHandle file = FileHandle::Adopt(ends[0]);
     char buffer[8] = {};
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 4);
     EXPECT_EQ(std::string(buffer, 4), "abcd");

@@ -2,6 +2,10 @@
 
 #include "TestEnvironment.h"
 
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+
 using namespace Platform;
 using Bytes = KeyValueStore::Bytes;
 
@@ -68,34 +72,106 @@ TEST_F(KeyValueStoreTest, MissingFileGivesAnEmptyStore)
     EXPECT_FALSE(std::filesystem::exists(StorePath())) << "reading writes nothing";
 }
 
-TEST_F(KeyValueStoreTest, MalformedFilesAreRefusedWhole)
+TEST_F(KeyValueStoreTest, MalformedFilesAreRefusedWholeWithTheirReason)
 {
-    const std::pair<const char*, std::string> cases[] = {
-        {"not json", "{\"a\": "},
-        {"array root", "[]"},
-        {"key not an object", "{\"K\": 5}"},
-        {"negative number", "{\"K\": {\"v\": -1}}"},
-        {"number above 32 bits", "{\"K\": {\"v\": 4294967296}}"},
-        {"real number", "{\"K\": {\"v\": 1.5}}"},
-        {"boolean", "{\"K\": {\"v\": true}}"},
-        {"odd hex", "{\"K\": {\"v\": {\"hex\": \"abc\"}}}"},
-        {"bad hex digit", "{\"K\": {\"v\": {\"hex\": \"zz\"}}}"},
-        {"extra member", "{\"K\": {\"v\": {\"hex\": \"00\", \"x\": 1}}}"},
-        {"too deep", "{\"K\": {\"v\": {\"hex\": {\"a\": 1}}}}"},
-        {"deep arrays", "{\"K\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
-        {"too large", "{\"K\": {\"v\": \"" + std::string(KeyValueStore::kMaxFileBytes, 'a') + "\"}}"},
+    const struct {
+        const char* name;
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {"not json", "{\"a\": ", "not JSON: "},
+        {"array root", "[]", "not a JSON object"},
+        {"too deep", "{\"K\": {\"v\": {\"hex\": {\"a\": 1}}}}", "nested deeper than 3 levels"},
+        {"deep arrays", "{\"K\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+         "nested deeper than 3 levels"},
+        {"too large", "{\"K\": {\"v\": \"" + std::string(KeyValueStore::kMaxFileBytes, 'a') + "\"}}",
+         "larger than 4194304 bytes"},
     };
     std::filesystem::create_directories(Sub("config/store"));
-    for (const auto& [name, text] : cases) {
-        SCOPED_TRACE(name);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Write(StorePath(), "{\"Good\": {\"v\": \"kept?\"}}");
         KeyValueStore store(StorePath());
         ASSERT_EQ(store.Load(), KeyValueStore::LoadResult::Loaded);
-        Write(StorePath(), text);
+        EXPECT_TRUE(store.Problems().empty());
+        Write(StorePath(), c.text);
         EXPECT_EQ(store.Load(), KeyValueStore::LoadResult::Malformed);
         EXPECT_FALSE(store.HasKey("Good"));
         EXPECT_FALSE(store.HasKey("K"));
-        EXPECT_EQ(Contents(StorePath()), text) << "a malformed file is left as it is";
+        ASSERT_EQ(store.Problems().size(), 1u);
+        EXPECT_EQ(store.Problems()[0].rfind(c.problem, 0), 0u) << store.Problems()[0];
+        EXPECT_EQ(Contents(StorePath()), c.text) << "a malformed file is left as it is";
+    }
+}
+
+// One member that is no value of the format costs that member only.
+TEST_F(KeyValueStoreTest, MembersOfAnotherKindAreLeftOutAndTheOthersKept)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"key not an object", "\"K\": 5"},
+        {"negative number", "\"K\": {\"v\": -1}"},
+        {"number above 32 bits", "\"K\": {\"v\": 4294967296}"},
+        {"real number", "\"K\": {\"v\": 1.5}"},
+        {"boolean", "\"K\": {\"v\": true}"},
+        {"odd hex", "\"K\": {\"v\": {\"hex\": \"abc\"}}"},
+        {"bad hex digit", "\"K\": {\"v\": {\"hex\": \"zz\"}}"},
+        {"extra member", "\"K\": {\"v\": {\"hex\": \"00\", \"x\": 1}}"},
+    };
+    std::filesystem::create_directories(Sub("config/store"));
+    for (const auto& [name, member] : cases) {
+        SCOPED_TRACE(name);
+        Write(StorePath(), "{\"Good\": {\"v\": \"kept\"}, " + member + ", \"Other\": {\"n\": 7}}");
+        KeyValueStore store(StorePath());
+        EXPECT_EQ(store.Load(), KeyValueStore::LoadResult::Partial);
+        EXPECT_EQ(store.Get("Good", "v"), KeyValueStore::Value(std::string("kept")));
+        EXPECT_EQ(store.Get("Other", "n"), KeyValueStore::Value(std::uint32_t{7}));
+        EXPECT_FALSE(store.Get("K", "v"));
+        ASSERT_EQ(store.Problems().size(), 1u);
+        EXPECT_EQ(store.Problems()[0].rfind("\"K\"", 0), 0u) << store.Problems()[0];
+    }
+}
+
+// A file that was not read whole is never replaced: the next save first
+// moves it aside, under a name that is free.
+TEST_F(KeyValueStoreTest, ASaveKeepsTheFileItCouldNotReadBesideTheNewOne)
+{
+    std::filesystem::create_directories(Sub("config/store"));
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"garbage", [&] { Write(StorePath(), "garbage"); }},
+        {"one bad value", [&] { Write(StorePath(), "{\"K\": {\"v\": true, \"w\": 2}}"); }},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(StorePath().c_str(), 0600), 0); }},
+        {"folder", [&] { std::filesystem::create_directory(StorePath()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Sub("config/store"));
+        std::filesystem::create_directories(Sub("config/store"));
+        c.make();
+        const auto before = std::filesystem::status(StorePath()).type();
+        KeyValueStore store(StorePath());
+        EXPECT_NE(store.Load(), KeyValueStore::LoadResult::Loaded);
+        EXPECT_FALSE(store.Problems().empty());
+        store.Set("New", "v", std::string("x"));
+        ASSERT_EQ(store.Save(), 0);
+        EXPECT_EQ(store.KeptAside(), StorePath() + ".unreadable");
+        EXPECT_EQ(std::filesystem::status(store.KeptAside()).type(), before);
+        KeyValueStore saved(StorePath());
+        ASSERT_EQ(saved.Load(), KeyValueStore::LoadResult::Loaded);
+        EXPECT_EQ(saved.Get("New", "v"), KeyValueStore::Value(std::string("x")));
+
+        // The next unreadable file goes beside the first one kept.
+        Write(StorePath(), "garbage again");
+        EXPECT_EQ(store.Load(), KeyValueStore::LoadResult::Malformed);
+        ASSERT_EQ(store.Save(), 0);
+        EXPECT_EQ(store.KeptAside(), StorePath() + ".unreadable.2");
+        EXPECT_EQ(Contents(store.KeptAside()), "garbage again");
+        // A store read whole is replaced in place.
+        ASSERT_EQ(store.Load(), KeyValueStore::LoadResult::Loaded);
+        ASSERT_EQ(store.Save(), 0);
+        EXPECT_TRUE(store.KeptAside().empty());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include <cerrno>
+#include <filesystem>
 
 using namespace Platform;
 
@@ -50,6 +51,40 @@ TEST_F(RegistryStoreTest, AMalformedTreeGivesNoValueAndIsNotOverwritten)
     EXPECT_EQ(RegistryStore::SetValue(RegistryRoot::LocalMachine, "Software", "v",
                                       std::uint32_t{1}), -EINVAL);
     EXPECT_EQ(Contents(path), "{\"Software\": ");
+}
+
+// A tree that exists but cannot be read whole gives no value and says why;
+// only a missing tree gives no value silently.
+TEST_F(RegistryStoreTest, ATreeThatCannotBeReadWholeGivesItsReason)
+{
+    std::filesystem::create_directories(Sub("config/kw-registry"));
+    const std::string path = RegistryStore::FilePath(RegistryRoot::LocalMachine);
+    std::string problem = "stale";
+    EXPECT_FALSE(RegistryStore::Query(RegistryRoot::LocalMachine, "K", "v", RegistryView::Default, &problem));
+    EXPECT_EQ(problem, "") << "a missing tree";
+    const struct {
+        const char* name;
+        std::string text; // empty: a folder instead
+        const char* problem;
+    } cases[] = {
+        {"truncated", "{\"K\": {\"v\": ", "not JSON: "},
+        {"one value of another kind", "{\"K\": {\"v\": \"1.0.0\", \"w\": false}}", "\"K\" \"w\": "},
+        {"a folder", "", "cannot be read: a folder, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        if (c.text.empty())
+            std::filesystem::create_directory(path);
+        else
+            Write(path, c.text);
+        EXPECT_FALSE(RegistryStore::Query(RegistryRoot::LocalMachine, "K", "v", RegistryView::Default, &problem));
+        EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+    }
+    std::filesystem::remove_all(path);
+    Write(path, "{\"K\": {\"v\": \"1.0.0\"}}");
+    EXPECT_TRUE(RegistryStore::Query(RegistryRoot::LocalMachine, "K", "v", RegistryView::Default, &problem));
+    EXPECT_EQ(problem, "");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "StringTestHelpers.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -306,6 +308,44 @@ TEST_F(IniFileManagerTest, AMalformedFileIsReplacedOnlyWhenSomethingIsWritten)
     ASSERT_TRUE(root);
     EXPECT_EQ(root->Find("Application")->GetText(), "Updater");
     EXPECT_EQ(root->Find("1_0_0.CurrentSkinIndex")->GetInteger(), 2);
+    // The file that could not be read is not repaired, and not lost either.
+    EXPECT_EQ(ReadFileText(path + ".unreadable"), broken);
+    ASSERT_EQ(LogLines().size(), 2u);
+    EXPECT_EQ(LogLines()[1], "Settings file " + path + " could not be read; it was kept as " + path + ".unreadable");
+}
+
+// Nothing that stands in a settings file's place holds the open; it is
+// reported with its reason and kept aside by the first save.
+TEST_F(IniFileManagerTest, WhatIsNoFileIsReportedAndKeptAsideBySaving)
+{
+    const std::string path = PathOf("UserSettings.ini");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+        std::filesystem::file_type type;
+    } cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file",
+         std::filesystem::file_type::fifo},
+        {"folder", [&] { std::filesystem::create_directory(path); }, "a folder, not a regular file",
+         std::filesystem::file_type::directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(path + ".unreadable");
+        LogLines().clear();
+        c.make();
+        const Handle handle = OpenFile("UserSettings.ini");
+        ASSERT_EQ(LogLines().size(), 1u);
+        EXPECT_EQ(LogLines()[0], path + ": cannot be read: " + c.reason);
+        ASSERT_EQ(mStore->SetInt(handle, W("CurrentSkinIndex"), 3), kOk);
+        EXPECT_EQ(mStore->Close(handle, IIniFileManager::CloseMode::Save), kOk);
+        EXPECT_EQ(std::filesystem::status(path + ".unreadable").type(), c.type);
+        const std::unique_ptr<XNode> root(XNode::LoadFile(path));
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->Find("1_0_0.CurrentSkinIndex")->GetInteger(), 3);
+    }
 }
 
 TEST_F(IniFileManagerTest, AFailedSaveKeepsTheOldFileAndIsReported)

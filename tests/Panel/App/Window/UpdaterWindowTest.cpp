@@ -152,6 +152,51 @@ TEST_F(UpdaterWindowTest, ThePlacementIsKeptAndFittedToTheScreen)
     }
 }
 
+// A profile that cannot be read whole is told at the start; what it holds
+// that can be read is used, and closing the window keeps it beside the new
+// one instead of replacing it.
+TEST_F(UpdaterWindowTest, AProfileThatCannotBeReadWholeIsReportedUsedAsFarAsItCanAndKept)
+{
+    const std::string path = temp.Path("config/Vantor/TORVEX Updater/Profile.json");
+    const struct {
+        const char* name;
+        std::string text;
+        const char* problem;
+        const char* position;
+    } cases[] = {
+        {"one value of another kind",
+         R"({"Other": {"Flag": true}, "Vantor_DEVICE_FAMILY_NAME_String_Tidewell": {"WP": {"hex": )"
+         R"("2c000000000000000100000000000000000000000000000000000000)"
+         R"(8200000050000000a2030000c6020000"}}})",
+         "Profile.json: \"Other\" \"Flag\": not a text, number or bytes", "Position: 130,80"},
+        {"garbage", "garbage", "Profile.json: not JSON: ", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::filesystem::remove(path + ".unreadable");
+        std::ofstream(path) << c.text;
+        RunningProgram updater;
+        Start(updater, {});
+        const std::uint64_t window = WaitForWindow();
+        ASSERT_NE(window, 0u) << ReadText(temp.Path("stderr.txt"));
+        if (c.position != nullptr) {
+            const std::string geometry = RunTool({"xdotool", "getwindowgeometry", std::to_string(window)}).output;
+            EXPECT_NE(geometry.find(c.position), std::string::npos) << geometry;
+        }
+        Shot(std::string("profile-") + (c.position != nullptr ? "partly-read" : "garbage"), window);
+        Close(updater, window);
+        const ProgramResult result = updater.Wait();
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_NE(result.standardError.find(c.problem), std::string::npos) << result.standardError;
+        EXPECT_NE(result.standardError.find(path + ": could not be read; it was kept as " + path + ".unreadable"),
+                  std::string::npos)
+            << result.standardError;
+        EXPECT_EQ(ReadText(path + ".unreadable"), c.text);
+        EXPECT_EQ(StoredPlacement().size(), 44u) << "the new profile holds the placement";
+    }
+}
+
 TEST_F(UpdaterWindowTest, ASecondStartExits8AndTheFirstWindowGetsTheFocus)
 {
     RunningProgram first;
