@@ -355,7 +355,8 @@ private:
     }
 
     // Standard error first, then the box with the framework table's texts,
-    // or the English ones; the exit code is 7.
+    // or the English ones, and the reason below them, so that a user who
+    // never sees standard error learns it too; the exit code is 7.
     void ReportStartupFailure(const std::string& reason)
     {
         WriteError(ProgramName() + ": start-up failed: " + reason + "\n");
@@ -365,8 +366,10 @@ private:
             mStringTableRCPtr->GetString(u"STARTUP_ERROR", text);
             mStringTableRCPtr->GetString(u"STARTUP_ERROR_CAPTION", caption);
         }
-        Platform::MessageBox::Show(text.ToNarrow().GetText(), caption.ToNarrow().GetText(),
-                                   Platform::MessageBox::kIconError);
+        std::string shown = text.ToNarrow().GetText();
+        if (!reason.empty())
+            shown += "\n\n" + reason;
+        Platform::MessageBox::Show(shown, caption.ToNarrow().GetText(), Platform::MessageBox::kIconError);
         SetProcessExitCode(kExitStartupFailed);
     }
 

@@ -67,6 +67,10 @@ public:
     // each back to its file with everything it held.
     std::map<WideString, HeldSkinFile> mHeldSkinFiles;
     std::map<std::pair<WideString, WideString>, HeldSkinFile> mHeldControlSkinFiles;
+    // Why the editor's own skin file, present beside the description, was
+    // left out of it (its file, place and message); empty when it was read
+    // or is absent. The skin editor tells it when asked to open.
+    WideString mEditorSkinError;
 
     // Chooses the language from the requested one R (R, else its low 8 bits
     // when listed, else 9) and writes it, with the second language (S, else

@@ -45,6 +45,7 @@ namespace {
 // Message box styles and answers.
 constexpr std::uint32_t kAppEditorErrorBox = 0x10;
 constexpr std::uint32_t kAppEditorWarningBox = 0x30;
+constexpr std::uint32_t kAppEditorInformationBox = 0x40;
 constexpr std::uint32_t kAppEditorYesNoCancel = 3;
 constexpr std::int32_t kAppEditorAnswerYes = 6;
 constexpr std::int32_t kAppEditorAnswerNo = 7;
@@ -783,9 +784,14 @@ NHRESULT LAppEditDlg::ImportStringTables(NotificationDistributorRCPtr, ConstNoti
     StringTablesByIdentifier tables;
     if (mDescriptionRCPtr->CollectStringTables(tables, false) != 0)
         return 1;
-    const RCPtr<LFileDialog> dialog(new LFileDialog(GetApplicationFolder(4)));
-    if (dialog->ShowOpen(u"Tab Separated Values Unicode (*.txt)|*.txt|All Files (*.*)|*.*", u".txt",
-                         u"Load Localization Spreadsheet", false) < 0)
+    // The files the export writes are offered with those of other programs,
+    // in the folder of the last export.
+    const RCPtr<LFileDialog> dialog(
+        new LFileDialog(mLastSpreadsheetFolder.IsEmpty() ? GetApplicationFolder(4) : mLastSpreadsheetFolder));
+    if (dialog->ShowOpen(u"Localization Spreadsheets (*.ts8;*.txt)|*.ts8;*.txt|"
+                         u"Tab Separated Values UTF-8 (*.ts8)|*.ts8|"
+                         u"Tab Separated Values Unicode (*.txt)|*.txt|All Files (*.*)|*.*",
+                         u".txt", u"Load Localization Spreadsheet", false) < 0)
         return 1;
     ImportSpreadsheet(dialog->GetFilePath());
     return 1;
@@ -795,6 +801,12 @@ KWRESULT LAppEditDlg::ExportSpreadsheet(const WideString& path)
 {
     WideString error;
     const KWRESULT result = ExportLocalisationSpreadsheet(mDescriptionRCPtr, path, error);
+    if (result == S_OK) {
+        const std::u16string_view written = path.GetView();
+        const std::size_t slash = written.find_last_of(u"/\\");
+        if (slash != std::u16string_view::npos)
+            mLastSpreadsheetFolder = WideString(written.substr(0, slash == 0 ? 1 : slash));
+    }
     if (Failed(result) && gFrameworkApp != nullptr) {
         WideString text(u"The localization spreadsheet could not be written to ");
         text.Append(AppEditorQuoted(path));
@@ -809,8 +821,8 @@ KWRESULT LAppEditDlg::ImportSpreadsheet(const WideString& path)
 {
     const RCPtr<LControl> hold(this);
     WideString error;
-    bool changed = false;
-    const KWRESULT result = ImportLocalisationSpreadsheet(mDescriptionRCPtr, path, changed, error);
+    SpreadsheetImportCounts counts;
+    const KWRESULT result = ImportLocalisationSpreadsheet(mDescriptionRCPtr, path, counts, error);
     if (Failed(result)) {
         if (gFrameworkApp != nullptr) {
             WideString text(u"The localization spreadsheet ");
@@ -821,14 +833,49 @@ KWRESULT LAppEditDlg::ImportSpreadsheet(const WideString& path)
         }
         return result;
     }
-    if (changed) {
+    if (counts.applied > 0) {
         // The tables changed in place; the panels show them again.
         mImportedUnsaved = true;
         const RCPtr<LAppSkin> shown = mShownAppSkinRCPtr;
         ShowAppSkin(shown);
         UpdateTitle();
     }
+    if (gFrameworkApp != nullptr)
+        gFrameworkApp->ShowMessageBox(MakeSpreadsheetImportReport(counts),
+                                      u"Load Localization Spreadsheet",
+                                      counts.skipped > 0 ? kAppEditorWarningBox : kAppEditorInformationBox);
     return result;
+}
+
+WideString LAppEditDlg::MakeSpreadsheetImportReport(const SpreadsheetImportCounts& counts) const
+{
+    const auto rows = [](std::uint32_t count) {
+        return count == 1 ? WideString(u"1 row") : WideString::Format(u"%u rows", count);
+    };
+    WideString text = rows(counts.applied);
+    text.Append(WideString(counts.applied == 1 ? u" was applied." : u" were applied."));
+    if (counts.skipped == 0)
+        return text;
+    text.Append(WideString(u" "));
+    text.Append(rows(counts.skipped));
+    text.Append(WideString(counts.skipped == 1 ? u" was skipped:" : u" were skipped:"));
+    for (const SpreadsheetImportCounts::SkippedRow& row : counts.firstSkipped) {
+        text.Append(WideString::Format(u"\n- line %u, ", row.line));
+        text.Append(row.id.IsEmpty() ? WideString(u"no id") : AppEditorQuoted(row.id));
+        text.Append(WideString(u": "));
+        text.Append(row.reason);
+    }
+    if (counts.skipped > counts.firstSkipped.size())
+        text.Append(WideString::Format(u"\n- and %u more.",
+                                       counts.skipped - static_cast<std::uint32_t>(counts.firstSkipped.size())));
+    if (counts.otherApplicationRows > 0 && mDescriptionRCPtr) {
+        text.Append(WideString(u"\n\nThe sheet was made for the application "));
+        text.Append(AppEditorQuoted(counts.otherApplication));
+        text.Append(WideString(u"; this one is "));
+        text.Append(AppEditorQuoted(mDescriptionRCPtr->mName));
+        text.Append(WideString(u"."));
+    }
+    return text;
 }
 
 } // namespace KW

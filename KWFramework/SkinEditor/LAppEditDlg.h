@@ -16,6 +16,7 @@ class LControlFactory;
 class LFontSelectionPanel;
 class LMainMenu;
 class LTextBox;
+struct SpreadsheetImportCounts;
 
 // The skin editor's application editor: a modeless dialog that edits a
 // working copy of the running application's description. Each edit made in
@@ -74,10 +75,16 @@ public:
     void RefreshSavedCopy();
 
     // The spreadsheet commands once the file is chosen: the message for a
-    // failure is shown, and its result returned. A successful import that
-    // changed texts marks the editor unsaved and shows the skin again.
+    // failure is shown, and its result returned. An import that applied rows
+    // marks the editor unsaved and shows the skin again; every import that
+    // read the sheet ends with one message of what it applied and skipped.
+    // A successful export's folder is where the import dialog starts.
     KWRESULT ExportSpreadsheet(const WideString& path);
     KWRESULT ImportSpreadsheet(const WideString& path);
+    // The import's message: the rows applied and, when any were skipped,
+    // how many, the first few with their reasons, and the application a
+    // sheet of another one was made for.
+    WideString MakeSpreadsheetImportReport(const SpreadsheetImportCounts& counts) const;
 
     const RCPtr<LApplicationDescriptor>& GetDescription() const { return mDescriptionRCPtr; }
     const RCPtr<LApplicationDescriptor>& GetSavedCopy() const { return mSavedCopyRCPtr; }
@@ -131,6 +138,8 @@ private:
     bool mUpdating = false;
     // Set once the dialog has ended: a later close request asks nothing.
     bool mClosed = false;
+    // The folder of the last spreadsheet exported; empty before the first.
+    WideString mLastSpreadsheetFolder;
 };
 
 // The open application editor, null when none is open.

@@ -207,6 +207,21 @@ std::int32_t LAppSkinsPanel::RowOfSkin(std::int32_t index) const
     return -1;
 }
 
+void LAppSkinsPanel::KeepSelected(const RCPtr<LAppSkin>& skin)
+{
+    // The refill selected the application's current skin without telling
+    // anyone, while the editor still shows this one: the list goes back to
+    // it, and tells, so that every panel and the list show the same skin.
+    if (!skin || !mDescriptionRCPtr || GetSelectedAppSkin().Get() == skin.Get())
+        return;
+    const RCPtrArray<LAppSkin>& skins = mDescriptionRCPtr->mAppSkins;
+    for (std::uint32_t i = 0; i < skins.GetCount(); ++i)
+        if (skins.GetAt(i).Get() == skin.Get()) {
+            SelectRow(RowOfSkin(static_cast<std::int32_t>(i)));
+            return;
+        }
+}
+
 void LAppSkinsPanel::SelectRow(std::int32_t row)
 {
     // Through the first column alone: the box keeps the others in step and
@@ -341,6 +356,7 @@ KWRESULT LAppSkinsPanel::RenameSelectedSkin(const AppSkinName& name)
     const RCPtr<LControl> hold(this);
     skin->SetName(name);
     SetApplicationDescriptor(mDescriptionRCPtr);
+    KeepSelected(skin);
     Notify(u"NID_VALUE_CHANGE", RCPtr<LRefCountedObject>(skin.Get()));
     return 0;
 }

@@ -589,28 +589,10 @@ std::uint32_t LControlEditDlg::PropagateEdits()
     return count > 0 ? static_cast<std::uint32_t>(count) : 0;
 }
 
-NHRESULT LControlEditDlg::OnEditNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+std::uint32_t LControlEditDlg::ReskinAndPropagate()
 {
-    if (!notification)
+    if (!mWorkingDescriptorRCPtr)
         return 0;
-    const RCPtr<LControl> hold(this);
-    const WideString id(notification->GetId());
-    const auto* sender = dynamic_cast<const LControlEditDlg*>(notification->GetPayload().Get());
-    if (sender != nullptr && sender != this) {
-        if (id == kControlEditorUpdated)
-            LoadDescriptor(mWorkingDescriptorRCPtr);
-        return 0;
-    }
-    if (id == kControlEditorUpdated || sender == nullptr || !mWorkingDescriptorRCPtr)
-        return 0;
-
-    ApplyLayoutAndFont();
-    ApplySelectedLook();
-    mWorkingDescriptorRCPtr->SetStringTable(
-        mStringTableCopyRCPtr && mStringTableCopyRCPtr->GetCount() > 0 ? mStringTableCopyRCPtr : nullptr);
-    mWorkingDescriptorRCPtr->SetCreateParams(
-        mCreateParamsCopyRCPtr && !mCreateParamsCopyRCPtr->GetEntries().empty() ? mCreateParamsCopyRCPtr : nullptr);
-
     std::uint32_t count = 0;
     {
         BusyScope busy(WideString(u"Loading Skin..."));
@@ -638,6 +620,53 @@ NHRESULT LControlEditDlg::OnEditNotification(NotificationDistributorRCPtr, Const
             count = PropagateEdits();
         }
     }
+    return count;
+}
+
+void LControlEditDlg::RevertToSnapshot()
+{
+    if (!mSnapshotDescriptorRCPtr || !HasUnsavedEdits())
+        return;
+    const RCPtr<LControl> hold(this);
+    // A copy, as TakeSnapshot makes one, so that the snapshot itself is
+    // never what the running control and the other uses get.
+    const RCPtr<LControlDescriptor> restored =
+        mSnapshotDescriptorRCPtr->Clone(mSnapshotDescriptorRCPtr->GetInstanceName());
+    restored->SetStringTable(
+        CopyStringTable(ConstRCPtr<LStringTable>(mSnapshotDescriptorRCPtr->GetStringTable().Get())));
+    const RCPtr<LCreateParamTable>& params = mSnapshotDescriptorRCPtr->GetCreateParams();
+    restored->SetCreateParams(params ? MakeCreateParamTable(params->GetEntries()) : RCPtr<LCreateParamTable>());
+    if (restored->GetSkin() && mWorkingDescriptorRCPtr->GetSkin())
+        restored->GetSkin()->SetStoredExternally(mWorkingDescriptorRCPtr->GetSkin()->IsStoredExternally());
+    mWorkingDescriptorRCPtr = restored;
+    ReskinAndPropagate();
+    UpdateTitle(0);
+    AnnounceUpdate();
+}
+
+NHRESULT LControlEditDlg::OnEditNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    if (!notification)
+        return 0;
+    const RCPtr<LControl> hold(this);
+    const WideString id(notification->GetId());
+    const auto* sender = dynamic_cast<const LControlEditDlg*>(notification->GetPayload().Get());
+    if (sender != nullptr && sender != this) {
+        if (id == kControlEditorUpdated)
+            LoadDescriptor(mWorkingDescriptorRCPtr);
+        return 0;
+    }
+    if (id == kControlEditorUpdated || sender == nullptr || !mWorkingDescriptorRCPtr)
+        return 0;
+
+    ApplyLayoutAndFont();
+    ApplySelectedLook();
+    mWorkingDescriptorRCPtr->SetStringTable(
+        mStringTableCopyRCPtr && mStringTableCopyRCPtr->GetCount() > 0 ? mStringTableCopyRCPtr : nullptr);
+    mWorkingDescriptorRCPtr->SetCreateParams(
+        mCreateParamsCopyRCPtr && !mCreateParamsCopyRCPtr->GetEntries().empty() ? mCreateParamsCopyRCPtr : nullptr);
+
+    const std::uint32_t count = ReskinAndPropagate();
     ReadSubControlNames();
     RebuildChildMenu();
     UpdateTitle(count);
@@ -678,7 +707,7 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
             text += WideString(u"\n");
             text += state.pendingList.GetAt(i);
         }
-        text += WideString(u"Would you like to save the Skin file ? ");
+        text += WideString(u"\nWould you like to save the Skin file ? ");
         const std::int32_t answer = AskControlEditorUser(text, WideString(u"Save Changes "), 3);
         if (answer == 2) {
             args->cancel = 1;
@@ -697,6 +726,9 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
             }
             args->cancel = 0;
         } else if (answer == 7) {
+            // No drops this editor's edits: the control is put back as it
+            // was when the editor opened or last saved.
+            RevertToSnapshot();
             args->cancel = 0;
         }
     }

@@ -168,6 +168,12 @@ private:
 
     // The edit cycle (LControlEditDlg.cpp).
     std::uint32_t PropagateEdits();
+    // Gives the running control the working descriptor and copies it into
+    // every use of the control; the number of uses changed.
+    std::uint32_t ReskinAndPropagate();
+    // The working descriptor, every use of the control and the running
+    // control go back to the snapshot: what a "No" at closing leaves.
+    void RevertToSnapshot();
     void RebuildChildMenu();
     void ReadSubControlNames();
     void AnnounceUpdate();

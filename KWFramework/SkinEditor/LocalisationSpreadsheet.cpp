@@ -77,37 +77,159 @@ std::u16string UnescapeSpreadsheetCell(std::u16string_view cell)
     return text;
 }
 
-// A cell quoted at both ends loses the quotes, and each doubled quote inside
-// becomes one, as a CSV reader takes it; any other cell stays as it is.
-std::u16string UnwrapSpreadsheetCell(std::u16string_view cell)
-{
-    if (cell.size() < 2 || cell.front() != kSpreadsheetQuote || cell.back() != kSpreadsheetQuote)
-        return std::u16string(cell);
-    const std::u16string_view inner = cell.substr(1, cell.size() - 2);
+// One cell of a sheet: its text, and whether it was quoted (two quotes give
+// an empty text, where an empty cell leaves the text as it is).
+struct SpreadsheetCell {
     std::u16string text;
-    text.reserve(inner.size());
-    for (std::size_t i = 0; i < inner.size(); ++i) {
-        text += inner[i];
-        if (inner[i] == kSpreadsheetQuote && i + 1 < inner.size() && inner[i + 1] == kSpreadsheetQuote)
-            ++i;
-    }
-    return text;
+    bool quoted = false;
+};
+
+bool IsSpreadsheetLineEnd(char16_t c)
+{
+    return c == u'\n' || c == u'\r';
 }
 
-// Every TAB ends a cell; empty cells count, at the end too.
-void SplitSpreadsheetCells(std::u16string_view line, std::vector<std::u16string_view>& cells)
-{
-    cells.clear();
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t tab = line.find(kSpreadsheetTab, start);
-        if (tab == std::u16string_view::npos) {
-            cells.push_back(line.substr(start));
-            return;
+// The records of a sheet's text, as spreadsheet programs write them: a
+// TAB ends a cell and a line feed, a CR LF or a CR alone ends a row. A cell
+// that begins with a double quote runs to the quote that closes it, with TABs,
+// line breaks and doubled quotes (one quote each) inside. A quote that is
+// never closed, or is followed by more than a TAB or a line end, makes no
+// quoted cell: the cell is then read as it stands, up to its TAB or line end,
+// so that one stray quote never swallows the rows after it. Empty lines are
+// no rows. The text is read once from the left; the search for closing quotes
+// never goes over the same text twice.
+class SpreadsheetRecords {
+public:
+    explicit SpreadsheetRecords(std::u16string_view text) : mText(text) {}
+
+    // The next row's cells; false at the end of the text. The line the row
+    // begins on (counting from 1) goes to line.
+    bool Next(std::vector<SpreadsheetCell>& cells, std::size_t* line = nullptr)
+    {
+        while (mPosition < mText.size() && IsSpreadsheetLineEnd(mText[mPosition]))
+            SkipLineEnd();
+        if (mPosition >= mText.size())
+            return false;
+        if (line != nullptr)
+            *line = mLine;
+        cells.clear();
+        for (;;) {
+            cells.emplace_back();
+            ReadCell(cells.back());
+            if (mPosition >= mText.size())
+                return true;
+            if (mText[mPosition] == kSpreadsheetTab) {
+                ++mPosition;
+                continue;
+            }
+            SkipLineEnd();
+            return true;
         }
-        cells.push_back(line.substr(start, tab - start));
-        start = tab + 1;
     }
+
+private:
+    void SkipLineEnd()
+    {
+        if (mText[mPosition] == u'\r' && mPosition + 1 < mText.size() && mText[mPosition + 1] == u'\n')
+            ++mPosition;
+        ++mPosition;
+        ++mLine;
+    }
+
+    bool EndsCell(std::size_t at) const
+    {
+        return at >= mText.size() || mText[at] == kSpreadsheetTab || IsSpreadsheetLineEnd(mText[at]);
+    }
+
+    // The length of the run of quotes that starts there.
+    std::size_t QuoteRun(std::size_t at) const
+    {
+        std::size_t end = at;
+        while (end < mText.size() && mText[end] == kSpreadsheetQuote)
+            ++end;
+        return end - at;
+    }
+
+    // The first run of an odd number of quotes at or after from, which is
+    // no quote itself; npos when there is none. Rows ask in the order of the
+    // text, so the answer found last is kept and the text it spans is never
+    // searched again.
+    std::size_t OddQuoteRun(std::size_t from)
+    {
+        if (mOddRunKnown && from >= mOddRunFrom && (mOddRun == std::u16string_view::npos || from <= mOddRun))
+            return mOddRun;
+        mOddRunKnown = true;
+        mOddRunFrom = from;
+        mOddRun = std::u16string_view::npos;
+        for (std::size_t at = from; at < mText.size();) {
+            if (mText[at] != kSpreadsheetQuote) {
+                ++at;
+                continue;
+            }
+            const std::size_t run = QuoteRun(at);
+            if (run % 2 == 1) {
+                mOddRun = at;
+                break;
+            }
+            at += run;
+        }
+        return mOddRun;
+    }
+
+    // The quote that closes a quoted cell opening there: the last of the first
+    // odd run of quotes after the opening one; npos when there is none.
+    std::size_t ClosingQuote(std::size_t opening)
+    {
+        const std::size_t run = QuoteRun(opening);
+        if (run % 2 == 0)
+            return opening + run - 1;
+        const std::size_t odd = OddQuoteRun(opening + run);
+        return odd == std::u16string_view::npos ? odd : odd + QuoteRun(odd) - 1;
+    }
+
+    void ReadCell(SpreadsheetCell& cell)
+    {
+        const std::size_t start = mPosition;
+        if (start < mText.size() && mText[start] == kSpreadsheetQuote) {
+            const std::size_t closing = ClosingQuote(start);
+            if (closing != std::u16string_view::npos && EndsCell(closing + 1)) {
+                cell.quoted = true;
+                cell.text.reserve(closing - start);
+                for (std::size_t at = start + 1; at < closing; ++at) {
+                    const char16_t c = mText[at];
+                    cell.text += c;
+                    if (c == kSpreadsheetQuote)
+                        ++at;
+                    else if (c == u'\n' || (c == u'\r' && (at + 1 >= closing || mText[at + 1] != u'\n')))
+                        ++mLine;
+                }
+                mPosition = closing + 1;
+                return;
+            }
+        }
+        std::size_t end = start;
+        while (!EndsCell(end))
+            ++end;
+        cell.text.assign(mText.substr(start, end - start));
+        mPosition = end;
+    }
+
+    std::u16string_view mText;
+    std::size_t mPosition = 0;
+    std::size_t mLine = 1;
+    bool mOddRunKnown = false;
+    std::size_t mOddRunFrom = 0;
+    std::size_t mOddRun = std::u16string_view::npos;
+};
+
+// The cells of the first row of the text.
+std::vector<SpreadsheetCell> SpreadsheetRecordCells(std::u16string_view text)
+{
+    std::vector<SpreadsheetCell> cells;
+    SpreadsheetRecords records(text);
+    if (!records.Next(cells))
+        cells.assign(1, SpreadsheetCell());
+    return cells;
 }
 
 // English first, then every other language in the order first met: tables
@@ -181,37 +303,42 @@ struct SpreadsheetRow {
     std::u16string skinName;
     std::u16string controlName;
     WideString id;
-    // The hint, and the text of each language whose first column is not
-    // an empty cell.
+    // The hint (when the row has its cell), and the text of each language
+    // whose first column is not an empty cell.
     StringTableEntry entry;
+    bool hasHint = false;
     std::vector<std::uint32_t> seenLanguages;
 };
 
-// False for a row of another number of cells or without a control name or
-// skin name. Cells is the caller's, kept between rows.
-bool SplitSpreadsheetRow(std::u16string_view row, const std::vector<std::uint32_t>& languages,
-                         std::vector<std::u16string_view>& cells, SpreadsheetRow& parsed)
+// Why a row cannot be used; empty when it can. Rows that a program wrote
+// shorter (trailing empty cells left out) are read as if those cells were
+// empty, and trailing empty cells beyond the header's columns are dropped.
+std::u16string SplitSpreadsheetRow(const std::vector<SpreadsheetCell>& cells,
+                                   const std::vector<std::uint32_t>& languages, SpreadsheetRow& parsed)
 {
-    SplitSpreadsheetCells(row, cells);
-    if (cells.size() != kSpreadsheetFixedCells + languages.size())
-        return false;
+    const std::size_t columns = kSpreadsheetFixedCells + languages.size();
+    parsed.id = SpreadsheetText(cells.size() > 3 ? std::u16string_view(cells[3].text) : std::u16string_view());
+    if (cells.size() < kSpreadsheetFixedCells - 1)
+        return u"it has no string id";
+    for (std::size_t extra = columns; extra < cells.size(); ++extra)
+        if (!cells[extra].text.empty() || cells[extra].quoted)
+            return u"it has more cells than the first line has columns";
     // "Class:control": colons at the start are skipped; the control name is
     // everything after the first colon that follows.
-    const std::u16string control = UnwrapSpreadsheetCell(cells[1]);
-    std::u16string_view rest(control);
+    std::u16string_view rest(cells[1].text);
     rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(u':')));
     const std::size_t colon = rest.find(u':');
     if (colon == std::u16string_view::npos || colon + 1 == rest.size())
-        return false;
+        return u"its CONTROL cell names no control";
     parsed.className = rest.substr(0, colon);
     parsed.controlName = rest.substr(colon + 1);
-    parsed.skinName = UnwrapSpreadsheetCell(cells[2]);
+    parsed.skinName = cells[2].text;
     if (parsed.skinName.empty())
-        return false;
+        return u"its SKIN cell is empty";
     if (parsed.className == kAppOwnerClass)
         parsed.className.clear();
-    parsed.id = SpreadsheetText(UnwrapSpreadsheetCell(cells[3]));
-    parsed.entry.help = SpreadsheetText(UnescapeSpreadsheetCell(UnwrapSpreadsheetCell(cells[4])));
+    parsed.hasHint = cells.size() > 4;
+    parsed.entry.help = parsed.hasHint ? SpreadsheetText(UnescapeSpreadsheetCell(cells[4].text)) : WideString();
     // The first column of a language decides; an empty cell leaves the
     // language out of the row, so that the entry keeps its text.
     parsed.entry.texts.clear();
@@ -221,109 +348,97 @@ bool SplitSpreadsheetRow(std::u16string_view row, const std::vector<std::uint32_
             parsed.seenLanguages.end())
             continue;
         parsed.seenLanguages.push_back(languages[i]);
-        const std::u16string_view cell = cells[kSpreadsheetFixedCells + i];
-        if (cell.empty())
+        const std::size_t column = kSpreadsheetFixedCells + i;
+        if (column >= cells.size() || (cells[column].text.empty() && !cells[column].quoted))
             continue;
-        parsed.entry.texts.emplace(languages[i],
-                                   SpreadsheetText(UnescapeSpreadsheetCell(UnwrapSpreadsheetCell(cell))));
+        parsed.entry.texts.emplace(languages[i], SpreadsheetText(UnescapeSpreadsheetCell(cells[column].text)));
     }
-    return true;
+    return std::u16string();
 }
 
-// The lines of a sheet's bytes, each decoded when it is reached, so that a
-// large sheet is never held twice: UTF-8 after its byte order mark, UTF-16LE
+// The text of a sheet's bytes: UTF-8 after its byte order mark, UTF-16LE
 // after FF FE or when the second byte is zero, else UTF-8. The text ends at
-// the first zero character.
-class SpreadsheetLines {
-public:
-    // E_FAIL, with the reason, for bytes that are not UTF-8 text; nothing
-    // is decoded then.
-    KWRESULT Open(std::span<const std::uint8_t> bytes, WideString& error)
-    {
-        const bool utf8Mark = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
-        const bool utf16Mark = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
-        mUtf16 = !utf8Mark && (utf16Mark || (bytes.size() >= 2 && bytes[1] == 0));
-        mBytes = bytes.subspan(utf8Mark ? 3 : utf16Mark ? 2 : 0);
-        mPosition = 0;
-        if (mUtf16) {
-            for (std::size_t i = 0; i < mBytes.size(); i += 2)
-                if (Unit(i) == 0) {
-                    mBytes = mBytes.first(i);
-                    break;
-                }
-            return S_OK;
+// the first zero character. E_FAIL, with the reason, for bytes that are not
+// UTF-8 text.
+KWRESULT DecodeSpreadsheet(std::span<const std::uint8_t> bytes, std::u16string& text, WideString& error)
+{
+    text.clear();
+    const bool utf8Mark = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+    const bool utf16Mark = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    const bool utf16 = !utf8Mark && (utf16Mark || (bytes.size() >= 2 && bytes[1] == 0));
+    bytes = bytes.subspan(utf8Mark ? 3 : utf16Mark ? 2 : 0);
+    if (utf16) {
+        // A last odd byte is the low half of a unit whose high half is 0.
+        text.reserve((bytes.size() + 1) / 2);
+        for (std::size_t i = 0; i < bytes.size(); i += 2) {
+            const char16_t unit =
+                static_cast<char16_t>(bytes[i] | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0));
+            if (unit == 0)
+                break;
+            text += unit;
         }
-        if (mBytes.empty())
-            return S_OK;
-        if (const void* zero = std::memchr(mBytes.data(), 0, mBytes.size()))
-            mBytes = mBytes.first(static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - mBytes.data()));
-        // The whole text is checked before the first line is used.
-        const char* source = reinterpret_cast<const char*>(mBytes.data());
-        const char* const end = source + mBytes.size();
-        char16_t scratch[4096];
-        for (;;) {
-            char16_t* target = scratch;
-            const UnicodeConverter::Result result = UnicodeConverter::ConvertUTF8toUTF16(
-                source, end, target, scratch + std::size(scratch), UnicodeConverter::Mode::Lenient);
-            if (result == UnicodeConverter::Result::Ok)
+        return S_OK;
+    }
+    if (const void* zero = std::memchr(bytes.data(), 0, bytes.size()))
+        bytes = bytes.first(static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - bytes.data()));
+    // A byte gives at most one unit.
+    text.resize(bytes.size());
+    const char* source = reinterpret_cast<const char*>(bytes.data());
+    char16_t* target = text.data();
+    const UnicodeConverter::Result result = UnicodeConverter::ConvertUTF8toUTF16(
+        source, source + bytes.size(), target, text.data() + text.size(), UnicodeConverter::Mode::Lenient);
+    if (result != UnicodeConverter::Result::Ok) {
+        text.clear();
+        error = u"the file is neither UTF-8 nor UTF-16LE text";
+        return E_FAIL;
+    }
+    text.resize(static_cast<std::size_t>(target - text.data()));
+    return S_OK;
+}
+
+KWRESULT ReadLanguagesOfCells(const std::vector<SpreadsheetCell>& cells, std::vector<std::uint32_t>& languages,
+                              WideString& error)
+{
+    languages.clear();
+    if (cells.size() < kSpreadsheetFixedCells + 1) {
+        error = u"the first line is not a spreadsheet header: it has no language columns";
+        return E_FAIL;
+    }
+    for (std::size_t c = kSpreadsheetFixedCells; c < cells.size(); ++c) {
+        const std::u16string& cell = cells[c].text;
+        // Trailing empty columns, which a program may add, name nothing.
+        if (cell.empty() && !cells[c].quoted) {
+            bool restEmpty = true;
+            for (std::size_t rest = c; rest < cells.size() && restEmpty; ++rest)
+                restEmpty = cells[rest].text.empty() && !cells[rest].quoted;
+            if (restEmpty && c > kSpreadsheetFixedCells)
                 return S_OK;
-            if (result != UnicodeConverter::Result::TargetExhausted) {
-                mBytes = {};
-                error = u"the file is neither UTF-8 nor UTF-16LE text";
-                return E_FAIL;
-            }
         }
-    }
-
-    // The next line, without its line feed and a carriage return before it;
-    // valid until the next call. False at the end of the text.
-    bool Next(std::u16string_view& line)
-    {
-        if (mPosition >= mBytes.size())
-            return false;
-        mLine.clear();
-        if (mUtf16) {
-            for (; mPosition < mBytes.size(); mPosition += 2) {
-                const char16_t unit = Unit(mPosition);
-                if (unit == u'\n') {
-                    mPosition += 2;
-                    break;
-                }
-                mLine += unit;
-            }
-        } else {
-            const std::uint8_t* const from = mBytes.data() + mPosition;
-            const void* feed = std::memchr(from, '\n', mBytes.size() - mPosition);
-            const std::size_t length = feed == nullptr ? mBytes.size() - mPosition
-                                                       : static_cast<std::size_t>(
-                                                             static_cast<const std::uint8_t*>(feed) - from);
-            mPosition += length + (feed == nullptr ? 0 : 1);
-            // A byte gives at most one unit; the text was checked whole.
-            mLine.resize(length);
-            const char* source = reinterpret_cast<const char*>(from);
-            char16_t* target = mLine.data();
-            (void)UnicodeConverter::ConvertUTF8toUTF16(source, source + length, target, mLine.data() + mLine.size(),
-                                                       UnicodeConverter::Mode::Lenient);
-            mLine.resize(static_cast<std::size_t>(target - mLine.data()));
+        std::size_t first = cell.size();
+        while (first > 0 && cell[first - 1] >= u'0' && cell[first - 1] <= u'9')
+            --first;
+        const std::size_t digits = cell.size() - first;
+        std::uint64_t language = 0;
+        for (std::size_t i = first; i < cell.size() && digits <= kSpreadsheetMaxLanguageDigits; ++i)
+            language = language * 10 + static_cast<std::uint64_t>(cell[i] - u'0');
+        if (digits == 0 || digits > kSpreadsheetMaxLanguageDigits || language > UINT32_MAX) {
+            languages.clear();
+            error = WideString(u"the column \"") + SpreadsheetText(cell) +
+                    WideString(u"\" of the first line names no language number");
+            return E_FAIL;
         }
-        line = mLine;
-        if (!line.empty() && line.back() == u'\r')
-            line.remove_suffix(1);
-        return true;
+        languages.push_back(static_cast<std::uint32_t>(language));
     }
+    return S_OK;
+}
 
-private:
-    // A last odd byte is the low half of a unit whose high half is 0.
-    char16_t Unit(std::size_t offset) const
-    {
-        return static_cast<char16_t>(mBytes[offset] | (offset + 1 < mBytes.size() ? mBytes[offset + 1] << 8 : 0));
-    }
-
-    std::span<const std::uint8_t> mBytes;
-    bool mUtf16 = false;
-    std::size_t mPosition = 0;
-    std::u16string mLine;
-};
+void NoteSkippedSpreadsheetRow(SpreadsheetImportCounts& counts, std::size_t line, const WideString& id,
+                               std::u16string_view reason)
+{
+    ++counts.skipped;
+    if (counts.firstSkipped.size() < SpreadsheetImportCounts::kSkippedRowsKept)
+        counts.firstSkipped.push_back({static_cast<std::uint32_t>(line), id, WideString(reason)});
+}
 
 } // namespace
 
@@ -381,9 +496,9 @@ KWRESULT ExportLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& desc
 }
 
 KWRESULT ImportLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& description, const WideString& path,
-                                       bool& changed, WideString& error)
+                                       SpreadsheetImportCounts& counts, WideString& error)
 {
-    changed = false;
+    counts = SpreadsheetImportCounts();
     error.Clear();
     if (!description) {
         error = u"there is no application description";
@@ -401,10 +516,7 @@ KWRESULT ImportLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& desc
             error = SpreadsheetTextFromUtf8(why);
             return E_FAIL;
         }
-        SpreadsheetImportCounts counts;
-        const KWRESULT result = ApplyLocalisationSpreadsheet(description, bytes, counts, error);
-        changed = counts.applied > 0;
-        return result;
+        return ApplyLocalisationSpreadsheet(description, bytes, counts, error);
     } catch (const std::exception& failure) {
         error = SpreadsheetTextFromUtf8(failure.what());
         return E_FAIL;
@@ -414,31 +526,7 @@ KWRESULT ImportLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& desc
 KWRESULT ReadSpreadsheetLanguages(std::u16string_view header, std::vector<std::uint32_t>& languages,
                                   WideString& error)
 {
-    languages.clear();
-    std::vector<std::u16string_view> cells;
-    SplitSpreadsheetCells(header, cells);
-    if (cells.size() < kSpreadsheetFixedCells + 1) {
-        error = u"the first line is not a spreadsheet header: it has no language columns";
-        return E_FAIL;
-    }
-    for (std::size_t c = kSpreadsheetFixedCells; c < cells.size(); ++c) {
-        const std::u16string cell = UnwrapSpreadsheetCell(cells[c]);
-        std::size_t first = cell.size();
-        while (first > 0 && cell[first - 1] >= u'0' && cell[first - 1] <= u'9')
-            --first;
-        const std::size_t digits = cell.size() - first;
-        std::uint64_t language = 0;
-        for (std::size_t i = first; i < cell.size() && digits <= kSpreadsheetMaxLanguageDigits; ++i)
-            language = language * 10 + static_cast<std::uint64_t>(cell[i] - u'0');
-        if (digits == 0 || digits > kSpreadsheetMaxLanguageDigits || language > UINT32_MAX) {
-            languages.clear();
-            error = WideString(u"the column \"") + SpreadsheetText(cell) +
-                    WideString(u"\" of the first line names no language number");
-            return E_FAIL;
-        }
-        languages.push_back(static_cast<std::uint32_t>(language));
-    }
-    return S_OK;
+    return ReadLanguagesOfCells(SpreadsheetRecordCells(header), languages, error);
 }
 
 KWRESULT ParseSpreadsheetRow(std::u16string_view row, const std::vector<std::uint32_t>& languages,
@@ -446,8 +534,7 @@ KWRESULT ParseSpreadsheetRow(std::u16string_view row, const std::vector<std::uin
 {
     identifier = nullptr;
     SpreadsheetRow parsed;
-    std::vector<std::u16string_view> cells;
-    if (!SplitSpreadsheetRow(row, languages, cells, parsed)) {
+    if (!SplitSpreadsheetRow(SpreadsheetRecordCells(row), languages, parsed).empty()) {
         id.Clear();
         entry = StringTableEntry();
         return E_FAIL;
@@ -481,30 +568,39 @@ KWRESULT ApplyLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& descr
         error = u"two different string tables belong to one control, so the sheet cannot tell which to change";
         return E_FAIL;
     }
-    SpreadsheetLines lines;
-    if (Failed(lines.Open(bytes, error)))
+    std::u16string text;
+    if (Failed(DecodeSpreadsheet(bytes, text, error)))
         return E_FAIL;
-    std::u16string_view line;
-    while (lines.Next(line) && line.empty()) {
-    }
+    SpreadsheetRecords records(text);
+    std::vector<SpreadsheetCell> cells;
+    if (!records.Next(cells))
+        cells.assign(1, SpreadsheetCell());
     std::vector<std::uint32_t> languages;
-    if (Failed(ReadSpreadsheetLanguages(line, languages, error)))
+    if (Failed(ReadLanguagesOfCells(cells, languages, error)))
         return E_FAIL;
 
     const std::u16string_view applicationName = description->mName.GetView();
-    std::vector<std::u16string_view> cells;
     SpreadsheetRow row;
     // The rows of one table follow each other: the table of the row before
     // is kept with the names that found it.
     std::u16string tableClass, tableSkin, tableControl;
     LStringTable* table = nullptr;
     bool tableFound = false;
-    while (lines.Next(line)) {
-        if (line.empty())
+    std::size_t line = 0;
+    while (records.Next(cells, &line)) {
+        const WideString id = SpreadsheetText(cells.size() > 3 ? std::u16string_view(cells[3].text)
+                                                                : std::u16string_view());
+        if (cells.front().text != applicationName) {
+            // The name the sheet was made for, as the first such row has it.
+            if (counts.otherApplicationRows++ == 0)
+                counts.otherApplication = SpreadsheetText(cells.front().text);
+            NoteSkippedSpreadsheetRow(counts, line, id,
+                                      u"it was made for the application \"" + cells.front().text + u"\"");
             continue;
-        const bool ours = UnwrapSpreadsheetCell(line.substr(0, line.find(kSpreadsheetTab))) == applicationName;
-        if (!ours || !SplitSpreadsheetRow(line, languages, cells, row)) {
-            ++counts.skipped;
+        }
+        const std::u16string why = SplitSpreadsheetRow(cells, languages, row);
+        if (!why.empty()) {
+            NoteSkippedSpreadsheetRow(counts, line, id, why);
             continue;
         }
         if (!tableFound || row.className != tableClass || row.skinName != tableSkin ||
@@ -520,23 +616,29 @@ KWRESULT ApplyLocalisationSpreadsheet(const RCPtr<LApplicationDescriptor>& descr
             tableControl = row.controlName;
             tableFound = true;
         }
-        const auto current = table == nullptr ? StringTableMap::const_iterator() : table->GetEntries().find(row.id);
-        if (table == nullptr || current == table->GetEntries().end()) {
-            ++counts.skipped;
+        if (table == nullptr) {
+            NoteSkippedSpreadsheetRow(counts, line, row.id, u"no control of that CONTROL and SKIN has a string table");
+            continue;
+        }
+        const auto current = table->GetEntries().find(row.id);
+        if (current == table->GetEntries().end()) {
+            NoteSkippedSpreadsheetRow(counts, line, row.id, u"the string table has no entry of that id");
             continue;
         }
         // The row's texts replace the entry's; the languages it leaves out
-        // keep theirs. An entry the row leaves as it is is not rewritten.
-        bool differs = current->second.help != row.entry.help;
-        for (auto text = row.entry.texts.begin(); !differs && text != row.entry.texts.end(); ++text) {
-            const auto held = current->second.texts.find(text->first);
-            differs = held == current->second.texts.end() || held->second != text->second;
+        // keep theirs, and so does the hint when the row has no cell for it.
+        // An entry the row leaves as it is is not rewritten.
+        bool differs = row.hasHint && current->second.help != row.entry.help;
+        for (auto held = row.entry.texts.begin(); !differs && held != row.entry.texts.end(); ++held) {
+            const auto before = current->second.texts.find(held->first);
+            differs = before == current->second.texts.end() || before->second != held->second;
         }
         if (differs) {
             StringTableEntry merged = current->second;
-            merged.help = row.entry.help;
-            for (const auto& [language, text] : row.entry.texts)
-                merged.texts[language] = text;
+            if (row.hasHint)
+                merged.help = row.entry.help;
+            for (const auto& [language, value] : row.entry.texts)
+                merged.texts[language] = value;
             table->SetEntry(row.id, merged);
         }
         ++counts.applied;

@@ -44,6 +44,22 @@ void ReportFailedEditorWindow(const WideString& controlName, const std::string& 
     gFrameworkApp->ShowMessageBox(text, WideString(u"Skin Editor"), kErrorIcon);
 }
 
+// A description read without the editor's skin because its file was
+// damaged keeps the reason: the editor cannot open, and says why.
+void ReportUnreadableEditorSkin()
+{
+    const RCPtr<LControlFactory>& factory = EditorFactory();
+    if (!factory || !factory->GetApplicationDescriptor() ||
+        factory->GetApplicationDescriptor()->mEditorSkinError.IsEmpty())
+        return;
+    const WideString& reason = factory->GetApplicationDescriptor()->mEditorSkinError;
+    DebugLog::GetInstance().GetNarrowStream() << "The skin editor cannot open: its skin file could not be read: "
+                                              << reason.ToNarrow().GetText() << std::endl;
+    WideString text(u"The skin editor cannot open: its skin file could not be read.\n\n");
+    text.Append(reason);
+    gFrameworkApp->ShowMessageBox(text, WideString(u"Skin Editor"), kErrorIcon);
+}
+
 } // namespace
 
 const RCPtr<LAppSkin>& GetFrameworkSkinningSkin()
@@ -60,8 +76,10 @@ RCPtr<LRootWindow> CreateEditorDialog(const WideString& controlName, std::uint32
     if (gFrameworkApp == nullptr)
         return nullptr;
     const RCPtr<LAppSkin> skin = GetFrameworkSkinningSkin();
-    if (!skin)
+    if (!skin) {
+        ReportUnreadableEditorSkin();
         return nullptr;
+    }
     RCPtr<LRootWindow> window;
     try {
         gFrameworkApp->CreateRootWindowForControlInSkin(window, controlName, skin.Get(), frameFlags);

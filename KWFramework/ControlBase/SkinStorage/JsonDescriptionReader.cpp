@@ -142,6 +142,21 @@ std::vector<std::uint8_t> ReadFileBytes(const WideString& path)
 
 // Reads the file a resolver found; on failure error says why (the file
 // name, and "no such file" when the resolver found none).
+// Whether a skin file of that name is there to be read: a file below the
+// location, or a resource of the program for "::".
+bool EditorSkinFilePresent(const WideString& location, const WideString& fileName)
+{
+    const WideString path = ResolveSkinFilePath(location, fileName);
+    if (path.IsEmpty())
+        return false;
+    const WideString resource = GetResourceNameFromPath(path);
+    if (resource.IsEmpty())
+        return true;
+    const std::uint8_t* data = nullptr;
+    std::uint32_t size = 0;
+    return Succeeded(LoadModuleResource(resource, WideString(u"KWJSON"), data, size));
+}
+
 bool ReadResolvedFile(const WideString& path, const WideString& fileName, std::vector<std::uint8_t>& bytes,
                       JsonLoadError* error)
 {
@@ -864,6 +879,7 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
         }
     }
     bool hasFrameworkSkin = false;
+    std::string editorSkinError;
     for (std::uint32_t i = 0; i < skins.GetCount(); ++i)
         hasFrameworkSkin = hasFrameworkSkin || skins.GetAt(i)->GetName().name == SkinPathNames::kFrameworkSkinningName;
     if (!hasFrameworkSkin) {
@@ -871,10 +887,15 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
         fileName.Append(WideString(SkinPathNames::kAppSkinDotExtension));
         RCPtr<LAppSkin> skin;
         HeldSkinFile held;
-        if (Succeeded(LoadSkinJsonFile(context.GetLocation(), fileName, skin, nullptr, &held)) && skin) {
+        JsonLoadError skinError;
+        if (Succeeded(LoadSkinJsonFile(context.GetLocation(), fileName, skin, &skinError, &held)) && skin) {
             RefuseSkinPastControlLimit(*skin);
             skins.Add(skin);
             context.state.skinFiles.emplace(WideString(SkinPathNames::kFrameworkSkinningName), std::move(held));
+        } else if (EditorSkinFilePresent(context.GetLocation(), fileName)) {
+            // The description loads without the editor's skin, as it does
+            // when there is none; the reason is kept for the editor to tell.
+            editorSkinError = skinError.IsEmpty() ? std::string("the file could not be read") : skinError.ToString();
         }
     }
 
@@ -885,6 +906,9 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
     KeepItems(context, descriptor->mHeldItems);
     descriptor->mHeldSkinFiles = context.state.skinFiles;
     descriptor->mHeldControlSkinFiles = context.state.controlSkinFiles;
+    if (!editorSkinError.empty())
+        (void)ConvertUtf8ToWide(descriptor->mEditorSkinError, editorSkinError.data(),
+                                static_cast<std::int32_t>(editorSkinError.size()));
     return descriptor;
 }
 

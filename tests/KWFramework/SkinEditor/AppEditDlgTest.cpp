@@ -23,6 +23,7 @@
 #include "Platform/Window/EventLoop.h"
 #include "Support/EditorDriver.h"
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -646,6 +647,39 @@ TEST_F(AppEditorDialog, TheOpenRequestOpensTheEditorAndTheExitAsksItFirst)
     EXPECT_FALSE(GetOpenAppEditor());
 }
 
+TEST_F(AppEditorDialog, ADamagedEditorSkinIsToldWhenTheEditorIsAskedFor)
+{
+    // The editor's skin file cut in half: the description loads without it.
+    const std::string path = root->Path(kEditorSkinInRoot);
+    std::string bytes;
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream read;
+        read << file.rdbuf();
+        bytes = read.str();
+    }
+    ASSERT_GT(bytes.size(), 100u);
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << bytes.substr(0, bytes.size() / 2);
+    }
+    const RCPtr<LControlFactory> damaged = MakeEditorFactory();
+    SetCurrentControlFactory(damaged);
+    app->UseFactory(damaged);
+
+    app->ReceiveNotification(nullptr, ConstRCPtr<LNotification>(LNotification::Create(u"NID_OPEN_APP_EDITOR_REQ", nullptr)));
+    EXPECT_FALSE(GetOpenAppEditor());
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0].caption, "Skin Editor");
+    const std::string& text = app->messages[0].text;
+    EXPECT_NE(text.find("SharedComponents/Skins/Framework.Skinning.appskin"), std::string::npos) << text;
+    EXPECT_NE(text.find("line "), std::string::npos) << text;
+    EXPECT_NE(text.find(", column "), std::string::npos) << text;
+
+    SetCurrentControlFactory(factory);
+    app->UseFactory(factory);
+}
+
 // --- Spreadsheets --------------------------------------------------------------------------
 
 TEST_F(AppEditorDialog, SpreadsheetFailuresAreToldWithThePathAndChangeNothing)
@@ -665,6 +699,78 @@ TEST_F(AppEditorDialog, SpreadsheetFailuresAreToldWithThePathAndChangeNothing)
     EXPECT_NE(app->messages[1].text.find(missingFile), std::string::npos) << app->messages[1].text;
     EXPECT_FALSE(editor->HasUnsavedImport());
     EXPECT_FALSE(editor->IsUnsaved());
+}
+
+TEST_F(AppEditorDialog, AnImportSaysWhatItAppliedAndWhatItSkippedAndWhy)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const std::string exported = root->Path("out.ts8");
+    ASSERT_EQ(editor->ExportSpreadsheet(Wide(exported)), S_OK);
+    std::string sheet;
+    {
+        std::ifstream file(exported, std::ios::binary);
+        std::ostringstream read;
+        read << file.rdbuf();
+        sheet = read.str();
+    }
+    const std::size_t rows = static_cast<std::size_t>(std::count(sheet.begin(), sheet.end(), '\n')) - 1;
+    ASSERT_GT(rows, 0u);
+    const std::string name = Utf8(editor->GetDescription()->mName);
+    const std::string first = sheet.substr(sheet.find('\n') + 1);
+    const std::string firstRow = first.substr(0, first.find('\n'));
+    const std::string afterName = firstRow.substr(firstRow.find('\t'));
+    // A row for an id the table lacks, and one made under the application's
+    // earlier name.
+    std::string otherId = firstRow;
+    const std::size_t idStart = otherId.find('\t', otherId.find('\t', otherId.find('\t') + 1) + 1) + 1;
+    otherId.replace(idStart, otherId.find('\t', idStart) - idStart, "NO_SUCH_STRING");
+    {
+        std::ofstream file(root->Path("in.txt"), std::ios::binary | std::ios::trunc);
+        file << sheet << otherId << "\n" << "Former Name" << afterName << "\n";
+    }
+    app->messages.clear();
+    ASSERT_EQ(editor->ImportSpreadsheet(Wide(root->Path("in.txt"))), S_OK);
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0].caption, "Load Localization Spreadsheet");
+    const std::string& text = app->messages[0].text;
+    EXPECT_EQ(text.rfind(std::to_string(rows) + " rows were applied. 2 rows were skipped:", 0), 0u) << text;
+    EXPECT_NE(text.find("\"NO_SUCH_STRING\": the string table has no entry of that id"), std::string::npos) << text;
+    EXPECT_NE(text.find("it was made for the application \"Former Name\""), std::string::npos) << text;
+    EXPECT_NE(text.find("The sheet was made for the application \"Former Name\"; this one is \"" + name + "\"."),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(editor->HasUnsavedImport());
+
+    // A sheet of another application alone applies nothing and says so.
+    {
+        std::ofstream file(root->Path("other.txt"), std::ios::binary | std::ios::trunc);
+        file << sheet.substr(0, sheet.find('\n') + 1) << "Former Name" << afterName << "\n";
+    }
+    app->messages.clear();
+    ASSERT_EQ(editor->ImportSpreadsheet(Wide(root->Path("other.txt"))), S_OK);
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0].text.rfind("0 rows were applied. 1 row was skipped:", 0), 0u) << app->messages[0].text;
+}
+
+TEST_F(AppEditorDialog, TheImportDialogOffersExportedSheetsInTheFolderOfTheLastExport)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    TestSupport::FakeFileDialogs dialogs;
+    auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(editor.Get()), u"mainMenu");
+    ASSERT_NE(bar, nullptr);
+    const RCPtr<LMenuDescriptor> edit = bar->GetItemAt(1);
+    ASSERT_TRUE(edit);
+    std::filesystem::create_directories(root->Path("sheets"));
+    ASSERT_EQ(editor->ExportSpreadsheet(Wide(root->Path("sheets/out.ts8"))), S_OK);
+    dialogs.Answer("", 1);
+    dialogWindow->root->Notify(ConstRCPtr<LNotification>(LNotification::Create(
+        u"NID_MENU_IMPORT_STRING_TABLES",
+        RCPtr<LRefCountedObject>(LMenuActivationParam::Create(edit, 2).Get()))));
+    const std::string arguments = dialogs.Arguments();
+    EXPECT_NE(arguments.find("--filename=" + root->Path("sheets") + "/"), std::string::npos) << arguments;
+    EXPECT_NE(arguments.find("*.ts8 *.txt"), std::string::npos) << arguments;
 }
 
 TEST_F(AppEditorDialog, TheSpreadsheetMenuEntriesAskForAFileInTheDocumentsFolder)

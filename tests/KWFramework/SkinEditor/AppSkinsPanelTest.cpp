@@ -436,8 +436,12 @@ TEST_F(AppSkinsPanelTest, EditRenamesTheSkinAndReKeysItsControls)
                   MakeControlIdentifier(WideString(), WideString(u"Classic--Big_Blue"), control->GetInstanceName()).Get());
         EXPECT_EQ(control->GetSkin()->GetOwnerIdentifier().Get(), control->GetIdentifier().Get());
     }
-    ASSERT_EQ(log->ids.size(), 1u);
-    EXPECT_EQ(log->payloads[0].Get(), static_cast<LRefCountedObject*>(renamed.Get()));
+    // The renamed skin stays selected, and the editor is told so before the
+    // change, so that its panels keep showing the skin the list shows.
+    EXPECT_EQ(panel->GetSelectedIndex(), 1);
+    EXPECT_EQ(Marked(), (std::vector<bool>{true, false, false}));
+    ASSERT_EQ(log->ids, (std::vector<std::string>{"NID_SELECTION_CHANGE", "NID_VALUE_CHANGE"}));
+    EXPECT_EQ(log->payloads[1].Get(), static_cast<LRefCountedObject*>(renamed.Get()));
 }
 
 TEST_F(AppSkinsPanelTest, CancelAndAnEmptyNameChangeNothing)

@@ -380,7 +380,7 @@ TEST_F(ControlEditors, ClosingTheLastOfTwoEditorsListsBothPaths)
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].text,
               "There are have been edits to this controls: \nROOT|Default|mainControl\n"
-              "Framework.Panel|Fixture.Main|panelInnerWould you like to save the Skin file ? ");
+              "Framework.Panel|Fixture.Main|panelInner\nWould you like to save the Skin file ? ");
     EXPECT_EQ(questions[0].caption, "Save Changes ");
     EXPECT_EQ(questions[0].flags, 3u);
     EXPECT_FALSE(AnyControlEditorOpen());
@@ -389,18 +389,20 @@ TEST_F(ControlEditors, ClosingTheLastOfTwoEditorsListsBothPaths)
 TEST_F(ControlEditors, TheAnswersAtClosing)
 {
     // Cancel keeps the editor and records nothing; Yes without an
-    // application editor saves nothing, says so and keeps it open too.
+    // application editor saves nothing, says so and keeps it open too; No
+    // closes and drops the edit, so nothing is left to record.
     struct Case {
         const char* name;
         std::int32_t answer;
         bool closes;
         std::size_t questions;
         std::uint32_t pending;
+        bool unsavedAfter;
     };
     const Case cases[] = {
-        {"cancel", 2, false, 1, 0},
-        {"yes without an application editor", 6, false, 2, 0},
-        {"no", 7, true, 1, 1},
+        {"cancel", 2, false, 1, 0, true},
+        {"yes without an application editor", 6, false, 2, 0, true},
+        {"no", 7, true, 1, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,7 +416,7 @@ TEST_F(ControlEditors, TheAnswersAtClosing)
         EXPECT_EQ(editor->EndDialog(0), c.closes);
         EXPECT_EQ(questions.size(), c.questions);
         EXPECT_EQ(AnyControlEditorOpen(), !c.closes);
-        EXPECT_EQ(editor->HasUnsavedEdits(), true);
+        EXPECT_EQ(editor->HasUnsavedEdits(), c.unsavedAfter);
         EXPECT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), c.pending);
         answers = {7};
         CloseAllControlEditors();
@@ -426,6 +428,49 @@ TEST_F(ControlEditors, TheAnswersAtClosing)
         }
         EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
     }
+}
+
+TEST_F(ControlEditors, NoPutsEveryUseAndTheRunningControlBackAsTheEditorOpenedThem)
+{
+    Window running;
+    RCPtr<LControl> control;
+    factory->CreateRootControl(control, MainControl(), running.root);
+    running.root->SetRootControl(control);
+    ASSERT_TRUE(control);
+    const auto label = [](const RCPtr<LControlDescriptor>& descriptor) {
+        WideString text;
+        if (descriptor && descriptor->GetStringTable())
+            descriptor->GetStringTable()->GetString(u"LABEL", text);
+        return Utf8(text);
+    };
+    const std::string before = label(MainControl());
+    const RCPtr<LControlDescriptor> otherUse = MainControl()->Clone(WideString());
+
+    const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForControl(control);
+    ASSERT_TRUE(editor);
+    EditString(editor, u"LABEL", u"Dropped");
+    ASSERT_EQ(label(MainControl()), "Dropped");
+    ASSERT_EQ(label(control->GetDescriptor()), "Dropped");
+    ASSERT_EQ(label(otherUse), "Dropped");
+
+    answers = {7};
+    EXPECT_TRUE(editor->EndDialog(0));
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_FALSE(AnyControlEditorOpen());
+    EXPECT_EQ(label(MainControl()), before);
+    EXPECT_EQ(label(control->GetDescriptor()), before);
+    EXPECT_EQ(label(otherUse), before);
+    EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+
+    // The next editor finds nothing to save.
+    Drain();
+    const RCPtr<LControlEditDlg> again = LControlEditDlg::OpenForControl(control);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->HasUnsavedEdits());
+    questions.clear();
+    EXPECT_TRUE(again->EndDialog(0));
+    EXPECT_TRUE(questions.empty());
+    running.root->SetRootControl(nullptr);
 }
 
 TEST_F(ControlEditors, NothingOutlivesTheEditors)

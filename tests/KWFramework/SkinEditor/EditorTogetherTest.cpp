@@ -574,7 +574,12 @@ TEST_F(EditorTogether, AnImportThatChangesATextMarksTheEditorUntilAGoodSave)
     std::ofstream(sheet, std::ios::binary) << text;
 
     ASSERT_TRUE(Succeeded(editor->ImportSpreadsheet(Wide(sheet))));
-    EXPECT_TRUE(app->messages.empty()) << app->messages[0].text;
+    // One message: every row was applied, none skipped.
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0].caption, "Load Localization Spreadsheet");
+    EXPECT_NE(app->messages[0].text.find(" were applied."), std::string::npos) << app->messages[0].text;
+    EXPECT_EQ(app->messages[0].text.find("skipped"), std::string::npos) << app->messages[0].text;
+    app->messages.clear();
     EXPECT_TRUE(editor->IsUnsaved());
     EXPECT_TRUE(editor->HasUnsavedImport());
     EXPECT_NE(Title().find("(*)"), std::string::npos) << Title();

@@ -273,10 +273,11 @@ TEST_F(Spreadsheet, CsvReaderReadsEveryRowAndEachFormImportsBack)
     for (const char* file : {"sheet.ts8", "marked.txt", "unmarked.txt"}) {
         SCOPED_TRACE(file);
         const RCPtr<LApplicationDescriptor> target = MakeSheetDescription(SheetContent::Stale);
-        bool changed = false;
-        ASSERT_EQ(S_OK, ImportLocalisationSpreadsheet(target, Wide(folder.Path(file)), changed, error))
+        SpreadsheetImportCounts counts;
+        ASSERT_EQ(S_OK, ImportLocalisationSpreadsheet(target, Wide(folder.Path(file)), counts, error))
             << Utf8(error);
-        EXPECT_TRUE(changed);
+        EXPECT_EQ(4u, counts.applied);
+        EXPECT_EQ(0u, counts.skipped);
         EXPECT_EQ(expected, SheetTablesText(target));
     }
 }
@@ -366,7 +367,17 @@ TEST_F(Spreadsheet, ImportCases)
          S_OK, 1, u"LABEL", "help=[l] 9=[Label] 12=[\xC3\x89tiquette]"},
         {"AnIdTheTableLacksAddsNothing", englishFrench + "Sheet App\t-App-:-Root-\tDefault\tNEW_ID\t\"\"\t\"x\"\t\"y\"\n",
          S_OK, 0, u"NEW_ID", "<none>"},
-        {"RowsOneCellShortChangeNothing", englishFrench + greeting + "\"new\"\t\"Hi\"\n", S_OK, 0, u"GREETING", unchanged},
+        {"ARowOneCellShortKeepsTheMissingLanguage", englishFrench + greeting + "\"new\"\t\"Hi\"\n", S_OK, 1,
+         u"GREETING", "help=[new] 7=[Hallo] 9=[Hi]"},
+        {"ARowWithoutAHintCellKeepsTheHint", englishFrench + greeting.substr(0, greeting.size() - 1) + "\n", S_OK, 1,
+         u"GREETING", unchanged},
+        {"EmptyCellsPastTheLastColumnAreIgnored", englishFrench + greeting + "\"new\"\t\"Hi\"\t\"Salut\"\t\t\n", S_OK, 1,
+         u"GREETING", "help=[new] 7=[Hallo] 9=[Hi] 12=[Salut]"},
+        {"AFilledCellPastTheLastColumnSkipsTheRow",
+         englishFrench + greeting + "\"new\"\t\"Hi\"\t\"Salut\"\t\"more\"\n", S_OK, 0, u"GREETING", unchanged},
+        {"EmptyColumnsAtTheHeadersEndNameNoLanguage", head + "LOCALE 0009\tLOCALE 0012\t\t\n" + greeting +
+             "\"new\"\t\"Hi\"\t\"Salut\"\t\t\n",
+         S_OK, 1, u"GREETING", "help=[new] 7=[Hallo] 9=[Hi] 12=[Salut]"},
         {"AnotherApplicationsRowsAreSkipped",
          englishFrench + "Other App\t-App-:-Root-\tDefault\tGREETING\t\"a\"\t\"b\"\t\"c\"\n" +
              "sheet app\t-App-:-Root-\tDefault\tGREETING\t\"a\"\t\"b\"\t\"c\"\n",
@@ -417,6 +428,104 @@ TEST_F(Spreadsheet, ImportCases)
     }
 }
 
+// Sheets as spreadsheet programs save them: a cell holding a TAB or a line
+// break (Alt+Enter) in quotes with the raw character inside, trailing empty
+// cells left out, CR LF or CR alone at the line ends. Each row is read back
+// exactly, in UTF-8 and in UTF-16, and the row after it too.
+TEST_F(Spreadsheet, SheetsAsSpreadsheetProgramsWriteThemReadBackExactly)
+{
+    const std::string header = "APP\tCONTROL\tSKIN\tSTRING_ID\tHINT\tLOCALE 0009\tLOCALE 0012";
+    const std::string greeting = "Sheet App\t-App-:-Root-\tDefault\tGREETING\t";
+    const std::string farewell = "Sheet App\t-App-:-Root-\tDefault\tFAREWELL\t";
+    const char* const farewellAfter = "help=[f] 9=[Bye now] 12=[Salut]";
+    const std::string farewellRow = farewell + "f\tBye now\tSalut";
+    const struct {
+        const char* name;
+        std::string sheet;
+        const char* greetingAfter;
+    } cases[] = {
+        {"AQuotedTabInTheHint", header + "\n" + greeting + "\"a\tb\"\tHi\tSalut\n" + farewellRow + "\n",
+         "help=[a\tb] 9=[Hi] 12=[Salut]"},
+        {"AQuotedTabInEnglish", header + "\n" + greeting + "h\t\"Hi\tthere\"\tSalut\n" + farewellRow + "\n",
+         "help=[h] 9=[Hi\tthere] 12=[Salut]"},
+        {"AQuotedTabInTheLastColumn", header + "\n" + greeting + "h\tHi\t\"Salut\tvous\"\n" + farewellRow + "\n",
+         "help=[h] 9=[Hi] 12=[Salut\tvous]"},
+        {"AQuotedLineBreakInTheHint", header + "\n" + greeting + "\"line 1\nline 2\"\tHi\tSalut\n" + farewellRow + "\n",
+         "help=[line 1\nline 2] 9=[Hi] 12=[Salut]"},
+        {"AQuotedLineBreakInEnglish", header + "\n" + greeting + "h\t\"Line 1\nLine 2\"\tSalut\n" + farewellRow + "\n",
+         "help=[h] 9=[Line 1\nLine 2] 12=[Salut]"},
+        {"AQuotedLineBreakInTheLastColumn",
+         header + "\n" + greeting + "h\tHi\t\"Ligne 1\nLigne 2\"\n" + farewellRow + "\n",
+         "help=[h] 9=[Hi] 12=[Ligne 1\nLigne 2]"},
+        {"QuotedCrLfAndQuotesWithCrLfLineEnds",
+         header + "\r\n" + greeting + "\"say \"\"hi\"\"\"\tHi\t\"Ligne 1\r\nLigne 2\"\r\n" + farewellRow + "\r\n",
+         "help=[say \"hi\"] 9=[Hi] 12=[Ligne 1\r\nLigne 2]"},
+        {"CrOnlyLineEnds", header + "\r" + greeting + "h\t\"Line 1\rLine 2\"\tSalut\r" + farewellRow + "\r",
+         "help=[h] 9=[Line 1\rLine 2] 12=[Salut]"},
+        {"TrailingEmptyCellsLeftOut", header + "\n" + greeting + "h\tHi\n" + farewellRow + "\n",
+         "help=[h] 9=[Hi] 12=[Bonjour]"},
+        {"OnlyTheIdLeft", header + "\n" + greeting.substr(0, greeting.size() - 1) + "\n" + farewellRow + "\n",
+         "help=[old] 9=[Hello] 12=[Bonjour]"},
+        {"NoLineEndAfterTheLastRow", header + "\n" + farewellRow + "\n" + greeting + "h\tHi\t\"Salut\"",
+         "help=[h] 9=[Hi] 12=[Salut]"},
+        {"AStrayQuoteSwallowsNoRow", header + "\n" + greeting + "\"h\tHi\tSalut\n" + farewellRow + "\n",
+         "help=[\"h] 9=[Hi] 12=[Salut]"},
+        {"AQuoteClosedBeforeOtherTextIsReadAsItStands",
+         header + "\n" + greeting + "\"a\"b\tHi\tSalut\n" + farewellRow + "\n", "help=[\"a\"b] 9=[Hi] 12=[Salut]"},
+    };
+    for (const auto& c : cases) {
+        for (const SheetEncoding encoding : {SheetEncoding::Utf8Marked, SheetEncoding::Utf16Marked}) {
+            SCOPED_TRACE(std::string(c.name) + ", encoding " + std::to_string(static_cast<int>(encoding)));
+            const RCPtr<LApplicationDescriptor> description = MakeSheetDescription(
+                MakeSheetTable({{u"GREETING", u"old", {{9, u"Hello"}, {12, u"Bonjour"}}},
+                                {u"FAREWELL", u"old", {{9, u"Bye"}, {12, u"Au revoir"}}}}),
+                MakeSheetTable({{u"TITLE", u"", {{9, u"Title"}}}}), MakeSheetTable({{u"LABEL", u"", {{9, u"Old"}}}}));
+            SpreadsheetImportCounts counts;
+            WideString error;
+            ASSERT_EQ(S_OK, ApplyLocalisationSpreadsheet(description, SheetBytes(EncodeSheet(c.sheet, encoding)),
+                                                         counts, error))
+                << Utf8(error);
+            EXPECT_EQ(2u, counts.applied);
+            EXPECT_EQ(0u, counts.skipped);
+            EXPECT_EQ(c.greetingAfter, SheetEntryText(description, u"GREETING"));
+            EXPECT_EQ(farewellAfter, SheetEntryText(description, u"FAREWELL"));
+        }
+    }
+}
+
+// Skipped rows are counted with their line, id and reason, the first few
+// kept; rows of another application name it.
+TEST_F(Spreadsheet, SkippedRowsAreCountedWithTheirReasons)
+{
+    std::string sheet = "APP\tCONTROL\tSKIN\tSTRING_ID\tHINT\tLOCALE 0009\n";
+    sheet += "Old Name\t-App-:-Root-\tDefault\tAPP_TITLE\th\t\"multi\nline\"\n";
+    sheet += "Sheet App\t-App-:-Root-\tDefault\tNO_SUCH_ID\th\tx\n";
+    sheet += "Sheet App\t-App-:nowhere\tDefault\tAPP_TITLE\th\tx\n";
+    sheet += "Sheet App\t-App-:-Root-\t\tAPP_TITLE\th\tx\n";
+    sheet += "Sheet App\tnocolon\tDefault\tAPP_TITLE\th\tx\n";
+    sheet += "Sheet App\t-App-:-Root-\tDefault\tAPP_TITLE\th\tx\tmore\n";
+    sheet += "Sheet App\t-App-:-Root-\tDefault\tAPP_TITLE\tnew\tTitle\n";
+    const RCPtr<LApplicationDescriptor> description = MakeSheetDescription(SheetContent::Stale);
+    SpreadsheetImportCounts counts;
+    WideString error;
+    ASSERT_EQ(S_OK, ApplyLocalisationSpreadsheet(description, SheetBytes(sheet), counts, error)) << Utf8(error);
+    EXPECT_EQ(1u, counts.applied);
+    EXPECT_EQ(6u, counts.skipped);
+    EXPECT_EQ(1u, counts.otherApplicationRows);
+    EXPECT_EQ("Old Name", Utf8(counts.otherApplication));
+    std::vector<std::string> skipped;
+    for (const SpreadsheetImportCounts::SkippedRow& row : counts.firstSkipped)
+        skipped.push_back(std::to_string(row.line) + " " + Utf8(row.id) + ": " + Utf8(row.reason));
+    EXPECT_EQ(skipped, (std::vector<std::string>{
+                           "2 APP_TITLE: it was made for the application \"Old Name\"",
+                           "4 NO_SUCH_ID: the string table has no entry of that id",
+                           "5 APP_TITLE: no control of that CONTROL and SKIN has a string table",
+                           "6 APP_TITLE: its SKIN cell is empty",
+                           "7 APP_TITLE: its CONTROL cell names no control",
+                       }));
+    EXPECT_EQ("help=[new] 7=[alt] 9=[Title]", SheetEntryText(description, u"APP_TITLE"));
+}
+
 TEST_F(Spreadsheet, RowParsing)
 {
     const std::vector<std::uint32_t> languages{9, 12, 9};
@@ -440,8 +549,10 @@ TEST_F(Spreadsheet, RowParsing)
         {"NoColon", u"A\tname\tSkin\tID\t\t\t\t", E_FAIL, "", ""},
         {"NoControlName", u"A\tCls:\tSkin\tID\t\t\t\t", E_FAIL, "", ""},
         {"NoSkin", u"A\tCls:x\t\tID\t\t\t\t", E_FAIL, "", ""},
-        {"OneCellShort", u"A\tCls:x\tSkin\tID\t\t\t", E_FAIL, "", ""},
-        {"OneCellOver", u"A\tCls:x\tSkin\tID\t\t\t\t\t", E_FAIL, "", ""},
+        {"OneCellShortReadsAsEmpty", u"A\tCls:x\tSkin\tID\t\"h\"\t\"en\"", S_OK, "Cls:Skin:x", "help=[h] 9=[en]"},
+        {"AnEmptyCellOverIsIgnored", u"A\tCls:x\tSkin\tID\t\t\t\t\t", S_OK, "Cls:Skin:x", "help=[]"},
+        {"AFilledCellOver", u"A\tCls:x\tSkin\tID\t\t\t\t\tx", E_FAIL, "", ""},
+        {"NoId", u"A\tCls:x\tSkin", E_FAIL, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -506,10 +617,11 @@ TEST_F(Spreadsheet, AFileThatCannotBeReadGivesTheReasonAndChangesNothing)
             continue; // the superuser reads it anyway
         const RCPtr<LApplicationDescriptor> description = MakeSheetDescription(SheetContent::Stale);
         const std::string before = SheetTablesText(description);
-        bool changed = true;
+        SpreadsheetImportCounts counts;
+        counts.applied = 1;
         WideString error;
-        EXPECT_EQ(E_FAIL, ImportLocalisationSpreadsheet(description, Wide(c.path), changed, error));
-        EXPECT_FALSE(changed);
+        EXPECT_EQ(E_FAIL, ImportLocalisationSpreadsheet(description, Wide(c.path), counts, error));
+        EXPECT_EQ(0u, counts.applied);
         EXPECT_FALSE(error.IsEmpty());
         EXPECT_EQ(before, SheetTablesText(description));
     }

@@ -208,9 +208,13 @@ TEST_F(StartupTest, AnUnreadableDescriptionFailsWithTheReason)
     EXPECT_NE(standardError.find(": start-up failed: "), std::string::npos) << standardError;
     EXPECT_NE(standardError.find("the application description could not be loaded"), std::string::npos)
         << standardError;
-    EXPECT_NE(standardError.find("Error: The application encountered problems during startup and will now close."),
-              std::string::npos)
-        << "the box's texts go to standard error without a display: " << standardError;
+    const std::size_t box = standardError.find(
+        "Error: The application encountered problems during startup and will now close.\n\n");
+    ASSERT_NE(box, std::string::npos) << "the box's texts go to standard error without a display: " << standardError;
+    // The box itself says why, below its sentence: the file and the place.
+    const std::string below = standardError.substr(box);
+    EXPECT_NE(below.find("the application description could not be loaded"), std::string::npos) << below;
+    EXPECT_NE(below.find("line 1, column"), std::string::npos) << below;
     EXPECT_FALSE(seen.reachedWindow);
 }
 

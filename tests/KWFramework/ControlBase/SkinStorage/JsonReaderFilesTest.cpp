@@ -123,11 +123,26 @@ TEST_F(DescriptionFolder, FrameworkSkinFileIsAddedWhenPresentAndQuietWhenMissing
     ASSERT_EQ(2u, load.descriptor->mAppSkins.GetCount());
     EXPECT_EQ(Wide("Framework.Skinning"), load.descriptor->mAppSkins.GetAt(1)->GetName().name);
 
-    // A broken framework skin file is passed over too.
-    mFolder.Write("SharedComponents/Skins/Framework.Skinning.appskin", R"({"subControls": 5})");
-    load = LoadFile(MinimalDescription());
-    ASSERT_EQ(S_OK, load.result) << load.error.ToString();
-    EXPECT_EQ(1u, load.descriptor->mAppSkins.GetCount());
+    EXPECT_TRUE(load.descriptor->mEditorSkinError.IsEmpty());
+
+    // A broken framework skin file is passed over too, and the description
+    // keeps why, with the file and the place, for the editor to tell.
+    struct Broken {
+        const char* name;
+        const char* text;
+        const char* place;
+    };
+    for (const Broken& broken : {Broken{"wrong value", R"({"subControls": 5})", "subControls"},
+                                 Broken{"cut in half", "{\n  \"subControls\": [\n    {\"na", "line 3, column"}}) {
+        SCOPED_TRACE(broken.name);
+        mFolder.Write("SharedComponents/Skins/Framework.Skinning.appskin", broken.text);
+        load = LoadFile(MinimalDescription());
+        ASSERT_EQ(S_OK, load.result) << load.error.ToString();
+        EXPECT_EQ(1u, load.descriptor->mAppSkins.GetCount());
+        const std::string why = load.descriptor->mEditorSkinError.ToNarrow().GetText();
+        EXPECT_NE(why.find("SharedComponents/Skins/Framework.Skinning.appskin"), std::string::npos) << why;
+        EXPECT_NE(why.find(broken.place), std::string::npos) << why;
+    }
 }
 
 struct CycleCase {

@@ -182,6 +182,44 @@ TEST_F(AppEditorWindow, TheHotKeyOpensTheEditorAndAgainBringsTheSameOneForward)
     EXPECT_TRUE(TestSupport::RunUntil([] { return GetRootWindows().size() == 2u; }, 10s));
 }
 
+TEST_F(AppEditorWindow, WithADamagedEditorSkinTheHotKeySaysWhyTheEditorCannotOpen)
+{
+    // The editor's skin file cut in half: a description read from the
+    // folder now has no editor skin, and keeps why.
+    const std::string path = root->Path(kEditorSkinInRoot);
+    std::string bytes;
+    {
+        std::ifstream file(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 100u);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+    RCPtr<LApplicationDescriptor> damaged;
+    {
+        const RCPtr<LControlFactory> reader = MakeEditorFactory();
+        damaged = reader->GetApplicationDescriptor();
+    }
+    SetCurrentControlFactory(factory);
+    ASSERT_TRUE(damaged);
+    ASSERT_FALSE(damaged->mEditorSkinError.IsEmpty());
+    ASSERT_GE(factory->SetApplicationDescriptor(damaged), 0);
+
+    PressEditorKey();
+    WaitForOpenRequests(1);
+    ASSERT_TRUE(TestSupport::RunUntil([&] { return !app->boxes.shown.empty(); }, 10s)) << "nothing was told";
+    Pump(200ms);
+    Shoot(MainRoot(), "asked-for-the-editor");
+    EXPECT_FALSE(GetOpenAppEditor());
+    EXPECT_EQ(GetRootWindows().size(), 1u);
+    ASSERT_EQ(app->boxes.shown.size(), 1u);
+    EXPECT_EQ(app->boxes.shown[0].caption, "Skin Editor");
+    const std::string& text = app->boxes.shown[0].text;
+    EXPECT_NE(text.find("The skin editor cannot open"), std::string::npos) << text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find("line "), std::string::npos) << text;
+    EXPECT_NE(text.find(", column "), std::string::npos) << text;
+}
+
 TEST_F(AppEditorWindow, ClosingTheMainWindowWithUnsavedEditsAsksAndCancelKeepsTheProgramRunning)
 {
     const RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
