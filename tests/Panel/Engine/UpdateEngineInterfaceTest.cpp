@@ -6,6 +6,7 @@
 #include "KWFramework/Notification/LNotificationClient.h"
 #include "Panel/Engine/LFirmwareUpdateCompletedNotificationData.h"
 #include "StandInEngine.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,8 @@ class UpdateEngineInterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mFolder = std::filesystem::temp_directory_path() / ("engine-interface-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(mFolder);
+        ASSERT_FALSE(mMade.Path().empty());
+        mFolder = mMade.Path();
         engine = new StandInEngine();
         engine->SetNotificationsEnabled(true);
     }
@@ -44,7 +45,6 @@ protected:
     {
         engine = nullptr;
         KW::LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false);
-        std::filesystem::remove_all(mFolder);
     }
 
     // A valid image file, or a file of the given bytes.
@@ -64,6 +64,7 @@ protected:
         ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
     }
 
+    TestSupport::TempFolder mMade{"engine-interface"};
     std::filesystem::path mFolder;
     KW::RCPtr<StandInEngine> engine;
 };

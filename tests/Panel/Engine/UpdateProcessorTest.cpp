@@ -8,6 +8,7 @@
 #include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Panel/Engine/LUpdateProcessor.h"
 #include "StandInEngine.h"
+#include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,18 +58,18 @@ class UpdateProcessorExitTest : public ::testing::TestWithParam<ExitCase> {
 protected:
     void SetUp() override
     {
-        mFolder = std::filesystem::temp_directory_path() / ("update-processor-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(mFolder);
+        ASSERT_FALSE(mMade.Path().empty());
+        mFolder = mMade.Path();
         KW::SetProcessExitCode(0);
     }
 
     void TearDown() override
     {
         KW::LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false);
-        std::filesystem::remove_all(mFolder);
         KW::SetProcessExitCode(0);
     }
 
+    TestSupport::TempFolder mMade{"update-processor"};
     std::filesystem::path mFolder;
 };
 

@@ -20,6 +20,7 @@
 #include "Panel/Engine/LUpdateProcessor.h"
 #include "Panel/UI/LMainControl.h"
 #include "Support/TorvexTestSupport.h"
+#include "Support/TempFolder.h"
 
 #include <cairo.h>
 #include <nlohmann/json.hpp>
@@ -1337,9 +1338,7 @@ class VariantDescriptionTest : public MainControlTest {
 protected:
     std::string Variant(const std::function<void(nlohmann::ordered_json&)>& edit)
     {
-        const std::string folder =
-            (std::filesystem::temp_directory_path() / ("main-control-variant-" + std::to_string(::getpid()))).string();
-        std::filesystem::create_directories(folder);
+        const std::string folder = mMade.Path();
         for (const auto& entry : std::filesystem::directory_iterator(kResources))
             if (entry.path().extension() == ".png")
                 std::filesystem::copy_file(entry.path(), folder + "/" + entry.path().filename().string(),
@@ -1347,20 +1346,13 @@ protected:
         nlohmann::ordered_json description = nlohmann::ordered_json::parse(std::ifstream(kResources + "/Application.dsc"));
         edit(description);
         std::ofstream(folder + "/Application.dsc") << description.dump();
-        mFolder = folder;
         return folder;
-    }
-    void TearDown() override
-    {
-        MainControlTest::TearDown();
-        if (!mFolder.empty())
-            std::filesystem::remove_all(mFolder);
     }
     static nlohmann::ordered_json& MainChildren(nlohmann::ordered_json& description)
     {
         return description["controls"][0]["subControls"];
     }
-    std::string mFolder;
+    TestSupport::TempFolder mMade{"main-control-variant"};
 };
 
 // --- Firmware file, options menu and web link on a description that has them ------------
