@@ -811,7 +811,7 @@ WideString SkinNameFromFileName(const WideString& fileName)
     return WideString(name);
 }
 
-RCPtr<LAppSkin> ReadSkinElement(ReaderContext& context, const Json& element)
+RCPtr<LAppSkin> ReadSkinElement(ReaderContext& context, const Json& element, std::size_t place)
 {
     const WideString name = ReadJsonText(element, "name");
     context.suffixList.RemoveAll();
@@ -824,8 +824,10 @@ RCPtr<LAppSkin> ReadSkinElement(ReaderContext& context, const Json& element)
         HeldSkinFile held;
         if (Failed(LoadSkinJsonFile(context.GetLocation(), fileName, skin, &error, &held))) {
             // The description loads without the skin; the log says why.
+            // The description still names it, so that a save keeps it.
             DebugLog::GetInstance().GetNarrowStream() << "The skin \"" << SkinUtils::ToUtf8(name)
                                                       << "\" is left out: " << error.ToString() << std::endl;
+            context.state.unreadSkinFiles.push_back(UnreadSkinFile{name, static_cast<std::uint32_t>(place)});
             return RCPtr<LAppSkin>();
         }
         context.state.skinFiles.emplace(name, std::move(held));
@@ -888,7 +890,7 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
         const Json& list = RequireArray(document.at("skins"));
         for (std::size_t i = 0; i < list.size(); ++i) {
             Scope elementScope(context.state.trace, i);
-            RCPtr<LAppSkin> skin = ReadSkinElement(context, list[i]);
+            RCPtr<LAppSkin> skin = ReadSkinElement(context, list[i], i);
             if (skin) {
                 RefuseSkinPastControlLimit(*skin);
                 skins.Add(skin);
@@ -917,6 +919,7 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
     KeepItems(context, descriptor->mHeldItems);
     descriptor->mHeldSkinFiles = context.state.skinFiles;
     descriptor->mHeldControlSkinFiles = context.state.controlSkinFiles;
+    descriptor->mUnreadSkinFiles = context.state.unreadSkinFiles;
     return descriptor;
 }
 
@@ -1008,6 +1011,7 @@ KWRESULT LoadSkinJsonFile(const WideString& location, const WideString& fileName
         SkinContents contents;
         ReadSkinContents(context, context.document, name, contents);
         skin = MakeSkin(name, contents);
+        skin->SetSkinFileName(name);
         if (held != nullptr) {
             held->path = path;
             KeepItems(context, held->items);
