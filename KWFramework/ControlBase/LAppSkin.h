@@ -35,6 +35,12 @@ public:
     // MakeControlIdentifier("-App-", name text, "-Root-").
     RCPtr<LControlIdentifier> GetRootIdentifier() const;
 
+    // The skin name under which the skin was read from a skin file of its
+    // own, empty for a skin kept inside the description. A rename leaves it:
+    // a save then moves the file to the new name.
+    const WideString& GetSkinFileName() const { return mSkinFileName; }
+    void SetSkinFileName(const WideString& name) { mSkinFileName = name; }
+
     const RCPtr<LFontDescriptor>& GetFont() const { return mFontRCPtr; }
     void SetFont(const RCPtr<LFontDescriptor>& font);
     const RCPtr<LStringTable>& GetStringTable() const { return mStringTableRCPtr; }
@@ -45,6 +51,7 @@ public:
 
 private:
     AppSkinName mName;
+    WideString mSkinFileName;
     RCPtr<LFontDescriptor> mFontRCPtr;
     RCPtr<LStringTable> mStringTableRCPtr;
     RCPtrArray<LControlDescriptor> mControlDescriptors;

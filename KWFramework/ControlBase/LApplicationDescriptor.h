@@ -35,6 +35,13 @@ struct HeldSkinFile {
     DescriptionItems items;
 };
 
+// A skin the description names whose skin file could not be read: its name
+// and its place in the description's list of skins.
+struct UnreadSkinFile {
+    WideString name;
+    std::uint32_t place = 0;
+};
+
 struct ControlIdentifierLess {
     bool operator()(const RCPtr<LControlIdentifier>& a, const RCPtr<LControlIdentifier>& b) const
     {
@@ -71,6 +78,10 @@ public:
     // left out of it (its file, place and message); empty when it was read
     // or is absent. The skin editor tells it when asked to open.
     WideString mEditorSkinError;
+    // The skins left out because their files could not be read, in the
+    // order of their places: a save names them again, at their places, and
+    // leaves their files as they are.
+    std::vector<UnreadSkinFile> mUnreadSkinFiles;
 
     // Chooses the language from the requested one R (R, else its low 8 bits
     // when listed, else 9) and writes it, with the second language (S, else

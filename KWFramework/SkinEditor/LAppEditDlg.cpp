@@ -96,6 +96,7 @@ RCPtr<LAppSkin> AppEditorCloneAppSkin(const LAppSkin& other)
     if (other.GetFont())
         other.GetFont()->Clone(font);
     RCPtr<LAppSkin> copy = MakeAppSkin(other.GetName(), font, other.GetStringTable(), RCPtrArray<LControlDescriptor>());
+    copy->SetSkinFileName(other.GetSkinFileName());
     const RCPtrArray<LControlDescriptor>& descriptors = other.GetControlDescriptors();
     for (std::uint32_t i = 0; i < descriptors.GetCount(); ++i) {
         const RCPtr<LControlDescriptor>& descriptor = descriptors.GetAt(i);
@@ -211,6 +212,7 @@ RCPtr<LApplicationDescriptor> CopyApplicationDescriptor(const RCPtr<LApplication
     copy->mHeldItems = source->mHeldItems;
     copy->mHeldSkinFiles = source->mHeldSkinFiles;
     copy->mHeldControlSkinFiles = source->mHeldControlSkinFiles;
+    copy->mUnreadSkinFiles = source->mUnreadSkinFiles;
     return copy;
 }
 

@@ -341,6 +341,17 @@ RCPtr<LLookDescriptor> ReadLookElement(ReaderContext& context, const Json& eleme
     return LLookDescriptor::Create(look);
 }
 
+// Whether the text of the key, as the file holds it, has a NUL character:
+// a wide text ends at its first NUL, so two such names would be saved as one.
+bool RawTextHoldsNul(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return false;
+    const auto value = object.find(key);
+    return value != object.end() && value->is_string() &&
+           value->get_ref<const std::string&>().find('\0') != std::string::npos;
+}
+
 // Reads the items of one array into the document's name map. A name may
 // stand once in a document: a second item of the same name, or a name with a
 // NUL character (which files cannot keep apart from the text before it), is
@@ -358,12 +369,8 @@ void ReadItemArray(ReaderContext& context, const Json& object, const char* key, 
         // The name is looked at in the file's own text: a wide text ends at
         // its first NUL.
         const Json& element = array[i];
-        if (element.is_object()) {
-            const auto name = element.find("name");
-            if (name != element.end() && name->is_string() &&
-                name->get_ref<const std::string&>().find('\0') != std::string::npos)
-                ThrowDescriptionError(std::string("a ") + kind + " name holds a NUL character");
-        }
+        if (RawTextHoldsNul(element, "name"))
+            ThrowDescriptionError(std::string("a ") + kind + " name holds a NUL character");
         WideString name;
         auto item = read(element, name);
         if (HoldsNulCharacter(name))
@@ -372,6 +379,14 @@ void ReadItemArray(ReaderContext& context, const Json& object, const char* key, 
             ThrowDescriptionError(std::string("the ") + kind + " \"" + SkinUtils::ToUtf8(name) +
                                   "\" is defined twice");
     }
+}
+
+// A control skin is known by its class and skin name, which files cannot
+// keep apart from the text before a NUL.
+void RefuseNulInControlSkinName(const Json& object)
+{
+    if (RawTextHoldsNul(object, "class") || RawTextHoldsNul(object, "skin"))
+        ThrowDescriptionError("a control skin name holds a NUL character");
 }
 
 RCPtr<LSkinDescriptor> ReadControlSkinBody(ReaderContext& context, const Json& element, const WideString& className,
@@ -412,7 +427,13 @@ RCPtr<LStringTable> ReadStringTable(ReaderContext& context, const Json& value)
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Scope scope(context.state.trace, i);
         const Json& entry = entries[i];
+        if (RawTextHoldsNul(entry, "id"))
+            ThrowDescriptionError("a string id holds a NUL character");
         const WideString id = ReadJsonText(entry, "id");
+        if (map.count(id) != 0) {
+            Scope idScope(context.state.trace, "id");
+            ThrowDescriptionError("the string \"" + SkinUtils::ToUtf8(id) + "\" is defined twice");
+        }
         WideString help;
         ReadOptionalJsonText(entry, "help", help);
         Scope stringsScope(context.state.trace, "strings");
@@ -423,7 +444,9 @@ RCPtr<LStringTable> ReadStringTable(ReaderContext& context, const Json& value)
         for (std::size_t s = 0; s < strings.size(); ++s) {
             Scope stringScope(context.state.trace, s);
             const std::uint32_t language = ReadJsonUnsigned(strings[s], "lcid");
-            texts.emplace(language, ReadJsonText(strings[s], "text"));
+            if (!texts.emplace(language, ReadJsonText(strings[s], "text")).second)
+                ThrowDescriptionError("the text of language " + std::to_string(language) + " of the string \"" +
+                                      SkinUtils::ToUtf8(id) + "\" is defined twice");
         }
         map.emplace(id, StringTableEntry(help, std::move(texts)));
     }
@@ -516,6 +539,7 @@ RCPtr<LLayoutDescriptor> ReadLayout(ReaderContext& context, const Json& value)
 RCPtr<LControlDescriptor> ReadControlEntry(ReaderContext& context, const Json& entry, const WideString& ownerClass,
                                            const WideString& ownerSkin)
 {
+    RefuseNulInControlSkinName(entry);
     const WideString name = ReadJsonText(entry, "name");
     const WideString className = ReadJsonText(entry, "class");
     const WideString skinName = ReadJsonText(entry, "skin");
@@ -719,8 +743,16 @@ void ReadSkinItems(ReaderContext& context, const Json& object)
     const Json& controls = RequireArray(object.at("controls"));
     for (std::size_t i = 0; i < controls.size(); ++i) {
         Scope elementScope(context.state.trace, i);
+        RefuseNulInControlSkinName(controls[i]);
         const WideString className = ReadJsonText(controls[i], "class");
         const WideString skinName = ReadJsonText(controls[i], "skin");
+        // A control skin stands once in a document; the index holds the
+        // first element of each class and skin.
+        const auto& index = context.ControlElementIndex();
+        const auto first = index.find(std::make_pair(SkinUtils::ToUtf8(className), SkinUtils::ToUtf8(skinName)));
+        if (first != index.end() && first->second != i)
+            ThrowDescriptionError("the control skin \"" + SkinUtils::ToUtf8(className) + "/" +
+                                  SkinUtils::ToUtf8(skinName) + "\" is defined twice");
         SkinKey key{className, skinName, {}};
         RCPtr<LSkinDescriptor> skin;
         {
@@ -794,7 +826,7 @@ WideString SkinNameFromFileName(const WideString& fileName)
     return WideString(name);
 }
 
-RCPtr<LAppSkin> ReadSkinElement(ReaderContext& context, const Json& element)
+RCPtr<LAppSkin> ReadSkinElement(ReaderContext& context, const Json& element, std::size_t place)
 {
     const WideString name = ReadJsonText(element, "name");
     context.suffixList.RemoveAll();
@@ -807,8 +839,10 @@ RCPtr<LAppSkin> ReadSkinElement(ReaderContext& context, const Json& element)
         HeldSkinFile held;
         if (Failed(LoadSkinJsonFile(context.GetLocation(), fileName, skin, &error, &held))) {
             // The description loads without the skin; the log says why.
+            // The description still names it, so that a save keeps it.
             DebugLog::GetInstance().GetNarrowStream() << "The skin \"" << SkinUtils::ToUtf8(name)
                                                       << "\" is left out: " << error.ToString() << std::endl;
+            context.state.unreadSkinFiles.push_back(UnreadSkinFile{name, static_cast<std::uint32_t>(place)});
             return RCPtr<LAppSkin>();
         }
         context.state.skinFiles.emplace(name, std::move(held));
@@ -871,7 +905,7 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
         const Json& list = RequireArray(document.at("skins"));
         for (std::size_t i = 0; i < list.size(); ++i) {
             Scope elementScope(context.state.trace, i);
-            RCPtr<LAppSkin> skin = ReadSkinElement(context, list[i]);
+            RCPtr<LAppSkin> skin = ReadSkinElement(context, list[i], i);
             if (skin) {
                 RefuseSkinPastControlLimit(*skin);
                 skins.Add(skin);
@@ -909,6 +943,7 @@ RCPtr<LApplicationDescriptor> ReadApplicationDescriptor(ReaderContext& context)
     if (!editorSkinError.empty())
         (void)ConvertUtf8ToWide(descriptor->mEditorSkinError, editorSkinError.data(),
                                 static_cast<std::int32_t>(editorSkinError.size()));
+    descriptor->mUnreadSkinFiles = context.state.unreadSkinFiles;
     return descriptor;
 }
 
@@ -1000,6 +1035,7 @@ KWRESULT LoadSkinJsonFile(const WideString& location, const WideString& fileName
         SkinContents contents;
         ReadSkinContents(context, context.document, name, contents);
         skin = MakeSkin(name, contents);
+        skin->SetSkinFileName(name);
         if (held != nullptr) {
             held->path = path;
             KeepItems(context, held->items);

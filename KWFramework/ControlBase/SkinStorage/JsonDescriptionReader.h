@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace KW {
 
@@ -38,6 +39,8 @@ struct JsonLoadState {
     // The skin files read, with what each held, for a later save.
     std::map<WideString, HeldSkinFile> skinFiles;
     std::map<std::pair<WideString, WideString>, HeldSkinFile> controlSkinFiles;
+    // The skins named by the description whose files could not be read.
+    std::vector<UnreadSkinFile> unreadSkinFiles;
 };
 
 // The application description reader. The entry points read the whole

@@ -17,13 +17,17 @@
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
+#include "KWFramework/System/DebugLog.h"
 #include "KWFramework/Utilities/Storage/File.h"
 #include "KWFramework/Utilities/Storage/FileOrResource.h"
 #include "Platform/System/AtomicFileWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace KW {
 namespace {
@@ -369,29 +373,46 @@ WideString SkinFileFolder(const WideString& location, std::int32_t folderKind)
     throw JsonWriteError("unknown skin file folder");
 }
 
-// Where a save writes the application skin: an application's skin goes
-// back to the file it was read from when that lies below the location; the
-// editor's own skin, and any other, to the folder of its kind.
+bool LiesBelow(const WideString& path, const WideString& location)
+{
+    const std::u16string_view file = path.GetView();
+    const std::u16string_view root = location.GetView();
+    return !root.empty() && file.size() > root.size() + 1 && file.starts_with(root) &&
+           (file[root.size()] == u'/' || file[root.size()] == u'\\');
+}
+
+// The file a skin read from a file of its own was read from, when that lies
+// below the location; else null.
+const HeldSkinFile* ReadFileBelow(const WideString& location, const HeldSkinFile* held)
+{
+    return held != nullptr && LiesBelow(held->path, location) ? held : nullptr;
+}
+
+// Where a save writes the application skin: a skin read from a file of its
+// own goes back to that file when it lies below the location, or, renamed,
+// to a file of its new name beside it; any other skin to the folder of its
+// kind.
 WideString SkinFilePath(const WideString& location, const LAppSkin& skin, std::int32_t folderKind,
                         const HeldSkinFile* held)
 {
-    if (held != nullptr && folderKind == SkinFileFolderAppSkins) {
-        const std::u16string_view path = held->path.GetView();
-        const std::u16string_view root = location.GetView();
-        if (!root.empty() && path.size() > root.size() + 1 && path.starts_with(root) &&
-            (path[root.size()] == u'/' || path[root.size()] == u'\\'))
-            return held->path;
-    }
     WideString name = skin.GetName().name;
+    if (ReadFileBelow(location, held) != nullptr) {
+        if (name == skin.GetSkinFileName())
+            return held->path;
+        name.Append(WideString(SkinPathNames::kAppSkinDotExtension));
+        return SkinUtils::JoinPath(File::ExtractDirectory(held->path), name);
+    }
     name.Append(WideString(SkinPathNames::kAppSkinDotExtension));
     return SkinUtils::JoinPath(SkinFileFolder(location, folderKind), name);
 }
 
-const HeldSkinFile* FindHeldSkinFile(const LApplicationDescriptor* description, const WideString& name)
+// What the skin's own file held when it was read: found by the name the
+// skin had then, so that a renamed skin keeps it.
+const HeldSkinFile* FindHeldSkinFile(const LApplicationDescriptor* description, const LAppSkin& skin)
 {
-    if (description == nullptr)
+    if (description == nullptr || skin.GetSkinFileName().IsEmpty())
         return nullptr;
-    const auto found = description->mHeldSkinFiles.find(name);
+    const auto found = description->mHeldSkinFiles.find(skin.GetSkinFileName());
     return found == description->mHeldSkinFiles.end() ? nullptr : &found->second;
 }
 
@@ -399,13 +420,17 @@ void BuildSkinFile(const WideString& location, const RCPtr<LAppSkin>& skin, std:
                    std::int32_t separateFiles, std::set<SkinKey>& savedSkinKeys, std::vector<PendingJsonFile>& files,
                    const LApplicationDescriptor* description = nullptr)
 {
-    const HeldSkinFile* held = FindHeldSkinFile(description, skin->GetName().name);
+    const HeldSkinFile* held = FindHeldSkinFile(description, *skin);
     const WideString path = SkinFilePath(location, *skin, folderKind, held);
     JsonWriterContext context(std::u16string(location.GetView()), separateFiles, &savedSkinKeys, &files);
     context.description = description;
     context.heldItems = held ? &held->items : nullptr;
     const Json document = WriteSkinFileJson(context, skin);
     files.push_back(PendingJsonFile{File::ExtractDirectory(path), path, SerializeJsonDocument(document)});
+    // A renamed skin's old file would be read by nothing.
+    if (ReadFileBelow(location, held) != nullptr && !(held->path == path))
+        files.push_back(PendingJsonFile{File::ExtractDirectory(held->path), held->path, std::string(),
+                                        PendingFileAction::Remove});
 }
 
 void BuildControlSkinFile(const WideString& location, const RCPtr<LSkinDescriptor>& skin,
@@ -420,15 +445,47 @@ void BuildControlSkinFile(const WideString& location, const RCPtr<LSkinDescripto
     const WideString folder = SkinUtils::JoinPath(AppSkinsFolder(location), safeClass);
     JsonWriterContext context(std::u16string(location.GetView()), 0, &savedSkinKeys, &files);
     context.description = description;
+    const HeldSkinFile* held = nullptr;
     if (description != nullptr) {
-        const auto held = description->mHeldControlSkinFiles.find({className, skin->GetSkinName()});
-        if (held != description->mHeldControlSkinFiles.end())
-            context.heldItems = &held->second.items;
+        const auto found = description->mHeldControlSkinFiles.find({className, skin->GetSkinName()});
+        if (found != description->mHeldControlSkinFiles.end()) {
+            held = &found->second;
+            context.heldItems = &held->items;
+        }
     }
     const Json document = WriteControlSkinFileJson(context, skin);
+    // A control skin goes back to the file it was read from, so that the
+    // next load, which searches its own folders first, reads the edit.
+    if (ReadFileBelow(location, held) != nullptr) {
+        files.push_back(
+            PendingJsonFile{File::ExtractDirectory(held->path), held->path, SerializeJsonDocument(document)});
+        return;
+    }
     WideString name = MakeSafeFileName(skin->GetSkinName());
     name.Append(WideString(SkinPathNames::kSkinDotExtension));
     files.push_back(PendingJsonFile{folder, SkinUtils::JoinPath(folder, name), SerializeJsonDocument(document)});
+}
+
+// The loader finds a control-skin file by its skin name ignoring case: two
+// external control skins of one class whose names differ only in case
+// would each be read from the first file listed.
+void RefuseControlSkinsApartOnlyByCase(const JsonWriterContext& context)
+{
+    std::map<WideString, std::vector<WideString>> namesByClass;
+    for (const auto& [key, control] : context.controlMap) {
+        if (!control || !control->GetSkin() || !control->GetSkin()->IsStoredExternally())
+            continue;
+        std::vector<WideString>& names = namesByClass[key.className];
+        for (const WideString& other : names) {
+            if (!(other == key.skinName) && other.Compare(key.skinName, CaseSensitivity::Insensitive) == 0)
+                throw JsonSaveRefused("The control skins \"" + SkinUtils::ToUtf8(other) + "\" and \"" +
+                                      SkinUtils::ToUtf8(key.skinName) + "\" of the class \"" +
+                                      SkinUtils::ToUtf8(key.className) +
+                                      "\" are kept in files of their own and their names differ only in case, "
+                                      "which the loader does not tell apart; nothing was saved. Rename one of them.");
+        }
+        names.push_back(key.skinName);
+    }
 }
 
 } // namespace
@@ -666,7 +723,7 @@ Json WriteSkins(JsonWriterContext& context, const RCPtr<LApplicationDescriptor>&
             throw JsonWriteError("application skin is nullptr");
         if (skin->GetName().name == SkinPathNames::kFrameworkSkinningName) {
             AddSkinFile(context, skin, SkinFileFolderSharedSkins);
-        } else if (FindHeldSkinFile(context.description, skin->GetName().name) != nullptr) {
+        } else if (FindHeldSkinFile(context.description, *skin) != nullptr) {
             // A skin read from a file of its own goes back there; the
             // description names it only.
             AddSkinFile(context, skin, SkinFileFolderAppSkins);
@@ -676,6 +733,22 @@ Json WriteSkins(JsonWriterContext& context, const RCPtr<LApplicationDescriptor>&
         } else {
             array.push_back(WriteSkinElement(context, skin));
         }
+    }
+    // A skin whose file could not be read is named again at its place; its
+    // file is left as it is. A skin of the list under its name would be
+    // written over it or beside it.
+    for (const UnreadSkinFile& unread : descriptor->mUnreadSkinFiles) {
+        for (std::uint32_t i = 0; i < descriptor->mAppSkins.GetCount(); ++i) {
+            const RCPtr<LAppSkin>& skin = descriptor->mAppSkins.GetAt(i);
+            if (skin->GetName().name == unread.name || skin->GetSkinFileName() == unread.name)
+                throw JsonSaveRefused("The skin \"" + SkinUtils::ToUtf8(unread.name) +
+                                      "\" takes the name of a skin whose file could not be read; nothing was "
+                                      "saved. Rename the skin, or mend its file and open the description again.");
+        }
+        Json reference = Json::object();
+        reference["name"] = StringToJson(unread.name);
+        const std::size_t place = std::min<std::size_t>(unread.place, array.size());
+        array.insert(array.begin() + static_cast<std::ptrdiff_t>(place), std::move(reference));
     }
     return array;
 }
@@ -690,6 +763,7 @@ Json WriteApplicationDescriptorJson(JsonWriterContext& context, const RCPtr<LApp
     // Before the control-skin files: an external skin that only a held
     // control skin uses gets its file too.
     AddHeldItems(context, descriptor->mHeldItems);
+    RefuseControlSkinsApartOnlyByCase(context);
     for (const auto& [key, control] : context.controlMap) {
         const LSkinDescriptor& skin = RequireSkin(control);
         if (StorageOf(skin) != SkinStorageExternal || !context.savedSkinKeys ||
@@ -820,7 +894,11 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files)
     // failure before the renames removes the temporaries (the writers'
     // destructors) and leaves every file as it was.
     std::vector<std::unique_ptr<Platform::AtomicFileWriter>> writers;
+    std::set<std::u16string> written;
     for (const PendingJsonFile& file : files) {
+        if (file.action == PendingFileAction::Remove)
+            continue;
+        written.emplace(file.path.GetView());
         if (Failed(File::CreatePath(file.folder)))
             throw std::runtime_error("failed to create folder");
         const std::string path = SkinUtils::ToUtf8(file.path);
@@ -834,6 +912,37 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files)
         if (writer->Commit() < 0)
             throw std::runtime_error("failed to write file");
     }
+    // Every file is in place: an old file left behind goes now. One that
+    // stays is read by nothing, and the save stands.
+    for (const PendingJsonFile& file : files) {
+        if (file.action != PendingFileAction::Remove || written.count(std::u16string(file.path.GetView())) != 0)
+            continue;
+        std::error_code error;
+        std::filesystem::remove(std::filesystem::path(SkinUtils::ToUtf8(file.path)), error);
+        if (error)
+            DebugLog::GetInstance().GetNarrowStream() << "The old skin file " << SkinUtils::ToUtf8(file.path)
+                                                      << " could not be removed: " << error.message() << std::endl;
+    }
+}
+
+void NoteSkinFilesSaved(const RCPtr<LApplicationDescriptor>& descriptor, const WideString& location)
+{
+    if (!descriptor)
+        return;
+    std::map<WideString, HeldSkinFile> moved;
+    for (std::uint32_t i = 0; i < descriptor->mAppSkins.GetCount(); ++i) {
+        LAppSkin* skin = descriptor->mAppSkins.GetAt(i).Get();
+        const HeldSkinFile* held = skin ? FindHeldSkinFile(descriptor.Get(), *skin) : nullptr;
+        if (held == nullptr || skin->GetName().name == skin->GetSkinFileName() || !ReadFileBelow(location, held))
+            continue;
+        HeldSkinFile file = *held;
+        file.path = SkinFilePath(location, *skin, SkinFileFolderAppSkins, held);
+        descriptor->mHeldSkinFiles.erase(skin->GetSkinFileName());
+        moved[skin->GetName().name] = std::move(file);
+        skin->SetSkinFileName(skin->GetName().name);
+    }
+    for (auto& [name, file] : moved)
+        descriptor->mHeldSkinFiles[name] = std::move(file);
 }
 
 void BuildApplicationDescriptorFiles(const RCPtr<LApplicationDescriptor>& descriptor, const WideString& location,
@@ -855,6 +964,7 @@ KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& des
         std::vector<PendingJsonFile> files;
         BuildApplicationDescriptorFiles(descriptor, location, fileName, separateFiles, files);
         WritePendingJsonFiles(files);
+        NoteSkinFilesSaved(descriptor, location);
         return 0;
     } catch (...) {
         return E_FAIL;

@@ -53,11 +53,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a save does with one file: write it, or remove it once every file
+// of the save is written (a skin file left behind by a rename).
+enum class PendingFileAction {
+    Write,
+    Remove,
+};
+
 // One file of a save, built and serialised but not yet written.
 struct PendingJsonFile {
     WideString folder;
     WideString path;
     std::string text;
+    PendingFileAction action = PendingFileAction::Write;
 };
 
 // The state of one document being written: the name maps and control map of
@@ -118,8 +126,13 @@ void BuildApplicationDescriptorFiles(const RCPtr<LApplicationDescriptor>& descri
 // renamed over the old ones, in order. A failure before that removes the
 // temporaries and leaves every file as it was. The temporaries an earlier
 // save left when its process ended are removed first. Raises "failed to
-// write file" on failure.
+// write file" on failure. The files to remove are removed last, unless the
+// save wrote one of the same path; one that cannot be removed is logged.
 void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files);
+
+// After the files of a save of the description below location are written:
+// each renamed skin's file is from now on the one under its new name.
+void NoteSkinFilesSaved(const RCPtr<LApplicationDescriptor>& descriptor, const WideString& location);
 
 // Replaces the file whole; raises "failed to write file".
 void WriteJsonFile(const WideString& path, const void* bytes, std::size_t count);

@@ -105,6 +105,7 @@ KWRESULT JsonSkinStorageBackend::SaveApplicationDescriptor(const RCPtr<LApplicat
         if (headerChanged)
             files.push_back(std::move(header));
         WritePendingJsonFiles(files);
+        NoteSkinFilesSaved(descriptor, mLocation);
         return headerChanged ? 0 : 1;
     } catch (const JsonSaveRefused& refused) {
         mLastSaveRefusal = refused.what();

@@ -353,7 +353,9 @@ KWRESULT XmlSkinStorageBackend::ParseStringStore(const std::uint8_t* bytes, std:
     if (bytes == nullptr || length == 0)
         return E_FAIL;
     mGatheredTexts.clear();
+    mLocaleSlotsRead.clear();
     const KWRESULT parsed = ParseXml(bytes, length);
+    mLocaleSlotsRead.clear();
     StoreGatheredTexts();
     mCurrentStringTable = nullptr;
     mCurrentTextSlot = nullptr;
@@ -678,8 +680,8 @@ void XmlSkinStorageBackend::AppendElementText(const WideString& text)
     mElementHasText = true;
 }
 
-// Several Locale elements of one string and language append to one text:
-// it is gathered apart and stored once the store is read.
+// The text of a Locale element is gathered apart and stored once the store
+// is read.
 void XmlSkinStorageBackend::StoreLocaleText()
 {
     if (mInLocale && mCurrentTextSlot != nullptr && mElementHasText) {
@@ -730,10 +732,15 @@ void XmlSkinStorageBackend::StringStoreStart(const WideString& name, const XmlAt
         if (!GetStringAttribute(attributes, u"LCID", lcidText) || mCurrentStringTable == nullptr)
             return;
         mCurrentLocale = ParseLocaleId(lcidText);
+        StringTableEntry& entry = (*mCurrentStringTable)[mCurrentId];
+        WideString* slot = &entry.texts[static_cast<std::uint32_t>(mCurrentLocale)];
+        if (!mLocaleSlotsRead.insert(slot).second)
+            throw std::runtime_error("the text of language " +
+                                     std::to_string(static_cast<std::uint32_t>(mCurrentLocale)) + " of the string \"" +
+                                     SkinUtils::ToUtf8(mCurrentId) + "\" is defined twice");
         mInLocale = true;
         StartElementText();
-        StringTableEntry& entry = (*mCurrentStringTable)[mCurrentId];
-        mCurrentTextSlot = &entry.texts[static_cast<std::uint32_t>(mCurrentLocale)];
+        mCurrentTextSlot = slot;
     }
 }
 

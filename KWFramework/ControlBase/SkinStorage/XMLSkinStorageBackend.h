@@ -220,6 +220,9 @@ private:
     bool mElementHasText = false;
     // The texts of the string store being read, by the slot they go to.
     std::map<WideString*, std::u16string> mGatheredTexts;
+    // The slots a Locale element of the string store being read opened: a
+    // language of a string stands once in a store.
+    std::set<const WideString*> mLocaleSlotsRead;
 
     RCPtr<LControlDescriptor> mCurrentDescriptor;
     PendingLook mLook;

@@ -132,6 +132,8 @@ TEST_F(AppEditorDialog, TheWorkingCopyHoldsItsOwnSkinsAndDescriptorsAndSharesThe
 {
     const RCPtr<LApplicationDescriptor>& source = factory->GetApplicationDescriptor();
     ASSERT_TRUE(source);
+    // A skin the description names but could not read goes with the copy.
+    source->mUnreadSkinFiles.push_back(UnreadSkinFile{WideString(u"Unread"), 1});
     const RCPtr<LApplicationDescriptor> copy = CopyApplicationDescriptor(source);
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.Get(), source.Get());
@@ -150,6 +152,9 @@ TEST_F(AppEditorDialog, TheWorkingCopyHoldsItsOwnSkinsAndDescriptorsAndSharesThe
         SCOPED_TRACE(Utf8(b.GetNameText()));
         EXPECT_NE(&a, &b);
         EXPECT_EQ(Utf8(a.GetNameText()), Utf8(b.GetNameText()));
+        // A skin read from a file of its own keeps that file through a
+        // rename of the copy.
+        EXPECT_EQ(Utf8(a.GetSkinFileName()), Utf8(b.GetSkinFileName()));
         EXPECT_EQ(a.GetStringTable().Get(), b.GetStringTable().Get());
         if (b.GetFont()) {
             ASSERT_TRUE(a.GetFont());
@@ -166,6 +171,9 @@ TEST_F(AppEditorDialog, TheWorkingCopyHoldsItsOwnSkinsAndDescriptorsAndSharesThe
             EXPECT_TRUE(clone.IsEqual(&original));
         }
     }
+    ASSERT_EQ(1u, copy->mUnreadSkinFiles.size());
+    EXPECT_EQ("Unread", Utf8(copy->mUnreadSkinFiles[0].name));
+    EXPECT_EQ(1u, copy->mUnreadSkinFiles[0].place);
     // A new font of the copy's skin is not the source's.
     RCPtr<LFontDescriptor> font;
     LFontDescriptor::Create(font);

@@ -59,8 +59,7 @@ XmlStringTableKey Key(const char* first, const char* second)
 TEST_F(XmlBackend, StringStoresFillTablesByTheirTwoPartIds)
 {
     ASSERT_EQ(S_OK, LoadStrings("a.xml", R"(<Root><Application Name="App"/>
-        <StringTable ID="A|B|C"><String ID="S1"><Locale LCID="1033">one</Locale>
-          <Locale LCID="0x409"> more</Locale></String>
+        <StringTable ID="A|B|C"><String ID="S1"><Locale LCID="0x409">one more</Locale></String>
           <String ID="S2"><Locale LCID="9">A&amp;B
 second line</Locale></String></StringTable>
         <StringTable ID="|App"><String ID="S3"><Locale LCID="0x">zero</Locale><Locale>no language</Locale>

@@ -199,6 +199,14 @@ std::string Repeat(const std::string& text, std::size_t times)
     return out;
 }
 
+std::u16string Repeat16(const std::u16string& text, std::size_t times)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 TEST_F(HostileXml, NestedEntitiesFailOnTheirAmplification)
 {
     std::string doctype = "<!DOCTYPE Root [<!ENTITY a0 \"lol\">";
@@ -214,14 +222,10 @@ TEST_F(HostileXml, LongTextsInManyRunsAreKeptWhole)
     // 4 MiB of references, each a run of its own.
     ASSERT_EQ(S_OK, Strings(StringStore(Repeat("&amp;", 800000) + "end")));
     EXPECT_EQ(std::u16string(800000, u'&') + u"end", Text("T"));
-    // 200,000 Locale elements of one string append to one text, after the
-    // text of the store before.
-    ASSERT_EQ(S_OK, Strings(StringStore("x</Locale>" + Repeat("<Locale LCID=\"9\">ab</Locale>", 200000) +
-                                        "<Locale LCID=\"9\">")));
-    std::u16string many = u"x";
-    for (int i = 0; i < 200000; ++i)
-        many += u"ab";
-    EXPECT_EQ(std::u16string(800000, u'&') + u"end" + many, Text("T"));
+    // The text a later store gives a string follows the text of the store
+    // before.
+    ASSERT_EQ(S_OK, Strings(StringStore(Repeat("ab", 200000))));
+    EXPECT_EQ(std::u16string(800000, u'&') + u"end" + Repeat16(u"ab", 200000), Text("T"));
 
     const std::string value = Repeat("line &#169;\n", 100000);
     ASSERT_EQ(S_OK, Skins(R"(<R><Skins><Skin Name="S"><SubControl Class="C" Name="n"><Skin Name="M"/>)"
@@ -568,6 +572,39 @@ TEST_F(HostileXml, ANameIsDefinedOnceInAStore)
     EXPECT_EQ(S_OK, Skins(sameName)) << Narrow(mBackend.GetErrorText());
 }
 
+TEST_F(HostileXml, ALanguageOfAStringIsDefinedOnceInAStore)
+{
+    // A second text of one string and language is refused at its place,
+    // not appended to the first.
+    const std::string twice = "<Root><StringTable ID=\"|App\"><String ID=\"T\"><Locale LCID=\"9\">Go</Locale>\n"
+                              "<Locale LCID=\"0x9\">Later</Locale></String></StringTable></Root>";
+    EXPECT_EQ(E_FAIL, Strings(twice));
+    EXPECT_EQ(R"(the text of language 9 of the string "T" is defined twice)", Narrow(mBackend.GetErrorText()));
+    EXPECT_EQ(2, mBackend.GetErrorLine());
+    // A String element of an id read before in the same table counts as well.
+    XmlSkinStorageBackend backend(Wide("App"));
+    const std::string again = "<Root><StringTable ID=\"|App\"><String ID=\"T\"><Locale LCID=\"9\">Go</Locale>"
+                              "</String>\n<String ID=\"T\"><Locale LCID=\"9\">Later</Locale></String>"
+                              "</StringTable></Root>";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(E_FAIL, backend.ParseStringStore(reinterpret_cast<const std::uint8_t*>(again.data()), again.size()));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(2, backend.GetErrorLine());
+    // Other languages of the string, the same language in another table and
+    // the same store read again are each one text.
+    const std::string apart = "<Root><StringTable ID=\"|App\"><String ID=\"T\"><Locale LCID=\"9\">Go</Locale>"
+                              "<Locale LCID=\"7\">Los</Locale></String></StringTable>"
+                              "<StringTable ID=\"Other|App\"><String ID=\"T\"><Locale LCID=\"9\">Go</Locale>"
+                              "</String></StringTable></Root>";
+    XmlSkinStorageBackend fresh(Wide("App"));
+    for (int i = 0; i < 2; ++i) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(S_OK, fresh.ParseStringStore(reinterpret_cast<const std::uint8_t*>(apart.data()), apart.size()))
+            << Narrow(fresh.GetErrorText());
+        testing::internal::GetCapturedStderr();
+    }
+}
+
 TEST(HostileJson, ANameIsDefinedOnceInADocumentAndHoldsNoNul)
 {
     struct NameCase {
@@ -602,6 +639,42 @@ TEST(HostileJson, ANameIsDefinedOnceInADocumentAndHoldsNoNul)
              d["looks"].push_back(look);
          },
          "a look name holds a NUL character", "/looks/1"},
+        {"a second control skin of one class and name",
+         [](Json& d) {
+             Json again = d["controls"][0];
+             again["lookList"] = Json::array();
+             d["controls"].push_back(again);
+         },
+         R"(the control skin "Framework.Panel/Main" is defined twice)", "/controls/2"},
+        {"a control skin name with a NUL",
+         [](Json& d) {
+             Json other = d["controls"][1];
+             other["skin"] = std::string("Small\0x", 7);
+             d["controls"].push_back(other);
+         },
+         "a control skin name holds a NUL character", "/controls/2"},
+        {"a control entry naming a control skin with a NUL",
+         [](Json& d) { d["controls"][0]["subControls"][0]["skin"] = std::string("Small\0x", 7); },
+         "a control skin name holds a NUL character", "/controls/0/subControls/0"},
+        {"a second string id",
+         [](Json& d) {
+             d["skins"][0]["stringTable"] = Json::parse(R"([{"id": "A", "strings": [{"lcid": 9, "text": "Go"}]},
+                                                            {"id": "A", "strings": [{"lcid": 7, "text": "Los"}]}])");
+         },
+         R"(the string "A" is defined twice)", "/skins/0/stringTable/1/id"},
+        {"a second text of one language",
+         [](Json& d) {
+             d["controls"][0]["subControls"][0]["stringTable"] = Json::parse(
+                 R"([{"id": "A", "strings": [{"lcid": 9, "text": "Go"}, {"lcid": 9, "text": "Later"}]}])");
+         },
+         R"(the text of language 9 of the string "A" is defined twice)",
+         "/controls/0/subControls/0/stringTable/0/strings/1"},
+        {"a string id with a NUL",
+         [](Json& d) {
+             d["skins"][0]["stringTable"] = Json::parse(R"([{"id": "A", "strings": []}])");
+             d["skins"][0]["stringTable"].push_back(Json{{"id", std::string("A\0B", 3)}, {"strings", Json::array()}});
+         },
+         "a string id holds a NUL character", "/skins/0/stringTable/1"},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.what);

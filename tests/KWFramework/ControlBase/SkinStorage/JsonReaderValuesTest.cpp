@@ -300,8 +300,8 @@ TEST(DescriptionValues, ControlEntries)
             R"([{"id": "A", "type": "bool", "value": "1"}, {"id": "A", "type": "integer", "value": "4"},
                 {"id": "", "type": "string", "value": "x"}])");
         entry["stringTable"] = Json::parse(
-            R"([{"id": "LABEL", "help": "h", "strings": [{"lcid": 9, "text": "Go"}, {"lcid": 9, "text": "Later"}]},
-                {"id": "LABEL", "strings": [{"lcid": 9, "text": "Second"}]}])");
+            R"([{"id": "LABEL", "help": "h", "strings": [{"lcid": 9, "text": "Go"}, {"lcid": 7, "text": "Los"}]},
+                {"id": "OTHER", "strings": [{"lcid": 9, "text": "Second"}]}])");
     });
     const RCPtr<LControlDescriptor> child = SubControl(load, "Framework.Panel", "Main", 0);
     ASSERT_TRUE(child);
