@@ -37,7 +37,10 @@
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/MenuItemList.h"
+#include "KWFramework/ControlBase/LControlDescriptor.h"
+#include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionReader.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/ControlBase/SkinStorage/XMLSkinStorageBackend.h"
 
 #include <algorithm>
@@ -46,6 +49,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <functional>
 #include <malloc.h>
 #include <memory>
@@ -355,7 +361,7 @@ Turns LooksSeconds(SizeOrder order)
 }
 
 // The shapes whose cost once grew faster than their size.
-enum class Reader { Json, XmlSkins, XmlStrings };
+enum class Reader { Json, XmlSkins, XmlStrings, Generator };
 
 struct Shape {
     const char* name;
@@ -365,6 +371,9 @@ struct Shape {
     int probeSize;  // the size of the probe
     bool refused;   // whether the reader must refuse it
     std::function<std::string(int)> make;
+    // Sets up what the load reads besides the text (a skin source root);
+    // null when nothing.
+    std::function<void(int)> prepare = nullptr;
 };
 
 std::string Numbered(const char* prefix, int i)
@@ -501,6 +510,128 @@ std::string NulNamedColorizers(int)
                        R"({"name": "X\u0000two", "type": "solid", "color": "#00FF00FF"}], )") + SkinOfMain();
 }
 
+// A skin source root of its own per size, made on first use and removed at
+// exit.
+struct BenchRoots {
+    std::map<std::string, std::filesystem::path> roots;
+    ~BenchRoots()
+    {
+        std::error_code ignored;
+        for (const auto& [name, root] : roots)
+            std::filesystem::remove_all(root, ignored);
+    }
+    // The root and whether it was made just now.
+    std::pair<std::filesystem::path, bool> Get(const std::string& name)
+    {
+        const auto found = roots.find(name);
+        if (found != roots.end())
+            return {found->second, false};
+        // A folder in memory where there is one: the files' writes and
+        // syncs are then not a disk's.
+        std::error_code error;
+        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                               ? std::filesystem::path("/dev/shm")
+                                               : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "bench_SkinLoad-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::exit(2);
+        }
+        roots[name] = pattern;
+        return {pattern, true};
+    }
+};
+
+BenchRoots gRoots;
+
+void WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void UseRoot(const std::filesystem::path& root)
+{
+    const std::string text = root.string();
+    SkinUtils::SetSkinFolderForTesting(WideString(std::u16string(text.begin(), text.end()).c_str()));
+}
+
+// Control skins kept in .skn files of one class folder, each named by one
+// sub-control of the main control.
+std::string SknSkins(int count)
+{
+    std::string entries;
+    for (int i = 0; i < count; ++i)
+        entries += std::string(i ? ", " : "") + R"({"name": ")" + Numbered("c", i) +
+                   R"(", "class": "Framework.Label", "skin": ")" + Numbered("S", i) + R"(", "storage": "external", )" +
+                   kLayout + "}";
+    return R"({"controls": [{"class": "Framework.Panel", "skin": "Main", "lookList": [], "subControls": [)" + entries +
+           "]}]," + SkinOfMain();
+}
+
+void SknFiles(int count)
+{
+    const auto [root, made] = gRoots.Get("skn" + std::to_string(count));
+    if (made) {
+        for (int i = 0; i < count; ++i)
+            WriteText(root / "AppSkins" / "Framework.Label" / (Numbered("S", i) + ".skn"), R"({"lookList": []})");
+    }
+    UseRoot(root);
+}
+
+void NoRoot(int)
+{
+    SkinUtils::SetSkinFolderForTesting(WideString());
+}
+
+// The control skin A holds `count` children of skin B, and B holds `count`
+// children of one label skin: A's list is checked against B's once per
+// distinct child skin. The main control is a label, so that nothing
+// expands A's count * count controls.
+std::string SharedSubSkins(int count)
+{
+    std::string ofB;
+    std::string ofLabel;
+    for (int i = 0; i < count; ++i) {
+        ofB += std::string(i ? ", " : "") + ControlEntry(Numbered("b", i), "Framework.Panel", "B");
+        ofLabel += std::string(i ? ", " : "") + ControlEntry(Numbered("l", i), "Framework.Label", "L");
+    }
+    return R"({"controls": [{"class": "Framework.Panel", "skin": "Main", "lookList": [], "subControls": [)" + ofB +
+           R"(]}, {"class": "Framework.Panel", "skin": "B", "lookList": [], "subControls": [)" + ofLabel +
+           R"(]}, {"class": "Framework.Label", "skin": "L", "lookList": []}],)"
+           R"("skins": [{"name": "Skin1", "subControls": [)" + ControlEntry("mainControl", "Framework.Label", "L") +
+           "]}]}";
+}
+
+// `count` application classes, each used by one top-level control and
+// holding one child of its own class's neighbour, for the code generator.
+std::string GeneratorClasses(int count)
+{
+    std::string controls;
+    std::string top;
+    for (int i = 0; i < count; ++i) {
+        controls += std::string(i ? ", " : "") + R"({"class": ")" + Numbered("App.C", i) +
+                    R"(", "skin": "Main", "lookList": [], "subControls": [)" +
+                    ControlEntry("child", Numbered("App.C", (i + 1) % count), "Leaf") + "]}";
+        controls += R"(, {"class": ")" + Numbered("App.C", i) + R"(", "skin": "Leaf", "lookList": []})";
+        top += std::string(i ? ", " : "") + ControlEntry(Numbered("top", i), Numbered("App.C", i), "Main");
+    }
+    return R"({"controls": [)" + controls + R"(], "skins": [{"name": "Skin1", "subControls": [)" + top + "]}]}";
+}
+
+void GeneratorRoot(int count)
+{
+    const auto [root, made] = gRoots.Get("generator" + std::to_string(count));
+    if (made) {
+        WriteText(root / "SharedComponents" / "SkeletonTemplates" / "HeaderTemplate.h",
+                  "class $ClassName$ : public $BaseName$ {\n$ChildrenDeclarations$$ChildrenNotificationDeclarations$};\n");
+        WriteText(root / "SharedComponents" / "SkeletonTemplates" / "SourceTemplate.cpp",
+                  "#include \"$ClassNameNoL$.h\"\n$ChildrenDefinitions$$ChildrenNotifiations$"
+                  "$ChildrenNotificationMethods$");
+    }
+    UseRoot(root);
+}
+
 const Shape kShapes[] = {
     {"siblings", "XML sibling controls", Reader::XmlSkins, 20000, 95000, false, Siblings},
     {"looklist", "entries of one look list", Reader::Json, 50000, 200000, false, LongLookList},
@@ -512,6 +643,11 @@ const Shape kShapes[] = {
     {"surrogate", "UTF-16 store with a lone surrogate (refused)", Reader::XmlStrings, 1, 1, true, Utf16LoneSurrogate},
     {"twice", "two colorizers of one name (refused)", Reader::Json, 1, 1, true, TwiceNamedColorizers},
     {"nul", "colorizer names with a NUL (refused)", Reader::Json, 1, 1, true, NulNamedColorizers},
+    {"skn", "control skins kept in .skn files", Reader::Json, 1000, 4000, false, SknSkins, SknFiles},
+    {"shared", "children of one skin, each holding as many", Reader::Json, 4000, 16000, false, SharedSubSkins,
+     NoRoot},
+    {"generator", "classes through the code generator (load untimed)", Reader::Generator, 1000, 8000, false,
+     GeneratorClasses, GeneratorRoot},
 };
 
 struct ShapeTimes {
@@ -528,7 +664,29 @@ ShapeTimes LoadAndRelease(const Shape& shape, const std::string& text)
     ShapeTimes times;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     KWRESULT result = E_FAIL;
-    if (shape.reader == Reader::Json) {
+    if (shape.reader == Reader::Generator) {
+        // The description is loaded as the skin editor has it, through a
+        // factory over the root; the three generators are timed.
+        const std::string root(SkinUtils::GetSkinFolder().ToNarrow().GetView());
+        WriteText(std::filesystem::path(root) / "AppSkins" / "Application.dsc", text);
+        RCPtr<LControlFactory> factory = LControlFactory::Create(WideString(u"Bench"));
+        result = factory->LoadApplicationDescriptor(WideString(u"::"), 9);
+        SetCurrentControlFactory(factory);
+        times.load = SecondsOf([&] {
+            if (Succeeded(result))
+                result = SkinUtils::WriteControlClassList();
+            if (Succeeded(result))
+                result = SkinUtils::WriteControlClassRegistrations();
+            if (Succeeded(result))
+                result = SkinUtils::GenerateControlSources();
+        });
+        if (Failed(result))
+            times.error = "the generator failed";
+        times.release = SecondsOf([&] {
+            SetCurrentControlFactory(nullptr);
+            factory = nullptr;
+        });
+    } else if (shape.reader == Reader::Json) {
         auto descriptor = std::make_unique<RCPtr<LApplicationDescriptor>>();
         auto skins = std::make_unique<ControlSkinMap>();
         JsonLoadError error;
@@ -566,7 +724,11 @@ void RunShapeRows()
         Turns whole;
         bool asExpected = true;
         for (int run = 0; run < kRuns; ++run) {
+            if (shape.prepare)
+                shape.prepare(shape.benchSize);
             const ShapeTimes smallTimes = LoadAndRelease(shape, small);
+            if (shape.prepare)
+                shape.prepare(shape.benchSize * 4);
             const ShapeTimes largeTimes = LoadAndRelease(shape, large);
             load.Add(smallTimes.load, largeTimes.load);
             release.Add(smallTimes.release, largeTimes.release);
@@ -581,6 +743,7 @@ void RunShapeRows()
                     shape.name, shape.benchSize, shape.benchSize * 4, shape.what, load.FastestSmall(),
                     load.FastestLarge(), loadRatio, release.FastestSmall(), release.FastestLarge(), releaseRatio,
                     wholeRatio, asExpected ? "" : " -- NOT AS EXPECTED");
+        SkinUtils::SetSkinFolderForTesting(WideString());
         Check(asExpected, shape.name);
         Check(loadRatio <= 5.0, shape.name);
         Check(wholeRatio <= 5.0, shape.name);
@@ -599,6 +762,8 @@ int RunProbe(const char* name, int size)
         if (size <= 0)
             size = shape.probeSize;
         const std::string text = shape.make(size);
+        if (shape.prepare)
+            shape.prepare(size);
         const double start = ThreadSeconds();
         const ShapeTimes times = LoadAndRelease(shape, text);
         std::printf("%s: %d %s (%zu bytes): load %.3f s, release %.3f s, whole %.3f s%s%s\n", shape.name,

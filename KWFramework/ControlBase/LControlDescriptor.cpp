@@ -118,6 +118,17 @@ bool SubControlTreeHolds(const LControlDescriptor& descriptor, const SubControlL
     return TreeHolds(descriptor, list, path);
 }
 
+bool SubControlTreesHold(const RCPtrArray<LControlDescriptor>& descriptors, const SubControlList* list)
+{
+    // One walk for all: a list that one descriptor's tree reached without
+    // finding the list does not hold it for the next descriptor either.
+    DescriptorPath path;
+    for (std::uint32_t i = 0; i < descriptors.GetCount(); ++i)
+        if (descriptors.GetAt(i) && TreeHolds(*descriptors.GetAt(i), list, path))
+            return true;
+    return false;
+}
+
 LControlDescriptor::LControlDescriptor(const WideString& className, const WideString& instanceName,
                                        const WideString& ownerClass, const WideString& ownerSkin)
     : mClassName(className), mFont(MakeClipFont())

@@ -143,5 +143,8 @@ bool SubControlLess(const LControlDescriptor& a, const LControlDescriptor& b);
 // Whether the descriptor's own sub-control tree holds the list: adding the
 // descriptor to that list would make the tree cyclic.
 bool SubControlTreeHolds(const LControlDescriptor& descriptor, const SubControlList* list);
+// The same for several descriptors at once; each list below them is walked
+// once, however many of them share it.
+bool SubControlTreesHold(const RCPtrArray<LControlDescriptor>& descriptors, const SubControlList* list);
 
 } // namespace KW

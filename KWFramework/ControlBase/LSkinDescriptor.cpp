@@ -76,9 +76,8 @@ void LSkinDescriptor::ShareSubControls(const RCPtr<SubControlList>& list)
 
 KWRESULT LSkinDescriptor::SetSubControls(const RCPtrArray<LControlDescriptor>& list)
 {
-    for (std::uint32_t i = 0; i < list.GetCount(); ++i)
-        if (list.GetAt(i) && SubControlTreeHolds(*list.GetAt(i), mSubControls.Get()))
-            return E_INVALIDARG;
+    if (SubControlTreesHold(list, mSubControls.Get()))
+        return E_INVALIDARG;
     // The given list may be this very list, or be held only by it.
     RCPtrArray<LControlDescriptor> entries;
     for (std::uint32_t i = 0; i < list.GetCount(); ++i)

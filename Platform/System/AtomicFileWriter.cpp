@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
+#include <set>
 #include <signal.h>
 #include <string>
 #include <vector>
@@ -213,23 +214,32 @@ int AtomicFileWriter::RemoveStaleTemporaries(std::string_view path)
     if (name.empty()) {
         return 0;
     }
-    std::string folder = Path::Folder(posix);
+    return RemoveStaleTemporaries(Path::Folder(posix), std::set<std::string>{name});
+}
+
+int AtomicFileWriter::RemoveStaleTemporaries(std::string_view folderPath, const std::set<std::string>& fileNames)
+{
+    std::string folder = Path::ToPosix(folderPath);
     if (folder.empty()) {
         folder = ".";
     }
-    const std::string prefix = "." + name + ".tmp-";
+    if (fileNames.empty()) {
+        return 0;
+    }
     DIR* listing = ::opendir(folder.c_str());
     if (listing == nullptr) {
         return 0;
     }
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(listing)) {
+        // ".<file name>.tmp-<pid>-<number>", both numbers decimal.
         const std::string_view entryName(entry->d_name);
-        if (!entryName.starts_with(prefix)) {
+        const std::size_t marker = entryName.rfind(".tmp-");
+        if (!entryName.starts_with('.') || marker == std::string_view::npos || marker < 2 ||
+            fileNames.count(std::string(entryName.substr(1, marker - 1))) == 0) {
             continue;
         }
-        // "<pid>-<number>", both decimal.
-        const std::string_view rest = entryName.substr(prefix.size());
+        const std::string_view rest = entryName.substr(marker + 5);
         const std::size_t dash = rest.find('-');
         const auto digits = [](std::string_view text) {
             return !text.empty() && text.size() <= 10 &&

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,9 @@ public:
     // of a running writer, and every other name, are left alone. The count
     // removed.
     static int RemoveStaleTemporaries(std::string_view path);
+    // The same for every file of one folder named in fileNames, in a single
+    // pass over the folder.
+    static int RemoveStaleTemporaries(std::string_view folder, const std::set<std::string>& fileNames);
 
 private:
     std::string mPath;

@@ -699,7 +699,7 @@ RCPtr<LSkinDescriptor> CopyExternalSkin(const RCPtr<LSkinDescriptor>& cached)
 RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const WideString& className,
                                                const WideString& skinName, StringArray& suffixes)
 {
-    const WideString path = SkinUtils::FindSkinFile(className, skinName, suffixes);
+    const WideString path = context.state.skinFileIndex.FindSkinFile(className, skinName, suffixes);
     if (path.IsEmpty())
         throw std::runtime_error("no control skin file");
     SkinKey key{className, skinName, {}};

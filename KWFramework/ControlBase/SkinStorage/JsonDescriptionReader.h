@@ -3,6 +3,7 @@
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionContext.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonDocument.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinFileIndex.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinKey.h"
 #include "KWFramework/ObjectBase/KWResult.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
@@ -29,9 +30,12 @@ inline constexpr std::size_t kMaxControlSkinsInReading = 64;
 
 // What one load shares with every file read under it: the control skins read
 // from control-skin files, the control skins being read (to refuse cycles),
-// and where the reader is (for the error's place).
+// where the reader is (for the error's place), and the listings of the
+// control-skin folders.
 struct JsonLoadState {
     ControlSkinMap externalSkinCache;
+    // The control-skin folders, each listed once per load.
+    SkinFileIndex skinFileIndex;
     // (document, key): a document's own "controls" entries, or, for a null
     // document, control-skin files.
     std::set<std::pair<const void*, SkinKey>> reading;

@@ -21,12 +21,15 @@
 #include "KWFramework/Utilities/Storage/File.h"
 #include "KWFramework/Utilities/Storage/FileOrResource.h"
 #include "Platform/System/AtomicFileWriter.h"
+#include "Platform/System/Path.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <system_error>
 
 namespace KW {
@@ -893,16 +896,26 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files)
     // when all are ready are they renamed over the old ones, in order. Any
     // failure before the renames removes the temporaries (the writers'
     // destructors) and leaves every file as it was.
-    std::vector<std::unique_ptr<Platform::AtomicFileWriter>> writers;
+    // Temporaries an earlier save left behind are cleared first, with one
+    // pass over each folder however many files it receives.
     std::set<std::u16string> written;
+    std::map<std::string, std::set<std::string>> namesByFolder;
     for (const PendingJsonFile& file : files) {
         if (file.action == PendingFileAction::Remove)
             continue;
         written.emplace(file.path.GetView());
         if (Failed(File::CreatePath(file.folder)))
             throw std::runtime_error("failed to create folder");
+        const std::string path = Platform::Path::ToPosix(SkinUtils::ToUtf8(file.path));
+        namesByFolder[Platform::Path::Folder(path)].insert(Platform::Path::FileName(path));
+    }
+    for (const auto& [folder, names] : namesByFolder)
+        Platform::AtomicFileWriter::RemoveStaleTemporaries(folder, names);
+    std::vector<std::unique_ptr<Platform::AtomicFileWriter>> writers;
+    for (const PendingJsonFile& file : files) {
+        if (file.action == PendingFileAction::Remove)
+            continue;
         const std::string path = SkinUtils::ToUtf8(file.path);
-        Platform::AtomicFileWriter::RemoveStaleTemporaries(path);
         auto writer = std::make_unique<Platform::AtomicFileWriter>(path);
         if (writer->Begin() < 0 || writer->Write(file.text) < 0 || writer->Flush() < 0)
             throw std::runtime_error("failed to write file");

@@ -5,6 +5,7 @@
 
 #include "KWFramework/Application/StandardControlClassTable.h"
 #include "KWFramework/ControlBase/DescriptorOperations.h"
+#include "KWFramework/ControlBase/DescriptorPath.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
@@ -21,6 +22,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace KW {
@@ -343,18 +345,14 @@ std::string BuildAppControlsText(const ControlClassList& list)
     text += "#ifndef __APPCONTROLS_H__\n";
     text += "#define __APPCONTROLS_H__\n";
     text += "\n";
-    std::vector<std::string> included;
+    std::set<std::string> included;
     for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
         const ControlClassInfo& entry = list.GetAt(i);
         if (!IsGeneratedClassEntry(entry, Logging::Quiet) || IsFrameworkClass(entry.CppClass))
             continue;
         const std::string cppClass = Std(entry.CppClass);
-        bool seen = false;
-        for (const std::string& name : included)
-            seen = seen || name == cppClass;
-        if (seen)
+        if (!included.insert(cppClass).second)
             continue;
-        included.push_back(cppClass);
         text += "#include \"" + cppClass.substr(1) + ".h\"\n";
     }
     text += "\n";
@@ -428,29 +426,95 @@ void Replace(NarrowString& text, const char* find, const std::string& replacemen
     text.ReplaceAll(NarrowString(find), NarrowString(std::string_view(replacement)));
 }
 
-// The descriptors of the current description whose class is the name.
-void CollectInstances(const WideString& className, RCPtrArray<LControlDescriptor>& instances)
+using FirstInstances = std::unordered_map<std::u16string, RCPtr<LControlDescriptor>>;
+
+void CollectFirstInstances(const RCPtr<LControlDescriptor>& descriptor, FirstInstances& firsts,
+                           DescriptorPath& path)
 {
+    if (!descriptor)
+        return;
+    firsts.emplace(std::u16string(descriptor->GetClassName().GetView()), descriptor);
+    const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkin();
+    if (!skin || !skin->GetSubControls() || !path.Enter(skin->GetSubControls().Get()))
+        return;
+    const SubControlList& children = *skin->GetSubControls();
+    for (std::uint32_t i = 0; i < children.GetCount(); ++i)
+        CollectFirstInstances(children.GetAt(i), firsts, path);
+    path.Leave();
+}
+
+// The first descriptor of each class in the current description, in the
+// order in which a depth-first search for that class alone would meet it
+// (application skins and their top-level descriptors in order), gathered
+// in one walk instead of one per class.
+FirstInstances CollectFirstInstances()
+{
+    FirstInstances firsts;
     const RCPtr<LControlFactory>& factory = GetCurrentControlFactory();
     if (!factory || !factory->GetApplicationDescriptor())
-        return;
+        return firsts;
     const RCPtrArray<LAppSkin>& skins = factory->GetApplicationDescriptor()->mAppSkins;
     for (std::uint32_t i = 0; i < skins.GetCount(); ++i) {
         if (!skins.GetAt(i))
             continue;
         const RCPtrArray<LControlDescriptor>& topLevel = skins.GetAt(i)->GetControlDescriptors();
-        for (std::uint32_t j = 0; j < topLevel.GetCount(); ++j)
-            SkinUtils::CollectControlDescriptorsOfClass(topLevel.GetAt(j), className, instances);
+        for (std::uint32_t j = 0; j < topLevel.GetCount(); ++j) {
+            DescriptorPath path;
+            CollectFirstInstances(topLevel.GetAt(j), firsts, path);
+        }
     }
+    return firsts;
 }
 
-bool HasHandChosenClass(const ControlClassList& list, const NarrowString& name)
-{
-    for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
-        if (list.GetAt(i).Name == name)
-            return !list.GetAt(i).CppClass.IsEmpty();
+// The first entry of each name of a class list. The generator looks names
+// up through it, handing ResolveControlClassInfo only the entries it can
+// find, so that a long list is searched once rather than once per name.
+class ClassListIndex {
+public:
+    explicit ClassListIndex(const ControlClassList& list) : mList(list)
+    {
+        for (std::uint32_t i = 0; i < list.GetCount(); ++i)
+            mFirst.emplace(Std(list.GetAt(i).Name), i);
     }
-    return false;
+
+    const ControlClassInfo* Find(const NarrowString& name) const
+    {
+        const auto found = mFirst.find(Std(name));
+        return found == mFirst.end() ? nullptr : &mList.GetAt(found->second);
+    }
+
+    // The entries that the names of the descriptors' classes find, first
+    // of each name only.
+    ControlClassList EntriesOfClasses(const SubControlList& descriptors) const
+    {
+        ControlClassList entries;
+        std::set<std::string> names;
+        for (std::uint32_t i = 0; i < descriptors.GetCount(); ++i) {
+            if (!descriptors.GetAt(i))
+                continue;
+            std::string name;
+            try {
+                name = SkinUtils::ToUtf8(descriptors.GetAt(i)->GetClassName());
+            } catch (const std::exception&) {
+                continue;
+            }
+            if (!names.insert(name).second)
+                continue;
+            if (const ControlClassInfo* entry = Find(NarrowString(std::string_view(name))))
+                entries.Insert(entries.GetCount(), *entry);
+        }
+        return entries;
+    }
+
+private:
+    const ControlClassList& mList;
+    std::unordered_map<std::string, std::uint32_t> mFirst;
+};
+
+bool HasHandChosenClass(const ClassListIndex& index, const NarrowString& name)
+{
+    const ControlClassInfo* entry = index.Find(name);
+    return entry != nullptr && !entry->CppClass.IsEmpty();
 }
 
 } // namespace
@@ -529,22 +593,37 @@ void SkinUtils::ResolveControlClassInfo(const WideString& name, const ControlCla
 
 void SkinUtils::OrderNamesByClassList(const ControlClassList& list, StringArray& names)
 {
-    std::uint32_t insertAt = 0;
-    for (std::uint32_t i = 0; i < list.GetCount() && insertAt < names.GetCount(); ++i) {
+    // Each entry takes the first of the names equal to it that no earlier
+    // entry took; those come first, in the list's order, and the rest keep
+    // their order behind them.
+    std::unordered_map<std::u16string, std::vector<std::uint32_t>> indicesByName;
+    for (std::uint32_t i = names.GetCount(); i > 0; --i)
+        indicesByName[std::u16string(names.GetAt(i - 1).GetView())].push_back(i - 1);
+    std::vector<std::uint32_t> order;
+    std::vector<bool> taken(names.GetCount(), false);
+    for (std::uint32_t i = 0; i < list.GetCount() && order.size() < names.GetCount(); ++i) {
         WideString name;
         try {
             name = ToWide(Std(list.GetAt(i).Name));
         } catch (const std::exception&) {
             continue;
         }
-        const std::int32_t found = names.Find(name, CaseSensitivity::Sensitive, insertAt);
-        if (found < 0)
+        const auto found = indicesByName.find(std::u16string(name.GetView()));
+        if (found == indicesByName.end() || found->second.empty())
             continue;
-        const WideString moved = names.GetAt(static_cast<std::uint32_t>(found));
-        names.RemoveRange(static_cast<std::uint32_t>(found), 1);
-        names.Insert(insertAt, moved);
-        ++insertAt;
+        order.push_back(found->second.back());
+        taken[found->second.back()] = true;
+        found->second.pop_back();
     }
+    if (order.empty())
+        return;
+    for (std::uint32_t i = 0; i < names.GetCount(); ++i)
+        if (!taken[i])
+            order.push_back(i);
+    StringArray ordered;
+    for (const std::uint32_t i : order)
+        ordered.Add(names.GetAt(i));
+    names = ordered;
 }
 
 KWRESULT SkinUtils::ReadControlClassList(ControlClassList& list)
@@ -563,6 +642,7 @@ KWRESULT SkinUtils::WriteControlClassList()
         StringArray names;
         GetControlClassNames(names);
         OrderNamesByClassList(previous, names);
+        const ClassListIndex previousIndex(previous);
         ControlClassList entries;
         std::set<std::string> classes;
         for (std::uint32_t i = 0; i < names.GetCount(); ++i) {
@@ -571,14 +651,18 @@ KWRESULT SkinUtils::WriteControlClassList()
                 continue;
             ControlClassInfo entry;
             try {
-                ResolveControlClassInfo(name, previous, entry);
+                ControlClassList known;
+                if (const ControlClassInfo* found =
+                        previousIndex.Find(NarrowString(std::string_view(SkinUtils::ToUtf8(name)))))
+                    known.Insert(0, *found);
+                ResolveControlClassInfo(name, known, entry);
             } catch (const std::exception&) {
                 LogLeftOut("class", "", "its name is not valid text");
                 continue;
             }
             // Names whose default classes are one identifier get numbered
             // classes; a class chosen by hand stays as it is.
-            if (!HasHandChosenClass(previous, entry.Name)) {
+            if (!HasHandChosenClass(previousIndex, entry.Name)) {
                 const std::string stem = Std(entry.CppClass);
                 std::string cppClass = stem;
                 for (int number = 2; classes.count(cppClass) != 0; ++number)
@@ -638,6 +722,8 @@ KWRESULT SkinUtils::GenerateControlSources()
         const bool haveTemplates = !LoadSourceTemplate().IsEmpty() && !LoadHeaderTemplate().IsEmpty();
         std::set<std::string> missing;
         bool tooLong = false;
+        const FirstInstances firstInstances = CollectFirstInstances();
+        const ClassListIndex listIndex(list);
         for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
             const ControlClassInfo& entry = list.GetAt(i);
             if (!IsGeneratedClassEntry(entry)) {
@@ -645,15 +731,22 @@ KWRESULT SkinUtils::GenerateControlSources()
                 tooLong = tooLong || (AsksForSkeletons(entry) && SkeletonRefusal(entry) == kTooLongForAFileName);
                 continue;
             }
-            RCPtrArray<LControlDescriptor> instances;
-            CollectInstances(ToWide(Std(entry.Name)), instances);
-            if (instances.GetCount() == 0 || IsFrameworkClass(entry.CppClass))
+            // The skeletons are made from the first instance of the class.
+            const auto first = firstInstances.find(std::u16string(ToWide(Std(entry.Name)).GetView()));
+            if (first == firstInstances.end() || IsFrameworkClass(entry.CppClass))
                 continue;
+            RCPtrArray<LControlDescriptor> instances;
+            instances.Add(first->second);
+            // Only the entries of its children's classes are looked at.
+            const ControlClassList childEntries =
+                first->second->GetSkin() && first->second->GetSkin()->GetSubControls()
+                    ? listIndex.EntriesOfClasses(*first->second->GetSkin()->GetSubControls())
+                    : ControlClassList();
             const WideString classNoL = ToWide(Std(entry.CppClass).substr(1));
             const WideString source = SkinUtils::JoinPath(folder, (classNoL + WideString(u".cpp")).GetText());
             const WideString header = SkinUtils::JoinPath(folder, (classNoL + WideString(u".h")).GetText());
-            const bool written = Succeeded(WriteClassSourceSkeleton(source, entry, instances, list)) &&
-                                 Succeeded(WriteClassHeaderSkeleton(header, entry, instances, list));
+            const bool written = Succeeded(WriteClassSourceSkeleton(source, entry, instances, childEntries)) &&
+                                 Succeeded(WriteClassHeaderSkeleton(header, entry, instances, childEntries));
             if (!written && haveTemplates) {
                 DebugLog::GetInstance().GetNarrowStream()
                     << "Code generator: the skeletons of " << Std(entry.Name) << " could not be written" << std::endl;

@@ -1,6 +1,7 @@
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionWriter.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinFileIndex.h"
 
 #include "KWFramework/Utilities/Storage/File.h"
 
@@ -10,9 +11,6 @@
 
 namespace KW {
 namespace {
-
-// Requested suffixes beyond this many are ignored: the score is 32-bit.
-constexpr std::uint32_t kMaxScoredSuffixes = 31;
 
 WideString& Root()
 {
@@ -61,13 +59,6 @@ WideString ItemFilePath(const WideString& folder, const WideString& name, const 
     WideString path = Join({folder, name});
     path.Append(WideString(dotExtension));
     return File::FileExists(path) ? path : WideString();
-}
-
-bool StartsWithIgnoringCase(const WideString& text, const WideString& prefix)
-{
-    if (text.GetLength() < prefix.GetLength())
-        return false;
-    return text.Mid(0, static_cast<std::int32_t>(prefix.GetLength())).Compare(prefix, CaseSensitivity::Insensitive) == 0;
 }
 
 bool StartsWith(const WideString& text, const char16_t* prefix)
@@ -199,18 +190,8 @@ bool SkinUtils::IsSinglePathLevel(const WideString& name)
 
 WideString SkinUtils::FindSkinFile(const WideString& className, const WideString& skinName, StringArray& suffixes)
 {
-    // The files carry the names as a save writes them.
-    const WideString folderName = MakeSafeFileName(className);
-    StringArray folders;
-    if (SkinFolderExists() && IsSinglePathLevel(folderName)) {
-        const WideString own = Join({GetAppSkinsFolder(), folderName});
-        if (File::PathExists(own))
-            folders.Add(own);
-        const WideString shared = Join({GetSharedSkinsFolder(), folderName});
-        if (File::PathExists(shared))
-            folders.Add(shared);
-    }
-    return FindBestSkinFile(MakeSafeFileName(skinName), suffixes, folders);
+    SkinFileIndex index;
+    return index.FindSkinFile(className, skinName, suffixes);
 }
 
 bool SkinUtils::SplitSkinFileName(const WideString& fileName, WideString& base, StringArray& suffixes)
@@ -243,53 +224,8 @@ bool SkinUtils::SplitSkinFileName(const WideString& fileName, WideString& base, 
 
 WideString SkinUtils::FindBestSkinFile(const WideString& skinName, StringArray& suffixes, const StringArray& folders)
 {
-    if (skinName.IsEmpty() || skinName.Find(WideString(SkinPathNames::kSuffixSeparator)) >= 0)
-        return WideString();
-    for (std::uint32_t i = suffixes.GetCount(); i > 0; --i) {
-        if (suffixes.GetAt(i - 1).IsEmpty())
-            suffixes.RemoveRange(i - 1, 1);
-    }
-    const std::uint32_t requested = std::min(suffixes.GetCount(), kMaxScoredSuffixes);
-    const std::int64_t full = (std::int64_t{1} << requested) - 1;
-
-    WideString best;
-    std::int64_t bestScore = -1;
-    for (std::uint32_t f = 0; f < folders.GetCount(); ++f) {
-        StringArray files;
-        if (File::ListDirectory(folders.GetAt(f), WideString(u"*.skn"), files) <= 0)
-            continue;
-        for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
-            const WideString& path = files.GetAt(i);
-            const WideString fileName = File::ExtractFileName(path);
-            if (!StartsWithIgnoringCase(fileName, skinName))
-                continue;
-            const WideString rest = fileName.Mid(static_cast<std::int32_t>(skinName.GetLength()));
-            if (!(rest == SkinPathNames::kSkinDotExtension) && !StartsWith(rest, SkinPathNames::kSuffixSeparator))
-                continue;
-            WideString base;
-            StringArray fileSuffixes;
-            if (!SplitSkinFileName(fileName, base, fileSuffixes) || fileSuffixes.GetCount() > requested)
-                continue;
-            std::int64_t score = 0;
-            for (std::uint32_t s = 0; s < fileSuffixes.GetCount() && score >= 0; ++s) {
-                std::int64_t bit = -1;
-                for (std::uint32_t r = 0; r < requested; ++r) {
-                    if (fileSuffixes.GetAt(s).Compare(suffixes.GetAt(r), CaseSensitivity::Insensitive) == 0) {
-                        bit = requested - 1 - r;
-                        break;
-                    }
-                }
-                score = bit < 0 ? -1 : (score | (std::int64_t{1} << bit));
-            }
-            if (score > bestScore) {
-                best = path;
-                bestScore = score;
-                if (score == full)
-                    return best;
-            }
-        }
-    }
-    return best;
+    SkinFileIndex index;
+    return index.FindBestSkinFile(skinName, suffixes, folders);
 }
 
 WideString ResolveApplicationFilePath(const WideString& location, const WideString& name)

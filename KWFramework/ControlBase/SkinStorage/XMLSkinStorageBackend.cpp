@@ -220,14 +220,19 @@ void XMLCALL OnStart(void* userData, const XML_Char* name, const XML_Char** attr
     if (state.failed)
         return;
     try {
+        // Names count as text too: an entity may hold markup.
+        const std::size_t nameLength = std::strlen(name);
+        if (!CountText(state, nameLength))
+            return;
         XmlAttributes map;
         for (const XML_Char** a = attributes; a[0] != nullptr && a[1] != nullptr; a += 2) {
+            const std::size_t attributeLength = std::strlen(a[0]);
             const std::size_t valueLength = std::strlen(a[1]);
-            if (!CountText(state, valueLength))
+            if (!CountText(state, attributeLength) || !CountText(state, valueLength))
                 return;
-            map.emplace(FromUtf8(a[0], std::strlen(a[0])), FromUtf8(a[1], valueLength));
+            map.emplace(FromUtf8(a[0], attributeLength), FromUtf8(a[1], valueLength));
         }
-        state.backend->XMLStartElement(FromUtf8(name, std::strlen(name)), map);
+        state.backend->XMLStartElement(FromUtf8(name, nameLength), map);
     } catch (const std::exception& error) {
         Stop(state, error.what());
     } catch (...) {
@@ -240,8 +245,11 @@ void XMLCALL OnEnd(void* userData, const XML_Char* name)
     ParseState& state = *static_cast<ParseState*>(userData);
     if (state.failed)
         return;
+    const std::size_t nameLength = std::strlen(name);
+    if (!CountText(state, nameLength))
+        return;
     try {
-        state.backend->XMLEndElement(FromUtf8(name, std::strlen(name)));
+        state.backend->XMLEndElement(FromUtf8(name, nameLength));
     } catch (const std::exception& error) {
         Stop(state, error.what());
     } catch (...) {
@@ -470,7 +478,14 @@ KWRESULT XmlSkinStorageBackend::ParseXml(const std::uint8_t* bytes, std::size_t 
         return E_FAIL;
     ParseState state{this, parser, std::string(), false};
     XML_SetUserData(parser, &state);
-    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, kMaxEntityAmplification);
+    // Expat expands all the attributes of an element before it hands any
+    // over, so the document's bound on text is also set as its bound on
+    // expansion: a document of n bytes may expand by about the bound on
+    // text, and no further, before the handlers see anything.
+    const double textAmplification =
+        2.0 + static_cast<double>(kMaxDocumentText) / static_cast<double>(std::max<std::size_t>(length, 1));
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(
+        parser, static_cast<float>(std::min<double>(kMaxEntityAmplification, textAmplification)));
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, kEntityCheckThreshold);
     XML_SetElementHandler(parser, OnStart, OnEnd);
     XML_SetCharacterDataHandler(parser, OnText);

@@ -46,8 +46,8 @@ using XmlAttributes = std::map<WideString, WideString>;
 //
 // Each document gets its own Expat parser, without external entities; a
 // document whose entities expand past kMaxEntityAmplification times its own
-// size (checked once kEntityCheckThreshold bytes have come out of entities)
-// fails. The text of one element is gathered in one buffer and stored at its
+// size, or by much more than kMaxDocumentText in all (checked once
+// kEntityCheckThreshold bytes have come out of entities), fails. The text of one element is gathered in one buffer and stored at its
 // end tag, and may hold at most kMaxElementText UTF-16 units; all the text of
 // one document at most kMaxDocumentText bytes. A UTF-16 document must pair
 // its surrogates. Within one skins store a colorizer, part or look name is
@@ -71,7 +71,8 @@ public:
     // of the loader's size bound could hold.
     static constexpr std::size_t kMaxElementText = 16u * 1024u * 1024u;
     // The most text, in UTF-8 bytes, that one document may give in all its
-    // character data and attribute values, entities expanded.
+    // character data, element and attribute names and attribute values,
+    // entities expanded.
     static constexpr std::uint64_t kMaxDocumentText = 64u * 1024u * 1024u;
     // Entity expansion: the most output per byte of the document, and the
     // output from which that is checked.

@@ -271,6 +271,20 @@ TEST_F(ControlDescriptorTest, TreesThatWouldHoldThemselvesAreRefused)
     EXPECT_EQ(child->GetSkin()->SetSubControls(list), E_INVALIDARG);
     EXPECT_EQ(child->GetSkin()->GetSubControls()->GetCount(), 0u);
     EXPECT_EQ(parent->GetSkin()->GetSubControls()->GetCount(), 1u);
+    // Behind children that share one skin, the one that closes the cycle is
+    // still found; without it the list is taken.
+    RCPtr<LControlDescriptor> other = MakeDescriptor(u"Framework.Panel", u"other", u"Framework.Panel", u"ChildSkin");
+    GiveSkin(other, u"OtherSkin");
+    ASSERT_EQ(other->InsertSubControl(MakeDescriptor(u"Framework.Label", u"leaf", u"Framework.Panel", u"OtherSkin")), 0);
+    RCPtrArray<LControlDescriptor> many;
+    for (const char16_t* name : {u"o1", u"o2", u"o3"})
+        many.Add(other->Clone(W(name)));
+    many.Add(parent);
+    EXPECT_EQ(child->GetSkin()->SetSubControls(many), E_INVALIDARG);
+    many.RemoveRange(3, 1);
+    EXPECT_EQ(child->GetSkin()->SetSubControls(many), S_OK);
+    EXPECT_EQ(child->GetSkin()->GetSubControls()->GetCount(), 3u);
+    child->GetSkin()->SetSubControls(RCPtrArray<LControlDescriptor>());
 
     // A descriptor sharing the parent's list is refused as well.
     RCPtr<LControlDescriptor> sharer = parent->Clone(W(u"sharer"));

@@ -188,4 +188,19 @@ TEST_F(AtomicFileWriterTest, OnlyTheTemporariesOfEndedWritersAreRemoved)
     EXPECT_EQ(AtomicFileWriter::RemoveStaleTemporaries(Sub("missing/settings.ini")), 0);
 }
 
+// One pass over a folder clears the temporaries of every name asked for,
+// names holding the temporaries' own marker included, and leaves the rest.
+TEST_F(AtomicFileWriterTest, OnePassClearsTheTemporariesOfSeveralFiles)
+{
+    const std::string ended = "2147483647";
+    for (const char* name : {"a.skn", "b.tmp-1-2.skn", "c.skn"})
+        Write(Sub(std::string("dir/.") + name + ".tmp-" + ended + "-1"), "half");
+    Write(Sub("dir/.a.skn.tmp-" + ended + "-x"), "not a temporary");
+    EXPECT_EQ(AtomicFileWriter::RemoveStaleTemporaries(Sub("dir"), {"a.skn", "b.tmp-1-2.skn", "absent.skn"}), 2);
+    std::vector<std::string> left = FolderEntries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".a.skn.tmp-" + ended + "-x", ".c.skn.tmp-" + ended + "-1"}));
+    EXPECT_EQ(AtomicFileWriter::RemoveStaleTemporaries(Sub("missing"), {"a.skn"}), 0);
+}
+
 } // namespace

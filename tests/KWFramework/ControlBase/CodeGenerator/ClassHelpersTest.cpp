@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace KW;
+using SkinStorageTest::Narrow;
 using SkinStorageTest::Wide;
 
 namespace {
@@ -87,6 +91,43 @@ TEST(OrderNamesByClassList, PutsKnownNamesFirstInListOrder)
     const char* expected[] = {"c", "a", "b", "d"};
     for (std::uint32_t i = 0; i < 4; ++i)
         EXPECT_TRUE(names.GetAt(i) == Wide(expected[i])) << i;
+}
+
+// Each entry takes one name, the first one left; a name given twice is
+// taken twice only when the list names it twice.
+TEST(OrderNamesByClassList, RepeatedNamesAreTakenOncePerEntry)
+{
+    const struct {
+        std::vector<const char*> list;
+        std::vector<const char*> names;
+        std::vector<const char*> expected;
+    } cases[] = {
+        {{"b", "a"}, {"a", "b", "a", "c", "b"}, {"b", "a", "a", "c", "b"}},
+        {{"b", "a", "b"}, {"a", "b", "a", "c", "b"}, {"b", "a", "b", "a", "c"}},
+        {{"x"}, {"a", "b"}, {"a", "b"}},
+        {{"a", "b"}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::vector<const char*>> rows;
+        for (const char* name : c.list)
+            rows.push_back({name, "L", "LControl"});
+        List list;
+        for (const auto& row : rows) {
+            SkinUtils::ControlClassInfo info;
+            info.Name = row[0];
+            info.CppClass = row[1];
+            info.CppBaseClass = row[2];
+            list.Insert(list.GetCount(), info);
+        }
+        StringArray names;
+        for (const char* name : c.names)
+            names.Insert(names.GetCount(), Wide(name));
+        SkinUtils::OrderNamesByClassList(list, names);
+        std::vector<std::string> got;
+        for (std::uint32_t i = 0; i < names.GetCount(); ++i)
+            got.push_back(Narrow(names.GetAt(i)));
+        EXPECT_EQ(std::vector<std::string>(c.expected.begin(), c.expected.end()), got);
+    }
 }
 
 TEST(NarrowReplaceAll, NeverSearchesTheInsertedText)

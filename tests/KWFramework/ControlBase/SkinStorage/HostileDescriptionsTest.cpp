@@ -460,6 +460,30 @@ TEST_F(HostileXml, AttributeValuesCountAsTextOfTheDocument)
     EXPECT_EQ("the text of the document is larger than 64 MiB", Narrow(mBackend.GetErrorText()));
 }
 
+// Element names from an entity are text of the document like any other.
+TEST_F(HostileXml, ElementNamesCountAsTextOfTheDocument)
+{
+    const std::string doctype =
+        "<!DOCTYPE Root [<!ENTITY e \"<" + std::string(2u << 20, 'n') + "/>\">]><Root><StringTable ID=\"|App\">";
+    EXPECT_EQ(E_FAIL, Strings(doctype + Repeat("&e;", 33) + "</StringTable></Root>"));
+    EXPECT_EQ("the text of the document is larger than 64 MiB", Narrow(mBackend.GetErrorText()));
+}
+
+// The attributes of one element are expanded whole before any is handed
+// over: the expansion itself is refused, long before the bound on text
+// could count them.
+TEST_F(HostileXml, OneElementsAttributesAreRefusedWhileExpanded)
+{
+    std::string attributes;
+    for (int i = 0; i < 40; ++i)
+        attributes += " " + Numbered("a", i) + "=\"&e;\"";
+    const std::string document = "<!DOCTYPE Root [<!ENTITY e \"" + std::string(2u << 20, 'x') +
+                                 "\">]><Root><StringTable ID=\"|App\"><String" + attributes +
+                                 "/></StringTable></Root>";
+    EXPECT_EQ(E_FAIL, Strings(document));
+    EXPECT_NE(std::string::npos, Narrow(mBackend.GetErrorText()).find("amplification")) << Narrow(mBackend.GetErrorText());
+}
+
 TEST_F(HostileXml, ADocumentOfJustUnderSixtyFourMebibytesLoads)
 {
     EXPECT_EQ(S_OK, Strings(StringsOfOneEntity(31, false))) << Narrow(mBackend.GetErrorText());

@@ -1,3 +1,4 @@
+#include "KWFramework/ControlBase/SkinStorage/SkinFileIndex.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinKey.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 
@@ -155,7 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"SuffixNameMayHoldSeparators", "Dark", {"_Red"}, {kOwn + "Dark--_Red.skn"},
                  "AppSkins/Framework.Button/Dark--_Red.skn"},
         FindCase{"SkinNameWithSeparatorFindsNothing", "A--B", {}, {kOwn + "A--B.skn", kOwn + "A.skn"}, ""},
-        FindCase{"EmptySkinNameFindsNothing", "", {}, {kOwn + ".skn"}, ""}),
+        FindCase{"EmptySkinNameFindsNothing", "", {}, {kOwn + ".skn"}, ""},
+        FindCase{"PrefixIgnoresCaseBeyondAscii", "\xC3\xA4rger", {}, {kOwn + "\xC3\x84rger.skn"},
+                 "AppSkins/Framework.Button/\xC3\x84rger.skn"},
+        FindCase{"SkinNameEndingInADash", "Dark-", {"-Red"}, {kOwn + "Dark-.skn", kOwn + "Dark---Red.skn"},
+                 "AppSkins/Framework.Button/Dark---Red.skn"},
+        FindCase{"ThirdDashBelongsToTheSuffix", "Dark", {"-Red"}, {kOwn + "Dark---Red.skn"},
+                 "AppSkins/Framework.Button/Dark---Red.skn"},
+        FindCase{"SeparatorInsideTheExtensionIsNoSkin", "Dark", {}, {kOwn + "Dark--.skn.skn"}, ""}),
     [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
 TEST(SkinFolders, EmptySuffixesLeaveTheCallersArrayAndManySuffixesStayInRange)
@@ -194,6 +202,27 @@ struct ResolveCase {
     const char* application; // expected below the folder
     const char* skin;        // expected below the folder
 };
+
+// One load lists each class folder once: files that appear later are not
+// seen by its index, while a new search sees them.
+TEST(SkinFolders, AnIndexListsEachFolderOnce)
+{
+    TempFolder root;
+    ScopedSkinRoot scoped(root.Path());
+    root.Write(kOwn + "Dark.skn", "{}");
+    SkinFileIndex index;
+    StringArray none;
+    EXPECT_EQ(root.Path(kOwn + "Dark.skn"), Narrow(index.FindSkinFile(Wide("Framework.Button"), Wide("Dark"), none)));
+    root.Write(kOwn + "Dark--Red.skn", "{}");
+    root.Write(kOwn + "Light.skn", "{}");
+    StringArray red = Strings({"Red"});
+    EXPECT_EQ(root.Path(kOwn + "Dark.skn"), Narrow(index.FindSkinFile(Wide("Framework.Button"), Wide("Dark"), red)));
+    EXPECT_EQ("", Narrow(index.FindSkinFile(Wide("Framework.Button"), Wide("Light"), none)));
+    EXPECT_EQ(root.Path(kOwn + "Dark--Red.skn"),
+              Narrow(SkinUtils::FindSkinFile(Wide("Framework.Button"), Wide("Dark"), red)));
+    EXPECT_EQ(root.Path(kOwn + "Light.skn"),
+              Narrow(SkinUtils::FindSkinFile(Wide("Framework.Button"), Wide("Light"), none)));
+}
 
 TEST(SkinFolders, ResolversTryTheirFoldersInOrder)
 {
