@@ -7,7 +7,7 @@
 // the count squared) is taken in each of several runs; the program exits
 // non-zero when their median exceeds 1.5.
 
-#include "Limits.h"
+#include "SizeRatio.h"
 #include "tests/Panel/Engine/StandInEngine.h"
 
 #include "KWFramework/Application/ProcessExitCode.h"
@@ -54,40 +54,19 @@ double SecondsPerArgument(std::uint32_t count)
     return seconds / count;
 }
 
-constexpr int kRuns = 5;
-
 void BM_StartWithManyArguments(benchmark::State& state)
 {
-    std::vector<double> small, large, ratios;
-    for (auto _ : state) {
-        // Untimed: the heap reaches its size before the first timed run.
-        (void)SecondsPerArgument(80000);
-        for (int run = 0; run < kRuns; ++run) {
-            small.push_back(SecondsPerArgument(20000));
-            large.push_back(SecondsPerArgument(80000));
-            ratios.push_back(large.back() / small.back());
-        }
-    }
-    const double ratio = BenchLimits::Median(ratios);
-    state.counters["us_per_argument_20000"] = BenchLimits::Median(small) * 1e6;
-    state.counters["us_per_argument_80000"] = BenchLimits::Median(large) * 1e6;
-    state.counters["ratio"] = ratio;
-    std::printf("start-up with many arguments: %.3f us per argument (20,000), %.3f us (80,000), ratio %.2f, median "
-                "of %d runs (at most 1.5)\n",
-                BenchLimits::Median(small) * 1e6, BenchLimits::Median(large) * 1e6, ratio, kRuns);
-    BenchLimits::Require("start-up, time per argument at 80,000 arguments against 20,000", ratios,
-                         BenchLimits::Bound::AtMost, 1.5);
+    // Untimed: the heap reaches its size before the first timed run.
+    (void)SecondsPerArgument(80000);
+    BenchLimits::SizeRatio bench{"start-up with many arguments", "20,000", "80,000", "us", 1e6, "per argument"};
+    bench.figure = "start-up, time per argument at 80,000 arguments against 20,000";
+    bench.bound = BenchLimits::Bound::AtMost;
+    bench.limit = 1.5;
+    BenchLimits::RunSizes(state, bench, [] { return SecondsPerArgument(20000); },
+                          [] { return SecondsPerArgument(80000); });
 }
 BENCHMARK(BM_StartWithManyArguments)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return BenchLimits::Report();
-}
+int main(int argc, char** argv) { return BenchLimits::RunBenchmarks(argc, argv); }
