@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/Application/ApplicationFolder.h"
+#include "KWFramework/Application/FirstFrameWarmup.h"
 #include "KWFramework/Application/ProcessExitCode.h"
 #include "KWFramework/Application/StartupValues.h"
 #include "KWFramework/Application/Version.h"
@@ -13,6 +14,7 @@
 #include "KWFramework/System/DebugLog.h"
 #include "KWFramework/Utilities/Storage/File.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
+#include "Platform/Graphics/StartupWarmup.h"
 #include "Platform/System/EmbeddedResources.h"
 #include "Platform/System/InstanceChannel.h"
 #include "Platform/System/InstanceLock.h"
@@ -74,6 +76,9 @@ public:
     // line text joins them. Returns the process exit code.
     std::int32_t RunEntry(const std::vector<std::string>& arguments, const std::string& commandLineText)
     {
+        // The first frame's first-run work starts at once on a thread of its
+        // own; it is joined before this returns.
+        StartFirstFrameWarmup();
         mRawArguments = arguments;
         for (const std::string& argument : arguments) {
             WideString text;
@@ -92,6 +97,7 @@ public:
                 ExitInstance();
         }
         ReleaseFramework();
+        Platform::StartupWarmup::Finish();
         return GetProcessExitCode();
     }
 
