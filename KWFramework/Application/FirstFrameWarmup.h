@@ -11,8 +11,8 @@ class LControlFactory;
 // At the entry, before any other start-up work: prepares the process for
 // video (the window class in the environment, the user's character type),
 // which must come before any other thread reads either, then starts the
-// thread: it resolves the desktop's sans-serif family and decodes the
-// program's embedded images.
+// thread: it resolves the desktop's sans-serif family, sets up the font
+// map and decodes the program's embedded images.
 void StartFirstFrameWarmup();
 
 // Once video has started: the thread goes on to make the fonts that the

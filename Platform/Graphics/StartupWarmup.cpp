@@ -65,7 +65,13 @@ struct WarmupState {
     {
         tOnWarmupThread = true;
         try {
-            SystemSansFamily();
+            // The font map's set-up reads the configuration again; it is
+            // done before video starts too, by making the application's
+            // default font (the family at 9 points), so that only the skin's
+            // fonts are left for later.
+            const std::string family = SystemSansFamily();
+            PrepareTextFonts();
+            made.push_back({{family, 9.0, 0}, TextFont::Create(family, 9.0, 0)});
         } catch (...) {
         }
         {
