@@ -1,5 +1,7 @@
 #include "Platform/Graphics/TextFont.h"
 
+#include "Platform/Graphics/StartupWarmup.h"
+
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -45,6 +47,7 @@ PangoContext* SharedContext()
 // installed font that covers English, in the font system's order.
 std::vector<std::string> ListFontProperty(const char* property)
 {
+    StartupWarmup::Finish();
     std::vector<std::string> names;
     FcPattern* pattern = FcPatternCreate();
     FcLangSet* languages = FcLangSetCreate();
@@ -68,7 +71,11 @@ std::vector<std::string> ListFontProperty(const char* property)
 
 } // namespace
 
-void PrepareTextFonts() { SharedContext(); }
+void PrepareTextFonts()
+{
+    StartupWarmup::Finish();
+    SharedContext();
+}
 
 bool ReadFontDesignMetrics(const char* file, std::int32_t index, FontDesignMetrics& metrics)
 {
@@ -102,6 +109,12 @@ bool ReadFontDesignMetrics(const char* file, std::int32_t index, FontDesignMetri
 
 std::unique_ptr<TextFont> TextFont::Create(std::string_view family, double points, std::int32_t style)
 {
+    // The warm-up thread owns the font map until it has ended; a font it
+    // made ahead is handed over as it is.
+    if (!StartupWarmup::IsWarmupThread()) {
+        if (std::unique_ptr<TextFont> made = StartupWarmup::TakeFont(family, points, style))
+            return made;
+    }
     std::unique_ptr<TextFont> font(new TextFont);
     font->mPoints = points;
     PangoFontDescription* description = pango_font_description_new();
