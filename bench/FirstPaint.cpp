@@ -20,6 +20,7 @@
 // two opposite corners of the centred window) every half millisecond.
 
 #include "Limits.h"
+#include "tests/Support/TempFolder.h"
 #include "tests/Support/StartProgram.h"
 #include "tests/Support/XvfbDisplay.h"
 
@@ -204,10 +205,10 @@ int main()
         return 1;
     }
     const std::string bin = BinFolder();
-    char pattern[] = "/tmp/first-paint-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr)
+    const TestSupport::TempFolder made("first-paint");
+    if (made.Path().empty())
         return 1;
-    const std::string folder = pattern;
+    const std::string folder = made.Path();
 
     int run = 0;
     const auto environmentOf = [&](const std::string& base) {
@@ -258,7 +259,6 @@ int main()
 
     if (updater() < 0 || minimal() < 0 || withBootloader() < 0) {
         std::fprintf(stderr, "bench_FirstPaint: a program showed no frame within 20 s\n");
-        std::filesystem::remove_all(folder);
         return 1;
     }
     std::vector<double> updaterTimes, minimalTimes, bootloaderTimes;
@@ -271,7 +271,6 @@ int main()
         *std::min_element(minimalTimes.begin(), minimalTimes.end()) < 0 ||
         *std::min_element(bootloaderTimes.begin(), bootloaderTimes.end()) < 0) {
         std::fprintf(stderr, "bench_FirstPaint: a timed run showed no frame\n");
-        std::filesystem::remove_all(folder);
         return 1;
     }
     const double a = BenchLimits::Median(updaterTimes);
@@ -330,7 +329,6 @@ int main()
         if (pingResult != 0)
             std::fprintf(stderr, "bench_FirstPaint: the ping run did not come about\n");
     }
-    std::filesystem::remove_all(folder);
     BenchLimits::Require("first frame of torvex-updater against SDL2 + cairo + pango (ratio of the medians)", {a / b},
                          BenchLimits::Bound::AtMost, 1.5);
     BenchLimits::Require("first frame with a device in its bootloader against none (ratio of the medians)", {c / a},

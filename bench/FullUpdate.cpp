@@ -26,6 +26,7 @@
 #include "Panel/Engine/PacingClock.h"
 #include "Panel/Engine/VantorImageWriter.h"
 #include "Limits.h"
+#include "tests/Support/TempFolder.h"
 #include "Platform/System/Process.h"
 #include "tests/Support/StartProgram.h"
 
@@ -80,12 +81,12 @@ KW::Array<std::int8_t> ToArray(const std::vector<uint8_t>& message)
 
 void FullUpdate(benchmark::State& state)
 {
-    std::string folder = (std::filesystem::temp_directory_path() / "torvex-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) {
+    const TestSupport::TempFolder made("torvex-bench");
+    if (made.Path().empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
-    const std::string root(folder);
+    const std::string root = made.Path();
     ::setenv("KW_VIRTUAL_MIDI_DIR", (root + "/ports").c_str(), 1);
     TestSupport::ProgramLaunch launch;
     launch.arguments = {Platform::Process::ExecutableFolder() + "/torvex-sim", "--mode", "bootloader",
@@ -205,8 +206,6 @@ void FullUpdate(benchmark::State& state)
 
     ::kill(simulator, SIGTERM);
     ::waitpid(simulator, nullptr, 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 BENCHMARK(FullUpdate)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
 
