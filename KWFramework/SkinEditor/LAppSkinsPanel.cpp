@@ -343,6 +343,7 @@ KWRESULT LAppSkinsPanel::AddSkin(const AppSkinName& name)
     if (current >= 0 && static_cast<std::int32_t>(at) <= current)
         MoveCurrentSkinIndex(current + 1);
     SetApplicationDescriptor(mDescriptionRCPtr);
+    KeepSelected(copy);
     Notify(u"NID_VALUE_CHANGE", RCPtr<LRefCountedObject>(copy.Get()));
     return 0;
 }

@@ -79,7 +79,8 @@ private:
     std::int32_t RowOfSkin(std::int32_t index) const;
     // Selects the row, telling the list's receivers once.
     void SelectRow(std::int32_t row);
-    // Selects the row of that skin again after a refill, with notification.
+    // Selects the row of that skin (renamed, or just added) after a refill,
+    // with notification.
     void KeepSelected(const RCPtr<LAppSkin>& skin);
     // The buttons' states for the selection.
     void UpdateButtons();

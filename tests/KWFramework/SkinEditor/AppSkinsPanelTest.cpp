@@ -354,11 +354,14 @@ TEST_F(AppSkinsPanelTest, AddCopiesTheSelectedSkinJustBeforeTheEditorsOwnSkin)
         EXPECT_EQ(Utf8(copies.GetAt(i)->GetOwnerSkinName()), "Default--Large_Dark");
         EXPECT_EQ(copies.GetAt(i)->GetSkin()->GetOwnerIdentifier().Get(), copies.GetAt(i)->GetIdentifier().Get());
     }
-    ASSERT_EQ(log->ids.size(), 1u);
-    EXPECT_EQ(log->ids[0], "NID_VALUE_CHANGE");
-    EXPECT_EQ(log->payloads[0].Get(), static_cast<LRefCountedObject*>(added.Get()));
+    // The added skin is selected, and told, so that the list shows the skin
+    // the editor's panels go on to edit.
+    ASSERT_EQ(log->ids.size(), 2u);
+    EXPECT_EQ(log->ids[0], "NID_SELECTION_CHANGE");
+    EXPECT_EQ(log->ids[1], "NID_VALUE_CHANGE");
+    EXPECT_EQ(log->payloads[1].Get(), static_cast<LRefCountedObject*>(added.Get()));
     EXPECT_EQ(Marked(), (std::vector<bool>{true, false, false, false}));
-    EXPECT_EQ(panel->GetSelectedIndex(), 0) << "the refill selects the current skin";
+    EXPECT_EQ(panel->GetSelectedIndex(), 2) << "the added skin stays selected";
 }
 
 TEST_F(AppSkinsPanelTest, AnAddedAndLoadedSkinIsStillCurrentAfterASaveAndAFreshLoad)
