@@ -762,7 +762,13 @@ TEST_P(InstanceFolderTest, ALockThatCannotBeToldEndsEveryRunBeforeTheDeviceIsTou
         EXPECT_NE(line.find(c.why), std::string::npos) << line;
         EXPECT_NE(line.find(c.relative ? c.folder : temp.Path(c.folder)), std::string::npos) << line;
         EXPECT_NE(line.find("KW_INSTANCE_DIR"), std::string::npos) << line;
-        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+        // One line of the program's own (a sanitizer build adds its report
+        // of leak suppressions after it).
+        std::istringstream lines(line);
+        int own = 0;
+        for (std::string text; std::getline(lines, text);)
+            own += text.rfind("torvex-updater:", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(own, 1) << line;
     }
     // The device speaks only to its own account.
     bool synced = false;
