@@ -3,7 +3,6 @@
 #include "KWFramework/Application/AppCursors.h"
 #include "KWFramework/Application/AppRendererErrorReporter.h"
 #include "KWFramework/Application/AppIcon.h"
-#include "KWFramework/Application/FirstFrameWarmup.h"
 #include "KWFramework/Application/ApplicationFolder.h"
 #include "KWFramework/Application/ApplicationWindowServices.h"
 #include "KWFramework/Application/OSWindow.h"
@@ -75,14 +74,16 @@ public:
         if (!descriptor)
             KW_THROW_NULL_POINTER("Invalid Control Name", "KW::LApplicationBase<class LApplication>::CreateMainWindow");
         std::string reason;
+        // The font system sets itself up on its own thread meanwhile. That
+        // thread reads the environment, which video changes: the change comes
+        // first, as a variable set while another thread reads the
+        // environment can crash that thread.
         const std::string windowClass = ToUtf8(WideString(GetWindowClassName()));
+        if (!Platform::VideoSystem::IsStarted())
+            Platform::VideoSystem::PrepareProcess(windowClass);
+        Platform::PrepareTextFonts();
         if (!Platform::VideoSystem::IsStarted() && !Platform::VideoSystem::Start(windowClass, reason))
             return OnNoWindow(reason);
-        // The font system reads the locale, which video's start changes: the
-        // skin's fonts are made on the start-up warm-up thread from now on,
-        // while the window is made.
-        const int fontDpi = Platform::VideoSystem::GetDpi();
-        ReleaseFirstFrameFonts(mControlFactoryRCPtr.Get(), static_cast<float>(fontDpi + fontDpi) / 192.0f);
         RectT<int> rect{Platform::WindowCreateParams::kCentred, Platform::WindowCreateParams::kCentred, 640, 480};
         bool fixed = false;
         if (const RCPtr<LLayoutDescriptor>& layout = descriptor->GetLayout()) {

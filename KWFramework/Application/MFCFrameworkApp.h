@@ -1,7 +1,6 @@
 #pragma once
 
 #include "KWFramework/Application/ApplicationFolder.h"
-#include "KWFramework/Application/FirstFrameWarmup.h"
 #include "KWFramework/Application/ProcessExitCode.h"
 #include "KWFramework/Application/StartupValues.h"
 #include "KWFramework/Application/Version.h"
@@ -16,7 +15,6 @@
 #include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "KWFramework/Utilities/Storage/StorageLog.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
-#include "Platform/Graphics/StartupWarmup.h"
 #include "Platform/System/EmbeddedResources.h"
 #include "Platform/System/InstanceChannel.h"
 #include "Platform/System/InstanceLock.h"
@@ -79,9 +77,6 @@ public:
     // bytes and are carried whole, UTF-8 or not (FileNameText).
     std::int32_t RunEntry(const std::vector<std::string>& arguments, const std::string& commandLineText)
     {
-        // The first frame's first-run work starts at once on a thread of its
-        // own; it is joined before this returns.
-        StartFirstFrameWarmup();
         mRawArguments = arguments;
         for (const std::string& argument : arguments)
             mArguments.Insert(mArguments.GetCount(), FileNameText::FromBytes(argument));
@@ -97,7 +92,6 @@ public:
                 ExitInstance();
         }
         ReleaseFramework();
-        Platform::StartupWarmup::Finish();
         return GetProcessExitCode();
     }
 

@@ -1,7 +1,5 @@
 #include "Platform/Graphics/TextFont.h"
 
-#include "Platform/Graphics/StartupWarmup.h"
-
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -47,7 +45,6 @@ PangoContext* SharedContext()
 // installed font that covers English, in the font system's order.
 std::vector<std::string> ListFontProperty(const char* property)
 {
-    StartupWarmup::Finish();
     std::vector<std::string> names;
     FcPattern* pattern = FcPatternCreate();
     FcLangSet* languages = FcLangSetCreate();
@@ -71,11 +68,7 @@ std::vector<std::string> ListFontProperty(const char* property)
 
 } // namespace
 
-void PrepareTextFonts()
-{
-    StartupWarmup::Finish();
-    SharedContext();
-}
+void PrepareTextFonts() { SharedContext(); }
 
 bool ReadFontDesignMetrics(const char* file, std::int32_t index, FontDesignMetrics& metrics)
 {
@@ -109,12 +102,6 @@ bool ReadFontDesignMetrics(const char* file, std::int32_t index, FontDesignMetri
 
 std::unique_ptr<TextFont> TextFont::Create(std::string_view family, double points, std::int32_t style)
 {
-    // The warm-up thread owns the font map until it has ended; a font it
-    // made ahead is handed over as it is.
-    if (!StartupWarmup::IsWarmupThread()) {
-        if (std::unique_ptr<TextFont> made = StartupWarmup::TakeFont(family, points, style))
-            return made;
-    }
     std::unique_ptr<TextFont> font(new TextFont);
     font->mPoints = points;
     PangoFontDescription* description = pango_font_description_new();

@@ -66,11 +66,10 @@ private:
 
 // Makes the fonts' shared font map now rather than at the first text. The
 // font system then loads its configuration and font list on a thread of its
-// own while the caller goes on; the first font waits only for what is left.
-// That thread reads the environment and the locale: nothing may change
-// either while it runs (video's start changes the locale). The GUI thread
-// (after the start-up warm-up has ended, which it waits for) or that
-// warm-up's thread; later calls do nothing.
+// own while the caller goes on (a window's set-up, say); the first font
+// waits only for what is left. That thread reads the environment: nothing
+// may set or unset a variable while it runs (VideoSystem::PrepareProcess
+// comes first). GUI thread only; later calls do nothing.
 void PrepareTextFonts();
 
 // The full names of the installed fonts that cover Latin text, in the

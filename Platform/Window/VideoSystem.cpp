@@ -1,6 +1,5 @@
 #include "Platform/Window/VideoSystem.h"
 
-#include "Platform/Graphics/StartupWarmup.h"
 #include "Platform/Window/Cursors.h"
 #include "Platform/Window/InputCodes.h"
 
@@ -96,9 +95,6 @@ bool VideoSystem::Start(std::string_view windowClass, std::string& error)
 {
     if (gStarted)
         return true;
-    // SDL sets the locale while it opens the input method; the start-up
-    // warm-up reads it only before that or once the fonts are released.
-    StartupWarmup::WaitForFamily();
     PrepareProcess(windowClass);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

@@ -27,12 +27,10 @@ struct ScreenRect {
 class VideoSystem {
 public:
     // What video needs of the process as a whole: the X11 window class in
-    // the environment and the user's character type. Changing either is
-    // safe only while no other thread may read it (the font system's set-up
-    // does), so a caller that starts such a thread calls this first; Start
-    // then leaves both alone. Start itself changes the locale for a moment
-    // (SDL opens the input method under the user's), so it first waits for
-    // the start-up warm-up's reads of it (StartupWarmup::WaitForFamily).
+    // the environment and the user's character type. Changing the
+    // environment is safe only while no other thread may read it (the font
+    // system's set-up does), so a caller that starts such a thread calls
+    // this first; Start then leaves the environment alone.
     static void PrepareProcess(std::string_view windowClass);
     // Prepares the process as above, then starts video. False, with the
     // reason, when no display can be opened.

@@ -5,15 +5,10 @@
 #include "KWFramework/Utilities/Storage/GlobalMemoryBlock.h"
 #include "Platform/Graphics/PngDecoder.h"
 #include "Platform/Graphics/Surface.h"
-#include "Platform/System/EmbeddedResources.h"
 
 #include <algorithm>
-#include <climits>
 #include <filesystem>
-#include <future>
 #include <map>
-#include <memory>
-#include <string_view>
 #include <utility>
 
 namespace KW {
@@ -30,39 +25,6 @@ std::map<WideString, LBitmap*>& Cache()
 bool IsResourceName(const WideString& name)
 {
     return name.GetLength() >= 2 && name.GetText()[0] == u':' && name.GetText()[1] == u':';
-}
-
-// Embedded images decoded ahead, by resource name; each is taken once.
-// Only the GUI thread reads or changes the map; the decoding tasks reach
-// their images through the futures alone.
-std::map<std::string, std::future<Platform::DecodedImage>, std::less<>>& EmbeddedImagesAhead()
-{
-    static std::map<std::string, std::future<Platform::DecodedImage>, std::less<>> images;
-    return images;
-}
-
-// The pixels decoded ahead for a resource name ("::..."), waiting for them;
-// false when none were.
-bool TakeImageDecodedAhead(const WideString& name, Platform::DecodedImage& decoded)
-{
-    auto& images = EmbeddedImagesAhead();
-    if (images.empty() || !IsResourceName(name))
-        return false;
-    const std::string resource = GetResourceNameFromPath(name).ToUpper().ToNarrow().GetText();
-    const auto found = images.find(resource);
-    if (found == images.end())
-        return false;
-    std::future<Platform::DecodedImage> pending = std::move(found->second);
-    images.erase(found);
-    if (!pending.valid())
-        return false;
-    try {
-        decoded = pending.get();
-    } catch (const std::future_error&) {
-        // The task was dropped without running.
-        return false;
-    }
-    return true;
 }
 
 std::string ToUtf8Path(const WideString& name)
@@ -98,46 +60,14 @@ WideString LBitmap::MakeCacheKey(const WideString& name)
 
 std::size_t LBitmap::GetCacheCount() { return Cache().size(); }
 
-std::vector<std::function<void()>> LBitmap::MakeEmbeddedImageDecoders()
-{
-    std::vector<std::function<void()>> tasks;
-    auto& images = EmbeddedImagesAhead();
-    images.clear();
-    for (const Platform::EmbeddedResource& resource : Platform::EmbeddedResources::GetTable()) {
-        // The same resources LoadModuleResource gives.
-        if (std::string_view(resource.type) != "GDIPLUS" || resource.size == 0 || resource.size > UINT32_MAX ||
-            !Platform::HasPngSignature(resource.bytes, resource.size))
-            continue;
-        auto decoding = std::make_shared<std::promise<Platform::DecodedImage>>();
-        images[resource.name] = decoding->get_future();
-        const unsigned char* bytes = resource.bytes;
-        const std::size_t size = resource.size;
-        tasks.emplace_back([decoding, bytes, size] {
-            try {
-                decoding->set_value(Platform::DecodePng(bytes, size));
-            } catch (...) {
-                // The image is then decoded again where it is needed.
-                try {
-                    decoding->set_value(Platform::DecodedImage());
-                } catch (...) {
-                }
-            }
-        });
-    }
-    return tasks;
-}
-
 LBitmap::LBitmap(const WideString& name, const WideString& key) : mName(name), mKey(key)
 {
-    Platform::DecodedImage decoded;
-    if (!TakeImageDecodedAhead(name, decoded) || decoded.IsNull()) {
-        GlobalMemoryBlock block;
-        if (Failed(LoadBitmapFileOrResource(name, WideString(u"GDIPLUS"), block)))
-            return;
-        decoded = Platform::DecodePng(block.GetData(), block.GetSize());
-        // The image never depends on the encoded bytes.
-        block.Release();
-    }
+    GlobalMemoryBlock block;
+    if (Failed(LoadBitmapFileOrResource(name, WideString(u"GDIPLUS"), block)))
+        return;
+    Platform::DecodedImage decoded = Platform::DecodePng(block.GetData(), block.GetSize());
+    // The image never depends on the encoded bytes.
+    block.Release();
     if (decoded.IsNull())
         return;
     // The decoded pixels become the image's own, without a copy.

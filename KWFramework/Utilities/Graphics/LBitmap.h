@@ -9,9 +9,7 @@
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <vector>
 
 namespace KW {
 
@@ -94,13 +92,6 @@ public:
     static WideString MakeCacheKey(const WideString& name);
     // The number of images in the cache.
     static std::size_t GetCacheCount();
-
-    // Decoding of the program's embedded PNG images ("GDIPLUS" resources)
-    // ahead of their first use: one task per image, to be run once on any
-    // thread. An image later made from such a resource takes the task's
-    // pixels, waiting for them when the task has not run yet; tasks made
-    // again replace the ones not taken. The call is for the GUI thread.
-    static std::vector<std::function<void()>> MakeEmbeddedImageDecoders();
 
 private:
     static RCPtr<LBitmap> MakeInMemory(const PointT<int>& size);

@@ -12,7 +12,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -224,40 +223,6 @@ TEST_F(BitmapCacheTest, MissingImagesAreRetriedAndReleasedImagesReloaded)
     fs::copy_file(kPngFolder / "rgb8.txt", folder / "text.png");
     EXPECT_EQ(nullptr, LBitmap::GetCachedBitmap(Wide((folder / "text.png").string())).Get());
     EXPECT_EQ(before + 1, LBitmap::GetCacheCount());
-}
-
-// An embedded image may be decoded ahead on another thread; the image made
-// from it is then the one decoded where it is needed, and the pixels are
-// taken once: the next load after a release decodes again.
-TEST_F(BitmapCacheTest, EmbeddedImagesDecodedAheadAreTheImagesDecodedInPlace)
-{
-    const auto pixelsOf = [](const RCPtr<LBitmap>& image) {
-        std::vector<std::uint32_t> pixels;
-        for (int y = 0; y < image->GetSize().y; ++y)
-            for (int x = 0; x < image->GetSize().x; ++x)
-                pixels.push_back(image->GetPixel(x, y).ToARGB());
-        return pixels;
-    };
-    std::vector<std::uint32_t> inPlace;
-    {
-        RCPtr<LBitmap> image = LBitmap::GetCachedBitmap(u"::rgb8.png");
-        ASSERT_NE(nullptr, image.Get());
-        inPlace = pixelsOf(image);
-    }
-    // The program embeds one image, png/rgb8.png.
-    std::vector<std::function<void()>> decoders = LBitmap::MakeEmbeddedImageDecoders();
-    ASSERT_EQ(1u, decoders.size());
-    // The load may come before the decoder has run, and waits for it.
-    std::thread decoding([&decoders] { decoders.front()(); });
-    {
-        RCPtr<LBitmap> ahead = LBitmap::GetCachedBitmap(u"::RGB8.png");
-        decoding.join();
-        ASSERT_NE(nullptr, ahead.Get());
-        EXPECT_EQ(inPlace, pixelsOf(ahead));
-    }
-    RCPtr<LBitmap> again = LBitmap::GetCachedBitmap(u"::rgb8.PNG");
-    ASSERT_NE(nullptr, again.Get());
-    EXPECT_EQ(inPlace, pixelsOf(again));
 }
 
 TEST(BitmapViews, ViewsPastTheirImageReadTransparentOutside)
