@@ -18,16 +18,7 @@ using namespace SkinSavingTest;
 
 namespace {
 
-class SaveFiles : public SkinRootFixture {
-protected:
-    std::set<std::string> FileNames() const
-    {
-        std::set<std::string> names;
-        for (const auto& [name, text] : Tree())
-            names.insert(name);
-        return names;
-    }
-};
+class SaveFiles : public SkinRootFixture {};
 
 // The Framework.Panel skin "a/b:c", used twice.
 Json WithPanelSkin(const std::string& className = "Framework.Panel")

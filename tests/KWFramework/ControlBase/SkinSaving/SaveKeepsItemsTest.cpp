@@ -15,6 +15,22 @@ using namespace SkinSavingTest;
 
 namespace {
 
+// A skin file and what it holds besides its controls: a look no control
+// uses and a control skin of its own.
+Json SkinFile()
+{
+    Json file = MinimalDescription();
+    file.erase("name");
+    file.erase("skins");
+    file["suffixes"] = Json::array({"Dark"});
+    file["subControls"] = Json::array({Entry("mainControl", "Framework.Panel", "Main")});
+    Json look = file["looks"][0];
+    look["name"] = "FileOnlyL";
+    file["looks"].push_back(look);
+    file["controls"].push_back(Json{{"class", "Framework.Label"}, {"skin", "FileOnly"}, {"lookList", {"FileOnlyL"}}});
+    return file;
+}
+
 class SaveKeepsItems : public SkinRootFixture {
 protected:
     // Saves the root twice; the first save's tree, after checking the second
@@ -83,15 +99,7 @@ TEST_F(SaveKeepsItems, AnApplicationSkinFileIsWrittenBackWhole)
     Json document = MinimalDescription();
     document["skins"].push_back(Json{{"name", "Skin2"}});
     mFolder.Write("AppSkins/Application.dsc", document.dump());
-    Json file = MinimalDescription();
-    file.erase("name");
-    file.erase("skins");
-    file["suffixes"] = Json::array({"Dark"});
-    file["subControls"] = Json::array({Entry("mainControl", "Framework.Panel", "Main")});
-    Json look = file["looks"][0];
-    look["name"] = "Skin2OnlyL";
-    file["looks"].push_back(look);
-    file["controls"].push_back(Json{{"class", "Framework.Label"}, {"skin", "Skin2Only"}, {"lookList", {"Skin2OnlyL"}}});
+    const Json file = SkinFile();
     mFolder.Write("AppSkins/Skin2.appskin", file.dump());
     const auto tree = SaveTwice();
     const Json saved = Saved("AppSkins/Application.dsc");
@@ -105,21 +113,6 @@ TEST_F(SaveKeepsItems, AnApplicationSkinFileIsWrittenBackWhole)
 
 namespace {
 
-// A skin file and what it holds besides its controls: a look no control
-// uses and a control skin of its own.
-Json SkinFile()
-{
-    Json file = MinimalDescription();
-    file.erase("name");
-    file.erase("skins");
-    file["suffixes"] = Json::array({"Dark"});
-    file["subControls"] = Json::array({Entry("mainControl", "Framework.Panel", "Main")});
-    Json look = file["looks"][0];
-    look["name"] = "FileOnlyL";
-    file["looks"].push_back(look);
-    file["controls"].push_back(Json{{"class", "Framework.Label"}, {"skin", "FileOnly"}, {"lookList", {"FileOnlyL"}}});
-    return file;
-}
 
 class SaveKeepsFiles : public SaveKeepsItems {
 protected:
@@ -151,14 +144,6 @@ public:
     }
 
 protected:
-    std::set<std::string> FileNames() const
-    {
-        std::set<std::string> names;
-        for (const auto& [name, text] : Tree())
-            names.insert(name);
-        return names;
-    }
-
     RCPtr<LControlFactory> mFactory;
 };
 

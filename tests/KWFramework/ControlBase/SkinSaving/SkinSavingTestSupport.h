@@ -240,6 +240,14 @@ protected:
     KW::WideString Root() const { return mFolder.WidePath(); }
     std::string Path(const std::string& relative) const { return mFolder.Path(relative); }
     std::map<std::string, std::string> Tree() const { return ReadTree(mFolder.Path()); }
+    // The names of the files below the root.
+    std::set<std::string> FileNames() const
+    {
+        std::set<std::string> names;
+        for (const auto& [name, text] : Tree())
+            names.insert(name);
+        return names;
+    }
 
     // Loads the root's description in a new factory and saves it back.
     // With storage given, a load by another route counts as a failure.
