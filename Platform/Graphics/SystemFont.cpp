@@ -2,6 +2,13 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
+
 namespace Platform {
 
 namespace {
@@ -32,16 +39,83 @@ std::string ResolveSansFamily()
     return family;
 }
 
+std::string ResolvedOrSans()
+{
+    try {
+        std::string resolved = ResolveSansFamily();
+        return resolved.empty() ? std::string("Sans") : resolved;
+    } catch (const std::bad_alloc&) {
+        return "Sans";
+    }
+}
+
+// The family, once known, and the thread that looks it up; the thread is
+// waited for at exit at the latest.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool started = false;
+    bool known = false;
+    std::string family;
+    std::thread thread;
+
+    ~Lookup()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void Finish(std::string resolved)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        family = std::move(resolved);
+        known = true;
+        done.notify_all();
+    }
+};
+
+Lookup& TheLookup()
+{
+    static Lookup lookup;
+    return lookup;
+}
+
 } // namespace
+
+void StartSystemSansFamilyLookup()
+{
+    Lookup& lookup = TheLookup();
+    const std::lock_guard<std::mutex> lock(lookup.mutex);
+    if (lookup.started)
+        return;
+    try {
+        lookup.thread = std::thread([&lookup] { lookup.Finish(ResolvedOrSans()); });
+        lookup.started = true;
+    } catch (const std::system_error&) {
+        // Looked up where it is first needed instead.
+    }
+}
+
+void FinishSystemSansFamilyLookup()
+{
+    Lookup& lookup = TheLookup();
+    std::unique_lock<std::mutex> lock(lookup.mutex);
+    lookup.done.wait(lock, [&lookup] { return !lookup.started || lookup.known; });
+}
 
 std::string SystemSansFamily()
 {
-    // Resolved once: the installed fonts do not change while the program runs.
-    static const std::string family = [] {
-        const std::string resolved = ResolveSansFamily();
-        return resolved.empty() ? std::string("Sans") : resolved;
-    }();
-    return family;
+    Lookup& lookup = TheLookup();
+    std::unique_lock<std::mutex> lock(lookup.mutex);
+    if (!lookup.started) {
+        // Resolved here; any other caller meanwhile waits for it.
+        lookup.started = true;
+        lock.unlock();
+        lookup.Finish(ResolvedOrSans());
+        lock.lock();
+    }
+    lookup.done.wait(lock, [&lookup] { return lookup.known; });
+    return lookup.family;
 }
 
 } // namespace Platform

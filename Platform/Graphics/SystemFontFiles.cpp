@@ -1,5 +1,7 @@
 #include "Platform/Graphics/SystemFontFiles.h"
 
+#include "Platform/Graphics/SystemFont.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@ std::vector<std::string> SystemFontFiles()
     std::vector<std::string> faces;
     std::vector<std::string> collections;
     // A configuration of our own, destroyed afterwards, as in SystemFont.
+    FinishSystemSansFamilyLookup();
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (config == nullptr)
         return faces;

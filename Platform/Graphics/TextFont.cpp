@@ -1,5 +1,7 @@
 #include "Platform/Graphics/TextFont.h"
 
+#include "Platform/Graphics/SystemFont.h"
+
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -24,6 +28,9 @@ constexpr double kDotsPerInch = 96.0;
 PangoContext* SharedContext()
 {
     static PangoContext* context = [] {
+        // The font map sets fontconfig up on its own thread, once the
+        // desktop's family is no longer being looked up on another.
+        FinishSystemSansFamilyLookup();
         PangoFontMap* map = pango_cairo_font_map_new();
         PangoContext* made = pango_font_map_create_context(map);
         g_object_unref(map);
@@ -46,6 +53,7 @@ PangoContext* SharedContext()
 std::vector<std::string> ListFontProperty(const char* property)
 {
     std::vector<std::string> names;
+    FinishSystemSansFamilyLookup();
     FcPattern* pattern = FcPatternCreate();
     FcLangSet* languages = FcLangSetCreate();
     FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>("en"));
@@ -64,6 +72,25 @@ std::vector<std::string> ListFontProperty(const char* property)
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     return names;
+}
+
+// The design metrics of a face, read from its file once: the fonts of one
+// face at other sizes and styles share them. Unknown (all zero) when the
+// file cannot be read.
+FontDesignMetrics DesignMetricsOf(const std::string& file, std::int32_t index)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<std::string, std::int32_t>, FontDesignMetrics> read;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto key = std::make_pair(file, index);
+    const auto found = read.find(key);
+    if (found != read.end())
+        return found->second;
+    FontDesignMetrics metrics;
+    if (!ReadFontDesignMetrics(file.c_str(), index, metrics))
+        metrics = FontDesignMetrics();
+    read.emplace(key, metrics);
+    return metrics;
 }
 
 } // namespace
@@ -138,7 +165,7 @@ std::unique_ptr<TextFont> TextFont::Create(std::string_view family, double point
             if (FcPatternGetString(pattern, FC_FILE, 0, &file) == FcResultMatch) {
                 FcPatternGetInteger(pattern, FC_INDEX, 0, &index);
                 font->mFaceFile = reinterpret_cast<const char*>(file);
-                ReadFontDesignMetrics(font->mFaceFile.c_str(), index, font->mMetrics);
+                font->mMetrics = DesignMetricsOf(font->mFaceFile, index);
             }
             if (FcPatternGetString(pattern, FC_FAMILY, 0, &chosenFamily) == FcResultMatch)
                 font->mFaceFamily = reinterpret_cast<const char*>(chosenFamily);

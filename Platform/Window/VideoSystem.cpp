@@ -1,5 +1,6 @@
 #include "Platform/Window/VideoSystem.h"
 
+#include "Platform/Graphics/SystemFont.h"
 #include "Platform/Window/Cursors.h"
 #include "Platform/Window/InputCodes.h"
 
@@ -77,6 +78,9 @@ void CloseResourceConnection()
 
 void VideoSystem::PrepareProcess(std::string_view windowClass)
 {
+    // The desktop's font family may be looked up on a thread of its own,
+    // which reads both the environment and the locale: it ends first.
+    FinishSystemSansFamilyLookup();
     // Set only when it differs: setenv frees what another thread's getenv
     // may be reading.
     const std::string className(windowClass);

@@ -98,7 +98,17 @@ const LGDIRenderer::FontRecord& LGDIRenderer::GetFontRecord(const LFont& font, F
     record->emSize = emSize;
     record->style = style;
     record->unit = unit;
-    record->font = Platform::TextFont::Create(ToUtf8(family), emSize, style);
+    // The record of the other unit, when there is one, has the same font.
+    const int otherUnit = unit == kUnitPixel ? kUnitPoint : kUnitPixel;
+    const auto other = std::lower_bound(mFontRecords.begin(), mFontRecords.end(), 0,
+                                        [&](const std::unique_ptr<FontRecord>& kept, int) {
+                                            return RecordLess(*kept, emSize, style, otherUnit, family);
+                                        });
+    if (other != mFontRecords.end() && (*other)->emSize == emSize && (*other)->style == style &&
+        (*other)->unit == otherUnit && (*other)->family == family)
+        record->font = (*other)->font;
+    else
+        record->font = Platform::TextFont::Create(ToUtf8(family), emSize, style);
     const Platform::FontDesignMetrics& design = record->font->GetDesignMetrics();
     ComputeMetrics(emSize, static_cast<float>(design.unitsPerEm), static_cast<float>(design.ascent),
                    static_cast<float>(design.descent), static_cast<float>(design.ascent + design.descent + design.lineGap),

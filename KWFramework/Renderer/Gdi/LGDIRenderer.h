@@ -53,7 +53,8 @@ public:
         float emSize = 0.0f;
         int style = 0;
         int unit = 0;
-        std::unique_ptr<Platform::TextFont> font;
+        // Shared by the records of one font in either unit.
+        std::shared_ptr<Platform::TextFont> font;
         int height = 0;
         int ascent = 0;
         int descent = 0;
