@@ -11,10 +11,12 @@
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/System/DebugLog.h"
+#include "KWFramework/Utilities/Graphics/LBitmap.h"
 #include "KWFramework/Utilities/Storage/File.h"
 #include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "KWFramework/Utilities/Storage/StorageLog.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
+#include "Platform/Graphics/SystemFont.h"
 #include "Platform/System/EmbeddedResources.h"
 #include "Platform/System/InstanceChannel.h"
 #include "Platform/System/InstanceLock.h"
@@ -84,6 +86,9 @@ public:
         mCommandLine = FileNameText::FromBytes(commandLineText);
         mStartupLocale = Platform::UserLanguageId();
         SetStartupLocale(mStartupLocale);
+        // The first font needs the desktop's family; it is looked up
+        // meanwhile.
+        Platform::StartSystemSansFamilyLookup();
         mSplashImageName = u"Splash.png";
         if (InitApplication()) {
             if (InitInstance())
@@ -178,6 +183,8 @@ public:
             }
             if (Succeeded(result)) {
                 application->OnAfterStartup(mCommandLine);
+                // The skin's images are decoded while video starts.
+                LBitmap::DecodeEmbeddedImagesAhead();
                 result = application->CreateMainWindow(application->GetRendererType());
                 if (Failed(result) && !IsFrameworkQuitCode(result))
                     KW_THROW_FAILED_RESULT(result, "KW::MFCFrameworkApp<class LApplication>::Run");
@@ -194,6 +201,7 @@ public:
                 // answered at once.
                 mListener.SetRaiseExpected(true);
                 application->ShowMainWindow();
+                LBitmap::DropImagesDecodedAhead();
                 CloseSplash();
                 application->RunMainLoop();
             }

@@ -5,11 +5,19 @@
 #include "KWFramework/Utilities/Storage/GlobalMemoryBlock.h"
 #include "Platform/Graphics/PngDecoder.h"
 #include "Platform/Graphics/Surface.h"
+#include "Platform/System/EmbeddedResources.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace KW {
 namespace {
@@ -45,7 +53,99 @@ WideString FromUtf8(const std::string& text)
 
 std::uint32_t ToARGBWord(const ColorRGBA& colour) { return colour.ToARGB(); }
 
+// The program's embedded images that may be decoded ahead: a window's
+// skin uses a few; a program that embeds many gets the first ones only.
+constexpr std::size_t kMostImagesAhead = 16;
+
+// Embedded images being decoded ahead, by their encoded bytes; each is
+// taken once. The thread is waited for at exit at the latest.
+struct ImagesAhead {
+    std::mutex mutex;
+    std::map<const void*, std::future<Platform::DecodedImage>> pending;
+    std::thread thread;
+
+    ~ImagesAhead()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+ImagesAhead& TheImagesAhead()
+{
+    static ImagesAhead images;
+    return images;
+}
+
+// The pixels decoded ahead from these bytes, waiting for them; false when
+// none were.
+bool TakeImageDecodedAhead(const void* bytes, Platform::DecodedImage& decoded)
+{
+    ImagesAhead& images = TheImagesAhead();
+    std::future<Platform::DecodedImage> pending;
+    {
+        const std::lock_guard<std::mutex> lock(images.mutex);
+        const auto found = images.pending.find(bytes);
+        if (found == images.pending.end())
+            return false;
+        pending = std::move(found->second);
+        images.pending.erase(found);
+    }
+    try {
+        decoded = pending.get();
+    } catch (const std::future_error&) {
+        return false;
+    }
+    return !decoded.IsNull();
+}
+
 } // namespace
+
+void LBitmap::DecodeEmbeddedImagesAhead()
+{
+    ImagesAhead& images = TheImagesAhead();
+    const std::lock_guard<std::mutex> lock(images.mutex);
+    if (!images.pending.empty())
+        return;
+    if (images.thread.joinable())
+        images.thread.join();
+    std::vector<std::pair<const Platform::EmbeddedResource*, std::promise<Platform::DecodedImage>>> work;
+    for (const Platform::EmbeddedResource& resource : Platform::EmbeddedResources::GetTable()) {
+        if (work.size() == kMostImagesAhead)
+            break;
+        // The resources LoadModuleResource gives for images.
+        if (std::string_view(resource.type) != "GDIPLUS" || resource.size == 0 || resource.size > UINT32_MAX ||
+            !Platform::HasPngSignature(resource.bytes, resource.size))
+            continue;
+        work.emplace_back(&resource, std::promise<Platform::DecodedImage>());
+        images.pending.emplace(resource.bytes, work.back().second.get_future());
+    }
+    if (work.empty())
+        return;
+    try {
+        images.thread = std::thread([work = std::move(work)]() mutable {
+            for (auto& [resource, promise] : work) {
+                Platform::DecodedImage decoded;
+                try {
+                    decoded = Platform::DecodePng(resource->bytes, resource->size);
+                } catch (const std::bad_alloc&) {
+                    // Decoded again where it is needed.
+                }
+                promise.set_value(std::move(decoded));
+            }
+        });
+    } catch (const std::system_error&) {
+        // Decoded where each is needed.
+        images.pending.clear();
+    }
+}
+
+void LBitmap::DropImagesDecodedAhead()
+{
+    ImagesAhead& images = TheImagesAhead();
+    const std::lock_guard<std::mutex> lock(images.mutex);
+    images.pending.clear();
+}
 
 WideString LBitmap::MakeCacheKey(const WideString& name)
 {
@@ -62,12 +162,19 @@ std::size_t LBitmap::GetCacheCount() { return Cache().size(); }
 
 LBitmap::LBitmap(const WideString& name, const WideString& key) : mName(name), mKey(key)
 {
-    GlobalMemoryBlock block;
-    if (Failed(LoadBitmapFileOrResource(name, WideString(u"GDIPLUS"), block)))
-        return;
-    Platform::DecodedImage decoded = Platform::DecodePng(block.GetData(), block.GetSize());
-    // The image never depends on the encoded bytes.
-    block.Release();
+    Platform::DecodedImage decoded;
+    const std::uint8_t* resource = nullptr;
+    std::uint32_t resourceSize = 0;
+    if (!IsResourceName(name) ||
+        Failed(LoadModuleResource(GetResourceNameFromPath(name), WideString(u"GDIPLUS"), resource, resourceSize)) ||
+        !TakeImageDecodedAhead(resource, decoded)) {
+        GlobalMemoryBlock block;
+        if (Failed(LoadBitmapFileOrResource(name, WideString(u"GDIPLUS"), block)))
+            return;
+        decoded = Platform::DecodePng(block.GetData(), block.GetSize());
+        // The image never depends on the encoded bytes.
+        block.Release();
+    }
     if (decoded.IsNull())
         return;
     // The decoded pixels become the image's own, without a copy.

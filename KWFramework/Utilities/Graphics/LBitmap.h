@@ -93,6 +93,15 @@ public:
     // The number of images in the cache.
     static std::size_t GetCacheCount();
 
+    // Starts decoding the program's embedded PNG images ("GDIPLUS"
+    // resources, the first few) on a thread of its own, so that the caller
+    // goes on meanwhile (a window's set-up, say). An image later made from
+    // such a resource takes its pixels, waiting for them when they are not
+    // ready yet. Does nothing while decoded images are still held.
+    static void DecodeEmbeddedImagesAhead();
+    // Lets go of the images decoded ahead that nothing took.
+    static void DropImagesDecodedAhead();
+
 private:
     static RCPtr<LBitmap> MakeInMemory(const PointT<int>& size);
     bool IsValidLoaded() const;

@@ -225,6 +225,45 @@ TEST_F(BitmapCacheTest, MissingImagesAreRetriedAndReleasedImagesReloaded)
     EXPECT_EQ(before + 1, LBitmap::GetCacheCount());
 }
 
+// The embedded images may be decoded ahead on another thread while the
+// program starts; an image made from one is the image decoded where it is
+// needed, under any spelling of its name, and after a release (the pixels
+// decoded ahead are taken once) or once the rest are dropped, it is decoded
+// again in place.
+TEST_F(BitmapCacheTest, EmbeddedImagesDecodedAheadAreTheImagesDecodedInPlace)
+{
+    const auto pixelsOf = [](const RCPtr<LBitmap>& image) {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < image->GetSize().y; ++y)
+            for (int x = 0; x < image->GetSize().x; ++x)
+                pixels.push_back(image->GetPixel(x, y).ToARGB());
+        return pixels;
+    };
+    std::vector<std::uint32_t> inPlace;
+    {
+        RCPtr<LBitmap> image = LBitmap::GetCachedBitmap(u"::rgb8.png");
+        ASSERT_NE(nullptr, image.Get());
+        inPlace = pixelsOf(image);
+        ASSERT_FALSE(inPlace.empty());
+    }
+    for (const char16_t* name : {u"::RGB8.png", u"::rgb8.PNG"}) {
+        LBitmap::DecodeEmbeddedImagesAhead();
+        {
+            RCPtr<LBitmap> ahead = LBitmap::GetCachedBitmap(name);
+            ASSERT_NE(nullptr, ahead.Get());
+            EXPECT_EQ(inPlace, pixelsOf(ahead));
+        }
+        RCPtr<LBitmap> again = LBitmap::GetCachedBitmap(name);
+        ASSERT_NE(nullptr, again.Get());
+        EXPECT_EQ(inPlace, pixelsOf(again));
+    }
+    LBitmap::DecodeEmbeddedImagesAhead();
+    LBitmap::DropImagesDecodedAhead();
+    RCPtr<LBitmap> afterDrop = LBitmap::GetCachedBitmap(u"::rgb8.png");
+    ASSERT_NE(nullptr, afterDrop.Get());
+    EXPECT_EQ(inPlace, pixelsOf(afterDrop));
+}
+
 TEST(BitmapViews, ViewsPastTheirImageReadTransparentOutside)
 {
     RCPtr<LBitmap> root = Pattern(8, 6);
