@@ -1,6 +1,7 @@
 #include "Platform/Graphics/Surface.h"
 
 #include "Platform/Graphics/TextFont.h"
+#include "Platform/System/MemoryPages.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -69,6 +70,9 @@ void AddPoints(cairo_t* cr, const float* points, std::uint32_t count, PathShape 
         cairo_close_path(cr);
 }
 
+// Surfaces from this size on are backed with memory when made.
+constexpr std::size_t kPrefaultedSurfaceBytes = 256 * 1024;
+
 } // namespace
 
 std::unique_ptr<Surface> Surface::Create(std::int32_t width, std::int32_t height)
@@ -88,6 +92,11 @@ std::unique_ptr<Surface> Surface::Create(std::int32_t width, std::int32_t height
     }
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    // A large surface is drawn whole soon after it is made.
+    const std::size_t bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) *
+                              static_cast<std::size_t>(height);
+    if (bytes >= kPrefaultedSurfaceBytes)
+        PrefaultForWriting(cairo_image_surface_get_data(surface), bytes);
     std::unique_ptr<Surface> result(new Surface);
     result->mSurface = surface;
     result->mContext = cr;

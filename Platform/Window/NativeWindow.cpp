@@ -1,6 +1,7 @@
 #include "Platform/Window/NativeWindow.h"
 
 #include "Platform/Graphics/Surface.h"
+#include "Platform/System/MemoryPages.h"
 #include "Platform/Window/InputCodes.h"
 
 #include <SDL.h>
@@ -386,6 +387,12 @@ void NativeWindow::CopyFrom(const Surface& source, std::int32_t x, std::int32_t 
     SDL_Surface* target = SDL_GetWindowSurface(mWindow);
     if (target == nullptr)
         return;
+    // A new window surface (the first, or after a resize) is written whole.
+    if (target->pixels != mPrefaulted) {
+        mPrefaulted = target->pixels;
+        PrefaultForWriting(target->pixels, static_cast<std::size_t>(std::max(target->pitch, 0)) *
+                                               static_cast<std::size_t>(std::max(target->h, 0)));
+    }
     const ScreenRect area =
         Intersect(Intersect({x, y, width, height}, {0, 0, target->w, target->h}), {0, 0, source.Width(), source.Height()});
     if (area.width <= 0 || area.height <= 0)

@@ -185,6 +185,8 @@ private:
     NativeWindow* mOwner = nullptr;
     std::vector<ScreenRect> mUpdate;
     std::vector<ScreenRect> mCopied;
+    // The window surface's pixels last backed with memory ahead.
+    void* mPrefaulted = nullptr;
     ScreenRect mNormalFrame;
     CursorId mCursor = 0;
     bool mActive = false;
