@@ -6,7 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
+#include <iterator>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -61,17 +62,17 @@ public:
     T* FindByName(const WideString& name) const
         requires NamedSkinEntry<T>
     {
-        const auto found = mByName.find(std::u16string(name.GetView()));
-        if (found == mByName.end() || found->second.empty())
+        const auto [begin, end] = mByName.equal_range(name.GetView());
+        if (begin == end)
             return nullptr;
-        if (found->second.size() == 1)
-            return found->second.front();
+        if (std::next(begin) == end)
+            return begin->second;
         T* first = nullptr;
         std::int32_t firstIndex = -1;
-        for (T* entry : found->second) {
-            const std::int32_t index = IndexOf(entry);
+        for (auto entry = begin; entry != end; ++entry) {
+            const std::int32_t index = IndexOf(entry->second);
             if (index >= 0 && (firstIndex < 0 || index < firstIndex)) {
-                first = entry;
+                first = entry->second;
                 firstIndex = index;
             }
         }
@@ -147,21 +148,16 @@ private:
         return index;
     }
 
-    void Index(T* object) { mByName[std::u16string(object->GetName().GetView())].push_back(object); }
+    void Index(T* object) { mByName.emplace(object->GetName().GetView(), object); }
 
     // False when the object was not in the index.
     bool Unindex(T* object)
     {
-        const auto found = mByName.find(std::u16string(object->GetName().GetView()));
-        if (found == mByName.end())
+        const auto [begin, end] = mByName.equal_range(object->GetName().GetView());
+        const auto entry = std::find_if(begin, end, [object](const auto& indexed) { return indexed.second == object; });
+        if (entry == end)
             return false;
-        std::vector<T*>& entries = found->second;
-        const auto entry = std::find(entries.begin(), entries.end(), object);
-        if (entry == entries.end())
-            return false;
-        entries.erase(entry);
-        if (entries.empty())
-            mByName.erase(found);
+        mByName.erase(entry);
         return true;
     }
 
@@ -330,7 +326,10 @@ private:
     };
 
     Sequence mEntries;
-    std::unordered_map<std::u16string, std::vector<T*>> mByName;
+    // The named entries by name. A key views the text of its entry's name,
+    // which stays as it is while the entry is indexed: a name changes only
+    // through SetName, which takes the entry out of the index first.
+    std::unordered_multimap<std::u16string_view, T*> mByName;
 };
 
 } // namespace KW
