@@ -6,9 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,21 +61,26 @@ public:
     T* FindByName(const WideString& name) const
         requires NamedSkinEntry<T>
     {
-        const auto [begin, end] = mByName.equal_range(name.GetView());
-        if (begin == end)
-            return nullptr;
-        if (std::next(begin) == end)
-            return begin->second;
         T* first = nullptr;
+        bool several = false;
+        mByName.ForEach(name.GetView(), [&](T* entry) {
+            several = first != nullptr;
+            if (first == nullptr)
+                first = entry;
+            return !several;
+        });
+        if (!several)
+            return first;
         std::int32_t firstIndex = -1;
-        for (auto entry = begin; entry != end; ++entry) {
-            const std::int32_t index = IndexOf(entry->second);
+        mByName.ForEach(name.GetView(), [&](T* entry) {
+            const std::int32_t index = IndexOf(entry);
             if (index >= 0 && (firstIndex < 0 || index < firstIndex)) {
-                first = entry->second;
+                first = entry;
                 firstIndex = index;
             }
-        }
-        return first;
+            return true;
+        });
+        return firstIndex >= 0 ? first : nullptr;
     }
 
     // Names the object, registered or not yet.
@@ -148,18 +152,103 @@ private:
         return index;
     }
 
-    void Index(T* object) { mByName.emplace(object->GetName().GetView(), object); }
+    void Index(T* object) { mByName.Add(object->GetName().GetView(), object); }
 
     // False when the object was not in the index.
-    bool Unindex(T* object)
-    {
-        const auto [begin, end] = mByName.equal_range(object->GetName().GetView());
-        const auto entry = std::find_if(begin, end, [object](const auto& indexed) { return indexed.second == object; });
-        if (entry == end)
-            return false;
-        mByName.erase(entry);
-        return true;
-    }
+    bool Unindex(T* object) { return mByName.Remove(object->GetName().GetView(), object); }
+
+    // The named entries by name, in a table of open addressing: a look-up
+    // reads one run of slots and, where the hash matches, the name's text.
+    // A slot views the text of its entry's name, which stays as it is while
+    // the entry is indexed: a name changes only through SetName, which takes
+    // the entry out of the index first. Names may repeat.
+    class NameIndex {
+    public:
+        // Visits the entries of that name while visit returns true.
+        template <class Visit>
+        void ForEach(std::u16string_view name, Visit visit) const
+        {
+            if (mSlots.empty())
+                return;
+            const std::size_t hash = Hash(name);
+            for (std::size_t i = hash & Mask(); mSlots[i].entry != nullptr; i = (i + 1) & Mask()) {
+                if (mSlots[i].hash == hash && mSlots[i].Name() == name && !visit(mSlots[i].entry))
+                    return;
+            }
+        }
+
+        void Add(std::u16string_view name, T* entry)
+        {
+            if ((mCount + 1) * 4 > mSlots.size() * 3)
+                Resize(std::max<std::size_t>(kSmallest, mSlots.size() * 2));
+            Place(Slot{Hash(name), name.data(), name.size(), entry});
+            ++mCount;
+        }
+
+        // False when the entry is not indexed under that name.
+        bool Remove(std::u16string_view name, T* entry)
+        {
+            if (mSlots.empty())
+                return false;
+            const std::size_t hash = Hash(name);
+            std::size_t hole = hash & Mask();
+            while (mSlots[hole].entry != entry) {
+                if (mSlots[hole].entry == nullptr)
+                    return false;
+                hole = (hole + 1) & Mask();
+            }
+            // The slots behind the hole that may sit there move up, so that
+            // every run from a slot's home to the slot stays unbroken.
+            for (std::size_t next = (hole + 1) & Mask(); mSlots[next].entry != nullptr; next = (next + 1) & Mask()) {
+                const std::size_t home = mSlots[next].hash & Mask();
+                const bool homeAfterHole = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+                if (!homeAfterHole) {
+                    mSlots[hole] = mSlots[next];
+                    hole = next;
+                }
+            }
+            mSlots[hole] = Slot{};
+            --mCount;
+            if (mSlots.size() > kSmallest && mCount * 8 < mSlots.size())
+                Resize(mSlots.size() / 2);
+            return true;
+        }
+
+    private:
+        static constexpr std::size_t kSmallest = 16;
+
+        struct Slot {
+            std::size_t hash = 0;
+            const char16_t* text = nullptr;
+            std::size_t length = 0;
+            T* entry = nullptr; // null for a free slot
+            std::u16string_view Name() const { return std::u16string_view(text, length); }
+        };
+
+        static std::size_t Hash(std::u16string_view name) { return std::hash<std::u16string_view>()(name); }
+        std::size_t Mask() const { return mSlots.size() - 1; }
+
+        void Place(const Slot& slot)
+        {
+            std::size_t i = slot.hash & Mask();
+            while (mSlots[i].entry != nullptr)
+                i = (i + 1) & Mask();
+            mSlots[i] = slot;
+        }
+
+        void Resize(std::size_t size)
+        {
+            std::vector<Slot> old(size);
+            old.swap(mSlots);
+            for (const Slot& slot : old) {
+                if (slot.entry != nullptr)
+                    Place(slot);
+            }
+        }
+
+        std::vector<Slot> mSlots; // a power of two of them, or none
+        std::size_t mCount = 0;
+    };
 
     // The entries in registry order, as a balanced tree that knows the size
     // of each subtree: reaching, inserting and taking out the entry at a
@@ -326,10 +415,7 @@ private:
     };
 
     Sequence mEntries;
-    // The named entries by name. A key views the text of its entry's name,
-    // which stays as it is while the entry is indexed: a name changes only
-    // through SetName, which takes the entry out of the index first.
-    std::unordered_multimap<std::u16string_view, T*> mByName;
+    NameIndex mByName;
 };
 
 } // namespace KW
