@@ -158,10 +158,10 @@ private:
     bool Unindex(T* object) { return mByName.Remove(object->GetName().GetView(), object); }
 
     // The named entries by name, in a table of open addressing: a look-up
-    // reads one run of slots and, where the hash matches, the name's text.
-    // A slot views the text of its entry's name, which stays as it is while
-    // the entry is indexed: a name changes only through SetName, which takes
-    // the entry out of the index first. Names may repeat.
+    // reads one run of slots and, where the hash matches, the entry's name.
+    // An entry's name stays as it is while the entry is indexed: a name
+    // changes only through SetName, which takes the entry out of the index
+    // first. Names may repeat.
     class NameIndex {
     public:
         // Visits the entries of that name while visit returns true.
@@ -172,7 +172,7 @@ private:
                 return;
             const std::size_t hash = Hash(name);
             for (std::size_t i = hash & Mask(); mSlots[i].entry != nullptr; i = (i + 1) & Mask()) {
-                if (mSlots[i].hash == hash && mSlots[i].Name() == name && !visit(mSlots[i].entry))
+                if (mSlots[i].hash == hash && mSlots[i].entry->GetName().GetView() == name && !visit(mSlots[i].entry))
                     return;
             }
         }
@@ -181,7 +181,7 @@ private:
         {
             if ((mCount + 1) * 4 > mSlots.size() * 3)
                 Resize(std::max<std::size_t>(kSmallest, mSlots.size() * 2));
-            Place(Slot{Hash(name), name.data(), name.size(), entry});
+            Place(Slot{Hash(name), entry});
             ++mCount;
         }
 
@@ -219,10 +219,7 @@ private:
 
         struct Slot {
             std::size_t hash = 0;
-            const char16_t* text = nullptr;
-            std::size_t length = 0;
             T* entry = nullptr; // null for a free slot
-            std::u16string_view Name() const { return std::u16string_view(text, length); }
         };
 
         static std::size_t Hash(std::u16string_view name) { return std::hash<std::u16string_view>()(name); }

@@ -642,17 +642,18 @@ RCPtr<LookDescriptorList> ReadLookList(ReaderContext& context, const Json& objec
 {
     Scope scope(context.state.trace, "lookList");
     const Json& names = RequireArray(object.at("lookList"));
-    RCPtr<LookDescriptorList> looks(new LookDescriptorList(0, static_cast<std::uint32_t>(names.size())));
+    // Made at its full length, a null entry in every slot: the list grows by
+    // single slots, so appending moved the entries read so far again and
+    // again.
+    RCPtr<LookDescriptorList> looks(new LookDescriptorList(static_cast<std::uint32_t>(names.size())));
     for (std::size_t i = 0; i < names.size(); ++i) {
         Scope elementScope(context.state.trace, i);
-        if (names[i].is_null()) {
-            looks->Add(RCPtr<LLookDescriptor>());
+        if (names[i].is_null())
             continue;
-        }
         const auto found = context.lookMap.find(JsonToText(names[i]));
         if (found == context.lookMap.end())
             ThrowDescriptionError("look not found");
-        looks->Add(found->second);
+        looks->GetAt(static_cast<std::uint32_t>(i)) = found->second;
     }
     return looks;
 }
