@@ -476,6 +476,32 @@ std::string XmlLooks(int count)
            "</Looks></R>";
 }
 
+// The same looks in a JSON description: each with its own colorizer and
+// part, whose values fall as they are read, and one control skin listing
+// them all.
+std::string JsonLooks(int count)
+{
+    std::string colorizers;
+    std::string parts;
+    std::string looks;
+    std::string lookList;
+    char color[16];
+    for (int i = 0; i < count; ++i) {
+        const std::string separator = i ? ", " : "";
+        std::snprintf(color, sizeof color, "#%06XFF", 0xFFFFFF - i);
+        colorizers += separator + R"({"name": ")" + Numbered("C", i) + R"(", "type": "solid", "color": ")" + color +
+                      "\"}";
+        parts += separator + R"({"name": ")" + Numbered("P", i) + R"(", "width": )" + std::to_string(count - i) +
+                 R"(, "height": 1, "resize": "stretch", "colorizer": ")" + Numbered("C", i) + "\"}";
+        looks += separator + R"({"name": ")" + Numbered("L", i) + R"(", "clientPart": {"name": ")" +
+                 Numbered("P", i) + R"(", "offsetLeft": 0, "offsetTop": 0, "offsetRight": 0, "offsetBottom": 0}})";
+        lookList += separator + "\"" + Numbered("L", i) + "\"";
+    }
+    return R"({"colorizers": [)" + colorizers + R"(], "parts": [)" + parts + R"(], "looks": [)" + looks +
+           R"(], "controls": [{"class": "Framework.Panel", "skin": "Main", "lookList": [)" + lookList + "]}]," +
+           SkinOfMain();
+}
+
 // An entity of `megabytes` MB named in 99 strings.
 std::string TotalText(int megabytes)
 {
@@ -638,6 +664,7 @@ const Shape kShapes[] = {
     {"forward", "control skins named before they are defined", Reader::Json, 3250, 13000, false, ForwardReferences},
     {"colorizers", "colorizers, each sorting first", Reader::Json, 60000, 240000, false, Colorizers},
     {"xmllooks", "XML looks, each with its colorizer and part", Reader::XmlSkins, 12500, 50000, false, XmlLooks},
+    {"looks", "JSON looks, each with its colorizer and part", Reader::Json, 50000, 50000, false, JsonLooks},
     {"docked", "docked parts of one non-client list", Reader::Json, 70000, 280000, false, DockedParts},
     {"text", "MB of one entity named in 99 strings (refused)", Reader::XmlStrings, 2, 8, true, TotalText},
     {"surrogate", "UTF-16 store with a lone surrogate (refused)", Reader::XmlStrings, 1, 1, true, Utf16LoneSurrogate},

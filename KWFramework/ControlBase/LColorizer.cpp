@@ -14,12 +14,10 @@ using ColorizerInterning = NamedItemInterning<LColorizer, &LColorizer::IsValueEq
 
 // -1, 0 or 1: the packed values as signed integers first; colours that pack
 // alike but differ below the packed resolution by their floats, alpha first.
-int CompareColors(const ColorRGBA& a, const ColorRGBA& b)
+int CompareColors(const ColorRGBA& a, std::uint32_t packedA, const ColorRGBA& b, std::uint32_t packedB)
 {
-    const auto packedA = static_cast<std::int32_t>(a.ToARGB());
-    const auto packedB = static_cast<std::int32_t>(b.ToARGB());
     if (packedA != packedB)
-        return packedA < packedB ? -1 : 1;
+        return static_cast<std::int32_t>(packedA) < static_cast<std::int32_t>(packedB) ? -1 : 1;
     const float channelsA[] = {a.alpha, a.red, a.green, a.blue};
     const float channelsB[] = {b.alpha, b.red, b.green, b.blue};
     for (int i = 0; i < 4; ++i) {
@@ -51,6 +49,8 @@ LColorizer::LColorizer(const WideString& name, std::int32_t type, const ColorRGB
         mEndColor = ColorRGBA();
         mStartX = mStartY = mEndX = mEndY = 0.0f;
     }
+    mPackedColor = mColor.ToARGB();
+    mPackedEndColor = mEndColor.ToARGB();
 }
 
 LColorizer::~LColorizer() = default;
@@ -80,10 +80,11 @@ bool LColorizer::IsBefore(const LColorizer* a, const LColorizer* b)
         return true;
     if (a->mType != b->mType)
         return a->mType < b->mType;
-    if (const int order = CompareColors(a->mColor, b->mColor); order != 0)
+    if (const int order = CompareColors(a->mColor, a->mPackedColor, b->mColor, b->mPackedColor); order != 0)
         return order < 0;
     if (a->mType != kColorizerSolid) {
-        if (const int order = CompareColors(a->mEndColor, b->mEndColor); order != 0)
+        if (const int order = CompareColors(a->mEndColor, a->mPackedEndColor, b->mEndColor, b->mPackedEndColor);
+            order != 0)
             return order < 0;
         const float pointsA[] = {a->mStartX, a->mStartY, a->mEndX, a->mEndY};
         const float pointsB[] = {b->mStartX, b->mStartY, b->mEndX, b->mEndY};

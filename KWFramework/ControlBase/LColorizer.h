@@ -74,6 +74,10 @@ private:
     std::int32_t mType;
     ColorRGBA mColor;
     ColorRGBA mEndColor;
+    // The packed forms of the two colours, which the registry's order
+    // compares first.
+    std::uint32_t mPackedColor;
+    std::uint32_t mPackedEndColor;
     float mStartX;
     float mStartY;
     float mEndX;

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
-#include <unordered_map>
+#include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,21 +61,26 @@ public:
     T* FindByName(const WideString& name) const
         requires NamedSkinEntry<T>
     {
-        const auto found = mByName.find(std::u16string(name.GetView()));
-        if (found == mByName.end() || found->second.empty())
-            return nullptr;
-        if (found->second.size() == 1)
-            return found->second.front();
         T* first = nullptr;
+        bool several = false;
+        mByName.ForEach(name.GetView(), [&](T* entry) {
+            several = first != nullptr;
+            if (first == nullptr)
+                first = entry;
+            return !several;
+        });
+        if (!several)
+            return first;
         std::int32_t firstIndex = -1;
-        for (T* entry : found->second) {
+        mByName.ForEach(name.GetView(), [&](T* entry) {
             const std::int32_t index = IndexOf(entry);
             if (index >= 0 && (firstIndex < 0 || index < firstIndex)) {
                 first = entry;
                 firstIndex = index;
             }
-        }
-        return first;
+            return true;
+        });
+        return firstIndex >= 0 ? first : nullptr;
     }
 
     // Names the object, registered or not yet.
@@ -147,23 +152,100 @@ private:
         return index;
     }
 
-    void Index(T* object) { mByName[std::u16string(object->GetName().GetView())].push_back(object); }
+    void Index(T* object) { mByName.Add(object->GetName().GetView(), object); }
 
     // False when the object was not in the index.
-    bool Unindex(T* object)
-    {
-        const auto found = mByName.find(std::u16string(object->GetName().GetView()));
-        if (found == mByName.end())
-            return false;
-        std::vector<T*>& entries = found->second;
-        const auto entry = std::find(entries.begin(), entries.end(), object);
-        if (entry == entries.end())
-            return false;
-        entries.erase(entry);
-        if (entries.empty())
-            mByName.erase(found);
-        return true;
-    }
+    bool Unindex(T* object) { return mByName.Remove(object->GetName().GetView(), object); }
+
+    // The named entries by name, in a table of open addressing: a look-up
+    // reads one run of slots and, where the hash matches, the entry's name.
+    // An entry's name stays as it is while the entry is indexed: a name
+    // changes only through SetName, which takes the entry out of the index
+    // first. Names may repeat.
+    class NameIndex {
+    public:
+        // Visits the entries of that name while visit returns true.
+        template <class Visit>
+        void ForEach(std::u16string_view name, Visit visit) const
+        {
+            if (mSlots.empty())
+                return;
+            const std::size_t hash = Hash(name);
+            for (std::size_t i = hash & Mask(); mSlots[i].entry != nullptr; i = (i + 1) & Mask()) {
+                if (mSlots[i].hash == hash && mSlots[i].entry->GetName().GetView() == name && !visit(mSlots[i].entry))
+                    return;
+            }
+        }
+
+        void Add(std::u16string_view name, T* entry)
+        {
+            if ((mCount + 1) * 4 > mSlots.size() * 3)
+                Resize(std::max<std::size_t>(kSmallest, mSlots.size() * 2));
+            Place(Slot{Hash(name), entry});
+            ++mCount;
+        }
+
+        // False when the entry is not indexed under that name.
+        bool Remove(std::u16string_view name, T* entry)
+        {
+            if (mSlots.empty())
+                return false;
+            const std::size_t hash = Hash(name);
+            std::size_t hole = hash & Mask();
+            while (mSlots[hole].entry != entry) {
+                if (mSlots[hole].entry == nullptr)
+                    return false;
+                hole = (hole + 1) & Mask();
+            }
+            // The slots behind the hole that may sit there move up, so that
+            // every run from a slot's home to the slot stays unbroken.
+            for (std::size_t next = (hole + 1) & Mask(); mSlots[next].entry != nullptr; next = (next + 1) & Mask()) {
+                const std::size_t home = mSlots[next].hash & Mask();
+                const bool homeAfterHole = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+                if (!homeAfterHole) {
+                    mSlots[hole] = mSlots[next];
+                    hole = next;
+                }
+            }
+            mSlots[hole] = Slot{};
+            --mCount;
+            if (mSlots.size() > kSmallest && mCount * 8 < mSlots.size())
+                Resize(mSlots.size() / 2);
+            return true;
+        }
+
+    private:
+        static constexpr std::size_t kSmallest = 16;
+
+        struct Slot {
+            std::size_t hash = 0;
+            T* entry = nullptr; // null for a free slot
+        };
+
+        static std::size_t Hash(std::u16string_view name) { return std::hash<std::u16string_view>()(name); }
+        std::size_t Mask() const { return mSlots.size() - 1; }
+
+        void Place(const Slot& slot)
+        {
+            std::size_t i = slot.hash & Mask();
+            while (mSlots[i].entry != nullptr)
+                i = (i + 1) & Mask();
+            mSlots[i] = slot;
+        }
+
+        void Resize(std::size_t size)
+        {
+            std::vector<Slot> old(size);
+            old.swap(mSlots);
+            for (const Slot& slot : old) {
+                if (slot.entry != nullptr)
+                    Place(slot);
+            }
+        }
+
+        std::vector<Slot> mSlots; // a power of two of them, or none
+        std::size_t mCount = 0;
+    };
 
     // The entries in registry order, as a balanced tree that knows the size
     // of each subtree: reaching, inserting and taking out the entry at a
@@ -330,7 +412,7 @@ private:
     };
 
     Sequence mEntries;
-    std::unordered_map<std::u16string, std::vector<T*>> mByName;
+    NameIndex mByName;
 };
 
 } // namespace KW

@@ -199,9 +199,9 @@ RCPtr<LVisualPartDescriptor> ReadPartElement(ReaderContext& context, const Json&
     name = ReadJsonText(element, "name");
     const std::int32_t width = ReadJsonInteger(element, "width");
     const std::int32_t height = ReadJsonInteger(element, "height");
-    const WideString resizeText = ReadJsonText(element, "resize");
     std::int32_t resize = 0;
-    {
+    if (!JsonHasKey(element, "resize") || !ReadResizeKeyword(element.at("resize"), resize)) {
+        const WideString resizeText = ReadJsonText(element, "resize");
         Scope scope(context.state.trace, "resize");
         resize = ParseResizeType(resizeText);
     }
@@ -256,7 +256,9 @@ RCPtr<LNonClientList> ReadNonClientListElement(ReaderContext& context, const Jso
     name = ReadJsonText(element, "name");
     Scope partsScope(context.state.trace, "parts");
     const Json& parts = RequireArray(element.at("parts"));
-    ConstRCPtrArray<LDockedPart> docked;
+    // The array is made at its full length at once: it grows by single
+    // slots, so appending to it moved the slots read so far again and again.
+    ConstRCPtrArray<LDockedPart> docked(static_cast<std::uint32_t>(parts.size()));
     for (std::size_t i = 0; i < parts.size(); ++i) {
         Scope scope(context.state.trace, i);
         const DockedPartRecord record = ReadDockedPartRecord(parts[i]);
@@ -275,7 +277,7 @@ RCPtr<LNonClientList> ReadNonClientListElement(ReaderContext& context, const Jso
         layout.width = layout.hasWidth ? record.width : 0;
         layout.hasHeight = record.hasHeight && record.height > 0;
         layout.height = layout.hasHeight ? record.height : 0;
-        docked.Add(ConstRCPtr<LDockedPart>(MakeDockedPart(part, layout)));
+        docked.GetAt(static_cast<std::uint32_t>(i)) = ConstRCPtr<LDockedPart>(MakeDockedPart(part, layout));
     }
     RCPtr<LNonClientList> list;
     if (!IsAutomaticName(name))
@@ -640,17 +642,18 @@ RCPtr<LookDescriptorList> ReadLookList(ReaderContext& context, const Json& objec
 {
     Scope scope(context.state.trace, "lookList");
     const Json& names = RequireArray(object.at("lookList"));
-    RCPtr<LookDescriptorList> looks(new LookDescriptorList(0, static_cast<std::uint32_t>(names.size())));
+    // Made at its full length, a null entry in every slot: the list grows by
+    // single slots, so appending moved the entries read so far again and
+    // again.
+    RCPtr<LookDescriptorList> looks(new LookDescriptorList(static_cast<std::uint32_t>(names.size())));
     for (std::size_t i = 0; i < names.size(); ++i) {
         Scope elementScope(context.state.trace, i);
-        if (names[i].is_null()) {
-            looks->Add(RCPtr<LLookDescriptor>());
+        if (names[i].is_null())
             continue;
-        }
         const auto found = context.lookMap.find(JsonToText(names[i]));
         if (found == context.lookMap.end())
             ThrowDescriptionError("look not found");
-        looks->Add(found->second);
+        looks->GetAt(static_cast<std::uint32_t>(i)) = found->second;
     }
     return looks;
 }

@@ -1,5 +1,6 @@
 #include "KWFramework/ControlBase/SkinStorage/JsonDocument.h"
 
+#include <algorithm>
 #include <exception>
 #include <string_view>
 #include <unordered_map>
@@ -71,9 +72,14 @@ bool FindTooDeepBracket(const std::uint8_t* data, std::size_t size, std::size_t&
 // so far, whole (a large array under a later key was copied again for each
 // key), and a repeated key was sought among all the keys before it. Here an
 // object's members are gathered first and the object is made once, at its
-// end, with repeated keys found through a hash table: each value is moved
-// into its place once. As in the library, a key repeated within an object
+// end: each value is moved into its place once. Repeated keys are found by
+// comparing with the keys before them in a small object and through a hash
+// table in a large one. As in the library, a key repeated within an object
 // keeps its first place and its last value.
+//
+// The gathering lists of each nesting level are kept for the next object or
+// array at that level, so that a document of many small objects does not
+// allocate and free them again for each one.
 class PlacingDocumentBuilder {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -94,46 +100,58 @@ public:
 
     bool start_object(std::size_t)
     {
-        mOpen.push_back(Level{true, {}, {}, {}});
+        Open(true);
         return true;
     }
     bool key(string_t& value)
     {
-        mOpen.back().key = std::move(value);
+        mLevels[mDepth - 1].key = std::move(value);
         return true;
     }
     bool end_object()
     {
-        Level level = std::move(mOpen.back());
-        mOpen.pop_back();
+        Level& level = mLevels[--mDepth];
         Json object(Json::value_t::object);
         Json::object_t& members = object.get_ref<Json::object_t&>();
         members.reserve(level.members.size());
-        std::unordered_map<std::string_view, std::size_t> places;
-        places.reserve(level.members.size());
-        for (auto& [name, value] : level.members) {
-            const auto found = places.find(name);
-            if (found != places.end()) {
-                (members.begin() + static_cast<std::ptrdiff_t>(found->second))->second = std::move(value);
-                continue;
+        if (level.members.size() <= kLinearKeySearch) {
+            for (auto& [name, value] : level.members) {
+                const auto found = std::find_if(members.begin(), members.end(),
+                                                [&name](const auto& member) { return member.first == name; });
+                if (found != members.end())
+                    found->second = std::move(value);
+                else
+                    members.emplace_back(std::move(name), std::move(value));
             }
-            members.emplace_back(std::move(name), std::move(value));
-            // The key now lives in the object, whose storage no longer moves.
-            places.emplace(std::string_view(members.back().first), members.size() - 1);
+        } else {
+            std::unordered_map<std::string_view, std::size_t> places;
+            places.reserve(level.members.size());
+            for (auto& [name, value] : level.members) {
+                const auto found = places.find(name);
+                if (found != places.end()) {
+                    (members.begin() + static_cast<std::ptrdiff_t>(found->second))->second = std::move(value);
+                    continue;
+                }
+                members.emplace_back(std::move(name), std::move(value));
+                // The key now lives in the object, whose storage no longer
+                // moves.
+                places.emplace(std::string_view(members.back().first), members.size() - 1);
+            }
         }
+        level.members.clear();
         return Add(std::move(object));
     }
     bool start_array(std::size_t)
     {
-        mOpen.push_back(Level{false, {}, {}, {}});
+        Open(false);
         return true;
     }
     bool end_array()
     {
-        Level level = std::move(mOpen.back());
-        mOpen.pop_back();
+        Level& level = mLevels[--mDepth];
         Json array(Json::value_t::array);
         array.get_ref<Json::array_t&>() = std::move(level.elements);
+        level.elements.clear();
         return Add(std::move(array));
     }
 
@@ -148,28 +166,40 @@ public:
     std::optional<std::size_t> GetErrorOffset() const { return mErrorOffset; }
 
 private:
+    // Objects of up to this many members look for a repeated key among the
+    // keys before it.
+    static constexpr std::size_t kLinearKeySearch = 16;
+
     struct Level {
-        bool isObject;
+        bool isObject = false;
         std::string key;
         std::vector<std::pair<std::string, Json>> members;
         std::vector<Json> elements;
     };
 
+    void Open(bool isObject)
+    {
+        if (mDepth == mLevels.size())
+            mLevels.emplace_back();
+        mLevels[mDepth++].isObject = isObject;
+    }
+
     bool Add(Json&& value)
     {
-        if (mOpen.empty()) {
+        if (mDepth == 0) {
             mDocument = std::move(value);
-        } else if (mOpen.back().isObject) {
-            Level& level = mOpen.back();
+        } else if (Level& level = mLevels[mDepth - 1]; level.isObject) {
             level.members.emplace_back(std::move(level.key), std::move(value));
         } else {
-            mOpen.back().elements.push_back(std::move(value));
+            level.elements.push_back(std::move(value));
         }
         return true;
     }
 
     Json& mDocument;
-    std::vector<Level> mOpen;
+    // The levels opened so far; the first mDepth are open now.
+    std::vector<Level> mLevels;
+    std::size_t mDepth = 0;
     std::optional<std::size_t> mErrorOffset;
 };
 

@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace KW {
 namespace {
@@ -24,18 +26,19 @@ constexpr float kByteScale = 0.003921569f;
     throw JsonDescriptionError(406, std::string("number out of range for ") + kind + ": " + value.dump());
 }
 
-std::uint32_t ScanHex(std::u16string_view digits)
+template <class Char>
+std::uint32_t ScanHex(std::basic_string_view<Char> digits)
 {
     std::uint32_t value = 0;
     int count = 0;
-    for (char16_t c : digits) {
+    for (const Char c : digits) {
         int digit;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= u'a' && c <= u'f')
-            digit = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F')
-            digit = c - u'A' + 10;
+        if (c >= Char('0') && c <= Char('9'))
+            digit = c - Char('0');
+        else if (c >= Char('a') && c <= Char('f'))
+            digit = c - Char('a') + 10;
+        else if (c >= Char('A') && c <= Char('F'))
+            digit = c - Char('A') + 10;
         else
             break;
         if (++count > 8)
@@ -48,6 +51,63 @@ std::uint32_t ScanHex(std::u16string_view digits)
 float ByteToChannel(std::uint32_t byte)
 {
     return static_cast<float>(byte & 0xFF) * kByteScale;
+}
+
+// The text of a string value that holds only ASCII characters other than
+// NUL: its wide form has the same units, so a keyword or a colour is read
+// without making that form. Null for any other value.
+const std::string* PlainAsciiText(const Json& value)
+{
+    if (!value.is_string())
+        return nullptr;
+    const std::string& text = value.get_ref<const std::string&>();
+    for (const char c : text) {
+        const auto unit = static_cast<unsigned char>(c);
+        if (unit == 0 || unit >= 0x80)
+            return nullptr;
+    }
+    return &text;
+}
+
+template <class Char>
+ColorRGBA ColorFromText(std::basic_string_view<Char> text)
+{
+    if (text.empty() || text[0] != Char('#'))
+        ThrowDescriptionError("color must start with '#'");
+    const std::uint32_t number = ScanHex(text.substr(1));
+    ColorRGBA color(0.0f, 0.0f, 0.0f, 0.0f);
+    switch (text.size()) {
+    case 3:
+        color.alpha = ByteToChannel(number);
+        break;
+    case 7:
+        color.red = ByteToChannel(number >> 16);
+        color.green = ByteToChannel(number >> 8);
+        color.blue = ByteToChannel(number);
+        break;
+    case 9:
+        color.red = ByteToChannel(number >> 24);
+        color.green = ByteToChannel(number >> 16);
+        color.blue = ByteToChannel(number >> 8);
+        color.alpha = ByteToChannel(number);
+        break;
+    default:
+        throw JsonDescriptionError(399, "unexpected color length");
+    }
+    return color;
+}
+
+std::int32_t ColorizerTypeOf(const Json& value)
+{
+    if (const std::string* text = PlainAsciiText(value)) {
+        if (*text == "solid")
+            return kColorizerSolid;
+        if (*text == "linearGradient")
+            return kColorizerLinearGradient;
+        if (*text == "radialGradient")
+            return kColorizerRadialGradient;
+    }
+    return ParseColorizerType(JsonToText(value));
 }
 
 // The value of the key, converted; an error of the value names the key. A
@@ -264,30 +324,26 @@ bool ReadOptionalJsonTextOverflow(const Json& object, const char* key, std::int3
 
 ColorRGBA ParseColorText(const Json& value)
 {
+    if (const std::string* text = PlainAsciiText(value))
+        return ColorFromText(std::string_view(*text));
     const WideString text = JsonToText(value);
-    if (text.IsEmpty() || text.GetText()[0] != u'#')
-        ThrowDescriptionError("color must start with '#'");
-    const std::uint32_t number = ScanHex(text.GetView().substr(1));
-    ColorRGBA color(0.0f, 0.0f, 0.0f, 0.0f);
-    switch (text.GetLength()) {
-    case 3:
-        color.alpha = ByteToChannel(number);
-        break;
-    case 7:
-        color.red = ByteToChannel(number >> 16);
-        color.green = ByteToChannel(number >> 8);
-        color.blue = ByteToChannel(number);
-        break;
-    case 9:
-        color.red = ByteToChannel(number >> 24);
-        color.green = ByteToChannel(number >> 16);
-        color.blue = ByteToChannel(number >> 8);
-        color.alpha = ByteToChannel(number);
-        break;
-    default:
-        throw JsonDescriptionError(399, "unexpected color length");
-    }
-    return color;
+    return ColorFromText(text.GetView());
+}
+
+bool ReadResizeKeyword(const Json& value, std::int32_t& type)
+{
+    const std::string* text = PlainAsciiText(value);
+    if (text == nullptr)
+        return false;
+    if (*text == "stretch")
+        type = 0;
+    else if (*text == "tile")
+        type = 1;
+    else if (*text == "center")
+        type = 2;
+    else
+        return false;
+    return true;
 }
 
 std::int32_t ParseColorizerType(const WideString& text)
@@ -317,7 +373,7 @@ ColorizerRecord ReadColorizerRecord(const Json& object, ColorizerName name)
     ColorizerRecord record;
     if (name == ColorizerName::Read)
         record.name = ReadJsonText(object, "name");
-    record.type = ConvertKey(object, "type", [](const Json& value) { return ParseColorizerType(JsonToText(value)); });
+    record.type = ConvertKey(object, "type", ColorizerTypeOf);
     record.color = ConvertKey(object, "color", ParseColorText);
     if (record.type == kColorizerLinearGradient || record.type == kColorizerRadialGradient) {
         if (JsonHasKey(object, "gradientEndColor"))
@@ -399,7 +455,10 @@ PartRecord ReadPartRecord(const Json& object)
     PartRecord record;
     record.width = ReadJsonInteger(object, "width");
     record.height = ReadJsonInteger(object, "height");
-    record.resizeType = ConvertKey(object, "resize", [](const Json& value) { return ParseResizeType(JsonToText(value)); });
+    record.resizeType = ConvertKey(object, "resize", [](const Json& value) {
+        std::int32_t type = 0;
+        return ReadResizeKeyword(value, type) ? type : ParseResizeType(JsonToText(value));
+    });
     if (JsonHasKey(object, "imageFile")) {
         record.hasImage = true;
         record.image = ReadImageRecord(object, "imageFile", "imageLocX", "imageLocY", record.width, record.height,

@@ -57,6 +57,9 @@ ColorRGBA ParseColorText(const Json& value);
 std::int32_t ParseColorizerType(const WideString& text);
 // "stretch" 0, "tile" 1, "center" 2, else "unexpected resize type: " and the text.
 std::int32_t ParseResizeType(const WideString& text);
+// The resize type of a value that is exactly one of those texts; false,
+// with type unchanged, for any other value.
+bool ReadResizeKeyword(const Json& value, std::int32_t& type);
 
 // Raises JsonDescriptionError(1000, message).
 [[noreturn]] void ThrowDescriptionError(const std::string& message);

@@ -19,6 +19,8 @@
 
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace KW;
 using namespace SkinStorageTest;
@@ -47,6 +49,16 @@ TEST(DescriptionValues, ColourTexts)
         const ColorRGBA color = ParseColorText(Json(test.text));
         EXPECT_EQ(test.expected, color) << test.text;
     }
+    // The length counts UTF-16 units of the text up to a NUL, not bytes.
+    const ColorCase wide[] = {
+        {"#FF\u00E9000", ColorRGBA(0, 0, 0xFF * kStep, 0)},
+        {"#\u00E9\u00E9", ColorRGBA(0, 0, 0, 0)},
+    };
+    for (const ColorCase& test : wide) {
+        const ColorRGBA color = ParseColorText(Json::parse(std::string("\"") + test.text + "\""));
+        EXPECT_EQ(test.expected, color) << test.text;
+    }
+    EXPECT_EQ(ColorRGBA(0, 0, 0, 0x12 * kStep), ParseColorText(Json(std::string("#12\0FFFFFF", 10))));
     EXPECT_THROW(ParseColorText(Json(7)), JsonDescriptionError);
     try {
         ParseColorText(Json("#FF00"));
@@ -118,6 +130,31 @@ TEST(DescriptionValues, ATopLevelObjectWithOnlySkinsIsValid)
     const LoadResult twice = LoadText(R"({"name": "A", "name": "B"})");
     ASSERT_EQ(S_OK, twice.result) << twice.error.ToString();
     EXPECT_EQ(Wide("B"), twice.descriptor->mName);
+}
+
+// Small objects and large ones look for a repeated key in different ways;
+// both keep the key at its first place with its last value.
+TEST(DescriptionValues, RepeatedKeysKeepTheirFirstPlaceAndLastValue)
+{
+    for (const int extraKeys : {0, 3, 15, 16, 17, 40}) {
+        std::string text = R"({"a": 1, "b": 2)";
+        std::vector<std::string> order = {"a", "b"};
+        for (int i = 0; i < extraKeys; ++i) {
+            text += ", \"k" + std::to_string(i) + "\": " + std::to_string(i);
+            order.push_back("k" + std::to_string(i));
+        }
+        text += R"(, "a": 3, "b": {"a": 4, "a": [5, {"x": 6, "x": 7}]}})";
+        const Json document = ParseJsonDocument(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : document.items())
+            keys.push_back(key);
+        EXPECT_EQ(order, keys) << extraKeys;
+        EXPECT_EQ(Json(3), document["a"]) << extraKeys;
+        EXPECT_EQ(Json::parse(R"({"a": [5, {"x": 7}]})"), document["b"]) << extraKeys;
+        if (extraKeys > 0) {
+            EXPECT_EQ(Json(extraKeys - 1), document["k" + std::to_string(extraKeys - 1)]);
+        }
+    }
 }
 
 TEST(DescriptionValues, Locales)
