@@ -17,11 +17,10 @@ RCPtr<LControlIdentifier> LControlIdentifier::Make(const WideString& ownerClass,
         return nullptr;
     RCPtr<LControlIdentifier> identifier(
         new LControlIdentifier(instanceName, LSkinIdentifier::Make(ownerClass, ownerSkin)));
-    IdentifierRegistry<LControlIdentifier>& registry = IdentifierRegistry<LControlIdentifier>::Get();
-    if (LControlIdentifier* existing = registry.Find(identifier->mText))
-        return RCPtr<LControlIdentifier>(existing);
-    if (registry.Add(identifier.Get()))
-        identifier->AddInternalCount();
+    LControlIdentifier* registered = IdentifierRegistry<LControlIdentifier>::Get().FindOrAdd(identifier.Get());
+    if (registered != identifier.Get())
+        return RCPtr<LControlIdentifier>(registered);
+    identifier->AddInternalCount();
     return identifier;
 }
 

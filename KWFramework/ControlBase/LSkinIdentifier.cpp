@@ -4,19 +4,30 @@
 
 namespace KW {
 
-LSkinIdentifier::LSkinIdentifier(const WideString& className, const WideString& skinName)
-    : mClassName(className), mSkinName(skinName)
+namespace {
+
+WideString TextOf(const WideString& className, const WideString& skinName)
 {
-    mText = className.IsEmpty() ? WideString(u"-App-:") : className + WideString(u":");
-    mText += skinName;
+    WideString text = className.IsEmpty() ? WideString(u"-App-:") : className + WideString(u":");
+    text += skinName;
+    return text;
+}
+
+} // namespace
+
+LSkinIdentifier::LSkinIdentifier(const WideString& className, const WideString& skinName)
+    : mClassName(className), mSkinName(skinName), mText(TextOf(className, skinName))
+{
 }
 
 RCPtr<LSkinIdentifier> LSkinIdentifier::Make(const WideString& className, const WideString& skinName)
 {
-    RCPtr<LSkinIdentifier> identifier(new LSkinIdentifier(className, skinName));
+    // Most pairs asked for are registered already: they are looked up by
+    // their text before an identifier is made.
     IdentifierRegistry<LSkinIdentifier>& registry = IdentifierRegistry<LSkinIdentifier>::Get();
-    if (LSkinIdentifier* existing = registry.Find(identifier->mText))
+    if (LSkinIdentifier* existing = registry.Find(TextOf(className, skinName).GetView()))
         return RCPtr<LSkinIdentifier>(existing);
+    RCPtr<LSkinIdentifier> identifier(new LSkinIdentifier(className, skinName));
     if (registry.Add(identifier.Get()))
         identifier->AddInternalCount();
     return identifier;
