@@ -976,6 +976,7 @@ void XmlSkinStorageBackend::ReadLayoutAttributes(LControlDescriptor& descriptor,
 
     struct AxisNames {
         LLayoutDescriptor::Axis& axis;
+        char16_t letter;
         const char16_t* anchor;
         const char16_t* docked;
         const char16_t* positionTo;
@@ -992,14 +993,19 @@ void XmlSkinStorageBackend::ReadLayoutAttributes(LControlDescriptor& descriptor,
         const char16_t* maxAbs;
     };
     const AxisNames axes[] = {
-        {layout.x, u"XPlacementAnchor", u"XIsDocked", u"XPositionToControl", u"XPositionRel", u"XPositionAbs",
+        {layout.x, u'X', u"XPlacementAnchor", u"XIsDocked", u"XPositionToControl", u"XPositionRel", u"XPositionAbs",
          u"XSizeToControl", u"XSizeRel", u"XSizeAbs", u"XMinSizeToControl", u"XMinSizeRel", u"XMinSizeAbs",
          u"XMaxSizeToControl", u"XMaxSizeRel", u"XMaxSizeAbs"},
-        {layout.y, u"YPlacementAnchor", u"YIsDocked", u"YPositionToControl", u"YPositionRel", u"YPositionAbs",
+        {layout.y, u'Y', u"YPlacementAnchor", u"YIsDocked", u"YPositionToControl", u"YPositionRel", u"YPositionAbs",
          u"YSizeToControl", u"YSizeRel", u"YSizeAbs", u"YMinSizeToControl", u"YMinSizeRel", u"YMinSizeAbs",
          u"YMaxSizeToControl", u"YMaxSizeRel", u"YMaxSizeAbs"},
     };
     for (const AxisNames& names : axes) {
+        // Every attribute of an axis begins with its letter; most controls
+        // give none for one axis or both.
+        const auto first = attributes.lower_bound(std::u16string_view(&names.letter, 1));
+        if (first == attributes.end() || !first->first.GetView().starts_with(names.letter))
+            continue;
         LLayoutDescriptor::Axis& axis = names.axis;
         float real = 0.0f;
         WideString text;
