@@ -2,12 +2,18 @@
 
 #include "KWFramework/ControlBase/IdentifierRegistry.h"
 
+#include <string>
+#include <string_view>
+
 namespace KW {
 
 LControlIdentifier::LControlIdentifier(const WideString& instanceName, const RCPtr<LSkinIdentifier>& owner)
     : mInstanceName(instanceName), mOwner(owner)
 {
-    mText = owner->GetText() + WideString(u":") + instanceName;
+    std::u16string text(owner->GetText().GetView());
+    text += u':';
+    text += instanceName.GetView();
+    mText = WideString(std::u16string_view(text));
 }
 
 RCPtr<LControlIdentifier> LControlIdentifier::Make(const WideString& ownerClass, const WideString& ownerSkin,
