@@ -449,7 +449,10 @@ KWRESULT XmlSkinStorageBackend::ParseSkinsStore(const std::uint8_t* bytes, std::
     if (bytes == nullptr || length == 0)
         return E_FAIL;
     KWRESULT parsed = E_FAIL;
-    mDefinedNames.clear();
+    ForgetDefinedNames();
+    // A definition takes some tens of bytes of the document: a set of names
+    // is given room for them at once instead of growing step by step.
+    mDefinitionRoom = std::min<std::size_t>(length / 128, std::size_t{1} << 19);
     try {
         ResetSkinsState();
         LookConstructionScope lookScope;
@@ -469,7 +472,7 @@ KWRESULT XmlSkinStorageBackend::ParseSkinsStore(const std::uint8_t* bytes, std::
     mInCreateParam = false;
     StartElementText();
     mElementText.shrink_to_fit();
-    mDefinedNames.clear();
+    ForgetDefinedNames();
     mCurrentDescriptor = nullptr;
     mDescriptorStack.RemoveAll();
     mLook = PendingLook();
@@ -1173,7 +1176,7 @@ void XmlSkinStorageBackend::LookStart(const XmlAttributes& attributes)
     if (mInLooks) {
         if (!GetStringAttribute(attributes, u"Name", name))
             return;
-        RefuseSecondDefinition(u"look", name);
+        RefuseSecondDefinition(u"look", mDefinedLooks, name);
         mLook = PendingLook();
         mLook.open = true;
         mLook.name = name;
@@ -1201,15 +1204,23 @@ void XmlSkinStorageBackend::LookStart(const XmlAttributes& attributes)
 // Names the store defined before stay defined for later stores; within one
 // store a name stands once, and a second definition is refused rather than
 // dropped.
-void XmlSkinStorageBackend::RefuseSecondDefinition(const char16_t* kind, const WideString& name)
+void XmlSkinStorageBackend::RefuseSecondDefinition(const char16_t* kind, DefinedNames& defined,
+                                                   const WideString& name)
 {
-    std::u16string key(kind);
-    key += u'\0';
-    key += name.GetView();
-    if (mDefinedNames.insert(std::move(key)).second)
+    if (defined.empty())
+        defined.reserve(mDefinitionRoom);
+    if (defined.insert(name).second)
         return;
     throw std::runtime_error("the " + SkinUtils::ToUtf8(WideString(kind)) + " \"" + SkinUtils::ToUtf8(name) +
                              "\" is defined twice");
+}
+
+void XmlSkinStorageBackend::ForgetDefinedNames()
+{
+    // Swapped out rather than cleared, so that the room is given back.
+    DefinedNames().swap(mDefinedColorizers);
+    DefinedNames().swap(mDefinedParts);
+    DefinedNames().swap(mDefinedLooks);
 }
 
 void XmlSkinStorageBackend::LookEnd()
@@ -1318,7 +1329,7 @@ void XmlSkinStorageBackend::PartStart(const XmlAttributes& attributes)
     if (!GetStringAttribute(attributes, u"Name", name) || !GetIntAttribute(attributes, u"Width", width) ||
         !GetIntAttribute(attributes, u"Height", height) || !GetStringAttribute(attributes, u"ResizeType", resizeText))
         return;
-    RefuseSecondDefinition(u"part", name);
+    RefuseSecondDefinition(u"part", mDefinedParts, name);
     std::int32_t resize = 0;
     if (resizeText == u"Tile")
         resize = 1;
@@ -1373,7 +1384,7 @@ void XmlSkinStorageBackend::ColorizerStart(const XmlAttributes& attributes)
     if (!GetStringAttribute(attributes, u"Name", record.name) ||
         !GetStringAttribute(attributes, u"ColorType", typeText) || !GetStringAttribute(attributes, u"Color", colorText))
         return;
-    RefuseSecondDefinition(u"colorizer", record.name);
+    RefuseSecondDefinition(u"colorizer", mDefinedColorizers, record.name);
     record.color.Parse(SkinUtils::ToUtf8(colorText).c_str());
     if (typeText == u"LinearGradient")
         record.type = kColorizerLinearGradient;

@@ -165,6 +165,14 @@ public:
     std::int32_t GetCurrentLocale() const { return mCurrentLocale; }
 
 private:
+    struct NameHash {
+        std::size_t operator()(const WideString& name) const
+        {
+            return std::hash<std::u16string_view>()(name.GetView());
+        }
+    };
+    using DefinedNames = std::unordered_set<WideString, NameHash>;
+
     struct PendingLook {
         bool open = false;
         WideString name;
@@ -189,7 +197,8 @@ private:
     void PartStart(const XmlAttributes& attributes);
     void ColorizerStart(const XmlAttributes& attributes);
     void FontXLatStart(const XmlAttributes& attributes);
-    void RefuseSecondDefinition(const char16_t* kind, const WideString& name);
+    void RefuseSecondDefinition(const char16_t* kind, DefinedNames& defined, const WideString& name);
+    void ForgetDefinedNames();
     void ReadLayoutAttributes(LControlDescriptor& descriptor, const XmlAttributes& attributes);
     void ReadFontAttributes(LControlDescriptor& descriptor, const XmlAttributes& attributes);
     // The whole document; on failure the error text says why.
@@ -272,10 +281,14 @@ private:
     WideString mErrorText;
     std::int32_t mErrorLine = 0;
     std::int32_t mErrorColumn = 0;
-    // The colorizers, parts and looks the skins store being read defined,
-    // each as its kind, a NUL (which no XML name holds) and its name: only
-    // asked whether a name stands already, so hashed.
-    std::unordered_set<std::u16string> mDefinedNames;
+    // The names of the colorizers, parts and looks the skins store being
+    // read defined, one set for each kind: only asked whether a name stands
+    // already, so hashed. Each is given room for as many names as the
+    // document could define at its first name (mDefinitionRoom).
+    DefinedNames mDefinedColorizers;
+    DefinedNames mDefinedParts;
+    DefinedNames mDefinedLooks;
+    std::size_t mDefinitionRoom = 0;
     std::set<WideString> mImageNames;
 };
 
