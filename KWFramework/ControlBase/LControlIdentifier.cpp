@@ -2,12 +2,18 @@
 
 #include "KWFramework/ControlBase/IdentifierRegistry.h"
 
+#include <string>
+#include <string_view>
+
 namespace KW {
 
 LControlIdentifier::LControlIdentifier(const WideString& instanceName, const RCPtr<LSkinIdentifier>& owner)
     : mInstanceName(instanceName), mOwner(owner)
 {
-    mText = owner->GetText() + WideString(u":") + instanceName;
+    std::u16string text(owner->GetText().GetView());
+    text += u':';
+    text += instanceName.GetView();
+    mText = WideString(std::u16string_view(text));
 }
 
 RCPtr<LControlIdentifier> LControlIdentifier::Make(const WideString& ownerClass, const WideString& ownerSkin,
@@ -17,11 +23,10 @@ RCPtr<LControlIdentifier> LControlIdentifier::Make(const WideString& ownerClass,
         return nullptr;
     RCPtr<LControlIdentifier> identifier(
         new LControlIdentifier(instanceName, LSkinIdentifier::Make(ownerClass, ownerSkin)));
-    IdentifierRegistry<LControlIdentifier>& registry = IdentifierRegistry<LControlIdentifier>::Get();
-    if (LControlIdentifier* existing = registry.Find(identifier->mText))
-        return RCPtr<LControlIdentifier>(existing);
-    if (registry.Add(identifier.Get()))
-        identifier->AddInternalCount();
+    LControlIdentifier* registered = IdentifierRegistry<LControlIdentifier>::Get().FindOrAdd(identifier.Get());
+    if (registered != identifier.Get())
+        return RCPtr<LControlIdentifier>(registered);
+    identifier->AddInternalCount();
     return identifier;
 }
 

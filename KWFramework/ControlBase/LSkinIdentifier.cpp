@@ -2,21 +2,36 @@
 
 #include "KWFramework/ControlBase/IdentifierRegistry.h"
 
+#include <string>
+#include <string_view>
+
 namespace KW {
 
-LSkinIdentifier::LSkinIdentifier(const WideString& className, const WideString& skinName)
-    : mClassName(className), mSkinName(skinName)
+namespace {
+
+std::u16string TextOf(const WideString& className, const WideString& skinName)
 {
-    mText = className.IsEmpty() ? WideString(u"-App-:") : className + WideString(u":");
-    mText += skinName;
+    const std::u16string_view classText = className.GetView();
+    std::u16string text = classText.empty() ? std::u16string(u"-App-:") : std::u16string(classText) + u':';
+    text += skinName.GetView();
+    return text;
+}
+
+} // namespace
+
+LSkinIdentifier::LSkinIdentifier(const WideString& className, const WideString& skinName)
+    : mClassName(className), mSkinName(skinName), mText(std::u16string_view(TextOf(className, skinName)))
+{
 }
 
 RCPtr<LSkinIdentifier> LSkinIdentifier::Make(const WideString& className, const WideString& skinName)
 {
-    RCPtr<LSkinIdentifier> identifier(new LSkinIdentifier(className, skinName));
+    // Most pairs asked for are registered already: they are looked up by
+    // their text before an identifier is made.
     IdentifierRegistry<LSkinIdentifier>& registry = IdentifierRegistry<LSkinIdentifier>::Get();
-    if (LSkinIdentifier* existing = registry.Find(identifier->mText))
+    if (LSkinIdentifier* existing = registry.Find(TextOf(className, skinName)))
         return RCPtr<LSkinIdentifier>(existing);
+    RCPtr<LSkinIdentifier> identifier(new LSkinIdentifier(className, skinName));
     if (registry.Add(identifier.Get()))
         identifier->AddInternalCount();
     return identifier;

@@ -120,7 +120,7 @@ float ParseFloat(const std::string& text)
 
 const WideString* FindAttribute(const XmlAttributes& attributes, const char16_t* name)
 {
-    const auto found = attributes.find(WideString(name));
+    const auto found = attributes.find(std::u16string_view(name));
     return found == attributes.end() ? nullptr : &found->second;
 }
 
@@ -139,8 +139,8 @@ WideString JoinLocation(const WideString& location, const WideString& name)
 // Expat's side: converts what it reports and hands it to the back end. No
 // exception reaches Expat: the first one is kept and the parser stopped.
 struct ParseState {
-    XmlSkinStorageBackend* backend;
-    XML_Parser parser;
+    XmlSkinStorageBackend* backend = nullptr;
+    XML_Parser parser = nullptr;
     std::string error;
     bool failed = false;
     // Where the first error came, as Expat saw it (both counted from 1).
@@ -149,7 +149,25 @@ struct ParseState {
     // The text the parser has handed over so far (character data and
     // attribute values, entities expanded), in UTF-8 bytes.
     std::uint64_t textBytes = 0;
+    // Element and attribute names recur all through a document: each is
+    // converted once and its text shared. The first kMaxCachedNames are
+    // kept; names past them are converted each time.
+    std::map<std::string, WideString, std::less<>> names;
 };
+
+constexpr std::size_t kMaxCachedNames = 1024;
+
+WideString NameFromUtf8(ParseState& state, const char* text, std::size_t length)
+{
+    const std::string_view key(text, length);
+    const auto found = state.names.find(key);
+    if (found != state.names.end())
+        return found->second;
+    WideString name = FromUtf8(text, length);
+    if (state.names.size() < kMaxCachedNames)
+        state.names.emplace(std::string(key), name);
+    return name;
+}
 
 void Stop(ParseState& state, const std::string& message)
 {
@@ -230,9 +248,9 @@ void XMLCALL OnStart(void* userData, const XML_Char* name, const XML_Char** attr
             const std::size_t valueLength = std::strlen(a[1]);
             if (!CountText(state, attributeLength) || !CountText(state, valueLength))
                 return;
-            map.emplace(FromUtf8(a[0], attributeLength), FromUtf8(a[1], valueLength));
+            map.emplace(NameFromUtf8(state, a[0], attributeLength), FromUtf8(a[1], valueLength));
         }
-        state.backend->XMLStartElement(FromUtf8(name, nameLength), map);
+        state.backend->XMLStartElement(NameFromUtf8(state, name, nameLength), map);
     } catch (const std::exception& error) {
         Stop(state, error.what());
     } catch (...) {
@@ -249,7 +267,7 @@ void XMLCALL OnEnd(void* userData, const XML_Char* name)
     if (!CountText(state, nameLength))
         return;
     try {
-        state.backend->XMLEndElement(FromUtf8(name, nameLength));
+        state.backend->XMLEndElement(NameFromUtf8(state, name, nameLength));
     } catch (const std::exception& error) {
         Stop(state, error.what());
     } catch (...) {
@@ -408,6 +426,7 @@ void XmlSkinStorageBackend::ResetSkinsState()
     mInLocale = false;
     mCurrentDescriptor = nullptr;
     mDescriptorStack.RemoveAll();
+    mPendingChildren.clear();
     mLook = PendingLook();
     mCurrentLookList = nullptr;
     mCreateParamTable = nullptr;
@@ -430,21 +449,30 @@ KWRESULT XmlSkinStorageBackend::ParseSkinsStore(const std::uint8_t* bytes, std::
     if (bytes == nullptr || length == 0)
         return E_FAIL;
     KWRESULT parsed = E_FAIL;
-    mDefinedNames.clear();
+    ForgetDefinedNames();
+    // A definition takes some tens of bytes of the document: a set of names
+    // is given room for them at once instead of growing step by step.
+    mDefinitionRoom = std::min<std::size_t>(length / 128, std::size_t{1} << 19);
     try {
         ResetSkinsState();
         LookConstructionScope lookScope;
         parsed = ParseXml(bytes, length);
+        FlushAllPendingChildren();
         if (Succeeded(parsed))
             parsed = RefuseSkinsPastControlLimit();
     } catch (...) {
         parsed = E_FAIL;
     }
+    try {
+        FlushAllPendingChildren();
+    } catch (...) {
+        mPendingChildren.clear();
+    }
     // Nothing of an unfinished element survives the load.
     mInCreateParam = false;
     StartElementText();
     mElementText.shrink_to_fit();
-    mDefinedNames.clear();
+    ForgetDefinedNames();
     mCurrentDescriptor = nullptr;
     mDescriptorStack.RemoveAll();
     mLook = PendingLook();
@@ -476,7 +504,9 @@ KWRESULT XmlSkinStorageBackend::ParseXml(const std::uint8_t* bytes, std::size_t 
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr)
         return E_FAIL;
-    ParseState state{this, parser, std::string(), false};
+    ParseState state;
+    state.backend = this;
+    state.parser = parser;
     XML_SetUserData(parser, &state);
     // Expat expands all the attributes of an element before it hands any
     // over, so the document's bound on text is also set as its bound on
@@ -640,11 +670,12 @@ std::int32_t XmlSkinStorageBackend::ParseLocaleId(const WideString& text)
 
 void XmlSkinStorageBackend::XMLStartElement(const WideString& name, const XmlAttributes& attributes)
 {
+    const std::u16string_view tag = name.GetView();
     if (mSkipNextElement) {
         mSkipNextElement = false;
         return;
     }
-    if (name == u"Application") {
+    if (tag == u"Application") {
         WideString appName;
         GetStringAttribute(attributes, u"Name", appName);
         mAppName = appName;
@@ -726,7 +757,8 @@ void XmlSkinStorageBackend::StoreCreateParamText()
 
 void XmlSkinStorageBackend::StringStoreStart(const WideString& name, const XmlAttributes& attributes)
 {
-    if (name == u"StringTable") {
+    const std::u16string_view tag = name.GetView();
+    if (tag == u"StringTable") {
         WideString id;
         GetStringAttribute(attributes, u"ID", id);
         const std::u16string_view view = id.GetView();
@@ -739,9 +771,9 @@ void XmlSkinStorageBackend::StringStoreStart(const WideString& name, const XmlAt
         }
         mCurrentStringTable = &mStringEntries[XmlStringTableKey(first, second)];
         mCurrentTextSlot = nullptr;
-    } else if (name == u"String") {
+    } else if (tag == u"String") {
         GetStringAttribute(attributes, u"ID", mCurrentId);
-    } else if (name == u"Locale") {
+    } else if (tag == u"Locale") {
         WideString lcidText;
         // A Locale without a language or outside any table has no place.
         if (!GetStringAttribute(attributes, u"LCID", lcidText) || mCurrentStringTable == nullptr)
@@ -761,72 +793,78 @@ void XmlSkinStorageBackend::StringStoreStart(const WideString& name, const XmlAt
 
 void XmlSkinStorageBackend::SkinsStart(const WideString& name, const XmlAttributes& attributes)
 {
-    if (name == u"Skin") {
+    const std::u16string_view tag = name.GetView();
+    if (tag == u"Skin") {
         SkinStart(attributes);
-    } else if (name == u"FontLocale") {
+    } else if (tag == u"FontLocale") {
         GetIntAttribute(attributes, u"LCID", mFontLocale);
-    } else if (name == u"FontXLat") {
+    } else if (tag == u"FontXLat") {
         FontXLatStart(attributes);
-    } else if (name == u"SubControl") {
+    } else if (tag == u"SubControl") {
         SubControlStart(attributes);
-    } else if (name == u"CreateParamList") {
+    } else if (tag == u"CreateParamList") {
         mCreateParamTable = MakeCreateParamTable(CreateParamMap());
-    } else if (name == u"CreateParam") {
+    } else if (tag == u"CreateParam") {
         if (!GetStringAttribute(attributes, u"ID", mCurrentId))
             return;
         mCreateParamType = WideString();
         GetStringAttribute(attributes, u"Type", mCreateParamType);
         StartElementText();
         mInCreateParam = true;
-    } else if (name == u"LookLists") {
+    } else if (tag == u"LookLists") {
+        if (mCurrentDescriptor && mCurrentDescriptor->GetSkin())
+            FlushPendingChildren(mCurrentDescriptor->GetSkin()->GetSubControls().Get());
         mCurrentDescriptor = nullptr;
-    } else if (name == u"LookList") {
+    } else if (tag == u"LookList") {
         LookListStart(attributes);
-    } else if (name == u"Looks") {
+    } else if (tag == u"Looks") {
         mInLooks = true;
-    } else if (name == u"Look") {
+    } else if (tag == u"Look") {
         LookStart(attributes);
-    } else if (name == u"ClientPart") {
+    } else if (tag == u"ClientPart") {
         ClientPartStart(attributes);
-    } else if (name == u"TextProperties") {
+    } else if (tag == u"TextProperties") {
         TextPropertiesStart(attributes);
-    } else if (name == u"NonClientParts") {
+    } else if (tag == u"NonClientParts") {
         GetStringAttribute(attributes, u"Name", mNonClientListName);
         mPendingDockedParts.RemoveAll();
-    } else if (name == u"NonClientPart") {
+    } else if (tag == u"NonClientPart") {
         NonClientPartStart(attributes);
-    } else if (name == u"Part") {
+    } else if (tag == u"Part") {
         PartStart(attributes);
-    } else if (name == u"Colorizer") {
+    } else if (tag == u"Colorizer") {
         ColorizerStart(attributes);
     }
 }
 
 void XmlSkinStorageBackend::SkinsEnd(const WideString& name)
 {
-    if (name == u"Skin") {
+    const std::u16string_view tag = name.GetView();
+    if (tag == u"Skin") {
         if (mCurrentDescriptor && mCurrentTopLevelIndex >= 0 &&
             static_cast<std::uint32_t>(mCurrentTopLevelIndex) < mTopLevelDescriptors.GetCount() &&
             mTopLevelDescriptors.GetAt(static_cast<std::uint32_t>(mCurrentTopLevelIndex)).Get() ==
                 mCurrentDescriptor.Get()) {
             // The skin's top-level controls are complete: they are sorted
             // once, as each control's own list is at its end tag.
+            if (mCurrentDescriptor->GetSkin())
+                FlushPendingChildren(mCurrentDescriptor->GetSkin()->GetSubControls().Get());
             SortCompleteSubControls(*mCurrentDescriptor);
             mCurrentDescriptor = nullptr;
         }
-    } else if (name == u"SubControl") {
+    } else if (tag == u"SubControl") {
         SubControlEnd();
-    } else if (name == u"CreateParamList") {
+    } else if (tag == u"CreateParamList") {
         if (mCurrentDescriptor)
             mCurrentDescriptor->SetCreateParams(mCreateParamTable);
-    } else if (name == u"CreateParam") {
+    } else if (tag == u"CreateParam") {
         StoreCreateParamText();
         mInCreateParam = false;
-    } else if (name == u"Looks") {
+    } else if (tag == u"Looks") {
         mInLooks = false;
-    } else if (name == u"Look") {
+    } else if (tag == u"Look") {
         LookEnd();
-    } else if (name == u"NonClientParts") {
+    } else if (tag == u"NonClientParts") {
         NonClientPartsEnd();
     }
 }
@@ -837,7 +875,19 @@ void XmlSkinStorageBackend::SkinStart(const XmlAttributes& attributes)
     WideString skinName;
     GetStringAttribute(attributes, u"Name", skinName);
     const WideString className = mCurrentDescriptor ? mCurrentDescriptor->GetClassName() : WideString();
-    RCPtr<LSkinDescriptor> skin(new LSkinDescriptor(skinName, className, RCPtr<LControlIdentifier>()));
+    // A control's skin is made with the control as its owner, as the
+    // control would otherwise make a copy that is; one that takes a look
+    // list is made without, so that the copy gets look entries of its own.
+    RCPtr<LookDescriptorList> looks;
+    WideString lookListName;
+    if (mCurrentDescriptor && GetStringAttribute(attributes, u"LookList", lookListName)) {
+        const auto found = mLookLists.find(lookListName);
+        if (found != mLookLists.end())
+            looks = found->second;
+    }
+    RCPtr<LSkinDescriptor> skin(new LSkinDescriptor(
+        skinName, className,
+        mCurrentDescriptor && !looks ? mCurrentDescriptor->GetIdentifier() : RCPtr<LControlIdentifier>()));
     if (!mCurrentDescriptor) {
         mCurrentDescriptor = RCPtr<LControlDescriptor>(new LControlDescriptor(WideString(), WideString(),
                                                                               WideString(), WideString()));
@@ -864,13 +914,12 @@ void XmlSkinStorageBackend::SkinStart(const XmlAttributes& attributes)
             font->SetSizeRelative(mFontSizeIsRelative);
         }
         mCurrentDescriptor->SetFontInheritsFromParent(mFontInheritsFromParent);
-        WideString lookListName;
-        if (GetStringAttribute(attributes, u"LookList", lookListName)) {
-            const auto found = mLookLists.find(lookListName);
-            if (found != mLookLists.end())
-                skin->SetLooks(found->second);
-        }
+        if (looks)
+            skin->SetLooks(looks);
     }
+    // A second skin takes a list of its own; the first keeps what it holds.
+    if (mCurrentDescriptor->GetSkin())
+        FlushPendingChildren(mCurrentDescriptor->GetSkin()->GetSubControls().Get());
     mCurrentDescriptor->SetSkin(skin);
 }
 
@@ -902,8 +951,7 @@ void XmlSkinStorageBackend::SubControlStart(const XmlAttributes& attributes)
     const RCPtr<LSkinDescriptor>& parentSkin = mCurrentDescriptor->GetSkin();
     RCPtr<LControlDescriptor> descriptor(new LControlDescriptor(
         className, instanceName, mCurrentDescriptor->GetClassName(), parentSkin->GetSkinName()));
-    if (Failed(mCurrentDescriptor->InsertSubControl(descriptor)))
-        throw std::runtime_error(kBadSubControl);
+    AddPendingChild(parentSkin->GetSubControls(), descriptor);
     mDescriptorStack.Add(mCurrentDescriptor);
     mCurrentDescriptor = descriptor;
     RCPtr<LLayoutDescriptor> layout(new LLayoutDescriptor());
@@ -931,6 +979,7 @@ void XmlSkinStorageBackend::ReadLayoutAttributes(LControlDescriptor& descriptor,
 
     struct AxisNames {
         LLayoutDescriptor::Axis& axis;
+        char16_t letter;
         const char16_t* anchor;
         const char16_t* docked;
         const char16_t* positionTo;
@@ -947,14 +996,19 @@ void XmlSkinStorageBackend::ReadLayoutAttributes(LControlDescriptor& descriptor,
         const char16_t* maxAbs;
     };
     const AxisNames axes[] = {
-        {layout.x, u"XPlacementAnchor", u"XIsDocked", u"XPositionToControl", u"XPositionRel", u"XPositionAbs",
+        {layout.x, u'X', u"XPlacementAnchor", u"XIsDocked", u"XPositionToControl", u"XPositionRel", u"XPositionAbs",
          u"XSizeToControl", u"XSizeRel", u"XSizeAbs", u"XMinSizeToControl", u"XMinSizeRel", u"XMinSizeAbs",
          u"XMaxSizeToControl", u"XMaxSizeRel", u"XMaxSizeAbs"},
-        {layout.y, u"YPlacementAnchor", u"YIsDocked", u"YPositionToControl", u"YPositionRel", u"YPositionAbs",
+        {layout.y, u'Y', u"YPlacementAnchor", u"YIsDocked", u"YPositionToControl", u"YPositionRel", u"YPositionAbs",
          u"YSizeToControl", u"YSizeRel", u"YSizeAbs", u"YMinSizeToControl", u"YMinSizeRel", u"YMinSizeAbs",
          u"YMaxSizeToControl", u"YMaxSizeRel", u"YMaxSizeAbs"},
     };
     for (const AxisNames& names : axes) {
+        // Every attribute of an axis begins with its letter; most controls
+        // give none for one axis or both.
+        const auto first = attributes.lower_bound(std::u16string_view(&names.letter, 1));
+        if (first == attributes.end() || !first->first.GetView().starts_with(names.letter))
+            continue;
         LLayoutDescriptor::Axis& axis = names.axis;
         float real = 0.0f;
         WideString text;
@@ -1046,13 +1100,48 @@ void XmlSkinStorageBackend::SubControlEnd()
 {
     // The control's list is complete here, and is sorted only now: sorting
     // the parent's list at every child's end made n siblings cost n sorts.
-    if (mCurrentDescriptor)
+    if (mCurrentDescriptor) {
+        if (mCurrentDescriptor->GetSkin())
+            FlushPendingChildren(mCurrentDescriptor->GetSkin()->GetSubControls().Get());
         SortCompleteSubControls(*mCurrentDescriptor);
+    }
     if (mDescriptorStack.GetCount() == 0) {
         mCurrentDescriptor = nullptr;
         return;
     }
     mDescriptorStack.RemoveLast(mCurrentDescriptor);
+}
+
+void XmlSkinStorageBackend::AddPendingChild(const RCPtr<SubControlList>& list, const RCPtr<LControlDescriptor>& child)
+{
+    if (mPendingChildren.empty() || mPendingChildren.back().list.Get() != list.Get())
+        mPendingChildren.push_back(PendingChildren{list, {}});
+    mPendingChildren.back().children.push_back(child);
+}
+
+void XmlSkinStorageBackend::FlushPendingChildren(const SubControlList* list)
+{
+    for (auto pending = mPendingChildren.begin(); pending != mPendingChildren.end();) {
+        if (pending->list.Get() != list) {
+            ++pending;
+            continue;
+        }
+        SubControlList& target = *pending->list;
+        const std::uint32_t old = target.GetCount();
+        if (pending->children.size() > target.GetMaxCount() - old ||
+            Failed(target.SetCount(old + static_cast<std::uint32_t>(pending->children.size()))))
+            throw std::runtime_error(kBadSubControl);
+        RCPtr<LControlDescriptor>* slots = target.GetData() + old;
+        for (RCPtr<LControlDescriptor>& child : pending->children)
+            *slots++ = std::move(child);
+        pending = mPendingChildren.erase(pending);
+    }
+}
+
+void XmlSkinStorageBackend::FlushAllPendingChildren()
+{
+    while (!mPendingChildren.empty())
+        FlushPendingChildren(mPendingChildren.front().list.Get());
 }
 
 void XmlSkinStorageBackend::LookListStart(const XmlAttributes& attributes)
@@ -1087,7 +1176,7 @@ void XmlSkinStorageBackend::LookStart(const XmlAttributes& attributes)
     if (mInLooks) {
         if (!GetStringAttribute(attributes, u"Name", name))
             return;
-        RefuseSecondDefinition(u"look", name);
+        RefuseSecondDefinition(u"look", mDefinedLooks, name);
         mLook = PendingLook();
         mLook.open = true;
         mLook.name = name;
@@ -1115,15 +1204,23 @@ void XmlSkinStorageBackend::LookStart(const XmlAttributes& attributes)
 // Names the store defined before stay defined for later stores; within one
 // store a name stands once, and a second definition is refused rather than
 // dropped.
-void XmlSkinStorageBackend::RefuseSecondDefinition(const char16_t* kind, const WideString& name)
+void XmlSkinStorageBackend::RefuseSecondDefinition(const char16_t* kind, DefinedNames& defined,
+                                                   const WideString& name)
 {
-    std::u16string key(kind);
-    key += u'\0';
-    key += name.GetView();
-    if (mDefinedNames.insert(std::move(key)).second)
+    if (defined.empty())
+        defined.reserve(mDefinitionRoom);
+    if (defined.insert(name).second)
         return;
     throw std::runtime_error("the " + SkinUtils::ToUtf8(WideString(kind)) + " \"" + SkinUtils::ToUtf8(name) +
                              "\" is defined twice");
+}
+
+void XmlSkinStorageBackend::ForgetDefinedNames()
+{
+    // Swapped out rather than cleared, so that the room is given back.
+    DefinedNames().swap(mDefinedColorizers);
+    DefinedNames().swap(mDefinedParts);
+    DefinedNames().swap(mDefinedLooks);
 }
 
 void XmlSkinStorageBackend::LookEnd()
@@ -1232,7 +1329,7 @@ void XmlSkinStorageBackend::PartStart(const XmlAttributes& attributes)
     if (!GetStringAttribute(attributes, u"Name", name) || !GetIntAttribute(attributes, u"Width", width) ||
         !GetIntAttribute(attributes, u"Height", height) || !GetStringAttribute(attributes, u"ResizeType", resizeText))
         return;
-    RefuseSecondDefinition(u"part", name);
+    RefuseSecondDefinition(u"part", mDefinedParts, name);
     std::int32_t resize = 0;
     if (resizeText == u"Tile")
         resize = 1;
@@ -1287,7 +1384,7 @@ void XmlSkinStorageBackend::ColorizerStart(const XmlAttributes& attributes)
     if (!GetStringAttribute(attributes, u"Name", record.name) ||
         !GetStringAttribute(attributes, u"ColorType", typeText) || !GetStringAttribute(attributes, u"Color", colorText))
         return;
-    RefuseSecondDefinition(u"colorizer", record.name);
+    RefuseSecondDefinition(u"colorizer", mDefinedColorizers, record.name);
     record.color.Parse(SkinUtils::ToUtf8(colorText).c_str());
     if (typeText == u"LinearGradient")
         record.type = kColorizerLinearGradient;

@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -35,9 +36,17 @@ class LVisualPartDescriptor;
 // application's own table is under (empty, application name).
 using XmlStringTableKey = std::pair<WideString, WideString>;
 using XmlStringTableMap = std::map<XmlStringTableKey, RCPtr<LStringTable>>;
+// Attribute names in UTF-16 code-unit order; a name is looked up as a view,
+// without making a string of it.
+struct XmlAttributeNameLess {
+    using is_transparent = void;
+    bool operator()(const WideString& a, const WideString& b) const { return a.GetView() < b.GetView(); }
+    bool operator()(const WideString& a, std::u16string_view b) const { return a.GetView() < b; }
+    bool operator()(std::u16string_view a, const WideString& b) const { return a < b.GetView(); }
+};
 // The attributes of one element by name; a repeated name keeps its first
 // value.
-using XmlAttributes = std::map<WideString, WideString>;
+using XmlAttributes = std::map<WideString, WideString, XmlAttributeNameLess>;
 
 // The application description kept as three XML documents: two string stores
 // (application and framework texts) and the skins store, each a file or a
@@ -156,6 +165,14 @@ public:
     std::int32_t GetCurrentLocale() const { return mCurrentLocale; }
 
 private:
+    struct NameHash {
+        std::size_t operator()(const WideString& name) const
+        {
+            return std::hash<std::u16string_view>()(name.GetView());
+        }
+    };
+    using DefinedNames = std::unordered_set<WideString, NameHash>;
+
     struct PendingLook {
         bool open = false;
         WideString name;
@@ -180,7 +197,8 @@ private:
     void PartStart(const XmlAttributes& attributes);
     void ColorizerStart(const XmlAttributes& attributes);
     void FontXLatStart(const XmlAttributes& attributes);
-    void RefuseSecondDefinition(const char16_t* kind, const WideString& name);
+    void RefuseSecondDefinition(const char16_t* kind, DefinedNames& defined, const WideString& name);
+    void ForgetDefinedNames();
     void ReadLayoutAttributes(LControlDescriptor& descriptor, const XmlAttributes& attributes);
     void ReadFontAttributes(LControlDescriptor& descriptor, const XmlAttributes& attributes);
     // The whole document; on failure the error text says why.
@@ -196,6 +214,22 @@ private:
     void StoreLocaleText();
     void StoreGatheredTexts();
     void StoreCreateParamText();
+    // The controls read into an open control's list wait here and join it
+    // when that control ends, or when anything else may look at the list.
+    void AddPendingChild(const RCPtr<LRCPtrArray<LControlDescriptor>>& list,
+                         const RCPtr<LControlDescriptor>& child);
+    void FlushPendingChildren(const LRCPtrArray<LControlDescriptor>* list);
+    void FlushAllPendingChildren();
+
+    // Controls waiting for a list, in the order they were read. A list grows
+    // one slot at a time, so adding a control at each start tag copied the
+    // whole list every time. Each new control goes last: it has no layout
+    // yet when it would be inserted, and every control before it has one.
+    struct PendingChildren {
+        RCPtr<LRCPtrArray<LControlDescriptor>> list;
+        std::vector<RCPtr<LControlDescriptor>> children;
+    };
+    std::vector<PendingChildren> mPendingChildren;
 
     RCPtrArray<LControlDescriptor> mDescriptorStack;
     WideString mLocation;
@@ -247,10 +281,14 @@ private:
     WideString mErrorText;
     std::int32_t mErrorLine = 0;
     std::int32_t mErrorColumn = 0;
-    // The colorizers, parts and looks the skins store being read defined,
-    // each as its kind, a NUL (which no XML name holds) and its name: only
-    // asked whether a name stands already, so hashed.
-    std::unordered_set<std::u16string> mDefinedNames;
+    // The names of the colorizers, parts and looks the skins store being
+    // read defined, one set for each kind: only asked whether a name stands
+    // already, so hashed. Each is given room for as many names as the
+    // document could define at its first name (mDefinitionRoom).
+    DefinedNames mDefinedColorizers;
+    DefinedNames mDefinedParts;
+    DefinedNames mDefinedLooks;
+    std::size_t mDefinitionRoom = 0;
     std::set<WideString> mImageNames;
 };
 

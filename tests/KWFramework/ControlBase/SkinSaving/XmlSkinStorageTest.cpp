@@ -216,6 +216,86 @@ TEST_F(XmlBackend, BadSkinStoresFailOrDoNothing)
     EXPECT_EQ(0.0, children.GetAt(0)->GetLayout()->x.position.absOffset);
 }
 
+// Each control as name:XPositionAbs, its children in brackets.
+std::string DescribeChildren(const LControlDescriptor& descriptor)
+{
+    if (!descriptor.GetSkin() || descriptor.GetSkin()->GetSubControls()->GetCount() == 0)
+        return "";
+    const SubControlList& children = *descriptor.GetSkin()->GetSubControls();
+    std::string text = "[";
+    for (std::uint32_t i = 0; i < children.GetCount(); ++i) {
+        const LControlDescriptor& child = *children.GetAt(i);
+        text += (i ? " " : "") + Narrow(child.GetInstanceName()) + ":" +
+                std::to_string(static_cast<int>(child.GetLayout()->x.position.absOffset)) + DescribeChildren(child);
+    }
+    return text + "]";
+}
+
+TEST_F(XmlBackend, SiblingsEndInLayoutOrderWithTiesInDocumentOrder)
+{
+    struct OrderCase {
+        const char* what;
+        const char* skin;
+        KWRESULT result;
+        const char* tree;
+    };
+    const OrderCase cases[] = {
+        {"EqualOrdersByNameThenDocument",
+         R"(<SubControl Class="C" Name="b" LayoutOrder="2" XPositionAbs="1"><Skin Name="M"/></SubControl>
+            <SubControl Class="C" Name="a" LayoutOrder="2" XPositionAbs="2"><Skin Name="M"/></SubControl>
+            <SubControl Class="C" Name="b" LayoutOrder="2" XPositionAbs="3"><Skin Name="M"/></SubControl>
+            <SubControl Class="C" Name="z" LayoutOrder="0" XPositionAbs="4"><Skin Name="M"/>
+              <SubControl Class="D" Name="y" LayoutOrder="5" XPositionAbs="5"><Skin Name="N"/></SubControl>
+              <SubControl Class="D" Name="x" LayoutOrder="1" XPositionAbs="6"><Skin Name="N"/></SubControl>
+            </SubControl>
+            <SubControl Class="C" Name="b" LayoutOrder="-1" XPositionAbs="7"><Skin Name="M"/></SubControl>
+            <SubControl Class="C" Name="b" LayoutOrder="2" XPositionAbs="8"><Skin Name="M"/></SubControl>
+            <SubControl Class="C" Name="b" XPositionAbs="9"><Skin Name="M"/></SubControl>)",
+         S_OK, "[b:7 b:9 z:4[x:6 y:5] a:2 b:1 b:3 b:8]"},
+        // A control's second skin holds only the controls read after it.
+        {"ASecondSkinStartsAFreshList",
+         R"(<SubControl Class="C" Name="p" LayoutOrder="1" XPositionAbs="1"><Skin Name="M1"/>
+              <SubControl Class="D" Name="c" LayoutOrder="2" XPositionAbs="2"><Skin Name="N"/></SubControl>
+              <Skin Name="M2"/>
+              <SubControl Class="D" Name="e" LayoutOrder="3" XPositionAbs="3"><Skin Name="N"/></SubControl>
+              <SubControl Class="D" Name="f" LayoutOrder="0" XPositionAbs="4"><Skin Name="N"/></SubControl>
+            </SubControl>)",
+         S_OK, "[p:1[f:4 e:3]]"},
+        // LookLists lets go of the open control, whose list stays as read.
+        {"LookListsLeaveTheOpenListUnsorted",
+         R"(<SubControl Class="C" Name="p" LayoutOrder="1" XPositionAbs="1"><Skin Name="M"/>
+              <SubControl Class="D" Name="c" LayoutOrder="2" XPositionAbs="2"><Skin Name="N"/></SubControl>
+              <SubControl Class="D" Name="d" LayoutOrder="1" XPositionAbs="3"><Skin Name="N"/></SubControl>
+              <LookLists/>
+            </SubControl>
+            <SubControl Class="C" Name="q" LayoutOrder="0" XPositionAbs="4"><Skin Name="M"/></SubControl>)",
+         S_OK, "[q:4 p:1[c:2 d:3]]"},
+        // What was read before a bad control stays, in document order.
+        {"AFailedLoadKeepsTheControlsReadBefore",
+         R"(<SubControl Class="C" Name="b" LayoutOrder="2" XPositionAbs="1"><Skin Name="M"/>
+              <SubControl Class="D" Name="y" LayoutOrder="2" XPositionAbs="2"><Skin Name="N"/></SubControl>
+              <SubControl Class="D" Name="x" LayoutOrder="1" XPositionAbs="3"><Skin Name="N"/></SubControl>
+            </SubControl>
+            <SubControl Class="C" Name="a" LayoutOrder="1" XPositionAbs="4"><Skin Name="M"/>
+              <SubControl Class="D" Name="w" LayoutOrder="2" XPositionAbs="5"><Skin Name="N"/></SubControl>
+              <SubControl Class="D" Name="v" LayoutOrder="1" XPositionAbs="6"><Skin Name="N"/></SubControl>
+              <SubControl Name="bad"/>
+            </SubControl>)",
+         E_FAIL, "[b:1[x:3 y:2] a:4[w:5 v:6]]"},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        const KWRESULT result =
+            LoadSkins(std::string(R"(<R><Skins><Skin Name="Top">)") + c.skin + "</Skin></Skins></R>");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.result, result);
+        const RCPtrArray<LControlDescriptor>& loaded = mBackend.GetLoadedDescriptor();
+        ASSERT_GE(loaded.GetCount(), 1u);
+        EXPECT_EQ(c.tree, DescribeChildren(*loaded.GetAt(loaded.GetCount() - 1)));
+    }
+}
+
 // The fixture folder through the control factory.
 class XmlThroughFactory : public SkinRootFixture {
 protected:
