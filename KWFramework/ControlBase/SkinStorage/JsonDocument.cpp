@@ -115,13 +115,13 @@ public:
         Json::object_t& members = object.get_ref<Json::object_t&>();
         members.reserve(level.members.size());
         if (level.members.size() <= kLinearKeySearch) {
-            for (auto& [name, value] : level.members) {
+            for (auto& read : level.members) {
                 const auto found = std::find_if(members.begin(), members.end(),
-                                                [&name](const auto& member) { return member.first == name; });
+                                                [&read](const auto& member) { return member.first == read.first; });
                 if (found != members.end())
-                    found->second = std::move(value);
+                    found->second = std::move(read.second);
                 else
-                    members.emplace_back(std::move(name), std::move(value));
+                    members.emplace_back(std::move(read.first), std::move(read.second));
             }
         } else {
             std::unordered_map<std::string_view, std::size_t> places;
