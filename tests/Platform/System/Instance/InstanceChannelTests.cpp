@@ -3,6 +3,7 @@
 
 #include "../TestEnvironment.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sys/socket.h>
@@ -250,13 +251,34 @@ TEST_F(InstanceChannelTest, SocketLeftByAKilledHolderIsReplaced)
         for (;;)
             ::pause();
     }
-    struct stat info {};
-    for (int i = 0; i < 500 && ::lstat(SocketPath().c_str(), &info) != 0; ++i)
+    // The holder is killed however the test ends: left alive, it would keep
+    // the test's output open.
+    struct KilledAtEnd {
+        pid_t pid;
+        ~KilledAtEnd()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }
+        }
+    } holder{child};
+    // Its socket file appears before it listens: the first frame is sent
+    // until the holder takes it.
+    auto sent = InstanceMessenger::Result::NoListener;
+    for (int i = 0; i < 1000; ++i) {
+        sent = InstanceMessenger::Send(SocketPath(), "first");
+        if (sent == InstanceMessenger::Result::Taken)
+            break;
         std::this_thread::sleep_for(10ms);
-    ASSERT_EQ(InstanceMessenger::Send(SocketPath(), "first"), InstanceMessenger::Result::Taken);
+    }
+    ASSERT_EQ(sent, InstanceMessenger::Result::Taken);
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    holder.pid = 0;
+    struct stat info {};
     ASSERT_EQ(::lstat(SocketPath().c_str(), &info), 0) << "a killed holder leaves its socket file";
     EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "x"), InstanceMessenger::Result::NoListener);
 
