@@ -87,16 +87,31 @@ std::string InstanceLock::Explain() const
     if (mState != State::Failed)
         return {};
     std::string remedy;
-    switch (mProblem.GetProblem()) {
-    case PrivatePath::Problem::NotAbsolute:
-        remedy = "set KW_INSTANCE_DIR to an absolute path, or unset it";
-        break;
-    case PrivatePath::Problem::CannotBeMade:
-        remedy = "make it with mode 0700, or set KW_INSTANCE_DIR to a folder of your own";
-        break;
-    default:
-        remedy = "remove it, or set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
-        break;
+    if (mProblem.IsAbove()) {
+        // Not the user's to remove or to change, nor safe to: it holds more
+        // than the instance folder.
+        remedy = "set KW_INSTANCE_DIR to a folder of your own (mode 0700) in folders that only you or root can "
+                 "change";
+    } else {
+        switch (mProblem.GetProblem()) {
+        case PrivatePath::Problem::NotAbsolute:
+            remedy = "set KW_INSTANCE_DIR to an absolute path, or unset it";
+            break;
+        case PrivatePath::Problem::CannotBeMade:
+            remedy = "make it with mode 0700, or set KW_INSTANCE_DIR to a folder of your own";
+            break;
+        case PrivatePath::Problem::NotYours:
+            // Another account's folder is not the user's to remove (and in
+            // a sticky folder such as /tmp cannot be); a lock file of
+            // another account in the user's own folder can be.
+            remedy = mProblem.Path() == mFilePath
+                         ? "remove it, or set KW_INSTANCE_DIR to a folder of your own (mode 0700)"
+                         : "set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
+            break;
+        default:
+            remedy = "remove it, or set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
+            break;
+        }
     }
     return mProblem.Describe() + "; " + remedy;
 }

@@ -1,7 +1,9 @@
 #include "Platform/System/PrivatePath.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <utility>
@@ -17,6 +19,15 @@ std::string ModeText(mode_t mode)
     return text;
 }
 
+// The folder that holds an absolute path's last component: "/" for "/run".
+std::string Parent(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
 } // namespace
 
 PrivatePath::PrivatePath(std::string path, Problem problem, int error)
@@ -28,6 +39,8 @@ PrivatePath PrivatePath::Folder(const std::string& path, Creation creation)
 {
     if (path.empty() || path[0] != '/')
         return PrivatePath(path, Problem::NotAbsolute);
+    if (PrivatePath above = FoldersAbove(path); !above.IsUsable())
+        return above;
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
         const int error = errno;
@@ -55,6 +68,40 @@ PrivatePath PrivatePath::Folder(const std::string& path, Creation creation)
     return PrivatePath(path);
 }
 
+PrivatePath PrivatePath::FoldersAbove(const std::string& path)
+{
+    const std::string parent = Parent(path);
+    char resolved[PATH_MAX];
+    if (::realpath(parent.c_str(), resolved) == nullptr) {
+        const int error = errno;
+        // A missing parent is reported as the folder that cannot be made,
+        // as mkdir would.
+        if (error == ENOENT || error == ENOTDIR)
+            return PrivatePath(path, Problem::CannotBeMade, error);
+        PrivatePath unreachable(parent, Problem::CannotBeReached, error);
+        unreachable.mBelow = path;
+        return unreachable;
+    }
+    for (std::string folder = resolved;; folder = Parent(folder)) {
+        struct stat info {};
+        PrivatePath found(folder);
+        if (::lstat(folder.c_str(), &info) != 0) {
+            found = PrivatePath(folder, Problem::CannotBeReached, errno);
+        } else if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+            found = PrivatePath(folder, Problem::NotYours);
+        } else if ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0) {
+            found = PrivatePath(folder, Problem::OpenToOthers);
+            found.mMode = info.st_mode & 07777;
+        }
+        if (!found.IsUsable()) {
+            found.mBelow = path;
+            return found;
+        }
+        if (folder == "/")
+            return PrivatePath(path);
+    }
+}
+
 PrivatePath PrivatePath::File(const std::string& path, const struct stat& info)
 {
     if (S_ISLNK(info.st_mode))
@@ -69,6 +116,17 @@ PrivatePath PrivatePath::File(const std::string& path, const struct stat& info)
 std::string PrivatePath::Describe() const
 {
     const std::string reason = mError != 0 ? std::string(" (") + std::strerror(mError) + ")" : std::string();
+    if (IsAbove()) {
+        switch (mProblem) {
+        case Problem::NotYours:
+            return mPath + ", above " + mBelow + ", belongs to another user";
+        case Problem::OpenToOthers:
+            return "others may write to " + mPath + ", above " + mBelow + " (mode " + ModeText(mMode) +
+                   ", without the sticky bit)";
+        default:
+            return mPath + ", above " + mBelow + ", cannot be reached" + reason;
+        }
+    }
     switch (mProblem) {
     case Problem::None:
         return {};

@@ -38,7 +38,8 @@ public:
     // It is /run/user/<uid> when that is a private folder of this user (what
     // a login session provides, and what XDG_RUNTIME_DIR names in one), else
     // /tmp/kw-runtime-<uid>, made with mode 0700 and used only when it is a
-    // real folder of this user that nobody else may enter. $KW_INSTANCE_DIR
+    // real folder of this user that nobody else may enter, in folders that
+    // nobody else can change (PrivatePath::Folder). $KW_INSTANCE_DIR
     // stands in for both, made and checked the same way: tests that run
     // programs side by side give each its own. Set but relative, it is
     // refused, not ignored. When no safe folder can be had, the answer is

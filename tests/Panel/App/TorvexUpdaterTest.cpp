@@ -711,6 +711,9 @@ struct InstanceFolderCase {
     std::function<void(const std::string& folder, const TorvexTest::TempFolder& temp)> prepare;
     std::string why;
     bool relative = false;
+    // Another account's folder, or one above: not the user's to remove, so
+    // the line only points to KW_INSTANCE_DIR.
+    bool notToRemove = false;
 };
 
 void PrintTo(const InstanceFolderCase& value, std::ostream* out)
@@ -762,6 +765,9 @@ TEST_P(InstanceFolderTest, ALockThatCannotBeToldEndsEveryRunBeforeTheDeviceIsTou
         EXPECT_NE(line.find(c.why), std::string::npos) << line;
         EXPECT_NE(line.find(c.relative ? c.folder : temp.Path(c.folder)), std::string::npos) << line;
         EXPECT_NE(line.find("KW_INSTANCE_DIR"), std::string::npos) << line;
+        if (c.notToRemove) {
+            EXPECT_EQ(line.find("remove"), std::string::npos) << line;
+        }
         // One line of the program's own (a sanitizer build adds its report
         // of leak suppressions after it).
         std::istringstream lines(line);
@@ -804,10 +810,14 @@ INSTANTIATE_TEST_SUITE_P(
                            "cannot be written"},
         InstanceFolderCase{"AFolderOfAnotherUser", "instances",
                            [](const std::string& folder, const auto&) { MakeFolder(folder, 0700, 0); },
-                           "belongs to another user"},
+                           "belongs to another user", false, true},
         InstanceFolderCase{"AFolderOthersMayWriteTo", "instances",
                            [](const std::string& folder, const auto&) { MakeFolder(folder, 0777); },
                            "others may write to"},
+        // Anyone may rename the instance folder away, lock and all.
+        InstanceFolderCase{"AFolderAboveOthersMayWriteTo", "open/instances",
+                           [](const std::string&, const auto& temp) { MakeFolder(temp.Path("open"), 0777); },
+                           "(mode 0777, without the sticky bit)", false, true},
         InstanceFolderCase{"ASymlinkToTheSharedTemporaryFolder", "instances",
                            [](const std::string& folder, const auto& temp) {
                                MakeFolder(temp.Path("shared tmp"), 01777, 0);

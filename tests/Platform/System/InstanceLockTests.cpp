@@ -112,9 +112,26 @@ TEST_F(InstanceLockTest, AFallbackFolderMadeFirstByAnotherAccountFailsNamingIt)
     ASSERT_EQ(::chown(fallback.c_str(), kOtherUser, kOtherUser), 0);
     InstanceLock lock("name", UserFolders::InstancesUnder(Sub("session"), Sub("tmp")));
     EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
-    EXPECT_EQ(lock.Explain(), fallback + " belongs to another user; remove it, or set KW_INSTANCE_DIR to a folder of "
-                                         "your own (mode 0700)");
+    EXPECT_EQ(lock.Explain(), fallback + " belongs to another user; set KW_INSTANCE_DIR to a folder of your own "
+                                         "(mode 0700)")
+        << "another account's folder is not the user's to remove";
     EXPECT_FALSE(std::filesystem::exists(fallback + "/name.lock"));
+}
+
+// A folder above the instance folder that others may change is not the
+// user's to remove, nor the instance folder's alone: the way out is a
+// folder elsewhere.
+TEST_F(InstanceLockTest, AFolderAboveThatOthersMayChangeFailsNamingItAndTheWayOut)
+{
+    ASSERT_EQ(::mkdir(Sub("shared").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(Sub("shared").c_str(), 0777), 0);
+    Set("KW_INSTANCE_DIR", Sub("shared/run"));
+    InstanceLock lock("name");
+    EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
+    EXPECT_EQ(lock.Explain(), "others may write to " + Sub("shared") + ", above " + Sub("shared/run") +
+                                  " (mode 0777, without the sticky bit); set KW_INSTANCE_DIR to a folder of your own "
+                                  "(mode 0700) in folders that only you or root can change");
+    EXPECT_FALSE(std::filesystem::exists(Sub("shared/run")));
 }
 
 struct LockFileCase {

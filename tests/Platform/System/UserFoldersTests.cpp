@@ -236,6 +236,96 @@ TEST_F(UserFoldersTest, AnInstanceFolderThatIsNotPrivateIsRefusedWithItsReason)
         GTEST_SKIP() << "the case of another account needs root";
 }
 
+struct AboveCase {
+    const char* name;
+    // Makes "above" (with "above/below" inside, in which the instance
+    // folder is asked for) in its state.
+    std::function<void(const std::string& above)> prepare;
+    PrivatePath::Problem problem;
+    // The folder named, relative to the test's folder; empty for "above".
+    const char* named = "";
+    bool needsRoot = false;
+};
+
+// Another account that may rename a folder above the instance folder can
+// move the folder away while a lock is held in it and let a second run
+// make a fresh one. Every folder above counts, judged where links lead,
+// and nothing is made under one that fails.
+TEST_F(UserFoldersTest, AnInstanceFolderUnderAFolderOthersCanChangeIsRefusedNamingThatFolder)
+{
+    const auto folder = [](mode_t mode, uid_t owner = ::geteuid()) {
+        return [mode, owner](const std::string& above) {
+            ASSERT_EQ(::mkdir(above.c_str(), 0700), 0);
+            ASSERT_EQ(::mkdir((above + "/below").c_str(), 0700), 0);
+            ASSERT_EQ(::chown(above.c_str(), owner, owner), 0);
+            ASSERT_EQ(::chmod(above.c_str(), mode), 0);
+        };
+    };
+    const AboveCase cases[] = {
+        {"private", folder(0700), PrivatePath::Problem::None},
+        {"readable by all", folder(0755), PrivatePath::Problem::None},
+        {"writable by all, sticky", folder(01777), PrivatePath::Problem::None},
+        {"writable by all", folder(0777), PrivatePath::Problem::OpenToOthers},
+        {"writable by the group", folder(0770), PrivatePath::Problem::OpenToOthers},
+        {"another account's", folder(0755, kOtherUser), PrivatePath::Problem::NotYours, "", true},
+        {"another account's, sticky", folder(01777, kOtherUser), PrivatePath::Problem::NotYours, "", true},
+        {"a link to a folder writable by all",
+         [this, folder](const std::string& above) {
+             folder(0777)(Sub("target"));
+             ASSERT_EQ(::symlink(Sub("target").c_str(), above.c_str()), 0);
+         },
+         PrivatePath::Problem::OpenToOthers, "target"},
+        {"a link to a private folder",
+         [this, folder](const std::string& above) {
+             folder(0700)(Sub("target"));
+             ASSERT_EQ(::symlink(Sub("target").c_str(), above.c_str()), 0);
+         },
+         PrivatePath::Problem::None},
+    };
+    bool leftOut = false;
+    for (const AboveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            leftOut = true;
+            continue;
+        }
+        std::filesystem::remove_all(Sub("above"));
+        std::filesystem::remove_all(Sub("target"));
+        c.prepare(Sub("above"));
+        const std::string named = *c.named ? Sub(c.named) : Sub("above");
+        for (const char* level : {"/below/instances", "/below/deeper/instances"}) {
+            SCOPED_TRACE(level);
+            const std::string given = Sub("above") + level;
+            if (std::string(level).find("deeper") != std::string::npos) {
+                ASSERT_EQ(::mkdir(Sub("above/below/deeper").c_str(), 0700), 0);
+            }
+            Set("KW_INSTANCE_DIR", given);
+            const PrivatePath chosen = UserFolders::Instances();
+            EXPECT_EQ(chosen.GetProblem(), c.problem) << chosen.Describe();
+            if (c.problem == PrivatePath::Problem::None) {
+                EXPECT_EQ(chosen.Path(), given);
+                continue;
+            }
+            EXPECT_TRUE(chosen.IsAbove());
+            EXPECT_EQ(chosen.Path(), named);
+            EXPECT_EQ(chosen.Below(), given);
+            EXPECT_NE(chosen.Describe().find(named + ", above " + given), std::string::npos) << chosen.Describe();
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(given))) << "nothing made";
+        }
+        // The same for the fallback in a temporary folder, and for the
+        // runtime folder.
+        if (c.problem != PrivatePath::Problem::None) {
+            const PrivatePath fallback = UserFolders::InstancesUnder(Sub("session"), Sub("above/below"));
+            EXPECT_EQ(fallback.GetProblem(), c.problem) << fallback.Describe();
+            Set("XDG_RUNTIME_DIR", Sub("above/below/run"));
+            EXPECT_EQ(UserFolders::Runtime(), Sub("tmp/kw-runtime-" + std::to_string(::geteuid())));
+            Set("XDG_RUNTIME_DIR", Sub("run"));
+        }
+    }
+    if (leftOut)
+        GTEST_SKIP() << "the cases of another account's folders need root";
+}
+
 TEST_F(UserFoldersTest, DocumentsFromVariableUserDirsOrHome)
 {
     EXPECT_EQ(UserFolders::Documents(), Sub("home/Documents"));
