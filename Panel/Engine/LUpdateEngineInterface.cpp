@@ -14,8 +14,10 @@
 #include "Panel/Engine/UpdateEngineNotificationIds.h"
 #include "Panel/Engine/VantorImageFile.h"
 #include "Panel/Engine/VantorImageIndex.h"
+#include "Platform/System/FileSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace KW {
@@ -195,8 +197,7 @@ KWRESULT LUpdateEngineInterface::SetFirmwareFileAndVersion(const WideString& pat
     mFirmwareFilePath = path;
     mFirmwareFileVersion = version;
     if (!FileExists(path)) {
-        DropCheckedImage();
-        SetFirmwareFileState(FirmwareFileState::FileMissing);
+        SetFirmwareFileMissing();
         return E_FAIL;
     }
     return CheckFirmwareFile();
@@ -206,8 +207,7 @@ KWRESULT LUpdateEngineInterface::SetFirmwareFile(const WideString& path)
 {
     mFirmwareFilePath = path;
     if (!FileExists(path)) {
-        DropCheckedImage();
-        SetFirmwareFileState(FirmwareFileState::FileMissing);
+        SetFirmwareFileMissing();
         return E_FAIL;
     }
     mFirmwareFileVersion.Set(1, 3, 0, 13);
@@ -225,12 +225,14 @@ KWRESULT LUpdateEngineInterface::CheckFirmwareFile()
 {
     if (mFirmwareFilePath.IsEmpty())
         return E_FAIL;
+    if (!FileExists(mFirmwareFilePath)) {
+        SetFirmwareFileMissing();
+        return E_FAIL;
+    }
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     FirmwareFileState state = FirmwareFileState::FileInvalid;
     mFirmwareFileProblem.clear();
-    if (!FileExists(mFirmwareFilePath))
-        state = FirmwareFileState::FileMissing;
-    else if (Succeeded(VantorImageFile::Read(FileNameText::ToNameBytes(mFirmwareFilePath), *bytes,
+    if (Succeeded(VantorImageFile::Read(FileNameText::ToNameBytes(mFirmwareFilePath), *bytes,
                                              &mFirmwareFileProblem)) &&
              IsUsableImage(*bytes, &mFirmwareFileProblem))
         state = FirmwareFileState::FileFoundVersionKnown;
@@ -239,7 +241,35 @@ KWRESULT LUpdateEngineInterface::CheckFirmwareFile()
         mCheckedImage = state == FirmwareFileState::FileFoundVersionKnown ? std::move(bytes) : nullptr;
     }
     SetFirmwareFileState(state);
+    if (state != FirmwareFileState::FileFoundVersionKnown)
+        ReportImageRefusal();
     return state == FirmwareFileState::FileFoundVersionKnown ? S_OK : E_FAIL;
+}
+
+void LUpdateEngineInterface::SetFirmwareFileMissing()
+{
+    DropCheckedImage();
+    mFirmwareFileProblem.clear();
+    SetFirmwareFileState(FirmwareFileState::FileMissing);
+    if (Platform::FileSystem::FolderExists(FileNameText::ToNameBytes(mFirmwareFilePath)))
+        ReportImageRefusal();
+}
+
+void LUpdateEngineInterface::ReportImageRefusal()
+{
+    const std::string path = FileNameText::ToNameBytes(mFirmwareFilePath);
+    std::string why = mFirmwareFileProblem;
+    if (mFirmwareFileState == FirmwareFileState::FileMissing)
+        why = "is a folder, not a regular file";
+    else if (why.empty())
+        why = "is not valid, or holds nothing for this device";
+    const std::string line = "the firmware image \"" + path + "\" " + why;
+    if (mImageRefusalReporter) {
+        mImageRefusalReporter(line);
+        return;
+    }
+    std::fputs(("torvex-updater: " + line + "\n").c_str(), stderr);
+    std::fflush(stderr);
 }
 
 bool LUpdateEngineInterface::IsUsableImage(std::span<const std::uint8_t> image, std::string* problem) const

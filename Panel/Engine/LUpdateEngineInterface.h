@@ -103,6 +103,13 @@ public:
     // no region for this device"); empty when the file was usable or has not
     // been checked. GUI thread, as the check.
     const std::string& GetFirmwareFileProblem() const { return mFirmwareFileProblem; }
+    // Each time a check refuses the image (it cannot be read or used, or a
+    // folder stands in its place; not when nothing is there) the reporter
+    // gets one line that says why: the firmware image "<path>" <problem>.
+    // Without a reporter the line goes to standard error after the
+    // program's name. GUI thread, as the check.
+    using ImageRefusalReporter = std::function<void(const std::string& line)>;
+    void SetImageRefusalReporter(ImageRefusalReporter reporter) { mImageRefusalReporter = std::move(reporter); }
     virtual KWRESULT GetFirmwareFilePath(WideString& path) const;
     virtual KWRESULT GetFirmwareFileVersionText(WideString& text) const;
     virtual KWRESULT GetFirmwareFileVersion(VersionNumber& version) const;
@@ -155,6 +162,10 @@ protected:
     // problem, when given, says why an image is not usable.
     bool IsUsableImage(std::span<const std::uint8_t> image, std::string* problem = nullptr) const;
     void DropCheckedImage();
+    // The file is missing: state FileMissing, and a folder in its place is
+    // reported as a refusal.
+    void SetFirmwareFileMissing();
+    void ReportImageRefusal();
 
     RetriggerableThreader mWorker;
     // Runs the rescans of BeginRescan. A derived class stops it in its own
@@ -186,6 +197,7 @@ private:
     std::shared_ptr<const std::vector<std::uint8_t>> mCheckedImage;
     std::shared_ptr<const std::vector<std::uint8_t>> mUpdateImage;
     std::function<void()> mBeforeCompletionHook;
+    ImageRefusalReporter mImageRefusalReporter;
     // Orders the worker's completion against the switch: a completion that
     // came while notifications were off waits here (-1 none, 0 failed,
     // 1 succeeded) until they are turned on; a new update drops it.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace KW {
 
@@ -91,16 +92,20 @@ LUpdateProcessor::LUpdateProcessor(const RCPtr<LUpdateEngineInterface>& engine) 
     // On the signal thread: a running update stops at its next data packet.
     // The engine outlives the handler, which the destructor removes first.
     LUpdateEngineInterface* const target = mEngine.Get();
-    if (target != nullptr)
+    if (target != nullptr) {
         mStopHandler = AddStopHandler([target] { target->AbortUpdate(); });
+        target->SetImageRefusalReporter([this](const std::string& line) { OnImageRefused(line); });
+    }
 }
 
 LUpdateProcessor::~LUpdateProcessor()
 {
     if (mStopHandler != 0)
         RemoveStopHandler(mStopHandler);
-    if (mEngine)
+    if (mEngine) {
+        mEngine->SetImageRefusalReporter(nullptr);
         mEngine->Shutdown();
+    }
 }
 
 WideString LUpdateProcessor::GetDeviceFamilyName()
@@ -160,6 +165,13 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
         if (HasSwitch(kAlwaysUpdate))
             mAllowDowngrade = true;
     }
+    mHoldRefusals = HasSwitch(kSilent) && !HasSwitch(kReturnUpdateModeStatus);
+    mHeldRefusal.clear();
+    mNothingUpdatedReason.clear();
+    struct HeldRefusal {
+        LUpdateProcessor* processor;
+        ~HeldRefusal() { processor->ReportHeldRefusal(); }
+    } const heldRefusal{this};
 
     // The engine's result is cleared below (and a failed driver check sets
     // one of its own): what the last update came to is kept first.
@@ -301,8 +313,27 @@ bool LUpdateProcessor::StartUpdateUnlessStopped()
     return true;
 }
 
+void LUpdateProcessor::OnImageRefused(const std::string& line)
+{
+    if (mHoldRefusals) {
+        mHeldRefusal = line;
+        return;
+    }
+    std::fputs(("torvex-updater: " + line + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void LUpdateProcessor::ReportHeldRefusal()
+{
+    mHoldRefusals = false;
+    const std::string held = std::exchange(mHeldRefusal, std::string());
+    if (!held.empty() && mNothingUpdatedReason.find(held) == std::string::npos)
+        OnImageRefused(held);
+}
+
 void LUpdateProcessor::ReportNothingUpdated(const std::string& reason)
 {
+    mNothingUpdatedReason = reason;
     SetProcessExitCode(kExitNothingUpdated);
     const std::string line = "torvex-updater: nothing was updated: " + reason + "\n";
     std::fputs(line.c_str(), stderr);

@@ -94,6 +94,11 @@ private:
     KWRESULT ApplyUpdateSwitches();
     // Exit code 9 and the reason on standard error.
     void ReportNothingUpdated(const std::string& reason);
+    // A refused image is named on standard error at once, in every mode;
+    // while "-SILENT" decides, it waits for the end of Initialize and is
+    // left out when the "nothing was updated" line gave it already.
+    void OnImageRefused(const std::string& line);
+    void ReportHeldRefusal();
     // Why the device or the firmware file is not ready; otherwise when both are.
     std::string NotReadyReason(const std::string& otherwise = std::string()) const;
 
@@ -106,6 +111,9 @@ private:
     // engine's result: true when it ended Done.
     bool mLastUpdateDone = false;
     StopHandlerId mStopHandler = 0;
+    bool mHoldRefusals = false;
+    std::string mHeldRefusal;
+    std::string mNothingUpdatedReason;
 };
 
 } // namespace KW

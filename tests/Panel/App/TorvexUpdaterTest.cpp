@@ -492,7 +492,13 @@ INSTANTIATE_TEST_SUITE_P(
                            "HKEY_LOCAL_MACHINE.json: cannot be read: not a regular file"},
         UnreadableFileCase{"Image", "<image>", {"-SILENT", "-START_UPDATE_AUTOMATICALLY"}, 9,
                            "Update Image.kfw\" is not a regular file"},
-        UnreadableFileCase{"ImageWithoutSwitches", "<image>", {}, kExitNoWindow, kWindowMessage}),
+        UnreadableFileCase{"ImageWithoutSwitches", "<image>", {}, kExitNoWindow, kWindowMessage},
+        // The window shows that the image cannot be used; standard error
+        // says why, in every mode.
+        UnreadableFileCase{"ImageReasonWithoutSwitches", "<image>", {}, kExitNoWindow,
+                           "Update Image.kfw\" is not a regular file"},
+        UnreadableFileCase{"ImageWithStatus", "<image>", {"-RETURN_UPDATE_MODE_STATUS"}, 4,
+                           "Update Image.kfw\" is not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TorvexUpdaterTest, AnInterruptStopsTheUpdateAtItsNextPacket)

@@ -184,6 +184,93 @@ KW::StringArray Arguments(const std::vector<std::string>& bytes)
     return arguments;
 }
 
+// A refused image is named on standard error in every mode, once: under
+// "-SILENT" by the "nothing was updated" line when that is its reason, else
+// on a line of its own.
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> switches;
+    std::vector<KW::DeviceDefinitionEx> found;
+    Image image;
+    const char* reason;
+    // The lines standard error holds in all.
+    int lines = 1;
+};
+
+void PrintTo(const RefusalCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ImageRefusalTest : public ::testing::TestWithParam<RefusalCase> {
+protected:
+    void TearDown() override
+    {
+        KW::LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false);
+        KW::SetProcessExitCode(0);
+    }
+
+    TestSupport::TempFolder mMade{"image-refusal"};
+};
+
+TEST_P(ImageRefusalTest, SaysWhyInEveryMode)
+{
+    const RefusalCase& c = GetParam();
+    ASSERT_FALSE(mMade.Path().empty());
+    const std::filesystem::path folder = mMade.Path();
+    const std::filesystem::path image = folder / "image.kfw";
+    switch (c.image) {
+    case Image::Invalid: EngineTest::WriteFile(image, {'n', 'o', 't'}); break;
+    case Image::ForAnotherModel: EngineTest::WriteFile(image, EngineTest::SampleImage(0x0A0B0C0D)); break;
+    case Image::Folder: std::filesystem::create_directory(image); break;
+    default: EngineTest::WriteFile(image, EngineTest::SampleImage()); break;
+    }
+    const KW::RCPtr<StandInEngine> engine(new StandInEngine());
+    engine->found = c.found;
+    engine->prefixKnown = !c.found.empty();
+    engine->knownPrefixA = 0x00010203;
+    std::vector<std::string> switches = c.switches;
+    switches.push_back("-ABSOLUTE_FIRMWARE_FILE_PATH=" + image.string());
+
+    ::testing::internal::CaptureStderr();
+    const KW::RCPtr<KW::LUpdateProcessor> processor(new KW::LUpdateProcessor(engine));
+    processor->Initialize(Arguments(switches));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("torvex-updater: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find(std::string("image.kfw\" ") + c.reason), std::string::npos) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), c.lines) << errors;
+
+    // Later, as when the window's SELECT FILE picks a file: said at once.
+    if (c.switches.empty()) {
+        const std::filesystem::path other = folder / "other.kfw";
+        EngineTest::WriteFile(other, {});
+        ::testing::internal::CaptureStderr();
+        engine->SetFirmwareFile(KW::FileNameText::FromBytes(other.string()));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "torvex-updater: the firmware image \"" + other.string() + "\" is empty\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImageRefusalTest,
+    ::testing::Values(
+        RefusalCase{"Window", {}, {kBootloader}, Image::Invalid, "is not a firmware image: its layout is wrong"},
+        RefusalCase{"WindowWithoutDevice", {}, {}, Image::Folder, "is a folder, not a regular file"},
+        RefusalCase{"Automatic", {"-START_UPDATE_AUTOMATICALLY"}, {kBootloader}, Image::ForAnotherModel,
+                    "holds no region for this device"},
+        RefusalCase{"Status", {"-RETURN_UPDATE_MODE_STATUS"}, {kNormalOld}, Image::Invalid,
+                    "is not a firmware image: its layout is wrong"},
+        RefusalCase{"StatusAndSilent", {"-RETURN_UPDATE_MODE_STATUS", "-SILENT"}, {kNormalOld}, Image::Folder,
+                    "is a folder, not a regular file"},
+        RefusalCase{"SilentIfNotNeeded", {"-SILENT_IF_UPDATE_NOT_NEEDED"}, {kNormalOld}, Image::Invalid,
+                    "is not a firmware image: its layout is wrong"},
+        // The "nothing was updated" line gives it.
+        RefusalCase{"Silent", {"-SILENT"}, {kBootloader}, Image::ForAnotherModel, "holds no region for this device"},
+        // That line names the missing device; the image gets its own.
+        RefusalCase{"SilentWithoutDevice", {"-SILENT"}, {}, Image::Invalid,
+                    "is not a firmware image: its layout is wrong", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Arguments that are no switch of the program are ignored, and each is
 // named on standard error, as given, once per run.
 struct IgnoredCase {
