@@ -128,42 +128,72 @@ std::uint32_t GetWord(const std::uint8_t* in)
 
 } // namespace
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the position (no
+// overlong forms, surrogates or code points above U+10FFFF); 0 when the
+// byte there begins none.
+size_t SequenceLength(std::string_view bytes, size_t i)
+{
+    const auto lead = static_cast<std::uint8_t>(bytes[i]);
+    size_t length;
+    std::uint32_t code;
+    if (lead < 0x80) {
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (bytes.size() - i < length)
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<std::uint8_t>(bytes[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
 bool IsValidUtf8(std::string_view bytes)
 {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<std::uint8_t>(bytes[i]);
-        size_t length;
-        std::uint32_t code;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < length)
-            return false;
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<std::uint8_t>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = SequenceLength(bytes, i);
+        if (length == 0)
             return false;
         i += length;
     }
     return true;
+}
+
+std::string ReplaceInvalidUtf8(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = SequenceLength(bytes, i);
+        if (length == 0) {
+            text += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            text.append(bytes.substr(i, length));
+            i += length;
+        }
+    }
+    return text;
 }
 
 std::string InstanceSocketPath(std::string_view name)
@@ -357,8 +387,12 @@ InstanceMessenger::Result InstanceMessenger::Send(const std::string& socketPath,
                                                   std::chrono::milliseconds timeout)
 {
     const Clock::time_point deadline = Clock::now() + timeout;
+    // The listener takes UTF-8 alone; the running instance only needs to
+    // know that a second one started, so a name that is not UTF-8 must not
+    // keep it from raising its window.
+    const std::string text = ReplaceInvalidUtf8(commandLine);
     sockaddr_un address;
-    if (!MakeAddress(socketPath, address) || commandLine.size() > InstanceFrame::kMaxText)
+    if (!MakeAddress(socketPath, address) || text.size() > InstanceFrame::kMaxText)
         return Result::Refused;
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0)
@@ -388,8 +422,8 @@ InstanceMessenger::Result InstanceMessenger::Send(const std::string& socketPath,
     std::vector<std::uint8_t> frame;
     PutWord(frame, InstanceFrame::kMagic);
     PutWord(frame, InstanceFrame::kId);
-    PutWord(frame, static_cast<std::uint32_t>(commandLine.size()));
-    frame.insert(frame.end(), commandLine.begin(), commandLine.end());
+    PutWord(frame, static_cast<std::uint32_t>(text.size()));
+    frame.insert(frame.end(), text.begin(), text.end());
     if (!WriteAll(socket, frame.data(), frame.size(), deadline))
         return Result::NoAnswer;
     std::uint8_t answer = 0xFF;

@@ -32,6 +32,9 @@ constexpr std::chrono::milliseconds kRaiseWait{1000};
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates
 // or code points above U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
+// The bytes with each one that is not part of a well-formed UTF-8 sequence
+// replaced by U+FFFD.
+std::string ReplaceInvalidUtf8(std::string_view bytes);
 
 // The socket path for a program name made a valid file name; empty when no
 // private instance folder (UserFolders::Instances) can be had.
@@ -104,8 +107,9 @@ private:
     std::uint32_t mDropped = 0;
 };
 
-// The second instance's side: sends the command line and waits for the
-// answer, all within the time-out.
+// The second instance's side: sends the command line, with each byte that
+// is not UTF-8 replaced by U+FFFD, and waits for the answer, all within the
+// time-out.
 class InstanceMessenger {
 public:
     enum class Result {

@@ -208,16 +208,22 @@ TEST_F(UpdaterWindowTest, ASecondStartExits8AndTheFirstWindowGetsTheFocus)
     const std::size_t at = root.find("Window id: ");
     ASSERT_NE(at, std::string::npos) << root;
     const std::string rootId = root.substr(at + 11, root.find(' ', at + 11) - at - 11);
-    RunTool({"xdotool", "windowfocus", rootId});
-    EXPECT_NE(RunTool({"xdotool", "getwindowfocus"}).output, std::to_string(window));
-    RunningProgram second;
-    Start(second, {}, "second.txt");
-    EXPECT_EQ(second.Wait().exitCode, 8);
-    EXPECT_NE(ReadText(temp.Path("second.txt")).find("it was brought to the front"), std::string::npos)
-        << ReadText(temp.Path("second.txt"));
-    EXPECT_TRUE(TestSupport::WaitUntil(
-        [&] { return RunTool({"xdotool", "getwindowfocus"}).output == std::to_string(window); }, 5s,
-        [] { std::this_thread::sleep_for(50ms); }));
+    // The second command line may name a file that is not UTF-8 (Latin-1
+    // "caf\xE9"): the window comes forward all the same.
+    const std::vector<std::string> secondArguments[] = {{}, {"-FIRMWARE_IMAGE_NAME=caf\xE9.kfw"}};
+    for (const std::vector<std::string>& arguments : secondArguments) {
+        SCOPED_TRACE(arguments.empty() ? "no arguments" : arguments.front());
+        RunTool({"xdotool", "windowfocus", rootId});
+        EXPECT_NE(RunTool({"xdotool", "getwindowfocus"}).output, std::to_string(window));
+        RunningProgram second;
+        Start(second, arguments, "second.txt");
+        EXPECT_EQ(second.Wait().exitCode, 8);
+        EXPECT_NE(ReadText(temp.Path("second.txt")).find("it was brought to the front"), std::string::npos)
+            << ReadText(temp.Path("second.txt"));
+        EXPECT_TRUE(TestSupport::WaitUntil(
+            [&] { return RunTool({"xdotool", "getwindowfocus"}).output == std::to_string(window); }, 5s,
+            [] { std::this_thread::sleep_for(50ms); }));
+    }
     Close(first, window);
     EXPECT_EQ(first.Wait().exitCode, 0);
 }

@@ -324,18 +324,51 @@ TEST_F(InstanceChannelTest, StopEndsAWaitForASilentPeer)
 }
 
 struct Utf8Case {
-    const char* bytes;
+    std::string bytes;
     bool valid;
+    // What the second instance sends for them.
+    std::string sent;
 };
+
+#define FFFD "\xEF\xBF\xBD"
 
 TEST(IsValidUtf8, Table)
 {
-    const Utf8Case cases[] = {{"", true},           {"plain", true},       {"\xC3\xA4", true},
-                              {"\xE2\x82\xAC", true}, {"\xF0\x9F\x8E\xB9", true}, {"\xF4\x90\x80\x80", false},
-                              {"\xC3", false},        {"\x80", false},       {"\xE0\x80\x80", false},
-                              {"\xF8\x88\x80\x80\x80", false}, {"\xFF", false}};
-    for (const Utf8Case& c : cases)
+    const Utf8Case cases[] = {
+        {"", true, ""},
+        {"plain", true, "plain"},
+        {"\xC3\xA4", true, "\xC3\xA4"},
+        {"\xE2\x82\xAC", true, "\xE2\x82\xAC"},
+        {"\xF0\x9F\x8E\xB9", true, "\xF0\x9F\x8E\xB9"},
+        {"\xF4\x90\x80\x80", false, FFFD FFFD FFFD FFFD},
+        {"\xC3", false, FFFD},
+        {"a\xC3z", false, "a" FFFD "z"},
+        {"\x80", false, FFFD},
+        {"\xE0\x80\x80", false, FFFD FFFD FFFD},
+        {"\xED\xA0\x80", false, FFFD FFFD FFFD},
+        {"\xF8\x88\x80\x80\x80", false, FFFD FFFD FFFD FFFD FFFD},
+        {"\xFF", false, FFFD},
+        {"caf\xE9 \xC3\xA4", false, "caf" FFFD " \xC3\xA4"},
+        {std::string("nul\0byte", 8), true, std::string("nul\0byte", 8)},
+    };
+    for (const Utf8Case& c : cases) {
         EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+        EXPECT_EQ(ReplaceInvalidUtf8(c.bytes), c.sent) << c.bytes;
+        EXPECT_TRUE(IsValidUtf8(ReplaceInvalidUtf8(c.bytes))) << c.bytes;
+    }
+}
+
+// Part of a command line that is not UTF-8 (a Latin-1 file name) must not
+// cost the running instance its cue to come forward: the listener drops
+// such frames, so the sender replaces each such byte.
+TEST_F(InstanceChannelTest, ACommandLineThatIsNotUtf8ArrivesWithReplacementCharacters)
+{
+    StartListener();
+    EXPECT_EQ(InstanceMessenger::Send(SocketPath(), "-ABSOLUTE_FIRMWARE_FILE_PATH=/caf\xE9/x.kfw -SILENT"),
+              InstanceMessenger::Result::Taken);
+    EXPECT_EQ(listener.TakeCommandLine(),
+              std::optional<std::string>("-ABSOLUTE_FIRMWARE_FILE_PATH=/caf" FFFD "/x.kfw -SILENT"));
+    EXPECT_EQ(listener.GetDroppedCount(), 0u);
 }
 
 } // namespace
