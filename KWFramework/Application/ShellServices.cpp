@@ -5,6 +5,7 @@
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/Utilities/Storage/File.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Platform/System/Process.h"
 #include "Platform/Window/EventLoop.h"
 #include "Platform/Window/FileDialog.h"
@@ -25,6 +26,11 @@ WideString ToWide(const std::string& text)
     const std::u16string wide = Platform::Utf8ToUtf16(text);
     return WideString(wide.c_str());
 }
+
+// Paths are bytes, UTF-8 or not: carried whole both ways, so that a chosen
+// name that is not UTF-8 still names its file.
+WideString PathText(const std::string& bytes) { return FileNameText::FromBytes(bytes); }
+std::string PathBytes(const WideString& text) { return FileNameText::ToNameBytes(text); }
 
 // "Text|*.txt|All|*.*" as description and pattern pairs; a pattern missing
 // at the end counts as none.
@@ -96,19 +102,19 @@ KWRESULT LFileDialog::ShowOpen(const WideString& filter, const WideString&, cons
     options.kind = Platform::FileDialog::Kind::Open;
     options.multiple = multiple;
     options.title = ToUtf8(title);
-    options.folder = ToUtf8(mInitialFolder);
+    options.folder = PathBytes(mInitialFolder);
     options.filters = ParseFilter(filter);
     std::vector<std::string> paths;
     if (RunDialog(options, paths) != Platform::FileDialog::Result::Chosen)
         return E_FAIL;
     if (multiple && paths.size() > 1) {
-        mFilePath = File::ExtractDirectory(ToWide(paths.front()));
+        mFilePath = File::ExtractDirectory(PathText(paths.front()));
         for (const std::string& path : paths)
-            mChosenPaths.Insert(mChosenPaths.GetCount(), ToWide(path));
+            mChosenPaths.Insert(mChosenPaths.GetCount(), PathText(path));
         mInitialFolder = mFilePath;
         return S_OK;
     }
-    mFilePath = ToWide(paths.front());
+    mFilePath = PathText(paths.front());
     if (multiple)
         mChosenPaths.Insert(mChosenPaths.GetCount(), mFilePath);
     mInitialFolder = File::ExtractDirectory(mFilePath);
@@ -123,7 +129,7 @@ KWRESULT LFileDialog::ShowSave(const WideString& filter, const WideString& defau
     Platform::FileDialog::Options options;
     options.kind = Platform::FileDialog::Kind::Save;
     options.title = ToUtf8(title);
-    options.folder = ToUtf8(mInitialFolder);
+    options.folder = PathBytes(mInitialFolder);
     options.filters = ParseFilter(filter);
     std::vector<std::string> paths;
     if (RunDialog(options, paths) != Platform::FileDialog::Result::Chosen)
@@ -134,7 +140,7 @@ KWRESULT LFileDialog::ShowSave(const WideString& filter, const WideString& defau
     const std::string name = chosen.substr(slash == std::string::npos ? 0 : slash + 1);
     if (!extension.empty() && name.find('.') == std::string::npos)
         chosen += (extension.front() == '.' ? "" : ".") + extension;
-    const WideString path = ToWide(chosen);
+    const WideString path = PathText(chosen);
     const WideString fileName = File::ExtractFileName(path);
     if (maximumNameLength > 0 && static_cast<std::int32_t>(fileName.GetLength()) > maximumNameLength) {
         if (gFrameworkApp != nullptr) {

@@ -1,4 +1,6 @@
 #include "KWFramework/Application/ShellServices.h"
+#include "KWFramework/Utilities/Storage/File.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 
 #include "Support/TorvexTestSupport.h"
 
@@ -95,6 +97,35 @@ TEST_F(FakePrograms, SaveChecksTheNameLengthAndAddsTheExtension)
     Install("zenity", "/save/abc\n");
     EXPECT_EQ(dialog->ShowSave(u"Text|*.txt", u"txt", u"Save", 8), S_OK);
     EXPECT_EQ(std::u16string(dialog->GetFilePath().GetText()), u"/save/abc.txt");
+}
+
+// A name that is not UTF-8 (Latin-1 "caf\xE9") is chosen as it is: the
+// path names the file chosen, and the next dialog starts in its folder.
+TEST_F(FakePrograms, AChosenNameThatIsNotUtf8IsCarriedAsItsBytes)
+{
+    const std::string folder = mFolder.Path("caf\xE9");
+    const std::string chosen = folder + "/Update \xC4ge.kfw";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::ofstream(chosen) << "image";
+    RCPtr<LFileDialog> dialog(new LFileDialog(FileNameText::FromBytes(folder)));
+    Install("zenity", chosen + "\n");
+    ASSERT_EQ(dialog->ShowOpen(u"Images|*.kfw", u"kfw", u"Pick", false), S_OK);
+    EXPECT_NE(Arguments("zenity").find("--filename=" + folder + "/\n"), std::string::npos) << Arguments("zenity");
+    EXPECT_EQ(FileNameText::ToNameBytes(dialog->GetFilePath()), chosen);
+    EXPECT_TRUE(File::FileExists(dialog->GetFilePath())) << "the chosen file, not a missing one";
+    EXPECT_EQ(FileNameText::ToNameBytes(dialog->GetInitialFolder()), folder);
+
+    Install("zenity", chosen + "\n" + folder + "/b\xE9.kfw\n");
+    ASSERT_EQ(dialog->ShowOpen(u"Images|*.kfw", u"kfw", u"Pick", true), S_OK);
+    EXPECT_NE(Arguments("zenity").find("--filename=" + folder + "/\n"), std::string::npos) << Arguments("zenity");
+    ASSERT_EQ(dialog->GetChosenPaths().GetCount(), 2u);
+    EXPECT_EQ(FileNameText::ToNameBytes(dialog->GetChosenPaths().GetAt(1)), folder + "/b\xE9.kfw");
+
+    Install("zenity", folder + "/saved\xE9\n");
+    ASSERT_EQ(dialog->ShowSave(u"Images|*.kfw", u"kfw", u"Save", 10), S_OK) << "the Latin-1 byte is one character";
+    EXPECT_NE(Arguments("zenity").find("--filename=" + folder + "/Untitled\n"), std::string::npos)
+        << Arguments("zenity");
+    EXPECT_EQ(FileNameText::ToNameBytes(dialog->GetFilePath()), folder + "/saved\xE9.kfw");
 }
 
 TEST_F(FakePrograms, NoDialogProgramIsNoChoice)
