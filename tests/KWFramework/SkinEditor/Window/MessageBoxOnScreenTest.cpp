@@ -3,6 +3,8 @@
 // in a child process, as the program would, and the test reads the box's
 // window back from the server, keeps a picture of the screen and answers
 // the box with the Return key. A box must lie wholly on the screen.
+// Another box is another BoxCase in the list at the end: how to bring it
+// up in the child, its title, and the child's exit code after Return.
 
 #include "KWFramework/Application/MFCFrameworkApp.h"
 #include "Panel/UI/LApplication.h"
