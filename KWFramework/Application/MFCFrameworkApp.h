@@ -362,12 +362,18 @@ private:
         return false;
     }
 
-    // Standard error first, then the box with the framework table's texts,
-    // or the English ones, and the reason below them, so that a user who
-    // never sees standard error learns it too; the exit code is 7.
+    // Standard error first, and the debug log when it goes elsewhere, with
+    // the whole reason; then the box with the framework table's texts, or
+    // the English ones, and below them the reason's words, so that a user
+    // who never sees standard error learns it too. The result code, the
+    // function and the source line stay out of the box: beside a place in
+    // the user's file they would read as one. The exit code is 7.
     void ReportStartupFailure(const std::string& reason)
     {
         WriteError(ProgramName() + ": start-up failed: " + reason + "\n");
+        DebugLog& log = DebugLog::GetInstance();
+        if (log.GetPort() > 0)
+            log.GetNarrowDebugStream() << "start-up failed: " << reason << std::endl;
         WideString text(u"The application encountered problems during startup and will now close.");
         WideString caption(u"Error");
         if (mStringTableRCPtr) {
@@ -375,8 +381,12 @@ private:
             mStringTableRCPtr->GetString(u"STARTUP_ERROR_CAPTION", caption);
         }
         std::string shown = text.ToNarrow().GetText();
-        if (!reason.empty())
-            shown += "\n\n" + reason;
+        std::string words = SplitExceptionMessage(reason).words;
+        if (!words.empty()) {
+            if (words[0] >= 'a' && words[0] <= 'z')
+                words[0] = static_cast<char>(words[0] - 'a' + 'A');
+            shown += "\n\n" + words;
+        }
         Platform::MessageBox::Show(shown, caption.ToNarrow().GetText(), Platform::MessageBox::kIconError);
         SetProcessExitCode(kExitStartupFailed);
     }

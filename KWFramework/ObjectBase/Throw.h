@@ -50,4 +50,16 @@ std::string FormatWhere(std::string_view function, std::string_view file, int li
 // "Failed Result : KWRESULT = <hex>" followed by the given rest of the message.
 std::string FormatFailedResult(KWRESULT result, std::string_view rest);
 
+// A message in the layout above, split into where it was raised and what a
+// user can read of it. The place runs from the kind to "Line <n>" (result
+// code, detail, function and source file between); the words are the text
+// before the kind and after the line, which is where callers put the
+// reason. A message that holds another one after its line gives up both
+// places. A message without a place is all words.
+struct ExceptionMessageParts {
+    std::string place; // the places found, joined by " | "
+    std::string words;
+};
+ExceptionMessageParts SplitExceptionMessage(std::string_view message);
+
 } // namespace KW

@@ -16,6 +16,7 @@
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/SkinEditor/LRenameSkinDlg.h"
 #include "KWFramework/Controls/LTextBox.h"
+#include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/System/DebugLog.h"
 
 #include <exception>
@@ -55,8 +56,13 @@ void ReportUnreadableEditorSkin()
     const WideString& reason = factory->GetApplicationDescriptor()->mEditorSkinError;
     DebugLog::GetInstance().GetNarrowStream() << "The skin editor cannot open: its skin file could not be read: "
                                               << reason.ToNarrow().GetText() << std::endl;
+    // The box keeps the reason's words: where in the program a failure was
+    // raised is for the log.
     WideString text(u"The skin editor cannot open: its skin file could not be read.\n\n");
-    text.Append(reason);
+    const std::string words = SplitExceptionMessage(reason.ToNarrow().GetText()).words;
+    WideString shown;
+    (void)ConvertUtf8ToWide(shown, words.data(), static_cast<std::int32_t>(words.size()));
+    text.Append(shown);
     gFrameworkApp->ShowMessageBox(text, WideString(u"Skin Editor"), kErrorIcon);
 }
 

@@ -9,6 +9,75 @@
 
 namespace Platform {
 
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Breaks one line of text (no line breaks in it) into lines of at most
+// limit code points.
+void WrapLine(std::string_view line, std::size_t limit, std::vector<std::string>& lines)
+{
+    // Where each code point starts; a byte that is not UTF-8 counts as one.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    const std::size_t count = starts.size();
+    starts.push_back(line.size());
+    const auto at = [&](std::size_t point) { return line[starts[point]]; };
+    std::size_t first = 0;
+    const std::size_t before = lines.size();
+    while (count - first > limit) {
+        // The line ends before its last blank within the limit that has
+        // something ahead of it on the line, or after its last '/'.
+        std::size_t end = first;
+        std::size_t next = first;
+        bool seenText = false;
+        for (std::size_t point = first; point <= first + limit; ++point) {
+            const char c = at(point);
+            if (IsBlank(c) && seenText) {
+                end = point;
+                next = point;
+            } else if (c == '/' && point < first + limit) {
+                end = point + 1;
+                next = point + 1;
+            }
+            seenText = seenText || !IsBlank(c);
+        }
+        if (end == first) {
+            end = first + limit;
+            next = end;
+        }
+        std::size_t last = end;
+        while (last > first && IsBlank(at(last - 1)))
+            --last;
+        if (last > first)
+            lines.emplace_back(line.substr(starts[first], starts[last] - starts[first]));
+        first = next;
+        while (first < count && IsBlank(at(first)))
+            ++first;
+    }
+    // Blanks left after the last break make no line of their own.
+    if (first < count || lines.size() == before)
+        lines.emplace_back(line.substr(starts[first]));
+}
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        if (&line != &lines.front())
+            text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+} // namespace
+
 MessageBox::Layout MessageBox::GetLayout(std::uint32_t style)
 {
     Layout layout;
@@ -45,6 +114,23 @@ MessageBox::Layout MessageBox::GetLayout(std::uint32_t style)
     const size_t wanted = (style >> 8) & 0xF;
     layout.defaultButton = wanted < layout.buttons.size() ? wanted : 0;
     return layout;
+}
+
+std::vector<std::string> MessageBox::WrapLines(std::string_view text, std::size_t limit)
+{
+    std::vector<std::string> lines;
+    if (limit == 0)
+        limit = 1;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        WrapLine(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), limit,
+                 lines);
+        if (end == std::string_view::npos)
+            break;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
 }
 
 bool MessageBox::HasDisplay()
@@ -86,7 +172,7 @@ int MessageBox::Show(std::string_view text, std::string_view caption, std::uint3
             break;
         }
         const std::string title(caption);
-        const std::string message(text);
+        const std::string message = JoinLines(WrapLines(text));
         SDL_Window* parent = owner != nullptr ? owner->GetSdlWindow() : nullptr;
         const SDL_MessageBoxData data{flags,          parent,         title.c_str(), message.c_str(),
                                       static_cast<int>(buttons.size()), buttons.data(), nullptr};

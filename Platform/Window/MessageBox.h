@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ class NativeWindow;
 // (DISPLAY or WAYLAND_DISPLAY) is set; otherwise, or when SDL fails, the
 // caption and the text go to standard error and the default button's
 // result is returned. Called on the GUI thread.
+//
+// SDL's box is as wide as its longest line, which it breaks only at line
+// feeds: the text it is given is broken first (WrapLines), so that a box
+// fits the screen. The caption is left as it is, and standard error gets
+// the text unbroken.
 class MessageBox {
 public:
     enum Style : std::uint32_t {
@@ -60,6 +66,15 @@ public:
     static Layout GetLayout(std::uint32_t style);
     // Whether a box can be shown at all.
     static bool HasDisplay();
+
+    // The longest line of a shown box, in code points.
+    static constexpr std::size_t kLineLimit = 72;
+    // The lines of a UTF-8 text, none longer than the limit (in code
+    // points): its own line breaks (LF, CR LF, CR) stay; a longer line is
+    // broken at its last blank within the limit (the blanks there go), or
+    // after its last '/' (a long path), whichever gives the longer line; a
+    // run without either is broken at the limit.
+    static std::vector<std::string> WrapLines(std::string_view text, std::size_t limit = kLineLimit);
 
     // UTF-8 texts; the result is one of Result. With an owner the box is
     // kept above that window.

@@ -141,6 +141,42 @@ TEST(ExceptionTest, ThrowIfFailedPassesSuccessesAndRaisesFailures)
     EXPECT_EQ(parts[2], "KW::MFCFrameworkApp<class LApplication>::Run");
 }
 
+TEST(ExceptionTest, AMessageSplitsIntoItsPlaceAndItsWords)
+{
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string place;
+        std::string words;
+    };
+    const std::string where = "KW::MFCFrameworkApp<class LApplication>::InitApplication : "
+                              "KWFramework/Application/MFCFrameworkApp.h : Line 118";
+    const Case cases[] = {
+        {"no place", "probe: the skin cannot be applied", "", "probe: the skin cannot be applied"},
+        {"a place alone", "Runtime Error : Null Pointer : x : KW::F : f.cpp : Line 5",
+         "Runtime Error : Null Pointer : x : KW::F : f.cpp : Line 5", ""},
+        {"the reason after the line",
+         FormatFailedResult(E_FAIL, " : " + where + " : the application description could not be loaded: "
+                                                    "/a b/AppSkins/X.skn: line 4225, column 6: end of input"),
+         "Failed Result : KWRESULT = 80004005 : " + where,
+         "the application description could not be loaded: /a b/AppSkins/X.skn: line 4225, column 6: end of input"},
+        {"another message after the line",
+         "Failed Result : KWRESULT = 80004005 : KW::Run : a.h : Line 380 : Logic Error : KW::G : g.cpp : Line 9 : "
+         "the skin has no main control",
+         "Failed Result : KWRESULT = 80004005 : KW::Run : a.h : Line 380 | Logic Error : KW::G : g.cpp : Line 9",
+         "the skin has no main control"},
+        {"a text ahead of the kind", "x.appskin: line 3: Runtime Error : KW::F : f.cpp : Line 7 : too deep",
+         "Runtime Error : KW::F : f.cpp : Line 7", "x.appskin: line 3: too deep"},
+        {"a line word that is no place", "see the file : Line four : Line 12x", "",
+         "see the file : Line four : Line 12x"},
+    };
+    for (const Case& c : cases) {
+        const ExceptionMessageParts parts = SplitExceptionMessage(c.message);
+        EXPECT_EQ(parts.place, c.place) << c.name;
+        EXPECT_EQ(parts.words, c.words) << c.name;
+    }
+}
+
 TEST(ExceptionTest, RunTimeFunctionTextFollowsTheSameLayout)
 {
     EXPECT_EQ(FormatWhere("KW::X<int>::Y", "KWFramework/X.h", 12), "KW::X<int>::Y : KWFramework/X.h : Line 12");

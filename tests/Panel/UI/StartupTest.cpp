@@ -5,6 +5,7 @@
 #include "KWFramework/Application/MFCFrameworkApp.h"
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/System/DebugLog.h"
 #include "KWFramework/Application/ModifierFlags.h"
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
 #include "Panel/Engine/StandInEngine.h"
@@ -12,6 +13,12 @@
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -213,7 +220,7 @@ TEST_F(StartupTest, AnUnreadableDescriptionFailsWithTheReason)
     ASSERT_NE(box, std::string::npos) << "the box's texts go to standard error without a display: " << standardError;
     // The box itself says why, below its sentence: the file and the place.
     const std::string below = standardError.substr(box);
-    EXPECT_NE(below.find("the application description could not be loaded"), std::string::npos) << below;
+    EXPECT_NE(below.find("The application description could not be loaded"), std::string::npos) << below;
     EXPECT_NE(below.find("line 1, column"), std::string::npos) << below;
     EXPECT_FALSE(seen.reachedWindow);
 }
@@ -226,6 +233,97 @@ TEST_F(StartupTest, AFailureInsideTheStartUpStepsSaysItsReason)
     EXPECT_NE(standardError.find(": start-up failed: "), std::string::npos) << standardError;
     EXPECT_NE(standardError.find("probe: the skin cannot be applied"), std::string::npos) << standardError;
     EXPECT_FALSE(seen.reachedWindow);
+}
+
+// A UDP socket on 127.0.0.1 as the debug log's target while it lives;
+// the log keeps sending to the first one for the rest of the process.
+class DebugLogReceiver {
+public:
+    DebugLogReceiver()
+    {
+        mSocket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (mSocket < 0 || ::bind(mSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        DebugLog::GetInstance().SetHostName("127.0.0.1");
+        DebugLog::GetInstance().SetPort(ntohs(address.sin_port));
+    }
+    ~DebugLogReceiver()
+    {
+        DebugLog::GetInstance().SetPort(-1);
+        DebugLog::GetInstance().SetHostName("");
+        if (mSocket >= 0)
+            ::close(mSocket);
+    }
+    DebugLogReceiver(const DebugLogReceiver&) = delete;
+    DebugLogReceiver& operator=(const DebugLogReceiver&) = delete;
+
+    // What has arrived, joined, once nothing more comes for a moment.
+    std::string Received()
+    {
+        std::string all;
+        while (mSocket >= 0) {
+            pollfd wanted{mSocket, POLLIN, 0};
+            if (::poll(&wanted, 1, all.empty() ? 5000 : 300) <= 0)
+                break;
+            char buffer[65536];
+            const ssize_t count = ::recv(mSocket, buffer, sizeof buffer, 0);
+            if (count <= 0)
+                break;
+            all.append(buffer, static_cast<std::size_t>(count));
+        }
+        return all;
+    }
+
+private:
+    int mSocket = -1;
+};
+
+// The box's sentence and the reason in words; where the failure was raised
+// (result code, function, source file and line) goes to standard error and
+// to the debug log, never into the box, where it would stand right before a
+// place in the user's own file.
+TEST_F(StartupTest, TheBoxSaysTheReasonInWordsAndTheLogsSayWhereItWasRaised)
+{
+    struct Case {
+        const char* name;
+        std::string description;
+        std::string throwsAtSkin;
+        std::string words;
+        std::string function;
+    };
+    const Case cases[] = {
+        {"the description cannot be read", "{\"version\": 2, \"name\": ", "",
+         "The application description could not be loaded: ", "::InitApplication"},
+        {"a start-up step fails", DescriptionJson({SkinJson("Skin1")}), "probe: the skin cannot be applied",
+         "Probe: the skin cannot be applied", "::Run"},
+    };
+    const std::string sentence = "Error: The application encountered problems during startup and will now close.\n\n";
+    // The log sends to the first port it is given for the rest of the
+    // process: one receiver takes both cases.
+    DebugLogReceiver log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDescription(c.description);
+        seen.setSkinThrows = c.throwsAtSkin;
+        EXPECT_EQ(Start({}), 7);
+        const std::string logged = log.Received();
+        const std::size_t box = standardError.find(sentence);
+        ASSERT_NE(box, std::string::npos) << standardError;
+        const std::string shown = standardError.substr(box + sentence.size());
+        const std::string reported = standardError.substr(0, box);
+        EXPECT_TRUE(shown.starts_with(c.words)) << shown;
+        for (const std::string& technical : {std::string("KWRESULT"), c.function, std::string("MFCFrameworkApp.h"),
+                                             std::string(" : Line ")}) {
+            EXPECT_EQ(shown.find(technical), std::string::npos) << technical << " in the box: " << shown;
+            EXPECT_NE(reported.find(technical), std::string::npos) << technical << " on standard error: " << reported;
+            EXPECT_NE(logged.find(technical), std::string::npos) << technical << " in the debug log: " << logged;
+        }
+    }
 }
 
 TEST_F(StartupTest, AMissingDescriptionFails)

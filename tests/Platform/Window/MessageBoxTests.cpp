@@ -47,6 +47,42 @@ TEST(MessageBox, StylesChooseButtonsDefaultAndEscape)
     }
 }
 
+struct WrapCase {
+    const char* name;
+    std::string text;
+    std::size_t limit;
+    std::vector<std::string> lines;
+};
+
+TEST(MessageBox, TextIsBrokenIntoLinesThatFitTheLimit)
+{
+    const WrapCase cases[] = {
+        {"a short text", "Saved.", 72, {"Saved."}},
+        {"its own breaks", "One.\n\nTwo.\n", 72, {"One.", "", "Two.", ""}},
+        {"CR LF and CR", "a\r\nb\rc", 72, {"a", "b", "c"}},
+        {"words", "the quick brown fox jumps", 10, {"the quick", "brown fox", "jumps"}},
+        {"exactly the limit", "abcdefghij", 10, {"abcdefghij"}},
+        {"one past it", "abcdefghij k", 10, {"abcdefghij", "k"}},
+        {"blanks at a break go", "abcde     fghij klm", 10, {"abcde", "fghij klm"}},
+        {"a blank after the last word", "abcdefghij ", 10, {"abcdefghij"}},
+        {"indentation is no break", "    abcdefghijkl", 10, {"    abcdef", "ghijkl"}},
+        {"a path at its slashes", "/home/user/projects/skins", 10, {"/home/", "user/", "projects/", "skins"}},
+        {"a long word", "abcdefghijklmnopqrstuvwxyz", 10, {"abcdefghij", "klmnopqrst", "uvwxyz"}},
+        {"code points, not bytes", "ääääää ööööö", 10, {"ääääää", "ööööö"}},
+        {"a long word of two-byte letters", "ääääääääääää", 10, {"ääääääääää", "ää"}},
+        {"each line of its own", "abc def ghi jkl\nmno", 8, {"abc def", "ghi jkl", "mno"}},
+        {"a path deep in a sentence",
+         "The application description could not be loaded: /home/designer/Documents/Skins/Very Long Project "
+         "Name/AppSkins/Framework.Panel/Fixture.Main.skn: line 4225, column 6",
+         MessageBox::kLineLimit,
+         {"The application description could not be loaded: /home/designer/",
+          "Documents/Skins/Very Long Project Name/AppSkins/Framework.Panel/",
+          "Fixture.Main.skn: line 4225, column 6"}},
+    };
+    for (const WrapCase& c : cases)
+        EXPECT_EQ(MessageBox::WrapLines(c.text, c.limit), c.lines) << c.name;
+}
+
 class MessageBoxWithoutDisplay : public ::testing::Test {
 protected:
     void SetUp() override
@@ -80,6 +116,11 @@ TEST_F(MessageBoxWithoutDisplay, WritesToStandardErrorAndAnswersTheDefault)
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Error: The application encountered problems during startup and will now close.\n");
     EXPECT_EQ(result, MessageBox::kIdOk);
+    // Standard error keeps a long text whole.
+    const std::string longText(3 * MessageBox::kLineLimit, 'x');
+    ::testing::internal::CaptureStderr();
+    MessageBox::Show(longText + " " + longText, "Error", MessageBox::kIconError);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: " + longText + " " + longText + "\n");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBox::Show("Save?", "Question", 0x223), MessageBox::kIdCancel);
     ::testing::internal::GetCapturedStderr();

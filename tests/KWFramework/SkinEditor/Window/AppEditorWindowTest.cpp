@@ -218,6 +218,10 @@ TEST_F(AppEditorWindow, WithADamagedEditorSkinTheHotKeySaysWhyTheEditorCannotOpe
     EXPECT_NE(text.find(path), std::string::npos) << text;
     EXPECT_NE(text.find("line "), std::string::npos) << text;
     EXPECT_NE(text.find(", column "), std::string::npos) << text;
+    // Beside a place in the designer's file, a place in the program's
+    // source would read as one.
+    for (const char* technical : {"KWRESULT", " : Line ", ".cpp", ".h "})
+        EXPECT_EQ(text.find(technical), std::string::npos) << technical << " in the box: " << text;
 }
 
 TEST_F(AppEditorWindow, ClosingTheMainWindowWithUnsavedEditsAsksAndCancelKeepsTheProgramRunning)
