@@ -103,6 +103,12 @@ public:
     // no region for this device"); empty when the file was usable or has not
     // been checked. GUI thread, as the check.
     const std::string& GetFirmwareFileProblem() const { return mFirmwareFileProblem; }
+    // Why the last driver check could not be made, in words that follow
+    // "the driver check could not be made: " (the registry file that cannot
+    // be read and why, or which value is of which wrong kind); empty when
+    // the check was made, whether it passed or not. GUI thread, as
+    // Initialize.
+    const std::string& GetDriverCheckProblem() const { return mDriverCheckProblem; }
     virtual KWRESULT GetFirmwareFilePath(WideString& path) const;
     virtual KWRESULT GetFirmwareFileVersionText(WideString& text) const;
     virtual KWRESULT GetFirmwareFileVersion(VersionNumber& version) const;
@@ -178,6 +184,7 @@ protected:
     WideString mFirmwareFilePath;
     VersionNumber mFirmwareFileVersion;
     std::string mFirmwareFileProblem;
+    std::string mDriverCheckProblem;
 
 private:
     // Guards the checked bytes, which the worker takes while the GUI thread
