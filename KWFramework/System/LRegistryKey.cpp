@@ -15,6 +15,12 @@ LRegistryKey::LRegistryKey(std::int32_t rootIndex, const WideString& subKeyPath,
 
 LRegistryKey::~LRegistryKey() = default;
 
+std::string LRegistryKey::GetFilePath() const
+{
+    const std::optional<Platform::RegistryRoot> root = Platform::RegistryStore::RootFromIndex(mRootIndex);
+    return root ? Platform::RegistryStore::FilePath(*root) : std::string();
+}
+
 KWRESULT LRegistryKey::QueryValue(const WideString& valueName, Value& value, std::string* problem)
 {
     MutexLock lock(mMutex);

@@ -40,6 +40,9 @@ public:
     // otherwise. Never raises.
     KWRESULT QueryValue(const WideString& valueName, Value& value, std::string* problem = nullptr);
 
+    // The file that stands for the key's root; empty for no root.
+    std::string GetFilePath() const;
+
     std::int32_t GetRootIndex() const { return mRootIndex; }
     const WideString& GetSubKeyPath() const { return mSubKeyPath; }
     std::uint32_t GetUse64BitView() const { return mUse64BitView; }

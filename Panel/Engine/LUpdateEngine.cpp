@@ -34,6 +34,14 @@ std::span<const std::uint8_t> BytesOf(const LMidiCaptureNotificationData& data)
     return {reinterpret_cast<const std::uint8_t*>(data.GetData()), data.GetCount()};
 }
 
+// "<file>: "Name" is a number, not a text": a registry value that the
+// driver check cannot read as the text it must be.
+std::string NotAText(const LRegistryKey& key, const char* name, const LRegistryKey::Value& value)
+{
+    const char* kind = std::holds_alternative<std::uint32_t>(value) ? "a number" : "bytes";
+    return key.GetFilePath() + ": \"" + name + "\" is " + kind + ", not a text";
+}
+
 bool IsBootloaderFrame(std::span<const std::uint8_t> message)
 {
     return IsDeviceSysEx(message) && message.size() > kDeviceSysExHeadLength &&
@@ -60,7 +68,7 @@ LUpdateEngine::~LUpdateEngine()
 KWRESULT LUpdateEngine::Initialize(const WideString& commandLine)
 {
     const KWRESULT result = LUpdateEngineInterface::Initialize(commandLine);
-    mDriverOk = CheckDriverVersion();
+    mDriverOk = CheckDriverVersion(&mDriverCheckProblem);
     if (!mDriverOk) {
         SetDeviceState(DeviceState::DeviceAccessFailure);
         mUpdateResult = UpdateResult::Done;
@@ -81,44 +89,40 @@ KWRESULT LUpdateEngine::Initialize(const WideString& commandLine)
     return result;
 }
 
-bool LUpdateEngine::CheckDriverVersion() const
+bool LUpdateEngine::CheckDriverVersion(std::string* problem) const
 {
+    std::string unused;
+    std::string& why = problem != nullptr ? *problem : unused;
+    why.clear();
+    const RCPtr<LRegistryKey> driverKey(new LRegistryKey(
+        LRegistryKey::kLocalMachine, WideString(kDriverPackageKey) + u"\\" + kDriverPackageId, 0));
     LRegistryKey::Value productCode;
-    {
-        const RCPtr<LRegistryKey> driverKey(new LRegistryKey(
-            LRegistryKey::kLocalMachine, WideString(kDriverPackageKey) + u"\\" + kDriverPackageId, 0));
-        std::string unreadable;
-        if (Failed(driverKey->QueryValue(u"ProductCode", productCode, &unreadable))) {
-            // A store that cannot be read cannot show that the driver is new
-            // enough; only a store without the package passes.
-            if (!unreadable.empty()) {
-                std::fprintf(stderr, "torvex-updater: the driver check failed: %s\n", unreadable.c_str());
-                std::fflush(stderr);
-                return false;
-            }
-            return true;
-        }
-    }
+    // A store that cannot be read cannot show that the driver is new enough;
+    // only a store without the package passes.
+    if (Failed(driverKey->QueryValue(u"ProductCode", productCode, &why)))
+        return why.empty();
     // Only a text product code names an uninstall entry; anything else
     // leaves the bare uninstall key.
     WideString uninstallPath = WideString(kUninstallKey) + u"\\";
-    if (const auto* text = std::get_if<NarrowString>(&productCode))
-        uninstallPath += text->ToWide();
+    const auto* productText = std::get_if<NarrowString>(&productCode);
+    if (productText != nullptr)
+        uninstallPath += productText->ToWide();
     // A 64-bit process reads the uninstall entries in its own view.
     const RCPtr<LRegistryKey> uninstallKey(new LRegistryKey(LRegistryKey::kLocalMachine, uninstallPath, 0));
     LRegistryKey::Value displayVersion;
-    std::string unreadable;
-    if (Failed(uninstallKey->QueryValue(u"DisplayVersion", displayVersion, &unreadable))) {
-        if (!unreadable.empty()) {
-            std::fprintf(stderr, "torvex-updater: the driver check failed: %s\n", unreadable.c_str());
-            std::fflush(stderr);
-        }
+    if (Failed(uninstallKey->QueryValue(u"DisplayVersion", displayVersion, &why))) {
+        if (why.empty() && productText == nullptr)
+            why = NotAText(*driverKey, "ProductCode", productCode);
         return false;
     }
     const auto* versionText = std::get_if<NarrowString>(&displayVersion);
+    if (versionText == nullptr) {
+        why = NotAText(*uninstallKey, "DisplayVersion", displayVersion);
+        return false;
+    }
     VersionNumber installed;
     VersionNumber minimum;
-    if (versionText == nullptr || !VersionNumber::Parse(versionText->ToWide(), installed) ||
+    if (!VersionNumber::Parse(versionText->ToWide(), installed) ||
         !VersionNumber::Parse(WideString(kMinimumDriverVersion), minimum))
         return false;
     return installed.Compare(minimum) >= 0;

@@ -82,8 +82,11 @@ public:
     virtual KWRESULT RequestDeviceVersion(DeviceDefinitionEx& record, const Port& capturePort, const Port& renderPort);
 
     // True when no driver package is recorded, or the recorded package's
-    // version is at least 1.0.0 (compared as numbers, part by part).
-    bool CheckDriverVersion() const;
+    // version is at least 1.0.0 (compared as numbers, part by part). When
+    // the check cannot be made (the registry file cannot be read whole, or
+    // a value is of another kind than text), false, with problem (when
+    // given) saying why; it is emptied otherwise.
+    bool CheckDriverVersion(std::string* problem = nullptr) const;
 
     void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
     KWRESULT ReleaseInternalReferences() override;

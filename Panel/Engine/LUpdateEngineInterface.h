@@ -110,6 +110,12 @@ public:
     // program's name. GUI thread, as the check.
     using ImageRefusalReporter = std::function<void(const std::string& line)>;
     void SetImageRefusalReporter(ImageRefusalReporter reporter) { mImageRefusalReporter = std::move(reporter); }
+    // Why the last driver check could not be made, in words that follow
+    // "the driver check could not be made: " (the registry file that cannot
+    // be read and why, or which value is of which wrong kind); empty when
+    // the check was made, whether it passed or not. GUI thread, as
+    // Initialize.
+    const std::string& GetDriverCheckProblem() const { return mDriverCheckProblem; }
     virtual KWRESULT GetFirmwareFilePath(WideString& path) const;
     virtual KWRESULT GetFirmwareFileVersionText(WideString& text) const;
     virtual KWRESULT GetFirmwareFileVersion(VersionNumber& version) const;
@@ -189,6 +195,7 @@ protected:
     WideString mFirmwareFilePath;
     VersionNumber mFirmwareFileVersion;
     std::string mFirmwareFileProblem;
+    std::string mDriverCheckProblem;
 
 private:
     // Guards the checked bytes, which the worker takes while the GUI thread

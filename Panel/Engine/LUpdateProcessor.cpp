@@ -192,11 +192,22 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
     mEngine->GetUpdateResult(true);
 
     if (mEngine->GetDeviceState() == DeviceState::DeviceAccessFailure) {
-        if (!HasSwitch(kReturnUpdateModeStatus)) {
-            if (HasSwitch(kSilent))
-                ReportNothingUpdated("the driver check failed: the device's driver package is missing or too old");
-            return initialized;
+        // A check that could not be made says why, in every mode; one that
+        // found the driver missing or too old is shown by the window.
+        const std::string& problem = mEngine->GetDriverCheckProblem();
+        const std::string reason = problem.empty()
+            ? "the driver check failed: the device's driver package is missing or too old"
+            : "the driver check could not be made: " + problem;
+        const bool silent = HasSwitch(kSilent) && !HasSwitch(kReturnUpdateModeStatus);
+        if (silent) {
+            ReportNothingUpdated(reason);
+        } else if (!problem.empty()) {
+            const std::string line = "torvex-updater: " + reason + "\n";
+            std::fputs(line.c_str(), stderr);
+            std::fflush(stderr);
         }
+        if (!HasSwitch(kReturnUpdateModeStatus))
+            return initialized;
         SetProcessExitCode(1);
         return KW_E_QUIT;
     }

@@ -167,6 +167,13 @@ int FileHandle::ReadAll(std::string_view path, std::size_t maxBytes, std::string
     out.clear();
     FileHandle file;
     if (const int result = file.Open(path, FileAccess::ReadOnly); result < 0) {
+        // A link that points nowhere names something that cannot be read,
+        // not a file that is absent.
+        struct stat link {};
+        if (result == -ENOENT && !path.empty() && ::lstat(Path::ToPosix(path).c_str(), &link) == 0 &&
+            S_ISLNK(link.st_mode)) {
+            return kDanglingLink;
+        }
         return result;
     }
     // Files under /proc report length 0, so the limit is checked on what is
@@ -198,6 +205,8 @@ std::string FileHandle::ErrorText(int error, std::size_t maxBytes)
     switch (error) {
     case kNotRegularFile:
         return "not a regular file";
+    case kDanglingLink:
+        return "a symbolic link to a file that does not exist";
     case -EISDIR:
         return "a folder, not a regular file";
     case -EFBIG:

@@ -51,14 +51,18 @@ public:
     int Sync();
 
     // The whole file into out; -EFBIG when it holds more than maxBytes.
+    // -ENOENT only when nothing is at the path: a symbolic link to nothing
+    // gives kDanglingLink.
     static int ReadAll(std::string_view path, std::size_t maxBytes, std::string& out);
 
     // What Open and ReadAll return for a path that names neither a regular
     // file nor a folder.
     static constexpr int kNotRegularFile = -ENODEV;
+    // What ReadAll returns for a symbolic link whose target does not exist.
+    static constexpr int kDanglingLink = -ENOLINK;
     // A failure of Open, Read or ReadAll in words: the system's text, or "not
-    // a regular file", "a folder" and "larger than N bytes" (with ReadAll's
-    // limit given).
+    // a regular file", "a folder", "a symbolic link to a file that does not
+    // exist" and "larger than N bytes" (with ReadAll's limit given).
     static std::string ErrorText(int error, std::size_t maxBytes = 0);
 
 private:

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 namespace Platform {
 
@@ -21,12 +22,20 @@ constexpr int kMaxDepth = 3;
 
 struct TooDeep {};
 
+std::string Quoted(const std::string& text)
+{
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
 bool SameName(std::string_view a, std::string_view b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 std::string NormalizeKey(std::string_view key)
@@ -48,6 +57,66 @@ std::string NormalizeKey(std::string_view key)
     }
     return result;
 }
+
+// One spelling for every spelling of a name that matches it.
+std::string Folded(std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(), LowerAscii);
+    return name;
+}
+
+// The members of the objects being parsed, by their folded names, so that a
+// member given twice is told instead of the parser keeping the later one
+// without a word. Key paths fold as the store matches them ("A/B" and
+// "a\\b" are one key); value names and the members of a bytes value fold
+// by letter case.
+class RepeatedMembers {
+public:
+    explicit RepeatedMembers(std::vector<std::string>& found) : mFound(found) {}
+
+    void Open(int depth, bool isObject)
+    {
+        mLevels.resize(static_cast<std::size_t>(depth) + 1);
+        mLevels[static_cast<std::size_t>(depth)] = Level{isObject, {}, {}};
+    }
+
+    void Member(int depth, const std::string& name)
+    {
+        // Members inside an array are no part of the format; they are
+        // reported as such once parsed.
+        const auto level = static_cast<std::size_t>(depth - 1);
+        if (level >= mLevels.size() ||
+            std::any_of(mLevels.begin(), mLevels.begin() + static_cast<std::ptrdiff_t>(level) + 1,
+                        [](const Level& open) { return !open.isObject; })) {
+            return;
+        }
+        Level& current = mLevels[level];
+        current.name = name;
+        const auto [first, added] =
+            current.seen.emplace(Folded(level == 0 ? NormalizeKey(name) : name), name);
+        if (added) {
+            return;
+        }
+        std::string text;
+        for (std::size_t i = 0; i < level; ++i) {
+            text += Quoted(mLevels[i].name) + " ";
+        }
+        text += Quoted(name) + ": given twice";
+        if (first->second != name) {
+            text += " (first as " + Quoted(first->second) + ")";
+        }
+        mFound.push_back(std::move(text));
+    }
+
+private:
+    struct Level {
+        bool isObject = false;
+        std::string name;
+        std::unordered_map<std::string, std::string> seen;
+    };
+    std::vector<Level> mLevels;
+    std::vector<std::string>& mFound;
+};
 
 std::string ToHex(const KeyValueStore::Bytes& bytes)
 {
@@ -151,13 +220,26 @@ KeyValueStore::LoadResult KeyValueStore::Load()
 
 bool KeyValueStore::Parse(const std::string& text)
 {
+    // The parser takes a zero byte for the end of its input and would read
+    // what comes before it alone.
+    if (const std::size_t zero = text.find('\0'); zero != std::string::npos) {
+        mProblems.push_back("holds a NUL byte at offset " + std::to_string(zero));
+        return false;
+    }
     Json root;
+    std::vector<std::string> repeated;
+    RepeatedMembers members(repeated);
     try {
-        root = Json::parse(text, [](int depth, Json::parse_event_t event, Json&) {
-            if ((event == Json::parse_event_t::object_start ||
-                 event == Json::parse_event_t::array_start) &&
-                depth >= kMaxDepth) {
+        root = Json::parse(text, [&members](int depth, Json::parse_event_t event, Json& parsed) {
+            const bool opens = event == Json::parse_event_t::object_start ||
+                               event == Json::parse_event_t::array_start;
+            if (opens && depth >= kMaxDepth) {
                 throw TooDeep{};
+            }
+            if (opens) {
+                members.Open(depth, event == Json::parse_event_t::object_start);
+            } else if (event == Json::parse_event_t::key) {
+                members.Member(depth, parsed.get<std::string>());
             }
             return true;
         });
@@ -178,18 +260,20 @@ bool KeyValueStore::Parse(const std::string& text)
         mProblems.push_back("not a JSON object");
         return false;
     }
-    const auto quoted = [](const std::string& text) {
-        return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
-    };
+    // A member given twice: what the file means cannot be told, so it is
+    // read as far as it goes and reported.
+    for (std::string& problem : repeated) {
+        AddMemberProblem(std::move(problem));
+    }
     for (const auto& [key, values] : root.items()) {
         if (!values.is_object()) {
-            AddMemberProblem(quoted(key) + ": not an object of values");
+            AddMemberProblem(Quoted(key) + ": not an object of values");
             continue;
         }
         for (const auto& [name, json] : values.items()) {
             auto value = ValueFromJson(json);
             if (!value) {
-                AddMemberProblem(quoted(key) + " " + quoted(name) + ": not a text, number or bytes");
+                AddMemberProblem(Quoted(key) + " " + Quoted(name) + ": not a text, number or bytes");
                 continue;
             }
             Set(key, name, std::move(*value));

@@ -31,7 +31,10 @@ public:
     using Value = std::variant<std::string, std::uint32_t, Bytes>;
 
     // Partial: the file is a store, but some of its members are not values
-    // of the format; they are left out and the others kept.
+    // of the format; they are left out and the others kept. A member given
+    // twice (a key path in two spellings that match, "A/B" and "a\\b", or a
+    // value name twice in one key) makes a store Partial too; the later
+    // value is kept.
     enum class LoadResult { Loaded, Missing, Malformed, Unreadable, Partial };
 
     // Files above this size are refused as malformed before they are parsed.
@@ -46,8 +49,9 @@ public:
     // Anything but Loaded and Missing lists its reasons in Problems.
     LoadResult Load();
     // What the last Load could not read, one text per problem: the whole
-    // file ("not a regular file", "larger than 4194304 bytes", a parse
-    // error) or one member ("\"Key\" \"Name\": not a text, number or bytes").
+    // file ("not a regular file", "larger than 4194304 bytes", "holds a NUL
+    // byte at offset 12", a parse error) or one member ("\"Key\" \"Name\":
+    // not a text, number or bytes", "\"Key\" \"Name\": given twice").
     const std::vector<std::string>& Problems() const { return mProblems; }
     // Creates the file's folder (mode 0700) when needed. A file that the last
     // Load could not read whole is never replaced: it is first renamed aside

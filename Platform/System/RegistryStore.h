@@ -27,9 +27,10 @@ public:
     static std::string FilePath(RegistryRoot root);
 
     // A missing file, key or value gives no value. So does a file that
-    // exists but cannot be read whole (unreadable, malformed, or holding a
-    // member that is no value); problem, when given, then holds the reason,
-    // and is emptied otherwise.
+    // exists but cannot be read whole (unreadable, a symbolic link to
+    // nothing, malformed, holding a NUL byte, a member that is no value or a
+    // member given twice); problem, when given, then holds the reason, and
+    // is emptied otherwise.
     static std::optional<KeyValueStore::Value> Query(RegistryRoot root, std::string_view key,
                                                      std::string_view name,
                                                      RegistryView view = RegistryView::Default,

@@ -3,6 +3,7 @@
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/Renderer/LFont.h"
 #include "KWFramework/Renderer/RendererServices.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Platform/Graphics/SystemFontFiles.h"
 
 #include <fcntl.h>
@@ -207,8 +208,8 @@ KWRESULT LFontFileInfo::ScanFonts()
             continue;
         struct stat info {};
         if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-            WideString path;
-            path.AssignNarrow(file.c_str());
+            // The file's name is bytes, UTF-8 or not: FreeType opens it by them.
+            const WideString path = FileNameText::FromBytes(file);
             ScanFile(path, static_cast<std::uint64_t>(info.st_size),
                      [fd](std::uint64_t offset, void* buffer, std::size_t size) {
                          auto* bytes = static_cast<char*>(buffer);

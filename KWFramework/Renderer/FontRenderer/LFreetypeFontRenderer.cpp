@@ -3,6 +3,7 @@
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/Renderer/FontRenderer/LFontFileInfo.h"
 #include "KWFramework/Renderer/LFont.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -34,8 +35,8 @@ FreetypeState& State()
 FT_Error RequestFace(FTC_FaceID faceId, FT_Library library, FT_Pointer, FT_Face* face)
 {
     const int fileId = static_cast<int>(reinterpret_cast<std::uintptr_t>(faceId)) - 1;
-    const NarrowString path = LFontFileInfo::GetFilePath(fileId).ToNarrow();
-    return FT_New_Face(library, path.GetText(), 0, face);
+    const std::string path = FileNameText::ToNameBytes(LFontFileInfo::GetFilePath(fileId));
+    return FT_New_Face(library, path.c_str(), 0, face);
 }
 
 bool LookupSize(const ConstRCPtr<LFont>& font, FT_Size& size)

@@ -1,6 +1,7 @@
 #include "KWFramework/Utilities/Graphics/LBitmap.h"
 
 #include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "KWFramework/Utilities/Storage/FileOrResource.h"
 #include "KWFramework/Utilities/Storage/GlobalMemoryBlock.h"
 #include "Platform/Graphics/PngDecoder.h"
@@ -35,20 +36,12 @@ bool IsResourceName(const WideString& name)
     return name.GetLength() >= 2 && name.GetText()[0] == u':' && name.GetText()[1] == u':';
 }
 
-std::string ToUtf8Path(const WideString& name)
+// A file's name is bytes (FileNameText), UTF-8 or not.
+std::string ToPathBytes(const WideString& name)
 {
-    NarrowString narrow;
-    ConvertWideToUtf8(narrow, name.GetText(), static_cast<std::int32_t>(name.GetLength()));
-    std::string path(narrow.GetText(), narrow.GetLength());
+    std::string path = FileNameText::ToNameBytes(name);
     std::replace(path.begin(), path.end(), '\\', '/');
     return path;
-}
-
-WideString FromUtf8(const std::string& text)
-{
-    WideString wide;
-    ConvertUtf8ToWide(wide, text.c_str(), static_cast<std::int32_t>(text.size()));
-    return wide;
 }
 
 std::uint32_t ToARGBWord(const ColorRGBA& colour) { return colour.ToARGB(); }
@@ -152,10 +145,10 @@ WideString LBitmap::MakeCacheKey(const WideString& name)
     if (IsResourceName(name))
         return name.ToUpper();
     std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::canonical(ToUtf8Path(name), error);
+    const std::filesystem::path canonical = std::filesystem::canonical(ToPathBytes(name), error);
     if (error)
         return name;
-    return FromUtf8(canonical.string());
+    return FileNameText::FromBytes(canonical.string());
 }
 
 std::size_t LBitmap::GetCacheCount() { return Cache().size(); }

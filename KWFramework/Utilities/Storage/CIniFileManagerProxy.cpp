@@ -1,5 +1,6 @@
 #include "KWFramework/Utilities/Storage/CIniFileManagerProxy.h"
 
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "KWFramework/Utilities/Storage/StorageLog.h"
 #include "KWFramework/Utilities/Storage/XNode.h"
 #include "Platform/System/FileSystem.h"
@@ -167,7 +168,9 @@ std::int32_t CIniFileManagerProxy::Open(const WideString& path, const WideString
                                         const WideString& applicationName, std::int32_t& handle)
 {
     handle = 0;
-    const std::string filePath = Platform::Path::ToPosix(ToUtf8(path));
+    // A path is bytes (FileNameText): a folder whose name is not UTF-8 is
+    // kept whole, never cut at its first byte that is not.
+    const std::string filePath = Platform::Path::ToPosix(FileNameText::ToNameBytes(path));
     for (auto file = mData->files.rbegin(); file != mData->files.rend(); ++file) {
         if ((*file)->path == filePath) {
             handle = (*file)->handle;

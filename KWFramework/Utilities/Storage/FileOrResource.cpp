@@ -1,6 +1,7 @@
 #include "KWFramework/Utilities/Storage/FileOrResource.h"
 
 #include "KWFramework/Utilities/Storage/CaseMapping.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Platform/System/EmbeddedResources.h"
 #include "Platform/System/Path.h"
 
@@ -88,10 +89,11 @@ KWRESULT ReadRegularFile(const WideString& path, std::vector<std::uint8_t>& byte
                          std::string* why)
 {
     stage = ReadStage::BeforeAllocation;
-    NarrowString narrow;
-    if (path.IsEmpty() || Failed(ConvertWideToUtf8(narrow, path.GetText(), static_cast<std::int32_t>(path.GetLength()))))
+    // A path is bytes (FileNameText), UTF-8 or not.
+    std::string name;
+    if (path.IsEmpty() || !FileNameText::ToBytes(path, name))
         return Refuse(why, "no such file");
-    const std::string posix = Platform::Path::ToPosix(std::string_view(narrow.GetText(), narrow.GetLength()));
+    const std::string posix = Platform::Path::ToPosix(name);
     // Non-blocking, so that opening a FIFO never waits for a writer.
     Descriptor file(::open(posix.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0)

@@ -1,6 +1,7 @@
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
 
 #include "KWFramework/Utilities/Storage/CIniFileManagerProxy.h"
+#include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Platform/System/Path.h"
 #include "Platform/System/UserFolders.h"
 
@@ -30,9 +31,9 @@ WideString LIniFileManager::GetSettingsFilePath(Store store, const WideString& c
         Platform::UserFolders::AppFolder(Platform::UserFolders::Base::Config, ToUtf8(company), ToUtf8(product));
     const std::string path =
         Platform::Path::Join(folder, store == Store::Application ? "AppSettings.ini" : "UserSettings.ini");
-    WideString wide;
-    ConvertUtf8ToWide(wide, path.data(), static_cast<std::int32_t>(path.size()));
-    return wide;
+    // The configuration folder is bytes, UTF-8 or not: carried whole, so
+    // that Open finds this file and no other.
+    return FileNameText::FromBytes(path);
 }
 
 std::int32_t LIniFileManager::Initialize(void* context)

@@ -2,6 +2,7 @@
 // ports. Every test has its own port folder, so ctest runs them side by
 // side; a device in its bootloader is found at its first answer.
 
+#include "Panel/Engine/LUpdateEngine.h"
 #include "Support/OtherUser.h"
 #include "Support/TorvexTestSupport.h"
 
@@ -486,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The driver check cannot tell, so the device counts as one that
         // cannot be updated.
         UnreadableFileCase{"Registry", "config/kw-registry/HKEY_LOCAL_MACHINE.json", {"-RETURN_UPDATE_MODE_STATUS"}, 1,
-                           "the driver check failed: "},
+                           "the driver check could not be made: "},
         UnreadableFileCase{"RegistryWithSilent", "config/kw-registry/HKEY_LOCAL_MACHINE.json",
                            {"-SILENT", "-START_UPDATE_AUTOMATICALLY"}, 9,
                            "HKEY_LOCAL_MACHINE.json: cannot be read: not a regular file"},
@@ -499,6 +500,159 @@ INSTANTIATE_TEST_SUITE_P(
                            "Update Image.kfw\" is not a regular file"},
         UnreadableFileCase{"ImageWithStatus", "<image>", {"-RETURN_UPDATE_MODE_STATUS"}, 4,
                            "Update Image.kfw\" is not a regular file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The user's folders are bytes: a configuration folder whose name is not
+// UTF-8 ("caf\xE9") is used whole, and what lies beside it under the name's
+// beginning ("caf", a user's notes or photos) is not the updater's and is
+// left as it was.
+struct ByteFolderCase {
+    const char* name;
+    const char* variable; // names the folder "caf\xE9"
+    bool besideIsAFolder;
+    const char* settings; // where the settings land, inside "caf\xE9"
+};
+
+void PrintTo(const ByteFolderCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ByteFolderTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<ByteFolderCase> {};
+
+TEST_P(ByteFolderTest, KeepsItsSettingsInTheFolderNamed)
+{
+    const ByteFolderCase& c = GetParam();
+    const std::string folder = temp.Path("caf\xE9");
+    const std::string beside = temp.Path("caf");
+    if (c.besideIsAFolder) {
+        std::filesystem::create_directories(beside);
+        WriteBytes(beside + "/photo.jpg", {0xFF, 0xD8, 0xFF});
+    } else {
+        WriteBytes(beside, {'n', 'o', 't', 'e', 's', '\n'});
+    }
+    std::map<std::string, std::string> environment = Environment();
+    environment.erase("XDG_CONFIG_HOME");
+    environment[c.variable] = folder;
+    std::vector<std::string> removed = DisplayVariables();
+    removed.push_back("XDG_CONFIG_HOME");
+    StartSimulator({"--version", "1.3.0.12"});
+    RunningProgram program;
+    ASSERT_TRUE(program.Start({KW_BIN_DIR "/torvex-updater", "-RETURN_UPDATE_MODE_STATUS",
+                               "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
+                              environment, temp.Path("stderr.txt"), removed));
+    const ProgramResult result = program.Wait();
+    EXPECT_EQ(result.exitCode, 5) << result.standardError;
+    EXPECT_EQ(result.standardError.find("caf:"), std::string::npos) << result.standardError;
+    if (c.besideIsAFolder) {
+        EXPECT_EQ(ReadBytes(beside + "/photo.jpg"), (std::vector<uint8_t>{0xFF, 0xD8, 0xFF}));
+    } else {
+        EXPECT_EQ(ReadText(beside), "notes\n");
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(beside + ".unreadable")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/" + c.settings));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ByteFolderTest,
+    ::testing::Values(ByteFolderCase{"ConfigHome", "XDG_CONFIG_HOME", false, "Vantor/TORVEX Updater/UserSettings.ini"},
+                      ByteFolderCase{"Home", "HOME", true, ".config/Vantor/TORVEX Updater/UserSettings.ini"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The registry file decides the driver check only when it is read whole:
+// one that cannot be (a NUL byte, which would end the reading early, a key
+// given twice, a link to nothing) or a value of the wrong kind fails the
+// check, which says why instead of blaming the driver, and no device is
+// touched.
+std::string Narrow(const char16_t* text)
+{
+    return KW::WideString(text).ToNarrow().GetText();
+}
+
+std::string JsonKey(const std::string& key)
+{
+    std::string escaped;
+    for (const char c : key)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return "\"" + escaped + "\"";
+}
+
+// A driver package as its installer records it, with the version's JSON.
+std::string DriverRecord(const std::string& productCode, const std::string& displayVersion,
+                         const std::string& uninstallSeparator = "\\")
+{
+    return JsonKey(Narrow(KW::LUpdateEngine::kDriverPackageKey) + "\\" + Narrow(KW::LUpdateEngine::kDriverPackageId))
+        + ": {\"ProductCode\": " + productCode + "}, "
+        + JsonKey(Narrow(KW::LUpdateEngine::kUninstallKey) + uninstallSeparator + "{P}")
+        + ": {\"DisplayVersion\": " + displayVersion + "}";
+}
+
+struct RegistryCase {
+    const char* name;
+    std::string registry; // empty: a symbolic link to nothing
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* reason; // after "the driver check could not be made: <file>: "; nullptr: none said
+};
+
+void PrintTo(const RegistryCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class RegistryFileTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<RegistryCase> {};
+
+TEST_P(RegistryFileTest, ADriverCheckThatCannotBeMadeFailsAndSaysWhy)
+{
+    const RegistryCase& c = GetParam();
+    const std::string path = temp.Path("config/kw-registry/HKEY_LOCAL_MACHINE.json");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (c.registry.empty())
+        std::filesystem::create_symlink(path + ".gone", path);
+    else
+        WriteBytes(path, std::vector<uint8_t>(c.registry.begin(), c.registry.end()));
+    StartSimulator({"--version", "1.3.0.12"});
+    const ProgramResult result = Run(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+    EXPECT_FALSE(EnterUpdateModeReceived());
+    if (c.reason == nullptr) {
+        EXPECT_EQ(result.standardError.find("could not be made"), std::string::npos) << result.standardError;
+        return;
+    }
+    const std::string& said = result.standardError;
+    const std::size_t line = said.find("the driver check could not be made: " + path + ": ");
+    ASSERT_NE(line, std::string::npos) << said;
+    const std::size_t end = said.find('\n', line);
+    EXPECT_NE(said.substr(line, end - line).find(c.reason), std::string::npos) << said;
+    EXPECT_EQ(said.rfind("driver check", line), std::string::npos) << "said once\n" << said;
+    EXPECT_EQ(said.find("driver check", end), std::string::npos) << "said once\n" << said;
+    EXPECT_EQ(said.find("missing or too old"), std::string::npos) << said;
+    EXPECT_EQ(ReadText(path), c.registry) << "never written";
+}
+
+const std::vector<std::string> kStatus = {"-RETURN_UPDATE_MODE_STATUS"};
+const std::vector<std::string> kSilent = {"-SILENT", "-START_UPDATE_AUTOMATICALLY"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RegistryFileTest,
+    ::testing::Values(
+        RegistryCase{"NewDriver", "{" + DriverRecord("\"{P}\"", "\"1.0.0\"") + "}", kStatus, 5, nullptr},
+        RegistryCase{"OldDriver", "{" + DriverRecord("\"{P}\"", "\"0.9\"") + "}", kStatus, 1, nullptr},
+        RegistryCase{"NulBeforeAnOldDriver", std::string("{}", 2) + '\0' + "{" + DriverRecord("\"{P}\"", "\"0.9\"") + "}",
+                     kStatus, 1, "holds a NUL byte at offset 2"},
+        RegistryCase{"NulBeforeAnOldDriverWithSilent",
+                     std::string("{}", 2) + '\0' + "{" + DriverRecord("\"{P}\"", "\"0.9\"") + "}", kSilent, 9,
+                     "holds a NUL byte at offset 2"},
+        // The later of two spellings of the uninstall entry names a new driver.
+        RegistryCase{"UninstallEntryGivenTwice",
+                     "{" + DriverRecord("\"{P}\"", "\"0.9\"") + ", "
+                         + JsonKey(Narrow(KW::LUpdateEngine::kUninstallKey) + "/{P}") + ": {\"DisplayVersion\": \"2.0\"}}",
+                     kStatus, 1, "given twice"},
+        RegistryCase{"LinkToNothing", "", kStatus, 1, "cannot be read: a symbolic link to a file that does not exist"},
+        RegistryCase{"ProductCodeANumber", "{" + DriverRecord("7", "\"1.0.0\"") + "}", kSilent, 9,
+                     "\"ProductCode\" is a number, not a text"},
+        RegistryCase{"DisplayVersionBytes", "{" + DriverRecord("\"{P}\"", "{\"hex\": \"0100\"}") + "}", kStatus, 1,
+                     "\"DisplayVersion\" is bytes, not a text"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TorvexUpdaterTest, AnInterruptStopsTheUpdateAtItsNextPacket)

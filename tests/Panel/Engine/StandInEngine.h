@@ -27,9 +27,11 @@ public:
 
     KW::KWRESULT Initialize(const KW::WideString&) override
     {
+        mDriverCheckProblem.clear();
         if (driverFails) {
             SetDeviceState(KW::DeviceState::DeviceAccessFailure);
             mUpdateResult = KW::UpdateResult::Done;
+            mDriverCheckProblem = driverProblem;
         }
         return initializeResult;
     }
@@ -77,6 +79,8 @@ public:
     std::uint32_t knownPrefixA = 0;
     bool prefixKnown = false;
     bool driverFails = false;
+    // Why the failing check could not be made; empty: the driver is too old.
+    std::string driverProblem;
     bool requestGoesOut = true;
     KW::KWRESULT initializeResult = KW::S_OK;
     KW::UpdateResult updateEnds = KW::UpdateResult::Done;

@@ -43,6 +43,7 @@ struct ExitCase {
     const char* reason = nullptr; // part of the "nothing was updated" line; nullptr: no such line
     bool quits = true;
     TryAgain tryAgain = TryAgain::No;
+    const char* driverProblem = ""; // why a failing driver check could not be made
 };
 
 void PrintTo(const ExitCase& value, std::ostream* out)
@@ -91,6 +92,7 @@ TEST_P(UpdateProcessorExitTest, ChoosesTheExitCode)
     engine->updateEnds = c.updateEnds;
     engine->requestGoesOut = c.requestGoesOut;
     engine->driverFails = c.driverFails;
+    engine->driverProblem = c.driverProblem;
 
     KW::StringArray arguments;
     for (const std::string& argument : c.switches)
@@ -143,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                  false, 9, "several devices were found", false},
         ExitCase{"SilentDriverCheckFailed", {"-SILENT"}, {kNormalOld}, Image::Valid, UpdateResult::Done, true, true, 9,
                  "the driver check failed", false},
+        // A check that could not be made says why, and only that.
+        ExitCase{"SilentDriverCheckNotMade", {"-SILENT"}, {kNormalOld}, Image::Valid, UpdateResult::Done, true, true,
+                 9, "the driver check could not be made: reg.json: not JSON", false, TryAgain::No,
+                 "reg.json: not JSON"},
         ExitCase{"SilentInvalidImage", {"-SILENT"}, {kBootloader}, Image::Invalid, UpdateResult::Done, true, false, 9,
                  "image.kfw\" is not a firmware image: its layout is wrong", false},
         ExitCase{"SilentImageForAnotherModel", {"-SILENT"}, {kBootloader}, Image::ForAnotherModel, UpdateResult::Done,

@@ -194,6 +194,23 @@ TEST_F(FileHandleTest, ReadAllIsBounded)
     EXPECT_EQ(FileHandle::ReadAll(Sub("empty"), 0, text), 0);
 }
 
+// Something stands at the path, so the file is not missing: it cannot be
+// read.
+TEST_F(FileHandleTest, ReadAllTellsALinkToNothingFromAMissingFile)
+{
+    ASSERT_EQ(::symlink(Sub("nowhere").c_str(), Sub("link").c_str()), 0);
+    std::string text = "old";
+    EXPECT_EQ(FileHandle::ReadAll(Sub("link"), 100, text), FileHandle::kDanglingLink);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(FileHandle::ErrorText(FileHandle::kDanglingLink), "a symbolic link to a file that does not exist");
+    ASSERT_EQ(::symlink(Sub("nowhere/below").c_str(), Sub("missing-folder-link").c_str()), 0);
+    EXPECT_EQ(FileHandle::ReadAll(Sub("missing-folder-link"), 100, text), FileHandle::kDanglingLink);
+    EXPECT_EQ(FileHandle::ReadAll(Sub("nowhere/link"), 100, text), -ENOENT);
+    Write(Sub("nowhere"), "here now");
+    EXPECT_EQ(FileHandle::ReadAll(Sub("link"), 100, text), 0);
+    EXPECT_EQ(text, "here now");
+}
+
 TEST_F(FileHandleTest, ReadAllReadsFilesThatReportNoLength)
 {
     std::string text;

@@ -86,6 +86,11 @@ TEST_F(KeyValueStoreTest, MalformedFilesAreRefusedWholeWithTheirReason)
          "nested deeper than 3 levels"},
         {"too large", "{\"K\": {\"v\": \"" + std::string(KeyValueStore::kMaxFileBytes, 'a') + "\"}}",
          "larger than 4194304 bytes"},
+        // The parser would stop at the zero byte and read K alone.
+        {"a NUL byte between two objects", std::string("{\"K\": {\"v\": \"a\"}}\0{\"Good\": {\"v\": \"b\"}}", 38),
+         "holds a NUL byte at offset 17"},
+        {"a NUL byte inside a text", std::string("{\"K\": {\"v\": \"a\0b\"}}", 19), "holds a NUL byte at offset 14"},
+        {"a NUL byte at the end", std::string("{}\0", 3), "holds a NUL byte at offset 2"},
     };
     std::filesystem::create_directories(Sub("config/store"));
     for (const auto& c : cases) {
@@ -144,20 +149,23 @@ TEST_F(KeyValueStoreTest, ASaveKeepsTheFileItCouldNotReadBesideTheNewOne)
         {"one bad value", [&] { Write(StorePath(), "{\"K\": {\"v\": true, \"w\": 2}}"); }},
         {"fifo", [&] { ASSERT_EQ(::mkfifo(StorePath().c_str(), 0600), 0); }},
         {"folder", [&] { std::filesystem::create_directory(StorePath()); }},
+        {"a NUL byte", [&] { Write(StorePath(), std::string("{\"K\": {}}\0{\"L\": {}}", 19)); }},
+        {"a key given twice", [&] { Write(StorePath(), "{\"K\": {\"v\": 1}, \"k\": {\"v\": 2}}"); }},
+        {"a link to nothing", [&] { std::filesystem::create_symlink(Sub("config/store/gone.json"), StorePath()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(Sub("config/store"));
         std::filesystem::create_directories(Sub("config/store"));
         c.make();
-        const auto before = std::filesystem::status(StorePath()).type();
+        const auto before = std::filesystem::symlink_status(StorePath()).type();
         KeyValueStore store(StorePath());
         EXPECT_NE(store.Load(), KeyValueStore::LoadResult::Loaded);
         EXPECT_FALSE(store.Problems().empty());
         store.Set("New", "v", std::string("x"));
         ASSERT_EQ(store.Save(), 0);
         EXPECT_EQ(store.KeptAside(), StorePath() + ".unreadable");
-        EXPECT_EQ(std::filesystem::status(store.KeptAside()).type(), before);
+        EXPECT_EQ(std::filesystem::symlink_status(store.KeptAside()).type(), before);
         KeyValueStore saved(StorePath());
         ASSERT_EQ(saved.Load(), KeyValueStore::LoadResult::Loaded);
         EXPECT_EQ(saved.Get("New", "v"), KeyValueStore::Value(std::string("x")));
@@ -175,14 +183,50 @@ TEST_F(KeyValueStoreTest, ASaveKeepsTheFileItCouldNotReadBesideTheNewOne)
     }
 }
 
-TEST_F(KeyValueStoreTest, EmptyKeysAndLastDuplicateSurviveALoad)
+TEST_F(KeyValueStoreTest, EmptyKeysSurviveALoad)
 {
     std::filesystem::create_directories(Sub("config/store"));
-    Write(StorePath(), "{\"Empty\": {}, \"K\": {\"v\": \"one\"}, \"k\": {\"V\": \"two\"}}");
+    Write(StorePath(), "{\"Empty\": {}, \"K\": {\"v\": \"one\"}}");
     KeyValueStore store(StorePath());
     ASSERT_EQ(store.Load(), KeyValueStore::LoadResult::Loaded);
     EXPECT_TRUE(store.HasKey("empty"));
-    EXPECT_EQ(store.Get("K", "v"), KeyValueStore::Value(std::string("two")));
+    EXPECT_EQ(store.Get("K", "v"), KeyValueStore::Value(std::string("one")));
+}
+
+// Which of two values the file means cannot be told: a member given twice,
+// in any spelling that the store matches as the same, is reported and the
+// file counts as partly read. The later value is the one kept.
+TEST_F(KeyValueStoreTest, AMemberGivenTwiceIsReported)
+{
+    const struct {
+        const char* name;
+        std::string members;
+        const char* problem;
+    } cases[] = {
+        {"the same key twice", R"("K": {"v": "one"}, "K": {"v": "two"})", R"("K": given twice)"},
+        {"a key in two letter cases", R"("K": {"v": "one"}, "k": {"V": "two"})", R"("k": given twice (first as "K"))"},
+        {"a key with either separator", R"("K/Sub": {"v": "one"}, "k\\sub\\": {"v": "two"})",
+         R"("k\\sub\\": given twice (first as "K/Sub"))"},
+        {"a value name twice", R"("K": {"v": "one", "v": "two"})", R"("K" "v": given twice)"},
+        {"a value name in two letter cases", R"("K": {"v": "one", "V": "two"})",
+         R"("K" "V": given twice (first as "v"))"},
+        {"the bytes of a value twice", R"("K": {"v": {"hex": "00", "hex": "01"}})", R"("K" "v" "hex": given twice)"},
+    };
+    std::filesystem::create_directories(Sub("config/store"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(StorePath(), "{\"Good\": {\"v\": \"kept\"}, " + c.members + "}");
+        KeyValueStore store(StorePath());
+        EXPECT_EQ(store.Load(), KeyValueStore::LoadResult::Partial);
+        EXPECT_EQ(store.Problems(), std::vector<std::string>{c.problem});
+        EXPECT_EQ(store.Get("Good", "v"), KeyValueStore::Value(std::string("kept")));
+    }
+    // Names that only look alike are other names; members inside values
+    // that are no values are reported as such, once.
+    Write(StorePath(), R"({"K": {"v": "a", "w": "b"}, "K2": {"v": "c"}, "L": [{"a": 1}, {"a": 2}]})");
+    KeyValueStore store(StorePath());
+    EXPECT_EQ(store.Load(), KeyValueStore::LoadResult::Partial);
+    EXPECT_EQ(store.Problems(), std::vector<std::string>{R"("L": not an object of values)"});
 }
 
 TEST_F(KeyValueStoreTest, InvalidUtf8IsWrittenWithReplacementCharacters)

@@ -62,22 +62,31 @@ TEST_F(RegistryStoreTest, ATreeThatCannotBeReadWholeGivesItsReason)
     std::string problem = "stale";
     EXPECT_FALSE(RegistryStore::Query(RegistryRoot::LocalMachine, "K", "v", RegistryView::Default, &problem));
     EXPECT_EQ(problem, "") << "a missing tree";
+    enum class Stands { Text, Folder, LinkToNothing };
     const struct {
         const char* name;
-        std::string text; // empty: a folder instead
+        std::string text;
         const char* problem;
+        Stands stands = Stands::Text;
     } cases[] = {
         {"truncated", "{\"K\": {\"v\": ", "not JSON: "},
         {"one value of another kind", "{\"K\": {\"v\": \"1.0.0\", \"w\": false}}", "\"K\" \"w\": "},
-        {"a folder", "", "cannot be read: a folder, not a regular file"},
+        {"a folder", "", "cannot be read: a folder, not a regular file", Stands::Folder},
+        // What follows the zero byte would go unread.
+        {"a NUL byte", std::string("{}\0{\"K\": {\"v\": \"1.0.0\"}}", 24), "holds a NUL byte at offset 2"},
+        {"a value given twice", "{\"K\": {\"v\": \"1.0.0\"}, \"k\": {\"v\": \"0.1\"}}",
+         "\"k\": given twice (first as \"K\")"},
+        {"a link to nothing", "", "cannot be read: a symbolic link to a file that does not exist",
+         Stands::LinkToNothing},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(path);
-        if (c.text.empty())
-            std::filesystem::create_directory(path);
-        else
-            Write(path, c.text);
+        switch (c.stands) {
+        case Stands::Text: Write(path, c.text); break;
+        case Stands::Folder: std::filesystem::create_directory(path); break;
+        case Stands::LinkToNothing: std::filesystem::create_symlink(path + ".gone", path); break;
+        }
         EXPECT_FALSE(RegistryStore::Query(RegistryRoot::LocalMachine, "K", "v", RegistryView::Default, &problem));
         EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
     }

@@ -158,18 +158,25 @@ TEST_F(UpdaterWindowTest, ThePlacementIsKeptAndFittedToTheScreen)
 TEST_F(UpdaterWindowTest, AProfileThatCannotBeReadWholeIsReportedUsedAsFarAsItCanAndKept)
 {
     const std::string path = temp.Path("config/Vantor/TORVEX Updater/Profile.json");
+    const std::string placement = R"("Vantor_DEVICE_FAMILY_NAME_String_Tidewell": {"WP": {"hex": )"
+                                  R"("2c000000000000000100000000000000000000000000000000000000)"
+                                  R"(8200000050000000a2030000c6020000"}})";
     const struct {
         const char* name;
         std::string text;
         const char* problem;
         const char* position;
+        const char* shot;
     } cases[] = {
-        {"one value of another kind",
-         R"({"Other": {"Flag": true}, "Vantor_DEVICE_FAMILY_NAME_String_Tidewell": {"WP": {"hex": )"
-         R"("2c000000000000000100000000000000000000000000000000000000)"
-         R"(8200000050000000a2030000c6020000"}}})",
-         "Profile.json: \"Other\" \"Flag\": not a text, number or bytes", "Position: 130,80"},
-        {"garbage", "garbage", "Profile.json: not JSON: ", nullptr},
+        {"one value of another kind", R"({"Other": {"Flag": true}, )" + placement + "}",
+         "Profile.json: \"Other\" \"Flag\": not a text, number or bytes", "Position: 130,80", "partly-read"},
+        {"garbage", "garbage", "Profile.json: not JSON: ", nullptr, "garbage"},
+        // Reading would end at the zero byte, and the next save would drop
+        // what follows it.
+        {"a NUL byte", R"({"Other": {"v": "a"}})" + std::string(1, '\0') + "{" + placement + "}",
+         "Profile.json: holds a NUL byte at offset 21", nullptr, "nul-byte"},
+        {"a key given twice", R"({"Other": {"v": "a"}, "other": {"v": "b"}, )" + placement + "}",
+         "Profile.json: \"other\": given twice (first as \"Other\")", "Position: 130,80", "key-given-twice"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +191,7 @@ TEST_F(UpdaterWindowTest, AProfileThatCannotBeReadWholeIsReportedUsedAsFarAsItCa
             const std::string geometry = RunTool({"xdotool", "getwindowgeometry", std::to_string(window)}).output;
             EXPECT_NE(geometry.find(c.position), std::string::npos) << geometry;
         }
-        Shot(std::string("profile-") + (c.position != nullptr ? "partly-read" : "garbage"), window);
+        Shot(std::string("profile-") + c.shot, window);
         Close(updater, window);
         const ProgramResult result = updater.Wait();
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
