@@ -29,6 +29,7 @@
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/SkinEditor/SkinEditorWindows.h"
 #include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/Notification/LNotificationClient.h"
 #include "KWFramework/Utilities/Storage/TextFormatter.h"
 
 #include <algorithm>
@@ -50,10 +51,37 @@ constexpr const char16_t* kControlEditorExport = u"NID_MENU_FILE_EXPORT";
 constexpr int kControlEditorMenuDepth = 24;
 constexpr std::uint32_t kControlEditorMenuItems = 4096;
 
+bool ControlEditorRootWindowListed(const LRootWindow* root)
+{
+    const std::vector<LRootWindow*>& windows = GetRootWindows();
+    return root != nullptr && std::find(windows.begin(), windows.end(), root) != windows.end();
+}
+
+constexpr const char16_t* kAppEditsExported = u"NID_APP_EDITS_EXPORTED";
+
+// Empties the pending edits whenever a save is announced on the main queue,
+// whether or not a control editor is open to hear it. It lives with the
+// process-wide state, which holds it for the whole run.
+class ControlEditorSaveListener : public LNotificationClient {
+public:
+    // Registers with the main queue unless it already is.
+    void Listen();
+    void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override;
+
+private:
+    const LNotificationDistributor* mQueue = nullptr;
+};
+
 struct ControlEditorProcessState {
     std::vector<RCPtr<LControlEditDlg>> open;
+    // Editors closed with unsaved edits since the last save, in the order
+    // they closed: the path of each, and the snapshot it would have gone
+    // back to. The snapshots are kept out of every merge.
     bool pendingEdits = false;
     StringArray pendingList;
+    std::vector<RCPtr<LControlDescriptor>> pendingSnapshots;
+    RCPtr<ControlEditorSaveListener> saveListener{new ControlEditorSaveListener()};
     ControlEditorServices services;
 };
 
@@ -63,10 +91,127 @@ ControlEditorProcessState& ControlEditorState()
     return *state;
 }
 
-bool ControlEditorRootWindowListed(const LRootWindow* root)
+void ForgetPendingEdits()
 {
-    const std::vector<LRootWindow*>& windows = GetRootWindows();
-    return root != nullptr && std::find(windows.begin(), windows.end(), root) != windows.end();
+    ControlEditorProcessState& state = ControlEditorState();
+    state.pendingEdits = false;
+    state.pendingList.RemoveAll();
+    state.pendingSnapshots.clear();
+}
+
+void ControlEditorSaveListener::Listen()
+{
+    const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue();
+    if (!queue || queue.Get() == mQueue)
+        return;
+    if (RegisterWithDistributor(RCPtr<LNotificationDistributor>(queue.Get()), kAppEditsExported) != nullptr)
+        mQueue = queue.Get();
+}
+
+void ControlEditorSaveListener::ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)
+{
+    if (notification && WideString(notification->GetId()) == kAppEditsExported)
+        ForgetPendingEdits();
+}
+
+KWRESULT ControlEditorSaveListener::RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id)
+{
+    if (distributor.Get() == mQueue)
+        mQueue = nullptr;
+    return LNotificationClient::RemoveRegistration(distributor, id);
+}
+
+// Keeps the pending snapshots as they were taken: an edit that reaches
+// every use of a control must not reach what a "No" puts back.
+void ExcludePendingSnapshots(DescriptorList& excluded)
+{
+    for (const RCPtr<LControlDescriptor>& snapshot : ControlEditorState().pendingSnapshots)
+        excluded.Add(snapshot);
+}
+
+// A copy of a snapshot with tables of its own, as TakeSnapshot makes one,
+// so that the snapshot itself is never what a control or a use gets.
+RCPtr<LControlDescriptor> CopyOfSnapshot(const LControlDescriptor& snapshot)
+{
+    const RCPtr<LControlDescriptor> copy = snapshot.Clone(snapshot.GetInstanceName());
+    copy->SetStringTable(CopyStringTable(ConstRCPtr<LStringTable>(snapshot.GetStringTable().Get())));
+    const RCPtr<LCreateParamTable>& params = snapshot.GetCreateParams();
+    copy->SetCreateParams(params ? MakeCreateParamTable(params->GetEntries()) : RCPtr<LCreateParamTable>());
+    return copy;
+}
+
+// Every running control that shows the control, or a control of the skin,
+// takes its descriptor again: the descriptors were changed in place, and a
+// control shows a descriptor only as it was given. The skipped control has
+// just been given one.
+void ReapplyRunningControls(const LControlIdentifier* identifier, const LSkinIdentifier* skinIdentifier,
+                            const LControl* skipped)
+{
+    const std::vector<LRootWindow*> windows = GetRootWindows();
+    for (LRootWindow* window : windows) {
+        if (!ControlEditorRootWindowListed(window))
+            continue;
+        const RCPtr<LRootWindow> root(window);
+        // A control editor's own window shows no control of the description
+        // it edits, and may be closing.
+        if (dynamic_cast<const LControlEditDlg*>(root->GetRootControl().Get()) != nullptr)
+            continue;
+        std::vector<RCPtr<LControl>> showing;
+        std::vector<RCPtr<LControl>> walk;
+        if (root->GetRootControl())
+            walk.push_back(root->GetRootControl());
+        while (!walk.empty()) {
+            const RCPtr<LControl> control = walk.back();
+            walk.pop_back();
+            const LControlDescriptor* descriptor = control->GetDescriptor().Get();
+            if (control.Get() != skipped && descriptor != nullptr &&
+                ((identifier != nullptr && descriptor->GetIdentifier().Get() == identifier) ||
+                 (skinIdentifier != nullptr && descriptor->GetSkin() &&
+                  descriptor->GetSkin()->GetSkinIdentifier().Get() == skinIdentifier)))
+                showing.push_back(control);
+            const LControl::ChildControlList& children = control->GetChildren();
+            for (std::uint32_t i = children.GetCount(); i-- > 0;)
+                if (children.GetAt(i))
+                    walk.push_back(children.GetAt(i));
+        }
+        if (showing.empty())
+            continue;
+        IWindowOSServices* services = root->GetServices();
+        const bool tookFocus = services != nullptr && services->IsActive();
+        if (tookFocus)
+            root->KillFocus();
+        for (const RCPtr<LControl>& control : showing) {
+            // A parent taken first may have let the child go.
+            if (control->GetRootWindow().Get() != window)
+                continue;
+            const RCPtr<LControlDescriptor> descriptor = control->GetDescriptor();
+            if (descriptor)
+                control->SetDescriptor(descriptor);
+        }
+        root->SyncWindowRect();
+        const RectT<int>& client = root->GetScreenClientRect();
+        root->InvalidateRect(
+            RectT<double>{0.0, 0.0, static_cast<double>(client.width), static_cast<double>(client.height)});
+        if (tookFocus)
+            root->RestoreFocus();
+    }
+}
+
+// Puts a closed editor's snapshot back into every use of its control, its
+// looks into every use of its skin, and both into the running controls
+// that show them.
+void RestorePendingSnapshot(const LControlDescriptor& snapshot)
+{
+    const RCPtr<LControlDescriptor> restored = CopyOfSnapshot(snapshot);
+    DescriptorList excluded;
+    excluded.Add(restored);
+    ExcludePendingSnapshots(excluded);
+    const LSkinIdentifier* skinIdentifier =
+        restored->GetSkin() ? restored->GetSkin()->GetSkinIdentifier().Get() : nullptr;
+    if (restored->GetSkin())
+        MergeLookDescriptors(skinIdentifier, *restored->GetSkin(), excluded);
+    MergeControlDescriptors(restored->GetIdentifier().Get(), *restored, excluded);
+    ReapplyRunningControls(restored->GetIdentifier().Get(), skinIdentifier, nullptr);
 }
 
 void ControlEditorAddChildItems(LMenuDescriptor& menu, const SubControlList* list,
@@ -104,7 +249,9 @@ public:
     {
         if (dialog.mListed)
             return;
-        ControlEditorState().open.push_back(RCPtr<LControlEditDlg>(&dialog));
+        ControlEditorProcessState& state = ControlEditorState();
+        state.saveListener->Listen();
+        state.open.push_back(RCPtr<LControlEditDlg>(&dialog));
         dialog.mListed = true;
         dialog.AddInternalCount();
     }
@@ -582,6 +729,7 @@ std::uint32_t LControlEditDlg::PropagateEdits()
     excluded.Add(mWorkingDescriptorRCPtr);
     if (mSnapshotDescriptorRCPtr)
         excluded.Add(mSnapshotDescriptorRCPtr);
+    ExcludePendingSnapshots(excluded);
     MergeLookDescriptors(mWorkingDescriptorRCPtr->GetSkin()->GetSkinIdentifier().Get(),
                          *mWorkingDescriptorRCPtr->GetSkin(), excluded);
     const std::int32_t count =
@@ -628,18 +776,14 @@ void LControlEditDlg::RevertToSnapshot()
     if (!mSnapshotDescriptorRCPtr || !HasUnsavedEdits())
         return;
     const RCPtr<LControl> hold(this);
-    // A copy, as TakeSnapshot makes one, so that the snapshot itself is
-    // never what the running control and the other uses get.
-    const RCPtr<LControlDescriptor> restored =
-        mSnapshotDescriptorRCPtr->Clone(mSnapshotDescriptorRCPtr->GetInstanceName());
-    restored->SetStringTable(
-        CopyStringTable(ConstRCPtr<LStringTable>(mSnapshotDescriptorRCPtr->GetStringTable().Get())));
-    const RCPtr<LCreateParamTable>& params = mSnapshotDescriptorRCPtr->GetCreateParams();
-    restored->SetCreateParams(params ? MakeCreateParamTable(params->GetEntries()) : RCPtr<LCreateParamTable>());
+    const RCPtr<LControlDescriptor> restored = CopyOfSnapshot(*mSnapshotDescriptorRCPtr);
     if (restored->GetSkin() && mWorkingDescriptorRCPtr->GetSkin())
         restored->GetSkin()->SetStoredExternally(mWorkingDescriptorRCPtr->GetSkin()->IsStoredExternally());
     mWorkingDescriptorRCPtr = restored;
     ReskinAndPropagate();
+    ReapplyRunningControls(restored->GetIdentifier().Get(),
+                           restored->GetSkin() ? restored->GetSkin()->GetSkinIdentifier().Get() : nullptr,
+                           mRuntimeControlRCPtr.Get());
     UpdateTitle(0);
     AnnounceUpdate();
 }
@@ -678,12 +822,11 @@ NHRESULT LControlEditDlg::OnEditNotification(NotificationDistributorRCPtr, Const
 
 // --- Saving and closing ----------------------------------------------------------------------------
 
+// The pending edits are emptied by the process-wide listener, which hears
+// the announcement whether or not an editor is open.
 NHRESULT LControlEditDlg::OnAppEditsExported(NotificationDistributorRCPtr, ConstNotificationRCPtr)
 {
     TakeSnapshot();
-    ControlEditorProcessState& state = ControlEditorState();
-    state.pendingEdits = false;
-    state.pendingList.RemoveAll();
     return 1;
 }
 
@@ -726,15 +869,25 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
             }
             args->cancel = 0;
         } else if (answer == 7) {
-            // No drops this editor's edits: the control is put back as it
-            // was when the editor opened or last saved.
+            // No drops every edit the question listed: this editor's, then
+            // the closed editors' from the last closed to the first, so that
+            // a control listed twice ends as its earliest snapshot holds it.
+            // Each control and its running copies go back to that snapshot.
             RevertToSnapshot();
+            const std::vector<RCPtr<LControlDescriptor>> snapshots = state.pendingSnapshots;
+            for (std::size_t i = snapshots.size(); i-- > 0;)
+                if (snapshots[i])
+                    RestorePendingSnapshot(*snapshots[i]);
+            ForgetPendingEdits();
             args->cancel = 0;
+            return 1;
         }
     }
     if (args->cancel == 0 && HasUnsavedEdits()) {
+        state.saveListener->Listen();
         state.pendingEdits = true;
         state.pendingList.Add(GetName());
+        state.pendingSnapshots.push_back(mSnapshotDescriptorRCPtr);
     }
     return 1;
 }

@@ -47,9 +47,11 @@ class LTextBox;
 // The open editors form one process-wide list, which holds each editor
 // until it closes. Saving goes through the application editor. Closing the
 // last editor with unsaved edits asks whether to save; closing one of
-// several asks nothing and records its path among the pending edits, which
-// the next successful save clears. A save that fails keeps the marks and
-// the pending edits and keeps the editor open.
+// several asks nothing and records its path and its snapshot among the
+// pending edits, which every save announcement clears, editor open or not.
+// Yes saves them all; No puts every listed control back to its snapshot,
+// the last closed first. A save that fails keeps the marks and the pending
+// edits and keeps the editor open.
 //
 // GUI thread only: the children's notifications arrive synchronously, which
 // the updating flag relies on; the modal dialogs it opens run their own
@@ -119,7 +121,8 @@ public:
 
     // The open editors, in the order they were opened.
     static std::vector<RCPtr<LControlEditDlg>> GetOpenEditors();
-    // The paths of editors closed with unsaved edits since the last save.
+    // The paths of editors closed with unsaved edits since the last save,
+    // in the order they closed.
     static const StringArray& GetPendingEdits();
     static bool HasPendingEdits();
 
@@ -163,6 +166,9 @@ private:
     void EditLookList();
     void RenameOrBranchSkin();
     void SelectLookName(const WideString& name);
+    // The external-file box shows where the skin is stored; a click on it
+    // stores nothing and is undone.
+    void ShowExternalFileFlag();
     void FillLookNames();
     WideString LookItemText(std::uint32_t index) const;
 
@@ -172,7 +178,8 @@ private:
     // every use of the control; the number of uses changed.
     std::uint32_t ReskinAndPropagate();
     // The working descriptor, every use of the control and the running
-    // control go back to the snapshot: what a "No" at closing leaves.
+    // controls showing it go back to the snapshot: part of what a "No" at
+    // closing leaves.
     void RevertToSnapshot();
     void RebuildChildMenu();
     void ReadSubControlNames();

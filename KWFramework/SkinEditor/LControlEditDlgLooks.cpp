@@ -111,6 +111,17 @@ void LControlEditDlg::SelectLookName(const WideString& name)
     }
 }
 
+void LControlEditDlg::ShowExternalFileFlag()
+{
+    if (!mIsExternalFileRCPtr)
+        return;
+    const LSkinDescriptor* skin = mWorkingDescriptorRCPtr ? mWorkingDescriptorRCPtr->GetSkin().Get() : nullptr;
+    const bool wasUpdating = mUpdating;
+    mUpdating = true;
+    mIsExternalFileRCPtr->SetOn(skin != nullptr && skin->IsStoredExternally());
+    mUpdating = wasUpdating;
+}
+
 void LControlEditDlg::RefreshLookTab()
 {
     if (!mWorkingDescriptorRCPtr)
@@ -126,8 +137,7 @@ void LControlEditDlg::RefreshLookTab()
         mSkinNameRCPtr->SetItems(skinNames);
         mSkinNameRCPtr->SetText(skin ? skin->GetSkinName() : WideString());
     }
-    if (mIsExternalFileRCPtr)
-        mIsExternalFileRCPtr->SetOn(skin && skin->IsStoredExternally());
+    ShowExternalFileFlag();
 
     if (mActiveSuffixesRCPtr) {
         StringArray suffixes;

@@ -590,7 +590,8 @@ NHRESULT LControlEditDlg::OnControlEvent(NotificationDistributorRCPtr distributo
         EditLookList();
     else if (is(mRenameSkinRCPtr.Get()))
         RenameOrBranchSkin();
-    // The external-file switch only shows where the skin is stored.
+    else if (is(mIsExternalFileRCPtr.Get()))
+        ShowExternalFileFlag();
     return 1;
 }
 

@@ -6,11 +6,14 @@
 #include "KWFramework/SkinEditor/EditorTestSupport.h"
 
 #include "KWFramework/Application/LMenuActivationParam.h"
+#include "KWFramework/Application/LMouseButtonParam.h"
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/ControlBase/LMenuDescriptor.h"
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/LLookTextDescriptor.h"
+#include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/SkinEditor/LAppEditDlg.h"
 #include "KWFramework/SkinEditor/LControlEditDlg.h"
 #include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
 #include "KWFramework/Controls/LMainMenu.h"
@@ -18,7 +21,9 @@
 #include "KWFramework/Controls/LTabControl.h"
 
 #include <deque>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,13 +61,7 @@ protected:
         // forgotten through a save announcement, the queue drained.
         answers.clear();
         CloseAllControlEditors();
-        if (LControlEditDlg::HasPendingEdits()) {
-            if (const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForDescriptor(MainControl(), Default())) {
-                Deliver(u"NID_APP_EDITS_EXPORTED");
-                editor->EndDialog(0);
-            }
-        }
-        Drain();
+        Deliver(u"NID_APP_EDITS_EXPORTED");
         for (const std::unique_ptr<Window>& each : editorWindows)
             each->root->SetRootControl(nullptr);
         Drain();
@@ -86,6 +85,34 @@ protected:
         const std::int32_t index = parent->GetSkin()->FindSubControl(WideString(name));
         return index < 0 ? nullptr : parent->GetSkin()->GetSubControls()->GetAt(static_cast<std::uint32_t>(index));
     }
+
+    // The control's own "LABEL" text; empty when it has none.
+    static std::string Label(const RCPtr<LControlDescriptor>& descriptor)
+    {
+        WideString text;
+        if (descriptor && descriptor->GetStringTable())
+            descriptor->GetStringTable()->GetString(u"LABEL", text);
+        return Utf8(text);
+    }
+    // The description's main control running in the window.
+    RCPtr<LControl> Run(Window& running)
+    {
+        RCPtr<LControl> control;
+        factory->CreateRootControl(control, MainControl(), running.root);
+        running.root->SetRootControl(control);
+        return control;
+    }
+    // What a save of the description now writes.
+    std::string SavedDescription()
+    {
+        const SkinFilesSaveReport report = WriteSkinFilesAndSources(factory, factory->GetApplicationDescriptor());
+        EXPECT_TRUE(report.Written()) << Utf8(report.reason);
+        std::ifstream in(root.Path("AppSkins/Application.dsc"), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    static bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
     // The idle pass of the application: what the main queue holds is
     // delivered.
@@ -362,12 +389,24 @@ TEST_F(ControlEditors, TheChildListsMenuOpensTheSelectedChildsEditor)
 
 TEST_F(ControlEditors, ClosingTheLastOfTwoEditorsListsBothPaths)
 {
-    const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
+    // The parent's editor on the running window, and through it the
+    // running child's.
+    Window running;
+    const RCPtr<LControl> control = Run(running);
+    ASSERT_TRUE(control);
+    const std::string mainBefore = Label(MainControl());
+    const std::string innerBefore = Label(Sub(MainControl(), u"panelInner"));
+    const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForControl(control);
+    ASSERT_TRUE(main);
     const RCPtr<LControlEditDlg> inner = main->OpenChildControlEditor(u"panelInner");
-    ASSERT_TRUE(main && inner);
+    ASSERT_TRUE(inner);
+    const RCPtr<LControl> runningInner = inner->GetRuntimeControl();
+    ASSERT_TRUE(runningInner);
     EditString(main, u"LABEL", u"Main edited");
     EditString(inner, u"LABEL", u"Inner edited");
     Drain();
+    ASSERT_EQ(Label(Sub(MainControl(), u"panelInner")), "Inner edited");
+    ASSERT_EQ(Label(runningInner->GetDescriptor()), "Inner edited");
 
     // One of two asks nothing and is recorded.
     EXPECT_TRUE(inner->EndDialog(0));
@@ -384,65 +423,131 @@ TEST_F(ControlEditors, ClosingTheLastOfTwoEditorsListsBothPaths)
     EXPECT_EQ(questions[0].caption, "Save Changes ");
     EXPECT_EQ(questions[0].flags, 3u);
     EXPECT_FALSE(AnyControlEditorOpen());
+
+    // No dropped both listed edits: from the description, from the running
+    // controls and from the next save.
+    EXPECT_EQ(Label(MainControl()), mainBefore);
+    EXPECT_EQ(Label(control->GetDescriptor()), mainBefore);
+    EXPECT_EQ(Label(Sub(MainControl(), u"panelInner")), innerBefore);
+    EXPECT_EQ(Label(runningInner->GetDescriptor()), innerBefore);
+    EXPECT_EQ(control->GetChild(u"panelInner").Get(), runningInner.Get());
+    EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+    EXPECT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 0u);
+    const std::string saved = SavedDescription();
+    EXPECT_FALSE(Holds(saved, "Main edited"));
+    EXPECT_FALSE(Holds(saved, "Inner edited"));
+    running.root->SetRootControl(nullptr);
+}
+
+// A control closed twice is listed twice; No puts it back as its first
+// editor opened it, not as its second did.
+TEST_F(ControlEditors, NoPutsAControlListedTwiceBackToItsEarliestSnapshot)
+{
+    Window running;
+    const RCPtr<LControl> control = Run(running);
+    ASSERT_TRUE(control);
+    const std::string before = Label(Sub(MainControl(), u"buttonApply"));
+    ASSERT_EQ(before, "Apply");
+    const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForControl(control);
+    ASSERT_TRUE(main);
+    for (const char16_t* text : {u"First edit", u"Second edit"}) {
+        const RCPtr<LControlEditDlg> button = main->OpenChildControlEditor(u"buttonApply");
+        ASSERT_TRUE(button);
+        EditString(button, u"LABEL", text);
+        Drain();
+        EXPECT_TRUE(button->EndDialog(0));
+        Drain();
+    }
+    ASSERT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 2u);
+    ASSERT_EQ(Label(Sub(MainControl(), u"buttonApply")), "Second edit");
+
+    answers = {7};
+    EXPECT_TRUE(main->EndDialog(0));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(Holds(questions[0].text, "Framework.Panel|Fixture.Main|buttonApply\n"
+                                         "Framework.Panel|Fixture.Main|buttonApply\n"))
+        << questions[0].text;
+    EXPECT_EQ(Label(Sub(MainControl(), u"buttonApply")), before);
+    EXPECT_EQ(Label(control->GetChild(u"buttonApply")->GetDescriptor()), before);
+    const std::string saved = SavedDescription();
+    EXPECT_FALSE(Holds(saved, "First edit"));
+    EXPECT_FALSE(Holds(saved, "Second edit"));
+    EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+    running.root->SetRootControl(nullptr);
 }
 
 TEST_F(ControlEditors, TheAnswersAtClosing)
 {
-    // Cancel keeps the editor and records nothing; Yes without an
-    // application editor saves nothing, says so and keeps it open too; No
-    // closes and drops the edit, so nothing is left to record.
+    // A child's editor closed first with its edit, then the parent's, the
+    // last, with its own. Cancel keeps the parent's editor and both edits;
+    // Yes without an application editor saves nothing, says so and keeps
+    // them too; No closes and drops both, in the description, the running
+    // controls and the next save, and nothing is left to record.
     struct Case {
         const char* name;
         std::int32_t answer;
         bool closes;
         std::size_t questions;
-        std::uint32_t pending;
-        bool unsavedAfter;
+        bool kept;
     };
     const Case cases[] = {
-        {"cancel", 2, false, 1, 0, true},
-        {"yes without an application editor", 6, false, 2, 0, true},
-        {"no", 7, true, 1, 0, false},
+        {"cancel", 2, false, 1, true},
+        {"yes without an application editor", 6, false, 2, true},
+        {"no", 7, true, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
+        Window running;
+        const RCPtr<LControl> control = Run(running);
+        ASSERT_TRUE(control);
+        const std::string mainBefore = Label(MainControl());
+        const std::string buttonBefore = Label(Sub(MainControl(), u"buttonApply"));
+        const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForControl(control);
         ASSERT_TRUE(editor);
-        // A text of its own: the live description keeps the case before's.
-        const WideString text = WideString(u"Unsaved ") + Wide(c.name);
-        EditString(editor, u"LABEL", text.GetText());
+        const RCPtr<LControlEditDlg> button = editor->OpenChildControlEditor(u"buttonApply");
+        ASSERT_TRUE(button);
+        // Texts of their own: a case must not find the case before's.
+        const std::string mainText = std::string("Unsaved ") + c.name;
+        const std::string buttonText = std::string("Child ") + c.name;
+        EditString(editor, u"LABEL", Wide(mainText).GetText());
+        EditString(button, u"LABEL", Wide(buttonText).GetText());
+        Drain();
+        EXPECT_TRUE(button->EndDialog(0));
         questions.clear();
         answers = {c.answer};
         EXPECT_EQ(editor->EndDialog(0), c.closes);
         EXPECT_EQ(questions.size(), c.questions);
         EXPECT_EQ(AnyControlEditorOpen(), !c.closes);
-        EXPECT_EQ(editor->HasUnsavedEdits(), c.unsavedAfter);
-        EXPECT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), c.pending);
+        EXPECT_EQ(editor->HasUnsavedEdits(), c.kept);
+        EXPECT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), c.kept ? 1u : 0u);
+
+        const std::string mainShown = c.kept ? mainText : mainBefore;
+        const std::string buttonShown = c.kept ? buttonText : buttonBefore;
+        EXPECT_EQ(Label(MainControl()), mainShown);
+        EXPECT_EQ(Label(control->GetDescriptor()), mainShown);
+        EXPECT_EQ(Label(Sub(MainControl(), u"buttonApply")), buttonShown);
+        EXPECT_EQ(Label(control->GetChild(u"buttonApply")->GetDescriptor()), buttonShown);
+        const std::string saved = SavedDescription();
+        EXPECT_EQ(Holds(saved, mainText), c.kept);
+        EXPECT_EQ(Holds(saved, buttonText), c.kept);
+
+        // Closed without saving: everything back as it was.
         answers = {7};
-        CloseAllControlEditors();
-        Deliver(u"NID_APP_EDITS_EXPORTED");
-        if (LControlEditDlg::HasPendingEdits()) {
-            const RCPtr<LControlEditDlg> clearing = LControlEditDlg::OpenForDescriptor(MainControl(), Default());
-            Deliver(u"NID_APP_EDITS_EXPORTED");
-            clearing->EndDialog(0);
-        }
+        EXPECT_TRUE(CloseAllControlEditors());
         EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+        EXPECT_EQ(Label(MainControl()), mainBefore);
+        EXPECT_EQ(Label(Sub(MainControl(), u"buttonApply")), buttonBefore);
+        running.root->SetRootControl(nullptr);
+        Drain();
     }
 }
 
 TEST_F(ControlEditors, NoPutsEveryUseAndTheRunningControlBackAsTheEditorOpenedThem)
 {
     Window running;
-    RCPtr<LControl> control;
-    factory->CreateRootControl(control, MainControl(), running.root);
-    running.root->SetRootControl(control);
+    const RCPtr<LControl> control = Run(running);
     ASSERT_TRUE(control);
-    const auto label = [](const RCPtr<LControlDescriptor>& descriptor) {
-        WideString text;
-        if (descriptor && descriptor->GetStringTable())
-            descriptor->GetStringTable()->GetString(u"LABEL", text);
-        return Utf8(text);
-    };
+    const auto label = [](const RCPtr<LControlDescriptor>& descriptor) { return Label(descriptor); };
     const std::string before = label(MainControl());
     const RCPtr<LControlDescriptor> otherUse = MainControl()->Clone(WideString());
 
@@ -471,6 +576,36 @@ TEST_F(ControlEditors, NoPutsEveryUseAndTheRunningControlBackAsTheEditorOpenedTh
     EXPECT_TRUE(again->EndDialog(0));
     EXPECT_TRUE(questions.empty());
     running.root->SetRootControl(nullptr);
+}
+
+// The box shows where the skin is kept; a click on it stores nothing, and
+// the box shows the skin's flag again.
+TEST_F(ControlEditors, TheKeptInAFileOfItsOwnBoxShowsTheSkinsFlagAfterAClick)
+{
+    const RCPtr<LControlDescriptor> live = Sub(MainControl(), u"buttonApply");
+    ASSERT_TRUE(live && live->GetSkin());
+    for (const bool external : {false, true}) {
+        SCOPED_TRACE(external ? "kept in a file of its own" : "kept in the description");
+        live->GetSkin()->SetStoredExternally(external);
+        const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForDescriptor(live, Default());
+        ASSERT_TRUE(editor);
+        auto* box = OnTab<LButton>(editor, u"looklist", u"buttonIsExternalFile");
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->IsAutoValueSet());
+        EXPECT_EQ(box->IsOn(), external);
+        for (int click = 0; click < 2; ++click) {
+            // The click's notification reaches the editor at the idle pass.
+            box->PerformLeftClick(LMouseButtonParam::Create(1, 0, 0, 0, 0, 0, 0));
+            Drain();
+            EXPECT_EQ(box->IsOn(), external) << "after click " << click + 1;
+        }
+        EXPECT_EQ(editor->GetWorkingDescriptor()->GetSkin()->IsStoredExternally(), external);
+        EXPECT_EQ(live->GetSkin()->IsStoredExternally(), external);
+        EXPECT_FALSE(editor->HasUnsavedEdits());
+        EXPECT_TRUE(editor->EndDialog(0));
+        EXPECT_TRUE(questions.empty());
+    }
+    live->GetSkin()->SetStoredExternally(false);
 }
 
 TEST_F(ControlEditors, NothingOutlivesTheEditors)

@@ -456,6 +456,68 @@ TEST_F(EditorTogether, YesAtAControlEditorsCloseSavesThroughTheApplicationEditor
     EXPECT_EQ(Title().find("(*)"), std::string::npos) << Title();
 }
 
+// Yes saves every listed edit. The save's announcement empties the pending
+// edits though no control editor is left to hear it: the next question
+// lists only what is new, and No keeps what was saved.
+TEST_F(EditorTogether, AfterYesTheNextQuestionListsOnlyNewEdits)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    {
+        const RCPtr<LControlEditDlg> main = editor->OpenControlEditor(u"mainControl", false);
+        ASSERT_TRUE(main);
+        const RCPtr<LControlEditDlg> inner = main->OpenChildControlEditor(u"panelInner");
+        ASSERT_TRUE(inner);
+        // An idle pass after each edit, as between a user's edits.
+        EditString(main, u"LABEL", u"Main saved");
+        Drain();
+        EditString(inner, u"LABEL", u"Inner saved");
+        Drain();
+        EXPECT_TRUE(inner->EndDialog(0));
+        ASSERT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 1u);
+        answers = {kTogetherYes};
+        EXPECT_TRUE(main->EndDialog(0));
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_NE(questions[0].text.find("panelInner"), std::string::npos) << questions[0].text;
+    }
+    // The closed editors' windows let them go before the idle pass.
+    for (const std::unique_ptr<ControlTestSupport::Window>& each : controlWindows)
+        each->root->SetRootControl(nullptr);
+    Drain();
+    EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+    EXPECT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 0u);
+    const std::string saved = FileText("AppSkins/Application.dsc");
+    EXPECT_NE(saved.find("Main saved"), std::string::npos);
+    EXPECT_NE(saved.find("Inner saved"), std::string::npos);
+
+    questions.clear();
+    const RCPtr<LControlEditDlg> again = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(again);
+    EditString(again, u"LABEL", u"Main dropped");
+    Drain();
+    answers = {kTogetherNo};
+    EXPECT_TRUE(again->EndDialog(0));
+    ASSERT_EQ(questions.size(), 1u);
+    const std::string& asked = questions[0].text;
+    EXPECT_NE(asked.find("ROOT|Default|mainControl"), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("ROOT|Default|mainControl"), asked.rfind("ROOT|Default|mainControl")) << asked;
+    EXPECT_EQ(asked.find("panelInner"), std::string::npos) << asked;
+    // No put back what the new editor opened on: the saved texts.
+    const auto label = [](const RCPtr<LControlDescriptor>& descriptor) {
+        WideString text;
+        if (descriptor && descriptor->GetStringTable())
+            descriptor->GetStringTable()->GetString(u"LABEL", text);
+        return Utf8(text);
+    };
+    const RCPtr<LControlDescriptor> mainControl = FixtureMainControl(*factory);
+    ASSERT_TRUE(mainControl && mainControl->GetSkin());
+    EXPECT_EQ(label(mainControl), "Main saved");
+    const std::int32_t index = mainControl->GetSkin()->FindSubControl(WideString(u"panelInner"));
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(label(mainControl->GetSkin()->GetSubControls()->GetAt(static_cast<std::uint32_t>(index))),
+              "Inner saved");
+}
+
 TEST_F(EditorTogether, AFailedSaveAtAControlEditorsCloseKeepsItOpenWithItsMarks)
 {
     const RCPtr<LAppEditDlg> editor = OpenEditor();
