@@ -171,17 +171,20 @@ TEST_F(SaveKeepsFiles, ASkinWhoseFileCannotBeReadIsNamedAgainAndItsFileLeftAlone
     EXPECT_EQ((Json{{"name", "Missing"}}), saved["skins"][2]);
     EXPECT_EQ(cut, ReadText(Path("AppSkins/Skin2.appskin")));
 
-    // A skin of the list under that name would be saved over or beside it:
-    // the save is refused and names it.
+    // A skin of the list under that name, in any case, would be saved over
+    // or beside it: the save is refused and names it.
     mFolder.Write("AppSkins/Application.dsc", document.dump());
     const auto before = Tree();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(E_FAIL, LoadChangeAndSave([](LApplicationDescriptor& description) {
-        SkinNamed(description, "Skin1")->SetName(AppSkinName(Wide("Skin2")));
-    }));
-    testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, mFactory->GetJsonBackend().GetLastSaveRefusal().find("\"Skin2\""));
-    EXPECT_EQ(before, Tree());
+    for (const char* name : {"Skin2", "skin2"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(E_FAIL, LoadChangeAndSave([name](LApplicationDescriptor& description) {
+            SkinNamed(description, "Skin1")->SetName(AppSkinName(Wide(name)));
+        }));
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, mFactory->GetJsonBackend().GetLastSaveRefusal().find("\"Skin2\""));
+        EXPECT_EQ(before, Tree());
+    }
 }
 
 // Renames a loaded skin, keeping its suffixes.
