@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace KW {
@@ -30,9 +31,15 @@ struct DescriptionItems {
 };
 
 // A skin file the description was read with: where it lay and what it held.
+// A control-skin file that is there but could not be read holds nothing: its
+// skin was taken from the description's own copy. It carries why it could
+// not be read, and the text a save would have written for that copy as it was
+// loaded, so that a save replaces the file only once the skin is edited.
 struct HeldSkinFile {
     WideString path;
     DescriptionItems items;
+    std::string unreadReason;
+    std::string textAsLoaded;
 };
 
 // A skin the description names whose skin file could not be read: its name

@@ -20,6 +20,7 @@
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 #include "KWFramework/ControlBase/SkinNames.h"
+#include "KWFramework/ControlBase/SkinStorage/JsonDescriptionWriter.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonValueReaders.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/System/DebugLog.h"
@@ -28,8 +29,12 @@
 #include <algorithm>
 #include <exception>
 #include <map>
-#include <utility>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace KW {
@@ -83,6 +88,16 @@ private:
 
 using Scope = JsonReadTrace::Scope;
 using ControlDescriptorList = std::vector<RCPtr<LControlDescriptor>>;
+
+// A control-skin file that is there and could not be read: why, with the
+// place in the file (or in a file it led to) where that was found.
+class ControlSkinFileError : public std::runtime_error {
+public:
+    explicit ControlSkinFileError(JsonLoadError error) : std::runtime_error(error.ToString()), error(std::move(error)) {}
+    JsonLoadError error;
+};
+
+void FillError(JsonLoadState& state, const std::exception_ptr& failure, JsonLoadError* error);
 
 [[noreturn]] void ThrowFailedControlSkin(const SkinKey& key, const char* why = nullptr)
 {
@@ -420,7 +435,42 @@ RCPtr<LSkinDescriptor> FindInternalControlSkin(ReaderContext& context, const Wid
 void KeepItems(const ReaderContext& context, DescriptionItems& items);
 
 RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const WideString& className,
-                                               const WideString& skinName, StringArray& suffixes);
+                                               const WideString& skinName, StringArray& suffixes,
+                                               WideString* foundPath = nullptr);
+RCPtr<LSkinDescriptor> CopyExternalSkin(const RCPtr<LSkinDescriptor>& cached);
+
+// The description's own copy of a control skin whose file is there but could
+// not be read stands in for it, kept in a file of its own: the file is told
+// once, on the log, and noted with the text a save would write for the copy
+// as loaded, so that a save leaves the file alone until the skin is edited.
+RCPtr<LSkinDescriptor> TakeDescriptionCopy(ReaderContext& context, const RCPtr<LSkinDescriptor>& internal,
+                                           const WideString& className, const WideString& skinName,
+                                           const WideString& path, const JsonLoadError& why)
+{
+    RCPtr<LSkinDescriptor> copy = CopyExternalSkin(internal);
+    HeldSkinFile& held = context.state.controlSkinFiles[{className, skinName}];
+    if (!held.path.IsEmpty())
+        return copy;
+    held.path = path;
+    held.unreadReason = why.ToString();
+    try {
+        std::set<SkinKey> savedKeys;
+        std::vector<PendingJsonFile> files;
+        JsonWriterContext writer(context.location, 0, &savedKeys, &files);
+        held.textAsLoaded = SerializeJsonDocument(WriteControlSkinFileJson(writer, copy));
+    } catch (...) {
+        // A copy the writer cannot write counts as edited: a save that
+        // gets past it writes it and keeps the file aside.
+        held.textAsLoaded.clear();
+    }
+    std::ostream& log = DebugLog::GetInstance().GetNarrowStream();
+    log << "The control skin \"" << SkinUtils::ToUtf8(SkinKey{className, skinName, {}}.ToString())
+        << "\" is taken from the description's own copy: its file ";
+    if (why.file != SkinUtils::ToUtf8(path))
+        log << SkinUtils::ToUtf8(path) << " ";
+    log << "could not be read: " << held.unreadReason << std::endl;
+    return copy;
+}
 
 RCPtr<LStringTable> ReadStringTable(ReaderContext& context, const Json& value)
 {
@@ -556,21 +606,34 @@ RCPtr<LControlDescriptor> ReadControlEntry(ReaderContext& context, const Json& e
         }
     }
 
+    // Without a file, or with one that could not be read, the "controls"
+    // arrays stand in for it; a file that is there and could not be read
+    // is told, and ends the load when nothing stands in for it.
     RCPtr<LSkinDescriptor> skin;
+    std::optional<JsonLoadError> unreadFile;
+    WideString filePath;
     if (external) {
         try {
             StringArray suffixes = context.suffixList;
-            skin = ReadExternalControlSkin(context, className, skinName, suffixes);
+            skin = ReadExternalControlSkin(context, className, skinName, suffixes, &filePath);
+        } catch (const ControlSkinFileError& failure) {
+            unreadFile = failure.error;
         } catch (...) {
-            // The file could not be read: the "controls" arrays stand in for it.
+            // Not the file's fault: the skin is being read already, or too
+            // many are.
             context.state.trace.ClearPlace();
             skin = RCPtr<LSkinDescriptor>();
         }
     }
     if (!skin)
         skin = FindInternalControlSkin(context, className, skinName);
-    if (!skin)
+    if (!skin) {
+        if (unreadFile)
+            throw ControlSkinFileError(*unreadFile);
         ThrowFailedControlSkin(SkinKey{className, skinName, {}});
+    }
+    if (unreadFile)
+        skin = TakeDescriptionCopy(context, skin, className, skinName, filePath, *unreadFile);
 
     RCPtr<LControlDescriptor> descriptor(new LControlDescriptor(className, name, ownerClass, ownerSkin));
     descriptor->SetSkin(skin);
@@ -699,12 +762,17 @@ RCPtr<LSkinDescriptor> CopyExternalSkin(const RCPtr<LSkinDescriptor>& cached)
     return copy;
 }
 
+// Null when there is no file; raises ControlSkinFileError for a file that
+// is there and could not be read.
 RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const WideString& className,
-                                               const WideString& skinName, StringArray& suffixes)
+                                               const WideString& skinName, StringArray& suffixes,
+                                               WideString* foundPath)
 {
     const WideString path = context.state.skinFileIndex.FindSkinFile(className, skinName, suffixes);
     if (path.IsEmpty())
-        throw std::runtime_error("no control skin file");
+        return RCPtr<LSkinDescriptor>();
+    if (foundPath != nullptr)
+        *foundPath = path;
     SkinKey key{className, skinName, {}};
     for (std::uint32_t i = 0; i < suffixes.GetCount(); ++i)
         key.suffixes.push_back(suffixes.GetAt(i));
@@ -713,15 +781,24 @@ RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const Wid
         return CopyExternalSkin(cached->second);
 
     ReadingMark mark(context.state, nullptr, key);
-    JsonReadTrace::FileScope file(context.state.trace, SkinUtils::ToUtf8(path));
-    ReaderContext nested(context.GetLocation(), context.state, ParseBytes(ReadFileBytes(path)));
-    ReadSkinItems(nested, nested.document);
-    RCPtr<LSkinDescriptor> skin = ReadControlSkinBody(nested, nested.document, className, skinName, false);
+    RCPtr<LSkinDescriptor> skin;
+    std::unique_ptr<ReaderContext> nested;
+    try {
+        JsonReadTrace::FileScope file(context.state.trace, SkinUtils::ToUtf8(path));
+        nested = std::make_unique<ReaderContext>(context.GetLocation(), context.state, ParseBytes(ReadFileBytes(path)));
+        ReadSkinItems(*nested, nested->document);
+        skin = ReadControlSkinBody(*nested, nested->document, className, skinName, false);
+    } catch (...) {
+        JsonLoadError error;
+        FillError(context.state, std::current_exception(), &error);
+        context.state.trace.ClearPlace();
+        throw ControlSkinFileError(std::move(error));
+    }
     skin->SetStoredExternally(true);
     HeldSkinFile& held = context.state.controlSkinFiles[{className, skinName}];
     if (held.path.IsEmpty()) {
         held.path = path;
-        KeepItems(nested, held.items);
+        KeepItems(*nested, held.items);
     }
     context.state.externalSkinCache.emplace(std::move(key), skin);
     return skin;
@@ -958,7 +1035,7 @@ std::string DescribeException(const std::exception_ptr& failure, JsonLoadError& 
         error.position = "line " + std::to_string(syntax.GetLine()) + ", column " + std::to_string(syntax.GetColumn());
         return syntax.what();
     } catch (const std::exception& other) {
-        return other.what();
+        return JsonLibraryReason(other.what());
     } catch (...) {
         return "unknown error";
     }
@@ -968,6 +1045,14 @@ void FillError(JsonLoadState& state, const std::exception_ptr& failure, JsonLoad
 {
     if (error == nullptr)
         return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ControlSkinFileError& file) {
+        // Told where the file failed, however far it was carried.
+        *error = file.error;
+        return;
+    } catch (...) {
+    }
     JsonLoadError filled;
     const JsonReadTrace::Place place = state.trace.GetPlace();
     filled.file = place.file;
@@ -1056,7 +1141,10 @@ KWRESULT LoadExternalControlSkin(const WideString& location, const WideString& c
 {
     try {
         ReaderContext context(location, state, Json());
-        skin = ReadExternalControlSkin(context, className, skinName, suffixes);
+        RCPtr<LSkinDescriptor> read = ReadExternalControlSkin(context, className, skinName, suffixes);
+        if (!read)
+            return E_FAIL;
+        skin = read;
         return S_OK;
     } catch (...) {
         state.trace.ClearPlace();

@@ -18,12 +18,17 @@
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/System/DebugLog.h"
+#include "KWFramework/Utilities/Storage/CaseMapping.h"
 #include "KWFramework/Utilities/Storage/File.h"
 #include "KWFramework/Utilities/Storage/FileOrResource.h"
 #include "Platform/System/AtomicFileWriter.h"
+#include "Platform/System/FileSystem.h"
 #include "Platform/System/Path.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -429,11 +434,13 @@ void BuildSkinFile(const WideString& location, const RCPtr<LAppSkin>& skin, std:
     context.description = description;
     context.heldItems = held ? &held->items : nullptr;
     const Json document = WriteSkinFileJson(context, skin);
-    files.push_back(PendingJsonFile{File::ExtractDirectory(path), path, SerializeJsonDocument(document)});
+    const PendingFileItem item{"skin", SkinUtils::ToUtf8(skin->GetName().name), std::string()};
+    files.push_back(PendingJsonFile{File::ExtractDirectory(path), path, SerializeJsonDocument(document),
+                                    PendingFileAction::Write, item});
     // A renamed skin's old file would be read by nothing.
     if (ReadFileBelow(location, held) != nullptr && !(held->path == path))
         files.push_back(PendingJsonFile{File::ExtractDirectory(held->path), held->path, std::string(),
-                                        PendingFileAction::Remove});
+                                        PendingFileAction::Remove, item});
 }
 
 void BuildControlSkinFile(const WideString& location, const RCPtr<LSkinDescriptor>& skin,
@@ -457,38 +464,68 @@ void BuildControlSkinFile(const WideString& location, const RCPtr<LSkinDescripto
         }
     }
     const Json document = WriteControlSkinFileJson(context, skin);
+    std::string text = SerializeJsonDocument(document);
+    WideString name = MakeSafeFileName(skin->GetSkinName());
+    name.Append(WideString(SkinPathNames::kSkinDotExtension));
+    PendingJsonFile file{folder, SkinUtils::JoinPath(folder, name), std::string(), PendingFileAction::Write,
+                         PendingFileItem{"control skin", SkinUtils::ToUtf8(skin->GetSkinName()),
+                                         SkinUtils::ToUtf8(className)},
+                         SkinUtils::JoinPath(safeClass, name)};
     // A control skin goes back to the file it was read from, so that the
     // next load, which searches its own folders first, reads the edit.
     if (ReadFileBelow(location, held) != nullptr) {
-        files.push_back(
-            PendingJsonFile{File::ExtractDirectory(held->path), held->path, SerializeJsonDocument(document)});
-        return;
+        file.folder = File::ExtractDirectory(held->path);
+        file.path = held->path;
+        // A file that could not be read stays as it is while its skin,
+        // taken from the description's copy, is unchanged; an edit is
+        // written and the file kept beside it.
+        if (!held->unreadReason.empty()) {
+            if (text == held->textAsLoaded) {
+                file.action = PendingFileAction::Keep;
+                text.clear();
+            } else {
+                file.keepAside = true;
+            }
+        }
     }
-    WideString name = MakeSafeFileName(skin->GetSkinName());
-    name.Append(WideString(SkinPathNames::kSkinDotExtension));
-    files.push_back(PendingJsonFile{folder, SkinUtils::JoinPath(folder, name), SerializeJsonDocument(document)});
+    file.text = std::move(text);
+    files.push_back(std::move(file));
 }
 
-// The loader finds a control-skin file by its skin name ignoring case: two
-// external control skins of one class whose names differ only in case
-// would each be read from the first file listed.
-void RefuseControlSkinsApartOnlyByCase(const JsonWriterContext& context)
+// The text with every unit case-folded, as the control-skin search and a
+// disk that ignores case compare names.
+std::u16string Folded(std::u16string_view text)
 {
-    std::map<WideString, std::vector<WideString>> namesByClass;
-    for (const auto& [key, control] : context.controlMap) {
-        if (!control || !control->GetSkin() || !control->GetSkin()->IsStoredExternally())
-            continue;
-        std::vector<WideString>& names = namesByClass[key.className];
-        for (const WideString& other : names) {
-            if (!(other == key.skinName) && other.Compare(key.skinName, CaseSensitivity::Insensitive) == 0)
-                throw JsonSaveRefused("The control skins \"" + SkinUtils::ToUtf8(other) + "\" and \"" +
-                                      SkinUtils::ToUtf8(key.skinName) + "\" of the class \"" +
-                                      SkinUtils::ToUtf8(key.className) +
-                                      "\" are kept in files of their own and their names differ only in case, "
-                                      "which the loader does not tell apart; nothing was saved. Rename one of them.");
-        }
-        names.push_back(key.skinName);
+    std::u16string folded(text);
+    for (char16_t& unit : folded)
+        unit = CaseMapping::ToLower(unit);
+    return folded;
+}
+
+std::string DescribeItem(const PendingFileItem& item)
+{
+    if (item.kind.empty())
+        return "the file";
+    std::string text = "the " + item.kind + " \"" + item.name + "\"";
+    if (!item.className.empty())
+        text += " of the class \"" + item.className + "\"";
+    return text;
+}
+
+// "The control skins "A#B" and "A/B" of the class "C"", or each item in
+// full when they are of different kinds or classes.
+std::string DescribeItems(const PendingFileItem& first, const PendingFileItem& second)
+{
+    std::string text;
+    if (!first.kind.empty() && first.kind == second.kind && first.className == second.className) {
+        text = "the " + first.kind + "s \"" + first.name + "\" and \"" + second.name + "\"";
+        if (!first.className.empty())
+            text += " of the class \"" + first.className + "\"";
+    } else {
+        text = DescribeItem(first) + " and " + DescribeItem(second);
     }
+    text[0] = 'T';
+    return text;
 }
 
 } // namespace
@@ -743,7 +780,10 @@ Json WriteSkins(JsonWriterContext& context, const RCPtr<LApplicationDescriptor>&
     for (const UnreadSkinFile& unread : descriptor->mUnreadSkinFiles) {
         for (std::uint32_t i = 0; i < descriptor->mAppSkins.GetCount(); ++i) {
             const RCPtr<LAppSkin>& skin = descriptor->mAppSkins.GetAt(i);
-            if (skin->GetName().name == unread.name || skin->GetSkinFileName() == unread.name)
+            // Names that differ only in case name one file on a disk that
+            // ignores case.
+            if (Folded(skin->GetName().name.GetView()) == Folded(unread.name.GetView()) ||
+                skin->GetSkinFileName() == unread.name)
                 throw JsonSaveRefused("The skin \"" + SkinUtils::ToUtf8(unread.name) +
                                       "\" takes the name of a skin whose file could not be read; nothing was "
                                       "saved. Rename the skin, or mend its file and open the description again.");
@@ -766,7 +806,6 @@ Json WriteApplicationDescriptorJson(JsonWriterContext& context, const RCPtr<LApp
     // Before the control-skin files: an external skin that only a held
     // control skin uses gets its file too.
     AddHeldItems(context, descriptor->mHeldItems);
-    RefuseControlSkinsApartOnlyByCase(context);
     for (const auto& [key, control] : context.controlMap) {
         const LSkinDescriptor& skin = RequireSkin(control);
         if (StorageOf(skin) != SkinStorageExternal || !context.savedSkinKeys ||
@@ -890,20 +929,76 @@ void WriteJsonFile(const WideString& path, const void* bytes, std::size_t count)
         throw std::runtime_error("failed to write file");
 }
 
-void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files)
+void RefuseFilesThatAreOne(const std::vector<PendingJsonFile>& files)
 {
+    std::map<std::u16string, std::size_t> byPath;
+    std::map<std::u16string, std::size_t> bySearchName;
+    const auto refuse = [&files](std::size_t first, std::size_t second) {
+        const PendingJsonFile& a = files[first];
+        const PendingJsonFile& b = files[second];
+        std::string text = DescribeItems(a.item, b.item);
+        if (a.path == b.path)
+            text += " would both be saved to the file " + SkinUtils::ToUtf8(a.path);
+        else
+            text += " would be saved to " + SkinUtils::ToUtf8(a.path) + " and " + SkinUtils::ToUtf8(b.path) +
+                    ", file names that differ only in case and so are one file wherever case is ignored";
+        throw JsonSaveRefused(text + "; nothing was saved. Rename one of them.");
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const PendingJsonFile& file = files[i];
+        if (file.action == PendingFileAction::Remove)
+            continue;
+        const auto [atPath, newPath] = byPath.emplace(Folded(file.path.GetView()), i);
+        if (!newPath)
+            refuse(atPath->second, i);
+        if (file.searchName.IsEmpty())
+            continue;
+        const auto [atName, newName] = bySearchName.emplace(Folded(file.searchName.GetView()), i);
+        if (!newName)
+            refuse(atName->second, i);
+    }
+}
+
+void RemoveLeftBehindFiles(const std::vector<PendingJsonFile>& files)
+{
+    std::set<std::u16string> writtenPaths;
+    std::set<std::pair<dev_t, ino_t>> writtenFiles;
+    for (const PendingJsonFile& file : files) {
+        if (file.action != PendingFileAction::Write)
+            continue;
+        writtenPaths.emplace(file.path.GetView());
+        struct stat info {};
+        if (::stat(SkinUtils::ToUtf8(file.path).c_str(), &info) == 0)
+            writtenFiles.emplace(info.st_dev, info.st_ino);
+    }
+    for (const PendingJsonFile& file : files) {
+        if (file.action != PendingFileAction::Remove || writtenPaths.count(std::u16string(file.path.GetView())) != 0)
+            continue;
+        const std::string path = SkinUtils::ToUtf8(file.path);
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && writtenFiles.count({info.st_dev, info.st_ino}) != 0)
+            continue;
+        std::error_code error;
+        std::filesystem::remove(std::filesystem::path(path), error);
+        if (error)
+            DebugLog::GetInstance().GetNarrowStream()
+                << "The old skin file " << path << " could not be removed: " << error.message() << std::endl;
+    }
+}
+
+void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vector<std::string>* keptAside)
+{
+    RefuseFilesThatAreOne(files);
     // Every file goes to a temporary beside it, is flushed and closed; only
     // when all are ready are they renamed over the old ones, in order. Any
     // failure before the renames removes the temporaries (the writers'
     // destructors) and leaves every file as it was.
     // Temporaries an earlier save left behind are cleared first, with one
     // pass over each folder however many files it receives.
-    std::set<std::u16string> written;
     std::map<std::string, std::set<std::string>> namesByFolder;
     for (const PendingJsonFile& file : files) {
-        if (file.action == PendingFileAction::Remove)
+        if (file.action != PendingFileAction::Write)
             continue;
-        written.emplace(file.path.GetView());
         if (Failed(File::CreatePath(file.folder)))
             throw std::runtime_error("failed to create folder");
         const std::string path = Platform::Path::ToPosix(SkinUtils::ToUtf8(file.path));
@@ -913,7 +1008,7 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files)
         Platform::AtomicFileWriter::RemoveStaleTemporaries(folder, names);
     std::vector<std::unique_ptr<Platform::AtomicFileWriter>> writers;
     for (const PendingJsonFile& file : files) {
-        if (file.action == PendingFileAction::Remove)
+        if (file.action != PendingFileAction::Write)
             continue;
         const std::string path = SkinUtils::ToUtf8(file.path);
         auto writer = std::make_unique<Platform::AtomicFileWriter>(path);
@@ -921,24 +1016,42 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files)
             throw std::runtime_error("failed to write file");
         writers.push_back(std::move(writer));
     }
+    // A file that could not be read moves aside before its replacement
+    // takes its place; should one not move, those moved go back.
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const PendingJsonFile& file : files) {
+        if (file.action != PendingFileAction::Write || !file.keepAside)
+            continue;
+        const std::string path = SkinUtils::ToUtf8(file.path);
+        std::string keptPath;
+        const int result = Platform::FileSystem::KeepAside(path, keptPath);
+        if (result == -ENOENT)
+            continue;
+        if (result < 0) {
+            for (const auto& [from, to] : kept)
+                (void)::rename(to.c_str(), from.c_str());
+            throw std::runtime_error("failed to write file");
+        }
+        kept.emplace_back(path, std::move(keptPath));
+    }
     for (const std::unique_ptr<Platform::AtomicFileWriter>& writer : writers) {
         if (writer->Commit() < 0)
             throw std::runtime_error("failed to write file");
     }
+    for (const auto& [path, keptPath] : kept) {
+        const std::string sentence =
+            "The control skin file " + path + " could not be read; it was kept as " + keptPath + ".";
+        DebugLog::GetInstance().GetNarrowStream() << sentence << std::endl;
+        if (keptAside != nullptr)
+            keptAside->push_back(sentence);
+    }
     // Every file is in place: an old file left behind goes now. One that
     // stays is read by nothing, and the save stands.
-    for (const PendingJsonFile& file : files) {
-        if (file.action != PendingFileAction::Remove || written.count(std::u16string(file.path.GetView())) != 0)
-            continue;
-        std::error_code error;
-        std::filesystem::remove(std::filesystem::path(SkinUtils::ToUtf8(file.path)), error);
-        if (error)
-            DebugLog::GetInstance().GetNarrowStream() << "The old skin file " << SkinUtils::ToUtf8(file.path)
-                                                      << " could not be removed: " << error.message() << std::endl;
-    }
+    RemoveLeftBehindFiles(files);
 }
 
-void NoteSkinFilesSaved(const RCPtr<LApplicationDescriptor>& descriptor, const WideString& location)
+void NoteSkinFilesSaved(const RCPtr<LApplicationDescriptor>& descriptor, const WideString& location,
+                        const std::vector<PendingJsonFile>& files)
 {
     if (!descriptor)
         return;
@@ -956,6 +1069,18 @@ void NoteSkinFilesSaved(const RCPtr<LApplicationDescriptor>& descriptor, const W
     }
     for (auto& [name, file] : moved)
         descriptor->mHeldSkinFiles[name] = std::move(file);
+    // A control-skin file written over one that could not be read is read.
+    for (auto& [key, held] : descriptor->mHeldControlSkinFiles) {
+        if (held.unreadReason.empty())
+            continue;
+        for (const PendingJsonFile& file : files) {
+            if (file.action == PendingFileAction::Write && file.path == held.path) {
+                held.unreadReason.clear();
+                held.textAsLoaded.clear();
+                break;
+            }
+        }
+    }
 }
 
 void BuildApplicationDescriptorFiles(const RCPtr<LApplicationDescriptor>& descriptor, const WideString& location,
@@ -966,7 +1091,9 @@ void BuildApplicationDescriptorFiles(const RCPtr<LApplicationDescriptor>& descri
     JsonWriterContext context(std::u16string(location.GetView()), separateFiles, &savedSkinKeys, &files);
     const Json document = WriteApplicationDescriptorJson(context, descriptor);
     const WideString folder = AppSkinsFolder(location);
-    files.push_back(PendingJsonFile{folder, SkinUtils::JoinPath(folder, fileName), SerializeJsonDocument(document)});
+    files.push_back(PendingJsonFile{folder, SkinUtils::JoinPath(folder, fileName), SerializeJsonDocument(document),
+                                    PendingFileAction::Write,
+                                    PendingFileItem{"description", SkinUtils::ToUtf8(descriptor->mName), {}}});
 }
 
 KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& descriptor,
@@ -977,7 +1104,7 @@ KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& des
         std::vector<PendingJsonFile> files;
         BuildApplicationDescriptorFiles(descriptor, location, fileName, separateFiles, files);
         WritePendingJsonFiles(files);
-        NoteSkinFilesSaved(descriptor, location);
+        NoteSkinFilesSaved(descriptor, location, files);
         return 0;
     } catch (...) {
         return E_FAIL;

@@ -53,11 +53,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// What a save does with one file: write it, or remove it once every file
-// of the save is written (a skin file left behind by a rename).
+// What a save does with one file: write it, remove it once every file of
+// the save is written (a skin file left behind by a rename), or leave it as
+// it is (a control-skin file that could not be read, whose skin is
+// unchanged), which no other file of the save may then be.
 enum class PendingFileAction {
     Write,
     Remove,
+    Keep,
+};
+
+// What a file of a save holds, as a refusal names it: its kind ("control
+// skin", "skin", "description"), its name and, for a control skin, its
+// class.
+struct PendingFileItem {
+    std::string kind;
+    std::string name;
+    std::string className;
 };
 
 // One file of a save, built and serialised but not yet written.
@@ -66,6 +78,14 @@ struct PendingJsonFile {
     WideString path;
     std::string text;
     PendingFileAction action = PendingFileAction::Write;
+    PendingFileItem item = {};
+    // A control-skin file: its class folder and file name
+    // ("<class>/<skin>.skn"), by which the loader finds it ignoring case.
+    WideString searchName = {};
+    // The file at path was there but could not be read: it is kept beside
+    // the new one, under the first free name of "<path>.unreadable",
+    // "<path>.unreadable.2" and so on, rather than written over.
+    bool keepAside = false;
 };
 
 // The state of one document being written: the name maps and control map of
@@ -126,13 +146,33 @@ void BuildApplicationDescriptorFiles(const RCPtr<LApplicationDescriptor>& descri
 // renamed over the old ones, in order. A failure before that removes the
 // temporaries and leaves every file as it was. The temporaries an earlier
 // save left when its process ended are removed first. Raises "failed to
-// write file" on failure. The files to remove are removed last, unless the
-// save wrote one of the same path; one that cannot be removed is logged.
-void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files);
+// write file" on failure. Before anything is written, two files of the save
+// that are one file where case is ignored (RefuseFilesThatAreOne) refuse the
+// save. A file that could not be read is kept aside just before the new one
+// takes its place; keptAside, when given, receives one sentence per file
+// kept, which the log also gets. The files to remove are removed last
+// (RemoveLeftBehindFiles).
+void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vector<std::string>* keptAside = nullptr);
+
+// Raises JsonSaveRefused, naming both items and their file, when two files
+// the save writes or keeps have paths equal after case folding, or when two
+// control-skin files have search names equal after case folding: the loader
+// finds a control-skin file by its name ignoring case, and a disk that
+// ignores case holds one file for both.
+void RefuseFilesThatAreOne(const std::vector<PendingJsonFile>& files);
+
+// Removes each file of the list marked Remove, unless the list writes it:
+// under the same path, or under another name that is the same file (device
+// and inode), as a disk that ignores case makes of two names that differ
+// only in case. Called once the written files are in place; one that cannot
+// be removed is logged.
+void RemoveLeftBehindFiles(const std::vector<PendingJsonFile>& files);
 
 // After the files of a save of the description below location are written:
-// each renamed skin's file is from now on the one under its new name.
-void NoteSkinFilesSaved(const RCPtr<LApplicationDescriptor>& descriptor, const WideString& location);
+// each renamed skin's file is from now on the one under its new name, and a
+// control-skin file that could not be read and was written is one that was.
+void NoteSkinFilesSaved(const RCPtr<LApplicationDescriptor>& descriptor, const WideString& location,
+                        const std::vector<PendingJsonFile>& files = {});
 
 // Replaces the file whole; raises "failed to write file".
 void WriteJsonFile(const WideString& path, const void* bytes, std::size_t count);

@@ -230,9 +230,28 @@ Json ParseJsonDocument(const std::uint8_t* data, std::size_t size)
         if (const auto* syntax = dynamic_cast<const Json::parse_error*>(&error))
             read = syntax->byte;
         const TextPosition position = PositionOf(data, size, read > 0 ? read - 1 : 0);
-        throw JsonSyntaxError(error.what(), position.line, position.column);
+        throw JsonSyntaxError(JsonLibraryReason(error.what()), position.line, position.column);
     }
     return document;
+}
+
+std::string JsonLibraryReason(const std::string& what)
+{
+    std::string_view reason(what);
+    if (reason.starts_with("[json.exception.")) {
+        const std::size_t end = reason.find("] ");
+        if (end == std::string_view::npos)
+            return what;
+        reason.remove_prefix(end + 2);
+    }
+    // "parse error: ", "parse error at byte 12: ", "parse error at line 3,
+    // column 14: ".
+    if (reason.starts_with("parse error")) {
+        const std::size_t end = reason.find(": ");
+        if (end != std::string_view::npos && end + 2 < reason.size())
+            reason.remove_prefix(end + 2);
+    }
+    return std::string(reason);
 }
 
 std::string JsonLoadError::ToString() const

@@ -54,8 +54,16 @@ private:
 };
 
 // Parses UTF-8 JSON text (no comments); raises JsonSyntaxError, placed, for
-// every error the library finds in the text (a number out of range too).
+// every error the library finds in the text (a number out of range too). Its
+// message is the reason alone (JsonLibraryReason).
 Json ParseJsonDocument(const std::uint8_t* data, std::size_t size);
+
+// The text of an error of the JSON library as a user reads it: without the
+// library's tag ("[json.exception.parse_error.101] ") and, for a syntax
+// error, without the place the library gives ("parse error at line 3,
+// column 14: "), which the reader gives in its own form. Any other text is
+// returned as it is.
+std::string JsonLibraryReason(const std::string& what);
 
 // Why a load failed: the file, the place in it (a JSON pointer such as
 // "/controls/2/lookList/0", or "line 3, column 14") and the message.

@@ -97,6 +97,7 @@ KWRESULT JsonSkinStorageBackend::SaveApplicationDescriptor(const RCPtr<LApplicat
     // The description's files and the string-id header are replaced
     // together or not at all.
     mLastSaveRefusal.clear();
+    mLastSaveKeptAside.clear();
     try {
         std::vector<PendingJsonFile> files;
         BuildApplicationDescriptorFiles(descriptor, mLocation, name, 1, files);
@@ -104,8 +105,8 @@ KWRESULT JsonSkinStorageBackend::SaveApplicationDescriptor(const RCPtr<LApplicat
         const bool headerChanged = MakeStringTableHeaderFile(descriptor, header);
         if (headerChanged)
             files.push_back(std::move(header));
-        WritePendingJsonFiles(files);
-        NoteSkinFilesSaved(descriptor, mLocation);
+        WritePendingJsonFiles(files, &mLastSaveKeptAside);
+        NoteSkinFilesSaved(descriptor, mLocation, files);
         return headerChanged ? 0 : 1;
     } catch (const JsonSaveRefused& refused) {
         mLastSaveRefusal = refused.what();

@@ -7,6 +7,8 @@
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace KW {
 
@@ -60,6 +62,10 @@ public:
     // Why the last save refused to write files the loader could not read
     // back, for the user; empty when it did not refuse.
     const std::string& GetLastSaveRefusal() const { return mLastSaveRefusal; }
+    // What the last save kept aside, one sentence per file ("The control
+    // skin file X could not be read; it was kept as X.unreadable."); empty
+    // when it kept nothing.
+    const std::vector<std::string>& GetLastSaveKeptAside() const { return mLastSaveKeptAside; }
 
 private:
     WideString mLocation;
@@ -67,6 +73,7 @@ private:
     SkinItemFileStore mItemFiles;
     JsonLoadError mLastLoadError;
     std::string mLastSaveRefusal;
+    std::vector<std::string> mLastSaveKeptAside;
 };
 
 } // namespace KW

@@ -90,8 +90,14 @@ WideString SkinFileIndex::FindBestSkinFile(const WideString& skinName, StringArr
     const std::int64_t full = (std::int64_t{1} << requested) - 1;
     const std::u16string key = Folded(skinName.GetView());
 
+    // Files rank by score, then folder order, then whether the skin name
+    // stands in the file name in its own case, then listing order: of
+    // Case.skn and case.skn in one folder, the skin "case" is read from
+    // case.skn, whichever is listed first.
     WideString best;
     std::int64_t bestScore = -1;
+    std::uint32_t bestFolder = 0;
+    bool bestExact = false;
     for (std::uint32_t f = 0; f < folders.GetCount(); ++f) {
         const Folder& folder = Listing(folders.GetAt(f));
         const auto candidates = folder.filesBySkin.find(key);
@@ -114,10 +120,15 @@ WideString SkinFileIndex::FindBestSkinFile(const WideString& skinName, StringArr
                 }
                 score = bit < 0 ? -1 : (score | (std::int64_t{1} << bit));
             }
-            if (score > bestScore) {
+            if (score < 0)
+                continue;
+            const bool exact = fileName.GetView().starts_with(skinName.GetView());
+            if (score > bestScore || (score == bestScore && f == bestFolder && exact && !bestExact)) {
                 best = folder.paths.GetAt(i);
                 bestScore = score;
-                if (score == full)
+                bestFolder = f;
+                bestExact = exact;
+                if (score == full && exact)
                     return best;
             }
         }

@@ -91,7 +91,9 @@ public:
     // The search behind FindSkinFile. A file scores one bit per requested
     // suffix it carries, earlier suffixes weighing more; a file carrying a
     // suffix that was not requested is never taken. Suffixes past the 31st
-    // are not requested.
+    // are not requested. The skin name is matched ignoring case; of files of
+    // one score, the first folder's is taken, and within a folder the one
+    // that spells the skin name in its own case, else the first listed.
     static WideString FindBestSkinFile(const WideString& skinName, StringArray& suffixes,
                                        const StringArray& folders);
 

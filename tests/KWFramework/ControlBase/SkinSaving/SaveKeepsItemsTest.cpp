@@ -6,9 +6,14 @@
 
 #include "KWFramework/ControlBase/LAppSkin.h"
 #include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LLookDescriptor.h"
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
+#include "KWFramework/ControlBase/SkinStorage/JsonDescriptionWriter.h"
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <vector>
 
 using namespace KW;
 using namespace SkinSavingTest;
@@ -166,17 +171,20 @@ TEST_F(SaveKeepsFiles, ASkinWhoseFileCannotBeReadIsNamedAgainAndItsFileLeftAlone
     EXPECT_EQ((Json{{"name", "Missing"}}), saved["skins"][2]);
     EXPECT_EQ(cut, ReadText(Path("AppSkins/Skin2.appskin")));
 
-    // A skin of the list under that name would be saved over or beside it:
-    // the save is refused and names it.
+    // A skin of the list under that name, in any case, would be saved over
+    // or beside it: the save is refused and names it.
     mFolder.Write("AppSkins/Application.dsc", document.dump());
     const auto before = Tree();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(E_FAIL, LoadChangeAndSave([](LApplicationDescriptor& description) {
-        SkinNamed(description, "Skin1")->SetName(AppSkinName(Wide("Skin2")));
-    }));
-    testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, mFactory->GetJsonBackend().GetLastSaveRefusal().find("\"Skin2\""));
-    EXPECT_EQ(before, Tree());
+    for (const char* name : {"Skin2", "skin2"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(E_FAIL, LoadChangeAndSave([name](LApplicationDescriptor& description) {
+            SkinNamed(description, "Skin1")->SetName(AppSkinName(Wide(name)));
+        }));
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, mFactory->GetJsonBackend().GetLastSaveRefusal().find("\"Skin2\""));
+        EXPECT_EQ(before, Tree());
+    }
 }
 
 // Renames a loaded skin, keeping its suffixes.
@@ -279,30 +287,221 @@ TEST_F(SaveKeepsFiles, AnEditedSkinFileIsSavedWhereItWasRead)
     }
 }
 
-// Control skins kept in files of their own whose names differ only in case
-// would be read back from one file: the save is refused, naming both, and
-// writes nothing.
-TEST_F(SaveKeepsFiles, ControlSkinFilesWhoseNamesDifferOnlyInCaseAreRefused)
+// A control-skin file that is there but cannot be read: its skin comes from
+// the description's copy and stays kept in a file of its own. A save leaves
+// the file as it is while the skin is unchanged; once the skin is edited the
+// save writes it and keeps the unreadable file beside it, and says so.
+TEST_F(SaveKeepsFiles, AControlSkinFileThatCannotBeReadIsReplacedOnlyByAnEdit)
+{
+    Json document = MinimalDescription();
+    document["controls"][0]["subControls"][0]["storage"] = "external";
+    mFolder.Write("AppSkins/Application.dsc", document.dump());
+    const std::string cut = "{\n\t\"lookList\": [null],\n\t\"subControls\": [\n\t\t{\"name\": ";
+    const std::string path = mFolder.Write("AppSkins/Framework.Button/Small.skn", cut);
+    // The child of Main, which uses the control skin Small.
+    const auto child = [](LApplicationDescriptor& description) {
+        return description.mAppSkins.GetAt(0)->GetControlDescriptors().GetAt(0)->GetSkin()->GetSubControls()->GetAt(0);
+    };
+
+    testing::internal::CaptureStderr();
+    ASSERT_GE(LoadChangeAndSave([&child](LApplicationDescriptor& description) {
+        EXPECT_TRUE(child(description)->GetSkin()->IsStoredExternally());
+    }), 0);
+    ASSERT_GE(ChangeAndSave([](LApplicationDescriptor&) {}), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cut, ReadText(path));
+    EXPECT_EQ(0u, Tree().count("AppSkins/Framework.Button/Small.skn.unreadable"));
+    EXPECT_TRUE(mFactory->GetJsonBackend().GetLastSaveKeptAside().empty());
+    const Json unchanged = Saved("AppSkins/Application.dsc");
+    for (const Json& skin : unchanged["controls"]) {
+        if (skin["skin"] == "Main") {
+            EXPECT_EQ("external", skin["subControls"][0].value("storage", ""));
+        }
+    }
+    EXPECT_EQ("", Differences(document, unchanged));
+
+    // Edited: written, and the file that could not be read kept beside it.
+    testing::internal::CaptureStderr();
+    ASSERT_GE(ChangeAndSave([&child](LApplicationDescriptor& description) {
+        child(description)->GetSkin()->GetLooks()->RemoveAll();
+    }), 0);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    const std::string told = "The control skin file " + path + " could not be read; it was kept as " + path +
+                             ".unreadable.";
+    EXPECT_EQ(std::vector<std::string>{told}, mFactory->GetJsonBackend().GetLastSaveKeptAside());
+    EXPECT_NE(std::string::npos, logged.find(told)) << logged;
+    EXPECT_EQ(cut, ReadText(path + ".unreadable"));
+    EXPECT_EQ(Json::array(), Saved("AppSkins/Framework.Button/Small.skn")["lookList"]);
+
+    // From now on the file is the skin's own: edited again, it is written
+    // over and nothing more is kept.
+    ASSERT_GE(ChangeAndSave([&child](LApplicationDescriptor& description) {
+        child(description)->GetSkin()->GetLooks()->Add(RCPtr<LLookDescriptor>());
+    }), 0);
+    EXPECT_TRUE(mFactory->GetJsonBackend().GetLastSaveKeptAside().empty());
+    EXPECT_EQ(Json::array({nullptr}), Saved("AppSkins/Framework.Button/Small.skn")["lookList"]);
+    EXPECT_EQ(0u, Tree().count("AppSkins/Framework.Button/Small.skn.unreadable.2"));
+    ASSERT_GE(LoadChangeAndSave([&child](LApplicationDescriptor& description) {
+        EXPECT_EQ(1u, child(description)->GetSkin()->GetLooks()->GetCount());
+    }), 0);
+}
+
+// A skin renamed by case alone ("Skin3" to "skin3") writes its new name and
+// removes the old one, unless the two are one file, as on a disk that
+// ignores case: here the new name is a link to the old file, so the write
+// goes into it.
+TEST_F(SaveKeepsFiles, ARenameByCaseOnlyKeepsTheFileItWrote)
+{
+    Json document = MinimalDescription();
+    document["skins"].push_back(Json{{"name", "Skin3"}});
+    mFolder.Write("AppSkins/Application.dsc", document.dump());
+    mFolder.Write("AppSkins/Skin3.appskin", SkinFile().dump());
+    std::filesystem::create_symlink("Skin3.appskin", Path("AppSkins/skin3.appskin"));
+    ASSERT_GE(LoadChangeAndSave(Rename("Skin3", "skin3")), 0);
+    ASSERT_TRUE(std::filesystem::exists(Path("AppSkins/skin3.appskin")));
+    EXPECT_EQ("", Differences(SkinFile(), Saved("AppSkins/skin3.appskin")));
+    ASSERT_GE(LoadChangeAndSave([](LApplicationDescriptor& description) {
+        EXPECT_TRUE(SkinNamed(description, "skin3"));
+    }), 0);
+}
+
+// Two names, one file: an old file is removed only when it is not a file the
+// save wrote.
+TEST_F(SaveKeepsFiles, AnOldFileThatIsAWrittenFileUnderAnotherNameStays)
+{
+    struct OldFileCase {
+        const char* what;
+        std::function<void(const std::string& written, const std::string& old)> make;
+        bool removed;
+    };
+    const OldFileCase cases[] = {
+        {"another file", [](const std::string&, const std::string& old) { std::ofstream(old) << "{}"; }, true},
+        {"a hard link to the written file",
+         [](const std::string& written, const std::string& old) { std::filesystem::create_hard_link(written, old); },
+         false},
+        {"gone already", [](const std::string&, const std::string&) {}, false},
+    };
+    for (const OldFileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Path("AppSkins"));
+        const std::string written = mFolder.Write("AppSkins/skin3.appskin", "{\"version\": 1}");
+        const std::string old = Path("AppSkins/Skin3.appskin");
+        c.make(written, old);
+        const std::vector<PendingJsonFile> files = {
+            PendingJsonFile{Wide(Path("AppSkins")), Wide(written), "{}"},
+            PendingJsonFile{Wide(Path("AppSkins")), Wide(old), std::string(), PendingFileAction::Remove},
+        };
+        RemoveLeftBehindFiles(files);
+        EXPECT_TRUE(std::filesystem::exists(written));
+        EXPECT_EQ(!c.removed && std::string(c.what) != "gone already", std::filesystem::exists(old));
+    }
+}
+
+// Two files of a save that are one file where case is ignored, as the
+// control-skin search and a disk that ignores case do: two control skins of
+// one class whose names become one file name, or two skins of files of their
+// own. The save is refused, naming both and their file, and writes nothing.
+struct OneFileCase {
+    const char* what;
+    // Control skins of Framework.Panel besides Main, each used by a
+    // top-level control; with external, all of them are then kept in files
+    // of their own.
+    std::vector<std::string> controlSkins;
+    bool external;
+    // Skins read from files of their own, besides Skin1.
+    std::vector<std::string> skinFiles;
+    // Files below the root, the first one as written in the refusal.
+    const char* file;
+    const char* otherFile;
+    const char* items;
+};
+
+TEST_F(SaveKeepsFiles, FilesThatAreOneWhereCaseIsIgnoredAreRefused)
+{
+    const OneFileCase cases[] = {
+        {"names apart only in case", {"main"}, true, {}, "AppSkins/Framework.Panel/Main.skn",
+         "AppSkins/Framework.Panel/main.skn", "The control skins \"Main\" and \"main\" of the class \"Framework.Panel\""},
+        {"a slash and a hash", {"A#B", "A/B"}, true, {}, "AppSkins/Framework.Panel/A#B.skn", nullptr,
+         "The control skins \"A#B\" and \"A/B\" of the class \"Framework.Panel\""},
+        {"a question mark and a hash", {"A?B", "A#B"}, true, {}, "AppSkins/Framework.Panel/A#B.skn", nullptr,
+         "The control skins \"A#B\" and \"A?B\" of the class \"Framework.Panel\""},
+        {"application skins apart only in case", {}, false, {"Dark", "dark"}, "AppSkins/Dark.appskin",
+         "AppSkins/dark.appskin", "The skins \"Dark\" and \"dark\""},
+    };
+    for (const OneFileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(mFolder.Path());
+        Json document = MinimalDescription();
+        for (const std::string& name : c.controlSkins) {
+            Json skin = document["controls"][0];
+            skin["skin"] = name;
+            skin["lookList"] = Json::array();
+            document["controls"].push_back(skin);
+            document["skins"][0]["subControls"].push_back(Entry("uses " + name, "Framework.Panel", name));
+        }
+        for (const std::string& name : c.skinFiles) {
+            document["skins"].push_back(Json{{"name", name}});
+            Json file = SkinFile();
+            file["suffixes"] = Json::array({name});
+            mFolder.Write("AppSkins/" + name + ".appskin", file.dump());
+        }
+        mFolder.Write("AppSkins/Application.dsc", document.dump());
+        const auto before = Tree();
+        const bool external = c.external;
+        EXPECT_EQ(E_FAIL, LoadChangeAndSave([external](LApplicationDescriptor& description) {
+            const RCPtrArray<LControlDescriptor>& controls = description.mAppSkins.GetAt(0)->GetControlDescriptors();
+            for (std::uint32_t i = 0; external && i < controls.GetCount(); ++i)
+                controls.GetAt(i)->GetSkin()->SetStoredExternally(true);
+        }));
+        const std::string where =
+            c.otherFile == nullptr
+                ? " would both be saved to the file " + Path(c.file)
+                : " would be saved to " + Path(c.file) + " and " + Path(c.otherFile) +
+                      ", file names that differ only in case and so are one file wherever case is ignored";
+        EXPECT_EQ(c.items + where + "; nothing was saved. Rename one of them.",
+                  mFactory->GetJsonBackend().GetLastSaveRefusal());
+        EXPECT_EQ(before, Tree());
+        // Kept inside the description, control skins are told apart and
+        // saved.
+        if (c.external) {
+            EXPECT_GE(LoadChangeAndSave([](LApplicationDescriptor&) {}), 0);
+        }
+    }
+}
+
+// The control-skin search reads a skin from the first folder that has a file
+// of its name, whatever the case: a skin kept in the shared folder beside one
+// whose name differs only in case in the application's own folder would be
+// read from the other's file. Refused too, naming both files.
+TEST_F(SaveKeepsFiles, ControlSkinFilesApartOnlyInCaseInTwoFoldersAreRefused)
 {
     Json document = MinimalDescription();
     Json lower = document["controls"][0];
     lower["skin"] = "main";
     lower["lookList"] = Json::array();
     document["controls"].push_back(lower);
+    document["skins"][0]["subControls"][0]["storage"] = "external";
     document["skins"][0]["subControls"].push_back(Entry("second", "Framework.Panel", "main"));
     mFolder.Write("AppSkins/Application.dsc", document.dump());
+    Json file = MinimalDescription();
+    file.erase("skins");
+    file.erase("name");
+    file["controls"].erase(0);
+    file["lookList"] = Json::array({"L"});
+    mFolder.Write("SharedComponents/Skins/Framework.Panel/Main.skn", file.dump());
     const auto before = Tree();
-    const auto external = [](LApplicationDescriptor& description) {
+    EXPECT_EQ(E_FAIL, LoadChangeAndSave([](LApplicationDescriptor& description) {
         const RCPtrArray<LControlDescriptor>& controls = description.mAppSkins.GetAt(0)->GetControlDescriptors();
         for (std::uint32_t i = 0; i < controls.GetCount(); ++i)
             controls.GetAt(i)->GetSkin()->SetStoredExternally(true);
-    };
-    EXPECT_EQ(E_FAIL, LoadChangeAndSave(external));
-    const std::string& refusal = mFactory->GetJsonBackend().GetLastSaveRefusal();
-    EXPECT_NE(std::string::npos, refusal.find("\"Main\" and \"main\"")) << refusal;
+    }));
+    EXPECT_EQ("The control skins \"Main\" and \"main\" of the class \"Framework.Panel\" would be saved to " +
+                  Path("SharedComponents/Skins/Framework.Panel/Main.skn") + " and " +
+                  Path("AppSkins/Framework.Panel/main.skn") +
+                  ", file names that differ only in case and so are one file wherever case is ignored; nothing was "
+                  "saved. Rename one of them.",
+              mFactory->GetJsonBackend().GetLastSaveRefusal());
     EXPECT_EQ(before, Tree());
-    // Kept inside the description, the two are told apart and saved.
-    EXPECT_GE(LoadChangeAndSave([](LApplicationDescriptor&) {}), 0);
 }
 
 } // namespace

@@ -179,13 +179,20 @@ TEST(BrokenDescriptionText, SyntaxErrorsGiveLineAndColumn)
         EXPECT_EQ("line " + std::to_string(test.line) + ", column " + std::to_string(test.column),
                   load.error.position)
             << load.error.ToString();
-        EXPECT_NE(std::string::npos, load.error.message.find("parse error")) << load.error.ToString();
+        // The reason alone: neither the library's tag nor its own place.
+        EXPECT_TRUE(load.error.message.starts_with("syntax error while parsing ")) << load.error.ToString();
     }
     // A number the library cannot hold is placed like any syntax error.
     const LoadResult overflow = LoadText("{\n  \"name\": 1e400}");
     EXPECT_EQ(E_FAIL, overflow.result);
     EXPECT_EQ("line 2, column 15", overflow.error.position) << overflow.error.ToString();
-    EXPECT_NE(std::string::npos, overflow.error.message.find("number overflow")) << overflow.error.ToString();
+    EXPECT_TRUE(overflow.error.message.starts_with("number overflow")) << overflow.error.ToString();
+    // A value of the wrong kind says so without the library's tag.
+    Json wrongKind = MinimalDescription();
+    wrongKind["colorizers"][0]["color"] = 1;
+    const std::string text = wrongKind.dump();
+    const LoadResult typeError = LoadText(text);
+    EXPECT_TRUE(typeError.error.message.starts_with("type must be string")) << typeError.error.ToString();
 }
 
 TEST(BrokenDescriptionText, DeepNestingFailsBeforeParsing)

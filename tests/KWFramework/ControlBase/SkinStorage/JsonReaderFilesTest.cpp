@@ -2,9 +2,13 @@
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LSkinIdentifier.h"
 
+#include "KWFramework/Utilities/Storage/FileOrResource.h"
+
 #include "JsonReaderTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <ostream>
 
 using namespace KW;
@@ -90,6 +94,95 @@ TEST_F(DescriptionFolder, MissingControlSkinFileFallsBackToControls)
     EXPECT_EQ(internal->GetSkinIdentifier().Get(), child->GetSkinIdentifier().Get());
     EXPECT_EQ(internal->GetSubControls().Get(), child->GetSubControls().Get());
 }
+
+// Of two files whose names differ only in case, each skin is read from its
+// own, whichever is listed first.
+TEST_F(DescriptionFolder, SkinFilesApartOnlyInCaseAreEachReadForTheirOwnSkin)
+{
+    mFolder.Write("AppSkins/Framework.Button/Case.skn", ControlSkinFile().dump());
+    Json lower = ControlSkinFile();
+    lower["lookList"] = Json::array({"L"});
+    mFolder.Write("AppSkins/Framework.Button/case.skn", lower.dump());
+    Json document = MinimalDescription();
+    document["controls"][0]["subControls"] = Json::array(
+        {External("upper", "Framework.Button", "Case", 0), External("lower", "Framework.Button", "case", 1)});
+    const LoadResult load = LoadFile(document);
+    ASSERT_EQ(S_OK, load.result) << load.error.ToString();
+    const RCPtr<LSkinDescriptor> owner = ControlSkin(load, "Framework.Panel", "Main");
+    ASSERT_EQ(2u, owner->GetSubControls()->GetCount());
+    EXPECT_EQ(2u, owner->GetSubControls()->GetAt(0)->GetSkin()->GetLooks()->GetCount());
+    EXPECT_EQ(1u, owner->GetSubControls()->GetAt(1)->GetSkin()->GetLooks()->GetCount());
+    const auto& held = load.descriptor->mHeldControlSkinFiles;
+    ASSERT_EQ(1u, held.count({Wide("Framework.Button"), Wide("case")}));
+    EXPECT_EQ(mFolder.Path("AppSkins/Framework.Button/case.skn"),
+              Narrow(held.at({Wide("Framework.Button"), Wide("case")}).path));
+}
+
+// A control-skin file that is there and cannot be read is told with its
+// place and reason, without the JSON library's tag. The description's own
+// copy of the skin stands in for it, still kept in a file of its own;
+// without a copy the load fails with the file's reason.
+struct UnreadFileCase {
+    const char* name;
+    const char* text;
+    const char* place;
+    const char* reason; // the reason begins with it
+    bool tooLarge = false;
+};
+
+void PrintTo(const UnreadFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnreadControlSkinFile : public DescriptionFolder, public ::testing::WithParamInterface<UnreadFileCase> {};
+
+TEST_P(UnreadControlSkinFile, IsToldAndTheDescriptionsCopyStandsIn)
+{
+    const UnreadFileCase& c = GetParam();
+    const std::string path = mFolder.Write("AppSkins/Framework.Button/Small.skn", c.text);
+    if (c.tooLarge)
+        std::filesystem::resize_file(path, kMaxFileOrResourceSize + 1);
+    Json document = MinimalDescription();
+    document["controls"][0]["subControls"][0]["storage"] = "external";
+    testing::internal::CaptureStderr();
+    const LoadResult load = LoadFile(document);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(S_OK, load.result) << load.error.ToString();
+    const std::string why = path + ": " + (*c.place != 0 ? c.place + std::string(": ") : std::string()) + c.reason;
+    EXPECT_NE(std::string::npos,
+              logged.find("The control skin \"Framework.Button:Small\" is taken from the description's own copy: its "
+                          "file could not be read: " + why))
+        << logged;
+    EXPECT_EQ(std::string::npos, logged.find("[json.exception")) << logged;
+    const RCPtr<LSkinDescriptor> child =
+        ControlSkin(load, "Framework.Panel", "Main")->GetSubControls()->GetAt(0)->GetSkin();
+    EXPECT_TRUE(child->IsStoredExternally());
+    EXPECT_EQ(ControlSkin(load, "Framework.Button", "Small")->GetSubControls().Get(), child->GetSubControls().Get());
+    const auto held = load.descriptor->mHeldControlSkinFiles.find({Wide("Framework.Button"), Wide("Small")});
+    ASSERT_NE(held, load.descriptor->mHeldControlSkinFiles.end());
+    EXPECT_EQ(path, Narrow(held->second.path));
+    EXPECT_EQ(0, held->second.unreadReason.find(why)) << held->second.unreadReason;
+    EXPECT_FALSE(held->second.textAsLoaded.empty());
+
+    document["controls"].erase(1);
+    testing::internal::CaptureStderr();
+    const LoadResult failed = LoadFile(document);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(E_FAIL, failed.result);
+    EXPECT_EQ(path, failed.error.file);
+    EXPECT_EQ(c.place, failed.error.position);
+    EXPECT_EQ(0u, failed.error.message.find(c.reason)) << failed.error.ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, UnreadControlSkinFile,
+    ::testing::Values(UnreadFileCase{"CutOff", "{\n\t\"lookList\": [null],\n\t\"subControls\": [\n\t\t{\"name\": ",
+                                     "line 4, column 12", "syntax error while parsing value - unexpected end of input"},
+                      UnreadFileCase{"LookItDoesNotDefine", "{\"lookList\": [\"Nowhere\"], \"subControls\": []}",
+                                     "/lookList/0", "look not found"},
+                      UnreadFileCase{"TooLarge", "{}", "", "failed to read file: larger than 16 MiB", true}),
+    [](const ::testing::TestParamInfo<UnreadFileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DescriptionFolder, SkinReferencesLoadSkinFilesFromEachFolder)
 {

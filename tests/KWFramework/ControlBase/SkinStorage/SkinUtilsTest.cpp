@@ -163,7 +163,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "AppSkins/Framework.Button/Dark---Red.skn"},
         FindCase{"ThirdDashBelongsToTheSuffix", "Dark", {"-Red"}, {kOwn + "Dark---Red.skn"},
                  "AppSkins/Framework.Button/Dark---Red.skn"},
-        FindCase{"SeparatorInsideTheExtensionIsNoSkin", "Dark", {}, {kOwn + "Dark--.skn.skn"}, ""}),
+        FindCase{"SeparatorInsideTheExtensionIsNoSkin", "Dark", {}, {kOwn + "Dark--.skn.skn"}, ""},
+        // Files whose names differ only in case: each skin reads its own,
+        // whether it is listed first (Case) or second (case).
+        FindCase{"OwnCaseListedFirst", "Case", {}, {kOwn + "Case.skn", kOwn + "case.skn"},
+                 "AppSkins/Framework.Button/Case.skn"},
+        FindCase{"OwnCaseListedSecond", "case", {}, {kOwn + "Case.skn", kOwn + "case.skn"},
+                 "AppSkins/Framework.Button/case.skn"},
+        FindCase{"OwnCaseAmongFullScores", "case", {"Red"}, {kOwn + "Case--Red.skn", kOwn + "case--Red.skn"},
+                 "AppSkins/Framework.Button/case--Red.skn"},
+        FindCase{"ScoreBeforeCase", "case", {"Red"}, {kOwn + "Case--Red.skn", kOwn + "case.skn"},
+                 "AppSkins/Framework.Button/Case--Red.skn"},
+        FindCase{"FolderBeforeCase", "case", {}, {kOwn + "Case.skn", kShared + "case.skn"},
+                 "AppSkins/Framework.Button/Case.skn"}),
     [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
 
 TEST(SkinFolders, EmptySuffixesLeaveTheCallersArrayAndManySuffixesStayInRange)
