@@ -88,11 +88,16 @@ LUpdateProcessor::LUpdateProcessor() : LUpdateProcessor(LUpdateEngine::Create())
 
 LUpdateProcessor::LUpdateProcessor(const RCPtr<LUpdateEngineInterface>& engine) : mEngine(engine)
 {
-    // On the signal thread: a running update stops at its next data packet.
-    // The engine outlives the handler, which the destructor removes first.
+    // On the signal thread: a probe ends at its next wait for an answer and
+    // a running update at its next data packet. The engine outlives the
+    // handler, which the destructor removes first. A stop that came before
+    // the handler was there is passed on here.
     LUpdateEngineInterface* const target = mEngine.Get();
-    if (target != nullptr)
-        mStopHandler = AddStopHandler([target] { target->AbortUpdate(); });
+    if (target != nullptr) {
+        mStopHandler = AddStopHandler([target] { target->OnStopRequest(); });
+        if (IsStopRequested())
+            target->OnStopRequest();
+    }
 }
 
 LUpdateProcessor::~LUpdateProcessor()
@@ -192,8 +197,15 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
     SetFirmwareFileFromCommandLine();
     if (mEngine->GetDeviceState() == DeviceState::NoDeviceDefined)
         SetupDeviceDefinitions();
-    if (mEngine->GetDeviceState() == DeviceState::NoDeviceFound)
+    if (mEngine->GetDeviceState() == DeviceState::NoDeviceFound && !IsStopRequested())
         mEngine->ScanForDevices();
+    // A stop cuts the scan short: what it found tells nothing, and nothing
+    // else is done. The application ends with 128 + the signal.
+    if (IsStopRequested()) {
+        if (HasSwitch(kSilent) && !mUpdateStarted)
+            ReportLine(std::string("nothing was updated: stopped by ") + GetStopSignalName());
+        return KW_E_QUIT;
+    }
     // The found device has named its prefix words: the image must hold a
     // region for it to be usable.
     if (mEngine->GetFirmwareFileState() == FirmwareFileState::FileFoundVersionKnown)
@@ -304,7 +316,12 @@ bool LUpdateProcessor::StartUpdateUnlessStopped()
 void LUpdateProcessor::ReportNothingUpdated(const std::string& reason)
 {
     SetProcessExitCode(kExitNothingUpdated);
-    const std::string line = "torvex-updater: nothing was updated: " + reason + "\n";
+    ReportLine("nothing was updated: " + reason);
+}
+
+void LUpdateProcessor::ReportLine(const std::string& text)
+{
+    const std::string line = "torvex-updater: " + text + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }
