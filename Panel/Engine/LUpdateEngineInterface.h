@@ -139,7 +139,6 @@ public:
     // next wait for an answer and sends no further request, for the rest of
     // the run, and a running update stops at its next data packet.
     virtual void OnStopRequest();
-    bool IsStopped() const { return mStopped; }
 
     // At shutdown, on the GUI thread: asks a running update to stop at its
     // next data packet and waits for the worker to end. The worker is never
