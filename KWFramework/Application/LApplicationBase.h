@@ -435,10 +435,12 @@ public:
     WideString GetApplicationName() override { return Version().GetProductName(); }
     std::uint32_t GetStartupLocale() override { return KW::GetStartupLocale(); }
 
-    // Fontconfig's sans-serif family, 9 points, plain; never fails.
+    // Fontconfig's sans-serif family, 9 points, plain; never fails. Before
+    // the run goes on to its window (the skin is set at start-up) the answer
+    // is fontconfig's name for that family, given without waiting.
     KWRESULT GetSystemFont(WideString& faceName, float& points, std::int32_t& style) override
     {
-        faceName.AssignNarrow(Platform::SystemSansFamily().c_str());
+        faceName.AssignNarrow(Platform::SystemSansFamilyOnceLookedUp().c_str());
         points = 9;
         style = 0;
         return S_OK;

@@ -86,9 +86,6 @@ public:
         mCommandLine = FileNameText::FromBytes(commandLineText);
         mStartupLocale = Platform::UserLanguageId();
         SetStartupLocale(mStartupLocale);
-        // The first font needs the desktop's family; it is looked up
-        // meanwhile.
-        Platform::StartSystemSansFamilyLookup();
         mSplashImageName = u"Splash.png";
         if (InitApplication()) {
             if (InitInstance())
@@ -182,6 +179,13 @@ public:
                     result, " : " + KW_WHERE_STRING("KW::MFCFrameworkApp<class LApplication>::Run") + " : " + reason));
             }
             if (Succeeded(result)) {
+                // The window's first font needs the desktop's family: it is
+                // looked up meanwhile. A run that quits, or has no display to
+                // open a window on, never touches fontconfig.
+                if (Platform::MessageBox::HasDisplay()) {
+                    DebugLog::WriteLine("start-up: looking up the desktop's font family");
+                    Platform::StartSystemSansFamilyLookup();
+                }
                 application->OnAfterStartup(mCommandLine);
                 // The skin's images are decoded while video starts.
                 LBitmap::DecodeEmbeddedImagesAhead();

@@ -1,6 +1,7 @@
 #include "KWFramework/Application/StopRequest.h"
 
 #include <atomic>
+#include <csignal>
 #include <map>
 #include <mutex>
 
@@ -9,6 +10,11 @@ namespace KW {
 namespace {
 
 constinit std::atomic<int> gStopSignal{0};
+constinit std::atomic<StopGate> gGate{StopGate::Idle};
+// When stopping began (steady clock, nanoseconds since its epoch) and the
+// code to end with; written before the gate turns to Stopping, read after.
+constinit std::atomic<std::int64_t> gStoppingSince{0};
+constinit std::atomic<int> gStoppingExitCode{0};
 
 // Plain objects with constant initialisation or trivial lifetimes, so that
 // a signal thread still running at exit finds them whole.
@@ -26,6 +32,31 @@ std::map<StopHandlerId, std::function<void()>>& Handlers()
 
 StopHandlerId gNextId = 1;
 
+std::int64_t Now()
+{
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+// Idle becomes stopping; the exit code and the time are set first, so that
+// whoever sees Stopping reads them whole. The signal thread and the end of
+// an update may both get here; the lock lets the first one alone set them.
+void BeginStopping(int exitCode)
+{
+    static std::mutex* mutex = new std::mutex();
+    std::lock_guard lock(*mutex);
+    if (gGate.load() != StopGate::Idle)
+        return;
+    gStoppingExitCode = exitCode;
+    gStoppingSince = Now();
+    StopGate expected = StopGate::Idle;
+    gGate.compare_exchange_strong(expected, StopGate::Stopping);
+}
+
+int SignalExitCode()
+{
+    return 128 + gStopSignal.load();
+}
+
 } // namespace
 
 void RequestStop(int signal)
@@ -33,6 +64,7 @@ void RequestStop(int signal)
     int expected = 0;
     if (!gStopSignal.compare_exchange_strong(expected, signal > 0 ? signal : 1))
         return;
+    BeginStopping(SignalExitCode());
     std::lock_guard lock(HandlerMutex());
     for (const auto& [id, handler] : Handlers())
         handler();
@@ -48,6 +80,20 @@ int GetStopSignal()
     return gStopSignal.load();
 }
 
+const char* GetStopSignalName()
+{
+    switch (gStopSignal.load()) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a stop request";
+    }
+}
+
 StopHandlerId AddStopHandler(std::function<void()> handler)
 {
     std::lock_guard lock(HandlerMutex());
@@ -60,6 +106,43 @@ void RemoveStopHandler(StopHandlerId id)
 {
     std::lock_guard lock(HandlerMutex());
     Handlers().erase(id);
+}
+
+StopGate GetStopGate()
+{
+    return gGate.load();
+}
+
+bool CommitToDeviceChange()
+{
+    StopGate state = gGate.load();
+    while (state != StopGate::Stopping) {
+        if (state == StopGate::Committed || gGate.compare_exchange_weak(state, StopGate::Committed))
+            return true;
+    }
+    return false;
+}
+
+void EndDeviceChange(std::optional<int> exitCode)
+{
+    StopGate expected = StopGate::Committed;
+    if (!gGate.compare_exchange_strong(expected, StopGate::Idle))
+        return;
+    // A stop that came while committed was recorded, not acted on: stopping
+    // begins now. One that comes after this finds the gate idle itself.
+    if (IsStopRequested())
+        BeginStopping(exitCode.value_or(SignalExitCode()));
+}
+
+std::optional<int> GetOverdueStopExitCode(std::chrono::milliseconds grace)
+{
+    if (gGate.load() != StopGate::Stopping)
+        return std::nullopt;
+    const std::int64_t since = gStoppingSince.load();
+    const auto elapsed = std::chrono::steady_clock::duration(Now() - since);
+    if (elapsed < grace)
+        return std::nullopt;
+    return gStoppingExitCode.load();
 }
 
 } // namespace KW

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace KW {
 
@@ -18,9 +20,36 @@ void RequestStop(int signal);
 bool IsStopRequested();
 // The signal that asked for the stop; 0 while none did.
 int GetStopSignal();
+// Its name ("SIGTERM"); "a stop request" when no signal number is known.
+const char* GetStopSignalName();
 
 using StopHandlerId = std::uint32_t;
 StopHandlerId AddStopHandler(std::function<void()> handler);
 void RemoveStopHandler(StopHandlerId id);
+
+// The gate between a stop and the device. Stopping is cooperative, but a
+// thread held inside a library never sees the request; the gate tells the
+// signal thread when the process may be ended from outside instead.
+//   Idle: nothing under way can leave the device half changed.
+//   Committed: a message that can change the device is being sent, or an
+//     update runs; the process is never ended from outside.
+//   Stopping: a stop request came while idle (or the change under way has
+//     ended since); nothing commits any more. Final.
+enum class StopGate { Idle, Committed, Stopping };
+
+StopGate GetStopGate();
+// Before the first message that can change the device (the request for
+// update mode, the start of a write): idle or committed becomes committed,
+// true; false, with nothing to be sent, once stopping. Any thread.
+bool CommitToDeviceChange();
+// When what was committed has ended (the request sent or refused, an update
+// done, failed or aborted): committed becomes idle, and stopping at once
+// when a stop request came meanwhile. exitCode is the code the process ends
+// with when it must be ended from outside after that; by default 128 + the
+// signal. Any thread.
+void EndDeviceChange(std::optional<int> exitCode = std::nullopt);
+// On the signal thread: when stopping began at least `grace` ago, the code
+// to end the process with; otherwise nothing.
+std::optional<int> GetOverdueStopExitCode(std::chrono::milliseconds grace);
 
 } // namespace KW

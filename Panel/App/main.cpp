@@ -4,11 +4,18 @@
 #include "Platform/System/Process.h"
 #include "Platform/System/SignalWatcher.h"
 
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// How long a stop may take before the process is ended from outside: a
+// thread held inside a library (a font configuration that cannot be read,
+// a folder on a mount that stopped answering) never sees the request.
+constexpr std::chrono::milliseconds kStopGrace{5000};
 
 void WriteError(const char* text, size_t length)
 {
@@ -29,6 +36,22 @@ void OnStopSignal(int signal, int count)
     WriteError(kStopping, sizeof kStopping - 1);
 }
 
+// On the signal thread, after a stop signal. Never while an update runs
+// (the gate stays committed then): only once nothing under way can leave
+// the device half changed. write(2) and _exit, since the held thread may
+// own the stdio lock or be inside what the exit handlers would tear down.
+void WatchStop()
+{
+    const std::optional<int> exitCode = KW::GetOverdueStopExitCode(kStopGrace);
+    if (!exitCode)
+        return;
+    char line[160] = "torvex-updater: stopped by ";
+    std::strncat(line, KW::GetStopSignalName(), sizeof line - std::strlen(line) - 1);
+    std::strncat(line, ": the program did not end within 5 s, so it was ended\n", sizeof line - std::strlen(line) - 1);
+    WriteError(line, std::strlen(line));
+    ::_exit(*exitCode);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -36,7 +59,7 @@ int main(int argc, char** argv)
     // Before any other thread exists, so that every thread inherits the mask
     // and only the watcher's thread sees the stop signals.
     Platform::SignalWatcher::BlockStopSignals();
-    Platform::SignalWatcher signals(&OnStopSignal);
+    Platform::SignalWatcher signals(&OnStopSignal, &WatchStop);
     if (!signals.IsRunning())
         Platform::SignalWatcher::UnblockStopSignals();
 

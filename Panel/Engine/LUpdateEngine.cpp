@@ -1,5 +1,6 @@
 #include "Panel/Engine/LUpdateEngine.h"
 
+#include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/Midi/LMidiCaptureNotificationData.h"
 #include "KWFramework/Midi/LMidiDeviceStatusChecker.h"
 #include "KWFramework/Midi/LWinmmMidiComm.h"
@@ -260,7 +261,7 @@ KWRESULT LUpdateEngine::RequestDeviceVersion(DeviceDefinitionEx&, const Port& ca
     std::vector<std::uint8_t> request;
     BuildVersionRequestSysEx(request);
     KWRESULT result = E_FAIL;
-    for (std::uint32_t attempt = 0; attempt < kVersionRequestAttempts && !mProbeCancelled; ++attempt) {
+    for (std::uint32_t attempt = 0; attempt < kVersionRequestAttempts && !ProbeEnded(); ++attempt) {
         SendMessage(renderPort, request);
         if (WaitForGreen(mAnswerGate, kAnswerWaitMs)) {
             // The firmware answered; else the bootloader did on the same
@@ -276,7 +277,7 @@ KWRESULT LUpdateEngine::RequestDeviceVersion(DeviceDefinitionEx&, const Port& ca
 
 bool LUpdateEngine::ProbeBootloader(const WideString& inputName, const WideString& outputName)
 {
-    if (mProbeCancelled || !CheckPortsPresent(inputName, outputName))
+    if (ProbeEnded() || !CheckPortsPresent(inputName, outputName))
         return false;
     Port capturePort;
     Port renderPort;
@@ -292,10 +293,11 @@ bool LUpdateEngine::ProbeBootloader(const WideString& inputName, const WideStrin
     mBootloaderGate.SetRed();
     mAnswerGate.SetRed();
     SetAnswerPort(capturePort);
-    SendMessage(renderPort, request);
+    if (!ProbeEnded())
+        SendMessage(renderPort, request);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
     bool answered = false;
-    while (!mProbeCancelled) {
+    while (!ProbeEnded()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !WaitForGreen(mAnswerGate, static_cast<std::uint32_t>(left.count())))
             break;
@@ -345,7 +347,7 @@ KWRESULT LUpdateEngine::Rescan()
     // the found device's record and state as they were.
     DeviceDefinitionEx probe = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
     const KWRESULT probed = ProbeDefinition(probe);
-    if (Failed(probed) && mProbeCancelled)
+    if (Failed(probed) && ProbeEnded())
         return E_ABORT;
     DeviceDefinitionEx& record = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
     record = probe;
@@ -361,6 +363,13 @@ KWRESULT LUpdateEngine::Rescan()
         SetDeviceState(DeviceState::DeviceAccessFailure);
     }
     return S_OK;
+}
+
+void LUpdateEngine::OnStopRequest()
+{
+    LUpdateEngineInterface::OnStopRequest();
+    mAnswerGate.SetGreen();
+    mAcknowledgementGate.SetGreen();
 }
 
 void LUpdateEngine::CancelRescan()
@@ -456,6 +465,10 @@ KWRESULT LUpdateEngine::EnterUpdateMode()
     const std::int32_t selected = GetSelectedDeviceIndex();
     if (selected < 0 || static_cast<std::uint32_t>(selected) >= GetFoundDeviceCount())
         return E_FAIL;
+    // After a stop the device keeps its firmware; once the request is sent
+    // it restarts on its own, and nothing of ours is under way any more.
+    if (!CommitToDeviceChange())
+        return E_ABORT;
     SetDeviceState(DeviceState::TransitioningToUpdateMode);
 
     DeviceDefinitionEx& device = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
@@ -469,6 +482,7 @@ KWRESULT LUpdateEngine::EnterUpdateMode()
         BuildEnterUpdateModeSysEx(request);
         sent = SendMessage(renderPort, request);
     }
+    EndDeviceChange();
     if (Failed(sent)) {
         device.mStatus = DeviceDefinitionEx::kUnreachable;
         SetDeviceState(DeviceState::DeviceAccessFailure);
@@ -531,6 +545,12 @@ KWRESULT LUpdateEngine::RunUpdate()
     SendMessage(renderPort, hello);
     const bool acknowledged = mAcknowledgementGate.HasWaiters() || WaitForGreen(mAcknowledgementGate, kHelloWaitMs);
     SetAnswerPort(nullptr);
+    if (mAbortRequested) {
+        // Stopped while the bootloader was greeted: nothing was written.
+        mUpdateResult = UpdateResult::Aborted;
+        SetDeviceState(DeviceState::DeviceInUpdateMode);
+        return E_ABORT;
+    }
     if (!acknowledged)
         return FailUpdate(0);
 

@@ -59,6 +59,8 @@ public:
     // Probes the selected device again and follows its mode.
     KWRESULT Rescan() override;
     void CancelRescan() override;
+    // Also ends a wait for an answer under way at once.
+    void OnStopRequest() override;
     KWRESULT EnterUpdateMode() override;
     bool IsUpdateNeeded() const override;
     KWRESULT AbortUpdate() override;
@@ -104,6 +106,10 @@ protected:
     bool ProbeBootloader(const WideString& inputName, const WideString& outputName);
     // On the MIDI capture pool's worker.
     NHRESULT OnMidiDataCaptured(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+
+    // A probe ends at its next wait for an answer, sending nothing more:
+    // its rescan was cancelled, or the program is stopping.
+    bool ProbeEnded() const { return mProbeCancelled || mStopped; }
 
     // Answers count only while they come from this capture port; a null
     // port accepts none.

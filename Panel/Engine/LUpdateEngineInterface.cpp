@@ -1,6 +1,7 @@
 #include "Panel/Engine/LUpdateEngineInterface.h"
 
 #include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/System/Thread.h"
 #include "KWFramework/System/WaitResult.h"
@@ -11,6 +12,7 @@
 #include "Panel/Engine/LFirmwareFileStateChangeNotificationData.h"
 #include "Panel/Engine/LFirmwareUpdateCompletedNotificationData.h"
 #include "Panel/Engine/LFirmwareUpdateProgressNotificationData.h"
+#include "Panel/Engine/LUpdateProcessor.h"
 #include "Panel/Engine/UpdateEngineNotificationIds.h"
 #include "Panel/Engine/VantorImageFile.h"
 #include "Panel/Engine/VantorImageIndex.h"
@@ -461,6 +463,10 @@ KWRESULT LUpdateEngineInterface::StartUpdate()
 {
     if (mDeviceState.load() != DeviceState::DeviceInUpdateMode || Failed(CheckFirmwareFile()))
         return E_FAIL;
+    // From here until the worker's run has ended the process is not ended
+    // from outside; after a stop nothing is written.
+    if (!CommitToDeviceChange())
+        return E_ABORT;
     {
         std::lock_guard lock(mImageMutex);
         mUpdateImage = mCheckedImage;
@@ -481,8 +487,11 @@ KWRESULT LUpdateEngineInterface::StartUpdate()
         // Nothing runs: nobody may wait for an update that never started.
         mUpdateResult = previousResult;
         SetDeviceState(previousState);
-        std::lock_guard lock(mImageMutex);
-        mUpdateImage = nullptr;
+        {
+            std::lock_guard lock(mImageMutex);
+            mUpdateImage = nullptr;
+        }
+        EndDeviceChange();
     }
     return triggered;
 }
@@ -526,10 +535,19 @@ KWRESULT LUpdateEngineInterface::DoWork(RCPtr<LRefCountedObject>* parameter)
             else
                 mWithheldCompletion = Succeeded(result) ? 1 : 0;
         }
+        // Nothing more goes to the device. Ended from outside after a stop
+        // from here on, the run's code is that of its update.
+        EndDeviceChange(Succeeded(result) ? 0 : LUpdateProcessor::kExitUpdateFailed);
         return result;
     }
     }
     return E_FAIL;
+}
+
+void LUpdateEngineInterface::OnStopRequest()
+{
+    mStopped = true;
+    AbortUpdate();
 }
 
 void LUpdateEngineInterface::Shutdown()

@@ -148,6 +148,11 @@ public:
     // that runs the update posts exactly one completion notification.
     KWRESULT DoWork(RCPtr<LRefCountedObject>* parameter) override;
 
+    // A stop request, on any thread (the signal thread): probing ends at its
+    // next wait for an answer and sends no further request, for the rest of
+    // the run, and a running update stops at its next data packet.
+    virtual void OnStopRequest();
+
     // At shutdown, on the GUI thread: asks a running update to stop at its
     // next data packet and waits for the worker to end. The worker is never
     // killed, so nothing writes to the device once this returns.
@@ -179,6 +184,8 @@ protected:
     RetriggerableThreader mProbeWorker;
     RCPtr<LEvent> mRescanDoneEvent;
     std::atomic<bool> mProbeCancelled{false};
+    // Set by OnStopRequest, never cleared.
+    std::atomic<bool> mStopped{false};
     // Reset when a task starts, set when it ends.
     RCPtr<LEvent> mDoneEvent;
     std::atomic<DeviceState> mDeviceState{DeviceState::NoDeviceDefined};

@@ -89,11 +89,15 @@ LUpdateProcessor::LUpdateProcessor() : LUpdateProcessor(LUpdateEngine::Create())
 
 LUpdateProcessor::LUpdateProcessor(const RCPtr<LUpdateEngineInterface>& engine) : mEngine(engine)
 {
-    // On the signal thread: a running update stops at its next data packet.
-    // The engine outlives the handler, which the destructor removes first.
+    // On the signal thread: a probe ends at its next wait for an answer and
+    // a running update at its next data packet. The engine outlives the
+    // handler, which the destructor removes first. A stop that came before
+    // the handler was there is passed on here.
     LUpdateEngineInterface* const target = mEngine.Get();
     if (target != nullptr) {
-        mStopHandler = AddStopHandler([target] { target->AbortUpdate(); });
+        mStopHandler = AddStopHandler([target] { target->OnStopRequest(); });
+        if (IsStopRequested())
+            target->OnStopRequest();
         target->SetImageRefusalReporter([this](const std::string& line) { OnImageRefused(line); });
     }
 }
@@ -202,9 +206,7 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
         if (silent) {
             ReportNothingUpdated(reason);
         } else if (!problem.empty()) {
-            const std::string line = "torvex-updater: " + reason + "\n";
-            std::fputs(line.c_str(), stderr);
-            std::fflush(stderr);
+            ReportLine(reason);
         }
         if (!HasSwitch(kReturnUpdateModeStatus))
             return initialized;
@@ -215,8 +217,15 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
     SetFirmwareFileFromCommandLine();
     if (mEngine->GetDeviceState() == DeviceState::NoDeviceDefined)
         SetupDeviceDefinitions();
-    if (mEngine->GetDeviceState() == DeviceState::NoDeviceFound)
+    if (mEngine->GetDeviceState() == DeviceState::NoDeviceFound && !IsStopRequested())
         mEngine->ScanForDevices();
+    // A stop cuts the scan short: what it found tells nothing, and nothing
+    // else is done. The application ends with 128 + the signal.
+    if (IsStopRequested()) {
+        if (HasSwitch(kSilent) && !mUpdateStarted)
+            ReportLine(std::string("nothing was updated: stopped by ") + GetStopSignalName());
+        return KW_E_QUIT;
+    }
     // The found device has named its prefix words: the image must hold a
     // region for it to be usable.
     if (mEngine->GetFirmwareFileState() == FirmwareFileState::FileFoundVersionKnown)
@@ -330,8 +339,7 @@ void LUpdateProcessor::OnImageRefused(const std::string& line)
         mHeldRefusal = line;
         return;
     }
-    std::fputs(("torvex-updater: " + line + "\n").c_str(), stderr);
-    std::fflush(stderr);
+    ReportLine(line);
 }
 
 void LUpdateProcessor::ReportHeldRefusal()
@@ -346,7 +354,12 @@ void LUpdateProcessor::ReportNothingUpdated(const std::string& reason)
 {
     mNothingUpdatedReason = reason;
     SetProcessExitCode(kExitNothingUpdated);
-    const std::string line = "torvex-updater: nothing was updated: " + reason + "\n";
+    ReportLine("nothing was updated: " + reason);
+}
+
+void LUpdateProcessor::ReportLine(const std::string& text)
+{
+    const std::string line = "torvex-updater: " + text + "\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
 }

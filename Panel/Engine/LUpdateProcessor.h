@@ -31,9 +31,11 @@ class LUpdateEngineInterface;
 //      bootloader; otherwise 9, with one line on standard error naming
 //      why nothing was updated;
 //   otherwise 0.
-// A stop request (StopRequest) is kept: after it neither the request for
-// update mode nor an update is started, and an update that is running is
-// aborted at its next data packet.
+// A stop request (StopRequest) is kept: a scan under way ends at its next
+// wait for an answer and Initialize quits ("-SILENT" says "nothing was
+// updated: stopped by SIGTERM"); neither the request for update mode nor an
+// update is started after it, and an update that is running is aborted at
+// its next data packet.
 //
 // Switches are separate arguments. A flag is an argument equal to its name,
 // ignoring case; a value switch is an argument that begins with its name
@@ -99,6 +101,8 @@ private:
     // left out when the "nothing was updated" line gave it already.
     void OnImageRefused(const std::string& line);
     void ReportHeldRefusal();
+    // One line on standard error, after the program's name.
+    static void ReportLine(const std::string& text);
     // Why the device or the firmware file is not ready; otherwise when both are.
     std::string NotReadyReason(const std::string& otherwise = std::string()) const;
 

@@ -49,21 +49,16 @@ std::string ResolvedOrSans()
     }
 }
 
-// The family, once known, and the thread that looks it up; the thread is
-// waited for at exit at the latest.
+// The family, once known. The thread that looks it up is detached and
+// this state is never destroyed: fontconfig may hold the thread for good
+// (a FIFO or a dead mount where its configuration is read), and the process
+// must still be able to end.
 struct Lookup {
     std::mutex mutex;
     std::condition_variable done;
     bool started = false;
     bool known = false;
     std::string family;
-    std::thread thread;
-
-    ~Lookup()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
 
     void Finish(std::string resolved)
     {
@@ -76,8 +71,8 @@ struct Lookup {
 
 Lookup& TheLookup()
 {
-    static Lookup lookup;
-    return lookup;
+    static Lookup* lookup = new Lookup();
+    return *lookup;
 }
 
 } // namespace
@@ -89,7 +84,7 @@ void StartSystemSansFamilyLookup()
     if (lookup.started)
         return;
     try {
-        lookup.thread = std::thread([&lookup] { lookup.Finish(ResolvedOrSans()); });
+        std::thread([&lookup] { lookup.Finish(ResolvedOrSans()); }).detach();
         lookup.started = true;
     } catch (const std::system_error&) {
         // Looked up where it is first needed instead.
@@ -101,6 +96,24 @@ void FinishSystemSansFamilyLookup()
     Lookup& lookup = TheLookup();
     std::unique_lock<std::mutex> lock(lookup.mutex);
     lookup.done.wait(lock, [&lookup] { return !lookup.started || lookup.known; });
+}
+
+bool FinishSystemSansFamilyLookup(std::chrono::milliseconds limit)
+{
+    Lookup& lookup = TheLookup();
+    std::unique_lock<std::mutex> lock(lookup.mutex);
+    return lookup.done.wait_for(lock, limit, [&lookup] { return !lookup.started || lookup.known; });
+}
+
+std::string SystemSansFamilyOnceLookedUp()
+{
+    {
+        Lookup& lookup = TheLookup();
+        const std::lock_guard<std::mutex> lock(lookup.mutex);
+        if (!lookup.started)
+            return "Sans";
+    }
+    return SystemSansFamily();
 }
 
 std::string SystemSansFamily()

@@ -1,5 +1,6 @@
 #include "Platform/System/SignalWatcher.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -38,7 +39,8 @@ void SignalWatcher::UnblockStopSignals()
     ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
-SignalWatcher::SignalWatcher(Callback callback) : mCallback(std::move(callback))
+SignalWatcher::SignalWatcher(Callback callback, WatchCallback watch, std::chrono::milliseconds interval)
+    : mCallback(std::move(callback)), mWatch(std::move(watch)), mInterval(interval)
 {
     const sigset_t signals = StopSignals();
     mSignalFd = ::signalfd(-1, &signals, SFD_CLOEXEC);
@@ -70,13 +72,23 @@ void SignalWatcher::Run()
     int count = 0;
     for (;;) {
         pollfd fds[2] = {{mStopFd, POLLIN, 0}, {mSignalFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        const bool watching = count > 0 && mWatch;
+        const int timeout = watching ? static_cast<int>(std::max<std::int64_t>(mInterval.count(), 1)) : -1;
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         if (fds[0].revents != 0)
             return;
+        if (watching) {
+            try {
+                mWatch();
+            } catch (...) {
+                // Neither may a watch callback.
+            }
+        }
         if (fds[1].revents == 0)
             continue;
         signalfd_siginfo info{};

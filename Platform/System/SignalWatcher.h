@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -14,10 +15,14 @@ namespace Platform {
 // inherit the mask, so no thread takes the signals' default action and the
 // watcher's descriptor sees them all. The callback runs on the watcher's
 // thread with the signal and how many stop signals have come so far (1 for
-// the first). The destructor stops the thread and joins it.
+// the first). Once a stop signal has come, the thread also calls the
+// watch callback, when there is one, at least every `interval`: a watchdog
+// that may end the process when it has not ended in time. The destructor
+// stops the thread and joins it.
 class SignalWatcher {
 public:
     using Callback = std::function<void(int signal, int count)>;
+    using WatchCallback = std::function<void()>;
 
     // True when the signals are blocked in the calling thread.
     static bool BlockStopSignals();
@@ -25,7 +30,8 @@ public:
     // for a program whose watcher could not start.
     static void UnblockStopSignals();
 
-    explicit SignalWatcher(Callback callback);
+    explicit SignalWatcher(Callback callback, WatchCallback watch = {},
+                           std::chrono::milliseconds interval = std::chrono::milliseconds(100));
     ~SignalWatcher();
     SignalWatcher(const SignalWatcher&) = delete;
     SignalWatcher& operator=(const SignalWatcher&) = delete;
@@ -38,6 +44,8 @@ private:
     void Run();
 
     Callback mCallback;
+    WatchCallback mWatch;
+    std::chrono::milliseconds mInterval;
     int mSignalFd = -1;
     int mStopFd = -1;
     std::thread mThread;

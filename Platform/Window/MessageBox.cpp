@@ -1,5 +1,6 @@
 #include "Platform/Window/MessageBox.h"
 
+#include "Platform/Graphics/SystemFont.h"
 #include "Platform/Window/NativeWindow.h"
 
 #include <SDL.h>
@@ -146,7 +147,9 @@ bool MessageBox::HasDisplay()
 int MessageBox::Show(std::string_view text, std::string_view caption, std::uint32_t style, const NativeWindow* owner)
 {
     const Layout layout = GetLayout(style);
-    if (HasDisplay()) {
+    // SDL's X11 box sets the locale, which the font family's lookup reads:
+    // it waits for the lookup, but not for one that fontconfig holds.
+    if (HasDisplay() && FinishSystemSansFamilyLookup(std::chrono::seconds(2))) {
         std::vector<SDL_MessageBoxButtonData> buttons;
         for (size_t i = 0; i < layout.buttons.size(); ++i) {
             Uint32 flags = 0;

@@ -5,6 +5,7 @@
 #include "Panel/Engine/LUpdateEngine.h"
 #include "Support/OtherUser.h"
 #include "Support/TorvexTestSupport.h"
+#include "Support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -1000,6 +1003,209 @@ INSTANTIATE_TEST_SUITE_P(
                                WriteBytes(folder + kLockFile, {});
                            },
                            "belongs to another user"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+size_t CountLines(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+constexpr char kVersionRequest[] = "rx version request";
+
+// A stop signal while the device does not answer the scan's version
+// requests: the scan ends at once, nothing more goes to the device, and no
+// window opens. The bound is one on a hang: the scan alone would take 14 s.
+struct ScanStopCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool withDisplay;
+    const char* line; // on standard error, or null
+};
+
+void PrintTo(const ScanStopCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ScanStopTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<ScanStopCase> {};
+
+TEST_P(ScanStopTest, EndsAtOnceAndSendsNothingMore)
+{
+    const ScanStopCase& c = GetParam();
+    std::unique_ptr<TestSupport::XvfbDisplay> display;
+    std::map<std::string, std::string> environment = Environment();
+    if (c.withDisplay) {
+        display = std::make_unique<TestSupport::XvfbDisplay>();
+        ASSERT_TRUE(display->IsRunning());
+        environment["DISPLAY"] = display->Name();
+    }
+    StartSimulator({"--fault", "no-answer@version"});
+    std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-updater", "-DEBUG_CONSOLE",
+                                          "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    RunningProgram program;
+    ASSERT_TRUE(program.Start(arguments, environment, temp.Path("stderr.txt"), DisplayVariables()));
+    // The next request is due 2 s after the one seen.
+    ASSERT_TRUE(simulator.WaitForLog(kVersionRequest));
+    const size_t before = CountLines(ReadText(simulator.LogPath()), kVersionRequest);
+    program.Signal(SIGTERM);
+    ProgramResult result;
+    ASSERT_TRUE(program.WaitFor(2s, result)) << "still running 2 s after the signal";
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.standardError;
+    if (c.line != nullptr) {
+        EXPECT_NE(result.standardError.find(c.line), std::string::npos) << result.standardError;
+    }
+    EXPECT_EQ(result.standardError.find("no device was found"), std::string::npos) << result.standardError;
+    EXPECT_EQ(result.standardError.find("font family"), std::string::npos) << "went on to the window";
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_EQ(CountLines(ReadText(simulator.LogPath()), kVersionRequest), before) << "a request after the signal";
+    EXPECT_FALSE(EnterUpdateModeReceived());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanStopTest,
+    ::testing::Values(ScanStopCase{"Silent", {"-SILENT", "-START_UPDATE_AUTOMATICALLY"}, false,
+                                   "torvex-updater: nothing was updated: stopped by SIGTERM"},
+                      ScanStopCase{"StatusQuery", {"-RETURN_UPDATE_MODE_STATUS"}, false, nullptr},
+                      ScanStopCase{"Window", {}, true, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Fontconfig held for good: a FIFO where it reads the user's configuration
+// (as a home folder on a mount that stopped answering would hold it). A run
+// that draws nothing never waits on it, and a stop signal ends one that
+// does, at the latest 5 s after it came. The device is never asked to leave
+// its firmware, and the runs that end before the scan send it nothing.
+class HeldFontsTest;
+
+struct HeldFontsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> simulator;
+    int exitCode;
+    std::chrono::seconds bound; // from the start, or from the signal
+    bool quiet;                 // no message at all reaches the device
+    // Before the run: what else must hold (another instance, the lock's
+    // folder), in the test's folder and environment.
+    std::function<void(HeldFontsTest&, std::map<std::string, std::string>&)> prepare = {};
+    bool window = false; // stopped by SIGTERM once it goes on to its window
+};
+
+void PrintTo(const HeldFontsCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class HeldFontsTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<HeldFontsCase> {
+public:
+    // A first instance with the same environment, in its data transfer,
+    // held there by the device until the test ends.
+    void HoldAFirstInstance(const std::map<std::string, std::string>& environment)
+    {
+        ASSERT_TRUE(mFirst.Start({KW_BIN_DIR "/torvex-updater", "-SILENT", "-START_UPDATE_AUTOMATICALLY",
+                                  "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
+                                 environment, temp.Path("first.txt"), DisplayVariables()));
+        mFirstStarted = true;
+        ASSERT_TRUE(simulator.WaitForHold()) << ReadText(temp.Path("first.txt"));
+    }
+
+    std::string Path(const std::string& name) const { return temp.Path(name); }
+
+protected:
+    void TearDown() override
+    {
+        if (!mFirstStarted)
+            return;
+        EXPECT_TRUE(simulator.Release());
+        ProgramResult first;
+        ASSERT_TRUE(mFirst.WaitFor(60s, first));
+        EXPECT_EQ(first.exitCode, 0) << first.standardError;
+    }
+
+private:
+    RunningProgram mFirst;
+    bool mFirstStarted = false;
+};
+
+TEST_P(HeldFontsTest, EndsInTimeWithoutWaitingOnFonts)
+{
+    const HeldFontsCase& c = GetParam();
+    std::filesystem::create_directories(temp.Path("config/fontconfig"));
+    ASSERT_EQ(::mkfifo(temp.Path("config/fontconfig/fonts.conf").c_str(), 0600), 0);
+    std::map<std::string, std::string> environment = Environment();
+    std::unique_ptr<TestSupport::XvfbDisplay> display;
+    if (c.window) {
+        display = std::make_unique<TestSupport::XvfbDisplay>();
+        ASSERT_TRUE(display->IsRunning());
+        environment["DISPLAY"] = display->Name();
+    }
+    StartSimulator(c.simulator);
+    if (c.prepare)
+        c.prepare(*this, environment);
+    ASSERT_TRUE(simulator.Sync());
+    const size_t logBefore = ReadText(simulator.LogPath()).size();
+
+    std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-updater", "-DEBUG_CONSOLE",
+                                          "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    RunningProgram program;
+    ASSERT_TRUE(program.Start(arguments, environment, temp.Path("stderr.txt"), DisplayVariables()));
+    if (c.window) {
+        // From here on the lookup waits on the FIFO, and the window on it.
+        ASSERT_TRUE(TestSupport::ChildProgram::WaitForText(temp.Path("stderr.txt"), "looking up the desktop's font",
+                                                           60s))
+            << ReadText(temp.Path("stderr.txt"));
+        program.Signal(SIGTERM);
+    }
+    ProgramResult result;
+    ASSERT_TRUE(program.WaitFor(c.bound, result)) << "still running after " << c.bound.count() << " s\n"
+                                                 << ReadText(temp.Path("stderr.txt"));
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+    if (c.window) {
+        EXPECT_NE(result.standardError.find("stopped by SIGTERM: the program did not end within 5 s"),
+                  std::string::npos)
+            << result.standardError;
+    }
+    ASSERT_TRUE(simulator.Sync());
+    const std::string during = ReadText(simulator.LogPath()).substr(logBefore);
+    EXPECT_EQ(during.find("rx enter"), std::string::npos) << during;
+    if (c.quiet) {
+        EXPECT_EQ(during.find(kVersionRequest), std::string::npos) << during;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldFontsTest,
+    ::testing::Values(
+        HeldFontsCase{"StatusQuery", {"-RETURN_UPDATE_MODE_STATUS"}, {"--version", "1.3.0.12"}, 5, 10s, false},
+        HeldFontsCase{"SecondInstance",
+                      {"-RETURN_UPDATE_MODE_STATUS"},
+                      {"--mode", "bootloader", "--fault", "hold@ack"},
+                      8,
+                      5s,
+                      true,
+                      [](HeldFontsTest& test, std::map<std::string, std::string>& environment) {
+                          test.HoldAFirstInstance(environment);
+                      }},
+        HeldFontsCase{"LockFolderOthersMayWrite",
+                      {"-SILENT", "-START_UPDATE_AUTOMATICALLY"},
+                      {"--mode", "bootloader"},
+                      7,
+                      5s,
+                      true,
+                      [](HeldFontsTest& test, std::map<std::string, std::string>& environment) {
+                          const std::string folder = test.Path("instances");
+                          ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+                          ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+                          environment["KW_INSTANCE_DIR"] = folder;
+                      }},
+        HeldFontsCase{"WindowStoppedBySigterm", {}, {"--version", "1.3.0.12"}, 128 + SIGTERM, 10s, false, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
