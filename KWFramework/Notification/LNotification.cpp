@@ -158,19 +158,31 @@ void DiscardCaches(NotificationList& discarded)
     }
 }
 
-// A few ids this thread interned lately: an id that is interned already is
-// found here without the notification lock. Ids live until the process ends.
+// A few ids this thread interned lately: an id that is interned already, or
+// a text equal to one (a literal the caller passes again), is found here
+// without the notification lock and the registry's walk. The texts are
+// compared, not only their addresses: a caller's buffer may hold another
+// text at the same address later. Ids live until the process ends.
 constexpr std::size_t kRecentIds = 8;
 thread_local NotificationId tRecentIds[kRecentIds] = {};
 thread_local std::size_t tNextRecentId = 0;
+
+bool SameText(const char16_t* a, const char16_t* b)
+{
+    while (*a != 0 && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
 
 NotificationId InternCached(const char16_t* text)
 {
     if (text == nullptr)
         return nullptr;
     for (const NotificationId recent : tRecentIds) {
-        if (recent == text)
-            return text;
+        if (recent != nullptr && (recent == text || SameText(recent, text)))
+            return recent;
     }
     const NotificationId id = InternNotificationId(text);
     if (id != nullptr) {

@@ -311,5 +311,18 @@ TEST_F(NotificationPoolingTest, EmptyIdMakesNothingInEitherPoolingState)
     EXPECT_EQ(LNotification::GetPooledCount(), 1u) << "a refused creation keeps the pooled one";
 }
 
+TEST(NotificationIdTest, ABufferReusedForAnotherTextGivesThatTextsId)
+{
+    // The thread's recent ids are found again by their text, so a buffer that
+    // holds another text at the same address must not be taken for the first.
+    std::u16string buffer = u"NID_REUSED_ONE";
+    const NotificationId one = LNotification::Create(buffer.c_str())->GetId();
+    buffer.replace(11, 3, u"TWO");
+    const NotificationId two = LNotification::Create(buffer.c_str())->GetId();
+    EXPECT_NE(one, two);
+    EXPECT_EQ(two, InternNotificationId(u"NID_REUSED_TWO"));
+    EXPECT_EQ(LNotification::Create(u"NID_REUSED_ONE")->GetId(), one);
+}
+
 } // namespace
 } // namespace KWTest
