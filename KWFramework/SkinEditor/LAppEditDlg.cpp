@@ -105,8 +105,16 @@ RCPtr<LAppSkin> AppEditorCloneAppSkin(const LAppSkin& other)
             continue;
         }
         RCPtr<LControlDescriptor> clone = descriptor->Clone(WideString());
-        if (clone)
+        if (clone) {
             clone->SetOwnerAppSkin(copy.Get());
+            // The skin's clone leaves out where the skin is stored: a save
+            // of the copy must keep a skin in its file of its own.
+            const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkin();
+            if (skin && clone->GetSkin()) {
+                clone->GetSkin()->SetStoredExternally(skin->IsStoredExternally());
+                clone->GetSkin()->GetSuffixes() = skin->GetSuffixes();
+            }
+        }
         copy->GetControlDescriptors().Add(clone);
     }
     return copy;
@@ -244,6 +252,13 @@ SkinFilesSaveReport WriteSkinFilesAndSources(const RCPtr<LControlFactory>& facto
         else
             report.reason = AppEditorDescribeFailedWrite(factory->GetSkinFolder());
         return report;
+    }
+    for (const std::string& sentence : factory->GetJsonBackend().GetLastSaveKeptAside()) {
+        if (!report.keptAside.IsEmpty())
+            report.keptAside.Append(WideString(u"\n"));
+        WideString line;
+        line.AssignNarrow(sentence.c_str());
+        report.keptAside.Append(line);
     }
     WideString failedSteps;
     auto note = [&failedSteps](bool succeeded, const char16_t* step) {
@@ -756,8 +771,17 @@ KWRESULT LAppEditDlg::SaveSkinFiles()
     if (const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue())
         queue->PostNotification(LNotification::Create(u"NID_APP_EDITS_EXPORTED"));
     RefreshSavedCopy();
-    if (report.result != 0 && gFrameworkApp != nullptr)
-        gFrameworkApp->ShowMessageBox(report.reason, kAppEditorSaveCaption, kAppEditorWarningBox);
+    // A generator that failed, and a designer's file that could not be read
+    // and now lies beside the one written, are told in one box.
+    WideString told = report.result != 0 ? report.reason : WideString();
+    if (!report.keptAside.IsEmpty()) {
+        if (told.IsEmpty())
+            told = u"The skin files were saved.";
+        told.Append(WideString(u"\n\n"));
+        told.Append(report.keptAside);
+    }
+    if (!told.IsEmpty() && gFrameworkApp != nullptr)
+        gFrameworkApp->ShowMessageBox(told, kAppEditorSaveCaption, kAppEditorWarningBox);
     return report.result;
 }
 

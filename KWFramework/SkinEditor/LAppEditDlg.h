@@ -161,13 +161,17 @@ struct SkinFilesSaveReport {
     KWRESULT result = E_FAIL;
     // Why it failed, for the user; empty after a full success.
     WideString reason;
+    // After a write: each control-skin file that was there but could not
+    // be read and was kept beside the new one, a sentence a line for the
+    // user naming both files; empty when none was.
+    WideString keptAside;
     bool Written() const { return result >= 0; }
 };
 
 // The save without the editor: the factory writes the description below
 // its skin folder, then (only when that succeeded) the class list, the
-// class registrations and the class sources are generated, in this order.
-// Never throws.
+// class registrations and the class sources are generated, in this order,
+// and the files kept aside are reported. Never throws.
 SkinFilesSaveReport WriteSkinFilesAndSources(const RCPtr<LControlFactory>& factory,
                                              const RCPtr<LApplicationDescriptor>& description);
 

@@ -23,6 +23,8 @@
 #include "Platform/Window/EventLoop.h"
 #include "Support/EditorDriver.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <deque>
 #include <filesystem>
@@ -559,6 +561,112 @@ TEST(AppEditorSaveConfinement, AClassRenamedUpwardsWritesNothingOutsideTheRoot)
     for (const fs::directory_entry& entry : fs::directory_iterator(outer.Path()))
         outside.insert(entry.path().filename().string());
     EXPECT_EQ(outside, std::set<std::string>{"root"});
+}
+
+// --- Skins kept in files of their own --------------------------------------------------------
+
+// The editor on the fixture in which the main panel's skin, Fixture.Main,
+// is kept in a file of its own (the description keeps its copy too).
+class AppEditorOwnFileSkin : public AppEditorDialog {
+protected:
+    static std::string ReadAll(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    std::string SkinFile() const { return root->Path("AppSkins/Framework.Panel/Fixture.Main.skn"); }
+    // The main panel's entry marked as kept in a file of its own, the file
+    // written with that text, and the description read again.
+    void KeepMainSkinInItsFile(const std::string& text)
+    {
+        const std::string path = root->Path("AppSkins/Application.dsc");
+        nlohmann::json description = nlohmann::json::parse(ReadAll(path));
+        for (nlohmann::json& entry : description["skins"][0]["subControls"]) {
+            if (entry.value("name", "") == "mainControl")
+                entry["storage"] = "external";
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << description.dump(2);
+        root->Folder().Write("AppSkins/Framework.Panel/Fixture.Main.skn", text);
+        factory = MakeEditorFactory();
+        app->UseFactory(factory);
+        SetCurrentControlFactory(factory);
+    }
+    static RCPtr<LControlDescriptor> MainControl(const LApplicationDescriptor& description)
+    {
+        const RCPtrArray<LControlDescriptor>& top = description.mAppSkins.GetAt(0)->GetControlDescriptors();
+        for (std::uint32_t i = 0; i < top.GetCount(); ++i) {
+            if (top.GetAt(i) && top.GetAt(i)->GetInstanceName() == u"mainControl")
+                return top.GetAt(i);
+        }
+        return nullptr;
+    }
+    // The "storage" of the main panel's entry in the saved description.
+    std::string SavedStorage() const
+    {
+        const nlohmann::json saved = nlohmann::json::parse(ReadAll(root->Path("AppSkins/Application.dsc")));
+        for (const nlohmann::json& entry : saved["skins"][0]["subControls"]) {
+            if (entry.value("name", "") == "mainControl")
+                return entry.value("storage", "internal");
+        }
+        return "none";
+    }
+};
+
+// The editor's working copy of a top-level control keeps its skin where
+// the skin is stored: a save leaves it in its file of its own.
+TEST_F(AppEditorOwnFileSkin, ASaveKeepsATopLevelControlsSkinInItsFile)
+{
+    KeepMainSkinInItsFile("{\n  \"lookList\": []\n}\n");
+    ASSERT_TRUE(MainControl(*factory->GetApplicationDescriptor())->GetSkin()->IsStoredExternally());
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(MainControl(*editor->GetDescription())->GetSkin()->IsStoredExternally());
+    Rename(*editor, u"Saved Fixture");
+    EXPECT_EQ(editor->SaveSkinFiles(), 0);
+    EXPECT_TRUE(app->messages.empty());
+    EXPECT_EQ(SavedStorage(), "external");
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(SkinFile()))["lookList"], nlohmann::json::array());
+
+    const RCPtr<LControlFactory> fresh = LControlFactory::Create(u"AppEditorReread");
+    RegisterStandardClasses(fresh);
+    ASSERT_EQ(fresh->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9), S_OK);
+    EXPECT_TRUE(MainControl(*fresh->GetApplicationDescriptor())->GetSkin()->IsStoredExternally());
+}
+
+// A save that writes an edited skin over its file that could not be read
+// keeps that file beside the new one and tells the designer so, naming
+// both; the next save keeps nothing aside and tells nothing.
+TEST_F(AppEditorOwnFileSkin, AnUnreadableSkinFileKeptAsideIsTold)
+{
+    const std::string cut = "{\n  \"lookList\": [\n";
+    testing::internal::CaptureStderr();
+    KeepMainSkinInItsFile(cut);
+    testing::internal::GetCapturedStderr();
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    Rename(*editor, u"Saved Fixture");
+    const RCPtr<LControlDescriptor> main = MainControl(*editor->GetDescription());
+    ASSERT_TRUE(main);
+    main->GetSkin()->GetLooks()->RemoveAll();
+    ListenForExports();
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(editor->SaveSkinFiles(), 0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0].caption, "Save Skin Files");
+    EXPECT_EQ(app->messages[0].flags, 0x30u);
+    EXPECT_EQ(app->messages[0].text, "The skin files were saved.\n\nThe control skin file " + SkinFile() +
+                                         " could not be read; it was kept as " + SkinFile() + ".unreadable.");
+    EXPECT_EQ(ReadAll(SkinFile() + ".unreadable"), cut);
+    EXPECT_EQ(nlohmann::json::parse(ReadAll(SkinFile()))["lookList"], nlohmann::json::array());
+    EXPECT_EQ(Exports(), 1u);
+    EXPECT_FALSE(editor->IsUnsaved());
+
+    app->messages.clear();
+    EXPECT_EQ(editor->SaveSkinFiles(), 0);
+    EXPECT_TRUE(app->messages.empty()) << app->messages[0].text;
+    EXPECT_FALSE(std::filesystem::exists(SkinFile() + ".unreadable.2"));
 }
 
 TEST_F(AppEditorDialog, SavingFromAControlEditorNeedsAnOpenApplicationEditor)

@@ -2,12 +2,24 @@
 // the size of a small laptop screen (1024 x 768): each case shows its box
 // in a child process, as the program would, and the test reads the box's
 // window back from the server, keeps a picture of the screen and answers
-// the box with the Return key. A box must lie wholly on the screen.
+// the box with the Return key. A box must lie wholly on the screen, say
+// what it must in words, and leave the designer's folder as it was.
 // Another box is another BoxCase in the list at the end: how to bring it
-// up in the child, its title, and the child's exit code after Return.
+// up in the child, its title, where the test reads its text and what the
+// text holds, and the child's exit code after Return.
 
+#include "KWFramework/Application/LApplicationBase.h"
 #include "KWFramework/Application/MFCFrameworkApp.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
+#include "KWFramework/Controls/LComboMenu.h"
+#include "KWFramework/Controls/LMainMenu.h"
+#include "KWFramework/Controls/LMenuListBoxItem.h"
+#include "KWFramework/Controls/LPopupMenu.h"
+#include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/SkinEditor/EditorTestSupport.h"
+#include "KWFramework/SkinEditor/LAppEditDlg.h"
 #include "Panel/UI/LApplication.h"
+#include "Support/EditorDriver.h"
 #include "Support/GuiTestSupport.h"
 #include "Support/StartProgram.h"
 #include "Support/TempFolder.h"
@@ -23,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -56,6 +69,34 @@ std::string ReadText(const std::string& path)
 void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Every file below a folder with its bytes.
+std::map<std::string, std::string> FolderFiles(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file())
+            files[fs::relative(it->path(), folder).string()] = ReadText(it->path().string());
+    }
+    return files;
+}
+
+// Copies the editor tests' description (AppSkins/, Images/) into the
+// designer's folder; with the editor skin when the editor is to open.
+void CopyFixture(const std::string& skins, bool withEditorSkin)
+{
+    namespace fs = std::filesystem;
+    const fs::path fixture = fs::path(EditorTest::SourcePath(EditorTest::kFixtureSource));
+    for (const char* folder : {"AppSkins", "Images"})
+        fs::copy(fixture / folder, fs::path(skins) / folder, fs::copy_options::recursive);
+    if (withEditorSkin) {
+        fs::create_directories(skins + "/SharedComponents/Skins");
+        fs::copy_file(EditorTest::SourcePath(EditorTest::kEditorSkinSource),
+                      skins + "/" + EditorTest::kEditorSkinInRoot);
+    }
 }
 
 // Marks every entry of that control skin, in the skins and in the control
@@ -109,16 +150,21 @@ XWindow FindWindow(const std::string& title)
     return found;
 }
 
-// What a case's child is given: the designer's skin folder, and a folder of
-// the child's own for its configuration and runtime files.
+// What a case's child is given: the designer's skin folder, a folder of
+// the child's own for its configuration and runtime files, and a file in
+// which an application of the test's own keeps the texts of its boxes.
 struct ChildFolders {
     std::string skins;
     std::string home;
+    std::string boxTexts;
 };
 
 // A box to bring up: the child's work until it shows the box (it may end
 // the process's work after the box, and returns the exit code), the box's
-// title, the exit code after Return, and what standard error must hold.
+// title, the exit code after Return, and what standard error must hold;
+// the box's text as the test can read it (from the child's standard error
+// or the box texts file) and what it must hold ("{skins}" stands for the
+// designer's folder).
 struct BoxCase {
     const char* name;
     std::function<void(const ChildFolders&)> prepare; // in the test, before the child starts
@@ -126,6 +172,8 @@ struct BoxCase {
     const char* caption;
     int exitCode;
     std::vector<std::string> standardError;
+    std::function<std::string(const ChildFolders&, const std::string& errors)> text;
+    std::vector<std::string> inText;
 };
 
 void PrintTo(const BoxCase& box, std::ostream* os)
@@ -140,10 +188,7 @@ BoxCase StartupBoxForACutOffControlSkin()
     BoxCase box;
     box.name = "StartUpBoxForACutOffSkinFile";
     box.prepare = [](const ChildFolders& folders) {
-        namespace fs = std::filesystem;
-        const fs::path fixture = fs::path(KW_SOURCE_DIR) / "tests/KWFramework/SkinEditor/fixture";
-        for (const char* folder : {"AppSkins", "Images"})
-            fs::copy(fixture / folder, fs::path(folders.skins) / folder, fs::copy_options::recursive);
+        CopyFixture(folders.skins, false);
         const std::string descriptionPath = folders.skins + "/AppSkins/Application.dsc";
         nlohmann::json description = nlohmann::json::parse(ReadText(descriptionPath));
         nlohmann::json& controls = description["controls"];
@@ -158,7 +203,7 @@ BoxCase StartupBoxForACutOffControlSkin()
         ASSERT_FALSE(skin.is_null()) << "the fixture has no Framework.Panel/Fixture.Main";
         MarkExternal(description, "Framework.Panel", "Fixture.Main");
         WriteText(descriptionPath, description.dump(2));
-        fs::create_directories(folders.skins + "/AppSkins/Framework.Panel");
+        std::filesystem::create_directories(folders.skins + "/AppSkins/Framework.Panel");
         const std::string file = skin.dump(2);
         WriteText(folders.skins + "/AppSkins/Framework.Panel/Fixture.Main.skn", file.substr(0, file.size() / 2));
     };
@@ -167,11 +212,148 @@ BoxCase StartupBoxForACutOffControlSkin()
         KW::WideString location;
         location.AssignNarrow(folders.skins.c_str());
         framework.SetDescriptionLocation(location);
+        // Started on the designer's skin sources, whose control-skin files
+        // are looked for below them.
+        KW::SkinUtils::SetSkinFolderForTesting(location);
         return framework.RunEntry({}, "torvex-updater");
     };
     box.caption = "Error";
     box.exitCode = 7;
-    box.standardError = {"start-up failed", "KWRESULT = 80004005", "Fixture.Main"};
+    box.standardError = {"start-up failed", "KWRESULT = 80004005", "Fixture.Main.skn"};
+    // The box gives the reason of the start-up failure on standard error
+    // in words, without where in the program it was raised.
+    box.text = [](const ChildFolders&, const std::string& errors) {
+        const std::string marker = "start-up failed: ";
+        const std::size_t at = errors.find(marker);
+        if (at == std::string::npos)
+            return std::string();
+        const std::size_t start = at + marker.size();
+        return KW::SplitExceptionMessage(errors.substr(start, errors.find('\n', start) - start)).words;
+    };
+    box.inText = {"could not be loaded", "{skins}/AppSkins/Framework.Panel/Fixture.Main.skn: line ", ", column "};
+    return box;
+}
+
+// The skin editor's program as a designer runs it on the skin sources: the
+// description's "mainControl" as its main window, and its boxes shown as
+// the program shows them, their texts also kept for the test.
+class DesignerApp : public KW::LApplicationBase<DesignerApp> {
+public:
+    DesignerApp(const KW::RCPtr<KW::LControlFactory>& factory, std::string boxTexts)
+        : KW::LApplicationBase<DesignerApp>(factory, KW::LControlFactory::GetBuiltInStringTable(), u"test"),
+          mBoxTexts(std::move(boxTexts))
+    {
+    }
+    KW::WideString GetSkinVersion() override { return u"1_0_0"; }
+    KW::WideString GetMainControlName() override { return u"mainControl"; }
+    std::int32_t ShowMessageBox(const KW::WideString& text, const KW::WideString& caption,
+                                std::uint32_t style) override
+    {
+        std::ofstream(mBoxTexts, std::ios::binary | std::ios::app) << text.ToNarrow().GetText() << '\n';
+        const std::int32_t answer = KW::LApplicationBase<DesignerApp>::ShowMessageBox(text, caption, style);
+        ++boxesAnswered;
+        return answer;
+    }
+
+    int boxesAnswered = 0;
+
+private:
+    std::string mBoxTexts;
+};
+
+// Exit codes of the designer's program when it cannot reach the box.
+constexpr int kNoDescription = 20;
+constexpr int kNoStart = 21;
+constexpr int kNoEditor = 22;
+constexpr int kNoSaveEntry = 23;
+constexpr int kNoBoxAnswered = 24;
+
+// The skin editor opened on the designer's folder, and File > Save Skin
+// Files clicked. Two control skins of one class, "A#B" and "A/B", are kept
+// in files of their own and both names give the file A#B.skn: the save is
+// refused, and the box says why.
+BoxCase SaveRefusalForTwoSkinsOfOneFile()
+{
+    BoxCase box;
+    box.name = "SaveRefusedForTwoSkinsOfOneFile";
+    box.prepare = [](const ChildFolders& folders) {
+        CopyFixture(folders.skins, true);
+        const std::string descriptionPath = folders.skins + "/AppSkins/Application.dsc";
+        nlohmann::json description = nlohmann::json::parse(ReadText(descriptionPath));
+        nlohmann::json& topLevel = description["skins"][0]["subControls"];
+        nlohmann::json model;
+        for (const nlohmann::json& entry : topLevel) {
+            if (entry.value("name", "") == "mainControl")
+                model = entry;
+        }
+        ASSERT_FALSE(model.is_null()) << "the fixture has no mainControl";
+        for (const char* skin : {"A#B", "A/B"}) {
+            nlohmann::json entry = model;
+            entry["name"] = std::string("uses ") + skin;
+            entry["skin"] = skin;
+            entry["storage"] = "external";
+            entry["layout"]["visible"] = false;
+            topLevel.push_back(entry);
+        }
+        WriteText(descriptionPath, description.dump(2));
+        std::filesystem::create_directories(folders.skins + "/AppSkins/Framework.Panel");
+        WriteText(folders.skins + "/AppSkins/Framework.Panel/A#B.skn", "{\n  \"lookList\": []\n}\n");
+    };
+    box.show = [](const ChildFolders& folders) {
+        using namespace KW;
+        using namespace std::chrono_literals;
+        SkinUtils::SetSkinFolderForTesting(EditorTest::Wide(folders.skins));
+        const RCPtr<LControlFactory> factory = LControlFactory::Create(u"Designer");
+        EditorTest::RegisterStandardClasses(factory);
+        if (factory->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9) != S_OK) {
+            std::fprintf(stderr, "not loaded: %s\n", factory->GetJsonBackend().GetLastLoadError().ToString().c_str());
+            return kNoDescription;
+        }
+        factory->SetCurrentSkinIndex(0);
+        SetCurrentControlFactory(factory);
+        const RCPtr<DesignerApp> app(new DesignerApp(factory, folders.boxTexts));
+        if (app->RunApplicationStartup() != S_OK || app->SetSkin(0) != S_OK || app->CreateMainWindow(1) != S_OK)
+            return kNoStart;
+        const RCPtr<LRootWindow> mainRoot(GetRootWindows().front());
+        if (mainRoot->SetRootControlByName(u"mainControl") != S_OK)
+            return kNoStart;
+        app->ShowMainWindow();
+        const TestSupport::IdleScript script([&app](bool first) { return app->OnIdle(first); });
+        TestSupport::RunFor(200ms);
+
+        const RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
+        if (!editor)
+            return kNoEditor;
+        const auto showing = [&editor] {
+            OSWindow* window = OSWindow::FromRootWindow(editor->GetRootWindow().Get());
+            return window != nullptr && window->GetNative().IsVisible();
+        };
+        if (!TestSupport::RunUntil(showing, 10s))
+            return kNoEditor;
+        TestSupport::RunFor(200ms);
+        // File, then its first entry, Save Skin Files, clicked.
+        auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(editor.Get()), u"mainMenu");
+        const RCPtr<LComboMenu> file = bar != nullptr ? bar->GetMenuAt(0) : RCPtr<LComboMenu>();
+        if (!file)
+            return kNoSaveEntry;
+        TestSupport::PushClickOn(*file);
+        if (!TestSupport::RunUntil([&file] { return file->IsDroppedDown(); }, 10s))
+            return kNoSaveEntry;
+        auto* popup = dynamic_cast<LPopupMenu*>(file->GetChild(u"popupMenu").Get());
+        const RCPtr<LMenuListBoxItem> save = popup != nullptr ? popup->GetMenuItemControl(0) : nullptr;
+        if (!save)
+            return kNoSaveEntry;
+        TestSupport::PushClickOn(*save);
+        if (!TestSupport::RunUntil([&app] { return app->boxesAnswered > 0; }, 60s))
+            return kNoBoxAnswered;
+        return app->boxesAnswered == 1 ? 0 : kNoBoxAnswered;
+    };
+    box.caption = "Save Skin Files";
+    box.exitCode = 0;
+    box.text = [](const ChildFolders& folders, const std::string&) { return ReadText(folders.boxTexts); };
+    box.inText = {"The skin files could not be saved.\n\nThe control skins \"A#B\" and \"A/B\" of the class "
+                  "\"Framework.Panel\" would both be saved to the file {skins}/AppSkins/Framework.Panel/A#B.skn; "
+                  "nothing was saved. Rename one of them."};
     return box;
 }
 
@@ -184,6 +366,7 @@ protected:
         ASSERT_FALSE(root.empty());
         folders.skins = root + "/" + kDeepFolders;
         folders.home = root + "/home";
+        folders.boxTexts = folders.home + "/box-texts.txt";
         std::filesystem::create_directories(folders.skins);
         std::filesystem::create_directories(folders.home + "/runtime");
         std::filesystem::permissions(folders.home + "/runtime", std::filesystem::perms::owner_all,
@@ -254,6 +437,7 @@ TEST_P(MessageBoxOnScreen, LiesWhollyOnTheScreen)
     box.prepare(folders);
     if (HasFatalFailure())
         return;
+    const std::map<std::string, std::string> before = FolderFiles(folders.skins);
     StartChild(box);
     ASSERT_GT(child, 0);
 
@@ -291,9 +475,21 @@ TEST_P(MessageBoxOnScreen, LiesWhollyOnTheScreen)
     const std::string errors = ReadText(ErrorsPath());
     for (const std::string& text : box.standardError)
         EXPECT_NE(errors.find(text), std::string::npos) << text << " on standard error:\n" << errors;
+
+    const std::string boxText = box.text(folders, errors);
+    for (std::string text : box.inText) {
+        if (const std::size_t at = text.find("{skins}"); at != std::string::npos)
+            text.replace(at, 7, folders.skins);
+        EXPECT_NE(boxText.find(text), std::string::npos) << text << " in the box:\n" << boxText;
+    }
+    // Beside a place in the designer's file, a place in the program's
+    // source would read as one.
+    for (const char* technical : {"KWRESULT", " : Line ", "Failed Result"})
+        EXPECT_EQ(boxText.find(technical), std::string::npos) << technical << " in the box:\n" << boxText;
+    EXPECT_TRUE(before == FolderFiles(folders.skins)) << "the designer's folder changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxOnScreen, ::testing::Values(StartupBoxForACutOffControlSkin()),
+INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxOnScreen, ::testing::Values(StartupBoxForACutOffControlSkin(), SaveRefusalForTwoSkinsOfOneFile()),
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
 } // namespace BoxesOnScreen
