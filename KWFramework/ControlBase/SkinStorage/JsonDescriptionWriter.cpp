@@ -492,16 +492,6 @@ void BuildControlSkinFile(const WideString& location, const RCPtr<LSkinDescripto
     files.push_back(std::move(file));
 }
 
-// The text with every unit case-folded, as the control-skin search and a
-// disk that ignores case compare names.
-std::u16string Folded(std::u16string_view text)
-{
-    std::u16string folded(text);
-    for (char16_t& unit : folded)
-        unit = CaseMapping::ToLower(unit);
-    return folded;
-}
-
 std::string DescribeItem(const PendingFileItem& item)
 {
     if (item.kind.empty())
@@ -782,7 +772,7 @@ Json WriteSkins(JsonWriterContext& context, const RCPtr<LApplicationDescriptor>&
             const RCPtr<LAppSkin>& skin = descriptor->mAppSkins.GetAt(i);
             // Names that differ only in case name one file on a disk that
             // ignores case.
-            if (Folded(skin->GetName().name.GetView()) == Folded(unread.name.GetView()) ||
+            if (CaseMapping::ToLower(skin->GetName().name.GetView()) == CaseMapping::ToLower(unread.name.GetView()) ||
                 skin->GetSkinFileName() == unread.name)
                 throw JsonSaveRefused("The skin \"" + SkinUtils::ToUtf8(unread.name) +
                                       "\" takes the name of a skin whose file could not be read; nothing was "
@@ -948,12 +938,12 @@ void RefuseFilesThatAreOne(const std::vector<PendingJsonFile>& files)
         const PendingJsonFile& file = files[i];
         if (file.action == PendingFileAction::Remove)
             continue;
-        const auto [atPath, newPath] = byPath.emplace(Folded(file.path.GetView()), i);
+        const auto [atPath, newPath] = byPath.emplace(CaseMapping::ToLower(file.path.GetView()), i);
         if (!newPath)
             refuse(atPath->second, i);
         if (file.searchName.IsEmpty())
             continue;
-        const auto [atName, newName] = bySearchName.emplace(Folded(file.searchName.GetView()), i);
+        const auto [atName, newName] = bySearchName.emplace(CaseMapping::ToLower(file.searchName.GetView()), i);
         if (!newName)
             refuse(atName->second, i);
     }

@@ -14,14 +14,6 @@ namespace {
 // Requested suffixes beyond this many are ignored: the score is 32-bit.
 constexpr std::uint32_t kMaxScoredSuffixes = 31;
 
-std::u16string Folded(std::u16string_view text)
-{
-    std::u16string folded(text);
-    for (char16_t& unit : folded)
-        unit = CaseMapping::ToLower(unit);
-    return folded;
-}
-
 } // namespace
 
 const SkinFileIndex::Folder& SkinFileIndex::Listing(const WideString& folderPath)
@@ -58,7 +50,7 @@ const SkinFileIndex::Folder& SkinFileIndex::Listing(const WideString& folderPath
         folder.fileNames.Add(fileName);
         for (std::size_t e = 0; e < endCount; ++e) {
             if (ends[e] > 0)
-                folder.filesBySkin[Folded(name.substr(0, ends[e]))].push_back(index);
+                folder.filesBySkin[CaseMapping::ToLower(name.substr(0, ends[e]))].push_back(index);
         }
     }
     return folder;
@@ -88,7 +80,7 @@ WideString SkinFileIndex::FindBestSkinFile(const WideString& skinName, StringArr
     }
     const std::uint32_t requested = std::min(suffixes.GetCount(), kMaxScoredSuffixes);
     const std::int64_t full = (std::int64_t{1} << requested) - 1;
-    const std::u16string key = Folded(skinName.GetView());
+    const std::u16string key = CaseMapping::ToLower(skinName.GetView());
 
     // Files rank by score, then folder order, then whether the skin name
     // stands in the file name in its own case, then listing order: of

@@ -55,4 +55,12 @@ char CaseMapping::ToLower(char unit)
     return unit >= 'A' && unit <= 'Z' ? static_cast<char>(unit + 32) : unit;
 }
 
+std::u16string CaseMapping::ToLower(std::u16string_view text)
+{
+    std::u16string lower(text);
+    for (char16_t& unit : lower)
+        unit = ToLower(unit);
+    return lower;
+}
+
 } // namespace KW

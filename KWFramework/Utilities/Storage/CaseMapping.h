@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace KW {
 
 // Simple (one unit to one unit) case mapping of the Basic Multilingual
@@ -13,6 +16,10 @@ public:
     // ASCII letters change.
     static char ToUpper(char unit);
     static char ToLower(char unit);
+
+    // The text with every unit mapped to lower case: names compared as a
+    // disk that ignores case compares them.
+    static std::u16string ToLower(std::u16string_view text);
 };
 
 } // namespace KW
