@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,8 +39,10 @@ void OnStopSignal(int signal, int count)
 
 // On the signal thread, after a stop signal. Never while an update runs
 // (the gate stays committed then): only once nothing under way can leave
-// the device half changed. write(2) and _exit, since the held thread may
-// own the stdio lock or be inside what the exit handlers would tear down.
+// the device half changed. write(2) and the exit system call itself, since
+// the held thread may own the stdio lock or be inside what the exit
+// handlers would tear down; a sanitizer's own _exit would also run its
+// end-of-process reports first, which may wait on that thread too.
 void WatchStop()
 {
     const std::optional<int> exitCode = KW::GetOverdueStopExitCode(kStopGrace);
@@ -49,7 +52,7 @@ void WatchStop()
     std::strncat(line, KW::GetStopSignalName(), sizeof line - std::strlen(line) - 1);
     std::strncat(line, ": the program did not end within 5 s, so it was ended\n", sizeof line - std::strlen(line) - 1);
     WriteError(line, std::strlen(line));
-    ::_exit(*exitCode);
+    ::syscall(SYS_exit_group, *exitCode);
 }
 
 } // namespace
