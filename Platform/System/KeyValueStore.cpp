@@ -3,6 +3,7 @@
 #include "Platform/System/AtomicFileWriter.h"
 #include "Platform/System/FileHandle.h"
 #include "Platform/System/FileSystem.h"
+#include "Platform/System/JsonErrorText.h"
 #include "Platform/System/Path.h"
 #include "Platform/System/UserFolders.h"
 
@@ -247,13 +248,7 @@ bool KeyValueStore::Parse(const std::string& text)
         mProblems.push_back("nested deeper than " + std::to_string(kMaxDepth) + " levels");
         return false;
     } catch (const Json::exception& error) {
-        // The library's text starts with its own tag in brackets.
-        std::string reason = error.what();
-        if (const std::size_t end = reason.find("] "); !reason.empty() && reason[0] == '[' &&
-                                                         end != std::string::npos) {
-            reason.erase(0, end + 2);
-        }
-        mProblems.push_back("not JSON: " + reason);
+        mProblems.push_back("not JSON: " + WithoutJsonLibraryTag(error.what()));
         return false;
     }
     if (!root.is_object()) {

@@ -1,5 +1,7 @@
 #include "KWFramework/ControlBase/SkinStorage/JsonDocument.h"
 
+#include "Platform/System/JsonErrorText.h"
+
 #include <algorithm>
 #include <exception>
 #include <string_view>
@@ -237,13 +239,8 @@ Json ParseJsonDocument(const std::uint8_t* data, std::size_t size)
 
 std::string JsonLibraryReason(const std::string& what)
 {
-    std::string_view reason(what);
-    if (reason.starts_with("[json.exception.")) {
-        const std::size_t end = reason.find("] ");
-        if (end == std::string_view::npos)
-            return what;
-        reason.remove_prefix(end + 2);
-    }
+    const std::string untagged = Platform::WithoutJsonLibraryTag(what);
+    std::string_view reason(untagged);
     // "parse error: ", "parse error at byte 12: ", "parse error at line 3,
     // column 14: ".
     if (reason.starts_with("parse error")) {
