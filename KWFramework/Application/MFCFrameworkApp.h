@@ -12,6 +12,7 @@
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/System/DebugLog.h"
 #include "KWFramework/Utilities/Graphics/LBitmap.h"
+#include "KWFramework/Utilities/Storage/CaseMapping.h"
 #include "KWFramework/Utilities/Storage/File.h"
 #include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "KWFramework/Utilities/Storage/StorageLog.h"
@@ -387,8 +388,7 @@ private:
         std::string shown = text.ToNarrow().GetText();
         std::string words = SplitExceptionMessage(reason).words;
         if (!words.empty()) {
-            if (words[0] >= 'a' && words[0] <= 'z')
-                words[0] = static_cast<char>(words[0] - 'a' + 'A');
+            words[0] = CaseMapping::ToUpper(words[0]);
             shown += "\n\n" + words;
         }
         Platform::MessageBox::Show(shown, caption.ToNarrow().GetText(), Platform::MessageBox::kIconError);
