@@ -779,6 +779,9 @@ RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const Wid
     const auto cached = context.state.externalSkinCache.find(key);
     if (cached != context.state.externalSkinCache.end())
         return CopyExternalSkin(cached->second);
+    const auto unread = context.state.unreadControlSkinFiles.find(key);
+    if (unread != context.state.unreadControlSkinFiles.end())
+        throw ControlSkinFileError(unread->second);
 
     ReadingMark mark(context.state, nullptr, key);
     RCPtr<LSkinDescriptor> skin;
@@ -792,6 +795,7 @@ RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const Wid
         JsonLoadError error;
         FillError(context.state, std::current_exception(), &error);
         context.state.trace.ClearPlace();
+        context.state.unreadControlSkinFiles.emplace(key, error);
         throw ControlSkinFileError(std::move(error));
     }
     skin->SetStoredExternally(true);

@@ -34,6 +34,9 @@ inline constexpr std::size_t kMaxControlSkinsInReading = 64;
 // control-skin folders.
 struct JsonLoadState {
     ControlSkinMap externalSkinCache;
+    // Control-skin files that are there and could not be read, with why:
+    // each is read once however many entries use its skin.
+    std::map<SkinKey, JsonLoadError> unreadControlSkinFiles;
     // The control-skin folders, each listed once per load.
     SkinFileIndex skinFileIndex;
     // (document, key): a document's own "controls" entries, or, for a null
