@@ -102,6 +102,26 @@ protected:
         running.root->SetRootControl(control);
         return control;
     }
+    // The main control running in the window, its editor open and, through
+    // it, the editor of one of its children; each label as it was before.
+    struct ParentAndChild {
+        RCPtr<LControl> control;
+        RCPtr<LControlEditDlg> parent;
+        RCPtr<LControlEditDlg> child;
+        std::string parentBefore;
+        std::string childBefore;
+    };
+    void OpenParentAndChild(Window& running, const char16_t* childName, ParentAndChild& opened)
+    {
+        opened.control = Run(running);
+        ASSERT_TRUE(opened.control);
+        opened.parentBefore = Label(MainControl());
+        opened.childBefore = Label(Sub(MainControl(), childName));
+        opened.parent = LControlEditDlg::OpenForControl(opened.control);
+        ASSERT_TRUE(opened.parent);
+        opened.child = opened.parent->OpenChildControlEditor(childName);
+        ASSERT_TRUE(opened.child);
+    }
     // What a save of the description now writes.
     std::string SavedDescription()
     {
@@ -392,14 +412,9 @@ TEST_F(ControlEditors, ClosingTheLastOfTwoEditorsListsBothPaths)
     // The parent's editor on the running window, and through it the
     // running child's.
     Window running;
-    const RCPtr<LControl> control = Run(running);
-    ASSERT_TRUE(control);
-    const std::string mainBefore = Label(MainControl());
-    const std::string innerBefore = Label(Sub(MainControl(), u"panelInner"));
-    const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForControl(control);
-    ASSERT_TRUE(main);
-    const RCPtr<LControlEditDlg> inner = main->OpenChildControlEditor(u"panelInner");
-    ASSERT_TRUE(inner);
+    ParentAndChild opened;
+    ASSERT_NO_FATAL_FAILURE(OpenParentAndChild(running, u"panelInner", opened));
+    const auto& [control, main, inner, mainBefore, innerBefore] = opened;
     const RCPtr<LControl> runningInner = inner->GetRuntimeControl();
     ASSERT_TRUE(runningInner);
     EditString(main, u"LABEL", u"Main edited");
@@ -498,14 +513,9 @@ TEST_F(ControlEditors, TheAnswersAtClosing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window running;
-        const RCPtr<LControl> control = Run(running);
-        ASSERT_TRUE(control);
-        const std::string mainBefore = Label(MainControl());
-        const std::string buttonBefore = Label(Sub(MainControl(), u"buttonApply"));
-        const RCPtr<LControlEditDlg> editor = LControlEditDlg::OpenForControl(control);
-        ASSERT_TRUE(editor);
-        const RCPtr<LControlEditDlg> button = editor->OpenChildControlEditor(u"buttonApply");
-        ASSERT_TRUE(button);
+        ParentAndChild opened;
+        ASSERT_NO_FATAL_FAILURE(OpenParentAndChild(running, u"buttonApply", opened));
+        const auto& [control, editor, button, mainBefore, buttonBefore] = opened;
         // Texts of their own: a case must not find the case before's.
         const std::string mainText = std::string("Unsaved ") + c.name;
         const std::string buttonText = std::string("Child ") + c.name;

@@ -58,20 +58,26 @@ inline const char* const kFixtureSource = "tests/KWFramework/SkinEditor/fixture"
 // Where the reader finds the editor skin below a skin root.
 inline const char* const kEditorSkinInRoot = "SharedComponents/Skins/Framework.Skinning.appskin";
 
-// A copy of the fixture (AppSkins/, Images/) and the editor skin in a
-// temporary folder, set as the skin root while it lives. Tests may change
-// the copy freely.
+// Copies the fixture (AppSkins/, Images/) into the skin root, with the
+// editor skin when the editor is to open.
+enum class WithEditorSkin { No, Yes };
+inline void CopyFixture(const std::string& root, WithEditorSkin editorSkin)
+{
+    namespace fs = std::filesystem;
+    const fs::path fixture(SourcePath(kFixtureSource));
+    for (const char* folder : {"AppSkins", "Images"})
+        fs::copy(fixture / folder, fs::path(root) / folder, fs::copy_options::recursive);
+    if (editorSkin == WithEditorSkin::Yes) {
+        fs::create_directories(fs::path(root) / "SharedComponents/Skins");
+        fs::copy_file(SourcePath(kEditorSkinSource), fs::path(root) / kEditorSkinInRoot);
+    }
+}
+
+// A copy of the fixture and the editor skin in a temporary folder, set as
+// the skin root while it lives. Tests may change the copy freely.
 class EditorSkinRoot {
 public:
-    EditorSkinRoot() : mRoot(mFolder.Path())
-    {
-        namespace fs = std::filesystem;
-        const fs::path fixture(SourcePath(kFixtureSource));
-        for (const char* folder : {"AppSkins", "Images"})
-            fs::copy(fixture / folder, fs::path(mFolder.Path(folder)), fs::copy_options::recursive);
-        mFolder.MakeFolder("SharedComponents/Skins");
-        fs::copy_file(SourcePath(kEditorSkinSource), mFolder.Path(kEditorSkinInRoot));
-    }
+    EditorSkinRoot() : mRoot(mFolder.Path()) { CopyFixture(mFolder.Path(), WithEditorSkin::Yes); }
 
     const TempFolder& Folder() const { return mFolder; }
     std::string Path(const std::string& relative = "") const

@@ -84,19 +84,17 @@ std::map<std::string, std::string> FolderFiles(const std::string& folder)
     return files;
 }
 
-// Copies the editor tests' description (AppSkins/, Images/) into the
-// designer's folder; with the editor skin when the editor is to open.
-void CopyFixture(const std::string& skins, bool withEditorSkin)
+// A copy of the editor tests' description in the designer's folder, with
+// the editor skin when the editor is to open, and its description changed
+// by edit.
+void CopyFixtureWithDescription(const std::string& skins, EditorTest::WithEditorSkin withEditorSkin,
+                                const std::function<void(nlohmann::json&)>& edit)
 {
-    namespace fs = std::filesystem;
-    const fs::path fixture = fs::path(EditorTest::SourcePath(EditorTest::kFixtureSource));
-    for (const char* folder : {"AppSkins", "Images"})
-        fs::copy(fixture / folder, fs::path(skins) / folder, fs::copy_options::recursive);
-    if (withEditorSkin) {
-        fs::create_directories(skins + "/SharedComponents/Skins");
-        fs::copy_file(EditorTest::SourcePath(EditorTest::kEditorSkinSource),
-                      skins + "/" + EditorTest::kEditorSkinInRoot);
-    }
+    EditorTest::CopyFixture(skins, withEditorSkin);
+    const std::string path = skins + "/AppSkins/Application.dsc";
+    nlohmann::json description = nlohmann::json::parse(ReadText(path));
+    edit(description);
+    WriteText(path, description.dump(2));
 }
 
 // Marks every entry of that control skin, in the skins and in the control
@@ -188,21 +186,22 @@ BoxCase StartupBoxForACutOffControlSkin()
     BoxCase box;
     box.name = "StartUpBoxForACutOffSkinFile";
     box.prepare = [](const ChildFolders& folders) {
-        CopyFixture(folders.skins, false);
-        const std::string descriptionPath = folders.skins + "/AppSkins/Application.dsc";
-        nlohmann::json description = nlohmann::json::parse(ReadText(descriptionPath));
-        nlohmann::json& controls = description["controls"];
         nlohmann::json skin;
-        for (auto element = controls.begin(); element != controls.end(); ++element) {
-            if ((*element)["class"] == "Framework.Panel" && (*element)["skin"] == "Fixture.Main") {
-                skin = *element;
-                controls.erase(element);
-                break;
+        const auto edit = [&skin](nlohmann::json& description) {
+            nlohmann::json& controls = description["controls"];
+            for (auto element = controls.begin(); element != controls.end(); ++element) {
+                if ((*element)["class"] == "Framework.Panel" && (*element)["skin"] == "Fixture.Main") {
+                    skin = *element;
+                    controls.erase(element);
+                    break;
+                }
             }
-        }
-        ASSERT_FALSE(skin.is_null()) << "the fixture has no Framework.Panel/Fixture.Main";
-        MarkExternal(description, "Framework.Panel", "Fixture.Main");
-        WriteText(descriptionPath, description.dump(2));
+            ASSERT_FALSE(skin.is_null()) << "the fixture has no Framework.Panel/Fixture.Main";
+            MarkExternal(description, "Framework.Panel", "Fixture.Main");
+        };
+        CopyFixtureWithDescription(folders.skins, EditorTest::WithEditorSkin::No, edit);
+        if (::testing::Test::HasFatalFailure())
+            return;
         std::filesystem::create_directories(folders.skins + "/AppSkins/Framework.Panel");
         const std::string file = skin.dump(2);
         WriteText(folders.skins + "/AppSkins/Framework.Panel/Fixture.Main.skn", file.substr(0, file.size() / 2));
@@ -277,25 +276,24 @@ BoxCase SaveRefusalForTwoSkinsOfOneFile()
     BoxCase box;
     box.name = "SaveRefusedForTwoSkinsOfOneFile";
     box.prepare = [](const ChildFolders& folders) {
-        CopyFixture(folders.skins, true);
-        const std::string descriptionPath = folders.skins + "/AppSkins/Application.dsc";
-        nlohmann::json description = nlohmann::json::parse(ReadText(descriptionPath));
-        nlohmann::json& topLevel = description["skins"][0]["subControls"];
-        nlohmann::json model;
-        for (const nlohmann::json& entry : topLevel) {
-            if (entry.value("name", "") == "mainControl")
-                model = entry;
-        }
-        ASSERT_FALSE(model.is_null()) << "the fixture has no mainControl";
-        for (const char* skin : {"A#B", "A/B"}) {
-            nlohmann::json entry = model;
-            entry["name"] = std::string("uses ") + skin;
-            entry["skin"] = skin;
-            entry["storage"] = "external";
-            entry["layout"]["visible"] = false;
-            topLevel.push_back(entry);
-        }
-        WriteText(descriptionPath, description.dump(2));
+        const auto edit = [](nlohmann::json& description) {
+            nlohmann::json& topLevel = description["skins"][0]["subControls"];
+            nlohmann::json model;
+            for (const nlohmann::json& entry : topLevel) {
+                if (entry.value("name", "") == "mainControl")
+                    model = entry;
+            }
+            ASSERT_FALSE(model.is_null()) << "the fixture has no mainControl";
+            for (const char* skin : {"A#B", "A/B"}) {
+                nlohmann::json entry = model;
+                entry["name"] = std::string("uses ") + skin;
+                entry["skin"] = skin;
+                entry["storage"] = "external";
+                entry["layout"]["visible"] = false;
+                topLevel.push_back(entry);
+            }
+        };
+        CopyFixtureWithDescription(folders.skins, EditorTest::WithEditorSkin::Yes, edit);
         std::filesystem::create_directories(folders.skins + "/AppSkins/Framework.Panel");
         WriteText(folders.skins + "/AppSkins/Framework.Panel/A#B.skn", "{\n  \"lookList\": []\n}\n");
     };
