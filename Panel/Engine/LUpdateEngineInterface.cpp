@@ -257,21 +257,30 @@ void LUpdateEngineInterface::SetFirmwareFileMissing()
         ReportImageRefusal();
 }
 
-void LUpdateEngineInterface::ReportImageRefusal()
+std::string LUpdateEngineInterface::GetFirmwareFileRefusal() const
 {
     const std::string path = FileNameText::ToNameBytes(mFirmwareFilePath);
-    std::string why = mFirmwareFileProblem;
-    if (mFirmwareFileState == FirmwareFileState::FileMissing)
-        why = "is a folder, not a regular file";
-    else if (why.empty())
-        why = "is not valid, or holds nothing for this device";
-    const std::string line = "the firmware image \"" + path + "\" " + why;
-    if (mImageRefusalReporter) {
-        mImageRefusalReporter(line);
-        return;
+    switch (mFirmwareFileState) {
+    case FirmwareFileState::FileMissing:
+        // A folder of that name does not count as an image.
+        if (Platform::FileSystem::FolderExists(path))
+            return "the firmware image \"" + path + "\" is a folder, not a regular file";
+        return "the firmware image \"" + path + "\" is missing";
+    case FirmwareFileState::FileInvalid:
+        return "the firmware image \"" + path + "\" " +
+               (mFirmwareFileProblem.empty() ? "is not valid, or holds nothing for this device" : mFirmwareFileProblem);
+    default:
+        return {};
     }
-    std::fputs(("torvex-updater: " + line + "\n").c_str(), stderr);
-    std::fflush(stderr);
+}
+
+void LUpdateEngineInterface::ReportImageRefusal()
+{
+    const std::string line = GetFirmwareFileRefusal();
+    if (mImageRefusalReporter)
+        mImageRefusalReporter(line);
+    else
+        LUpdateProcessor::ReportLine(line);
 }
 
 bool LUpdateEngineInterface::IsUsableImage(std::span<const std::uint8_t> image, std::string* problem) const

@@ -103,9 +103,14 @@ public:
     // no region for this device"); empty when the file was usable or has not
     // been checked. GUI thread, as the check.
     const std::string& GetFirmwareFileProblem() const { return mFirmwareFileProblem; }
+    // The refusal of a missing or unusable image as a sentence part:
+    // the firmware image "<path>" <problem> ("is missing", "is a folder, not
+    // a regular file", or what the last check found). Empty in every other
+    // file state. GUI thread, as the check.
+    std::string GetFirmwareFileRefusal() const;
     // Each time a check refuses the image (it cannot be read or used, or a
     // folder stands in its place; not when nothing is there) the reporter
-    // gets one line that says why: the firmware image "<path>" <problem>.
+    // gets one line that says why (GetFirmwareFileRefusal).
     // Without a reporter the line goes to standard error after the
     // program's name. GUI thread, as the check.
     using ImageRefusalReporter = std::function<void(const std::string& line)>;

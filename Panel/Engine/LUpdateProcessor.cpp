@@ -8,7 +8,6 @@
 #include "Panel/Engine/DeviceDefinition.h"
 #include "Panel/Engine/LUpdateEngine.h"
 #include "Panel/Engine/LUpdateEngineInterface.h"
-#include "Platform/System/FileSystem.h"
 
 #include <cstdio>
 #include <string>
@@ -366,9 +365,6 @@ void LUpdateProcessor::ReportLine(const std::string& text)
 
 std::string LUpdateProcessor::NotReadyReason(const std::string& otherwise) const
 {
-    WideString widePath;
-    mEngine->GetFirmwareFilePath(widePath);
-    const std::string path = FileNameText::ToNameBytes(widePath);
     switch (mEngine->GetDeviceState()) {
     case DeviceState::NoDeviceDefined:
     case DeviceState::NoDeviceFound:
@@ -386,14 +382,8 @@ std::string LUpdateProcessor::NotReadyReason(const std::string& otherwise) const
     case FirmwareFileState::NoFileDefined:
         return "no firmware image was given";
     case FirmwareFileState::FileMissing:
-        // A folder of that name does not count as an image.
-        if (Platform::FileSystem::FolderExists(path))
-            return "the firmware image \"" + path + "\" is a folder, not a regular file";
-        return "the firmware image \"" + path + "\" is missing";
     case FirmwareFileState::FileInvalid:
-        if (!mEngine->GetFirmwareFileProblem().empty())
-            return "the firmware image \"" + path + "\" " + mEngine->GetFirmwareFileProblem();
-        return "the firmware image \"" + path + "\" is not valid, or holds nothing for this device";
+        return mEngine->GetFirmwareFileRefusal();
     case FirmwareFileState::FileFoundVersionKnown:
         break;
     }

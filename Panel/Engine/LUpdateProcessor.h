@@ -88,6 +88,9 @@ public:
 
     static WideString GetDeviceFamilyName();
 
+    // One line on standard error, after the program's name. Any thread.
+    static void ReportLine(const std::string& text);
+
 private:
     bool HasSwitch(const char16_t* name) const;
     void SetFirmwareFileFromCommandLine();
@@ -101,8 +104,6 @@ private:
     // left out when the "nothing was updated" line gave it already.
     void OnImageRefused(const std::string& line);
     void ReportHeldRefusal();
-    // One line on standard error, after the program's name.
-    static void ReportLine(const std::string& text);
     // Why the device or the firmware file is not ready; otherwise when both are.
     std::string NotReadyReason(const std::string& otherwise = std::string()) const;
 
