@@ -126,10 +126,6 @@ std::uint32_t GetWord(const std::uint8_t* in)
         | (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
 }
 
-} // namespace
-
-namespace {
-
 // The length of the well-formed UTF-8 sequence at the position (no
 // overlong forms, surrogates or code points above U+10FFFF); 0 when the
 // byte there begins none.
