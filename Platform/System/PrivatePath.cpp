@@ -1,5 +1,7 @@
 #include "Platform/System/PrivatePath.h"
 
+#include "Platform/System/Path.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -35,10 +37,12 @@ PrivatePath::PrivatePath(std::string path, Problem problem, int error)
 {
 }
 
-PrivatePath PrivatePath::Folder(const std::string& path, Creation creation)
+PrivatePath PrivatePath::Folder(const std::string& given, Creation creation)
 {
-    if (path.empty() || path[0] != '/')
-        return PrivatePath(path, Problem::NotAbsolute);
+    if (given.empty() || given[0] != '/')
+        return PrivatePath(given, Problem::NotAbsolute);
+    // The folder checked is the one that Path::Join puts files in.
+    const std::string path = Path::ToPosix(given);
     if (PrivatePath above = FoldersAbove(path); !above.IsUsable())
         return above;
     struct stat info {};

@@ -32,13 +32,15 @@ public:
 
     // Checks a folder without following a link in its place; with
     // MakeWhenMissing a missing folder is made first, with mode 0700 (its
-    // parent must exist). Every folder above it, after the links on the way
-    // are resolved, must belong to this user or to root, and may be
-    // writable by group or others only when its sticky bit is set (as
-    // /tmp): another account could otherwise rename the folder away and
-    // put one of its own in its place. Those are checked first, and one
-    // that fails is the answer (IsAbove), before anything is made.
-    static PrivatePath Folder(const std::string& path, Creation creation);
+    // parent must exist). A '\' in the path is a separator, as for Path:
+    // the folder checked, which Path gives, is the one that Path::Join puts
+    // files in. Every folder above it, after the links on the way are
+    // resolved, must belong to this user or to root, and may be writable by
+    // group or others only when its sticky bit is set (as /tmp): another
+    // account could otherwise rename the folder away and put one of its own
+    // in its place. Those are checked first, and one that fails is the
+    // answer (IsAbove), before anything is made.
+    static PrivatePath Folder(const std::string& given, Creation creation);
     // Checks the status of a file (from lstat or fstat): a regular file of
     // this user's. Its mode is not looked at.
     static PrivatePath File(const std::string& path, const struct stat& info);

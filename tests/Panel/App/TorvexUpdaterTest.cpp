@@ -877,6 +877,9 @@ struct InstanceFolderCase {
     // Another account's folder, or one above: not the user's to remove, so
     // the line only points to KW_INSTANCE_DIR.
     bool notToRemove = false;
+    // The folder the line names, relative to the test's folder, when it is
+    // not `folder` itself.
+    std::string named = {};
 };
 
 void PrintTo(const InstanceFolderCase& value, std::ostream* out)
@@ -926,7 +929,8 @@ TEST_P(InstanceFolderTest, ALockThatCannotBeToldEndsEveryRunBeforeTheDeviceIsTou
         const std::string line = result.standardError;
         EXPECT_NE(line.find("cannot tell whether another instance runs"), std::string::npos) << line;
         EXPECT_NE(line.find(c.why), std::string::npos) << line;
-        EXPECT_NE(line.find(c.relative ? c.folder : temp.Path(c.folder)), std::string::npos) << line;
+        EXPECT_NE(line.find(c.relative ? c.folder : temp.Path(c.named.empty() ? c.folder : c.named)), std::string::npos)
+            << line;
         EXPECT_NE(line.find("KW_INSTANCE_DIR"), std::string::npos) << line;
         if (c.notToRemove) {
             EXPECT_EQ(line.find("remove"), std::string::npos) << line;
@@ -981,6 +985,15 @@ INSTANTIATE_TEST_SUITE_P(
         InstanceFolderCase{"AFolderAboveOthersMayWriteTo", "open/instances",
                            [](const std::string&, const auto& temp) { MakeFolder(temp.Path("open"), 0777); },
                            "(mode 0777, without the sticky bit)", false, true},
+        // A '\' separates folders, as in every path the program joins: the
+        // lock would be taken in "open/instances", so that folder is the one
+        // judged, not one named "open\instances".
+        InstanceFolderCase{"ABackslashSeparatesFolders", "open\\instances",
+                           [](const std::string&, const auto& temp) {
+                               MakeFolder(temp.Path("open"), 0700);
+                               MakeFolder(temp.Path("open/instances"), 0777);
+                           },
+                           "others may write to", false, false, "open/instances"},
         InstanceFolderCase{"ASymlinkToTheSharedTemporaryFolder", "instances",
                            [](const std::string& folder, const auto& temp) {
                                MakeFolder(temp.Path("shared tmp"), 01777, 0);
