@@ -21,13 +21,12 @@ std::string ModeText(mode_t mode)
     return text;
 }
 
-// The folder that holds an absolute path's last component: "/" for "/run".
-std::string Parent(std::string path)
+// The folder that holds an absolute path's last component, also when the
+// path ends with a separator: "/" for "/run/".
+std::string Parent(std::string_view path)
 {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+    const std::size_t last = path.find_last_not_of('/');
+    return last == std::string_view::npos ? std::string("/") : Path::Folder(path.substr(0, last + 1));
 }
 
 } // namespace
@@ -86,7 +85,7 @@ PrivatePath PrivatePath::FoldersAbove(const std::string& path)
         unreachable.mBelow = path;
         return unreachable;
     }
-    for (std::string folder = resolved;; folder = Parent(folder)) {
+    for (std::string folder = resolved;; folder = Path::Folder(folder)) {
         struct stat info {};
         PrivatePath found(folder);
         if (::lstat(folder.c_str(), &info) != 0) {
