@@ -1,6 +1,11 @@
 # Build helpers shared by every folder.
 
 set(KW_WARNINGS -Wall -Wextra -Werror)
+# The framework's arrays hide their base's Insert on purpose (an RCPtrArray
+# takes RCPtr elements), which clang's -Wall reports and g++'s does not.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND KW_WARNINGS -Wno-overloaded-virtual)
+endif()
 
 # Library sources compiled apart from the batches of their library: their
 # file-local helpers share names with another source's, or they need a macro

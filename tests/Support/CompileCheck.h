@@ -54,6 +54,15 @@ inline RunResult CompileCxx(const std::string& source, CompileMode mode, const s
                                           "-I" + std::string(KW_SOURCE_DIR)};
     for (std::string& argument : extraArguments)
         arguments.push_back(std::move(argument));
+#ifdef __clang__
+    // After the caller's options, which may turn warnings on again. As in
+    // the build: the framework's arrays hide their base's Insert on
+    // purpose, which clang's -Wall reports. The generated handlers write
+    // "const" before the notification parameter types, which are const
+    // references already, which -Wextra reports in clang.
+    arguments.push_back("-Wno-overloaded-virtual");
+    arguments.push_back("-Wno-ignored-reference-qualifiers");
+#endif
     if (mode == CompileMode::SyntaxOnly) {
         arguments.push_back("-fsyntax-only");
     } else {

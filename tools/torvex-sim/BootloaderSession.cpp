@@ -112,7 +112,7 @@ BootloaderSession::Outcome BootloaderSession::Handle(const KW::BootloaderCommand
             return Negative(index, "select region " + std::to_string(index) + " before start");
         if (mRegionCount != 0 && index >= mRegionCount)
             return Negative(index, "select region " + std::to_string(index) + " of " + std::to_string(mRegionCount));
-        mCurrent.emplace();
+        mCurrent = CurrentRegion{};
         mCurrent->index = index;
         outcome.answer = Answer(BootloaderAnswerCode::Region, index, mPrefixA);
         outcome.note = "select region " + std::to_string(index);

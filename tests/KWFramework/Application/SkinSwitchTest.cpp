@@ -19,7 +19,7 @@ using ControlTestSupport::SolidLook;
 // Services whose end of a modal state closes the window at once, as a
 // native window outside its modal loop does: the root window leaves the
 // application's list and its last holder lets it go.
-struct SkinSwitchServices : FakeWindowServices {
+struct SkinSwitchServices final : FakeWindowServices {
     RCPtr<LRootWindow> held;
 
     KWRESULT EndModal(KWRESULT) override

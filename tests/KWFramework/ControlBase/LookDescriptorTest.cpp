@@ -44,7 +44,7 @@ protected:
         return RCPtr<LLookTextDescriptor>(new LLookTextDescriptor(box, SolidPart(0xffffffff, 4, 4), font));
     }
 
-    const KWTest::RegistryCounts mBefore;
+    const KWTest::RegistryCounts mBefore{};
     RCPtr<LDockedPart> mClient;
     RCPtr<LNonClientList> mBorder;
     RCPtr<LLookTextDescriptor> mText;

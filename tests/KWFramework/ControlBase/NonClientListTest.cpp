@@ -39,7 +39,7 @@ protected:
         return array;
     }
 
-    const KWTest::RegistryCounts mBefore;
+    const KWTest::RegistryCounts mBefore{};
     RCPtr<LVisualPartDescriptor> mGrey;
     RCPtr<LDockedPart> mTop;
     RCPtr<LDockedPart> mLeft;

@@ -35,7 +35,7 @@ protected:
         return result;
     }
 
-    const KWTest::RegistryCounts mBefore;
+    const KWTest::RegistryCounts mBefore{};
     KWTest::FakeSkinItemSource mSource;
 };
 

@@ -34,7 +34,7 @@ protected:
         }
     }
 
-    const KWTest::RegistryCounts mBefore;
+    const KWTest::RegistryCounts mBefore{};
 };
 
 // Items are let go of in a scattered order, so that the index of names grows,
