@@ -4,6 +4,7 @@
 #include "Platform/Window/NativeWindow.h"
 
 #include <SDL.h>
+#include <glib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,58 +13,127 @@ namespace Platform {
 
 namespace {
 
-bool IsBlank(char c)
+// One character as the reader sees it (a grapheme cluster): a base with
+// the marks, joiners and modifiers drawn with it, or a flag's two regional
+// indicators. A line is broken only between two of them.
+struct Cluster {
+    std::size_t start = 0;   // its first byte
+    std::size_t columns = 0; // a wide character counts two
+    bool blank = false;      // a lone space or tab
+    bool breakAfter = false; // '/' or '|': a path or a list of names
+};
+
+// Joins the character before it: marks, the zero-width (non-)joiner,
+// emoji modifiers and tags, and Hangul's conjoining vowels and finals.
+bool Extends(gunichar c)
 {
-    return c == ' ' || c == '\t';
+    switch (g_unichar_type(c)) {
+    case G_UNICODE_NON_SPACING_MARK:
+    case G_UNICODE_SPACING_MARK:
+    case G_UNICODE_ENCLOSING_MARK:
+        return true;
+    default:
+        break;
+    }
+    return c == 0x200C || c == 0x200D || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) ||
+           (c >= 0x1160 && c <= 0x11FF) || (c >= 0xD7B0 && c <= 0xD7FF);
+}
+
+bool IsRegionalIndicator(gunichar c)
+{
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
+std::size_t Columns(gunichar c)
+{
+    if (g_unichar_iswide(c))
+        return 2;
+    return g_unichar_iszerowidth(c) ? 0 : 1;
+}
+
+// The clusters of a line; a byte that is not UTF-8 is one of its own, one
+// column wide.
+std::vector<Cluster> SplitClusters(std::string_view line)
+{
+    std::vector<Cluster> clusters;
+    bool afterJoiner = false;
+    // Regional indicators so far in the last cluster: a second one makes a
+    // flag, a third starts the next.
+    int indicators = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        const gunichar c =
+            g_utf8_get_char_validated(line.data() + at, static_cast<gssize>(line.size() - at));
+        const bool valid = c < 0x110000;
+        const std::size_t length = valid ? static_cast<std::size_t>(g_unichar_to_utf8(c, nullptr)) : 1;
+        const bool pairs = valid && IsRegionalIndicator(c) && indicators == 1;
+        if (!clusters.empty() && valid && (afterJoiner || pairs || Extends(c))) {
+            Cluster& last = clusters.back();
+            last.columns += Columns(c);
+            last.blank = false;
+            indicators = pairs ? 2 : indicators;
+        } else {
+            Cluster cluster;
+            cluster.start = at;
+            cluster.columns = valid ? Columns(c) : 1;
+            cluster.blank = line[at] == ' ' || line[at] == '\t';
+            cluster.breakAfter = line[at] == '/' || line[at] == '|';
+            clusters.push_back(cluster);
+            indicators = valid && IsRegionalIndicator(c) ? 1 : 0;
+        }
+        afterJoiner = valid && c == 0x200D;
+        at += length;
+    }
+    return clusters;
 }
 
 // Breaks one line of text (no line breaks in it) into lines of at most
-// limit code points.
+// limit columns.
 void WrapLine(std::string_view line, std::size_t limit, std::vector<std::string>& lines)
 {
-    // Where each code point starts; a byte that is not UTF-8 counts as one.
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i < line.size(); ++i)
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80)
-            starts.push_back(i);
-    const std::size_t count = starts.size();
-    starts.push_back(line.size());
-    const auto at = [&](std::size_t point) { return line[starts[point]]; };
+    const std::vector<Cluster> clusters = SplitClusters(line);
+    const std::size_t count = clusters.size();
+    // The columns before each cluster, and the whole line's.
+    std::vector<std::size_t> column(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        column[i + 1] = column[i] + clusters[i].columns;
+    const auto startOf = [&](std::size_t cluster) { return cluster < count ? clusters[cluster].start : line.size(); };
     std::size_t first = 0;
     const std::size_t before = lines.size();
-    while (count - first > limit) {
+    while (column[count] - column[first] > limit) {
         // The line ends before its last blank within the limit that has
-        // something ahead of it on the line, or after its last '/'.
+        // something ahead of it on the line, or after its last '/' or '|'.
         std::size_t end = first;
         std::size_t next = first;
         bool seenText = false;
-        for (std::size_t point = first; point <= first + limit; ++point) {
-            const char c = at(point);
-            if (IsBlank(c) && seenText) {
-                end = point;
-                next = point;
-            } else if (c == '/' && point < first + limit) {
-                end = point + 1;
-                next = point + 1;
+        for (std::size_t i = first; i < count && column[i] - column[first] <= limit; ++i) {
+            if (clusters[i].blank && seenText) {
+                end = i;
+                next = i;
+            } else if (clusters[i].breakAfter && column[i + 1] - column[first] <= limit) {
+                end = i + 1;
+                next = i + 1;
             }
-            seenText = seenText || !IsBlank(c);
+            seenText = seenText || !clusters[i].blank;
         }
+        // Else as much as fits, and at least one cluster.
         if (end == first) {
-            end = first + limit;
+            end = first + 1;
+            while (end < count && column[end + 1] - column[first] <= limit)
+                ++end;
             next = end;
         }
         std::size_t last = end;
-        while (last > first && IsBlank(at(last - 1)))
+        while (last > first && clusters[last - 1].blank)
             --last;
         if (last > first)
-            lines.emplace_back(line.substr(starts[first], starts[last] - starts[first]));
+            lines.emplace_back(line.substr(startOf(first), startOf(last) - startOf(first)));
         first = next;
-        while (first < count && IsBlank(at(first)))
+        while (first < count && clusters[first].blank)
             ++first;
     }
     // Blanks left after the last break make no line of their own.
     if (first < count || lines.size() == before)
-        lines.emplace_back(line.substr(starts[first]));
+        lines.emplace_back(line.substr(startOf(first)));
 }
 
 std::string JoinLines(const std::vector<std::string>& lines)

@@ -67,13 +67,17 @@ public:
     // Whether a box can be shown at all.
     static bool HasDisplay();
 
-    // The longest line of a shown box, in code points.
+    // The longest line of a shown box, in columns.
     static constexpr std::size_t kLineLimit = 72;
-    // The lines of a UTF-8 text, none longer than the limit (in code
-    // points): its own line breaks (LF, CR LF, CR) stay; a longer line is
-    // broken at its last blank within the limit (the blanks there go), or
-    // after its last '/' (a long path), whichever gives the longer line; a
-    // run without either is broken at the limit.
+    // The lines of a UTF-8 text, none wider than the limit: its own line
+    // breaks (LF, CR LF, CR) stay; a longer line is broken at its last
+    // blank within the limit (the blanks there go), or after its last '/'
+    // or '|' (a path, or an editor's path of names), whichever gives the
+    // longer line; a run without either is broken at the limit. A character
+    // of East Asian wide width takes two columns, a mark none; a line is
+    // only broken between the characters a reader sees, never before a
+    // combining mark nor inside a flag or a joined emoji sequence. A byte
+    // that is not UTF-8 counts as one column.
     static std::vector<std::string> WrapLines(std::string_view text, std::size_t limit = kLineLimit);
 
     // UTF-8 texts; the result is one of Result. With an owner the box is

@@ -83,6 +83,47 @@ TEST(MessageBox, TextIsBrokenIntoLinesThatFitTheLimit)
         EXPECT_EQ(MessageBox::WrapLines(c.text, c.limit), c.lines) << c.name;
 }
 
+std::string Repeated(const std::string& text, std::size_t times)
+{
+    std::string repeated;
+    for (std::size_t i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+// Columns as a box's font draws them: a wide character (CJK, most emoji)
+// takes two, a combining mark none, and a line never starts with what
+// belongs to the character before it.
+TEST(MessageBox, LinesAreCountedInColumnsAndBrokenBetweenWholeCharacters)
+{
+    const std::string ideographs = Repeated("\u6F22", 72);
+    const std::string accented = "e\u0301"; // e and a combining acute accent
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const WrapCase cases[] = {
+        {"72 ideographs are 144 columns", ideographs, MessageBox::kLineLimit,
+         {Repeated("\u6F22", 36), Repeated("\u6F22", 36)}},
+        {"wide characters between blanks", "\u65E5\u672C \u65E5\u672C \u65E5\u672C", 10,
+         {"\u65E5\u672C \u65E5\u672C", "\u65E5\u672C"}},
+        {"a wide character does not straddle the limit", "a" + Repeated("\u6F22", 5), 10,
+         {"a" + Repeated("\u6F22", 4), "\u6F22"}},
+        {"marks take no column", "a" + Repeated(accented, 9), 10, {"a" + Repeated(accented, 9)}},
+        {"no line starts with a mark", "a" + Repeated(accented, 11), 10,
+         {"a" + Repeated(accented, 9), Repeated(accented, 2)}},
+        {"a flag stays whole", "x\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7", 4,
+         {"x\U0001F1E9\U0001F1EA", "\U0001F1EB\U0001F1F7"}},
+        {"a joined emoji sequence stays whole", "ab" + family, 4, {"ab", family}},
+        {"a skin tone stays with its emoji", "abc\U0001F44D\U0001F3FD", 4, {"abc", "\U0001F44D\U0001F3FD"}},
+        {"an editor's path after its bars",
+         "Framework.Panel|Fixture.Skin.Used.By.The.Main.Window.Of.The.Updater|labelTitleOfTheMainPanel",
+         MessageBox::kLineLimit,
+         {"Framework.Panel|Fixture.Skin.Used.By.The.Main.Window.Of.The.Updater|", "labelTitleOfTheMainPanel"}},
+        {"bytes that are not UTF-8 are a column each", "\xFF\xFE\xFF\xFE\xFF\xFE", 4,
+         {"\xFF\xFE\xFF\xFE", "\xFF\xFE"}},
+    };
+    for (const WrapCase& c : cases)
+        EXPECT_EQ(MessageBox::WrapLines(c.text, c.limit), c.lines) << c.name;
+}
+
 class MessageBoxWithoutDisplay : public ::testing::Test {
 protected:
     void SetUp() override
