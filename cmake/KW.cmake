@@ -8,9 +8,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 # Library sources compiled apart from the batches of their library: their
-# file-local helpers share names with another source's, or they need a macro
-# defined before a header that the batch has already included.
+# file-local helpers share names with another source's, they need a macro
+# defined before a header that the batch has already included, or the
+# macros of the X11 headers they include would meet the names of the
+# sources after them.
 set(KW_UNITY_ALONE
+  Platform/Window/MessageBoxPlacement.cpp
   Platform/Midi/VirtualMidiSocket.cpp
   KWFramework/Utilities/Storage/UnicodeConverter.cpp
   KWFramework/Utilities/Storage/XNode.cpp

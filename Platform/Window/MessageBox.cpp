@@ -1,6 +1,7 @@
 #include "Platform/Window/MessageBox.h"
 
 #include "Platform/Graphics/SystemFont.h"
+#include "Platform/Window/MessageBoxPlacement.h"
 #include "Platform/Window/NativeWindow.h"
 
 #include <SDL.h>
@@ -246,7 +247,10 @@ int MessageBox::Show(std::string_view text, std::string_view caption, std::uint3
         }
         const std::string title(caption);
         const std::string message = JoinLines(WrapLines(text));
-        SDL_Window* parent = owner != nullptr ? owner->GetSdlWindow() : nullptr;
+        std::vector<std::string_view> buttonTexts;
+        for (const Button& button : layout.buttons)
+            buttonTexts.emplace_back(button.text);
+        SDL_Window* parent = MessageBoxPlacement::ParentFor(owner, message, buttonTexts);
         const SDL_MessageBoxData data{flags,          parent,         title.c_str(), message.c_str(),
                                       static_cast<int>(buttons.size()), buttons.data(), nullptr};
         int chosen = -1;

@@ -81,7 +81,9 @@ public:
     static std::vector<std::string> WrapLines(std::string_view text, std::size_t limit = kLineLimit);
 
     // UTF-8 texts; the result is one of Result. With an owner the box is
-    // kept above that window.
+    // kept above that window and centred on it, unless it would cross an
+    // edge of the screen there: then it has no owner and is centred on
+    // the screen (MessageBoxPlacement).
     static int Show(std::string_view text, std::string_view caption, std::uint32_t style,
                     const NativeWindow* owner = nullptr);
 };

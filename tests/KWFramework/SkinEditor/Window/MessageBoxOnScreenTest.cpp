@@ -11,13 +11,18 @@
 #include "KWFramework/Application/LApplicationBase.h"
 #include "KWFramework/Application/MFCFrameworkApp.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
+#include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LComboMenu.h"
 #include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LMenuListBoxItem.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LPopupMenu.h"
+#include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/SkinEditor/EditorTestSupport.h"
+#include "KWFramework/SkinEditor/LAddEditAppSkinDlg.h"
 #include "KWFramework/SkinEditor/LAppEditDlg.h"
+#include "KWFramework/SkinEditor/LAppSkinsPanel.h"
 #include "Panel/UI/LApplication.h"
 #include "Support/EditorDriver.h"
 #include "Support/GuiTestSupport.h"
@@ -36,6 +41,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -267,6 +273,53 @@ constexpr int kNoEditor = 22;
 constexpr int kNoSaveEntry = 23;
 constexpr int kNoBoxAnswered = 24;
 
+// The designer's program on the designer's folder with the skin editor
+// open and shown, its idle passes run by the script.
+struct DesignerSession {
+    KW::RCPtr<DesignerApp> app;
+    std::unique_ptr<TestSupport::IdleScript> script;
+    KW::RCPtr<KW::LAppEditDlg> editor;
+};
+
+// Starts the session; 0, or the exit code of what failed.
+int OpenTheEditor(const ChildFolders& folders, DesignerSession& session)
+{
+    using namespace KW;
+    using namespace std::chrono_literals;
+    SkinUtils::SetSkinFolderForTesting(EditorTest::Wide(folders.skins));
+    const RCPtr<LControlFactory> factory = LControlFactory::Create(u"Designer");
+    EditorTest::RegisterStandardClasses(factory);
+    if (factory->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9) != S_OK) {
+        std::fprintf(stderr, "not loaded: %s\n", factory->GetJsonBackend().GetLastLoadError().ToString().c_str());
+        return kNoDescription;
+    }
+    factory->SetCurrentSkinIndex(0);
+    SetCurrentControlFactory(factory);
+    session.app = new DesignerApp(factory, folders.boxTexts);
+    DesignerApp& app = *session.app;
+    if (app.RunApplicationStartup() != S_OK || app.SetSkin(0) != S_OK || app.CreateMainWindow(1) != S_OK)
+        return kNoStart;
+    const RCPtr<LRootWindow> mainRoot(GetRootWindows().front());
+    if (mainRoot->SetRootControlByName(u"mainControl") != S_OK)
+        return kNoStart;
+    app.ShowMainWindow();
+    session.script = std::make_unique<TestSupport::IdleScript>([&app](bool first) { return app.OnIdle(first); });
+    TestSupport::RunFor(200ms);
+
+    session.editor = LAppEditDlg::Open();
+    if (!session.editor)
+        return kNoEditor;
+    const RCPtr<LAppEditDlg> editor = session.editor;
+    const auto showing = [&editor] {
+        OSWindow* window = OSWindow::FromRootWindow(editor->GetRootWindow().Get());
+        return window != nullptr && window->GetNative().IsVisible();
+    };
+    if (!TestSupport::RunUntil(showing, 10s))
+        return kNoEditor;
+    TestSupport::RunFor(200ms);
+    return 0;
+}
+
 // The skin editor opened on the designer's folder, and File > Save Skin
 // Files clicked. Two control skins of one class, "A#B" and "A/B", are kept
 // in files of their own and both names give the file A#B.skn: the save is
@@ -300,37 +353,12 @@ BoxCase SaveRefusalForTwoSkinsOfOneFile()
     box.show = [](const ChildFolders& folders) {
         using namespace KW;
         using namespace std::chrono_literals;
-        SkinUtils::SetSkinFolderForTesting(EditorTest::Wide(folders.skins));
-        const RCPtr<LControlFactory> factory = LControlFactory::Create(u"Designer");
-        EditorTest::RegisterStandardClasses(factory);
-        if (factory->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9) != S_OK) {
-            std::fprintf(stderr, "not loaded: %s\n", factory->GetJsonBackend().GetLastLoadError().ToString().c_str());
-            return kNoDescription;
-        }
-        factory->SetCurrentSkinIndex(0);
-        SetCurrentControlFactory(factory);
-        const RCPtr<DesignerApp> app(new DesignerApp(factory, folders.boxTexts));
-        if (app->RunApplicationStartup() != S_OK || app->SetSkin(0) != S_OK || app->CreateMainWindow(1) != S_OK)
-            return kNoStart;
-        const RCPtr<LRootWindow> mainRoot(GetRootWindows().front());
-        if (mainRoot->SetRootControlByName(u"mainControl") != S_OK)
-            return kNoStart;
-        app->ShowMainWindow();
-        const TestSupport::IdleScript script([&app](bool first) { return app->OnIdle(first); });
-        TestSupport::RunFor(200ms);
-
-        const RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
-        if (!editor)
-            return kNoEditor;
-        const auto showing = [&editor] {
-            OSWindow* window = OSWindow::FromRootWindow(editor->GetRootWindow().Get());
-            return window != nullptr && window->GetNative().IsVisible();
-        };
-        if (!TestSupport::RunUntil(showing, 10s))
-            return kNoEditor;
-        TestSupport::RunFor(200ms);
+        DesignerSession session;
+        if (const int failed = OpenTheEditor(folders, session))
+            return failed;
+        DesignerApp& app = *session.app;
         // File, then its first entry, Save Skin Files, clicked.
-        auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(editor.Get()), u"mainMenu");
+        auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(session.editor.Get()), u"mainMenu");
         const RCPtr<LComboMenu> file = bar != nullptr ? bar->GetMenuAt(0) : RCPtr<LComboMenu>();
         if (!file)
             return kNoSaveEntry;
@@ -342,9 +370,9 @@ BoxCase SaveRefusalForTwoSkinsOfOneFile()
         if (!save)
             return kNoSaveEntry;
         TestSupport::PushClickOn(*save);
-        if (!TestSupport::RunUntil([&app] { return app->boxesAnswered > 0; }, 60s))
+        if (!TestSupport::RunUntil([&app] { return app.boxesAnswered > 0; }, 60s))
             return kNoBoxAnswered;
-        return app->boxesAnswered == 1 ? 0 : kNoBoxAnswered;
+        return app.boxesAnswered == 1 ? 0 : kNoBoxAnswered;
     };
     box.caption = "Save Skin Files";
     box.exitCode = 0;
@@ -352,6 +380,98 @@ BoxCase SaveRefusalForTwoSkinsOfOneFile()
     box.inText = {"The skin files could not be saved.\n\nThe control skins \"A#B\" and \"A/B\" of the class "
                   "\"Framework.Panel\" would both be saved to the file {skins}/AppSkins/Framework.Panel/A#B.skn; "
                   "nothing was saved. Rename one of them."};
+    return box;
+}
+
+constexpr int kNoRename = 25;
+
+// The skin editor's windows moved near the bottom right corner of the
+// screen, and a skin renamed there to the name of another in another case
+// (Edit, "dark" typed, OK). SDL would centre the box that refuses it on its
+// owner, past the screen's right edge.
+BoxCase RenameRefusalOverWindowsInTheCorner()
+{
+    BoxCase box;
+    box.name = "RenameRefusedOverWindowsInTheCorner";
+    box.prepare = [](const ChildFolders& folders) {
+        const auto edit = [](nlohmann::json& description) {
+            nlohmann::json& skins = description["skins"];
+            ASSERT_GE(skins.size(), 2u) << "the fixture has no second skin";
+            skins[1]["name"] = "Light";
+            skins[1].erase("suffixes");
+            nlohmann::json dark = skins[1];
+            dark["name"] = "Dark";
+            skins.insert(skins.begin() + 2, dark);
+        };
+        CopyFixtureWithDescription(folders.skins, EditorTest::WithEditorSkin::Yes, edit);
+    };
+    box.show = [](const ChildFolders& folders) {
+        using namespace KW;
+        using namespace std::chrono_literals;
+        DesignerSession session;
+        if (const int failed = OpenTheEditor(folders, session))
+            return failed;
+        DesignerApp& app = *session.app;
+        const RCPtr<LControl> editor(session.editor.Get());
+        auto* panel = TestSupport::FindControlAs<LAppSkinsPanel>(editor, u"panelSkins");
+        auto* editButton = panel != nullptr ? TestSupport::FindControlAs<LButton>(editor, u"buttonEditSkin") : nullptr;
+        if (editButton == nullptr)
+            return kNoRename;
+        // The box's owner is the active window, the program's main window
+        // or the editor: each goes near the corner, its bottom right corner
+        // 8 pixels from the screen's.
+        for (LRootWindow* root : GetRootWindows()) {
+            Platform::NativeWindow& window = OSWindow::FromRootWindow(root)->GetNative();
+            Platform::ScreenRect place = window.GetClientRect();
+            place.x = kScreenWidth - place.width - 8;
+            place.y = kScreenHeight - place.height - 8;
+            window.SetClientRect(place);
+            if (!TestSupport::RunUntil([&] { return window.GetClientRect() == place; }, 10s))
+                return kNoRename;
+        }
+        // The second skin chosen as the user does, in the first column.
+        panel->GetList()->GetColumn(0)->SetSelection(1, -1, true);
+        TestSupport::RunFor(100ms);
+        if (!editButton->IsEnabled(true))
+            return kNoRename;
+
+        // The dialog runs its own loop; the script goes on in its idle passes.
+        RCPtr<LRootWindow> dialogRoot;
+        LTextBox* name = nullptr;
+        const auto dialogShows = [&] {
+            for (LRootWindow* each : GetRootWindows()) {
+                auto* dialog = dynamic_cast<LAddEditAppSkinDlg*>(each->GetRootControl().Get());
+                OSWindow* shown = OSWindow::FromRootWindow(each);
+                if (dialog != nullptr && shown != nullptr && shown->GetNative().IsVisible()) {
+                    dialogRoot = RCPtr<LRootWindow>(each);
+                    name = dynamic_cast<LTextBox*>(dialog->GetChild(u"textBoxSkinName").Get());
+                    return name != nullptr;
+                }
+            }
+            return false;
+        };
+        session.script->SetDeadline(std::chrono::steady_clock::now() + 60s);
+        session.script->Then("the dialog shows", [&] {
+            name->SetText(WideString(u""));
+            TestSupport::PushClickOn(*name);
+        }, dialogShows);
+        session.script->Then("the name box has the focus",
+                             [&] { TestSupport::PushText(TestSupport::SdlWindowId(*dialogRoot), "dark"); },
+                             [&] { return name->HasFocus(); });
+        session.script->Then("the name is typed", [&] {
+            auto* ok = TestSupport::FindControlAs<LButton>(dialogRoot->GetRootControl(), u"buttonOK");
+            if (ok != nullptr)
+                TestSupport::PushClickOn(*ok);
+        }, [&] { return name->GetText() == WideString(u"dark"); });
+        TestSupport::PushClickOn(*editButton);
+        if (!TestSupport::RunUntil([&app] { return app.boxesAnswered > 0; }, 60s))
+            return kNoBoxAnswered;
+        return app.boxesAnswered == 1 ? 0 : kNoBoxAnswered;
+    };
+    box.caption = "Edit Skin";
+    box.exitCode = 0;
+    box.text = [](const ChildFolders& folders, const std::string&) { return ReadText(folders.boxTexts); };
+    box.inText = {"A skin named dark exists already: the skin was not renamed."};
     return box;
 }
 
@@ -487,7 +607,9 @@ TEST_P(MessageBoxOnScreen, LiesWhollyOnTheScreen)
     EXPECT_TRUE(before == FolderFiles(folders.skins)) << "the designer's folder changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxOnScreen, ::testing::Values(StartupBoxForACutOffControlSkin(), SaveRefusalForTwoSkinsOfOneFile()),
+INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxOnScreen,
+                         ::testing::Values(StartupBoxForACutOffControlSkin(), SaveRefusalForTwoSkinsOfOneFile(),
+                                           RenameRefusalOverWindowsInTheCorner()),
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
 } // namespace BoxesOnScreen
