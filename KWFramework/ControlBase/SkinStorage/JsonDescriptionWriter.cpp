@@ -927,11 +927,18 @@ void RefuseFilesThatAreOne(const std::vector<PendingJsonFile>& files)
         const PendingJsonFile& a = files[first];
         const PendingJsonFile& b = files[second];
         std::string text = DescribeItems(a.item, b.item);
-        if (a.path == b.path)
+        if (a.path == b.path) {
             text += " would both be saved to the file " + SkinUtils::ToUtf8(a.path);
-        else
-            text += " would be saved to " + SkinUtils::ToUtf8(a.path) + " and " + SkinUtils::ToUtf8(b.path) +
-                    ", file names that differ only in case and so are one file wherever case is ignored";
+        } else {
+            text += " would be saved to " + SkinUtils::ToUtf8(a.path) + " and " + SkinUtils::ToUtf8(b.path);
+            // Files of two folders are apart everywhere, but the control-skin
+            // search would read one skin from the other's file.
+            if (CaseMapping::ToLower(a.path.GetView()) == CaseMapping::ToLower(b.path.GetView()))
+                text += ", file names that differ only in case and so are one file wherever case is ignored";
+            else
+                text += ", two files the loader would take one for the other: it finds a control skin's file "
+                        "whatever the case of its name, in AppSkins before SharedComponents/Skins";
+        }
         throw JsonSaveRefused(text + "; nothing was saved. Rename one of them.");
     };
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -472,7 +472,8 @@ TEST_F(SaveKeepsFiles, FilesThatAreOneWhereCaseIsIgnoredAreRefused)
 // The control-skin search reads a skin from the first folder that has a file
 // of its name, whatever the case: a skin kept in the shared folder beside one
 // whose name differs only in case in the application's own folder would be
-// read from the other's file. Refused too, naming both files.
+// read from the other's file. Refused too, naming both files and saying so:
+// they are two files, one file nowhere.
 TEST_F(SaveKeepsFiles, ControlSkinFilesApartOnlyInCaseInTwoFoldersAreRefused)
 {
     Json document = MinimalDescription();
@@ -498,8 +499,9 @@ TEST_F(SaveKeepsFiles, ControlSkinFilesApartOnlyInCaseInTwoFoldersAreRefused)
     EXPECT_EQ("The control skins \"Main\" and \"main\" of the class \"Framework.Panel\" would be saved to " +
                   Path("SharedComponents/Skins/Framework.Panel/Main.skn") + " and " +
                   Path("AppSkins/Framework.Panel/main.skn") +
-                  ", file names that differ only in case and so are one file wherever case is ignored; nothing was "
-                  "saved. Rename one of them.",
+                  ", two files the loader would take one for the other: it finds a control skin's file whatever the "
+                  "case of its name, in AppSkins before SharedComponents/Skins; nothing was saved. Rename one of "
+                  "them.",
               mFactory->GetJsonBackend().GetLastSaveRefusal());
     EXPECT_EQ(before, Tree());
 }
