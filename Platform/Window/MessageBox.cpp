@@ -62,8 +62,7 @@ std::vector<Cluster> SplitClusters(std::string_view line)
     // flag, a third starts the next.
     int indicators = 0;
     for (std::size_t at = 0; at < line.size();) {
-        const gunichar c =
-            g_utf8_get_char_validated(line.data() + at, static_cast<gssize>(line.size() - at));
+        const gunichar c = g_utf8_get_char_validated(line.data() + at, static_cast<gssize>(line.size() - at));
         const bool valid = c < 0x110000;
         const std::size_t length = valid ? static_cast<std::size_t>(g_unichar_to_utf8(c, nullptr)) : 1;
         const bool pairs = valid && IsRegionalIndicator(c) && indicators == 1;
