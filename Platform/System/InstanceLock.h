@@ -11,9 +11,8 @@ namespace Platform {
 // Tells whether another instance of the program runs for this user: an
 // exclusive flock on <name>[@<host>].lock in the place UserFolders::Instances
 // chooses (the same whatever the process's environment), taken by the
-// constructor and
-// held until the object is destroyed or the process ends (the system then
-// drops it even after a crash). The lock file stays; only the lock matters.
+// constructor and held until the object is destroyed or the process ends
+// (the system then drops it even after a crash). The lock file stays; only the lock matters.
 // The descriptor is not inherited by started programs, but a forked child
 // that does not exec shares the lock. Made and destroyed on one thread.
 //

@@ -64,9 +64,10 @@ public:
     // <home>/.local/state/kw-instances, a private folder (made with mode
     // 0700, as are the missing levels below the home folder, which is never
     // made) in folders that nobody else can change, with file names that
-    // carry the host: a home folder may be shared between machines, whose
-    // programs cannot meet on one lock. An empty or missing home folder is
-    // NoHome.
+    // carry the host: a home folder may be shared between machines, and a
+    // run on one must neither keep out a run on another (which updates
+    // another device) nor hand its command line over to it. An empty or
+    // missing home folder is NoHome.
     static InstancePlace InstancesUnder(const std::string& home, const std::string& host);
     // The home folder of this process's account in the password database,
     // whatever HOME says; empty when there is none.
