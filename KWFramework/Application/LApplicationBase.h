@@ -147,8 +147,11 @@ public:
     void RestoreWindowPlacement(RectT<int>& rect)
     {
         mPlacementScreen = Platform::VideoSystem::GetWorkArea(0);
-        Platform::KeyValueStore store(Platform::KeyValueStore::ProfileFilePath(ToUtf8(GetCompanyName()),
-                                                                               ToUtf8(GetProductName())));
+        const std::string path =
+            Platform::KeyValueStore::ProfileFilePath(ToUtf8(GetCompanyName()), ToUtf8(GetProductName()));
+        if (path.empty())
+            return;
+        Platform::KeyValueStore store(path);
         const Platform::KeyValueStore::LoadResult loaded = store.Load();
         if (loaded != Platform::KeyValueStore::LoadResult::Loaded &&
             loaded != Platform::KeyValueStore::LoadResult::Partial)
@@ -506,6 +509,10 @@ public:
         const WideString path = LIniFileManager::GetSettingsFilePath(
             kind == 0 ? LIniFileManager::Store::Application : LIniFileManager::Store::User, GetCompanyName(),
             GetProductName());
+        // A folder that may not be used was told at start-up: the settings
+        // keep their defaults and are not saved.
+        if (path.IsEmpty())
+            return 0;
         std::int32_t opened = 0;
         if (Failed(mSettingsRCPtr->Open(path, GetSkinVersion(), GetProductName(), opened)))
             return 0;

@@ -24,6 +24,7 @@
 #include "Platform/System/KeyValueStore.h"
 #include "Platform/System/Path.h"
 #include "Platform/System/Process.h"
+#include "Platform/System/UserFolders.h"
 #include "Platform/System/UserLanguage.h"
 #include "Platform/Window/MessageBox.h"
 
@@ -141,8 +142,20 @@ public:
     {
         DebugLog::GetInstance().ApplyDebugConsoleSwitch(mRawArguments);
         const Version version;
-        mProfileStore = std::make_unique<Platform::KeyValueStore>(Platform::KeyValueStore::ProfileFilePath(
-            version.GetCompanyName().ToNarrow().GetText(), version.GetProductName().ToNarrow().GetText()));
+        const std::string company = version.GetCompanyName().ToNarrow().GetText();
+        const std::string product = version.GetProductName().ToNarrow().GetText();
+        // A configuration folder that another account has or may change is
+        // neither read nor written: what it holds is not the user's word.
+        const Platform::PrivatePath folder = Platform::UserFolders::AppConfigFolder(company, product);
+        if (!folder.IsUsable()) {
+            WriteError(ProgramName() +
+                       ": the settings and the window's placement are neither read nor saved, and keep their "
+                       "defaults: " +
+                       folder.Describe() + "; set XDG_CONFIG_HOME to a folder of your own (mode 0700)\n");
+            return true;
+        }
+        mProfileStore =
+            std::make_unique<Platform::KeyValueStore>(Platform::KeyValueStore::ProfileFilePath(company, product));
         // Only what could not be read is told; the window's placement is
         // saved beside a file that could not be read, never over it.
         if (mProfileStore->Load() != Platform::KeyValueStore::LoadResult::Missing) {
@@ -322,17 +335,18 @@ private:
     }
 
     // The lock on "<class name>Prevent" decides. Its holder listens for a
-    // second instance's command line; a second instance hands over its own
-    // and ends (false, exit 8). When the lock cannot be told, another account
-    // may hold or drop it at will, so no device may be touched: the reason
-    // is reported and start-up ends (false, exit 7). A listener that cannot
-    // be had is reported and start-up goes on: the lock alone decides.
+    // second instance's command line, at a socket in the place the lock
+    // took; a second instance hands over its own and ends (false, exit 8).
+    // When the lock cannot be told, another account may hold or drop it at
+    // will, so no device may be touched: the reason is reported and start-up
+    // ends (false, exit 7). A listener that cannot be had is reported and
+    // start-up goes on: the lock alone decides.
     bool CheckSingleInstance(const std::string& className)
     {
         mInstanceLock = std::make_unique<Platform::InstanceLock>(className + "Prevent");
         switch (mInstanceLock->GetState()) {
         case Platform::InstanceLock::State::Held: {
-            const std::string path = Platform::InstanceSocketPath(className);
+            const std::string path = Platform::InstanceSocketPath(className, mInstanceLock->Place());
             const int started = path.empty() ? -EACCES : mListener.Start(path, mListener.AnswerOnceRaised());
             if (started != 0)
                 WriteError(ProgramName() + ": cannot listen for other instances at " + path + ": " +
@@ -349,7 +363,8 @@ private:
         }
         mIsFirstInstance = false;
         const Platform::InstanceMessenger::Result sent =
-            Platform::InstanceMessenger::Send(Platform::InstanceSocketPath(className), mCommandLineText);
+            Platform::InstanceMessenger::Send(Platform::InstanceSocketPath(className, mInstanceLock->Place()),
+                                              mCommandLineText);
         std::string what;
         switch (sent) {
         case Platform::InstanceMessenger::Result::Raised:

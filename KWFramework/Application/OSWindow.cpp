@@ -172,9 +172,12 @@ void OSWindow::SavePlacement()
     placement.SetNormalRect(placement.showCommand == Platform::WindowPlacement::kShowNormal
                                 ? mNative->GetFrameRect()
                                 : mNative->GetNormalFrameRect());
-    Platform::KeyValueStore store(
-        Platform::KeyValueStore::ProfileFilePath(Narrow(gFrameworkApp->GetCompanyName()),
-                                                 Narrow(gFrameworkApp->GetProductName())));
+    const std::string path = Platform::KeyValueStore::ProfileFilePath(Narrow(gFrameworkApp->GetCompanyName()),
+                                                                      Narrow(gFrameworkApp->GetProductName()));
+    // A folder that may not be used was told at start-up.
+    if (path.empty())
+        return;
+    Platform::KeyValueStore store(path);
     store.Load();
     store.Set(Narrow(WideString(GetWindowClassName())), "WP", placement.ToBytes());
     const int saved = store.Save();

@@ -21,15 +21,55 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool MakeAddress(const std::string& path, sockaddr_un& address)
-{
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path || path.find('\0') != std::string::npos)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+// The address of a socket at a path. A home folder can make the path
+// longer than an address holds: the path is then reached through a
+// descriptor of its folder ("/proc/self/fd/N/name"), which the address keeps
+// open until it goes.
+class SocketAddress {
+public:
+    explicit SocketAddress(const std::string& path)
+    {
+        std::memset(&mAddress, 0, sizeof mAddress);
+        mAddress.sun_family = AF_UNIX;
+        if (path.empty() || path.find('\0') != std::string::npos)
+            return;
+        if (path.size() < sizeof mAddress.sun_path) {
+            Set(path);
+            return;
+        }
+        const std::string name = Path::FileName(path);
+        const std::string folder = Path::Folder(path);
+        if (name.empty() || folder.empty())
+            return;
+        mFolder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (mFolder >= 0)
+            Set("/proc/self/fd/" + std::to_string(mFolder) + "/" + name);
+    }
+    ~SocketAddress()
+    {
+        if (mFolder >= 0)
+            ::close(mFolder);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+
+    bool IsValid() const { return mValid; }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&mAddress); }
+    socklen_t Size() const { return sizeof mAddress; }
+
+private:
+    void Set(const std::string& path)
+    {
+        if (path.size() >= sizeof mAddress.sun_path)
+            return;
+        std::memcpy(mAddress.sun_path, path.c_str(), path.size() + 1);
+        mValid = true;
+    }
+
+    sockaddr_un mAddress;
+    int mFolder = -1;
+    bool mValid = false;
+};
 
 bool PeerIsSameUser(int socket)
 {
@@ -192,12 +232,9 @@ std::string ReplaceInvalidUtf8(std::string_view bytes)
     return text;
 }
 
-std::string InstanceSocketPath(std::string_view name)
+std::string InstanceSocketPath(std::string_view name, const UserFolders::InstancePlace& place)
 {
-    const PrivatePath folder = UserFolders::Instances();
-    if (!folder.IsUsable())
-        return std::string();
-    return Path::Join(folder.Path(), Path::MakeValidFileName(name) + ".sock");
+    return place.FilePath(name, ".sock");
 }
 
 InstanceListener::~InstanceListener()
@@ -208,8 +245,8 @@ InstanceListener::~InstanceListener()
 int InstanceListener::Start(const std::string& socketPath, AnswerFunction answer)
 {
     Stop();
-    sockaddr_un address;
-    if (!MakeAddress(socketPath, address))
+    const SocketAddress address(socketPath);
+    if (!address.IsValid())
         return socketPath.empty() ? -EINVAL : -ENAMETOOLONG;
     // We hold the instance lock, so a socket file here was left by a holder
     // that was killed. Anything that is not a socket is not ours to remove.
@@ -223,7 +260,7 @@ int InstanceListener::Start(const std::string& socketPath, AnswerFunction answer
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener < 0)
         return -errno;
-    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::bind(listener, address.Get(), address.Size()) != 0) {
         const int error = -errno;
         ::close(listener);
         return error;
@@ -387,8 +424,8 @@ InstanceMessenger::Result InstanceMessenger::Send(const std::string& socketPath,
     // know that a second one started, so a name that is not UTF-8 must not
     // keep it from raising its window.
     const std::string text = ReplaceInvalidUtf8(commandLine);
-    sockaddr_un address;
-    if (!MakeAddress(socketPath, address) || text.size() > InstanceFrame::kMaxText)
+    const SocketAddress address(socketPath);
+    if (!address.IsValid() || text.size() > InstanceFrame::kMaxText)
         return Result::Refused;
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0)
@@ -398,7 +435,7 @@ InstanceMessenger::Result InstanceMessenger::Send(const std::string& socketPath,
         ~Closer() { ::close(fd); }
     } closer{socket};
 
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(socket, address.Get(), address.Size()) != 0) {
         if (errno == ENOENT || errno == ECONNREFUSED || errno == ENOTDIR)
             return Result::NoListener;
         if (errno == EACCES || errno == EPERM)

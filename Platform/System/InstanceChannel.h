@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/System/UserFolders.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -13,8 +15,8 @@
 namespace Platform {
 
 // How a second instance hands its command line to the running one: one
-// frame over a Unix socket at <instance folder>/<name>.sock, answered by one
-// byte. The frame is the magic, the id 1125 and the text's length, each a
+// frame over a Unix socket at <name>[@<host>].sock in the instance lock's
+// place, answered by one byte. The frame is the magic, the id 1125 and the text's length, each a
 // little-endian 32-bit word, followed by the command line as UTF-8.
 namespace InstanceFrame {
 constexpr std::uint32_t kMagic = 0x4B574931; // "1IWK" in memory: KW instance, version 1
@@ -36,9 +38,9 @@ bool IsValidUtf8(std::string_view bytes);
 // replaced by U+FFFD.
 std::string ReplaceInvalidUtf8(std::string_view bytes);
 
-// The socket path for a program name made a valid file name; empty when no
-// private instance folder (UserFolders::Instances) can be had.
-std::string InstanceSocketPath(std::string_view name);
+// The socket path for a program name in the place that the instance lock
+// took (InstanceLock::Place); empty when its folder is not usable.
+std::string InstanceSocketPath(std::string_view name, const UserFolders::InstancePlace& place);
 
 // The running instance's side. Start removes what a killed holder left at
 // the path and listens there (mode 0600) on a thread of its own, which
@@ -59,8 +61,9 @@ public:
     InstanceListener& operator=(const InstanceListener&) = delete;
     ~InstanceListener();
 
-    // 0, or a negative errno value (-ENAMETOOLONG for a path too long for a
-    // socket address).
+    // 0, or a negative errno value. A path too long for a socket address is
+    // reached through a descriptor of its folder; -ENAMETOOLONG when even
+    // that is too long.
     int Start(const std::string& socketPath, AnswerFunction answer = nullptr);
     void Stop();
     bool IsListening() const { return mListener >= 0; }

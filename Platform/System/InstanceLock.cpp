@@ -14,13 +14,14 @@ namespace Platform {
 
 InstanceLock::InstanceLock(std::string_view name) : InstanceLock(name, UserFolders::Instances()) {}
 
-InstanceLock::InstanceLock(std::string_view name, const PrivatePath& folder)
+InstanceLock::InstanceLock(std::string_view name, UserFolders::InstancePlace place) : mPlace(std::move(place))
 {
+    const PrivatePath& folder = mPlace.folder;
     if (!folder.IsUsable()) {
         Fail(folder, folder.Error() != 0 ? folder.Error() : EACCES);
         return;
     }
-    mFilePath = Path::Join(folder.Path(), Path::MakeValidFileName(name) + ".lock");
+    mFilePath = mPlace.FilePath(name, ".lock");
     const int descriptor =
         ::open(mFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (descriptor < 0) {
@@ -86,30 +87,30 @@ std::string InstanceLock::Explain() const
 {
     if (mState != State::Failed)
         return {};
+    static const std::string kOwnFolder = "set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
     std::string remedy;
     if (mProblem.IsAbove()) {
         // Not the user's to remove or to change, nor safe to: it holds more
         // than the instance folder.
-        remedy = "set KW_INSTANCE_DIR to a folder of your own (mode 0700) in folders that only you or root can "
-                 "change";
+        remedy = kOwnFolder + " in folders that only you or root can change";
+    } else if (mProblem.BelongsToOthers()) {
+        // Whatever another account put there is not the user's to remove
+        // (and in a sticky folder such as /tmp cannot be).
+        remedy = kOwnFolder;
     } else {
         switch (mProblem.GetProblem()) {
         case PrivatePath::Problem::NotAbsolute:
             remedy = "set KW_INSTANCE_DIR to an absolute path, or unset it";
             break;
         case PrivatePath::Problem::CannotBeMade:
-            remedy = "make it with mode 0700, or set KW_INSTANCE_DIR to a folder of your own";
+            remedy = "make it with mode 0700, or " + kOwnFolder;
             break;
-        case PrivatePath::Problem::NotYours:
-            // Another account's folder is not the user's to remove (and in
-            // a sticky folder such as /tmp cannot be); a lock file of
-            // another account in the user's own folder can be.
-            remedy = mProblem.Path() == mFilePath
-                         ? "remove it, or set KW_INSTANCE_DIR to a folder of your own (mode 0700)"
-                         : "set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
+        case PrivatePath::Problem::CannotBeReached:
+        case PrivatePath::Problem::NoHome:
+            remedy = kOwnFolder;
             break;
         default:
-            remedy = "remove it, or set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
+            remedy = "remove it, or " + kOwnFolder;
             break;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/System/PrivatePath.h"
+#include "Platform/System/UserFolders.h"
 
 #include <string>
 #include <string_view>
@@ -8,10 +9,10 @@
 namespace Platform {
 
 // Tells whether another instance of the program runs for this user: an
-// exclusive flock on <instance folder>/<name>.lock (UserFolders::Instances,
-// the same whatever the process's environment), taken by the constructor and
-// held until the object is destroyed or the process ends (the system then
-// drops it even after a crash). The lock file stays; only the lock matters.
+// exclusive flock on <name>[@<host>].lock in the place UserFolders::Instances
+// chooses (the same whatever the process's environment), taken by the
+// constructor and held until the object is destroyed or the process ends
+// (the system then drops it even after a crash). The lock file stays; only the lock matters.
 // The descriptor is not inherited by started programs, but a forked child
 // that does not exec shares the lock. Made and destroyed on one thread.
 //
@@ -25,9 +26,9 @@ public:
 
     // The name is made a valid file name first.
     explicit InstanceLock(std::string_view name);
-    // The same in the given folder, as UserFolders::Instances or
+    // The same in the given place, as UserFolders::Instances or
     // UserFolders::InstancesUnder chose it.
-    InstanceLock(std::string_view name, const PrivatePath& folder);
+    InstanceLock(std::string_view name, UserFolders::InstancePlace place);
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
     ~InstanceLock();
@@ -38,6 +39,10 @@ public:
     int Error() const { return mError; }
     // Empty when no usable folder was found.
     const std::string& FilePath() const { return mFilePath; }
+    // The place chosen, once: where the holder's socket goes too
+    // (InstanceSocketPath), so that a second instance that finds the lock
+    // finds the holder.
+    const UserFolders::InstancePlace& Place() const { return mPlace; }
     // For Failed: the folder or file in the way and why. Else usable.
     const PrivatePath& Problem() const { return mProblem; }
     // For Failed: one sentence that names the folder or file in the way, says
@@ -47,6 +52,7 @@ public:
 private:
     void Fail(PrivatePath problem, int error);
 
+    UserFolders::InstancePlace mPlace;
     std::string mFilePath;
     int mDescriptor = -1;
     State mState = State::Failed;

@@ -396,8 +396,8 @@ std::vector<std::string> KeyValueStore::ValueNames(std::string_view key) const
 
 std::string KeyValueStore::ProfileFilePath(std::string_view company, std::string_view product)
 {
-    return Path::Join(UserFolders::AppFolder(UserFolders::Base::Config, company, product),
-                      "Profile.json");
+    const PrivatePath folder = UserFolders::AppConfigFolder(company, product);
+    return folder.IsUsable() ? Path::Join(folder.Path(), "Profile.json") : std::string();
 }
 
 } // namespace Platform

@@ -72,7 +72,9 @@ public:
     // written with replacement characters.
     std::string ToText() const;
 
-    // <config home>/<company>/<product>/Profile.json, the profile store's file.
+    // <config home>/<company>/<product>/Profile.json, the profile store's
+    // file; empty when that folder may not be used, being another account's
+    // or one that others may change (UserFolders::AppConfigFolder).
     static std::string ProfileFilePath(std::string_view company, std::string_view product);
 
 private:

@@ -2,17 +2,22 @@
 
 #include "Platform/System/Path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <unistd.h>
 #include <utility>
 
 namespace Platform {
 
 namespace {
+
+// As the kernel allows in one path.
+constexpr int kMaxLinks = 40;
 
 std::string ModeText(mode_t mode)
 {
@@ -21,12 +26,52 @@ std::string ModeText(mode_t mode)
     return text;
 }
 
-// The folder that holds an absolute path's last component, also when the
-// path ends with a separator: "/" for "/run/".
-std::string Parent(std::string_view path)
+// The path with '/' between levels, one at a time, and none at the end: the
+// spelling that the walk gives the levels it reaches.
+std::string Normalized(std::string_view given)
 {
-    const std::size_t last = path.find_last_not_of('/');
-    return last == std::string_view::npos ? std::string("/") : Path::Folder(path.substr(0, last + 1));
+    const std::string posix = Path::ToPosix(given);
+    std::string path;
+    for (const char c : posix) {
+        if (c == '/' && !path.empty() && path.back() == '/')
+            continue;
+        path += c;
+    }
+    if (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// The folder that holds an absolute path's last level: "/" for "/run".
+std::string Parent(const std::string& path)
+{
+    const std::string folder = Path::Folder(path);
+    return folder.empty() ? std::string("/") : folder;
+}
+
+// The levels of a path, in order, at the front of the pending ones.
+void PushLevels(std::deque<std::string>& pending, std::string_view path)
+{
+    std::deque<std::string> levels;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start)
+            levels.emplace_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    pending.insert(pending.begin(), levels.begin(), levels.end());
+}
+
+// The test of a folder on the way: this user's or root's, and writable by
+// others only when sticky.
+PrivatePath::Problem JudgeFolder(const struct stat& info)
+{
+    if (info.st_uid != ::geteuid() && info.st_uid != 0)
+        return PrivatePath::Problem::NotYours;
+    if ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0)
+        return PrivatePath::Problem::OpenToOthers;
+    return PrivatePath::Problem::None;
 }
 
 } // namespace
@@ -41,9 +86,11 @@ PrivatePath PrivatePath::Folder(const std::string& given, Creation creation)
     if (given.empty() || given[0] != '/')
         return PrivatePath(given, Problem::NotAbsolute);
     // The folder checked is the one that Path::Join puts files in.
-    const std::string path = Path::ToPosix(given);
-    if (PrivatePath above = FoldersAbove(path); !above.IsUsable())
-        return above;
+    const std::string path = Normalized(given);
+    if (path != "/") {
+        if (PrivatePath above = Walk(Parent(path), Creation::NeverMake, path); !above.IsUsable())
+            return above;
+    }
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
         const int error = errno;
@@ -57,63 +104,131 @@ PrivatePath PrivatePath::Folder(const std::string& given, Creation creation)
         if (::lstat(path.c_str(), &info) != 0)
             return PrivatePath(path, Problem::CannotBeReached, errno);
     }
-    if (S_ISLNK(info.st_mode))
-        return PrivatePath(path, Problem::Symlink);
-    if (!S_ISDIR(info.st_mode))
-        return PrivatePath(path, Problem::NotAFolder);
-    if (info.st_uid != ::geteuid())
-        return PrivatePath(path, Problem::NotYours);
-    if ((info.st_mode & 077) != 0) {
-        PrivatePath open(path, Problem::OpenToOthers);
-        open.mMode = info.st_mode & 07777;
-        return open;
+    // Whose it is comes first: what another account put here is not this
+    // user's to remove, whatever it is.
+    PrivatePath found(path);
+    found.mOthers = info.st_uid != ::geteuid();
+    if (S_ISLNK(info.st_mode)) {
+        found.mProblem = Problem::Symlink;
+    } else if (!S_ISDIR(info.st_mode)) {
+        found.mProblem = Problem::NotAFolder;
+    } else if (found.mOthers) {
+        found.mProblem = Problem::NotYours;
+    } else if ((info.st_mode & 077) != 0) {
+        found.mProblem = Problem::OpenToOthers;
+        found.mMode = info.st_mode & 07777;
     }
-    return PrivatePath(path);
+    return found;
 }
 
-PrivatePath PrivatePath::FoldersAbove(const std::string& path)
+PrivatePath PrivatePath::ProtectedFolder(const std::string& given, Creation creation, const std::string& above)
 {
-    const std::string parent = Parent(path);
-    char resolved[PATH_MAX];
-    if (::realpath(parent.c_str(), resolved) == nullptr) {
-        const int error = errno;
-        // A missing parent is reported as the folder that cannot be made,
-        // as mkdir would.
-        if (error == ENOENT || error == ENOTDIR)
-            return PrivatePath(path, Problem::CannotBeMade, error);
-        PrivatePath unreachable(parent, Problem::CannotBeReached, error);
-        unreachable.mBelow = path;
-        return unreachable;
-    }
-    for (std::string folder = resolved;; folder = Path::Folder(folder)) {
-        struct stat info {};
-        PrivatePath found(folder);
-        if (::lstat(folder.c_str(), &info) != 0) {
-            found = PrivatePath(folder, Problem::CannotBeReached, errno);
-        } else if (info.st_uid != ::geteuid() && info.st_uid != 0) {
-            found = PrivatePath(folder, Problem::NotYours);
-        } else if ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0) {
-            found = PrivatePath(folder, Problem::OpenToOthers);
-            found.mMode = info.st_mode & 07777;
+    if (given.empty() || given[0] != '/')
+        return PrivatePath(given, Problem::NotAbsolute);
+    const std::string path = Normalized(given);
+    PrivatePath found = Walk(path, creation, above.empty() ? path : Normalized(above));
+    return found.IsUsable() ? PrivatePath(path) : found;
+}
+
+PrivatePath PrivatePath::Walk(const std::string& folder, Creation creation, const std::string& below)
+{
+    const auto fail = [&below](const std::string& at, Problem problem, int error = 0) {
+        PrivatePath found(at, problem, error);
+        if (at != below)
+            found.mBelow = below;
+        return found;
+    };
+    const auto judge = [&fail](const std::string& at, const struct stat& info) {
+        const Problem problem = JudgeFolder(info);
+        if (problem == Problem::None)
+            return PrivatePath(at);
+        PrivatePath found = fail(at, problem);
+        found.mMode = info.st_mode & 07777;
+        found.mStickyWouldDo = problem == Problem::OpenToOthers;
+        return found;
+    };
+
+    struct stat info {};
+    if (::lstat("/", &info) != 0)
+        return fail("/", Problem::CannotBeReached, errno);
+    if (PrivatePath root = judge("/", info); !root.IsUsable())
+        return root;
+    std::deque<std::string> pending;
+    PushLevels(pending, folder);
+    // The folder reached so far, with every link on the way replaced by
+    // where it leads: as the kernel has it, so ".." goes to its parent.
+    std::string current = "/";
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.front());
+        pending.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            current = Parent(current);
+            continue;
         }
-        if (!found.IsUsable()) {
-            found.mBelow = path;
+        const std::string next = current == "/" ? "/" + name : current + "/" + name;
+        if (::lstat(next.c_str(), &info) != 0) {
+            const int error = errno;
+            if (error == ENOTDIR)
+                return PrivatePath(below, Problem::CannotBeMade, error);
+            if (error != ENOENT)
+                return fail(next, Problem::CannotBeReached, error);
+            if (creation == Creation::NeverMake)
+                return PrivatePath(below, Problem::CannotBeMade, error);
+            // The folder holding it has passed; another process may make it
+            // meanwhile, and what is there then is judged.
+            if (::mkdir(next.c_str(), 0700) != 0 && errno != EEXIST)
+                return fail(next, Problem::CannotBeMade, errno);
+            if (::lstat(next.c_str(), &info) != 0)
+                return fail(next, Problem::CannotBeReached, errno);
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+                PrivatePath found = fail(next, Problem::Symlink);
+                found.mOthers = true;
+                return found;
+            }
+            if (++links > kMaxLinks)
+                return fail(next, Problem::CannotBeReached, ELOOP);
+            char target[PATH_MAX];
+            const ssize_t length = ::readlink(next.c_str(), target, sizeof target);
+            if (length < 0)
+                return fail(next, Problem::CannotBeReached, errno);
+            if (length == 0 || static_cast<std::size_t>(length) >= sizeof target)
+                return fail(next, Problem::CannotBeReached, length == 0 ? ENOENT : ENAMETOOLONG);
+            const std::string_view leads(target, static_cast<std::size_t>(length));
+            if (leads.front() == '/')
+                current = "/";
+            PushLevels(pending, leads);
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            if (next != below)
+                return PrivatePath(below, Problem::CannotBeMade, ENOTDIR);
+            PrivatePath found(next, Problem::NotAFolder);
+            found.mOthers = info.st_uid != ::geteuid();
             return found;
         }
-        if (folder == "/")
-            return PrivatePath(path);
+        if (PrivatePath found = judge(next, info); !found.IsUsable())
+            return found;
+        current = next;
     }
+    return PrivatePath(folder);
 }
 
 PrivatePath PrivatePath::File(const std::string& path, const struct stat& info)
 {
+    PrivatePath found(path);
+    found.mOthers = info.st_uid != ::geteuid();
     if (S_ISLNK(info.st_mode))
-        return PrivatePath(path, Problem::Symlink);
-    if (!S_ISREG(info.st_mode))
-        return PrivatePath(path, Problem::NotAFile);
-    if (info.st_uid != ::geteuid())
-        return PrivatePath(path, Problem::NotYours);
-    return PrivatePath(path);
+        found.mProblem = Problem::Symlink;
+    else if (!S_ISREG(info.st_mode))
+        found.mProblem = Problem::NotAFile;
+    else if (found.mOthers)
+        found.mProblem = Problem::NotYours;
+    return found;
 }
 
 std::string PrivatePath::Describe() const
@@ -126,10 +241,15 @@ std::string PrivatePath::Describe() const
         case Problem::OpenToOthers:
             return "others may write to " + mPath + ", above " + mBelow + " (mode " + ModeText(mMode) +
                    ", without the sticky bit)";
+        case Problem::Symlink:
+            return "the symlink " + mPath + ", above " + mBelow + ", belongs to another user";
+        case Problem::CannotBeMade:
+            return mPath + ", above " + mBelow + ", cannot be made" + reason;
         default:
             return mPath + ", above " + mBelow + ", cannot be reached" + reason;
         }
     }
+    const std::string owner = mOthers ? " that belongs to another user" : "";
     switch (mProblem) {
     case Problem::None:
         return {};
@@ -142,16 +262,20 @@ std::string PrivatePath::Describe() const
     case Problem::CannotBeWritten:
         return mPath + " cannot be written" + reason;
     case Problem::NotAFolder:
-        return mPath + " is not a folder";
+        return mPath + " is not a folder" + (mOthers ? " and belongs to another user" : "");
     case Problem::NotAFile:
-        return mPath + " is not a regular file";
+        return mPath + " is not a regular file" + (mOthers ? " and belongs to another user" : "");
     case Problem::Symlink:
-        return mPath + " is a symlink";
+        return mPath + " is a symlink" + owner;
     case Problem::NotYours:
         return mPath + " belongs to another user";
     case Problem::OpenToOthers:
-        return (mMode & 022) != 0 ? "others may write to " + mPath + " (mode " + ModeText(mMode) + ")"
+        return (mMode & 022) != 0 ? "others may write to " + mPath + " (mode " + ModeText(mMode) +
+                                        (mStickyWouldDo ? ", without the sticky bit)" : ")")
                                   : "others may look into " + mPath + " (mode " + ModeText(mMode) + ")";
+    case Problem::NoHome:
+        return mPath.empty() ? std::string("this account has no home folder")
+                             : mPath + ", the home folder of this account, cannot be reached" + reason;
     }
     return {};
 }

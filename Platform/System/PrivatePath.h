@@ -11,6 +11,16 @@ namespace Platform {
 // folders that nobody else can change, or a regular file of this user's.
 // When it cannot, it keeps the path that stands in the way and why, to be
 // told to the user.
+//
+// The folders above are walked as the path gives them, one level at a time
+// from the root, without resolving the path first: each must belong to
+// this user or to root, and may be writable by group or others only when its
+// sticky bit is set (as /tmp), since another account could otherwise rename
+// what lies below away and put something of its own in its place. A symbolic
+// link on the way is followed only when it belongs to this user or to root
+// (the folder that holds it has passed by then), and the folders it leads
+// to are judged the same way; another account's link is refused, also
+// where the kernel would follow it.
 class PrivatePath {
 public:
     enum class Problem {
@@ -24,6 +34,7 @@ public:
         Symlink,
         NotYours,
         OpenToOthers, // group or others have rights on it (Mode)
+        NoHome,       // the account's home folder is missing or cannot be reached (Error)
     };
     enum class Creation { MakeWhenMissing, NeverMake };
 
@@ -34,13 +45,19 @@ public:
     // MakeWhenMissing a missing folder is made first, with mode 0700 (its
     // parent must exist). A '\' in the path is a separator, as for Path:
     // the folder checked, which Path gives, is the one that Path::Join puts
-    // files in. Every folder above it, after the links on the way are
-    // resolved, must belong to this user or to root, and may be writable by
-    // group or others only when its sticky bit is set (as /tmp): another
-    // account could otherwise rename the folder away and put one of its own
-    // in its place. Those are checked first, and one that fails is the
-    // answer (IsAbove), before anything is made.
+    // files in. The folders above it are checked first, as the class says,
+    // and one that fails is the answer (IsAbove), before anything is made.
     static PrivatePath Folder(const std::string& given, Creation creation);
+    // Checks a folder as the folders above a private one are checked, itself
+    // included: it may be read by others, and written by them only when it
+    // is sticky; a link in its place is followed as one on the way would be.
+    // What this user keeps there (settings) cannot be changed by anyone else.
+    // With MakeWhenMissing each missing level is made, with mode 0700, once
+    // the one holding it has passed; without, a missing one is CannotBeMade
+    // with ENOENT. When `above` is given (a folder below this one), every
+    // failure is told as a folder above it.
+    static PrivatePath ProtectedFolder(const std::string& given, Creation creation,
+                                       const std::string& above = {});
     // Checks the status of a file (from lstat or fstat): a regular file of
     // this user's. Its mode is not looked at.
     static PrivatePath File(const std::string& path, const struct stat& info);
@@ -48,14 +65,19 @@ public:
     bool IsUsable() const { return mProblem == Problem::None; }
     const std::string& Path() const { return mPath; }
     Problem GetProblem() const { return mProblem; }
-    // The errno value behind CannotBeMade, CannotBeReached and CannotBeWritten; else 0.
+    // The errno value behind CannotBeMade, CannotBeReached, CannotBeWritten
+    // and NoHome; else 0.
     int Error() const { return mError; }
     // The rights bits behind OpenToOthers.
     mode_t Mode() const { return mMode; }
-    // True when Path is a folder above the one checked (Below), not that
-    // folder itself.
+    // True when Path is a folder above the one checked (Below), or a link on
+    // the way to it, not that folder itself.
     bool IsAbove() const { return !mBelow.empty(); }
     const std::string& Below() const { return mBelow; }
+    // True when what stands at Path belongs to another account (NotYours,
+    // or another account's file or link where a folder or file of this
+    // user's belongs): not this user's to remove.
+    bool BelongsToOthers() const { return mProblem == Problem::NotYours || mOthers; }
 
     // The path and why it cannot be used, as part of a sentence:
     // "/tmp/kw-runtime-1000 belongs to another user", or for a folder above
@@ -64,15 +86,20 @@ public:
     std::string Describe() const;
 
 private:
-    // The check of the folders above an absolute path: usable, or the
-    // first that fails, nearest first.
-    static PrivatePath FoldersAbove(const std::string& path);
+    // The walk of an absolute folder down to its last level, which is
+    // judged too, as the class says. A failure is told as above `below`
+    // unless it is `below` itself; without MakeWhenMissing a missing level
+    // is CannotBeMade for `below`.
+    static PrivatePath Walk(const std::string& folder, Creation creation, const std::string& below);
 
     std::string mPath;
     Problem mProblem = Problem::None;
     int mError = 0;
     mode_t mMode = 0;
     std::string mBelow;
+    bool mOthers = false;
+    // OpenToOthers where a sticky bit would have done.
+    bool mStickyWouldDo = false;
 };
 
 } // namespace Platform

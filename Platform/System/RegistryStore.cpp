@@ -7,6 +7,19 @@
 
 namespace Platform {
 
+namespace {
+
+constexpr char kFolder[] = "kw-registry";
+
+// The store's folder as it stands: usable, missing (CannotBeMade, which
+// reading the file then tells), or one that may not be used.
+bool MayBeUsed(const PrivatePath& folder)
+{
+    return folder.IsUsable() || folder.GetProblem() == PrivatePath::Problem::CannotBeMade;
+}
+
+} // namespace
+
 std::optional<RegistryRoot> RegistryStore::RootFromIndex(int index)
 {
     switch (index) {
@@ -27,7 +40,7 @@ std::string RegistryStore::FilePath(RegistryRoot root)
     case RegistryRoot::LocalMachine: name = "HKEY_LOCAL_MACHINE.json"; break;
     case RegistryRoot::Users: break;
     }
-    return Path::Join(Path::Join(UserFolders::ConfigHome(), "kw-registry"), name);
+    return Path::Join(Path::Join(UserFolders::ConfigHome(), kFolder), name);
 }
 
 std::optional<KeyValueStore::Value> RegistryStore::Query(RegistryRoot root, std::string_view key,
@@ -36,6 +49,16 @@ std::optional<KeyValueStore::Value> RegistryStore::Query(RegistryRoot root, std:
 {
     if (problem != nullptr) {
         problem->clear();
+    }
+    // What another account may have put there cannot show what this user's
+    // machine holds.
+    if (const PrivatePath folder = UserFolders::ConfigFolder(kFolder, PrivatePath::Creation::NeverMake);
+        !MayBeUsed(folder)) {
+        if (problem != nullptr) {
+            *problem = "not read, since " + folder.Describe() +
+                       "; set XDG_CONFIG_HOME to a folder of your own (mode 0700)";
+        }
+        return std::nullopt;
     }
     KeyValueStore store(FilePath(root));
     switch (store.Load()) {
@@ -57,6 +80,11 @@ std::optional<KeyValueStore::Value> RegistryStore::Query(RegistryRoot root, std:
 int RegistryStore::SetValue(RegistryRoot root, std::string_view key, std::string_view name,
                             KeyValueStore::Value value)
 {
+    if (const PrivatePath folder = UserFolders::ConfigFolder(kFolder, PrivatePath::Creation::MakeWhenMissing);
+        !folder.IsUsable()) {
+        const bool unmade = folder.GetProblem() == PrivatePath::Problem::CannotBeMade && folder.Error() != 0;
+        return unmade ? -folder.Error() : -EACCES;
+    }
     KeyValueStore store(FilePath(root));
     switch (store.Load()) {
     case KeyValueStore::LoadResult::Loaded:

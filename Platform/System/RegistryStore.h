@@ -29,8 +29,9 @@ public:
     // A missing file, key or value gives no value. So does a file that
     // exists but cannot be read whole (unreadable, a symbolic link to
     // nothing, malformed, holding a NUL byte, a member that is no value or a
-    // member given twice); problem, when given, then holds the reason, and
-    // is emptied otherwise.
+    // member given twice), and one in a folder that another account has or
+    // may change (UserFolders::ConfigFolder), which is not read at all;
+    // problem, when given, then holds the reason, and is emptied otherwise.
     static std::optional<KeyValueStore::Value> Query(RegistryRoot root, std::string_view key,
                                                      std::string_view name,
                                                      RegistryView view = RegistryView::Default,
@@ -38,7 +39,8 @@ public:
 
     // Loads the root's file, sets the value and saves. A file that cannot be
     // read whole is left alone: -EINVAL when malformed (or partly), -EIO when
-    // unreadable. 0 or a negative errno.
+    // unreadable; so is a folder that may not be used: -EACCES. 0 or a
+    // negative errno.
     static int SetValue(RegistryRoot root, std::string_view key, std::string_view name,
                         KeyValueStore::Value value);
 };

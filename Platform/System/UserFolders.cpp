@@ -5,9 +5,11 @@
 #include "Platform/System/Path.h"
 #include "Platform/System/PrivatePath.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -119,27 +121,82 @@ std::string UserFolders::Runtime()
     return PrivateFolder(Path::Join(temporary, "kw-runtime-" + std::to_string(::geteuid())));
 }
 
-PrivatePath UserFolders::Instances()
+std::string UserFolders::InstancePlace::FilePath(std::string_view name, std::string_view extension) const
+{
+    if (!folder.IsUsable())
+        return {};
+    std::string file = Path::MakeValidFileName(name);
+    if (!host.empty())
+        file += "@" + Path::MakeValidFileName(host);
+    file += extension;
+    return Path::Join(folder.Path(), file);
+}
+
+UserFolders::InstancePlace UserFolders::Instances()
 {
     // Set but relative is refused rather than ignored: whoever set it meant
     // the programs to meet there, not in the user's usual folder.
     const char* given = std::getenv("KW_INSTANCE_DIR");
-    if (given != nullptr && given[0] != '\0') {
-        return PrivatePath::Folder(given, PrivatePath::Creation::MakeWhenMissing);
-    }
-    return InstancesUnder("/run/user", "/tmp");
+    if (given != nullptr && given[0] != '\0')
+        return {PrivatePath::Folder(given, PrivatePath::Creation::MakeWhenMissing), {}};
+    return InstancesUnder(AccountHome(), MachineName());
 }
 
-PrivatePath UserFolders::InstancesUnder(const std::string& sessionRoot, const std::string& temporaryRoot)
+UserFolders::InstancePlace UserFolders::InstancesUnder(const std::string& home, const std::string& host)
 {
-    const std::string user = std::to_string(::geteuid());
-    // The session's folder is made by the system, never here.
-    PrivatePath session = PrivatePath::Folder(Path::Join(sessionRoot, user), PrivatePath::Creation::NeverMake);
-    if (session.IsUsable()) {
-        return session;
+    InstancePlace place{PrivatePath(), host};
+    if (home.empty() || home[0] != '/') {
+        place.folder = PrivatePath(home, PrivatePath::Problem::NoHome);
+        return place;
     }
-    return PrivatePath::Folder(Path::Join(temporaryRoot, "kw-runtime-" + user),
-                               PrivatePath::Creation::MakeWhenMissing);
+    // The home folder is the system's to make; a missing one is told as such.
+    struct stat info {};
+    if (::stat(home.c_str(), &info) != 0) {
+        place.folder = PrivatePath(home, PrivatePath::Problem::NoHome, errno);
+        return place;
+    }
+    const std::string folder = Path::Join(home, ".local/state/kw-instances");
+    // The home folder and every folder above it, then the levels below it,
+    // made when missing; a failure names the folder above the instances'.
+    const PrivatePath above = PrivatePath::ProtectedFolder(Path::Join(home, ".local/state"),
+                                                           PrivatePath::Creation::MakeWhenMissing, folder);
+    place.folder = above.IsUsable() ? PrivatePath::Folder(folder, PrivatePath::Creation::MakeWhenMissing) : above;
+    return place;
+}
+
+std::string UserFolders::AccountHome()
+{
+    std::vector<char> buffer(16 * 1024);
+    for (;;) {
+        passwd entry {};
+        passwd* found = nullptr;
+        const int error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < 1024 * 1024) {
+            buffer.resize(buffer.size() * 4);
+            continue;
+        }
+        return error == 0 && found != nullptr && found->pw_dir != nullptr ? std::string(found->pw_dir)
+                                                                           : std::string();
+    }
+}
+
+std::string UserFolders::MachineName()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "localhost";
+    return name;
+}
+
+PrivatePath UserFolders::ConfigFolder(std::string_view relative, PrivatePath::Creation creation)
+{
+    return PrivatePath::ProtectedFolder(Path::Join(ConfigHome(), relative), creation);
+}
+
+PrivatePath UserFolders::AppConfigFolder(std::string_view company, std::string_view product)
+{
+    return ConfigFolder(Path::Join(Path::MakeValidFileName(company), Path::MakeValidFileName(product)),
+                        PrivatePath::Creation::MakeWhenMissing);
 }
 
 std::string UserFolders::AppFolder(Base base, std::string_view company, std::string_view product)

@@ -9,8 +9,9 @@ namespace Platform {
 
 // The user's folders after the XDG base-directory rules. A variable that is
 // unset, empty or not an absolute path is ignored and its standard fallback
-// used; KW_INSTANCE_DIR alone is refused when relative (see Instances). The environment is read on every call; calls may come from any thread
-// as long as nothing changes the environment meanwhile.
+// used; KW_INSTANCE_DIR alone is refused when relative (see Instances). The
+// environment is read on every call; calls may come from any thread as long
+// as nothing changes the environment meanwhile.
 class UserFolders {
 public:
     enum class Base { Config, Data };
@@ -31,22 +32,58 @@ public:
     // Empty when no safe folder can be had.
     static std::string Runtime();
 
-    // The folder of this user's single-instance locks and sockets: the same
-    // for every process of the user whatever its environment, so it comes
-    // from the user id alone and never from XDG_RUNTIME_DIR, TMPDIR or HOME,
-    // which a desktop launcher, a script, a service or "sudo -E" set apart.
-    // It is /run/user/<uid> when that is a private folder of this user (what
-    // a login session provides, and what XDG_RUNTIME_DIR names in one), else
-    // /tmp/kw-runtime-<uid>, made with mode 0700 and used only when it is a
-    // real folder of this user that nobody else may enter, in folders that
-    // nobody else can change (PrivatePath::Folder). $KW_INSTANCE_DIR
-    // stands in for both, made and checked the same way: tests that run
-    // programs side by side give each its own. Set but relative, it is
-    // refused, not ignored. When no safe folder can be had, the answer is
-    // not usable and tells which folder is in the way and why.
-    static PrivatePath Instances();
-    // The same choice with other folders in place of /run/user and /tmp.
-    static PrivatePath InstancesUnder(const std::string& sessionRoot, const std::string& temporaryRoot);
+    // Where this user's single-instance locks and sockets are: a folder, and
+    // the machine's name that their file names carry there.
+    struct InstancePlace {
+        PrivatePath folder;
+        // Empty in a folder that KW_INSTANCE_DIR names.
+        std::string host;
+
+        // <folder>/<name>[@<host>]<extension>, the name and the host each
+        // made a valid file name; empty when the folder is not usable.
+        std::string FilePath(std::string_view name, std::string_view extension) const;
+    };
+
+    // The place of this user's single-instance locks and sockets: the same
+    // for every process of the user on this machine, whatever its
+    // environment and whatever the session does meanwhile. So it comes from
+    // the user's account alone, never from XDG_RUNTIME_DIR, TMPDIR or HOME
+    // (which a desktop launcher, a script, a service or "sudo -E" set apart),
+    // nor from /run/user or /tmp (a login makes the one and a logout removes
+    // it while a program runs; another account can make the other's folder
+    // first, and a service's private /tmp hides it): it is InstancesUnder
+    // the home folder that the password database names and the machine's
+    // name. $KW_INSTANCE_DIR stands in for it, made and checked as a
+    // private folder (PrivatePath::Folder), with file names that carry no
+    // host: tests that run programs side by side give each its own. Set but
+    // relative, it is refused, not ignored. When no safe folder can be had,
+    // the folder is not usable and tells which folder is in the way and why.
+    // A caller takes the place once and keeps it, so that its lock and its
+    // socket are in one place.
+    static InstancePlace Instances();
+    // <home>/.local/state/kw-instances, a private folder (made with mode
+    // 0700, as are the missing levels below the home folder, which is never
+    // made) in folders that nobody else can change, with file names that
+    // carry the host: a home folder may be shared between machines, and a
+    // run on one must neither keep out a run on another (which updates
+    // another device) nor hand its command line over to it. An empty or
+    // missing home folder is NoHome.
+    static InstancePlace InstancesUnder(const std::string& home, const std::string& host);
+    // The home folder of this process's account in the password database,
+    // whatever HOME says; empty when there is none.
+    static std::string AccountHome();
+    // This machine's name (gethostname), "localhost" when it has none.
+    static std::string MachineName();
+
+    // A folder of the program's configuration, <config home>/relative,
+    // judged with every folder above it as PrivatePath::ProtectedFolder
+    // does (levels made 0700 with MakeWhenMissing): one that another
+    // account has or may change is not usable, and nothing in it may be
+    // read or written.
+    static PrivatePath ConfigFolder(std::string_view relative, PrivatePath::Creation creation);
+    // The configuration's application folder, <config home>/<company>/<product>
+    // with each level made a valid file name, made and judged as ConfigFolder.
+    static PrivatePath AppConfigFolder(std::string_view company, std::string_view product);
 
     // base/<company>/<product>, each level made a valid file name and created
     // with mode 0700. The path is returned even when creating it failed.

@@ -27,10 +27,11 @@ LIniFileManager::~LIniFileManager() = default;
 
 WideString LIniFileManager::GetSettingsFilePath(Store store, const WideString& company, const WideString& product)
 {
-    const std::string folder =
-        Platform::UserFolders::AppFolder(Platform::UserFolders::Base::Config, ToUtf8(company), ToUtf8(product));
+    const Platform::PrivatePath folder = Platform::UserFolders::AppConfigFolder(ToUtf8(company), ToUtf8(product));
+    if (!folder.IsUsable())
+        return WideString();
     const std::string path =
-        Platform::Path::Join(folder, store == Store::Application ? "AppSettings.ini" : "UserSettings.ini");
+        Platform::Path::Join(folder.Path(), store == Store::Application ? "AppSettings.ini" : "UserSettings.ini");
     // The configuration folder is bytes, UTF-8 or not: carried whole, so
     // that Open finds this file and no other.
     return FileNameText::FromBytes(path);

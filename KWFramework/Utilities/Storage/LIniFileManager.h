@@ -23,7 +23,9 @@ public:
     ~LIniFileManager() override;
 
     // $XDG_CONFIG_HOME/<company>/<product>/ and the store's file name; the
-    // folder is created (mode 0700) when missing.
+    // folder is created (mode 0700) when missing. Empty when that folder may
+    // not be used, being another account's or one that others may change
+    // (Platform::UserFolders::AppConfigFolder): nothing is read or written.
     static WideString GetSettingsFilePath(Store store, const WideString& company, const WideString& product);
 
     std::int32_t Initialize(void* context) override;

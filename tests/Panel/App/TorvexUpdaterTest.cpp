@@ -3,7 +3,9 @@
 // side; a device in its bootloader is found at its first answer.
 
 #include "Panel/Engine/LUpdateEngine.h"
+#include "Platform/System/UserFolders.h"
 #include "Support/OtherUser.h"
+#include "Support/PrivateMounts.h"
 #include "Support/TorvexTestSupport.h"
 #include "Support/XvfbDisplay.h"
 
@@ -16,6 +18,9 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <cstring>
+#include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -880,7 +885,25 @@ struct InstanceFolderCase {
     // The folder the line names, relative to the test's folder, when it is
     // not `folder` itself.
     std::string named = {};
+    // KW_INSTANCE_DIR is unset: the place is in the account's home folder,
+    // which the line names.
+    bool unset = false;
 };
+
+// An account that is neither the user's nor root's.
+constexpr uid_t kThirdUser = 65533;
+
+// The home folder of an account in the password database; empty when it
+// has none.
+std::string AccountHomeOf(uid_t user)
+{
+    std::vector<char> buffer(16 * 1024);
+    passwd entry{};
+    passwd* found = nullptr;
+    return ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
+        ? std::string(found->pw_dir)
+        : std::string();
+}
 
 void PrintTo(const InstanceFolderCase& value, std::ostream* out)
 {
@@ -911,6 +934,15 @@ TEST_P(InstanceFolderTest, ALockThatCannotBeToldEndsEveryRunBeforeTheDeviceIsTou
     environment["HOME"] = temp.Path("home");
     const std::string folder = c.relative ? c.folder : temp.Path(c.folder);
     environment["KW_INSTANCE_DIR"] = folder;
+    std::vector<std::string> removed = DisplayVariables();
+    std::string named = c.relative ? c.folder : temp.Path(c.named.empty() ? c.folder : c.named);
+    if (c.unset) {
+        environment.erase("KW_INSTANCE_DIR");
+        removed.push_back("KW_INSTANCE_DIR");
+        named = AccountHomeOf(kOtherUser);
+        if (named.empty() || std::filesystem::exists(named))
+            GTEST_SKIP() << "the other account's home folder exists here: " << named;
+    }
     GiveToOtherUser(temp.Path());
     c.prepare(folder, temp);
     simulator.SetUser(kOtherUser);
@@ -921,16 +953,15 @@ TEST_P(InstanceFolderTest, ALockThatCannotBeToldEndsEveryRunBeforeTheDeviceIsTou
     const std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-updater", "-SILENT",
                                                 "-START_UPDATE_AUTOMATICALLY",
                                                 "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath};
-    ASSERT_TRUE(first.Start(arguments, environment, temp.Path("first.txt"), DisplayVariables(), kOtherUser));
-    ASSERT_TRUE(second.Start(arguments, environment, temp.Path("second.txt"), DisplayVariables(), kOtherUser));
+    ASSERT_TRUE(first.Start(arguments, environment, temp.Path("first.txt"), removed, kOtherUser));
+    ASSERT_TRUE(second.Start(arguments, environment, temp.Path("second.txt"), removed, kOtherUser));
     for (RunningProgram* program : {&first, &second}) {
         const ProgramResult result = program->Wait();
         EXPECT_EQ(result.exitCode, 7) << result.standardError;
         const std::string line = result.standardError;
         EXPECT_NE(line.find("cannot tell whether another instance runs"), std::string::npos) << line;
         EXPECT_NE(line.find(c.why), std::string::npos) << line;
-        EXPECT_NE(line.find(c.relative ? c.folder : temp.Path(c.named.empty() ? c.folder : c.named)), std::string::npos)
-            << line;
+        EXPECT_NE(line.find(named), std::string::npos) << line;
         EXPECT_NE(line.find("KW_INSTANCE_DIR"), std::string::npos) << line;
         if (c.notToRemove) {
             EXPECT_EQ(line.find("remove"), std::string::npos) << line;
@@ -951,6 +982,9 @@ TEST_P(InstanceFolderTest, ALockThatCannotBeToldEndsEveryRunBeforeTheDeviceIsTou
     EXPECT_FALSE(std::filesystem::exists(simulator.FlashPath()));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temp.Path("elsewhere"))))
         << "nothing made through a link";
+    if (std::filesystem::exists(temp.Path("mine"))) {
+        EXPECT_TRUE(std::filesystem::is_empty(temp.Path("mine"))) << "nothing made through a link";
+    }
 }
 
 void MakeFolder(const std::string& path, mode_t mode, uid_t owner = kOtherUser)
@@ -958,6 +992,12 @@ void MakeFolder(const std::string& path, mode_t mode, uid_t owner = kOtherUser)
     ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
     ASSERT_EQ(::chown(path.c_str(), owner, owner), 0) << path;
+}
+
+void MakeLink(const std::string& target, const std::string& link, uid_t owner)
+{
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0) << link;
 }
 
 const char kLockFile[] = "/Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent.lock";
@@ -1015,7 +1055,53 @@ INSTANTIATE_TEST_SUITE_P(
                                MakeFolder(folder, 0700);
                                WriteBytes(folder + kLockFile, {});
                            },
-                           "belongs to another user"}),
+                           "belongs to another user"},
+        // A link of another account's on the way: that account could
+        // re-point it while an update runs, and a next run would take a
+        // fresh lock. Here the folder holding it is that account's too.
+        InstanceFolderCase{"ALinkOfAnotherAccountInAFolderOfThatAccount", "theirs/link/instances",
+                           [](const std::string&, const auto& temp) {
+                               MakeFolder(temp.Path("mine"), 0700);
+                               MakeFolder(temp.Path("theirs"), 0755, kThirdUser);
+                               MakeLink(temp.Path("mine"), temp.Path("theirs/link"), kThirdUser);
+                           },
+                           "belongs to another user", false, true, "theirs"},
+        // Refused by the kernel where fs.protected_symlinks is 1, by the
+        // walk everywhere.
+        InstanceFolderCase{"ALinkOfAnotherAccountInAStickyFolder", "sticky/link/instances",
+                           [](const std::string&, const auto& temp) {
+                               MakeFolder(temp.Path("mine"), 0700);
+                               MakeFolder(temp.Path("sticky"), 01777, 0);
+                               MakeLink(temp.Path("mine"), temp.Path("sticky/link"), kThirdUser);
+                           },
+                           "the symlink ", false, true, "sticky/link"},
+        // What another account made first where the folder belongs, in a
+        // sticky folder that the user cannot remove it from.
+        InstanceFolderCase{"AFileOfAnotherAccount", "sticky/instances",
+                           [](const std::string& folder, const auto& temp) {
+                               MakeFolder(temp.Path("sticky"), 01777, 0);
+                               WriteBytes(folder, {});
+                               ASSERT_EQ(::chown(folder.c_str(), kThirdUser, kThirdUser), 0);
+                           },
+                           "is not a folder and belongs to another user", false, true},
+        InstanceFolderCase{"AFifoOfAnotherAccount", "sticky/instances",
+                           [](const std::string& folder, const auto& temp) {
+                               MakeFolder(temp.Path("sticky"), 01777, 0);
+                               ASSERT_EQ(::mkfifo(folder.c_str(), 0600), 0);
+                               ASSERT_EQ(::chown(folder.c_str(), kThirdUser, kThirdUser), 0);
+                           },
+                           "is not a folder and belongs to another user", false, true},
+        InstanceFolderCase{"ASymlinkOfAnotherAccount", "sticky/instances",
+                           [](const std::string& folder, const auto& temp) {
+                               MakeFolder(temp.Path("sticky"), 01777, 0);
+                               MakeFolder(temp.Path("mine"), 0700);
+                               MakeLink(temp.Path("mine"), folder, kThirdUser);
+                           },
+                           "is a symlink that belongs to another user", false, true},
+        // Without KW_INSTANCE_DIR the lock is in the home folder, which this
+        // account does not have.
+        InstanceFolderCase{"AHomeFolderThatIsMissing", "", [](const std::string&, const auto&) {},
+                           "the home folder of this account, cannot be reached", false, true, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
@@ -1220,5 +1306,220 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         HeldFontsCase{"WindowStoppedBySigterm", {}, {"--version", "1.3.0.12"}, 128 + SIGTERM, 10s, false, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+using TestSupport::kOtherUser;
+
+// A link of the user's own in a folder of the user's own on the way to the
+// instance folder is followed: the place is where it leads.
+TEST_F(TorvexUpdaterTest, TheUsersOwnLinkOnTheWayToTheInstanceFolderIsFollowed)
+{
+    std::map<std::string, std::string> environment = Environment();
+    environment["HOME"] = temp.Path("home");
+    environment["KW_INSTANCE_DIR"] = temp.Path("own/link/instances");
+    GiveToOtherUser(temp.Path());
+    MakeFolder(temp.Path("mine"), 0700);
+    MakeFolder(temp.Path("own"), 0755);
+    MakeLink(temp.Path("mine"), temp.Path("own/link"), kOtherUser);
+    simulator.SetUser(kOtherUser);
+    StartSimulator({"--version", "1.3.0.12"});
+    RunningProgram program;
+    ASSERT_TRUE(program.Start({KW_BIN_DIR "/torvex-updater", "-RETURN_UPDATE_MODE_STATUS",
+                               "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
+                              environment, temp.Path("stderr.txt"), DisplayVariables(), kOtherUser));
+    const ProgramResult result = program.Wait();
+    EXPECT_EQ(result.exitCode, 5) << result.standardError;
+    EXPECT_TRUE(std::filesystem::is_regular_file(temp.Path(std::string("mine/instances") + kLockFile)));
+}
+
+// The instance lock is in the home folder that the password database
+// names, which no session makes or removes: a login that makes
+// /run/user/<uid> while an update runs, or a logout that removes it, does
+// not let a second run reach the device. The programs run in a mount
+// namespace of the test's own, with a tmpfs over /run/user and the test's
+// folder over the home folder.
+struct SessionCase {
+    const char* name;
+    bool sessionFolderAtStart;
+};
+
+void PrintTo(const SessionCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class SessionFolderTest : public SecondInstanceTest, public ::testing::WithParamInterface<SessionCase> {};
+
+TEST_P(SessionFolderTest, ASecondRunExits8WhateverTheSessionFolderDoesMeanwhile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace of its own";
+    TestSupport::PrivateMounts mounts;
+    if (mounts.Error() != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts.Error());
+    const std::string home = AccountHomeOf(::geteuid());
+    ASSERT_FALSE(home.empty());
+    const std::string session = "/run/user/" + std::to_string(::geteuid());
+    const bool atStart = GetParam().sessionFolderAtStart;
+    MakeRuntimeFolder(temp.Path("home"));
+    mounts.Run([&] {
+        ASSERT_EQ(::mount("tmpfs", "/run/user", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755"), 0) << std::strerror(errno);
+        ASSERT_EQ(::mount(temp.Path("home").c_str(), home.c_str(), nullptr, MS_BIND, nullptr), 0)
+            << std::strerror(errno);
+        if (atStart) {
+            ASSERT_EQ(::mkdir(session.c_str(), 0700), 0);
+        }
+    });
+    std::map<std::string, std::string> environment = Environment();
+    std::vector<std::string> removed = DisplayVariables();
+    for (const char* name : {"KW_INSTANCE_DIR", "XDG_RUNTIME_DIR"}) {
+        environment.erase(name);
+        removed.push_back(name);
+    }
+    StartSimulator({"--mode", "bootloader", "--fault", "hold@ack"});
+    RunningProgram first;
+    mounts.Run([&] {
+        ASSERT_TRUE(first.Start(Arguments({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}), environment,
+                                temp.Path("first.txt"), removed));
+    });
+    ASSERT_TRUE(simulator.WaitForHold()) << ReadText(temp.Path("first.txt"));
+    // The session begins, or ends, while the update runs.
+    mounts.Run([&] {
+        if (atStart) {
+            ASSERT_EQ(::rmdir(session.c_str()), 0);
+        } else {
+            ASSERT_EQ(::mkdir(session.c_str(), 0700), 0);
+        }
+    });
+    const size_t logBefore = ReadText(simulator.LogPath()).size();
+
+    // HOME plays no part either.
+    environment["HOME"] = MakeRuntimeFolder(temp.Path("another home"));
+    RunningProgram second;
+    mounts.Run([&] {
+        ASSERT_TRUE(second.Start(Arguments({"-RETURN_UPDATE_MODE_STATUS"}), environment, temp.Path("second.txt"),
+                                 removed));
+    });
+    const ProgramResult secondResult = second.Wait();
+    ASSERT_TRUE(simulator.Sync());
+    const std::string logDuring = ReadText(simulator.LogPath()).substr(logBefore);
+    EXPECT_EQ(secondResult.exitCode, 8) << secondResult.standardError;
+    EXPECT_NE(secondResult.standardError.find("another instance is running; it was given this command line"),
+              std::string::npos)
+        << secondResult.standardError;
+    EXPECT_EQ(logDuring.find("version request"), std::string::npos) << logDuring;
+    EXPECT_EQ(logDuring.find("enter update mode"), std::string::npos) << logDuring;
+    EXPECT_TRUE(std::filesystem::is_regular_file(temp.Path("home/.local/state/kw-instances/"
+                                                           "Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent@"
+                                                           + Platform::UserFolders::MachineName() + ".lock")));
+
+    ASSERT_TRUE(simulator.Release());
+    const ProgramResult firstResult = first.Wait();
+    EXPECT_EQ(firstResult.exitCode, 0) << firstResult.standardError;
+    ExpectImageWritten();
+    EXPECT_EQ(CountCommands(Commands(), 0xC0), 1u) << "one hello, from the first";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SessionFolderTest,
+                         ::testing::Values(SessionCase{"FolderMadeDuringTheUpdate", false},
+                                           SessionCase{"FolderRemovedDuringTheUpdate", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A configuration folder that another account has or may change (which
+// XDG_CONFIG_HOME may name) is neither read nor written: its registry
+// stand-in does not decide the driver check, which could not be made, and
+// the settings keep their defaults and are saved neither there nor through
+// a link that account put in its place. The line names the folder.
+struct ConfigFolderCase {
+    const char* name;
+    mode_t mode; // of the configuration folder and the folders in it, all the third account's
+    bool productFolderIsALink; // to a folder of the user's
+};
+
+void PrintTo(const ConfigFolderCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ConfigFolderTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<ConfigFolderCase> {
+protected:
+    // Every path under the folder with its kind, its owner and what it
+    // holds (a file's bytes, a link's target).
+    static std::map<std::string, std::string> Tree(const std::string& folder)
+    {
+        std::map<std::string, std::string> tree;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            struct stat info {};
+            ::lstat(entry.path().c_str(), &info);
+            std::string what = std::to_string(info.st_uid) + " " + std::to_string(info.st_mode) + " ";
+            if (entry.is_symlink())
+                what += std::filesystem::read_symlink(entry.path()).string();
+            else if (entry.is_regular_file())
+                what += ReadText(entry.path());
+            tree[entry.path().string()] = what;
+        }
+        return tree;
+    }
+};
+
+TEST_P(ConfigFolderTest, NeitherReadsNorWritesAConfigurationFolderThatIsNotTheUsers)
+{
+    const ConfigFolderCase& c = GetParam();
+    const std::string config = temp.Path("their config");
+    std::map<std::string, std::string> environment = Environment();
+    environment["HOME"] = temp.Path("home");
+    environment["XDG_CONFIG_HOME"] = config;
+    GiveToOtherUser(temp.Path());
+    MakeFolder(temp.Path("mine"), 0700);
+    MakeFolder(config, c.mode, kThirdUser);
+    MakeFolder(config + "/Vantor", c.mode, kThirdUser);
+    if (c.productFolderIsALink) {
+        MakeLink(temp.Path("mine"), config + "/Vantor/TORVEX Updater", kThirdUser);
+    } else {
+        MakeFolder(config + "/Vantor/TORVEX Updater", c.mode, kThirdUser);
+        WriteBytes(config + "/Vantor/TORVEX Updater/UserSettings.ini", {'t', 'h', 'e', 'i', 'r', 's'});
+        ASSERT_EQ(::chown((config + "/Vantor/TORVEX Updater/UserSettings.ini").c_str(), kThirdUser, kThirdUser), 0);
+    }
+    // A driver package too old: read, it would decide the check.
+    MakeFolder(config + "/kw-registry", c.mode, kThirdUser);
+    const std::string registry = "{" + DriverRecord("\"{P}\"", "\"0.9\"") + "}";
+    WriteBytes(config + "/kw-registry/HKEY_LOCAL_MACHINE.json", std::vector<uint8_t>(registry.begin(), registry.end()));
+    ASSERT_EQ(::chown((config + "/kw-registry/HKEY_LOCAL_MACHINE.json").c_str(), kThirdUser, kThirdUser), 0);
+    const std::map<std::string, std::string> before = Tree(config);
+    simulator.SetUser(kOtherUser);
+    StartSimulator({"--version", "1.3.0.12"});
+
+    RunningProgram program;
+    ASSERT_TRUE(program.Start({KW_BIN_DIR "/torvex-updater", "-RETURN_UPDATE_MODE_STATUS",
+                               "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
+                              environment, temp.Path("stderr.txt"), DisplayVariables(), kOtherUser));
+    const ProgramResult result = program.Wait();
+    EXPECT_EQ(result.exitCode, 1) << result.standardError;
+    const std::string& said = result.standardError;
+    const size_t driver = said.find("the driver check could not be made: ");
+    ASSERT_NE(driver, std::string::npos) << said;
+    EXPECT_NE(said.substr(driver, said.find('\n', driver) - driver).find(config + ", above"), std::string::npos)
+        << said;
+    const size_t settings = said.find("the settings and the window's placement are neither read nor saved");
+    ASSERT_NE(settings, std::string::npos) << said;
+    EXPECT_NE(said.substr(settings, said.find('\n', settings) - settings).find(config + ", above"), std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("missing or too old"), std::string::npos) << said;
+    EXPECT_EQ(Tree(config), before) << "nothing written there";
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path("mine"))) << "nothing written through the link";
+    bool synced = false;
+    TestSupport::AsOtherUser([&] { synced = simulator.Sync(); });
+    EXPECT_TRUE(synced);
+    EXPECT_FALSE(EnterUpdateModeReceived());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConfigFolderTest,
+                         ::testing::Values(ConfigFolderCase{"OthersMayWriteToIt", 0777, false},
+                                           ConfigFolderCase{"AnotherAccountsThatOthersMayRead", 0755, false},
+                                           ConfigFolderCase{"ALinkOfTheirsInPlaceOfTheProductFolder", 0777, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -432,11 +432,12 @@ TEST_F(StartupTest, ALockThatCannotBeToldEndsStartUpAndAListenerThatCannotBeHadD
                                  "(mode 0700)\n");
     EXPECT_FALSE(made) << "no engine, so no device";
 
-    // An instance folder whose socket path is too long for a socket address.
-    const std::string deep = root + "/" + std::string(60, 'r') + "/" + std::string(60, 'u');
-    std::filesystem::create_directories(deep);
-    std::filesystem::permissions(deep, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
-    ::setenv("KW_INSTANCE_DIR", deep.c_str(), 1);
+    // Something that is not a socket where the socket would be: it is not
+    // the listener's to remove.
+    const std::string other = root + "/other runtime";
+    std::filesystem::create_directories(other + "/Vantor_DEVICE_FAMILY_NAME_String_Tidewell.sock");
+    std::filesystem::permissions(other, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    ::setenv("KW_INSTANCE_DIR", other.c_str(), 1);
     EXPECT_EQ(Start({"-RETURN_UPDATE_MODE_STATUS"}), 1) << standardError;
     EXPECT_NE(standardError.find("cannot listen for other instances"), std::string::npos) << standardError;
     EXPECT_TRUE(made);

@@ -3,6 +3,7 @@
 #include "Support/OtherUser.h"
 #include "TestEnvironment.h"
 
+#include "Platform/System/InstanceChannel.h"
 #include "Platform/System/UserFolders.h"
 
 #include <filesystem>
@@ -101,21 +102,66 @@ TEST_F(InstanceLockTest, FailsWithoutAPrivateInstanceFolder)
     EXPECT_NE(lock.Explain().find(Sub("missing/run")), std::string::npos) << lock.Explain();
 }
 
-// With no session folder, the fallback in the temporary folder is the
-// user's; another account that made it first must not decide for them.
-TEST_F(InstanceLockTest, AFallbackFolderMadeFirstByAnotherAccountFailsNamingIt)
+// What another account put where the instance folder belongs (in a sticky
+// folder such as /tmp, where the user cannot remove it) is named for what
+// it is, and the way out is a folder elsewhere, never to remove it.
+TEST_F(InstanceLockTest, AnotherAccountsThingWhereTheFolderBelongsIsNotTheUsersToRemove)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
-    const std::string fallback = Sub("tmp/kw-runtime-" + std::to_string(::geteuid()));
-    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
-    ASSERT_EQ(::chown(fallback.c_str(), kOtherUser, kOtherUser), 0);
-    InstanceLock lock("name", UserFolders::InstancesUnder(Sub("session"), Sub("tmp")));
+    const struct {
+        const char* name;
+        std::function<void(const std::string& place)> make;
+        const char* said;
+    } cases[] = {
+        {"folder", [](const std::string& place) { ASSERT_EQ(::mkdir(place.c_str(), 0700), 0); },
+         " belongs to another user"},
+        {"file", [](const std::string& place) { Write(place, ""); }, " is not a folder and belongs to another user"},
+        {"fifo", [](const std::string& place) { ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0); },
+         " is not a folder and belongs to another user"},
+        {"symlink",
+         [this](const std::string& place) { ASSERT_EQ(::symlink(Sub("run").c_str(), place.c_str()), 0); },
+         " is a symlink that belongs to another user"},
+    };
+    ASSERT_EQ(::mkdir(Sub("sticky").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(Sub("sticky").c_str(), 01777), 0);
+    const std::string place = Sub("sticky/kw-runtime");
+    Set("KW_INSTANCE_DIR", place);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(place);
+        c.make(place);
+        ASSERT_EQ(::lchown(place.c_str(), kOtherUser, kOtherUser), 0);
+        InstanceLock lock("name");
+        EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
+        EXPECT_EQ(lock.Explain(), place + c.said + "; set KW_INSTANCE_DIR to a folder of your own (mode 0700)");
+    }
+    EXPECT_FALSE(std::filesystem::exists(Sub("run/name.lock"))) << "nothing made through a link";
+}
+
+// The lock and the socket are in the place taken once: what changes around
+// it afterwards does not part them.
+TEST_F(InstanceLockTest, TheSocketGoesWhereTheLockWasTaken)
+{
+    InstanceLock lock("Name", UserFolders::InstancesUnder(Sub("home"), "bench-2"));
+    ASSERT_EQ(lock.GetState(), InstanceLock::State::Held) << lock.Explain();
+    const std::string folder = Sub("home/.local/state/kw-instances");
+    EXPECT_EQ(lock.FilePath(), folder + "/Name@bench-2.lock");
+    Set("KW_INSTANCE_DIR", Sub("elsewhere"));
+    Set("HOME", Sub("elsewhere"));
+    EXPECT_EQ(InstanceSocketPath("Name", lock.Place()), folder + "/Name@bench-2.sock");
+}
+
+// A home folder that cannot hold the lock fails closed, with the way out.
+TEST_F(InstanceLockTest, AMissingHomeFolderFailsNamingIt)
+{
+    InstanceLock lock("name", UserFolders::InstancesUnder(Sub("nonexistent"), "h"));
     EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
-    EXPECT_EQ(lock.Explain(), fallback + " belongs to another user; set KW_INSTANCE_DIR to a folder of your own "
-                                         "(mode 0700)")
-        << "another account's folder is not the user's to remove";
-    EXPECT_FALSE(std::filesystem::exists(fallback + "/name.lock"));
+    EXPECT_EQ(lock.Explain(), Sub("nonexistent") + ", the home folder of this account, cannot be reached (No such "
+                                                   "file or directory); set KW_INSTANCE_DIR to a folder of your own "
+                                                   "(mode 0700)");
+    EXPECT_FALSE(std::filesystem::exists(Sub("nonexistent")));
+    EXPECT_EQ(InstanceSocketPath("name", lock.Place()), "");
 }
 
 // A folder above the instance folder that others may change is not the
@@ -182,7 +228,9 @@ TEST_F(InstanceLockTest, ALockFileThatIsNotThisUsersOwnFileFailsNamingIt)
         EXPECT_EQ(lock.Problem().Path(), file);
         EXPECT_EQ(lock.Problem().GetProblem(), c.problem);
         EXPECT_EQ(lock.Explain().rfind(file, 0), 0u) << lock.Explain();
-        EXPECT_NE(lock.Explain().find("remove it"), std::string::npos) << lock.Explain();
+        // Another account's file is not the user's to remove.
+        EXPECT_EQ(lock.Explain().find("remove it") != std::string::npos, !c.needsRoot) << lock.Explain();
+        EXPECT_NE(lock.Explain().find("set KW_INSTANCE_DIR"), std::string::npos) << lock.Explain();
         EXPECT_EQ(std::filesystem::exists(Sub("target")), std::string(c.name) == "symlink to a file")
             << "nothing made through a link";
     }

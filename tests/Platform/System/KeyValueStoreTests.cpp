@@ -243,6 +243,11 @@ TEST_F(KeyValueStoreTest, ProfileFileLivesInTheProductsConfigFolder)
 {
     EXPECT_EQ(KeyValueStore::ProfileFilePath("Vantor", "TORVEX Updater"),
               Sub("config/Vantor/TORVEX Updater/Profile.json"));
+    // Not in one that others may change: no profile is read or written.
+    std::filesystem::remove_all(Sub("config/Vantor"));
+    ASSERT_EQ(::chmod(Sub("config").c_str(), 0777), 0);
+    EXPECT_EQ(KeyValueStore::ProfileFilePath("Vantor", "TORVEX Updater"), "");
+    EXPECT_FALSE(std::filesystem::exists(Sub("config/Vantor")));
 }
 
 } // namespace

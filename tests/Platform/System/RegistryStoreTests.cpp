@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace Platform;
 
@@ -28,6 +29,30 @@ TEST_F(RegistryStoreTest, ValuesWrittenForARootAreReadBackInEitherView)
     EXPECT_FALSE(RegistryStore::Query(RegistryRoot::CurrentUser, kDriverKey, "ProductCode"));
     EXPECT_FALSE(RegistryStore::Query(RegistryRoot::LocalMachine, kDriverKey, "Missing"));
     EXPECT_TRUE(std::filesystem::exists(Sub("config/kw-registry/HKEY_LOCAL_MACHINE.json")));
+}
+
+// What another account may have put in a folder it may change cannot show
+// what this machine holds: the file is not read, the reason names the
+// folder, and nothing is written there.
+TEST_F(RegistryStoreTest, AFolderOthersMayChangeIsNeitherReadNorWritten)
+{
+    std::filesystem::create_directories(Sub("config/kw-registry"));
+    const std::string path = RegistryStore::FilePath(RegistryRoot::LocalMachine);
+    const std::string text = "{\"K\": {\"v\": \"1.0.0\"}}";
+    Write(path, text);
+    ASSERT_EQ(::chmod(Sub("config").c_str(), 0777), 0);
+    std::string problem;
+    EXPECT_FALSE(RegistryStore::Query(RegistryRoot::LocalMachine, "K", "v", RegistryView::Default, &problem));
+    EXPECT_EQ(problem, "not read, since others may write to " + Sub("config") + ", above " + Sub("config/kw-registry") +
+                           " (mode 0777, without the sticky bit); set XDG_CONFIG_HOME to a folder of your own (mode "
+                           "0700)");
+    EXPECT_EQ(RegistryStore::SetValue(RegistryRoot::LocalMachine, "K", "w", std::uint32_t{1}), -EACCES);
+    EXPECT_EQ(Contents(path), text);
+    // Others may read it: the user's own.
+    ASSERT_EQ(::chmod(Sub("config").c_str(), 0755), 0);
+    EXPECT_EQ(RegistryStore::Query(RegistryRoot::LocalMachine, "K", "v", RegistryView::Default, &problem),
+              KeyValueStore::Value(std::string("1.0.0")));
+    EXPECT_EQ(problem, "");
 }
 
 TEST_F(RegistryStoreTest, RootIndexesAndFiles)

@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <vector>
 #include <utility>
 
 using namespace Platform;
@@ -99,60 +102,78 @@ TEST_F(UserFoldersTest, RuntimeFallbackThatSomeoneElsePreparedIsRefused)
     EXPECT_EQ(UserFolders::Runtime(), "");
 }
 
-// Every process of the user finds one instance folder, whatever variables
-// its launcher set or left out.
-TEST_F(UserFoldersTest, InstanceFolderIsTheSameWhateverTheEnvironment)
+// The instance folder comes from the account, whatever variables a
+// launcher set or left out; KW_INSTANCE_DIR alone stands in for it.
+TEST_F(UserFoldersTest, TheAccountsHomeFolderIsThePasswordDatabasesWhateverHomeSays)
 {
-    ::unsetenv("KW_INSTANCE_DIR");
-    const std::string user = std::to_string(::geteuid());
-    const PrivatePath chosen = UserFolders::Instances();
-    ASSERT_TRUE(chosen.IsUsable()) << chosen.Describe();
-    const std::string folder = chosen.Path();
-    EXPECT_TRUE(folder == "/run/user/" + user || folder == "/tmp/kw-runtime-" + user) << folder;
-    EXPECT_EQ(Mode(folder) & 077, 0u);
-    const std::pair<const char*, const char*> changes[] = {
-        {"XDG_RUNTIME_DIR", nullptr}, {"XDG_RUNTIME_DIR", "/elsewhere"}, {"TMPDIR", nullptr},
-        {"TMPDIR", "/var/tmp"},       {"HOME", "/"},                     {"KW_INSTANCE_DIR", ""},
-    };
-    for (const auto& [name, value] : changes) {
-        SCOPED_TRACE(std::string(name) + "=" + (value ? value : "(unset)"));
-        if (value) {
-            Set(name, value);
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16 * 1024);
+    ASSERT_EQ(::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found), 0);
+    ASSERT_NE(found, nullptr);
+    for (const char* home : {"/", "/elsewhere", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(home != nullptr ? home : "(unset)");
+        if (home != nullptr) {
+            Set("HOME", home);
         } else {
-            ::unsetenv(name);
+            ::unsetenv("HOME");
         }
-        EXPECT_EQ(UserFolders::Instances().Path(), folder);
+        EXPECT_EQ(UserFolders::AccountHome(), found->pw_dir);
     }
+    EXPECT_FALSE(UserFolders::MachineName().empty());
 
     // Whoever set it meant the programs to meet there: a relative one is
     // refused, not replaced by the usual folder.
     Set("KW_INSTANCE_DIR", "relative/run");
-    const PrivatePath relative = UserFolders::Instances();
+    const PrivatePath relative = UserFolders::Instances().folder;
     EXPECT_EQ(relative.GetProblem(), PrivatePath::Problem::NotAbsolute);
     EXPECT_EQ(relative.Path(), "relative/run");
+    Set("KW_INSTANCE_DIR", Sub("run"));
+    const UserFolders::InstancePlace given = UserFolders::Instances();
+    EXPECT_EQ(given.folder.Path(), Sub("run"));
+    EXPECT_EQ(given.FilePath("name", ".lock"), Sub("run/name.lock")) << "no host in a folder of KW_INSTANCE_DIR";
 }
 
-TEST_F(UserFoldersTest, InstanceFolderIsTheSessionsWhenPrivateElseOneInTheTemporaryFolder)
+// The place in the home folder: made private, in folders that only the user
+// or root can change, with the machine's name in its files' names; nothing
+// that a session or another account makes or removes elsewhere (/run/user,
+// /tmp) takes part in the choice.
+TEST_F(UserFoldersTest, TheInstanceFolderIsInTheHomeFolderWithTheMachinesNameInItsFiles)
 {
-    const std::string user = std::to_string(::geteuid());
-    const std::string session = Sub("session/" + user);
-    const std::string fallback = Sub("tmp/kw-runtime-" + user);
-    const auto choice = [&] { return UserFolders::InstancesUnder(Sub("session"), Sub("tmp")); };
+    const std::string home = Sub("home");
+    const std::string folder = home + "/.local/state/kw-instances";
+    const UserFolders::InstancePlace place = UserFolders::InstancesUnder(home, "bench-2");
+    ASSERT_TRUE(place.folder.IsUsable()) << place.folder.Describe();
+    EXPECT_EQ(place.folder.Path(), folder);
+    EXPECT_EQ(place.FilePath("Name", ".lock"), folder + "/Name@bench-2.lock");
+    EXPECT_EQ(place.FilePath("../Name", ".sock"), folder + "/.._Name@bench-2.sock");
+    EXPECT_EQ(UserFolders::InstancePlace({place.folder, "a/b"}).FilePath("N", ".lock"), folder + "/N@a_b.lock");
+    for (const std::string& level : {home + "/.local", home + "/.local/state", folder}) {
+        EXPECT_EQ(Mode(level), 0700u) << level;
+    }
+    // Levels that stand already may be read by others.
+    std::filesystem::remove_all(home + "/.local");
+    ASSERT_EQ(::mkdir((home + "/.local").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod((home + "/.local").c_str(), 0755), 0);
+    EXPECT_TRUE(UserFolders::InstancesUnder(home, "bench-2").folder.IsUsable());
+    EXPECT_EQ(Mode(home + "/.local/state"), 0700u);
 
-    EXPECT_EQ(choice().Path(), fallback) << "no session folder";
-    EXPECT_TRUE(choice().IsUsable());
-    EXPECT_EQ(Mode(fallback), 0700u);
-    EXPECT_FALSE(std::filesystem::exists(session)) << "the session's folder is never made here";
-    ASSERT_EQ(::mkdir(Sub("session").c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(session.c_str(), 0700), 0);
-    EXPECT_EQ(choice().Path(), session);
-    EXPECT_TRUE(choice().IsUsable());
-    ASSERT_EQ(::chmod(session.c_str(), 0755), 0);
-    EXPECT_EQ(choice().Path(), fallback) << "a session folder open to others";
-    ASSERT_EQ(::rmdir(session.c_str()), 0);
-    ASSERT_EQ(::symlink(fallback.c_str(), session.c_str()), 0);
-    EXPECT_EQ(choice().Path(), fallback) << "a link in the session folder's place";
-    EXPECT_TRUE(choice().IsUsable());
+    // The home folder itself is the system's to make.
+    const PrivatePath missing = UserFolders::InstancesUnder(Sub("gone"), "h").folder;
+    EXPECT_EQ(missing.GetProblem(), PrivatePath::Problem::NoHome);
+    EXPECT_EQ(missing.Error(), ENOENT);
+    EXPECT_EQ(missing.Describe(),
+              Sub("gone") + ", the home folder of this account, cannot be reached (No such file or directory)");
+    EXPECT_FALSE(std::filesystem::exists(Sub("gone")));
+    EXPECT_EQ(UserFolders::InstancesUnder("", "h").folder.GetProblem(), PrivatePath::Problem::NoHome);
+    EXPECT_EQ(UserFolders::InstancesUnder("", "h").folder.Describe(), "this account has no home folder");
+
+    // A home folder that others may change is named as the folder above.
+    ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
+    const PrivatePath open = UserFolders::InstancesUnder(home, "h").folder;
+    EXPECT_EQ(open.GetProblem(), PrivatePath::Problem::OpenToOthers);
+    EXPECT_EQ(open.Path(), home);
+    EXPECT_EQ(open.Below(), folder);
 }
 
 struct FolderCase {
@@ -162,13 +183,15 @@ struct FolderCase {
     PrivatePath::Problem problem;
     // Only root can give a folder to another user.
     bool needsRoot = false;
+    // What stands there is another account's: not the user's to remove.
+    bool others = false;
 };
 
 using TestSupport::kOtherUser;
 
-// What a folder in the place of the instance folder's fallback, or of the
-// one KW_INSTANCE_DIR names, is taken for. Nothing is made through a link
-// or in a folder of someone else's.
+// What stands in the place of the instance folder, in the home folder or
+// where KW_INSTANCE_DIR names it, is taken for. Nothing is made through a
+// link or in a folder of someone else's.
 TEST_F(UserFoldersTest, AnInstanceFolderThatIsNotPrivateIsRefusedWithItsReason)
 {
     const auto makeFolder = [](mode_t mode) {
@@ -177,6 +200,17 @@ TEST_F(UserFoldersTest, AnInstanceFolderThatIsNotPrivateIsRefusedWithItsReason)
             ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
         };
     };
+    const auto ofAnotherAccount = [](std::function<void(const std::string&)> make) {
+        return [make](const std::string& folder) {
+            make(folder);
+            ASSERT_EQ(::lchown(folder.c_str(), kOtherUser, kOtherUser), 0);
+        };
+    };
+    const auto link = [this](const std::string& folder) {
+        ::mkdir(Sub("shared").c_str(), 0700);
+        ASSERT_EQ(::chmod(Sub("shared").c_str(), 01777), 0);
+        ASSERT_EQ(::symlink(Sub("shared").c_str(), folder.c_str()), 0);
+    };
     const FolderCase cases[] = {
         {"missing", [](const std::string&) {}, PrivatePath::Problem::None},
         {"private", makeFolder(0700), PrivatePath::Problem::None},
@@ -184,25 +218,22 @@ TEST_F(UserFoldersTest, AnInstanceFolderThatIsNotPrivateIsRefusedWithItsReason)
         {"writable by others", makeFolder(0777), PrivatePath::Problem::OpenToOthers},
         {"readable by the group", makeFolder(0750), PrivatePath::Problem::OpenToOthers},
         {"regular file", [](const std::string& folder) { Write(folder, "x"); }, PrivatePath::Problem::NotAFolder},
-        {"symlink to a shared folder",
-         [this](const std::string& folder) {
-             ::mkdir(Sub("shared").c_str(), 0700);
-             ASSERT_EQ(::chmod(Sub("shared").c_str(), 01777), 0);
-             ASSERT_EQ(::symlink(Sub("shared").c_str(), folder.c_str()), 0);
-         },
-         PrivatePath::Problem::Symlink},
+        {"symlink to a shared folder", link, PrivatePath::Problem::Symlink},
         {"dangling symlink",
          [this](const std::string& folder) { ASSERT_EQ(::symlink(Sub("nowhere").c_str(), folder.c_str()), 0); },
          PrivatePath::Problem::Symlink},
-        {"made first by another account",
-         [](const std::string& folder) {
-             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-             ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
-         },
-         PrivatePath::Problem::NotYours, true},
+        {"made first by another account", ofAnotherAccount(makeFolder(0700)), PrivatePath::Problem::NotYours, true,
+         true},
+        {"another account's file", ofAnotherAccount([](const std::string& folder) { Write(folder, ""); }),
+         PrivatePath::Problem::NotAFolder, true, true},
+        {"another account's FIFO",
+         ofAnotherAccount([](const std::string& folder) { ASSERT_EQ(::mkfifo(folder.c_str(), 0600), 0); }),
+         PrivatePath::Problem::NotAFolder, true, true},
+        {"another account's symlink", ofAnotherAccount(link), PrivatePath::Problem::Symlink, true, true},
     };
-    const std::string user = std::to_string(::geteuid());
-    const std::string fallback = Sub("tmp/kw-runtime-" + user);
+    const std::string home = Sub("home");
+    ASSERT_TRUE(UserFolders::InstancesUnder(home, "h").folder.IsUsable());
+    const std::string inHome = home + "/.local/state/kw-instances";
     const std::string given = Sub("given");
     bool leftOut = false;
     for (const FolderCase& c : cases) {
@@ -212,28 +243,31 @@ TEST_F(UserFoldersTest, AnInstanceFolderThatIsNotPrivateIsRefusedWithItsReason)
             continue;
         }
         std::filesystem::remove_all(Sub("shared"));
-        for (const std::string& place : {fallback, given}) {
+        for (const std::string& place : {inHome, given}) {
             std::filesystem::remove_all(place);
             c.prepare(place);
         }
-        const PrivatePath chosen = UserFolders::InstancesUnder(Sub("session"), Sub("tmp"));
-        EXPECT_EQ(chosen.Path(), fallback);
+        const PrivatePath chosen = UserFolders::InstancesUnder(home, "h").folder;
+        EXPECT_EQ(chosen.Path(), inHome);
         EXPECT_EQ(chosen.GetProblem(), c.problem) << chosen.Describe();
         Set("KW_INSTANCE_DIR", given);
-        const PrivatePath named = UserFolders::Instances();
+        const PrivatePath named = UserFolders::Instances().folder;
         EXPECT_EQ(named.Path(), given);
         EXPECT_EQ(named.GetProblem(), c.problem) << named.Describe();
+        EXPECT_EQ(named.BelongsToOthers(), c.others);
         if (c.problem != PrivatePath::Problem::None) {
             EXPECT_NE(named.Describe().find(given), std::string::npos) << named.Describe();
+            EXPECT_EQ(named.Describe().find("belongs to another user") != std::string::npos, c.others)
+                << named.Describe();
         }
     }
 
     Set("KW_INSTANCE_DIR", Sub("missing/instances"));
-    const PrivatePath unmade = UserFolders::Instances();
+    const PrivatePath unmade = UserFolders::Instances().folder;
     EXPECT_EQ(unmade.GetProblem(), PrivatePath::Problem::CannotBeMade);
     EXPECT_EQ(unmade.Error(), ENOENT);
     if (leftOut)
-        GTEST_SKIP() << "the case of another account needs root";
+        GTEST_SKIP() << "the cases of another account need root";
 }
 
 struct AboveCase {
@@ -247,10 +281,11 @@ struct AboveCase {
     bool needsRoot = false;
 };
 
-// Another account that may rename a folder above the instance folder can
-// move the folder away while a lock is held in it and let a second run
-// make a fresh one. Every folder above counts, judged where links lead,
-// and nothing is made under one that fails.
+// Another account that may rename a folder above the instance folder, or
+// re-point a link on the way to it, can move the folder away while a lock
+// is held in it and let a second run make a fresh one. Every folder above
+// counts, as the path gives it and where its links lead, and nothing is
+// made under one that fails.
 TEST_F(UserFoldersTest, AnInstanceFolderUnderAFolderOthersCanChangeIsRefusedNamingThatFolder)
 {
     const auto folder = [](mode_t mode, uid_t owner = ::geteuid()) {
@@ -261,6 +296,16 @@ TEST_F(UserFoldersTest, AnInstanceFolderUnderAFolderOthersCanChangeIsRefusedNami
             ASSERT_EQ(::chmod(above.c_str(), mode), 0);
         };
     };
+    // "above" a link to "target", made by the folder function, with the
+    // link given to the owner.
+    const auto linkTo = [this](std::function<void(const std::string&)> make, const std::string& target,
+                               uid_t owner = ::geteuid()) {
+        return [this, make, target, owner](const std::string& above) {
+            make(Sub("target"));
+            ASSERT_EQ(::symlink(target.c_str(), above.c_str()), 0);
+            ASSERT_EQ(::lchown(above.c_str(), owner, owner), 0);
+        };
+    };
     const AboveCase cases[] = {
         {"private", folder(0700), PrivatePath::Problem::None},
         {"readable by all", folder(0755), PrivatePath::Problem::None},
@@ -269,18 +314,19 @@ TEST_F(UserFoldersTest, AnInstanceFolderUnderAFolderOthersCanChangeIsRefusedNami
         {"writable by the group", folder(0770), PrivatePath::Problem::OpenToOthers},
         {"another account's", folder(0755, kOtherUser), PrivatePath::Problem::NotYours, "", true},
         {"another account's, sticky", folder(01777, kOtherUser), PrivatePath::Problem::NotYours, "", true},
-        {"a link to a folder writable by all",
-         [this, folder](const std::string& above) {
-             folder(0777)(Sub("target"));
-             ASSERT_EQ(::symlink(Sub("target").c_str(), above.c_str()), 0);
-         },
+        {"a link to a folder writable by all", linkTo(folder(0777), Sub("target")),
          PrivatePath::Problem::OpenToOthers, "target"},
-        {"a link to a private folder",
-         [this, folder](const std::string& above) {
-             folder(0700)(Sub("target"));
-             ASSERT_EQ(::symlink(Sub("target").c_str(), above.c_str()), 0);
-         },
-         PrivatePath::Problem::None},
+        {"a relative link to a folder writable by all", linkTo(folder(0777), "target"),
+         PrivatePath::Problem::OpenToOthers, "target"},
+        {"a link through \"..\" to a folder writable by all", linkTo(folder(0777), "./target/below/../../target"),
+         PrivatePath::Problem::OpenToOthers, "target"},
+        {"a link to a private folder", linkTo(folder(0700), Sub("target")), PrivatePath::Problem::None},
+        // Another account could re-point it at will, in a folder that
+        // passes, even where the kernel would follow it.
+        {"another account's link to a private folder", linkTo(folder(0700), Sub("target"), kOtherUser),
+         PrivatePath::Problem::Symlink, "", true},
+        {"root's link to a private folder", linkTo(folder(0700), Sub("target"), 0), PrivatePath::Problem::None, "",
+         true},
     };
     bool leftOut = false;
     for (const AboveCase& c : cases) {
@@ -300,7 +346,7 @@ TEST_F(UserFoldersTest, AnInstanceFolderUnderAFolderOthersCanChangeIsRefusedNami
                 ASSERT_EQ(::mkdir(Sub("above/below/deeper").c_str(), 0700), 0);
             }
             Set("KW_INSTANCE_DIR", given);
-            const PrivatePath chosen = UserFolders::Instances();
+            const PrivatePath chosen = UserFolders::Instances().folder;
             EXPECT_EQ(chosen.GetProblem(), c.problem) << chosen.Describe();
             if (c.problem == PrivatePath::Problem::None) {
                 EXPECT_EQ(chosen.Path(), given);
@@ -312,18 +358,109 @@ TEST_F(UserFoldersTest, AnInstanceFolderUnderAFolderOthersCanChangeIsRefusedNami
             EXPECT_NE(chosen.Describe().find(named + ", above " + given), std::string::npos) << chosen.Describe();
             EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(given))) << "nothing made";
         }
-        // The same for the fallback in a temporary folder, and for the
-        // runtime folder.
+        // The same for a home folder there, and for the runtime folder.
         if (c.problem != PrivatePath::Problem::None) {
-            const PrivatePath fallback = UserFolders::InstancesUnder(Sub("session"), Sub("above/below"));
-            EXPECT_EQ(fallback.GetProblem(), c.problem) << fallback.Describe();
+            const PrivatePath home = UserFolders::InstancesUnder(Sub("above/below"), "h").folder;
+            EXPECT_EQ(home.GetProblem(), c.problem) << home.Describe();
+            EXPECT_FALSE(std::filesystem::exists(Sub("above/below/.local")));
             Set("XDG_RUNTIME_DIR", Sub("above/below/run"));
             EXPECT_EQ(UserFolders::Runtime(), Sub("tmp/kw-runtime-" + std::to_string(::geteuid())));
             Set("XDG_RUNTIME_DIR", Sub("run"));
         }
     }
     if (leftOut)
-        GTEST_SKIP() << "the cases of another account's folders need root";
+        GTEST_SKIP() << "the cases of another account need root";
+}
+
+struct ConfigCase {
+    const char* name;
+    // Makes the configuration folder "config" in its state.
+    std::function<void(const std::string& config)> prepare;
+    PrivatePath::Problem problem;
+    // The folder named, relative to the test's folder.
+    const char* named = "config";
+    bool needsRoot = false;
+};
+
+// The configuration folders are judged as the folders above the instance
+// folder are: what another account has or may change is neither read nor
+// written, and nothing is made in it.
+TEST_F(UserFoldersTest, AConfigurationFolderThatOthersHaveOrMayChangeIsNotUsed)
+{
+    const auto folder = [](mode_t mode, uid_t owner = ::geteuid()) {
+        return [mode, owner](const std::string& config) {
+            ASSERT_EQ(::mkdir(config.c_str(), 0700), 0);
+            ASSERT_EQ(::chown(config.c_str(), owner, owner), 0);
+            ASSERT_EQ(::chmod(config.c_str(), mode), 0);
+        };
+    };
+    const ConfigCase cases[] = {
+        {"missing", [](const std::string&) {}, PrivatePath::Problem::None},
+        {"private", folder(0700), PrivatePath::Problem::None},
+        {"readable by all", folder(0755), PrivatePath::Problem::None},
+        {"writable by all, sticky", folder(01777), PrivatePath::Problem::None},
+        {"writable by all", folder(0777), PrivatePath::Problem::OpenToOthers},
+        {"another account's", folder(0755, kOtherUser), PrivatePath::Problem::NotYours, "config", true},
+        {"the company's folder another account's",
+         [folder](const std::string& config) {
+             folder(0700)(config);
+             folder(0755, kOtherUser)(config + "/Vantor");
+         },
+         PrivatePath::Problem::NotYours, "config/Vantor", true},
+        {"the product's folder writable by all",
+         [folder](const std::string& config) {
+             folder(0700)(config);
+             folder(0700)(config + "/Vantor");
+             folder(0777)(config + "/Vantor/TORVEX Updater");
+         },
+         PrivatePath::Problem::OpenToOthers, "config/Vantor/TORVEX Updater"},
+        {"another account's link to a private folder",
+         [this, folder](const std::string& config) {
+             folder(0700)(Sub("mine"));
+             ASSERT_EQ(::symlink(Sub("mine").c_str(), config.c_str()), 0);
+             ASSERT_EQ(::lchown(config.c_str(), kOtherUser, kOtherUser), 0);
+         },
+         PrivatePath::Problem::Symlink, "config", true},
+        {"the user's link to a private folder",
+         [this, folder](const std::string& config) {
+             folder(0700)(Sub("mine"));
+             ASSERT_EQ(::symlink(Sub("mine").c_str(), config.c_str()), 0);
+         },
+         PrivatePath::Problem::None},
+    };
+    bool leftOut = false;
+    for (const ConfigCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            leftOut = true;
+            continue;
+        }
+        std::filesystem::remove_all(Sub("config"));
+        std::filesystem::remove_all(Sub("mine"));
+        c.prepare(Sub("config"));
+        const PrivatePath app = UserFolders::AppConfigFolder("Vantor", "TORVEX Updater");
+        const PrivatePath registry = UserFolders::ConfigFolder("kw-registry", PrivatePath::Creation::NeverMake);
+        EXPECT_EQ(app.GetProblem(), c.problem) << app.Describe();
+        if (c.problem == PrivatePath::Problem::None) {
+            EXPECT_EQ(app.Path(), Sub("config/Vantor/TORVEX Updater"));
+            EXPECT_TRUE(std::filesystem::is_directory(Sub("config/Vantor/TORVEX Updater")));
+            EXPECT_EQ(registry.GetProblem(), PrivatePath::Problem::CannotBeMade) << "missing, and not made";
+            EXPECT_EQ(registry.Error(), ENOENT);
+            continue;
+        }
+        EXPECT_EQ(app.Path(), Sub(c.named));
+        EXPECT_NE(app.Describe().find(Sub(c.named)), std::string::npos) << app.Describe();
+        if (std::string(c.named) != "config/Vantor/TORVEX Updater") {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Sub("config/Vantor/TORVEX Updater"))))
+                << "nothing made";
+        }
+        EXPECT_FALSE(std::filesystem::exists(Sub("mine/Vantor"))) << "nothing made through the link";
+        if (std::string(c.named) == "config") {
+            EXPECT_EQ(registry.GetProblem(), c.problem) << registry.Describe();
+        }
+    }
+    if (leftOut)
+        GTEST_SKIP() << "the cases of another account need root";
 }
 
 TEST_F(UserFoldersTest, DocumentsFromVariableUserDirsOrHome)

@@ -514,5 +514,16 @@ TEST_F(SettingsFileLocationTest, BothStoresLiveInTheUsersConfigurationFolder)
     EXPECT_TRUE(std::filesystem::is_directory(mFolder + "/Vantor/TORVEX Updater"));
 }
 
+// What another account may change is not the user's settings: no file is
+// named there, and nothing is made in it.
+TEST_F(SettingsFileLocationTest, NoStoreInAConfigurationFolderOthersMayWriteTo)
+{
+    ASSERT_EQ(::chmod(mFolder.c_str(), 0777), 0);
+    for (const auto store : {LIniFileManager::Store::Application, LIniFileManager::Store::User}) {
+        EXPECT_TRUE(LIniFileManager::GetSettingsFilePath(store, W("Vantor"), W("TORVEX Updater")).IsEmpty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(mFolder + "/Vantor"));
+}
+
 } // namespace
 } // namespace KW

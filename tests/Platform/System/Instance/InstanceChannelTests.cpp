@@ -68,7 +68,7 @@ std::string Frame(const std::string& text)
 
 class InstanceChannelTest : public TestEnvironment {
 protected:
-    std::string SocketPath() const { return InstanceSocketPath("Vantor_Test_Instance"); }
+    std::string SocketPath() const { return InstanceSocketPath("Vantor_Test_Instance", UserFolders::Instances()); }
 
     void StartListener(InstanceListener::AnswerFunction answer = nullptr)
     {
@@ -297,6 +297,25 @@ TEST_F(InstanceChannelTest, StartRefusesWhatItCannotUse)
     { std::ofstream(SocketPath()) << "keep"; }
     EXPECT_EQ(listener.Start(SocketPath()), -EEXIST);
     EXPECT_EQ(Contents(SocketPath()), "keep");
+}
+
+// A home folder deep enough makes the socket's path longer than a socket
+// address holds; the holder and a second instance still meet there.
+TEST_F(InstanceChannelTest, ASocketPathLongerThanAnAddressIsReachedThroughItsFolder)
+{
+    const std::string folder = Sub("run/") + std::string(100, 'd');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/Vantor_Test_Instance@host.sock";
+    ASSERT_GT(path.size(), sizeof(sockaddr_un::sun_path));
+    ASSERT_EQ(listener.Start(path), 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(InstanceMessenger::Send(path, "torvex-updater -SILENT"), InstanceMessenger::Result::Taken);
+    EXPECT_EQ(listener.TakeCommandLine(), std::optional<std::string>("torvex-updater -SILENT"));
+    listener.Stop();
+    EXPECT_NE(::lstat(path.c_str(), &info), 0) << "the socket file goes with the listener";
+    EXPECT_EQ(InstanceMessenger::Send(path, "x"), InstanceMessenger::Result::NoListener);
 }
 
 TEST_F(InstanceChannelTest, ASenderGivesUpWhenNobodyAnswers)
