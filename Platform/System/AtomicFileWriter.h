@@ -50,10 +50,6 @@ public:
     int Undo();
     void Discard();
 
-    // The file the writer replaces: the path, or the file its link points to
-    // when the link is followed (known after Begin).
-    const std::string& GetTargetPath() const { return mPath; }
-
     // Begin, one Write and Commit.
     static int WriteFile(std::string_view path, std::string_view bytes);
 

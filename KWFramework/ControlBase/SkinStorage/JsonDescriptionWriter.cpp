@@ -1115,17 +1115,22 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vecto
     }
     for (const auto& [folder, names] : namesByFolder)
         Platform::AtomicFileWriter::RemoveStaleTemporaries(folder, names);
+    std::set<std::string> keptPaths;
+    for (const PendingJsonFile& file : files) {
+        if (file.keepAside && file.action != PendingFileAction::Keep)
+            keptPaths.insert(SkinUtils::ToUtf8(file.path));
+    }
     std::vector<PlacedFile> placed;
     for (const PendingJsonFile& file : files) {
         if (file.action != PendingFileAction::Write)
             continue;
         const std::string path = SkinUtils::ToUtf8(file.path);
-        // A file kept aside is replaced by a file of its own: through a
-        // link the new skin would go into the file the link names, which is
+        // A file written where one is kept aside is a file of its own:
+        // through a link it would go into the file the link names, which is
         // what is being kept.
         auto writer = std::make_unique<Platform::AtomicFileWriter>(
-            path, file.keepAside ? Platform::AtomicFileWriter::Links::Replace
-                                 : Platform::AtomicFileWriter::Links::Follow);
+            path, keptPaths.count(path) != 0 ? Platform::AtomicFileWriter::Links::Replace
+                                             : Platform::AtomicFileWriter::Links::Follow);
         if (writer->Begin() < 0 || writer->Write(file.text) < 0 || writer->Flush() < 0)
             throw std::runtime_error("failed to write file");
         placed.push_back(PlacedFile{path, std::move(writer)});
@@ -1133,13 +1138,13 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vecto
     // A file that could not be read moves aside before its replacement
     // takes its place; a symbolic link moves as the link.
     std::vector<KeptAsideFile> kept;
-    std::set<std::string> keptPaths;
     for (const PendingJsonFile& file : files) {
         if (!file.keepAside || file.action == PendingFileAction::Keep)
             continue;
         KeptAsideFile entry;
         entry.path = SkinUtils::ToUtf8(file.path);
-        if (!keptPaths.insert(entry.path).second)
+        // Each path once: the first entry that keeps it moves it.
+        if (keptPaths.erase(entry.path) == 0)
             continue;
         const int result = Platform::FileSystem::KeepAside(entry.path, entry.keptPath);
         if (result == -ENOENT)

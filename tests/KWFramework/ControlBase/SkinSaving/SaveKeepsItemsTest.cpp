@@ -780,3 +780,30 @@ TEST_F(SaveMovesFiles, AFailedRenamePutsBackEveryFileAndSaysWhatItCouldNot)
 }
 
 } // namespace
+
+namespace {
+
+// A renamed skin's unreadable old file, a link, kept aside in the same save
+// that writes another skin under the old name: the new file is a file of its
+// own, and what the link names stays as it was.
+TEST_F(SaveMovesFiles, AFileWrittenWhereALinkIsKeptAsideIsAFileOfItsOwn)
+{
+    const std::string target = mFolder.Write("Elsewhere/Small.skn", kCutSkinFile);
+    const std::string folder = Path("AppSkins/Framework.Button");
+    const std::string path = folder + "/Small.skn";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(target, path);
+    const std::vector<PendingJsonFile> files = {
+        PendingJsonFile{Wide(folder), Wide(path), std::string(), PendingFileAction::Remove, {}, WideString(), true},
+        PendingJsonFile{Wide(folder), Wide(path), "{}"},
+    };
+    std::vector<std::string> kept;
+    WritePendingJsonFiles(files, &kept);
+    EXPECT_EQ(1u, kept.size());
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ("{}", ReadText(path));
+    EXPECT_EQ(target, std::filesystem::read_symlink(path + ".unreadable").string());
+    EXPECT_EQ(kCutSkinFile, ReadText(target));
+}
+
+} // namespace
