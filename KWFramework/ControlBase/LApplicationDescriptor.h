@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KW {
@@ -35,11 +36,14 @@ struct DescriptionItems {
 // skin was taken from the description's own copy. It carries why it could
 // not be read, and the text a save would have written for that copy as it was
 // loaded, so that a save replaces the file only once the skin is edited.
+// A control-skin file also carries the class and skin name it is the file
+// of: those it was read for, until a save moves it to a renamed skin's name.
 struct HeldSkinFile {
     WideString path;
     DescriptionItems items;
     std::string unreadReason;
     std::string textAsLoaded;
+    std::pair<WideString, WideString> fileOf;
 };
 
 // A skin the description names whose skin file could not be read: its name
@@ -77,8 +81,10 @@ public:
     // not read from a description file.
     DescriptionItems mHeldItems;
     // The application skins read from skin files of their own, by skin name,
-    // and the control-skin files read, by class and skin name: a save writes
-    // each back to its file with everything it held.
+    // and the control-skin files read, by the class and skin name they were
+    // read for (a skin descriptor's GetReadFileKey): a save writes each back
+    // to its file with everything it held, or, for a renamed skin, to a file
+    // of its new name.
     std::map<WideString, HeldSkinFile> mHeldSkinFiles;
     std::map<std::pair<WideString, WideString>, HeldSkinFile> mHeldControlSkinFiles;
     // Why the editor's own skin file, present beside the description, was

@@ -152,6 +152,8 @@ RCPtr<LSkinDescriptor> LSkinDescriptor::Clone(const WideString& skinName, bool d
         copy->mLooks = looks;
     }
     copy->mSubControls = mSubControls;
+    if (skinName.IsEmpty() || skinName == GetSkinName())
+        copy->mReadFileKey = mReadFileKey;
     return copy;
 }
 

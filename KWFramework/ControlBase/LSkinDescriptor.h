@@ -6,6 +6,7 @@
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace KW {
 
@@ -70,8 +71,20 @@ public:
     // A new skin descriptor of the same class and owner, with the skin name
     // (this one's when empty), new look entries over the same base looks
     // (overrides copied unless dropped) and this sub-control list shared.
-    // Neither the stored-externally flag nor the suffixes are copied.
+    // Neither the stored-externally flag nor the suffixes are copied; the
+    // read-file key is, unless the clone takes another name: that makes a
+    // new skin, which has no file yet.
     RCPtr<LSkinDescriptor> Clone(const WideString& skinName, bool dropOverrides) const;
+
+    // The class and skin name the skin was read for from a control-skin
+    // file of its own: the key of that file among the description's held
+    // control-skin files. Empty for a skin not read from a file. Renames
+    // leave it, so that a save finds the file the skin was read from.
+    const std::pair<WideString, WideString>& GetReadFileKey() const { return mReadFileKey; }
+    void SetReadFileKey(const WideString& className, const WideString& skinName)
+    {
+        mReadFileKey = {className, skinName};
+    }
 
     bool IsStoredExternally() const { return mStoredExternally; }
     void SetStoredExternally(bool stored) { mStoredExternally = stored; }
@@ -91,6 +104,7 @@ private:
     RCPtr<SubControlList> mSubControls;
     bool mStoredExternally = false;
     StringArray mSuffixes;
+    std::pair<WideString, WideString> mReadFileKey;
 };
 
 // A new look list of count null entries, without spare room; the capacity

@@ -70,43 +70,54 @@ std::string TemporaryStem(const std::string& name, std::size_t bytes)
 
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string_view path)
-    : mPath(Path::ToPosix(path))
+AtomicFileWriter::AtomicFileWriter(std::string_view path, Links links)
+    : mPath(Path::ToPosix(path)), mLinks(links)
 {
 }
 
 AtomicFileWriter::~AtomicFileWriter()
 {
     Discard();
+    DropKeptOld();
+}
+
+std::string AtomicFileWriter::TemporaryName() const
+{
+    const std::string suffix =
+        ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(gTemporaryCounter.fetch_add(1));
+    const std::string candidate = "." + TemporaryStem(mName, kMaxFileNameBytes - 1 - suffix.size()) + suffix;
+    const std::string folder = Path::Folder(mPath);
+    return folder.empty() ? candidate : Path::Join(folder, candidate);
 }
 
 int AtomicFileWriter::Begin()
 {
     Discard();
+    DropKeptOld();
+    mCommittedUndoably = false;
     mError = 0;
     mFlushed = false;
-    const std::string name = Path::FileName(mPath);
-    if (name.empty()) {
+    mName = Path::FileName(mPath);
+    if (mName.empty()) {
         return mError = -EISDIR;
     }
     struct stat link {};
-    if (::lstat(mPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    const bool isLink = ::lstat(mPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (isLink && mLinks == Links::Follow) {
         if (char* target = ::realpath(mPath.c_str(), nullptr)) {
             mPath = target;
             std::free(target);
         }
     }
+    // A link that is replaced gives the new file neither its target's kind
+    // nor its permissions.
     struct stat old {};
-    const bool replacing = ::stat(mPath.c_str(), &old) == 0;
+    const bool replacing = !(isLink && mLinks == Links::Replace) && ::stat(mPath.c_str(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode)) {
         return mError = -EISDIR;
     }
-    const std::string folder = Path::Folder(mPath);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" +
-                                   std::to_string(gTemporaryCounter.fetch_add(1));
-        std::string candidate = "." + TemporaryStem(name, kMaxFileNameBytes - 1 - suffix.size()) + suffix;
-        candidate = folder.empty() ? candidate : Path::Join(folder, candidate);
+        std::string candidate = TemporaryName();
         const int descriptor =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0) {
@@ -182,6 +193,59 @@ int AtomicFileWriter::Commit()
     return 0;
 }
 
+int AtomicFileWriter::CommitUndoably()
+{
+    DropKeptOld();
+    mCommittedUndoably = false;
+    mKeepOldError = 0;
+    // The entry at the path is what the commit replaces: a file, or with
+    // Links::Replace a link, which the hard link keeps as a link.
+    struct stat info {};
+    const bool replacing = ::lstat(mPath.c_str(), &info) == 0;
+    if (replacing) {
+        mKeepOldError = -EEXIST;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string candidate = TemporaryName();
+            if (::linkat(AT_FDCWD, mPath.c_str(), AT_FDCWD, candidate.c_str(), 0) == 0) {
+                mKeptOldPath = std::move(candidate);
+                mKeepOldError = 0;
+                break;
+            }
+            if (errno != EEXIST && errno != EINTR) {
+                mKeepOldError = -errno;
+                break;
+            }
+        }
+    }
+    if (const int result = Commit(); result < 0) {
+        DropKeptOld();
+        return result;
+    }
+    mCommittedUndoably = true;
+    mReplacedOld = replacing;
+    return 0;
+}
+
+int AtomicFileWriter::Undo()
+{
+    if (!mCommittedUndoably) {
+        return -EINVAL;
+    }
+    if (!mReplacedOld) {
+        if (::unlink(mPath.c_str()) != 0 && errno != ENOENT) {
+            return -errno;
+        }
+    } else if (mKeptOldPath.empty()) {
+        return mKeepOldError;
+    } else if (::rename(mKeptOldPath.c_str(), mPath.c_str()) != 0) {
+        return -errno;
+    }
+    mKeptOldPath.clear();
+    mCommittedUndoably = false;
+    SyncFolder(mPath);
+    return 0;
+}
+
 void AtomicFileWriter::Discard()
 {
     mFlushed = false;
@@ -192,6 +256,14 @@ void AtomicFileWriter::Discard()
     if (!mTemporaryPath.empty()) {
         ::unlink(mTemporaryPath.c_str());
         mTemporaryPath.clear();
+    }
+}
+
+void AtomicFileWriter::DropKeptOld()
+{
+    if (!mKeptOldPath.empty()) {
+        ::unlink(mKeptOldPath.c_str());
+        mKeptOldPath.clear();
     }
 }
 

@@ -448,10 +448,12 @@ RCPtr<LSkinDescriptor> TakeDescriptionCopy(ReaderContext& context, const RCPtr<L
                                            const WideString& path, const JsonLoadError& why)
 {
     RCPtr<LSkinDescriptor> copy = CopyExternalSkin(internal);
+    copy->SetReadFileKey(className, skinName);
     HeldSkinFile& held = context.state.controlSkinFiles[{className, skinName}];
     if (!held.path.IsEmpty())
         return copy;
     held.path = path;
+    held.fileOf = {className, skinName};
     held.unreadReason = why.ToString();
     try {
         std::set<SkinKey> savedKeys;
@@ -799,9 +801,11 @@ RCPtr<LSkinDescriptor> ReadExternalControlSkin(ReaderContext& context, const Wid
         throw ControlSkinFileError(std::move(error));
     }
     skin->SetStoredExternally(true);
+    skin->SetReadFileKey(className, skinName);
     HeldSkinFile& held = context.state.controlSkinFiles[{className, skinName}];
     if (held.path.IsEmpty()) {
         held.path = path;
+        held.fileOf = {className, skinName};
         KeepItems(*nested, held.items);
     }
     context.state.externalSkinCache.emplace(std::move(key), skin);

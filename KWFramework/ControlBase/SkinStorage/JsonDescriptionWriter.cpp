@@ -25,6 +25,7 @@
 #include "Platform/System/FileSystem.h"
 #include "Platform/System/Path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -443,6 +444,27 @@ void BuildSkinFile(const WideString& location, const RCPtr<LAppSkin>& skin, std:
                                         PendingFileAction::Remove, item});
 }
 
+// What the file a control skin was read from held when it was read: found
+// by the class and skin name it was read for, so that a renamed skin keeps
+// it.
+const HeldSkinFile* FindHeldControlSkinFile(const LApplicationDescriptor* description, const LSkinDescriptor& skin)
+{
+    const std::pair<WideString, WideString>& key = skin.GetReadFileKey();
+    if (description == nullptr || key.second.IsEmpty())
+        return nullptr;
+    const auto found = description->mHeldControlSkinFiles.find(key);
+    return found == description->mHeldControlSkinFiles.end() ? nullptr : &found->second;
+}
+
+// A control skin is saved in a file of another name than the one it was
+// read from when its class or name gives another file name: "A#B" and "A/B"
+// give one.
+bool ControlSkinFileRenamed(const HeldSkinFile& held, const WideString& className, const WideString& skinName)
+{
+    return !(MakeSafeFileName(held.fileOf.first) == MakeSafeFileName(className)) ||
+           !(MakeSafeFileName(held.fileOf.second) == MakeSafeFileName(skinName));
+}
+
 void BuildControlSkinFile(const WideString& location, const RCPtr<LSkinDescriptor>& skin,
                           const WideString& className, std::set<SkinKey>& savedSkinKeys,
                           std::vector<PendingJsonFile>& files, const LApplicationDescriptor* description = nullptr)
@@ -455,37 +477,44 @@ void BuildControlSkinFile(const WideString& location, const RCPtr<LSkinDescripto
     const WideString folder = SkinUtils::JoinPath(AppSkinsFolder(location), safeClass);
     JsonWriterContext context(std::u16string(location.GetView()), 0, &savedSkinKeys, &files);
     context.description = description;
-    const HeldSkinFile* held = nullptr;
-    if (description != nullptr) {
-        const auto found = description->mHeldControlSkinFiles.find({className, skin->GetSkinName()});
-        if (found != description->mHeldControlSkinFiles.end()) {
-            held = &found->second;
-            context.heldItems = &held->items;
-        }
-    }
+    const HeldSkinFile* held = FindHeldControlSkinFile(description, *skin);
+    if (held != nullptr)
+        context.heldItems = &held->items;
     const Json document = WriteControlSkinFileJson(context, skin);
     std::string text = SerializeJsonDocument(document);
     WideString name = MakeSafeFileName(skin->GetSkinName());
     name.Append(WideString(SkinPathNames::kSkinDotExtension));
-    PendingJsonFile file{folder, SkinUtils::JoinPath(folder, name), std::string(), PendingFileAction::Write,
-                         PendingFileItem{"control skin", SkinUtils::ToUtf8(skin->GetSkinName()),
-                                         SkinUtils::ToUtf8(className)},
+    const PendingFileItem item{"control skin", SkinUtils::ToUtf8(skin->GetSkinName()), SkinUtils::ToUtf8(className)};
+    PendingJsonFile file{folder, SkinUtils::JoinPath(folder, name), std::string(), PendingFileAction::Write, item,
                          SkinUtils::JoinPath(safeClass, name)};
-    // A control skin goes back to the file it was read from, so that the
-    // next load, which searches its own folders first, reads the edit.
     if (ReadFileBelow(location, held) != nullptr) {
-        file.folder = File::ExtractDirectory(held->path);
-        file.path = held->path;
-        // A file that could not be read stays as it is while its skin,
-        // taken from the description's copy, is unchanged; an edit is
-        // written and the file kept beside it.
-        if (!held->unreadReason.empty()) {
-            if (text == held->textAsLoaded) {
-                file.action = PendingFileAction::Keep;
-                text.clear();
-            } else {
-                file.keepAside = true;
+        file.heldFileKey = skin->GetReadFileKey();
+        file.writtenFor = {className, skin->GetSkinName()};
+        if (!ControlSkinFileRenamed(*held, className, skin->GetSkinName())) {
+            // A control skin goes back to the file it was read from, so that
+            // the next load, which searches its own folders first, reads the
+            // edit.
+            file.folder = File::ExtractDirectory(held->path);
+            file.path = held->path;
+            // A file that could not be read stays as it is while its skin,
+            // taken from the description's copy, is unchanged; an edit is
+            // written and the file kept beside it.
+            if (!held->unreadReason.empty()) {
+                if (text == held->textAsLoaded) {
+                    file.action = PendingFileAction::Keep;
+                    text.clear();
+                } else {
+                    file.keepAside = true;
+                }
             }
+        } else if (LiesBelow(held->path, AppSkinsFolder(location))) {
+            // Renamed, the skin moves to a file of its new name with all its
+            // old file held, and the old file goes once the new one is in
+            // place; one that could not be read is kept aside instead. A
+            // file of the shared folder stays: other programs may read it.
+            files.push_back(PendingJsonFile{File::ExtractDirectory(held->path), held->path, std::string(),
+                                            PendingFileAction::Remove, item, WideString(),
+                                            !held->unreadReason.empty()});
         }
     }
     file.text = std::move(text);
@@ -969,7 +998,8 @@ void RemoveLeftBehindFiles(const std::vector<PendingJsonFile>& files)
             writtenFiles.emplace(info.st_dev, info.st_ino);
     }
     for (const PendingJsonFile& file : files) {
-        if (file.action != PendingFileAction::Remove || writtenPaths.count(std::u16string(file.path.GetView())) != 0)
+        if (file.action != PendingFileAction::Remove || file.keepAside ||
+            writtenPaths.count(std::u16string(file.path.GetView())) != 0)
             continue;
         const std::string path = SkinUtils::ToUtf8(file.path);
         struct stat info {};
@@ -981,6 +1011,95 @@ void RemoveLeftBehindFiles(const std::vector<PendingJsonFile>& files)
             DebugLog::GetInstance().GetNarrowStream()
                 << "The old skin file " << path << " could not be removed: " << error.message() << std::endl;
     }
+}
+
+namespace {
+
+std::function<void()>& BeforeRenamesHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// A file that could not be read, moved aside by a save: where it was, where
+// it is, and what it points to when it is a symbolic link.
+struct KeptAsideFile {
+    std::string path;
+    std::string keptPath;
+    std::string linkTarget;
+    bool isLink = false;
+};
+
+std::string ErrorText(int error)
+{
+    return std::error_code(-error, std::generic_category()).message();
+}
+
+std::string KeptAsideSentence(const KeptAsideFile& kept)
+{
+    if (kept.isLink)
+        return "The control skin file " + kept.path + ", a symbolic link to " + kept.linkTarget +
+               ", could not be read; the link was kept as " + kept.keptPath + ", and " + kept.linkTarget +
+               " was left as it is.";
+    return "The control skin file " + kept.path + " could not be read; it was kept as " + kept.keptPath + ".";
+}
+
+// Moves a file kept aside back to its place, never over another file.
+int MoveBack(const KeptAsideFile& kept)
+{
+    if (::renameat2(AT_FDCWD, kept.keptPath.c_str(), AT_FDCWD, kept.path.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return -errno;
+    // A file system without the flag: test first, then rename.
+    struct stat info {};
+    if (::lstat(kept.path.c_str(), &info) == 0)
+        return -EEXIST;
+    return ::rename(kept.keptPath.c_str(), kept.path.c_str()) == 0 ? 0 : -errno;
+}
+
+// One file of a save being put in place.
+struct PlacedFile {
+    std::string path;
+    std::unique_ptr<Platform::AtomicFileWriter> writer;
+};
+
+// After a failure while the files were put in place: the files renamed
+// into place go back, the last first, then those kept aside. Raises
+// JsonSaveFailed, telling the failure and naming whatever stays changed.
+[[noreturn]] void UndoFailedSave(const std::string& failure, std::vector<PlacedFile>& placed, std::size_t committed,
+                                 const std::vector<KeptAsideFile>& kept)
+{
+    std::vector<std::string> changed;
+    for (std::size_t i = committed; i > 0; --i) {
+        if (const int result = placed[i - 1].writer->Undo(); result < 0) {
+            changed.push_back(placed[i - 1].path + " keeps what this save wrote (" + ErrorText(result) + ")");
+        }
+    }
+    for (std::size_t i = kept.size(); i > 0; --i) {
+        if (const int result = MoveBack(kept[i - 1]); result < 0) {
+            changed.push_back(kept[i - 1].path + ", which could not be read, stays kept as " + kept[i - 1].keptPath +
+                              " (" + ErrorText(result) + ")");
+        }
+    }
+    std::string text = failure;
+    if (changed.empty()) {
+        text += " Nothing was saved: every file is as it was.";
+    } else {
+        text += " The save was undone except for these files: ";
+        for (std::size_t i = 0; i < changed.size(); ++i)
+            text += (i == 0 ? "" : "; ") + changed[i];
+        text += ".";
+    }
+    DebugLog::GetInstance().GetNarrowStream() << text << std::endl;
+    throw JsonSaveFailed(text);
+}
+
+} // namespace
+
+void SetBeforeRenamesHookForTesting(std::function<void()> hook)
+{
+    BeforeRenamesHook() = std::move(hook);
 }
 
 void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vector<std::string>* keptAside)
@@ -1003,41 +1122,62 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vecto
     }
     for (const auto& [folder, names] : namesByFolder)
         Platform::AtomicFileWriter::RemoveStaleTemporaries(folder, names);
-    std::vector<std::unique_ptr<Platform::AtomicFileWriter>> writers;
+    std::set<std::string> keptPaths;
+    for (const PendingJsonFile& file : files) {
+        if (file.keepAside && file.action != PendingFileAction::Keep)
+            keptPaths.insert(SkinUtils::ToUtf8(file.path));
+    }
+    std::vector<PlacedFile> placed;
     for (const PendingJsonFile& file : files) {
         if (file.action != PendingFileAction::Write)
             continue;
         const std::string path = SkinUtils::ToUtf8(file.path);
-        auto writer = std::make_unique<Platform::AtomicFileWriter>(path);
+        // A file written where one is kept aside is a file of its own:
+        // through a link it would go into the file the link names, which is
+        // what is being kept.
+        auto writer = std::make_unique<Platform::AtomicFileWriter>(
+            path, keptPaths.count(path) != 0 ? Platform::AtomicFileWriter::Links::Replace
+                                             : Platform::AtomicFileWriter::Links::Follow);
         if (writer->Begin() < 0 || writer->Write(file.text) < 0 || writer->Flush() < 0)
             throw std::runtime_error("failed to write file");
-        writers.push_back(std::move(writer));
+        placed.push_back(PlacedFile{path, std::move(writer)});
     }
     // A file that could not be read moves aside before its replacement
-    // takes its place; should one not move, those moved go back.
-    std::vector<std::pair<std::string, std::string>> kept;
+    // takes its place; a symbolic link moves as the link.
+    std::vector<KeptAsideFile> kept;
     for (const PendingJsonFile& file : files) {
-        if (file.action != PendingFileAction::Write || !file.keepAside)
+        if (!file.keepAside || file.action == PendingFileAction::Keep)
             continue;
-        const std::string path = SkinUtils::ToUtf8(file.path);
-        std::string keptPath;
-        const int result = Platform::FileSystem::KeepAside(path, keptPath);
+        KeptAsideFile entry;
+        entry.path = SkinUtils::ToUtf8(file.path);
+        // Each path once: the first entry that keeps it moves it.
+        if (keptPaths.erase(entry.path) == 0)
+            continue;
+        const int result = Platform::FileSystem::KeepAside(entry.path, entry.keptPath);
         if (result == -ENOENT)
             continue;
-        if (result < 0) {
-            for (const auto& [from, to] : kept)
-                (void)::rename(to.c_str(), from.c_str());
-            throw std::runtime_error("failed to write file");
+        if (result < 0)
+            UndoFailedSave("The control skin file " + entry.path + " could not be read, and it could not be kept aside (" +
+                               ErrorText(result) + ").",
+                           placed, 0, kept);
+        std::error_code error;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(entry.keptPath, error))) {
+            entry.isLink = true;
+            entry.linkTarget = std::filesystem::read_symlink(entry.keptPath, error).string();
         }
-        kept.emplace_back(path, std::move(keptPath));
+        kept.push_back(std::move(entry));
     }
-    for (const std::unique_ptr<Platform::AtomicFileWriter>& writer : writers) {
-        if (writer->Commit() < 0)
-            throw std::runtime_error("failed to write file");
+    if (BeforeRenamesHook())
+        BeforeRenamesHook()();
+    // Each rename keeps the file it replaces until the save ends, so that a
+    // failed one can put back those before it.
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (const int result = placed[i].writer->CommitUndoably(); result < 0)
+            UndoFailedSave("The file " + placed[i].path + " could not be put in place (" + ErrorText(result) + ").",
+                           placed, i, kept);
     }
-    for (const auto& [path, keptPath] : kept) {
-        const std::string sentence =
-            "The control skin file " + path + " could not be read; it was kept as " + keptPath + ".";
+    for (const KeptAsideFile& entry : kept) {
+        const std::string sentence = KeptAsideSentence(entry);
         DebugLog::GetInstance().GetNarrowStream() << sentence << std::endl;
         if (keptAside != nullptr)
             keptAside->push_back(sentence);
@@ -1066,17 +1206,20 @@ void NoteSkinFilesSaved(const RCPtr<LApplicationDescriptor>& descriptor, const W
     }
     for (auto& [name, file] : moved)
         descriptor->mHeldSkinFiles[name] = std::move(file);
-    // A control-skin file written over one that could not be read is read.
-    for (auto& [key, held] : descriptor->mHeldControlSkinFiles) {
-        if (held.unreadReason.empty())
+    // A control skin's file is now the one written for it, under its new
+    // name after a rename; one written over a file that could not be read,
+    // or in its stead, is read.
+    for (const PendingJsonFile& file : files) {
+        if (file.action != PendingFileAction::Write || file.heldFileKey.second.IsEmpty())
             continue;
-        for (const PendingJsonFile& file : files) {
-            if (file.action == PendingFileAction::Write && file.path == held.path) {
-                held.unreadReason.clear();
-                held.textAsLoaded.clear();
-                break;
-            }
-        }
+        const auto found = descriptor->mHeldControlSkinFiles.find(file.heldFileKey);
+        if (found == descriptor->mHeldControlSkinFiles.end())
+            continue;
+        HeldSkinFile& held = found->second;
+        held.path = file.path;
+        held.fileOf = file.writtenFor;
+        held.unreadReason.clear();
+        held.textAsLoaded.clear();
     }
 }
 

@@ -10,10 +10,12 @@
 #include "KWFramework/Utilities/Storage/StringT.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace KW {
@@ -53,6 +55,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A save that failed while its files were being put in place: the text
+// says, for the user, which file failed and why, and names every file that
+// could not be put back as it was.
+class JsonSaveFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // What a save does with one file: write it, remove it once every file of
 // the save is written (a skin file left behind by a rename), or leave it as
 // it is (a control-skin file that could not be read, whose skin is
@@ -84,8 +94,14 @@ struct PendingJsonFile {
     WideString searchName = {};
     // The file at path was there but could not be read: it is kept beside
     // the new one, under the first free name of "<path>.unreadable",
-    // "<path>.unreadable.2" and so on, rather than written over.
+    // "<path>.unreadable.2" and so on, rather than written over or removed.
+    // A symbolic link there is kept as the link, and a file written there is
+    // a file of its own: what the link points to is left as it is.
     bool keepAside = false;
+    // A control skin read from a file of its own: the description's key of
+    // that file, and the class and skin name the file now written is for.
+    std::pair<WideString, WideString> heldFileKey = {};
+    std::pair<WideString, WideString> writtenFor = {};
 };
 
 // The state of one document being written: the name maps and control map of
@@ -144,15 +160,23 @@ void BuildApplicationDescriptorFiles(const RCPtr<LApplicationDescriptor>& descri
 // Writes the gathered files as one: each folder is made and each file
 // written to a temporary beside it, and only when all are written are they
 // renamed over the old ones, in order. A failure before that removes the
-// temporaries and leaves every file as it was. The temporaries an earlier
-// save left when its process ended are removed first. Raises "failed to
-// write file" on failure. Before anything is written, two files of the save
-// that are one file where case is ignored (RefuseFilesThatAreOne) refuse the
-// save. A file that could not be read is kept aside just before the new one
-// takes its place; keptAside, when given, receives one sentence per file
-// kept, which the log also gets. The files to remove are removed last
-// (RemoveLeftBehindFiles).
+// temporaries and leaves every file as it was; it raises "failed to write
+// file". The temporaries an earlier save left when its process ended are
+// removed first. Before anything is written, two files of the save that are
+// one file where case is ignored (RefuseFilesThatAreOne) refuse the save.
+// The files that could not be read are kept aside just before the new ones
+// take their place; keptAside, when given, receives one sentence per file
+// kept, which the log also gets. Should a rename fail, the files renamed
+// before it and those kept aside are put back as they were, and
+// JsonSaveFailed names the file that failed and any file that could not be
+// put back. The files to remove are removed last (RemoveLeftBehindFiles).
 void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vector<std::string>* keptAside = nullptr);
+
+// Test seam: called by WritePendingJsonFiles once every file is written to
+// its temporary and the files that could not be read are kept aside, just
+// before the renames, so that a test can make one of them fail. No program
+// sets it; an empty function removes it.
+void SetBeforeRenamesHookForTesting(std::function<void()> hook);
 
 // Raises JsonSaveRefused, naming both items and their file, when two files
 // the save writes or keeps have paths equal after case folding, or when two
@@ -161,7 +185,8 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vecto
 // ignores case holds one file for both.
 void RefuseFilesThatAreOne(const std::vector<PendingJsonFile>& files);
 
-// Removes each file of the list marked Remove, unless the list writes it:
+// Removes each file of the list marked Remove and not kept aside, unless the
+// list writes it:
 // under the same path, or under another name that is the same file (device
 // and inode), as a disk that ignores case makes of two names that differ
 // only in case. Called once the written files are in place; one that cannot
@@ -169,8 +194,9 @@ void RefuseFilesThatAreOne(const std::vector<PendingJsonFile>& files);
 void RemoveLeftBehindFiles(const std::vector<PendingJsonFile>& files);
 
 // After the files of a save of the description below location are written:
-// each renamed skin's file is from now on the one under its new name, and a
-// control-skin file that could not be read and was written is one that was.
+// each renamed skin's file, and each renamed control skin's, is from now on
+// the one under its new name, and a control-skin file that could not be read
+// and was written is one that was.
 void NoteSkinFilesSaved(const RCPtr<LApplicationDescriptor>& descriptor, const WideString& location,
                         const std::vector<PendingJsonFile>& files = {});
 

@@ -111,6 +111,9 @@ KWRESULT JsonSkinStorageBackend::SaveApplicationDescriptor(const RCPtr<LApplicat
     } catch (const JsonSaveRefused& refused) {
         mLastSaveRefusal = refused.what();
         return E_FAIL;
+    } catch (const JsonSaveFailed& failed) {
+        mLastSaveRefusal = failed.what();
+        return E_FAIL;
     } catch (...) {
         return E_FAIL;
     }

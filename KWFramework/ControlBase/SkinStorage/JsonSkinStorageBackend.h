@@ -60,7 +60,8 @@ public:
     // Why the last load failed; empty after a successful one.
     const JsonLoadError& GetLastLoadError() const { return mLastLoadError; }
     // Why the last save refused to write files the loader could not read
-    // back, for the user; empty when it did not refuse.
+    // back, or why it failed while putting its files in place and which
+    // files that left changed; for the user. Empty when it did neither.
     const std::string& GetLastSaveRefusal() const { return mLastSaveRefusal; }
     // What the last save kept aside, one sentence per file ("The control
     // skin file X could not be read; it was kept as X.unreadable."); empty

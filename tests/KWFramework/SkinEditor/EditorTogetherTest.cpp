@@ -50,6 +50,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1198,6 +1199,134 @@ protected:
     std::vector<std::string> shownDialogs;
     std::vector<std::string> refusedDialogs;
 };
+
+// --- A control skin of a file of its own, renamed -----------------------------------------
+
+// The apply button's control skin kept in a file of its own: the description
+// marks it so, a first save writes its file, and the file then holds a
+// colorizer no control uses, or, cut, only its first bytes. The editor's
+// factory reads the description again.
+class EditorMovesFiles : public EditorRoundTrip {
+protected:
+    static constexpr const char* kButtonFile = "AppSkins/Framework.Button/Fixture.Button.skn";
+
+    void KeepButtonSkinInItsOwnFile(bool cut)
+    {
+        nlohmann::json description = nlohmann::json::parse(FileText("AppSkins/Application.dsc"));
+        nlohmann::json file = nlohmann::json::object();
+        for (const char* items : {"colorizers", "parts", "nonClientLists", "looks"})
+            file[items] = description.value(items, nlohmann::json::array());
+        file["colorizers"].push_back({{"name", "FileOnly"}, {"type", "solid"}, {"color", "#00FF00FF"}});
+        for (nlohmann::json& skin : description["controls"]) {
+            if (skin["skin"] == "Fixture.Button") {
+                file["lookList"] = skin["lookList"];
+                file["subControls"] = skin.value("subControls", nlohmann::json::array());
+            }
+            if (skin["skin"] != "Fixture.Main")
+                continue;
+            for (nlohmann::json& child : skin["subControls"]) {
+                if (child["name"] == "buttonApply")
+                    child["storage"] = "external";
+            }
+        }
+        root->Folder().Write("AppSkins/Application.dsc", description.dump());
+        fileText = cut ? file.dump().substr(0, 40) : file.dump();
+        root->Folder().Write(kButtonFile, fileText);
+
+        factory = MakeEditorFactory();
+        app->UseFactory(factory);
+        SetCurrentControlFactory(factory);
+    }
+
+    // Renames the apply button's skin in its control editor and saves
+    // through the application editor.
+    void RenameButtonSkinAndSave()
+    {
+        static int runs = 0;
+        newName = "Fixture.Moved" + std::to_string(++runs);
+        editor = OpenEditor();
+        ASSERT_TRUE(editor);
+        const RCPtr<LControlEditDlg> main = editor->OpenControlEditor(u"mainControl", false);
+        ASSERT_TRUE(main);
+        const RCPtr<LControlEditDlg> button = main->OpenChildControlEditor(u"buttonApply");
+        ASSERT_TRUE(button);
+        RenameOrBranchSkin(button, Wide(newName), 0);
+        ASSERT_EQ(newName, Utf8(button->GetWorkingDescriptor()->GetSkin()->GetSkinName()));
+        app->messages.clear();
+        ASSERT_GE(editor->SaveSkinFiles(), 0) << (app->messages.empty() ? "" : app->messages[0].text);
+        Drain();
+    }
+
+    std::set<std::string> ButtonFiles() const
+    {
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : FolderFiles())
+            if (name.starts_with("AppSkins/Framework.Button/"))
+                names.insert(name);
+        return names;
+    }
+
+    // The skin name of the apply button that a program started on the root
+    // reads.
+    static std::string ButtonSkinReadBack()
+    {
+        const RCPtr<LControlFactory> fresh = ReadBack();
+        const RCPtr<LAppSkin> skin = fresh->GetApplicationDescriptor()->mAppSkins.GetAt(0);
+        const RCPtr<LControlDescriptor> button =
+            RoundTripChild(fresh->FindTopLevelDescriptor(u"mainControl", skin.Get()), u"buttonApply");
+        return button && button->GetSkin() ? Utf8(button->GetSkin()->GetSkinName()) : std::string();
+    }
+
+    std::string fileText;
+    std::string newName;
+};
+
+// The skin moves to a file of its new name with everything its old file
+// held, and the old file goes: a skin given the old name later would read
+// it.
+TEST_F(EditorMovesFiles, ARenamedControlSkinMovesToAFileOfItsNewName)
+{
+    KeepButtonSkinInItsOwnFile(false);
+    RenameButtonSkinAndSave();
+    if (HasFatalFailure())
+        return;
+    const std::string moved = "AppSkins/Framework.Button/" + newName + ".skn";
+    EXPECT_EQ(std::set<std::string>{moved}, ButtonFiles());
+    const nlohmann::json old = nlohmann::json::parse(fileText);
+    const nlohmann::json written = nlohmann::json::parse(FileText(moved));
+    EXPECT_EQ(old["lookList"], written["lookList"]);
+    for (const char* items : {"colorizers", "parts", "nonClientLists", "looks"}) {
+        std::set<std::string> names;
+        std::set<std::string> writtenNames;
+        for (const nlohmann::json& item : old[items])
+            names.insert(item["name"].get<std::string>());
+        for (const nlohmann::json& item : written.value(items, nlohmann::json::array()))
+            writtenNames.insert(item["name"].get<std::string>());
+        EXPECT_EQ(names, writtenNames) << items;
+    }
+    EXPECT_EQ(newName, ButtonSkinReadBack());
+}
+
+// A file that could not be read is kept aside, by the file the skin was read
+// from, and the save's box names both files.
+TEST_F(EditorMovesFiles, ARenamedControlSkinKeepsAsideAFileThatCouldNotBeRead)
+{
+    testing::internal::CaptureStderr();
+    KeepButtonSkinInItsOwnFile(true);
+    RenameButtonSkinAndSave();
+    testing::internal::GetCapturedStderr();
+    if (HasFatalFailure())
+        return;
+    const std::string moved = "AppSkins/Framework.Button/" + newName + ".skn";
+    const std::string kept = std::string(kButtonFile) + ".unreadable";
+    EXPECT_EQ((std::set<std::string>{moved, kept}), ButtonFiles());
+    EXPECT_EQ(fileText, FileText(kept));
+    ASSERT_EQ(1u, app->messages.size());
+    EXPECT_EQ("The skin files were saved.\n\nThe control skin file " + root->Path(kButtonFile) +
+                  " could not be read; it was kept as " + root->Path(kept) + ".",
+              app->messages[0].text);
+    EXPECT_EQ(newName, ButtonSkinReadBack());
+}
 
 TEST_F(EditorRoundTrip, EveryEditReadsBackCompilesAndSavesAgainUnchanged)
 {

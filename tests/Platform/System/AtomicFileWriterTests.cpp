@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -135,6 +136,86 @@ TEST_F(AtomicFileWriterTest, ALinkKeepsPointingAtTheReplacedFile)
     EXPECT_EQ(AtomicFileWriter::WriteFile(mPath, "new"), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(mPath));
     EXPECT_EQ(Contents(Sub("target")), "new");
+}
+
+// Asked to, the writer replaces a link by a file of its own and leaves what
+// the link points to, a file, a folder or nothing, as it was.
+TEST_F(AtomicFileWriterTest, AReplacedLinkBecomesAFileOfItsOwn)
+{
+    ASSERT_EQ(::mkdir(Sub("folder").c_str(), 0700), 0);
+    Write(Sub("target"), "old");
+    for (const char* target : {"target", "folder", "missing"}) {
+        SCOPED_TRACE(target);
+        std::filesystem::remove(mPath);
+        ASSERT_EQ(::symlink(Sub(target).c_str(), mPath.c_str()), 0);
+        AtomicFileWriter writer(mPath, AtomicFileWriter::Links::Replace);
+        ASSERT_EQ(writer.Begin(), 0);
+        ASSERT_EQ(writer.Write("new"), 0);
+        EXPECT_EQ(writer.Commit(), 0);
+        EXPECT_FALSE(std::filesystem::is_symlink(mPath));
+        EXPECT_EQ(Contents(mPath), "new");
+        EXPECT_EQ(Contents(Sub("target")), "old");
+        EXPECT_TRUE(std::filesystem::is_directory(Sub("folder")));
+        EXPECT_FALSE(std::filesystem::exists(Sub("missing")));
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"settings.ini"});
+    }
+}
+
+// A commit made undoably can be taken back: the replaced file, or link,
+// returns whole; a file that was not there goes again. Nothing is left
+// beside it either way.
+TEST_F(AtomicFileWriterTest, AnUndoableCommitPutsBackWhatItReplaced)
+{
+    struct UndoCase {
+        const char* what;
+        AtomicFileWriter::Links links;
+        std::function<void(const std::string&)> make;
+    };
+    Write(Sub("target"), "target");
+    const UndoCase cases[] = {
+        {"a file", AtomicFileWriter::Links::Follow, [](const std::string& path) { Write(path, "old"); }},
+        {"nothing", AtomicFileWriter::Links::Follow, [](const std::string&) {}},
+        {"a followed link", AtomicFileWriter::Links::Follow,
+         [this](const std::string& path) { ASSERT_EQ(::symlink(Sub("target").c_str(), path.c_str()), 0); }},
+        {"a replaced link", AtomicFileWriter::Links::Replace,
+         [this](const std::string& path) { ASSERT_EQ(::symlink(Sub("target").c_str(), path.c_str()), 0); }},
+    };
+    for (const UndoCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Sub("dir"));
+        ASSERT_EQ(::mkdir(Sub("dir").c_str(), 0700), 0);
+        c.make(mPath);
+        const bool existed = std::filesystem::exists(std::filesystem::symlink_status(mPath));
+        const bool link = std::filesystem::is_symlink(mPath);
+        const std::string before = Contents(mPath);
+        {
+            AtomicFileWriter writer(mPath, c.links);
+            ASSERT_EQ(writer.Begin(), 0);
+            ASSERT_EQ(writer.Write("new"), 0);
+            ASSERT_EQ(writer.CommitUndoably(), 0);
+            EXPECT_EQ(Contents(mPath), "new");
+            EXPECT_EQ(writer.Undo(), 0);
+            EXPECT_EQ(writer.Undo(), -EINVAL) << "only once";
+        }
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(mPath)), existed);
+        EXPECT_EQ(std::filesystem::is_symlink(mPath), link);
+        EXPECT_EQ(Contents(mPath), before);
+        EXPECT_EQ(Contents(Sub("target")), "target");
+        EXPECT_EQ(FolderEntries().size(), existed ? 1u : 0u);
+    }
+
+    // Not undone, the commit stands and the kept file goes with the writer.
+    std::filesystem::remove(mPath);
+    Write(mPath, "old");
+    {
+        AtomicFileWriter writer(mPath);
+        ASSERT_EQ(writer.Begin(), 0);
+        ASSERT_EQ(writer.Write("new"), 0);
+        ASSERT_EQ(writer.CommitUndoably(), 0);
+        EXPECT_EQ(FolderEntries().size(), 2u);
+    }
+    EXPECT_EQ(Contents(mPath), "new");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"settings.ini"});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "SkinSavingTestSupport.h"
 
+#include "KWFramework/ControlBase/DescriptorOperations.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
 #include "KWFramework/ControlBase/LFontDescriptor.h"
 #include "KWFramework/ControlBase/LLookDescriptor.h"
@@ -504,6 +505,307 @@ TEST_F(SaveKeepsFiles, ControlSkinFilesApartOnlyInCaseInTwoFoldersAreRefused)
                   "them.",
               mFactory->GetJsonBackend().GetLastSaveRefusal());
     EXPECT_EQ(before, Tree());
+}
+
+} // namespace
+
+namespace {
+
+// The control-skin file tests: Main's child uses the Framework.Button skin of
+// that name, kept in a file of its own.
+Json ButtonSkinDescription(const std::string& skin)
+{
+    Json document = MinimalDescription();
+    document["controls"][1]["skin"] = skin;
+    document["controls"][0]["subControls"][0]["skin"] = skin;
+    document["controls"][0]["subControls"][0]["storage"] = "external";
+    return document;
+}
+
+// A Framework.Button skin file whose look list names FileL, a look only the
+// file holds; it also holds a look no control uses.
+Json ButtonSkinFile()
+{
+    Json file = MinimalDescription();
+    file.erase("name");
+    file.erase("skins");
+    file.erase("controls");
+    file["looks"][0]["name"] = "FileL";
+    Json unused = file["looks"][0];
+    unused["name"] = "FileUnused";
+    file["looks"].push_back(unused);
+    file["lookList"] = Json::array({"FileL"});
+    file["subControls"] = Json::array();
+    return file;
+}
+
+const std::string kCutSkinFile = "{\n\t\"lookList\": [\"FileL\"],\n\t\"subControls\": [\n\t\t{\"name\": ";
+
+RCPtr<LControlDescriptor> ButtonChild(LApplicationDescriptor& description)
+{
+    return description.mAppSkins.GetAt(0)->GetControlDescriptors().GetAt(0)->GetSkin()->GetSubControls()->GetAt(0);
+}
+
+// Renames the child's skin as the control editor does, and edits it when
+// asked: its look list is emptied.
+std::function<void(LApplicationDescriptor&)> RenameButtonSkin(const std::string& to, bool edit)
+{
+    return [to, edit](LApplicationDescriptor& description) {
+        const RCPtr<LSkinDescriptor> skin = ButtonChild(description)->GetSkin();
+        ASSERT_TRUE(skin->IsStoredExternally());
+        RenameSkinName(skin->GetSkinIdentifier().Get(), Wide(to.c_str()), DescriptorList());
+        ASSERT_EQ(Wide(to.c_str()), ButtonChild(description)->GetSkin()->GetSkinName());
+        if (edit)
+            ButtonChild(description)->GetSkin()->GetLooks()->RemoveAll();
+    };
+}
+
+class SaveMovesFiles : public SaveKeepsFiles {
+protected:
+    // The files below the root that belong to Framework.Button, and what
+    // each holds.
+    std::map<std::string, std::string> ButtonFiles() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& [name, text] : Tree()) {
+            if (name.find("Framework.Button/") != std::string::npos)
+                files.emplace(name, text);
+        }
+        return files;
+    }
+    static std::string KeptSentence(const std::string& path)
+    {
+        return "The control skin file " + path + " could not be read; it was kept as " + path + ".unreadable.";
+    }
+};
+
+// A control skin renamed and saved moves to a file of its new name with all
+// its old file held, and its old file goes, so that a skin given the old
+// name later does not read it. A file that could not be read is kept aside
+// instead, found by the file the skin was read from, not by its new name:
+// where the new name gives the same file ("A#B" and "A/B") the new skin is
+// written there and the old bytes kept beside it. A file of the shared
+// folder stays, and the skin moves to the application's own folder.
+TEST_F(SaveMovesFiles, ARenamedControlSkinMovesToAFileOfItsNewName)
+{
+    struct RenameCase {
+        const char* what;
+        const char* from;
+        const char* to;
+        const char* folder;
+        bool cut;
+        // Below the root: the file written for the renamed skin, and the
+        // one kept aside, if any.
+        const char* written;
+        const char* kept;
+    };
+    const RenameCase cases[] = {
+        {"another name", "Small", "Large", "AppSkins", false, "AppSkins/Framework.Button/Large.skn", nullptr},
+        {"a name of the same file", "A#B", "A/B", "AppSkins", false, "AppSkins/Framework.Button/A#B.skn", nullptr},
+        {"a name apart only in case", "Small", "small", "AppSkins", false, "AppSkins/Framework.Button/small.skn",
+         nullptr},
+        {"from the shared folder", "Small", "Large", "SharedComponents/Skins", false,
+         "AppSkins/Framework.Button/Large.skn", nullptr},
+        {"cut off, another name", "Small", "Large", "AppSkins", true, "AppSkins/Framework.Button/Large.skn",
+         "AppSkins/Framework.Button/Small.skn"},
+        {"cut off, a name of the same file", "A#B", "A/B", "AppSkins", true, "AppSkins/Framework.Button/A#B.skn",
+         "AppSkins/Framework.Button/A#B.skn"},
+        {"cut off, from the shared folder", "Small", "Large", "SharedComponents/Skins", true,
+         "AppSkins/Framework.Button/Large.skn", nullptr},
+    };
+    for (const RenameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(mFolder.Path());
+        mFolder.Write("AppSkins/Application.dsc", ButtonSkinDescription(c.from).dump());
+        const std::string oldFile = std::string(c.folder) + "/Framework.Button/" +
+                                    SkinUtils::ToUtf8(MakeSafeFileName(Wide(c.from))) + ".skn";
+        const std::string oldText = c.cut ? kCutSkinFile : ButtonSkinFile().dump();
+        mFolder.Write(oldFile, oldText);
+
+        testing::internal::CaptureStderr();
+        const KWRESULT saved = LoadChangeAndSave(RenameButtonSkin(c.to, c.cut));
+        testing::internal::GetCapturedStderr();
+        ASSERT_GE(saved, 0);
+        std::set<std::string> expected{c.written};
+        if (c.kept != nullptr)
+            expected.insert(std::string(c.kept) + ".unreadable");
+        if (std::string(c.folder) != "AppSkins")
+            expected.insert(oldFile);
+        std::set<std::string> names;
+        for (const auto& [name, text] : ButtonFiles())
+            names.insert(name);
+        EXPECT_EQ(expected, names);
+        if (std::string(c.folder) != "AppSkins") {
+            EXPECT_EQ(oldText, ReadText(Path(oldFile)));
+        }
+        if (c.kept != nullptr) {
+            EXPECT_EQ(kCutSkinFile, ReadText(Path(c.kept) + ".unreadable"));
+            EXPECT_EQ(std::vector<std::string>{KeptSentence(Path(c.kept))},
+                      mFactory->GetJsonBackend().GetLastSaveKeptAside());
+        } else {
+            EXPECT_TRUE(mFactory->GetJsonBackend().GetLastSaveKeptAside().empty());
+        }
+        // The new file holds the skin with every item the old one held; cut
+        // off, it holds the edited skin.
+        const Json written = Saved(c.written);
+        if (c.cut) {
+            EXPECT_EQ(Json::array(), written["lookList"]);
+        } else {
+            EXPECT_EQ("", Differences(ButtonSkinFile(), written));
+        }
+
+        // Opened again, the skin is read from its new file, without a word
+        // about a file that cannot be read.
+        testing::internal::CaptureStderr();
+        ASSERT_GE(LoadChangeAndSave([&c](LApplicationDescriptor& description) {
+            const RCPtr<LSkinDescriptor> skin = ButtonChild(description)->GetSkin();
+            EXPECT_EQ(Wide(c.to), skin->GetSkinName());
+            ASSERT_EQ(c.cut ? 0u : 1u, skin->GetLooks()->GetCount());
+            if (!c.cut) {
+                EXPECT_EQ(Wide("FileL"), skin->GetLooks()->GetAt(0)->GetBaseLook()->GetName());
+            }
+        }), 0);
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::string::npos, logged.find("could not be read")) << logged;
+        EXPECT_EQ(expected.size(), ButtonFiles().size());
+    }
+}
+
+// Renamed again in the same session, the skin moves on from the file the
+// last save wrote, and back under its first name it takes that name's file
+// again.
+TEST_F(SaveMovesFiles, ASkinRenamedTwiceMovesOnFromItsLastFile)
+{
+    mFolder.Write("AppSkins/Application.dsc", ButtonSkinDescription("case").dump());
+    mFolder.Write("AppSkins/Framework.Button/case.skn", ButtonSkinFile().dump());
+    ASSERT_GE(LoadChangeAndSave(RenameButtonSkin("lower", false)), 0);
+    ASSERT_GE(ChangeAndSave([](LApplicationDescriptor&) {}), 0);
+    EXPECT_EQ((std::set<std::string>{"AppSkins/Framework.Button/lower.skn"}),
+              [this] {
+                  std::set<std::string> names;
+                  for (const auto& [name, text] : ButtonFiles())
+                      names.insert(name);
+                  return names;
+              }());
+    ASSERT_GE(ChangeAndSave(RenameButtonSkin("case", false)), 0);
+    const auto files = ButtonFiles();
+    ASSERT_EQ(1u, files.size());
+    ASSERT_EQ(1u, files.count("AppSkins/Framework.Button/case.skn"));
+    EXPECT_EQ("", Differences(ButtonSkinFile(), Json::parse(files.begin()->second)));
+}
+
+// An unreadable control-skin file that is a symbolic link to a cut-off file
+// elsewhere: the save keeps the link aside, pointing at the cut-off bytes as
+// they were, and writes the edited skin as a file of its own.
+TEST_F(SaveMovesFiles, AnUnreadableLinkIsKeptAsTheLink)
+{
+    mFolder.Write("AppSkins/Application.dsc", ButtonSkinDescription("Small").dump());
+    const std::string target = mFolder.Write("Elsewhere/Small.skn", kCutSkinFile);
+    const std::string path = Path("AppSkins/Framework.Button/Small.skn");
+    std::filesystem::create_directories(Path("AppSkins/Framework.Button"));
+    std::filesystem::create_symlink(target, path);
+
+    testing::internal::CaptureStderr();
+    ASSERT_GE(LoadChangeAndSave([](LApplicationDescriptor& description) {
+        ButtonChild(description)->GetSkin()->GetLooks()->RemoveAll();
+    }), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::vector<std::string>{"The control skin file " + path + ", a symbolic link to " + target +
+                                       ", could not be read; the link was kept as " + path + ".unreadable, and " +
+                                       target + " was left as it is."},
+              mFactory->GetJsonBackend().GetLastSaveKeptAside());
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(Json::array(), Saved("AppSkins/Framework.Button/Small.skn")["lookList"]);
+    ASSERT_TRUE(std::filesystem::is_symlink(path + ".unreadable"));
+    EXPECT_EQ(target, std::filesystem::read_symlink(path + ".unreadable").string());
+    EXPECT_EQ(kCutSkinFile, ReadText(target));
+
+    testing::internal::CaptureStderr();
+    ASSERT_GE(LoadChangeAndSave([](LApplicationDescriptor& description) {
+        EXPECT_EQ(0u, ButtonChild(description)->GetSkin()->GetLooks()->GetCount());
+    }), 0);
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string::npos, logged.find("could not be read")) << logged;
+}
+
+// A rename into place that fails, here because its folder went away, after
+// an unreadable file was kept aside and other files were put in place: the
+// files put in place go back, the kept file too, and the save's error names
+// the file that failed. What cannot go back is named.
+TEST_F(SaveMovesFiles, AFailedRenamePutsBackEveryFileAndSaysWhatItCouldNot)
+{
+    struct FailedRenameCase {
+        const char* what;
+        // Something in the way of putting back the file kept aside.
+        bool blockKept;
+    };
+    for (const FailedRenameCase c : {FailedRenameCase{"everything goes back", false},
+                                     FailedRenameCase{"the kept file cannot go back", true}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(mFolder.Path());
+        const Json document = ButtonSkinDescription("Small");
+        mFolder.Write("AppSkins/Application.dsc", document.dump());
+        const std::string path = mFolder.Write("AppSkins/Framework.Button/Small.skn", kCutSkinFile);
+        const std::string header = Path("GeneratedCode/StringTables.h");
+        const auto before = Tree();
+        const bool block = c.blockKept;
+        SetBeforeRenamesHookForTesting([this, &path, block] {
+            std::filesystem::rename(Path("GeneratedCode"), Path("GeneratedCode.gone"));
+            if (block)
+                std::ofstream(path) << "in the way";
+        });
+        testing::internal::CaptureStderr();
+        const KWRESULT saved = LoadChangeAndSave([](LApplicationDescriptor& description) {
+            ButtonChild(description)->GetSkin()->GetLooks()->RemoveAll();
+        });
+        SetBeforeRenamesHookForTesting({});
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(E_FAIL, saved);
+        std::string told = "The file " + header + " could not be put in place (No such file or directory).";
+        if (block)
+            told += " The save was undone except for these files: " + path + ", which could not be read, stays kept as " +
+                    path + ".unreadable (File exists).";
+        else
+            told += " Nothing was saved: every file is as it was.";
+        EXPECT_EQ(told, mFactory->GetJsonBackend().GetLastSaveRefusal());
+        EXPECT_NE(std::string::npos, logged.find(told)) << logged;
+        std::filesystem::remove_all(Path("GeneratedCode.gone"));
+        auto after = Tree();
+        if (block) {
+            EXPECT_EQ("in the way", after["AppSkins/Framework.Button/Small.skn"]);
+            EXPECT_EQ(kCutSkinFile, after["AppSkins/Framework.Button/Small.skn.unreadable"]);
+            after.erase("AppSkins/Framework.Button/Small.skn.unreadable");
+            after["AppSkins/Framework.Button/Small.skn"] = kCutSkinFile;
+        }
+        EXPECT_EQ(before, after);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A renamed skin's unreadable old file, a link, kept aside in the same save
+// that writes another skin under the old name: the new file is a file of its
+// own, and what the link names stays as it was.
+TEST_F(SaveMovesFiles, AFileWrittenWhereALinkIsKeptAsideIsAFileOfItsOwn)
+{
+    const std::string target = mFolder.Write("Elsewhere/Small.skn", kCutSkinFile);
+    const std::string folder = Path("AppSkins/Framework.Button");
+    const std::string path = folder + "/Small.skn";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(target, path);
+    const std::vector<PendingJsonFile> files = {
+        PendingJsonFile{Wide(folder), Wide(path), std::string(), PendingFileAction::Remove, {}, WideString(), true},
+        PendingJsonFile{Wide(folder), Wide(path), "{}"},
+    };
+    std::vector<std::string> kept;
+    WritePendingJsonFiles(files, &kept);
+    EXPECT_EQ(1u, kept.size());
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ("{}", ReadText(path));
+    EXPECT_EQ(target, std::filesystem::read_symlink(path + ".unreadable").string());
+    EXPECT_EQ(kCutSkinFile, ReadText(target));
 }
 
 } // namespace
