@@ -203,6 +203,16 @@ protected:
         return *found;
     }
 
+    // Every refresh since the last one taken still shows the device
+    // switching to update mode: what the test did before the call (named by
+    // `what`) happened during the wait for update mode.
+    void ExpectStillSwitching(const std::string& what)
+    {
+        const std::vector<ScreenLine> lines = Lines();
+        for (std::size_t i = mTaken; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].device, kSwitching) << what << " came after the wait had ended: " << lines[i];
+    }
+
     // A numbered screenshot of the window.
     std::string Shot(const std::string& state)
     {
@@ -423,19 +433,24 @@ TEST_F(UpdaterScreenTest, OneClickUpdatesADeviceInNormalModeAndExitEndsTheProgra
         EXPECT_TRUE(line->Succeeded()) << "after the success: " << *line;
 }
 
+// The device holds its acknowledgements from the first on until released
+// (the update fails only after several answer times): the update surely
+// runs when the test acts, however long its pictures take.
 TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedAndTheUpdateSucceeds)
 {
-    StartDevice({"--mode", "bootloader"});
+    StartDevice({"--mode", "bootloader", "--fault", "hold@ack:1-"});
     StartUpdater();
     const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
     Click(ready, "buttonUpdateFirmware");
     Expect("updating", Is(kRunning));
+    ASSERT_TRUE(simulator.WaitForHold()) << ReadText(simulator.LogPath());
     RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
     RunTool({"xdotool", "key", "--window", std::to_string(mWindow), "alt+F4"});
     ASSERT_TRUE(TestSupport::SendDeleteWindow(mWindow));
     std::this_thread::sleep_for(300ms);
     Shot("close-refused");
     EXPECT_NE(RunTool({"xdotool", "search", "--class", "Vantor"}).output, "") << "closed while updating";
+    ASSERT_TRUE(simulator.Release());
     const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
     ExpectFlashHoldsTheImage();
     EXPECT_EQ(ExitByButton(succeeded), 0);
@@ -443,11 +458,12 @@ TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedAndTheUpdateSuccee
 
 TEST_F(UpdaterScreenTest, AStopSignalDuringAnUpdateStartedByItsButtonExits6)
 {
-    StartDevice({"--mode", "bootloader"});
+    StartDevice({"--mode", "bootloader", "--fault", "hold@ack:1-"});
     StartUpdater();
     const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
     Click(ready, "buttonUpdateFirmware");
     Expect("updating", Is(kRunning));
+    ASSERT_TRUE(simulator.WaitForHold()) << ReadText(simulator.LogPath());
     mUpdater.Signal(SIGTERM);
     const ProgramResult result = mUpdater.Wait();
     mWindow = 0;
@@ -480,12 +496,7 @@ TEST_F(UpdaterScreenTest, TheWindowAnswersPingsAndShowsTheWaitCursorDuringTheWai
     ASSERT_EQ(ping.exitCode, 0) << "no answer to the ping";
     EXPECT_LT(std::stoi(ping.output), 1000) << "answered late";
     EXPECT_NE(ShownCursor(), usual) << "no wait cursor during the wait";
-    // Read after the answer and the cursor: no refresh since the switching
-    // one, so both came during the wait.
-    const std::vector<ScreenLine> sinceSwitching = Lines();
-    for (std::size_t i = mTaken; i < sinceSwitching.size(); ++i)
-        EXPECT_EQ(sinceSwitching[i].device, kSwitching)
-            << "the wait had ended before the answer: " << sinceSwitching[i];
+    ExpectStillSwitching("the answer and the cursor");
     Shot("ping-answered");
     const ScreenLine notFound = Expect("not-found", Is(kIdle, kNoDeviceFound), 30s);
     EXPECT_GT(notFound.read - switching.read, 8s) << "the wait ended early";
@@ -661,7 +672,10 @@ int DifferingPixels(const std::string& first, const std::string& second, const R
 // succeeds.
 TEST_F(UpdaterScreenTest, TheWindowAnswersEveryPingThroughBothWaits)
 {
-    StartDevice({});
+    // Back from its restart, the device holds its answers until the test
+    // has pictured the indicator, however long the pictures take: the wait
+    // lasts until then (within its 10 s).
+    StartDevice({"--fault", "hold@version:2-"});
     StartUpdater();
     const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
     Pinger pinger(mWindow, 125);
@@ -671,8 +685,10 @@ TEST_F(UpdaterScreenTest, TheWindowAnswersEveryPingThroughBothWaits)
     const std::string before = Shot("indicator-1");
     std::this_thread::sleep_for(1s);
     const std::string after = Shot("indicator-2");
+    ExpectStillSwitching("the pictures of the indicator");
     EXPECT_GT(DifferingPixels(before, after, switching.shown.at("controlTransitioningToUpdateMode")), 0)
         << "the indicator stood still during the wait";
+    ASSERT_TRUE(simulator.Release());
     Expect("updating", Is(kRunning));
     Expect("resetting", Is(kDone, -1, kResetting));
     const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
@@ -698,6 +714,7 @@ TEST_F(UpdaterScreenTest, ASilentDeviceEndsTheWaitByTheClockAndAClickDuringItIsD
     ASSERT_TRUE(simulator.WaitForLog("ports published again: bootloader", 30s)) << ReadText(simulator.LogPath());
     // Where SCAN FOR DEVICE will stand once the wait has failed.
     Click(ready, "buttonUpdateFirmware");
+    ExpectStillSwitching("the click");
     Shot("clicked-during-wait");
     const ScreenLine notFound = Expect("not-found", Is(kIdle, kNoDeviceFound), 60s);
     // From the refresh that began the wait to the one that ended it, as the
