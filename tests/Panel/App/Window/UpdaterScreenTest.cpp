@@ -10,6 +10,7 @@
 #include "Panel/Engine/LUpdateEngineInterface.h"
 #include "Panel/UI/LApplication.h"
 #include "Platform/System/SignalWatcher.h"
+#include "Support/TimedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +46,12 @@ struct Rect {
 };
 
 // One refresh as the debug console logs it: "screen: result R device D
-// file F text "..." name=x,y,w,h ...".
+// file F text "..." name=x,y,w,h ...", and when the test first read it.
 struct ScreenLine {
     int result = -1, device = -1, file = -1;
     std::string text;
     std::map<std::string, Rect> shown;
+    std::chrono::steady_clock::time_point read;
 
     bool Shows(const std::string& name) const { return shown.count(name) != 0; }
     bool Says(const std::string& part) const { return text.find(part) != std::string::npos; }
@@ -65,37 +67,41 @@ std::ostream& operator<<(std::ostream& out, const ScreenLine& line)
     return out;
 }
 
-std::vector<ScreenLine> ParseScreenLines(const std::string& log)
+std::optional<ScreenLine> ParseScreenLine(const std::string& text)
 {
     static const std::regex head(R"(^screen: result (-?\d+) device (-?\d+) file (-?\d+) text ")");
     static const std::regex children(R"(^( [A-Za-z]+=-?\d+,-?\d+,-?\d+,-?\d+)*$)");
     static const std::regex child(R"( ([A-Za-z]+)=(-?\d+),(-?\d+),(-?\d+),(-?\d+))");
+    std::smatch match;
+    if (!std::regex_search(text, match, head))
+        return std::nullopt;
+    ScreenLine line;
+    line.result = std::stoi(match[1]);
+    line.device = std::stoi(match[2]);
+    line.file = std::stoi(match[3]);
+    const std::string rest = match.suffix();
+    // The text may hold quotes: it ends at the last quote after which only
+    // rectangles follow.
+    std::size_t end = rest.rfind('"');
+    while (end != std::string::npos && !std::regex_match(rest.substr(end + 1), children))
+        end = end == 0 ? std::string::npos : rest.rfind('"', end - 1);
+    if (end == std::string::npos)
+        return std::nullopt;
+    line.text = rest.substr(0, end);
+    const std::string tail = rest.substr(end + 1);
+    for (auto it = std::sregex_iterator(tail.begin(), tail.end(), child); it != std::sregex_iterator(); ++it)
+        line.shown[(*it)[1]] = {std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]), std::stoi((*it)[5])};
+    return line;
+}
+
+std::vector<ScreenLine> ParseScreenLines(const std::string& log)
+{
     std::vector<ScreenLine> lines;
     std::istringstream stream(log);
     std::string text;
-    while (std::getline(stream, text)) {
-        std::smatch match;
-        if (!std::regex_search(text, match, head))
-            continue;
-        ScreenLine line;
-        line.result = std::stoi(match[1]);
-        line.device = std::stoi(match[2]);
-        line.file = std::stoi(match[3]);
-        const std::string rest = match.suffix();
-        // The text may hold quotes: it ends at the last quote after which
-        // only rectangles follow.
-        std::size_t end = rest.rfind('"');
-        while (end != std::string::npos && !std::regex_match(rest.substr(end + 1), children))
-            end = end == 0 ? std::string::npos : rest.rfind('"', end - 1);
-        if (end == std::string::npos)
-            continue;
-        line.text = rest.substr(0, end);
-        const std::string tail = rest.substr(end + 1);
-        for (auto it = std::sregex_iterator(tail.begin(), tail.end(), child); it != std::sregex_iterator(); ++it)
-            line.shown[(*it)[1]] = {std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4]),
-                                    std::stoi((*it)[5])};
-        lines.push_back(line);
-    }
+    while (std::getline(stream, text))
+        if (std::optional<ScreenLine> line = ParseScreenLine(text))
+            lines.push_back(*line);
     return lines;
 }
 
@@ -151,7 +157,20 @@ protected:
         ASSERT_NE(mWindow, 0u) << ReadText(temp.Path("stderr.txt"));
     }
 
-    std::vector<ScreenLine> Lines() const { return ParseScreenLines(ReadText(temp.Path("stderr.txt"))); }
+    // The refreshes logged so far, each timed when it was first read: a
+    // bound on the time between two refreshes is measured from those times,
+    // not from when a test's step (which pauses and takes a picture) got
+    // round to it.
+    std::vector<ScreenLine> Lines()
+    {
+        std::vector<ScreenLine> lines;
+        for (const TestSupport::TimedLog::Line& text : mLog.Lines())
+            if (std::optional<ScreenLine> line = ParseScreenLine(text.text)) {
+                line->read = text.read;
+                lines.push_back(*line);
+            }
+        return lines;
+    }
 
     // The first refresh after those already taken that matches; the state's
     // screenshot is kept as NN-<state>.png.
@@ -182,6 +201,16 @@ protected:
         std::this_thread::sleep_for(300ms);
         Shot(state);
         return *found;
+    }
+
+    // Every refresh since the last one taken still shows the device
+    // switching to update mode: what the test did before the call (named by
+    // `what`) happened during the wait for update mode.
+    void ExpectStillSwitching(const std::string& what)
+    {
+        const std::vector<ScreenLine> lines = Lines();
+        for (std::size_t i = mTaken; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].device, kSwitching) << what << " came after the wait had ended: " << lines[i];
     }
 
     // A numbered screenshot of the window.
@@ -304,6 +333,7 @@ protected:
     }
 
     RunningProgram mUpdater;
+    TestSupport::TimedLog mLog{temp.Path("stderr.txt")};
     std::uint64_t mWindow = 0;
     std::size_t mTaken = 0;
     int mShots = 0;
@@ -403,19 +433,24 @@ TEST_F(UpdaterScreenTest, OneClickUpdatesADeviceInNormalModeAndExitEndsTheProgra
         EXPECT_TRUE(line->Succeeded()) << "after the success: " << *line;
 }
 
+// The device holds its acknowledgements from the first on until released
+// (the update fails only after several answer times): the update surely
+// runs when the test acts, however long its pictures take.
 TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedAndTheUpdateSucceeds)
 {
-    StartDevice({"--mode", "bootloader"});
+    StartDevice({"--mode", "bootloader", "--fault", "hold@ack:1-"});
     StartUpdater();
     const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
     Click(ready, "buttonUpdateFirmware");
     Expect("updating", Is(kRunning));
+    ASSERT_TRUE(simulator.WaitForHold()) << ReadText(simulator.LogPath());
     RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
     RunTool({"xdotool", "key", "--window", std::to_string(mWindow), "alt+F4"});
     ASSERT_TRUE(TestSupport::SendDeleteWindow(mWindow));
     std::this_thread::sleep_for(300ms);
     Shot("close-refused");
     EXPECT_NE(RunTool({"xdotool", "search", "--class", "Vantor"}).output, "") << "closed while updating";
+    ASSERT_TRUE(simulator.Release());
     const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
     ExpectFlashHoldsTheImage();
     EXPECT_EQ(ExitByButton(succeeded), 0);
@@ -423,11 +458,12 @@ TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedAndTheUpdateSuccee
 
 TEST_F(UpdaterScreenTest, AStopSignalDuringAnUpdateStartedByItsButtonExits6)
 {
-    StartDevice({"--mode", "bootloader"});
+    StartDevice({"--mode", "bootloader", "--fault", "hold@ack:1-"});
     StartUpdater();
     const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
     Click(ready, "buttonUpdateFirmware");
     Expect("updating", Is(kRunning));
+    ASSERT_TRUE(simulator.WaitForHold()) << ReadText(simulator.LogPath());
     mUpdater.Signal(SIGTERM);
     const ProgramResult result = mUpdater.Wait();
     mWindow = 0;
@@ -454,19 +490,16 @@ TEST_F(UpdaterScreenTest, TheWindowAnswersPingsAndShowsTheWaitCursorDuringTheWai
     ASSERT_FALSE(usual.empty());
     Click(ready, "buttonUpdateFirmware");
     RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "20", "200"});
-    Expect("switching", Is(kIdle, kSwitching, kResetting));
-    const auto waitBegan = std::chrono::steady_clock::now();
+    const ScreenLine switching = Expect("switching", Is(kIdle, kSwitching, kResetting));
     std::this_thread::sleep_for(1s);
     const ToolResult ping = RunTool({KW_BIN_DIR "/x11-ping", std::to_string(mWindow), "3000"});
     ASSERT_EQ(ping.exitCode, 0) << "no answer to the ping";
     EXPECT_LT(std::stoi(ping.output), 1000) << "answered late";
     EXPECT_NE(ShownCursor(), usual) << "no wait cursor during the wait";
-    EXPECT_LT(std::chrono::steady_clock::now() - waitBegan, 5s);
-    for (std::size_t i = mTaken; i < Lines().size(); ++i)
-        EXPECT_EQ(Lines()[i].device, kSwitching) << "the wait had ended before the answer: " << Lines()[i];
+    ExpectStillSwitching("the answer and the cursor");
     Shot("ping-answered");
     const ScreenLine notFound = Expect("not-found", Is(kIdle, kNoDeviceFound), 30s);
-    EXPECT_GT(std::chrono::steady_clock::now() - waitBegan, 8s) << "the wait ended early";
+    EXPECT_GT(notFound.read - switching.read, 8s) << "the wait ended early";
     EXPECT_TRUE(TestSupport::WaitUntil([&] { return ShownCursor() == usual; }, 3s,
                                        [] { std::this_thread::sleep_for(100ms); }))
         << "the wait cursor stays after the wait";
@@ -639,7 +672,10 @@ int DifferingPixels(const std::string& first, const std::string& second, const R
 // succeeds.
 TEST_F(UpdaterScreenTest, TheWindowAnswersEveryPingThroughBothWaits)
 {
-    StartDevice({});
+    // Back from its restart, the device holds its answers until the test
+    // has pictured the indicator, however long the pictures take: the wait
+    // lasts until then (within its 10 s).
+    StartDevice({"--fault", "hold@version:2-"});
     StartUpdater();
     const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
     Pinger pinger(mWindow, 125);
@@ -649,8 +685,10 @@ TEST_F(UpdaterScreenTest, TheWindowAnswersEveryPingThroughBothWaits)
     const std::string before = Shot("indicator-1");
     std::this_thread::sleep_for(1s);
     const std::string after = Shot("indicator-2");
+    ExpectStillSwitching("the pictures of the indicator");
     EXPECT_GT(DifferingPixels(before, after, switching.shown.at("controlTransitioningToUpdateMode")), 0)
         << "the indicator stood still during the wait";
+    ASSERT_TRUE(simulator.Release());
     Expect("updating", Is(kRunning));
     Expect("resetting", Is(kDone, -1, kResetting));
     const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
@@ -672,14 +710,16 @@ TEST_F(UpdaterScreenTest, ASilentDeviceEndsTheWaitByTheClockAndAClickDuringItIsD
     const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
     Pinger pinger(mWindow, 60);
     Click(ready, "buttonUpdateFirmware");
-    Expect("switching", Is(kIdle, kSwitching, kResetting));
-    const auto waitBegan = std::chrono::steady_clock::now();
+    const ScreenLine switching = Expect("switching", Is(kIdle, kSwitching, kResetting));
     ASSERT_TRUE(simulator.WaitForLog("ports published again: bootloader", 30s)) << ReadText(simulator.LogPath());
     // Where SCAN FOR DEVICE will stand once the wait has failed.
     Click(ready, "buttonUpdateFirmware");
+    ExpectStillSwitching("the click");
     Shot("clicked-during-wait");
     const ScreenLine notFound = Expect("not-found", Is(kIdle, kNoDeviceFound), 60s);
-    const auto waited = std::chrono::steady_clock::now() - waitBegan;
+    // From the refresh that began the wait to the one that ended it, as the
+    // screen logged them, whatever the pictures between them took.
+    const auto waited = notFound.read - switching.read;
     EXPECT_GT(waited, 9s) << "the wait ended early";
     EXPECT_LT(waited, 16s) << "the wait is not bounded by the clock";
     EXPECT_TRUE(notFound.Shows("buttonScanForDevice")) << notFound;
