@@ -39,6 +39,11 @@ struct CopyCase {
     bool guarded; // expected: the copy was made as a scope makes it
 };
 
+void PrintTo(const CopyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ForkedCopyTest : public ::testing::TestWithParam<CopyCase> {
 protected:
     void SetUp() override
