@@ -63,11 +63,12 @@ void CloseDescriptorsAsExecWould()
             if (count <= 0)
                 break;
             for (long at = 0; at < count;) {
-                const auto* entry = reinterpret_cast<const DirectoryEntry*>(buffer + at);
-                at += entry->length;
+                const char* name = buffer + at + offsetof(DirectoryEntry, name);
+                at += reinterpret_cast<const DirectoryEntry*>(buffer + at)->length;
+                // "." and ".." are no numbers.
                 int descriptor = 0;
-                bool number = entry->name[0] != '\0';
-                for (const char* c = entry->name; *c != '\0' && number; ++c) {
+                bool number = *name != '\0';
+                for (const char* c = name; *c != '\0' && number; ++c) {
                     number = *c >= '0' && *c <= '9' && descriptor < (1 << 24);
                     descriptor = descriptor * 10 + (*c - '0');
                 }
