@@ -1,5 +1,7 @@
 #include "KWFramework/Application/StopRequest.h"
 
+#include "Platform/System/WaitedChildren.h"
+
 #include <atomic>
 #include <csignal>
 #include <map>
@@ -65,6 +67,9 @@ void RequestStop(int signal)
     if (!gStopSignal.compare_exchange_strong(expected, signal > 0 ? signal : 1))
         return;
     BeginStopping(SignalExitCode());
+    // A message box's copy of the process, or a file dialog, that the GUI
+    // thread waits for ends, and with it the wait.
+    Platform::WaitedChildren::EndAll();
     std::lock_guard lock(HandlerMutex());
     for (const auto& [id, handler] : Handlers())
         handler();

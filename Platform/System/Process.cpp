@@ -2,6 +2,7 @@
 
 #include "Platform/System/FileHandle.h"
 #include "Platform/System/Path.h"
+#include "Platform/System/WaitedChildren.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,25 +178,64 @@ int Process::RunWithOutput(const std::vector<std::string>& arguments, std::size_
     if (arguments.empty() || arguments[0].empty()) {
         return -EINVAL;
     }
+    const std::string program = FindProgram(arguments[0]);
+    if (program.empty()) {
+        return -ENOENT;
+    }
+    auto pointers = ArgumentPointers(arguments);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return -errno;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawnattr_t attributes;
-    InitSpawnAttributes(attributes);
-    auto pointers = ArgumentPointers(arguments);
-    pid_t pid = -1;
-    const int error =
-        ::posix_spawnp(&pid, arguments[0].c_str(), &actions, &attributes, pointers.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (error != 0) {
+    // The child reports a failed exec through this pipe; a successful exec
+    // closes it without a word.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        const int error = errno;
         ::close(fds[0]);
+        ::close(fds[1]);
         return -error;
+    }
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The program ends with the thread that waits for it, and so with
+        // this process, however that ends.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // (A pipe that came as standard output only loses close-on-exec.)
+        const bool output = fds[1] == STDOUT_FILENO ? ::fcntl(fds[1], F_SETFD, 0) == 0
+                                                    : ::dup2(fds[1], STDOUT_FILENO) == STDOUT_FILENO;
+        if (::getppid() == parent && output) {
+            ResetSignals();
+            ::execve(program.c_str(), pointers.data(), environ);
+        }
+        const int error = errno;
+        (void)!::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    const int forkError = pid < 0 ? errno : 0;
+    ::close(fds[1]);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(report[0]);
+        return -forkError;
+    }
+    // A stop that comes from here on ends the program.
+    const WaitedChildren::Id waited = WaitedChildren::Add(pid);
+    int failed = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &failed, sizeof failed);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof failed)) {
+        ::close(fds[0]);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        WaitedChildren::Remove(waited);
+        return failed != 0 ? -failed : -ECHILD;
     }
     bool tooLong = false;
     char buffer[4096];
@@ -241,6 +282,7 @@ int Process::RunWithOutput(const std::vector<std::string>& arguments, std::size_
         }
         ::poll(nullptr, 0, waitMs);
     }
+    WaitedChildren::Remove(waited);
     if (tooLong) {
         output.clear();
         return -EMSGSIZE;

@@ -34,7 +34,10 @@ public:
     // While it runs, waiting (when given) is called at least every waitMs.
     // Output beyond maxBytes is refused: reading stops, the program is left
     // to end (its writes then fail) and the result is -EMSGSIZE with the
-    // output empty. exitCode as for Wait.
+    // output empty. exitCode as for Wait. The program is one of the
+    // WaitedChildren while it runs, so a stop ends it (exitCode 128 +
+    // SIGKILL), and it gets SIGKILL when the calling thread ends (and so
+    // when this process does).
     static int RunWithOutput(const std::vector<std::string>& arguments, std::size_t maxBytes, std::string& output,
                              int& exitCode, const std::function<void()>& waiting = {}, int waitMs = 33);
     // Starts a program that runs on by itself in its own session; nothing is

@@ -11,7 +11,8 @@ namespace Platform {
 // else kdialog, found on PATH and started from an argument vector. Its
 // answer comes through a pipe (at most 64 KiB). While it runs, waiting is
 // called about every 33 ms (the caller paints its windows and drops their
-// input). GUI thread only.
+// input). A stop ends the program (Process::RunWithOutput): the dialog is
+// then cancelled. GUI thread only.
 class FileDialog {
 public:
     enum class Kind { Open, Save };

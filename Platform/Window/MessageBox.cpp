@@ -1,6 +1,8 @@
 #include "Platform/Window/MessageBox.h"
 
 #include "Platform/Graphics/SystemFont.h"
+#include "Platform/System/ForkedCopyScope.h"
+#include "Platform/System/WaitedChildren.h"
 #include "Platform/Window/MessageBoxPlacement.h"
 #include "Platform/Window/NativeWindow.h"
 
@@ -217,6 +219,11 @@ bool MessageBox::HasDisplay()
 int MessageBox::Show(std::string_view text, std::string_view caption, std::uint32_t style, const NativeWindow* owner)
 {
     const Layout layout = GetLayout(style);
+    // Once the program stops, no box waits for an answer: one that was
+    // shown is ended (its copy of the process is one of the WaitedChildren)
+    // and counts as closed, as does one that was to come.
+    if (HasDisplay() && WaitedChildren::IsEnding())
+        return layout.escapeResult;
     // SDL's X11 box sets the locale, which the font family's lookup reads:
     // it waits for the lookup, but not for one that fontconfig holds.
     if (HasDisplay() && FinishSystemSansFamilyLookup(std::chrono::seconds(2))) {
@@ -253,8 +260,15 @@ int MessageBox::Show(std::string_view text, std::string_view caption, std::uint3
         const SDL_MessageBoxData data{flags,          parent,         title.c_str(), message.c_str(),
                                       static_cast<int>(buttons.size()), buttons.data(), nullptr};
         int chosen = -1;
-        if (SDL_ShowMessageBox(&data, &chosen) == 0)
+        // SDL shows the box in a forked copy of the process and waits for it.
+        const int shown = [&] {
+            const ForkedCopyScope copy;
+            return SDL_ShowMessageBox(&data, &chosen);
+        }();
+        if (shown == 0)
             return chosen < 0 ? layout.escapeResult : chosen;
+        if (WaitedChildren::IsEnding())
+            return layout.escapeResult;
     }
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(text.size()), text.data());

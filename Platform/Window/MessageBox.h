@@ -21,6 +21,12 @@ class NativeWindow;
 // caption and the text go to standard error and the default button's
 // result is returned. Called on the GUI thread.
 //
+// SDL's X11 box runs in a forked copy of the process, made within a
+// ForkedCopyScope: it holds no lock or listener of this process and ends
+// with it. Once the program stops (WaitedChildren::EndAll), a box shown is
+// ended and none is shown any more: with a display, the escape result is
+// returned without a word, as for a box closed.
+//
 // SDL's box is as wide as its longest line, which it breaks only at line
 // feeds: the text it is given is broken first (WrapLines), so that a box
 // fits the screen. The caption is left as it is, and standard error gets
