@@ -3,6 +3,7 @@
 #include "Platform/Graphics/SystemFont.h"
 #include "Platform/System/ForkedCopyScope.h"
 #include "Platform/System/WaitedChildren.h"
+#include "Platform/Window/EventLoop.h"
 #include "Platform/Window/MessageBoxPlacement.h"
 #include "Platform/Window/NativeWindow.h"
 
@@ -260,6 +261,10 @@ int MessageBox::Show(std::string_view text, std::string_view caption, std::uint3
         const SDL_MessageBoxData data{flags,          parent,         title.c_str(), message.c_str(),
                                       static_cast<int>(buttons.size()), buttons.data(), nullptr};
         int chosen = -1;
+        // The GUI thread paints nothing while the box is up: a window that a
+        // dialog closed just before uncovered shows its last frame first, not
+        // the dialog's leftover picture.
+        EventLoop::RepresentAll();
         // SDL shows the box in a forked copy of the process and waits for it.
         const int shown = [&] {
             const ForkedCopyScope copy;
