@@ -43,6 +43,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -682,12 +683,9 @@ RCPtr<LControlDescriptor> RoundTripChild(const RCPtr<LControlDescriptor>& parent
     return nullptr;
 }
 
-// The application editor driven through every kind of edit a user makes
-// before a save: the app's name, an added and loaded skin, top-level
-// controls added, edited and removed, a French text, a creation parameter
-// of each type, a font size and an x size, a skin renamed and branched both
-// ways, and a longer look list.
-class EditorRoundTrip : public EditorTogether {
+// The editor's own small dialogs answered as a user does, and the control
+// editors' buttons pressed, for tests that go through the dialogs.
+class EditorDialogs : public EditorTogether {
 protected:
     // The next modal dialog: the step runs while it is shown, then OK is
     // clicked as a user would. A dialog whose OK is disabled is recorded and
@@ -777,6 +775,330 @@ protected:
         Drain();
     }
 
+    // The description that a program started on the skin root reads.
+    static RCPtr<LControlFactory> ReadBack()
+    {
+        const RCPtr<LControlFactory> fresh = LControlFactory::Create(u"RoundTripReread");
+        RegisterStandardClasses(fresh);
+        EXPECT_EQ(fresh->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9), S_OK)
+            << fresh->GetJsonBackend().GetLastLoadError().ToString();
+        return fresh;
+    }
+
+    std::vector<std::string> shownDialogs;
+    std::vector<std::string> refusedDialogs;
+};
+
+// --- Skins renamed, branched and dropped -----------------------------------------------------
+
+// The description's main control running in a window of its own, and
+// control editors opened on its running children, as a designer opens them.
+class SkinRenames : public EditorDialogs {
+protected:
+    void SetUp() override
+    {
+        EditorDialogs::SetUp();
+        factory->CreateRootControl(control, FixtureMainControl(*factory), running.root);
+        running.root->SetRootControl(control);
+        ASSERT_TRUE(control);
+    }
+    void TearDown() override
+    {
+        running.root->SetRootControl(nullptr);
+        control = nullptr;
+        EditorDialogs::TearDown();
+    }
+
+    // A running control below the main control, by the names of the way
+    // down.
+    RCPtr<LControl> RunningChild(const std::vector<const char16_t*>& path) const
+    {
+        RCPtr<LControl> at = control;
+        for (const char16_t* name : path)
+            at = at ? at->GetChild(name) : RCPtr<LControl>();
+        EXPECT_TRUE(at);
+        return at;
+    }
+    // The live descriptor of the same control, in the description.
+    RCPtr<LControlDescriptor> Live(const std::vector<const char16_t*>& path) const
+    {
+        RCPtr<LControlDescriptor> at = FixtureMainControl(*factory);
+        for (const char16_t* name : path)
+            at = RoundTripChild(at, name);
+        EXPECT_TRUE(at);
+        return at;
+    }
+    RCPtr<LControlEditDlg> OpenOn(const std::vector<const char16_t*>& path)
+    {
+        const RCPtr<LControlEditDlg> opened = LControlEditDlg::OpenForControl(RunningChild(path));
+        EXPECT_TRUE(opened);
+        Drain();
+        return opened;
+    }
+
+    // A descriptor's skin name, the names of its looks and its own "LABEL".
+    static std::string SkinName(const RCPtr<LControlDescriptor>& descriptor)
+    {
+        return descriptor && descriptor->GetSkin() ? Utf8(descriptor->GetSkin()->GetSkinName()) : "<no skin>";
+    }
+    static std::vector<std::string> Looks(const RCPtr<LControlDescriptor>& descriptor)
+    {
+        std::vector<std::string> names;
+        const LookDescriptorList* looks =
+            descriptor && descriptor->GetSkin() ? descriptor->GetSkin()->GetLooks().Get() : nullptr;
+        for (std::uint32_t i = 0; looks != nullptr && i < looks->GetCount(); ++i) {
+            const RCPtr<LLookDescriptor>& entry = looks->GetAt(i);
+            names.push_back(entry && entry->GetBaseLook() ? Utf8(entry->GetBaseLook()->GetName()) : "<none>");
+        }
+        return names;
+    }
+    static std::string Label(const RCPtr<LControlDescriptor>& descriptor)
+    {
+        WideString text;
+        if (descriptor && descriptor->GetStringTable())
+            descriptor->GetStringTable()->GetString(u"LABEL", text);
+        return Utf8(text);
+    }
+
+    // The save, then the description it wrote.
+    std::string Save()
+    {
+        const SkinFilesSaveReport report = WriteSkinFilesAndSources(factory, factory->GetApplicationDescriptor());
+        EXPECT_TRUE(report.Written()) << Utf8(report.reason);
+        return FileText("AppSkins/Application.dsc");
+    }
+    // The look list the written description gives a control skin kept in
+    // it; {"<not saved>"} when it holds no such skin.
+    static std::vector<std::string> SavedLooks(const std::string& description, const std::string& className,
+                                               const std::string& skinName)
+    {
+        const nlohmann::json document = nlohmann::json::parse(description, nullptr, false);
+        if (document.is_discarded() || !document.contains("controls"))
+            return {"<not saved>"};
+        for (const nlohmann::json& entry : document["controls"]) {
+            if (entry.value("class", "") != className || entry.value("skin", "") != skinName)
+                continue;
+            std::vector<std::string> looks;
+            for (const nlohmann::json& look : entry.value("lookList", nlohmann::json::array()))
+                looks.push_back(look.is_string() ? look.get<std::string>() : "<none>");
+            return looks;
+        }
+        return {"<not saved>"};
+    }
+
+    // The editor keeps the skins it made for the rest of the program: each
+    // test names its own.
+    static std::string Unique(const std::string& name)
+    {
+        static int made = 0;
+        return name + std::to_string(++made);
+    }
+
+    ControlTestSupport::Window running;
+    RCPtr<LControl> control;
+};
+
+// A rename or branch puts the skin of the new name, exactly, on the control:
+// never another skin of the class whose name differs only in case, whichever
+// of them the skin list shows first. Skins kept in the description may have
+// such names.
+TEST_F(SkinRenames, ARenamedSkinStaysTheControlsOwnBesideANameThatDiffersOnlyInCase)
+{
+    ASSERT_EQ(SkinName(Live({u"panelInner"})), "Fixture.Inner");
+    ASSERT_TRUE(FindSkinDescriptor(MakeSkinIdentifier(u"Framework.Panel", u"Fixture.Panel").Get()));
+    // A branch's name sorts after the skin it is branched from, whose name
+    // differs only in case. (A branch lives as long as the program: its
+    // look holds no image of this test's folder.)
+    const std::string branchedFrom = Unique("LABEL.BRANCHED.");
+    std::string branch = branchedFrom;
+    for (char& c : branch)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    struct Case {
+        std::vector<const char16_t*> path;
+        std::string className;
+        std::string name;
+        int mode;
+        std::string look;
+    };
+    const Case cases[] = {
+        // "fixture.panel" sorts after "Fixture.Panel", "FIXTURE.PANEL" before.
+        {{u"panelInner"}, "Framework.Panel", "fixture.panel", 0, "Fixture.Banded"},
+        {{u"panelInner"}, "Framework.Panel", "FIXTURE.PANEL", 0, "Fixture.Banded"},
+        {{u"labelTitle"}, "Framework.Label", branchedFrom, 0, "Fixture.Text"},
+        {{u"labelTitle"}, "Framework.Label", branch, 1, "Fixture.Text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " in mode " + std::to_string(c.mode));
+        const RCPtr<LControlEditDlg> editor = OpenOn(c.path);
+        ASSERT_TRUE(editor);
+        auto* skinBox = In<LComboBox>(editor, u"comboTextBoxSkin");
+        ASSERT_NE(skinBox, nullptr);
+        RenameOrBranchSkin(editor, Wide(c.name), c.mode);
+        EXPECT_TRUE(refusedDialogs.empty());
+        EXPECT_EQ(Utf8(skinBox->GetText()), c.name);
+        const std::vector<std::string> looks{c.look};
+        for (const RCPtr<LControlDescriptor>& shown :
+             {editor->GetWorkingDescriptor(), Live(c.path), RunningChild(c.path)->GetDescriptor()}) {
+            EXPECT_EQ(SkinName(shown), c.name);
+            EXPECT_EQ(Looks(shown), looks);
+        }
+
+        const std::string saved = Save();
+        EXPECT_EQ(SavedLooks(saved, c.className, c.name), looks);
+        EXPECT_EQ(SavedLooks(saved, "Framework.Panel", "Fixture.Panel"), (std::vector<std::string>{"Fixture.Plain"}));
+        // A program started on the saved files shows the control as the
+        // designer left it.
+        const RCPtr<LControlFactory> fresh = ReadBack();
+        RCPtr<LControlDescriptor> read = FixtureMainControl(*fresh);
+        for (const char16_t* name : c.path)
+            read = RoundTripChild(read, name);
+        EXPECT_EQ(SkinName(read), c.name);
+        EXPECT_EQ(Looks(read), looks);
+    }
+}
+
+// For a skin kept in a file of its own, a name is taken when its file is
+// another skin's of the class, as the save names files: '/' and the other
+// characters a file name cannot hold become '#', and case is ignored. The
+// dialog keeps OK off for it, and nothing changes.
+TEST_F(SkinRenames, ANameWhoseFileIsAnotherSkinsIsTakenForASkinKeptInAFile)
+{
+    for (const std::vector<const char16_t*>& path :
+         {std::vector<const char16_t*>{u"labelTitle"}, {u"panelInner", u"labelInner"}})
+        Live(path)->GetSkin()->SetStoredExternally(true);
+    // The inner label goes to a skin of its own: "Taken#<n>", in its file.
+    const std::string taken = Unique("Taken#");
+    const RCPtr<LControlEditDlg> inner = OpenOn({u"panelInner", u"labelInner"});
+    ASSERT_TRUE(inner);
+    RenameOrBranchSkin(inner, Wide(taken), 1);
+    ASSERT_TRUE(refusedDialogs.empty());
+    ASSERT_EQ(SkinName(Live({u"panelInner", u"labelInner"})), taken);
+    Save();
+    const std::map<std::string, std::string> before = FolderFiles();
+    ASSERT_EQ(before.count("AppSkins/Framework.Label/" + taken + ".skn"), 1u);
+    ASSERT_EQ(before.count("AppSkins/Framework.Label/Fixture.Label.skn"), 1u);
+
+    const RCPtr<LControlEditDlg> title = OpenOn({u"labelTitle"});
+    ASSERT_TRUE(title);
+    std::string lower = taken;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string upperSlash = taken;
+    for (char& c : upperSlash)
+        c = c == '#' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    struct Case {
+        std::string name;
+        int mode;
+    };
+    const Case cases[] = {
+        {lower, 0},                                    // rename everywhere, the other's name in another case
+        {upperSlash, 0},                               // '/' gives the other's file name
+        {"taken:" + taken.substr(6), 1},               // a branch
+        {"TAKEN|" + taken.substr(6), 2},               // a branch that puts the others back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " in mode " + std::to_string(c.mode));
+        refusedDialogs.clear();
+        RenameOrBranchSkin(title, Wide(c.name), c.mode);
+        EXPECT_EQ(refusedDialogs, (std::vector<std::string>{"dialogRenameSkin"}));
+        EXPECT_FALSE(title->HasUnsavedEdits());
+        for (const RCPtr<LControlDescriptor>& shown :
+             {title->GetWorkingDescriptor(), Live({u"labelTitle"}), RunningChild({u"labelTitle"})->GetDescriptor()}) {
+            EXPECT_EQ(SkinName(shown), "Fixture.Label");
+            EXPECT_EQ(Looks(shown), (std::vector<std::string>{"Fixture.Text"}));
+        }
+        EXPECT_EQ(SkinName(Live({u"panelInner", u"labelInner"})), taken);
+    }
+    Save();
+    EXPECT_TRUE(FolderFiles() == before) << "the save after the refusals differs";
+}
+
+// Another open editor of a control of the same skin keeps what it opened on:
+// a look added in one editor reaches the other's control, not what the other
+// would put back. No at the last close then leaves every control as it was.
+TEST_F(SkinRenames, NoDropsALookThatReachedAnotherEditorOfTheSkin)
+{
+    const std::string before = Save();
+    ASSERT_EQ(SavedLooks(before, "Framework.Label", "Fixture.Label"), (std::vector<std::string>{"Fixture.Text"}));
+    const RCPtr<LControlEditDlg> title = OpenOn({u"labelTitle"});
+    const RCPtr<LControlEditDlg> inner = OpenOn({u"panelInner", u"labelInner"});
+    ASSERT_TRUE(title && inner);
+
+    AnswerDialog([](LDialog& dialog) {
+        if (LControl* add = dialog.GetChild(u"buttonAddLook").Get())
+            add->Notify(u"NID_LEFT_CLICK");
+    });
+    Press(title, u"buttonEditLookList");
+    Drain();
+    ASSERT_EQ(Looks(Live({u"panelInner", u"labelInner"})), (std::vector<std::string>{"Fixture.Text", "Fixture.Text"}));
+    // The inner label's editor shows the look it did not open on.
+    EXPECT_TRUE(inner->HasUnsavedEdits());
+    EditString(inner, u"LABEL", u"Inner edited");
+    Drain();
+    EXPECT_TRUE(inner->EndDialog(0));
+
+    answers = {kTogetherNo};
+    EXPECT_TRUE(title->EndDialog(0));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_FALSE(AnyControlEditorOpen());
+    const std::vector<std::string> one{"Fixture.Text"};
+    for (const std::vector<const char16_t*>& path :
+         {std::vector<const char16_t*>{u"labelTitle"}, {u"panelInner", u"labelInner"}}) {
+        EXPECT_EQ(Looks(Live(path)), one);
+        EXPECT_EQ(Looks(RunningChild(path)->GetDescriptor()), one);
+    }
+    EXPECT_EQ(Label(Live({u"labelTitle"})), "Title");
+    EXPECT_EQ(Label(Live({u"panelInner", u"labelInner"})), "Inner");
+    EXPECT_EQ(Label(RunningChild({u"panelInner", u"labelInner"})->GetDescriptor()), "Inner");
+    const std::string after = Save();
+    EXPECT_EQ(SavedLooks(after, "Framework.Label", "Fixture.Label"), one);
+    EXPECT_TRUE(after == before) << "the save after No differs";
+}
+
+// A skin renamed everywhere, then refused at the last close, whichever of
+// the two editors of the skin's controls closes last: both controls are on
+// the skin again, in the description, the running controls and the save.
+TEST_F(SkinRenames, NoDropsARenameWithAnotherEditorOfTheSkinOpen)
+{
+    const std::string before = Save();
+    for (const bool renamingEditorClosesLast : {true, false}) {
+        SCOPED_TRACE(renamingEditorClosesLast ? "the renaming editor closes last" : "the other closes last");
+        const std::string renamed = Unique("Renamed.Label");
+        const RCPtr<LControlEditDlg> title = OpenOn({u"labelTitle"});
+        const RCPtr<LControlEditDlg> inner = OpenOn({u"panelInner", u"labelInner"});
+        ASSERT_TRUE(title && inner);
+        RenameOrBranchSkin(title, Wide(renamed), 0);
+        ASSERT_TRUE(refusedDialogs.empty());
+        ASSERT_EQ(SkinName(Live({u"labelTitle"})), renamed);
+        ASSERT_EQ(SkinName(Live({u"panelInner", u"labelInner"})), renamed);
+
+        questions.clear();
+        EXPECT_TRUE((renamingEditorClosesLast ? inner : title)->EndDialog(0));
+        EXPECT_TRUE(questions.empty());
+        answers = {kTogetherNo};
+        EXPECT_TRUE((renamingEditorClosesLast ? title : inner)->EndDialog(0));
+        EXPECT_EQ(questions.size(), 1u);
+        EXPECT_FALSE(AnyControlEditorOpen());
+        for (const std::vector<const char16_t*>& path :
+             {std::vector<const char16_t*>{u"labelTitle"}, {u"panelInner", u"labelInner"}}) {
+            EXPECT_EQ(SkinName(Live(path)), "Fixture.Label");
+            EXPECT_EQ(SkinName(RunningChild(path)->GetDescriptor()), "Fixture.Label");
+            EXPECT_EQ(Looks(Live(path)), (std::vector<std::string>{"Fixture.Text"}));
+        }
+        const std::string after = Save();
+        EXPECT_EQ(after.find(renamed), std::string::npos);
+        EXPECT_TRUE(after == before) << "the save after No differs";
+        Drain();
+    }
+}
+
+// The application editor driven through every kind of edit a user makes
+// before a save: the app's name, an added and loaded skin, top-level
+// controls added, edited and removed, a French text, a creation parameter
+// of each type, a font size and an x size, a skin renamed and branched both
+// ways, and a longer look list.
+class EditorRoundTrip : public EditorDialogs {
+protected:
     // Every edit, then the save through the application editor.
     void MakeEveryEditAndSave()
     {
@@ -950,16 +1272,6 @@ protected:
             if (was == before.end() || was->second != bytes)
                 written.push_back(path);
         }
-    }
-
-    // The description that a program started on the skin root reads.
-    static RCPtr<LControlFactory> ReadBack()
-    {
-        const RCPtr<LControlFactory> fresh = LControlFactory::Create(u"RoundTripReread");
-        RegisterStandardClasses(fresh);
-        EXPECT_EQ(fresh->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9), S_OK)
-            << fresh->GetJsonBackend().GetLastLoadError().ToString();
-        return fresh;
     }
 
     // After the save: every edit read back by a fresh factory, and no
@@ -1195,8 +1507,6 @@ protected:
     // What the save left below the root, and the files it wrote or changed.
     std::map<std::string, std::string> saved;
     std::vector<std::string> written;
-    std::vector<std::string> shownDialogs;
-    std::vector<std::string> refusedDialogs;
 };
 
 TEST_F(EditorRoundTrip, EveryEditReadsBackCompilesAndSavesAgainUnchanged)
