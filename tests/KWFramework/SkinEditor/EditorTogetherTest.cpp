@@ -793,14 +793,27 @@ protected:
 
 // The description's main control running in a window of its own, and
 // control editors opened on its running children, as a designer opens them.
+// The description holds a second skin of the labels' class, which no control
+// uses: "Fixture.Label#Alt".
 class SkinRenames : public EditorDialogs {
 protected:
     void SetUp() override
     {
         EditorDialogs::SetUp();
+        {
+            const std::string path = root->Path("AppSkins/Application.dsc");
+            nlohmann::ordered_json description = nlohmann::ordered_json::parse(FileText("AppSkins/Application.dsc"));
+            description["controls"].push_back(
+                {{"class", "Framework.Label"}, {"skin", kAlternative}, {"lookList", {"Fixture.Plain"}}});
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << description.dump(1);
+        }
+        ASSERT_EQ(factory->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9), S_OK)
+            << factory->GetJsonBackend().GetLastLoadError().ToString();
+        factory->SetCurrentSkinIndex(0);
         factory->CreateRootControl(control, FixtureMainControl(*factory), running.root);
         running.root->SetRootControl(control);
         ASSERT_TRUE(control);
+        ASSERT_TRUE(FindSkinDescriptor(MakeSkinIdentifier(u"Framework.Label", Wide(kAlternative)).Get()));
     }
     void TearDown() override
     {
@@ -808,6 +821,8 @@ protected:
         control = nullptr;
         EditorDialogs::TearDown();
     }
+
+    static constexpr const char* kAlternative = "Fixture.Label#Alt";
 
     // A running control below the main control, by the names of the way
     // down.
@@ -886,8 +901,9 @@ protected:
         return {"<not saved>"};
     }
 
-    // The editor keeps the skins it made for the rest of the program: each
-    // test names its own.
+    // The editor keeps the skins it makes by a branch for the rest of the
+    // program, and with them the looks of this test's description: the
+    // tests here make none. Each rename names its own skin.
     static std::string Unique(const std::string& name)
     {
         static int made = 0;
@@ -898,61 +914,43 @@ protected:
     RCPtr<LControl> control;
 };
 
-// A rename or branch puts the skin of the new name, exactly, on the control:
-// never another skin of the class whose name differs only in case, whichever
-// of them the skin list shows first. Skins kept in the description may have
+// A rename puts the skin of the new name, exactly, on the control: never
+// another skin of the class whose name differs only in case, whichever of
+// them the skin list shows first. Skins kept in the description may have
 // such names.
 TEST_F(SkinRenames, ARenamedSkinStaysTheControlsOwnBesideANameThatDiffersOnlyInCase)
 {
     ASSERT_EQ(SkinName(Live({u"panelInner"})), "Fixture.Inner");
-    ASSERT_TRUE(FindSkinDescriptor(MakeSkinIdentifier(u"Framework.Panel", u"Fixture.Panel").Get()));
-    // A branch's name sorts after the skin it is branched from, whose name
-    // differs only in case. (A branch lives as long as the program: its
-    // look holds no image of this test's folder.)
-    const std::string branchedFrom = Unique("LABEL.BRANCHED.");
-    std::string branch = branchedFrom;
-    for (char& c : branch)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    struct Case {
-        std::vector<const char16_t*> path;
-        std::string className;
-        std::string name;
-        int mode;
-        std::string look;
-    };
-    const Case cases[] = {
-        // "fixture.panel" sorts after "Fixture.Panel", "FIXTURE.PANEL" before.
-        {{u"panelInner"}, "Framework.Panel", "fixture.panel", 0, "Fixture.Banded"},
-        {{u"panelInner"}, "Framework.Panel", "FIXTURE.PANEL", 0, "Fixture.Banded"},
-        {{u"labelTitle"}, "Framework.Label", branchedFrom, 0, "Fixture.Text"},
-        {{u"labelTitle"}, "Framework.Label", branch, 1, "Fixture.Text"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name + " in mode " + std::to_string(c.mode));
-        const RCPtr<LControlEditDlg> editor = OpenOn(c.path);
-        ASSERT_TRUE(editor);
-        auto* skinBox = In<LComboBox>(editor, u"comboTextBoxSkin");
-        ASSERT_NE(skinBox, nullptr);
-        RenameOrBranchSkin(editor, Wide(c.name), c.mode);
+    const std::vector<std::string> looks = Looks(Live({u"panelInner"}));
+    ASSERT_EQ(looks.size(), 1u);
+    const std::vector<std::string> otherLooks = SavedLooks(Save(), "Framework.Panel", "Fixture.Panel");
+    ASSERT_EQ(otherLooks.size(), 1u);
+    ASSERT_NE(otherLooks, looks);
+    const RCPtr<LControlEditDlg> editor = OpenOn({u"panelInner"});
+    ASSERT_TRUE(editor);
+    auto* skinBox = In<LComboBox>(editor, u"comboTextBoxSkin");
+    ASSERT_NE(skinBox, nullptr);
+
+    // "fixture.panel" sorts after "Fixture.Panel", "FIXTURE.PANEL" before.
+    for (const std::string name : {"fixture.panel", "FIXTURE.PANEL"}) {
+        SCOPED_TRACE(name);
+        RenameOrBranchSkin(editor, Wide(name), 0);
         EXPECT_TRUE(refusedDialogs.empty());
-        EXPECT_EQ(Utf8(skinBox->GetText()), c.name);
-        const std::vector<std::string> looks{c.look};
+        EXPECT_EQ(Utf8(skinBox->GetText()), name);
         for (const RCPtr<LControlDescriptor>& shown :
-             {editor->GetWorkingDescriptor(), Live(c.path), RunningChild(c.path)->GetDescriptor()}) {
-            EXPECT_EQ(SkinName(shown), c.name);
+             {editor->GetWorkingDescriptor(), Live({u"panelInner"}), RunningChild({u"panelInner"})->GetDescriptor()}) {
+            EXPECT_EQ(SkinName(shown), name);
             EXPECT_EQ(Looks(shown), looks);
         }
 
         const std::string saved = Save();
-        EXPECT_EQ(SavedLooks(saved, c.className, c.name), looks);
-        EXPECT_EQ(SavedLooks(saved, "Framework.Panel", "Fixture.Panel"), (std::vector<std::string>{"Fixture.Plain"}));
+        EXPECT_EQ(SavedLooks(saved, "Framework.Panel", name), looks);
+        EXPECT_EQ(SavedLooks(saved, "Framework.Panel", "Fixture.Panel"), otherLooks);
         // A program started on the saved files shows the control as the
         // designer left it.
         const RCPtr<LControlFactory> fresh = ReadBack();
-        RCPtr<LControlDescriptor> read = FixtureMainControl(*fresh);
-        for (const char16_t* name : c.path)
-            read = RoundTripChild(read, name);
-        EXPECT_EQ(SkinName(read), c.name);
+        const RCPtr<LControlDescriptor> read = RoundTripChild(FixtureMainControl(*fresh), u"panelInner");
+        EXPECT_EQ(SkinName(read), name);
         EXPECT_EQ(Looks(read), looks);
     }
 }
@@ -960,57 +958,47 @@ TEST_F(SkinRenames, ARenamedSkinStaysTheControlsOwnBesideANameThatDiffersOnlyInC
 // For a skin kept in a file of its own, a name is taken when its file is
 // another skin's of the class, as the save names files: '/' and the other
 // characters a file name cannot hold become '#', and case is ignored. The
-// dialog keeps OK off for it, and nothing changes.
+// dialog keeps OK off for it, whichever way the name is to be applied, and
+// nothing changes.
 TEST_F(SkinRenames, ANameWhoseFileIsAnotherSkinsIsTakenForASkinKeptInAFile)
 {
-    for (const std::vector<const char16_t*>& path :
-         {std::vector<const char16_t*>{u"labelTitle"}, {u"panelInner", u"labelInner"}})
+    const std::vector<std::vector<const char16_t*>> labels{{u"labelTitle"}, {u"panelInner", u"labelInner"}};
+    for (const std::vector<const char16_t*>& path : labels)
         Live(path)->GetSkin()->SetStoredExternally(true);
-    // The inner label goes to a skin of its own: "Taken#<n>", in its file.
-    const std::string taken = Unique("Taken#");
-    const RCPtr<LControlEditDlg> inner = OpenOn({u"panelInner", u"labelInner"});
-    ASSERT_TRUE(inner);
-    RenameOrBranchSkin(inner, Wide(taken), 1);
-    ASSERT_TRUE(refusedDialogs.empty());
-    ASSERT_EQ(SkinName(Live({u"panelInner", u"labelInner"})), taken);
+    const std::vector<std::string> looks = Looks(Live({u"labelTitle"}));
     Save();
     const std::map<std::string, std::string> before = FolderFiles();
-    ASSERT_EQ(before.count("AppSkins/Framework.Label/" + taken + ".skn"), 1u);
     ASSERT_EQ(before.count("AppSkins/Framework.Label/Fixture.Label.skn"), 1u);
 
     const RCPtr<LControlEditDlg> title = OpenOn({u"labelTitle"});
     ASSERT_TRUE(title);
-    std::string lower = taken;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    std::string upperSlash = taken;
-    for (char& c : upperSlash)
-        c = c == '#' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    struct Case {
-        std::string name;
-        int mode;
+    const std::pair<std::string, int> cases[] = {
+        {"fixture.label#alt", 0}, // rename everywhere: the other's name in another case
+        {"Fixture.Label/Alt", 0}, // '/' gives the other's file
+        {"FIXTURE.LABEL:ALT", 1}, // a branch
+        {"fixture.label|Alt", 2}, // a branch that puts the others back
     };
-    const Case cases[] = {
-        {lower, 0},                                    // rename everywhere, the other's name in another case
-        {upperSlash, 0},                               // '/' gives the other's file name
-        {"taken:" + taken.substr(6), 1},               // a branch
-        {"TAKEN|" + taken.substr(6), 2},               // a branch that puts the others back
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name + " in mode " + std::to_string(c.mode));
+    for (const auto& [name, mode] : cases) {
+        SCOPED_TRACE(name + " in mode " + std::to_string(mode));
         refusedDialogs.clear();
-        RenameOrBranchSkin(title, Wide(c.name), c.mode);
+        RenameOrBranchSkin(title, Wide(name), mode);
         EXPECT_EQ(refusedDialogs, (std::vector<std::string>{"dialogRenameSkin"}));
         EXPECT_FALSE(title->HasUnsavedEdits());
-        for (const RCPtr<LControlDescriptor>& shown :
-             {title->GetWorkingDescriptor(), Live({u"labelTitle"}), RunningChild({u"labelTitle"})->GetDescriptor()}) {
-            EXPECT_EQ(SkinName(shown), "Fixture.Label");
-            EXPECT_EQ(Looks(shown), (std::vector<std::string>{"Fixture.Text"}));
+        for (const std::vector<const char16_t*>& path : labels) {
+            for (const RCPtr<LControlDescriptor>& shown : {Live(path), RunningChild(path)->GetDescriptor()}) {
+                EXPECT_EQ(SkinName(shown), "Fixture.Label");
+                EXPECT_EQ(Looks(shown), looks);
+            }
         }
-        EXPECT_EQ(SkinName(Live({u"panelInner", u"labelInner"})), taken);
     }
     Save();
     EXPECT_TRUE(FolderFiles() == before) << "the save after the refusals differs";
+
+    // The skin's own name in another case is its own file.
+    refusedDialogs.clear();
+    RenameOrBranchSkin(title, u"fixture.label", 0);
+    EXPECT_TRUE(refusedDialogs.empty());
+    EXPECT_EQ(SkinName(Live({u"labelTitle"})), "fixture.label");
 }
 
 // Another open editor of a control of the same skin keeps what it opened on:
@@ -1019,9 +1007,12 @@ TEST_F(SkinRenames, ANameWhoseFileIsAnotherSkinsIsTakenForASkinKeptInAFile)
 TEST_F(SkinRenames, NoDropsALookThatReachedAnotherEditorOfTheSkin)
 {
     const std::string before = Save();
-    ASSERT_EQ(SavedLooks(before, "Framework.Label", "Fixture.Label"), (std::vector<std::string>{"Fixture.Text"}));
-    const RCPtr<LControlEditDlg> title = OpenOn({u"labelTitle"});
-    const RCPtr<LControlEditDlg> inner = OpenOn({u"panelInner", u"labelInner"});
+    const std::vector<std::string> looks = SavedLooks(before, "Framework.Label", "Fixture.Label");
+    ASSERT_EQ(looks.size(), 1u);
+    const std::vector<std::vector<const char16_t*>> labels{{u"labelTitle"}, {u"panelInner", u"labelInner"}};
+    const std::string innerBefore = Label(Live(labels[1]));
+    const RCPtr<LControlEditDlg> title = OpenOn(labels[0]);
+    const RCPtr<LControlEditDlg> inner = OpenOn(labels[1]);
     ASSERT_TRUE(title && inner);
 
     AnswerDialog([](LDialog& dialog) {
@@ -1030,7 +1021,7 @@ TEST_F(SkinRenames, NoDropsALookThatReachedAnotherEditorOfTheSkin)
     });
     Press(title, u"buttonEditLookList");
     Drain();
-    ASSERT_EQ(Looks(Live({u"panelInner", u"labelInner"})), (std::vector<std::string>{"Fixture.Text", "Fixture.Text"}));
+    ASSERT_EQ(Looks(Live(labels[1])).size(), 2u);
     // The inner label's editor shows the look it did not open on.
     EXPECT_TRUE(inner->HasUnsavedEdits());
     EditString(inner, u"LABEL", u"Inner edited");
@@ -1041,17 +1032,14 @@ TEST_F(SkinRenames, NoDropsALookThatReachedAnotherEditorOfTheSkin)
     EXPECT_TRUE(title->EndDialog(0));
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_FALSE(AnyControlEditorOpen());
-    const std::vector<std::string> one{"Fixture.Text"};
-    for (const std::vector<const char16_t*>& path :
-         {std::vector<const char16_t*>{u"labelTitle"}, {u"panelInner", u"labelInner"}}) {
-        EXPECT_EQ(Looks(Live(path)), one);
-        EXPECT_EQ(Looks(RunningChild(path)->GetDescriptor()), one);
+    for (const std::vector<const char16_t*>& path : labels) {
+        EXPECT_EQ(Looks(Live(path)), looks);
+        EXPECT_EQ(Looks(RunningChild(path)->GetDescriptor()), looks);
     }
-    EXPECT_EQ(Label(Live({u"labelTitle"})), "Title");
-    EXPECT_EQ(Label(Live({u"panelInner", u"labelInner"})), "Inner");
-    EXPECT_EQ(Label(RunningChild({u"panelInner", u"labelInner"})->GetDescriptor()), "Inner");
+    EXPECT_EQ(Label(Live(labels[1])), innerBefore);
+    EXPECT_EQ(Label(RunningChild(labels[1])->GetDescriptor()), innerBefore);
     const std::string after = Save();
-    EXPECT_EQ(SavedLooks(after, "Framework.Label", "Fixture.Label"), one);
+    EXPECT_EQ(SavedLooks(after, "Framework.Label", "Fixture.Label"), looks);
     EXPECT_TRUE(after == before) << "the save after No differs";
 }
 
@@ -1061,16 +1049,18 @@ TEST_F(SkinRenames, NoDropsALookThatReachedAnotherEditorOfTheSkin)
 TEST_F(SkinRenames, NoDropsARenameWithAnotherEditorOfTheSkinOpen)
 {
     const std::string before = Save();
+    const std::vector<std::vector<const char16_t*>> labels{{u"labelTitle"}, {u"panelInner", u"labelInner"}};
+    const std::vector<std::string> looks = Looks(Live(labels[0]));
     for (const bool renamingEditorClosesLast : {true, false}) {
         SCOPED_TRACE(renamingEditorClosesLast ? "the renaming editor closes last" : "the other closes last");
         const std::string renamed = Unique("Renamed.Label");
-        const RCPtr<LControlEditDlg> title = OpenOn({u"labelTitle"});
-        const RCPtr<LControlEditDlg> inner = OpenOn({u"panelInner", u"labelInner"});
+        const RCPtr<LControlEditDlg> title = OpenOn(labels[0]);
+        const RCPtr<LControlEditDlg> inner = OpenOn(labels[1]);
         ASSERT_TRUE(title && inner);
         RenameOrBranchSkin(title, Wide(renamed), 0);
         ASSERT_TRUE(refusedDialogs.empty());
-        ASSERT_EQ(SkinName(Live({u"labelTitle"})), renamed);
-        ASSERT_EQ(SkinName(Live({u"panelInner", u"labelInner"})), renamed);
+        for (const std::vector<const char16_t*>& path : labels)
+            ASSERT_EQ(SkinName(Live(path)), renamed);
 
         questions.clear();
         EXPECT_TRUE((renamingEditorClosesLast ? inner : title)->EndDialog(0));
@@ -1079,11 +1069,10 @@ TEST_F(SkinRenames, NoDropsARenameWithAnotherEditorOfTheSkinOpen)
         EXPECT_TRUE((renamingEditorClosesLast ? title : inner)->EndDialog(0));
         EXPECT_EQ(questions.size(), 1u);
         EXPECT_FALSE(AnyControlEditorOpen());
-        for (const std::vector<const char16_t*>& path :
-             {std::vector<const char16_t*>{u"labelTitle"}, {u"panelInner", u"labelInner"}}) {
+        for (const std::vector<const char16_t*>& path : labels) {
             EXPECT_EQ(SkinName(Live(path)), "Fixture.Label");
             EXPECT_EQ(SkinName(RunningChild(path)->GetDescriptor()), "Fixture.Label");
-            EXPECT_EQ(Looks(Live(path)), (std::vector<std::string>{"Fixture.Text"}));
+            EXPECT_EQ(Looks(Live(path)), looks);
         }
         const std::string after = Save();
         EXPECT_EQ(after.find(renamed), std::string::npos);
