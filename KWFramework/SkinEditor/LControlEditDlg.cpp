@@ -121,11 +121,16 @@ KWRESULT ControlEditorSaveListener::RemoveRegistration(NotificationDistributorRC
     return LNotificationClient::RemoveRegistration(distributor, id);
 }
 
-// Keeps the pending snapshots as they were taken: an edit that reaches
-// every use of a control must not reach what a "No" puts back.
-void ExcludePendingSnapshots(DescriptorList& excluded)
+// Keeps the snapshots as they were taken, the open editors' and the
+// pending ones: an edit that reaches every use of a control or of a skin
+// must not reach what a "No" puts back.
+void ExcludeSnapshots(DescriptorList& excluded)
 {
-    for (const RCPtr<LControlDescriptor>& snapshot : ControlEditorState().pendingSnapshots)
+    const ControlEditorProcessState& state = ControlEditorState();
+    for (const RCPtr<LControlEditDlg>& open : state.open)
+        if (open->GetSnapshotDescriptor())
+            excluded.Add(open->GetSnapshotDescriptor());
+    for (const RCPtr<LControlDescriptor>& snapshot : state.pendingSnapshots)
         excluded.Add(snapshot);
 }
 
@@ -205,7 +210,7 @@ void RestorePendingSnapshot(const LControlDescriptor& snapshot)
     const RCPtr<LControlDescriptor> restored = CopyOfSnapshot(snapshot);
     DescriptorList excluded;
     excluded.Add(restored);
-    ExcludePendingSnapshots(excluded);
+    ExcludeSnapshots(excluded);
     const LSkinIdentifier* skinIdentifier =
         restored->GetSkin() ? restored->GetSkin()->GetSkinIdentifier().Get() : nullptr;
     if (restored->GetSkin())
@@ -721,15 +726,21 @@ void LControlEditDlg::AnnounceUpdate()
         queue->PostNotification(LNotification::Create(kControlEditorUpdated, RCPtr<LRefCountedObject>(this)));
 }
 
+void LControlEditDlg::ListDescriptorsKeptFromEdits(DescriptorList& excluded) const
+{
+    if (mWorkingDescriptorRCPtr)
+        excluded.Add(mWorkingDescriptorRCPtr);
+    if (mSnapshotDescriptorRCPtr)
+        excluded.Add(mSnapshotDescriptorRCPtr);
+    ExcludeSnapshots(excluded);
+}
+
 std::uint32_t LControlEditDlg::PropagateEdits()
 {
     if (!mWorkingDescriptorRCPtr || !mWorkingDescriptorRCPtr->GetSkin())
         return 0;
     DescriptorList excluded;
-    excluded.Add(mWorkingDescriptorRCPtr);
-    if (mSnapshotDescriptorRCPtr)
-        excluded.Add(mSnapshotDescriptorRCPtr);
-    ExcludePendingSnapshots(excluded);
+    ListDescriptorsKeptFromEdits(excluded);
     MergeLookDescriptors(mWorkingDescriptorRCPtr->GetSkin()->GetSkinIdentifier().Get(),
                          *mWorkingDescriptorRCPtr->GetSkin(), excluded);
     const std::int32_t count =

@@ -2,6 +2,7 @@
 
 #include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDialog.h"
+#include "KWFramework/Utilities/Storage/RCPtrArray.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
 #include <cstdint>
@@ -163,6 +164,14 @@ private:
     NHRESULT OnLookNameChange();
     void ApplySelectedLook();
     void OnSkinChosen();
+    // The control takes the skin of that name, exactly, as a choice in the
+    // skin box gives it.
+    void TakeSkin(const WideString& name);
+    // The skin box lists the skins of the class and shows the one of that
+    // name, exactly, without taking it as a choice. (The box's own match
+    // of a text ignores case, and would show another skin whose name
+    // differs only in case.)
+    void ShowSkinInBox(const WideString& name);
     void EditLookList();
     void RenameOrBranchSkin();
     void SelectLookName(const WideString& name);
@@ -173,6 +182,10 @@ private:
     WideString LookItemText(std::uint32_t index) const;
 
     // The edit cycle (LControlEditDlg.cpp).
+    // Adds what an edit or a skin rename of this editor never reaches: its
+    // working descriptor and snapshot, every open editor's snapshot and
+    // every pending one, which hold what a "No" puts back.
+    void ListDescriptorsKeptFromEdits(RCPtrArray<LControlDescriptor>& excluded) const;
     std::uint32_t PropagateEdits();
     // Gives the running control the working descriptor and copies it into
     // every use of the control; the number of uses changed.

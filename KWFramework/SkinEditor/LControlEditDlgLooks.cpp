@@ -131,12 +131,7 @@ void LControlEditDlg::RefreshLookTab()
     mUpdating = true;
     const RCPtr<LSkinDescriptor> skin = mWorkingDescriptorRCPtr->GetSkin();
 
-    if (mSkinNameRCPtr) {
-        StringArray skinNames;
-        CollectSkinNames(mWorkingDescriptorRCPtr->GetClassName(), skinNames);
-        mSkinNameRCPtr->SetItems(skinNames);
-        mSkinNameRCPtr->SetText(skin ? skin->GetSkinName() : WideString());
-    }
+    ShowSkinInBox(skin ? skin->GetSkinName() : WideString());
     ShowExternalFileFlag();
 
     if (mActiveSuffixesRCPtr) {
@@ -265,11 +260,42 @@ NHRESULT LControlEditDlg::OnLookTabSelected(NotificationDistributorRCPtr, ConstN
     return 0;
 }
 
+void LControlEditDlg::ShowSkinInBox(const WideString& name)
+{
+    if (!mSkinNameRCPtr || !mWorkingDescriptorRCPtr)
+        return;
+    const RCPtr<LControl> hold(this);
+    const bool wasUpdating = mUpdating;
+    mUpdating = true;
+    StringArray skinNames;
+    CollectSkinNames(mWorkingDescriptorRCPtr->GetClassName(), skinNames);
+    mSkinNameRCPtr->SetItems(skinNames);
+    const RCPtr<LListBox> list = mSkinNameRCPtr->GetListBox();
+    std::int32_t index = list ? list->FindItemByText(name, true) : -1;
+    // The skin a control has is registered, and so listed; should it not
+    // be, the box names it all the same.
+    if (index < 0 && !name.IsEmpty())
+        index = mSkinNameRCPtr->AddItemText(name);
+    mSkinNameRCPtr->SetSelectedIndex(-1);
+    if (index >= 0)
+        mSkinNameRCPtr->SetSelectedIndex(index);
+    else
+        mSkinNameRCPtr->SetText(name);
+    mUpdating = wasUpdating;
+}
+
 void LControlEditDlg::OnSkinChosen()
 {
-    if (mUpdating || !mWorkingDescriptorRCPtr || !mSkinNameRCPtr || !mWorkingDescriptorRCPtr->GetSkin())
+    if (mUpdating || !mSkinNameRCPtr)
         return;
-    const WideString name = mSkinNameRCPtr->GetText();
+    TakeSkin(mSkinNameRCPtr->GetText());
+}
+
+void LControlEditDlg::TakeSkin(const WideString& name)
+{
+    if (!mWorkingDescriptorRCPtr || !mWorkingDescriptorRCPtr->GetSkin())
+        return;
+    const RCPtr<LControl> hold(this);
     const RCPtr<LSkinDescriptor> current = mWorkingDescriptorRCPtr->GetSkin();
     if (name == current->GetSkinName() || name.IsEmpty())
         return;
@@ -345,7 +371,19 @@ void LControlEditDlg::RenameOrBranchSkin()
             return;
         StringArray skinNames;
         CollectSkinNames(className, skinNames);
-        dialog->SetupForRename(WideString(u"Skin"), mWorkingDescriptorRCPtr->GetSkin()->GetSkinName(), skinNames);
+        const WideString currentName = mWorkingDescriptorRCPtr->GetSkin()->GetSkinName();
+        dialog->SetupForRename(WideString(u"Skin"), currentName, skinNames);
+        // A skin kept in a file of its own must not take the file of
+        // another skin of the class: the save would refuse the two, or
+        // the next load read one for both. Its own file under a name that
+        // differs in case stays its own.
+        if (mWorkingDescriptorRCPtr->GetSkin()->IsStoredExternally()) {
+            StringArray others;
+            for (std::uint32_t i = 0; i < skinNames.GetCount(); ++i)
+                if (!(skinNames.GetAt(i) == currentName))
+                    others.Add(skinNames.GetAt(i));
+            dialog->SetTakenFileNames(others);
+        }
         dialog->ShowBranchOptions(true);
         if (dialog->RunModal() != 1)
             return;
@@ -355,9 +393,7 @@ void LControlEditDlg::RenameOrBranchSkin()
     if (newName.IsEmpty())
         return;
     DescriptorList excluded;
-    excluded.Add(mWorkingDescriptorRCPtr);
-    if (mSnapshotDescriptorRCPtr)
-        excluded.Add(mSnapshotDescriptorRCPtr);
+    ListDescriptorsKeptFromEdits(excluded);
     if (mode == 0) {
         RenameSkinName(mWorkingDescriptorRCPtr->GetSkin()->GetSkinIdentifier().Get(), newName, excluded);
     } else {
@@ -371,17 +407,14 @@ void LControlEditDlg::RenameOrBranchSkin()
             mSelectedLookRCPtr->SetSelectedIndex(-1);
     }
     // The skin box lists the class's skins again and shows the new name,
-    // which chooses that skin as a choice in the box does: the control
-    // takes the renamed or branched skin (a branch made for mode 2 carries
-    // the edits the others were reverted from). Left out, the box would
-    // name a skin the control does not have, and a branch that no control
-    // uses would not reach the saved files.
-    if (mSkinNameRCPtr) {
-        StringArray skinNames;
-        CollectSkinNames(className, skinNames);
-        mSkinNameRCPtr->SetItems(skinNames);
-        mSkinNameRCPtr->SetText(newName);
-    }
+    // and the control takes that skin, as a choice in the box gives it: the
+    // renamed or branched skin (a branch made for mode 2 carries the edits
+    // the others were reverted from), never another whose name differs
+    // only in case. Left out, the box would name a skin the control does
+    // not have, and a branch that no control uses would not reach the
+    // saved files.
+    ShowSkinInBox(newName);
+    TakeSkin(newName);
 }
 
 NHRESULT LControlEditDlg::OnRenameLook(NotificationDistributorRCPtr, ConstNotificationRCPtr notification)

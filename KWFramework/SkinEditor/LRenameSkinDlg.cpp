@@ -3,9 +3,13 @@
 #include "KWFramework/ControlBase/IWindowOSServices.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/ControlBase/SkinStorage/JsonDescriptionWriter.h"
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LTextBox.h"
+#include "KWFramework/Utilities/Storage/CaseMapping.h"
+
+#include <algorithm>
 
 namespace KW {
 
@@ -16,6 +20,12 @@ bool RenameButtonShows(const LControl* control, bool requireSize)
     if (control == nullptr || !control->GetLayout() || !control->GetLayout()->visible)
         return false;
     return !requireSize || (control->GetBounds().width > 0 && control->GetBounds().height > 0);
+}
+
+// The file a name gives, as a disk that ignores case sees it.
+std::u16string RenameFileKey(const WideString& name)
+{
+    return CaseMapping::ToLower(MakeSafeFileName(name).GetView());
 }
 
 } // namespace
@@ -65,6 +75,7 @@ KWRESULT LRenameSkinDlg::SetupForRename(const WideString& kind, const WideString
         if (button != nullptr)
             button->SetVisible(false);
     mKind = kind;
+    mTakenFileNames.clear();
     if (&existingNames != &mExistingNames) {
         mExistingNames.RemoveAll();
         for (std::uint32_t i = 0; i < existingNames.GetCount(); ++i)
@@ -83,21 +94,37 @@ void LRenameSkinDlg::ShowBranchOptions(bool show)
     UpdateCaption(false);
 }
 
+void LRenameSkinDlg::SetTakenFileNames(const StringArray& names)
+{
+    mTakenFileNames.clear();
+    for (std::uint32_t i = 0; i < names.GetCount(); ++i)
+        mTakenFileNames.push_back(RenameFileKey(names.GetAt(i)));
+    EnableOKForNewName();
+}
+
 bool LRenameSkinDlg::IsExistingName(const WideString& name) const
 {
     for (std::uint32_t i = 0; i < mExistingNames.GetCount(); ++i)
         if (mExistingNames.GetAt(i) == name)
             return true;
-    return false;
+    if (mTakenFileNames.empty())
+        return false;
+    const std::u16string key = RenameFileKey(name);
+    return std::find(mTakenFileNames.begin(), mTakenFileNames.end(), key) != mTakenFileNames.end();
 }
 
 NHRESULT LRenameSkinDlg::OnNewNameTextChange(NotificationDistributorRCPtr, ConstNotificationRCPtr)
 {
+    EnableOKForNewName();
+    return 1;
+}
+
+void LRenameSkinDlg::EnableOKForNewName()
+{
     if (!mOKRCPtr || !mNewNameRCPtr)
-        return 1;
+        return;
     const WideString& name = mNewNameRCPtr->GetText();
     mOKRCPtr->SetEnabled(!name.IsEmpty() && !IsExistingName(name));
-    return 1;
 }
 
 KWRESULT LRenameSkinDlg::GetNewName(WideString& name) const

@@ -5,6 +5,8 @@
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace KW {
 
@@ -16,7 +18,8 @@ class LTextBox;
 // the editor skin). The caller prepares it with the kind of thing renamed,
 // the current name and the names the new one must differ from; OK is
 // enabled only for a new name that is not empty and differs from all of
-// them (case counts). For a skin the three branch buttons choose how the
+// them (case counts); a caller may also name things whose file the new
+// name must not share. For a skin the three branch buttons choose how the
 // caller applies the name: 0 rename everywhere, 1 branch to a new skin, 2
 // branch and return the other users to the old skin. The dialog renames
 // nothing itself. The caption is "Rename <kind>", or "Rename/Branch Skin"
@@ -33,12 +36,18 @@ public:
     KWRESULT SetupForRename(const WideString& kind, const WideString& currentName, const StringArray& existingNames);
     // Shows or hides the three branch buttons together; sets the caption.
     void ShowBranchOptions(bool show);
+    // Names whose file the new name must not share, as a save names a
+    // control skin's file (MakeSafeFileName) and a disk that ignores case
+    // finds it: "a#b" and "A/B" are taken beside "A#B". For a skin kept in
+    // a file of its own, the other skins of its class. SetupForRename
+    // empties the list.
+    void SetTakenFileNames(const StringArray& names);
 
-    // The typed name, always; 0 when it is none of the existing names, else
-    // E_FAIL.
+    // The typed name, always; 0 when it is not taken (none of the existing
+    // names, no taken file), else E_FAIL.
     KWRESULT GetNewName(WideString& name) const;
-    // The mode, always; the name only when it is none of the existing
-    // names (0), else E_FAIL with the name untouched.
+    // The mode, always; the name only when it is not taken (0), else
+    // E_FAIL with the name untouched.
     KWRESULT GetNewNameAndMode(WideString& name, std::int32_t& mode) const;
 
     const WideString& GetKind() const { return mKind; }
@@ -49,7 +58,11 @@ protected:
     NHRESULT OnNewNameTextChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
 private:
+    // Whether the name is taken: one of the existing names, or of the same
+    // file as a taken file name.
     bool IsExistingName(const WideString& name) const;
+    // OK is enabled exactly for a new name that is not empty and not taken.
+    void EnableOKForNewName();
     // "Rename/Branch Skin" while the branch buttons show, else "Rename " and
     // the kind word; both the root control's text and the window's title.
     void UpdateCaption(bool requireSize);
@@ -62,6 +75,8 @@ private:
     RCPtr<LButton> mOKRCPtr;
     WideString mKind;
     StringArray mExistingNames;
+    // The file names of SetTakenFileNames, in lower case.
+    std::vector<std::u16string> mTakenFileNames;
 };
 
 } // namespace KW

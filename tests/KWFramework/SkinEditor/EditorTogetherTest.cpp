@@ -43,6 +43,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -683,12 +684,9 @@ RCPtr<LControlDescriptor> RoundTripChild(const RCPtr<LControlDescriptor>& parent
     return nullptr;
 }
 
-// The application editor driven through every kind of edit a user makes
-// before a save: the app's name, an added and loaded skin, top-level
-// controls added, edited and removed, a French text, a creation parameter
-// of each type, a font size and an x size, a skin renamed and branched both
-// ways, and a longer look list.
-class EditorRoundTrip : public EditorTogether {
+// The editor's own small dialogs answered as a user does, and the control
+// editors' buttons pressed, for tests that go through the dialogs.
+class EditorDialogs : public EditorTogether {
 protected:
     // The next modal dialog: the step runs while it is shown, then OK is
     // clicked as a user would. A dialog whose OK is disabled is recorded and
@@ -778,6 +776,319 @@ protected:
         Drain();
     }
 
+    // The description that a program started on the skin root reads.
+    static RCPtr<LControlFactory> ReadBack()
+    {
+        const RCPtr<LControlFactory> fresh = LControlFactory::Create(u"RoundTripReread");
+        RegisterStandardClasses(fresh);
+        EXPECT_EQ(fresh->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9), S_OK)
+            << fresh->GetJsonBackend().GetLastLoadError().ToString();
+        return fresh;
+    }
+
+    std::vector<std::string> shownDialogs;
+    std::vector<std::string> refusedDialogs;
+};
+
+// --- Skins renamed, branched and dropped -----------------------------------------------------
+
+// The description's main control running in a window of its own, and
+// control editors opened on its running children, as a designer opens them.
+// The description holds a second skin of the labels' class, which no control
+// uses: "Fixture.Label#Alt".
+class SkinRenames : public EditorDialogs {
+protected:
+    void SetUp() override
+    {
+        EditorDialogs::SetUp();
+        {
+            const std::string path = root->Path("AppSkins/Application.dsc");
+            nlohmann::ordered_json description = nlohmann::ordered_json::parse(FileText("AppSkins/Application.dsc"));
+            description["controls"].push_back(
+                {{"class", "Framework.Label"}, {"skin", kAlternative}, {"lookList", {"Fixture.Plain"}}});
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << description.dump(1);
+        }
+        ASSERT_EQ(factory->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9), S_OK)
+            << factory->GetJsonBackend().GetLastLoadError().ToString();
+        factory->SetCurrentSkinIndex(0);
+        factory->CreateRootControl(control, FixtureMainControl(*factory), running.root);
+        running.root->SetRootControl(control);
+        ASSERT_TRUE(control);
+        ASSERT_TRUE(FindSkinDescriptor(MakeSkinIdentifier(u"Framework.Label", Wide(kAlternative)).Get()));
+    }
+    void TearDown() override
+    {
+        running.root->SetRootControl(nullptr);
+        control = nullptr;
+        EditorDialogs::TearDown();
+    }
+
+    static constexpr const char* kAlternative = "Fixture.Label#Alt";
+
+    // A running control below the main control, by the names of the way
+    // down.
+    RCPtr<LControl> RunningChild(const std::vector<const char16_t*>& path) const
+    {
+        RCPtr<LControl> at = control;
+        for (const char16_t* name : path)
+            at = at ? at->GetChild(name) : RCPtr<LControl>();
+        EXPECT_TRUE(at);
+        return at;
+    }
+    // The live descriptor of the same control, in the description.
+    RCPtr<LControlDescriptor> Live(const std::vector<const char16_t*>& path) const
+    {
+        RCPtr<LControlDescriptor> at = FixtureMainControl(*factory);
+        for (const char16_t* name : path)
+            at = RoundTripChild(at, name);
+        EXPECT_TRUE(at);
+        return at;
+    }
+    RCPtr<LControlEditDlg> OpenOn(const std::vector<const char16_t*>& path)
+    {
+        const RCPtr<LControlEditDlg> opened = LControlEditDlg::OpenForControl(RunningChild(path));
+        EXPECT_TRUE(opened);
+        Drain();
+        return opened;
+    }
+
+    // A descriptor's skin name, the names of its looks and its own "LABEL".
+    static std::string SkinName(const RCPtr<LControlDescriptor>& descriptor)
+    {
+        return descriptor && descriptor->GetSkin() ? Utf8(descriptor->GetSkin()->GetSkinName()) : "<no skin>";
+    }
+    static std::vector<std::string> Looks(const RCPtr<LControlDescriptor>& descriptor)
+    {
+        std::vector<std::string> names;
+        const LookDescriptorList* looks =
+            descriptor && descriptor->GetSkin() ? descriptor->GetSkin()->GetLooks().Get() : nullptr;
+        for (std::uint32_t i = 0; looks != nullptr && i < looks->GetCount(); ++i) {
+            const RCPtr<LLookDescriptor>& entry = looks->GetAt(i);
+            names.push_back(entry && entry->GetBaseLook() ? Utf8(entry->GetBaseLook()->GetName()) : "<none>");
+        }
+        return names;
+    }
+    static std::string Label(const RCPtr<LControlDescriptor>& descriptor)
+    {
+        WideString text;
+        if (descriptor && descriptor->GetStringTable())
+            descriptor->GetStringTable()->GetString(u"LABEL", text);
+        return Utf8(text);
+    }
+
+    // The save, then the description it wrote.
+    std::string Save()
+    {
+        const SkinFilesSaveReport report = WriteSkinFilesAndSources(factory, factory->GetApplicationDescriptor());
+        EXPECT_TRUE(report.Written()) << Utf8(report.reason);
+        return FileText("AppSkins/Application.dsc");
+    }
+    // The look list the written description gives a control skin kept in
+    // it; {"<not saved>"} when it holds no such skin.
+    static std::vector<std::string> SavedLooks(const std::string& description, const std::string& className,
+                                               const std::string& skinName)
+    {
+        const nlohmann::json document = nlohmann::json::parse(description, nullptr, false);
+        if (document.is_discarded() || !document.contains("controls"))
+            return {"<not saved>"};
+        for (const nlohmann::json& entry : document["controls"]) {
+            if (entry.value("class", "") != className || entry.value("skin", "") != skinName)
+                continue;
+            std::vector<std::string> looks;
+            for (const nlohmann::json& look : entry.value("lookList", nlohmann::json::array()))
+                looks.push_back(look.is_string() ? look.get<std::string>() : "<none>");
+            return looks;
+        }
+        return {"<not saved>"};
+    }
+
+    // The editor keeps the skins it makes by a branch for the rest of the
+    // program, and with them the looks of this test's description: the
+    // tests here make none. Each rename names its own skin.
+    static std::string Unique(const std::string& name)
+    {
+        static int made = 0;
+        return name + std::to_string(++made);
+    }
+
+    ControlTestSupport::Window running;
+    RCPtr<LControl> control;
+};
+
+// A rename puts the skin of the new name, exactly, on the control: never
+// another skin of the class whose name differs only in case, whichever of
+// them the skin list shows first. Skins kept in the description may have
+// such names.
+TEST_F(SkinRenames, ARenamedSkinStaysTheControlsOwnBesideANameThatDiffersOnlyInCase)
+{
+    ASSERT_EQ(SkinName(Live({u"panelInner"})), "Fixture.Inner");
+    const std::vector<std::string> looks = Looks(Live({u"panelInner"}));
+    ASSERT_EQ(looks.size(), 1u);
+    const std::vector<std::string> otherLooks = SavedLooks(Save(), "Framework.Panel", "Fixture.Panel");
+    ASSERT_EQ(otherLooks.size(), 1u);
+    ASSERT_NE(otherLooks, looks);
+    const RCPtr<LControlEditDlg> editor = OpenOn({u"panelInner"});
+    ASSERT_TRUE(editor);
+    auto* skinBox = In<LComboBox>(editor, u"comboTextBoxSkin");
+    ASSERT_NE(skinBox, nullptr);
+
+    // "fixture.panel" sorts after "Fixture.Panel", "FIXTURE.PANEL" before.
+    for (const std::string name : {"fixture.panel", "FIXTURE.PANEL"}) {
+        SCOPED_TRACE(name);
+        RenameOrBranchSkin(editor, Wide(name), 0);
+        EXPECT_TRUE(refusedDialogs.empty());
+        EXPECT_EQ(Utf8(skinBox->GetText()), name);
+        for (const RCPtr<LControlDescriptor>& shown :
+             {editor->GetWorkingDescriptor(), Live({u"panelInner"}), RunningChild({u"panelInner"})->GetDescriptor()}) {
+            EXPECT_EQ(SkinName(shown), name);
+            EXPECT_EQ(Looks(shown), looks);
+        }
+
+        const std::string saved = Save();
+        EXPECT_EQ(SavedLooks(saved, "Framework.Panel", name), looks);
+        EXPECT_EQ(SavedLooks(saved, "Framework.Panel", "Fixture.Panel"), otherLooks);
+        // A program started on the saved files shows the control as the
+        // designer left it.
+        const RCPtr<LControlFactory> fresh = ReadBack();
+        const RCPtr<LControlDescriptor> read = RoundTripChild(FixtureMainControl(*fresh), u"panelInner");
+        EXPECT_EQ(SkinName(read), name);
+        EXPECT_EQ(Looks(read), looks);
+    }
+}
+
+// For a skin kept in a file of its own, a name is taken when its file is
+// another skin's of the class, as the save names files: '/' and the other
+// characters a file name cannot hold become '#', and case is ignored. The
+// dialog keeps OK off for it, whichever way the name is to be applied, and
+// nothing changes.
+TEST_F(SkinRenames, ANameWhoseFileIsAnotherSkinsIsTakenForASkinKeptInAFile)
+{
+    const std::vector<std::vector<const char16_t*>> labels{{u"labelTitle"}, {u"panelInner", u"labelInner"}};
+    for (const std::vector<const char16_t*>& path : labels)
+        Live(path)->GetSkin()->SetStoredExternally(true);
+    const std::vector<std::string> looks = Looks(Live({u"labelTitle"}));
+    Save();
+    const std::map<std::string, std::string> before = FolderFiles();
+    ASSERT_EQ(before.count("AppSkins/Framework.Label/Fixture.Label.skn"), 1u);
+
+    const RCPtr<LControlEditDlg> title = OpenOn({u"labelTitle"});
+    ASSERT_TRUE(title);
+    const std::pair<std::string, int> cases[] = {
+        {"fixture.label#alt", 0}, // rename everywhere: the other's name in another case
+        {"Fixture.Label/Alt", 0}, // '/' gives the other's file
+        {"FIXTURE.LABEL:ALT", 1}, // a branch
+        {"fixture.label|Alt", 2}, // a branch that puts the others back
+    };
+    for (const auto& [name, mode] : cases) {
+        SCOPED_TRACE(name + " in mode " + std::to_string(mode));
+        refusedDialogs.clear();
+        RenameOrBranchSkin(title, Wide(name), mode);
+        EXPECT_EQ(refusedDialogs, (std::vector<std::string>{"dialogRenameSkin"}));
+        EXPECT_FALSE(title->HasUnsavedEdits());
+        for (const std::vector<const char16_t*>& path : labels) {
+            for (const RCPtr<LControlDescriptor>& shown : {Live(path), RunningChild(path)->GetDescriptor()}) {
+                EXPECT_EQ(SkinName(shown), "Fixture.Label");
+                EXPECT_EQ(Looks(shown), looks);
+            }
+        }
+    }
+    Save();
+    EXPECT_TRUE(FolderFiles() == before) << "the save after the refusals differs";
+
+    // The skin's own name in another case is its own file.
+    refusedDialogs.clear();
+    RenameOrBranchSkin(title, u"fixture.label", 0);
+    EXPECT_TRUE(refusedDialogs.empty());
+    EXPECT_EQ(SkinName(Live({u"labelTitle"})), "fixture.label");
+}
+
+// Another open editor of a control of the same skin keeps what it opened on:
+// a look added in one editor reaches the other's control, not what the other
+// would put back. No at the last close then leaves every control as it was.
+TEST_F(SkinRenames, NoDropsALookThatReachedAnotherEditorOfTheSkin)
+{
+    const std::string before = Save();
+    const std::vector<std::string> looks = SavedLooks(before, "Framework.Label", "Fixture.Label");
+    ASSERT_EQ(looks.size(), 1u);
+    const std::vector<std::vector<const char16_t*>> labels{{u"labelTitle"}, {u"panelInner", u"labelInner"}};
+    const std::string innerBefore = Label(Live(labels[1]));
+    const RCPtr<LControlEditDlg> title = OpenOn(labels[0]);
+    const RCPtr<LControlEditDlg> inner = OpenOn(labels[1]);
+    ASSERT_TRUE(title && inner);
+
+    AnswerDialog([](LDialog& dialog) {
+        if (LControl* add = dialog.GetChild(u"buttonAddLook").Get())
+            add->Notify(u"NID_LEFT_CLICK");
+    });
+    Press(title, u"buttonEditLookList");
+    Drain();
+    ASSERT_EQ(Looks(Live(labels[1])).size(), 2u);
+    // The inner label's editor shows the look it did not open on.
+    EXPECT_TRUE(inner->HasUnsavedEdits());
+    EditString(inner, u"LABEL", u"Inner edited");
+    Drain();
+    EXPECT_TRUE(inner->EndDialog(0));
+
+    answers = {kTogetherNo};
+    EXPECT_TRUE(title->EndDialog(0));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_FALSE(AnyControlEditorOpen());
+    for (const std::vector<const char16_t*>& path : labels) {
+        EXPECT_EQ(Looks(Live(path)), looks);
+        EXPECT_EQ(Looks(RunningChild(path)->GetDescriptor()), looks);
+    }
+    EXPECT_EQ(Label(Live(labels[1])), innerBefore);
+    EXPECT_EQ(Label(RunningChild(labels[1])->GetDescriptor()), innerBefore);
+    const std::string after = Save();
+    EXPECT_EQ(SavedLooks(after, "Framework.Label", "Fixture.Label"), looks);
+    EXPECT_TRUE(after == before) << "the save after No differs";
+}
+
+// A skin renamed everywhere, then refused at the last close, whichever of
+// the two editors of the skin's controls closes last: both controls are on
+// the skin again, in the description, the running controls and the save.
+TEST_F(SkinRenames, NoDropsARenameWithAnotherEditorOfTheSkinOpen)
+{
+    const std::string before = Save();
+    const std::vector<std::vector<const char16_t*>> labels{{u"labelTitle"}, {u"panelInner", u"labelInner"}};
+    const std::vector<std::string> looks = Looks(Live(labels[0]));
+    for (const bool renamingEditorClosesLast : {true, false}) {
+        SCOPED_TRACE(renamingEditorClosesLast ? "the renaming editor closes last" : "the other closes last");
+        const std::string renamed = Unique("Renamed.Label");
+        const RCPtr<LControlEditDlg> title = OpenOn(labels[0]);
+        const RCPtr<LControlEditDlg> inner = OpenOn(labels[1]);
+        ASSERT_TRUE(title && inner);
+        RenameOrBranchSkin(title, Wide(renamed), 0);
+        ASSERT_TRUE(refusedDialogs.empty());
+        for (const std::vector<const char16_t*>& path : labels)
+            ASSERT_EQ(SkinName(Live(path)), renamed);
+
+        questions.clear();
+        EXPECT_TRUE((renamingEditorClosesLast ? inner : title)->EndDialog(0));
+        EXPECT_TRUE(questions.empty());
+        answers = {kTogetherNo};
+        EXPECT_TRUE((renamingEditorClosesLast ? title : inner)->EndDialog(0));
+        EXPECT_EQ(questions.size(), 1u);
+        EXPECT_FALSE(AnyControlEditorOpen());
+        for (const std::vector<const char16_t*>& path : labels) {
+            EXPECT_EQ(SkinName(Live(path)), "Fixture.Label");
+            EXPECT_EQ(SkinName(RunningChild(path)->GetDescriptor()), "Fixture.Label");
+            EXPECT_EQ(Looks(Live(path)), looks);
+        }
+        const std::string after = Save();
+        EXPECT_EQ(after.find(renamed), std::string::npos);
+        EXPECT_TRUE(after == before) << "the save after No differs";
+        Drain();
+    }
+}
+
+// The application editor driven through every kind of edit a user makes
+// before a save: the app's name, an added and loaded skin, top-level
+// controls added, edited and removed, a French text, a creation parameter
+// of each type, a font size and an x size, a skin renamed and branched both
+// ways, and a longer look list.
+class EditorRoundTrip : public EditorDialogs {
+protected:
     // Every edit, then the save through the application editor.
     void MakeEveryEditAndSave()
     {
@@ -951,16 +1262,6 @@ protected:
             if (was == before.end() || was->second != bytes)
                 written.push_back(path);
         }
-    }
-
-    // The description that a program started on the skin root reads.
-    static RCPtr<LControlFactory> ReadBack()
-    {
-        const RCPtr<LControlFactory> fresh = LControlFactory::Create(u"RoundTripReread");
-        RegisterStandardClasses(fresh);
-        EXPECT_EQ(fresh->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9), S_OK)
-            << fresh->GetJsonBackend().GetLastLoadError().ToString();
-        return fresh;
     }
 
     // After the save: every edit read back by a fresh factory, and no
@@ -1196,8 +1497,6 @@ protected:
     // What the save left below the root, and the files it wrote or changed.
     std::map<std::string, std::string> saved;
     std::vector<std::string> written;
-    std::vector<std::string> shownDialogs;
-    std::vector<std::string> refusedDialogs;
 };
 
 // --- A control skin of a file of its own, renamed -----------------------------------------

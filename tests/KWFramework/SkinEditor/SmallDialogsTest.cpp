@@ -137,6 +137,41 @@ TEST_F(SmallDialogs, TheRenameDialogStartsWithRenameEverywhereOnAndOkOff)
     EXPECT_TRUE(Find<LTextBox>(dialog, {u"textBoxCurrentSkinName"})->IsReadOnly());
 }
 
+// For a skin kept in a file of its own the caller also names the skins whose
+// file the new name must not share: a name is taken when the save would
+// give it one of their files, as a disk that ignores case finds it. The
+// names given first stay taken exactly as they are; a new set-up forgets
+// the files.
+TEST_F(SmallDialogs, TheRenameDialogRefusesANameWhoseFileIsTaken)
+{
+    const RCPtr<LRenameSkinDlg> dialog = MakeEditor<LRenameSkinDlg>(u"dialogRenameSkin");
+    ASSERT_TRUE(dialog);
+    dialog->SetupForRename(u"Skin", u"Main", Strings({u"A#B", u"Dark", u"Main"}));
+    dialog->SetTakenFileNames(Strings({u"A#B", u"Dark"}));
+    auto* ok = Find<LButton>(dialog, {u"buttonOK"});
+    auto* newName = Find<LTextBox>(dialog, {u"textBoxNewSkinName"});
+    ASSERT_TRUE(ok && newName);
+    const auto typedIsTaken = [&](const char16_t* typed) {
+        newName->SetText(WideString());
+        TypeText(*newName, typed);
+        WideString name(u"untouched");
+        std::int32_t mode = -1;
+        const bool refused = Failed(dialog->GetNewNameAndMode(name, mode));
+        EXPECT_EQ(refused, !ok->IsEnabled(true)) << Utf8(WideString(typed));
+        return refused;
+    };
+    const std::pair<const char16_t*, bool> cases[] = {
+        {u"a#b", true},  {u"A/B", true},  {u"a:b", true},  {u"A|b", true}, {u"DARK", true},
+        {u"A#B", true},  {u"main", false}, {u"A#B2", false}, {u"A-B", false},
+    };
+    for (const auto& [typed, taken] : cases)
+        EXPECT_EQ(typedIsTaken(typed), taken) << Utf8(WideString(typed));
+
+    dialog->SetupForRename(u"Skin", u"Main", Strings({u"A#B", u"Main"}));
+    EXPECT_FALSE(typedIsTaken(u"a#b"));
+    EXPECT_TRUE(typedIsTaken(u"A#B"));
+}
+
 // The window takes its caption while the dialog is made, before the caller
 // says what is renamed: the caption follows the set-up.
 TEST_F(SmallDialogs, TheRenameCaptionFollowsTheKindAndTheBranchButtons)
