@@ -17,6 +17,10 @@ constinit std::atomic<StopGate> gGate{StopGate::Idle};
 // code to end with; written before the gate turns to Stopping, read after.
 constinit std::atomic<std::int64_t> gStoppingSince{0};
 constinit std::atomic<int> gStoppingExitCode{0};
+// Set while the commit is an update's.
+constinit std::atomic<bool> gUpdateCommitted{false};
+// The code of a run that has settled it; -1 while none has.
+constinit std::atomic<int> gSettledExitCode{-1};
 
 // Plain objects with constant initialisation or trivial lifetimes, so that
 // a signal thread still running at exit finds them whole.
@@ -118,18 +122,27 @@ StopGate GetStopGate()
     return gGate.load();
 }
 
-bool CommitToDeviceChange()
+bool CommitToDeviceChange(DeviceChange change)
 {
     StopGate state = gGate.load();
     while (state != StopGate::Stopping) {
-        if (state == StopGate::Committed || gGate.compare_exchange_weak(state, StopGate::Committed))
+        if (state == StopGate::Committed || gGate.compare_exchange_weak(state, StopGate::Committed)) {
+            if (change == DeviceChange::Update)
+                gUpdateCommitted = true;
             return true;
+        }
     }
     return false;
 }
 
+bool IsUpdateUnderWay()
+{
+    return gUpdateCommitted.load() && gGate.load() == StopGate::Committed;
+}
+
 void EndDeviceChange(std::optional<int> exitCode)
 {
+    gUpdateCommitted = false;
     StopGate expected = StopGate::Committed;
     if (!gGate.compare_exchange_strong(expected, StopGate::Idle))
         return;
@@ -137,6 +150,11 @@ void EndDeviceChange(std::optional<int> exitCode)
     // begins now. One that comes after this finds the gate idle itself.
     if (IsStopRequested())
         BeginStopping(exitCode.value_or(SignalExitCode()));
+}
+
+void SettleExitCode(int exitCode)
+{
+    gSettledExitCode = exitCode;
 }
 
 std::optional<int> GetOverdueStopExitCode(std::chrono::milliseconds grace)
@@ -147,7 +165,8 @@ std::optional<int> GetOverdueStopExitCode(std::chrono::milliseconds grace)
     const auto elapsed = std::chrono::steady_clock::duration(Now() - since);
     if (elapsed < grace)
         return std::nullopt;
-    return gStoppingExitCode.load();
+    const int settled = gSettledExitCode.load();
+    return settled >= 0 ? settled : gStoppingExitCode.load();
 }
 
 } // namespace KW

@@ -40,16 +40,25 @@ void RemoveStopHandler(StopHandlerId id);
 enum class StopGate { Idle, Committed, Stopping };
 
 StopGate GetStopGate();
+// What a commit is for: a message that can change the device (the request
+// for update mode), or an update, which a stop ends at its next data packet.
+enum class DeviceChange { Message, Update };
 // Before the first message that can change the device (the request for
 // update mode, the start of a write): idle or committed becomes committed,
 // true; false, with nothing to be sent, once stopping. Any thread.
-bool CommitToDeviceChange();
+bool CommitToDeviceChange(DeviceChange change = DeviceChange::Message);
+// True while an update is committed and has not ended. Any thread.
+bool IsUpdateUnderWay();
 // When what was committed has ended (the request sent or refused, an update
 // done, failed or aborted): committed becomes idle, and stopping at once
 // when a stop request came meanwhile. exitCode is the code the process ends
 // with when it must be ended from outside after that; by default 128 + the
 // signal. Any thread.
 void EndDeviceChange(std::optional<int> exitCode = std::nullopt);
+// The run has done what it was asked and chosen its exit code: ended from
+// outside after a stop, whenever the stop came, it ends with that code.
+// Any thread.
+void SettleExitCode(int exitCode);
 // On the signal thread: when stopping began at least `grace` ago, the code
 // to end the process with; otherwise nothing.
 std::optional<int> GetOverdueStopExitCode(std::chrono::milliseconds grace);

@@ -16,6 +16,12 @@ public:
     // and counts as E_FAIL.
     virtual KWRESULT DoWork(RCPtr<LRefCountedObject>* parameter) = 0;
 
+    // Instead of DoWork, on the worker thread, for an item that its threader
+    // was stopped before it began: the item never runs, and whatever its
+    // trigger began ends here. Does nothing by default; an exception is
+    // caught and logged by the thread that calls it.
+    virtual void SkipWork(RCPtr<LRefCountedObject>* /*parameter*/) {}
+
     // The name a pool gives the threader that runs this worker's items.
     virtual std::string GetName() const { return GetDefaultText(); }
 

@@ -45,6 +45,18 @@ KWRESULT RunItem(LThreadWorker& worker, RCPtr<LRefCountedObject>* parameter, con
     return E_FAIL;
 }
 
+void SkipItem(LThreadWorker& worker, RCPtr<LRefCountedObject>* parameter, const std::string& threadName)
+{
+    try {
+        worker.SkipWork(parameter);
+    } catch (const std::exception& exception) {
+        LogThreadMessage("Skipped work item on thread \"" + threadName + "\" failed with an exception: " +
+                         exception.what());
+    } catch (...) {
+        LogThreadMessage("Skipped work item on thread \"" + threadName + "\" failed with an unknown exception");
+    }
+}
+
 template <class Hook>
 void CallHook(RetriggerableThreader* owner, Hook hook, const std::string& threadName)
 {
@@ -130,7 +142,13 @@ KWRESULT RetriggerableThreader::GetResult() const
 
 void RetriggerableThreader::StopAndWait()
 {
-    mLoop->stop.store(true);
+    {
+        // Under the trigger's lock: a trigger either fails or has handed its
+        // item over before the thread can see the stop, so that the thread
+        // runs or skips every item it was given.
+        std::lock_guard trigger(mTriggerMutex);
+        mLoop->stop.store(true);
+    }
     mLoop->wakeEvent.Set();
     mThread.Join();
 }
@@ -144,10 +162,10 @@ uint32_t RetriggerableThreader::Run(void* argument)
 {
     const std::shared_ptr<Loop> loop = static_cast<Loop*>(argument)->shared_from_this();
 
-    CallHook(loop->owner.load(), [](RetriggerableThreader& owner) { owner.OnThreadStart(); }, loop->Name());
-    while (!loop->stop.load()) {
-        loop->wakeEvent.Wait(kWaitInfinite);
-
+    // Runs the item handed over, or skips it once stop is set; then not
+    // busy, then done, both under the lock that the next trigger takes
+    // before it resets its done event.
+    const auto takeItem = [&loop] {
         RCPtr<LThreadWorker> worker;
         RCPtr<LRefCountedObject> parameter;
         {
@@ -155,24 +173,33 @@ uint32_t RetriggerableThreader::Run(void* argument)
             worker = std::move(loop->worker);
             parameter = std::move(loop->parameter);
         }
-        if (!loop->stop.load() && worker)
+        if (!worker)
+            return;
+        if (!loop->stop.load()) {
             loop->result.store(RunItem(*worker, &parameter, loop->Name()));
+        } else {
+            SkipItem(*worker, &parameter, loop->Name());
+            loop->result.store(E_ABORT);
+        }
         // Either release may destroy the threader; only the loop's own
         // block is used from here on.
         parameter = nullptr;
         worker = nullptr;
-
-        // Not busy, then done, both under the lock that the next trigger
-        // takes before it resets its done event.
         RCPtr<LEvent> doneEvent;
-        {
-            std::lock_guard lock(loop->mutex);
-            doneEvent = std::move(loop->doneEvent);
-            loop->busy.store(false);
-            if (doneEvent)
-                doneEvent->Set();
-        }
+        std::lock_guard lock(loop->mutex);
+        doneEvent = std::move(loop->doneEvent);
+        loop->busy.store(false);
+        if (doneEvent)
+            doneEvent->Set();
+    };
+
+    CallHook(loop->owner.load(), [](RetriggerableThreader& owner) { owner.OnThreadStart(); }, loop->Name());
+    while (!loop->stop.load()) {
+        loop->wakeEvent.Wait(kWaitInfinite);
+        takeItem();
     }
+    // An item handed over before the stop that the loop has not taken yet.
+    takeItem();
     CallHook(loop->owner.load(), [](RetriggerableThreader& owner) { owner.OnThreadEnd(); }, loop->Name());
     return 0;
 }

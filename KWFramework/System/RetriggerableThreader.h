@@ -41,7 +41,9 @@ public:
     // always after the previous item has set its own: an event shared by
     // the items is never left set by the one before.
     // E_FAIL while an item is running, after stop, or when the thread cannot
-    // be woken; nothing changes then.
+    // be woken; nothing changes then. An item handed over before a stop
+    // either runs or, when the stop came first, gets worker->SkipWork
+    // instead (its result E_ABORT); either way its done event is set.
     KWRESULT Trigger(const RCPtr<LThreadWorker>& worker, const RCPtr<LRefCountedObject>& parameter,
                      const RCPtr<LEvent>& doneEvent, int32_t priority);
 
@@ -49,12 +51,14 @@ public:
     // ended is never busy.
     bool IsBusy();
 
-    // What the last item's DoWork returned; E_FAIL when it threw.
+    // What the last item's DoWork returned; E_FAIL when it threw, E_ABORT
+    // when it was skipped.
     KWRESULT GetResult() const;
 
     // Sets stop, wakes the thread and waits until it has ended, starting a
-    // thread that never ran so that it ends at once. Does not wait when
-    // called on the threader's own thread. Later calls do nothing more.
+    // thread that never ran so that it ends at once. An item triggered but
+    // not yet begun is skipped (see Trigger). Does not wait when called on
+    // the threader's own thread. Later calls do nothing more.
     void StopAndWait();
     bool IsStopping() const;
 

@@ -33,8 +33,12 @@ void OnStopSignal(int signal, int count)
 {
     if (count == 1)
         KW::RequestStop(signal);
-    static constexpr char kStopping[] = "torvex-updater: stopping; an update stops at its next data packet\n";
-    WriteError(kStopping, sizeof kStopping - 1);
+    static constexpr char kStopping[] = "torvex-updater: stopping\n";
+    static constexpr char kStoppingUpdate[] = "torvex-updater: stopping; an update stops at its next data packet\n";
+    if (KW::IsUpdateUnderWay())
+        WriteError(kStoppingUpdate, sizeof kStoppingUpdate - 1);
+    else
+        WriteError(kStopping, sizeof kStopping - 1);
 }
 
 // On the signal thread, after a stop signal. Never while an update runs

@@ -516,8 +516,10 @@ KWRESULT LUpdateEngine::RunUpdate()
 {
     mUpdateResult = UpdateResult::Running;
     const std::int32_t selected = GetSelectedDeviceIndex();
-    if (selected < 0 || static_cast<std::uint32_t>(selected) >= GetFoundDeviceCount())
+    if (selected < 0 || static_cast<std::uint32_t>(selected) >= GetFoundDeviceCount()) {
+        SetUpdateProblem(UpdateProblem::Failed, "no device was selected");
         return FailUpdate(4);
+    }
     const DeviceDefinitionEx device = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
 
     Port capturePort;
@@ -526,13 +528,17 @@ KWRESULT LUpdateEngine::RunUpdate()
         mMidiComm->OpenCapturePort(device.mBootloaderCapturePortName, capturePort, mAllowSeveralPortMatches);
         mMidiComm->OpenRenderPort(device.mBootloaderRenderPortName, renderPort, mAllowSeveralPortMatches);
     }
-    if (!mMidiComm || !capturePort || !renderPort)
+    if (!mMidiComm || !capturePort || !renderPort) {
+        SetUpdateProblem(UpdateProblem::Failed, "the device's bootloader ports could not be opened");
         return FailUpdate(4);
+    }
 
     // The bytes StartUpdate checked; the file is not read again.
     const std::shared_ptr<const std::vector<std::uint8_t>> image = TakeUpdateImage();
-    if (!image || image->empty())
+    if (!image || image->empty()) {
+        SetUpdateProblem(UpdateProblem::Failed, "the checked firmware image was not there to send");
         return FailUpdate(3);
+    }
 
     std::uint32_t prefixA = 0;
     std::uint32_t prefixB = 0;
@@ -547,18 +553,22 @@ KWRESULT LUpdateEngine::RunUpdate()
     SetAnswerPort(nullptr);
     if (mAbortRequested) {
         // Stopped while the bootloader was greeted: nothing was written.
+        SetUpdateProblem(UpdateProblem::StoppedBeforeWriting);
         mUpdateResult = UpdateResult::Aborted;
         SetDeviceState(DeviceState::DeviceInUpdateMode);
         return E_ABORT;
     }
-    if (!acknowledged)
+    if (!acknowledged) {
+        SetUpdateProblem(UpdateProblem::Failed, "the device's bootloader did not answer the greeting that begins the update");
         return FailUpdate(0);
+    }
 
     // Only the protocol object takes the bootloader's answers from here on.
     UnregisterCaptureHandler();
     capturePort = nullptr;
     renderPort = nullptr;
     KWRESULT result = E_OUTOFMEMORY;
+    std::string failure = "the update could not be prepared";
     {
         RCPtr<LVantorMidiFirmwareUpdateTorvex> protocol;
         LVantorMidiFirmwareUpdateTorvex::Create(protocol, prefixA, prefixB);
@@ -566,17 +576,20 @@ KWRESULT LUpdateEngine::RunUpdate()
             protocol->SetAbortFlag(&mAbortRequested);
             result = protocol->PerformUpdate(*image, device.mBootloaderCapturePortName,
                                              device.mBootloaderRenderPortName);
+            failure = protocol->GetFailure();
         }
     }
     RegisterCaptureHandler();
 
     if (result == E_ABORT) {
         // Stopped between two packets: the device stays in its bootloader.
+        SetUpdateProblem(UpdateProblem::StoppedWhileWriting);
         mUpdateResult = UpdateResult::Aborted;
         SetDeviceState(DeviceState::DeviceInUpdateMode);
         return E_ABORT;
     }
     if (Failed(result)) {
+        SetUpdateProblem(UpdateProblem::Failed, failure.empty() ? std::string("the device's answers were wrong") : failure);
         mUpdateResult = UpdateResult::Failed;
         MarkSelectedDeviceUnreachable();
         SetDeviceState(DeviceState::DeviceAccessFailure);
@@ -584,6 +597,25 @@ KWRESULT LUpdateEngine::RunUpdate()
     }
     mUpdateResult = UpdateResult::Done;
     return result;
+}
+
+bool LUpdateEngine::IsSelectedDevicePresent()
+{
+    RCPtr<LMidiCommInterface> comm;
+    {
+        MutexLock lock(mCaptureLock);
+        comm = mMidiComm;
+    }
+    const std::int32_t selected = GetSelectedDeviceIndex();
+    if (!comm || selected < 0 || static_cast<std::uint32_t>(selected) >= GetFoundDeviceCount())
+        return false;
+    // Its bootloader's ports: the device waits there after an update that
+    // did not end done.
+    const DeviceDefinitionEx& device = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
+    const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(comm, mAllowSeveralPortMatches);
+    checker->AddInputPort(device.mBootloaderCapturePortName);
+    checker->AddOutputPort(device.mBootloaderRenderPortName);
+    return checker->Check();
 }
 
 void LUpdateEngine::MarkSelectedDeviceUnreachable()

@@ -67,6 +67,7 @@ public:
     bool IsFoundDeviceInUpdateMode(std::uint32_t index) const override;
     KWRESULT GetFoundDeviceStatus(std::uint32_t index, std::int32_t& status) const override;
     KWRESULT RunUpdate() override;
+    bool IsSelectedDevicePresent() override;
 
     virtual KWRESULT GetDevicePrefixA(std::uint32_t& prefix) const;
     virtual KWRESULT GetDevicePrefixB(std::uint32_t& prefix) const;

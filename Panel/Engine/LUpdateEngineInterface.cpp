@@ -3,6 +3,7 @@
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/Notification/LNotification.h"
+#include "KWFramework/System/DebugLog.h"
 #include "KWFramework/System/Thread.h"
 #include "KWFramework/System/WaitResult.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <string>
 #include <utility>
 
 namespace KW {
@@ -187,6 +190,30 @@ UpdateResult LUpdateEngineInterface::GetUpdateResult(bool reset)
     if (reset && (result == UpdateResult::Failed || result == UpdateResult::Aborted || result == UpdateResult::Done))
         mUpdateResult = UpdateResult::Idle;
     return result;
+}
+
+LUpdateEngineInterface::UpdateProblem LUpdateEngineInterface::GetUpdateProblem() const
+{
+    std::lock_guard lock(mProblemMutex);
+    return mUpdateProblem;
+}
+
+std::string LUpdateEngineInterface::GetUpdateFailure() const
+{
+    std::lock_guard lock(mProblemMutex);
+    return mUpdateFailure;
+}
+
+void LUpdateEngineInterface::SetUpdateProblem(UpdateProblem problem, std::string failure)
+{
+    std::lock_guard lock(mProblemMutex);
+    mUpdateProblem = problem;
+    mUpdateFailure = std::move(failure);
+}
+
+bool LUpdateEngineInterface::IsSelectedDevicePresent()
+{
+    return true;
 }
 
 FirmwareFileState LUpdateEngineInterface::GetFirmwareFileState() const
@@ -474,7 +501,7 @@ KWRESULT LUpdateEngineInterface::StartUpdate()
         return E_FAIL;
     // From here until the worker's run has ended the process is not ended
     // from outside; after a stop nothing is written.
-    if (!CommitToDeviceChange())
+    if (!CommitToDeviceChange(DeviceChange::Update))
         return E_ABORT;
     {
         std::lock_guard lock(mImageMutex);
@@ -483,6 +510,7 @@ KWRESULT LUpdateEngineInterface::StartUpdate()
     const DeviceState previousState = mDeviceState.load();
     const UpdateResult previousResult = mUpdateResult.load();
     mAbortRequested = false;
+    SetUpdateProblem(UpdateProblem::None);
     {
         std::lock_guard lock(mCompletionMutex);
         mWithheldCompletion = -1;
@@ -529,28 +557,56 @@ KWRESULT LUpdateEngineInterface::DoWork(RCPtr<LRefCountedObject>* parameter)
         KWRESULT result = E_FAIL;
         try {
             result = RunUpdate();
+        } catch (const std::exception& error) {
+            DebugLog::WriteLine(std::string("update: ") + error.what());
+            SetUpdateProblem(UpdateProblem::Failed, "an unexpected error stopped it");
+            mUpdateResult = UpdateResult::Failed;
+            SetDeviceState(DeviceState::DeviceAccessFailure);
         } catch (...) {
+            SetUpdateProblem(UpdateProblem::Failed, "an unexpected error stopped it");
             mUpdateResult = UpdateResult::Failed;
             SetDeviceState(DeviceState::DeviceAccessFailure);
         }
-        if (mBeforeCompletionHook)
-            mBeforeCompletionHook();
-        // The one completion notification of this update, now or when the
-        // notifications are turned on.
-        {
-            std::lock_guard lock(mCompletionMutex);
-            if (mNotificationsEnabled)
-                PostUpdateCompleted(Succeeded(result));
-            else
-                mWithheldCompletion = Succeeded(result) ? 1 : 0;
-        }
-        // Nothing more goes to the device. Ended from outside after a stop
-        // from here on, the run's code is that of its update.
-        EndDeviceChange(Succeeded(result) ? 0 : LUpdateProcessor::kExitUpdateFailed);
+        CompleteUpdateRun(result);
         return result;
     }
     }
     return E_FAIL;
+}
+
+void LUpdateEngineInterface::SkipWork(RCPtr<LRefCountedObject>* parameter)
+{
+    const auto* task = parameter != nullptr ? dynamic_cast<const LHolder<ThreadWorkerTask>*>(parameter->Get()) : nullptr;
+    if (task == nullptr || task->GetValue() != ThreadWorkerTask::RunUpdate)
+        return;
+    // The worker was stopped before the update began: nothing was sent, and
+    // the device waits in its bootloader as StartUpdate found it.
+    {
+        std::lock_guard lock(mImageMutex);
+        mUpdateImage = nullptr;
+    }
+    SetUpdateProblem(UpdateProblem::StoppedBeforeWriting);
+    mUpdateResult = UpdateResult::Aborted;
+    SetDeviceState(DeviceState::DeviceInUpdateMode);
+    CompleteUpdateRun(E_ABORT);
+}
+
+void LUpdateEngineInterface::CompleteUpdateRun(KWRESULT result)
+{
+    if (mBeforeCompletionHook)
+        mBeforeCompletionHook();
+    // The one completion notification of this update, now or when the
+    // notifications are turned on.
+    {
+        std::lock_guard lock(mCompletionMutex);
+        if (mNotificationsEnabled)
+            PostUpdateCompleted(Succeeded(result));
+        else
+            mWithheldCompletion = Succeeded(result) ? 1 : 0;
+    }
+    // Nothing more goes to the device. Ended from outside after a stop
+    // from here on, the run's code is that of its update.
+    EndDeviceChange(Succeeded(result) ? 0 : LUpdateProcessor::kExitUpdateFailed);
 }
 
 void LUpdateEngineInterface::OnStopRequest()

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace KW {
@@ -83,6 +84,20 @@ public:
     virtual KWRESULT AbortUpdate() = 0;
     // With reset, a finished result (Failed, Aborted, Done) reads as Idle afterwards.
     virtual UpdateResult GetUpdateResult(bool reset);
+    // How the last update that did not end done ended, for the words that
+    // tell it: stopped before anything was written (the device still holds
+    // what it held), stopped once writing had begun, or failed. Written on
+    // the worker before its run ends; read once WaitForUpdate or the
+    // completion says it has. StartUpdate sets None.
+    enum class UpdateProblem { None, StoppedBeforeWriting, StoppedWhileWriting, Failed };
+    UpdateProblem GetUpdateProblem() const;
+    // With Failed: what failed, in words that follow "the update failed: "
+    // ("the device did not answer the start of the update").
+    std::string GetUpdateFailure() const;
+    // Whether the selected device's ports are there now, as after an update
+    // that did not end done: a device that went away does not wait in its
+    // bootloader. GUI thread.
+    virtual bool IsSelectedDevicePresent();
     virtual FirmwareFileState GetFirmwareFileState() const;
     // Both set the path and check the file (CheckFirmwareFile): E_FAIL when
     // it is missing or not a usable image.
@@ -152,6 +167,10 @@ public:
     // The worker's task: the parameter holds a ThreadWorkerTask. A task
     // that runs the update posts exactly one completion notification.
     KWRESULT DoWork(RCPtr<LRefCountedObject>* parameter) override;
+    // A task to run the update that the worker was stopped before: it ends
+    // aborted, as an update stopped before anything was written, with its
+    // one completion notification, and the device change ends with it.
+    void SkipWork(RCPtr<LRefCountedObject>* parameter) override;
 
     // A stop request, on any thread (the signal thread): probing ends at its
     // next wait for an answer and sends no further request, for the rest of
@@ -182,6 +201,8 @@ protected:
     // reported as a refusal.
     void SetFirmwareFileMissing();
     void ReportImageRefusal();
+    // On the worker, before the result turns final.
+    void SetUpdateProblem(UpdateProblem problem, std::string failure = {});
 
     RetriggerableThreader mWorker;
     // Runs the rescans of BeginRescan. A derived class stops it in its own
@@ -216,6 +237,12 @@ private:
     std::shared_ptr<const std::vector<std::uint8_t>> mCheckedImage;
     std::shared_ptr<const std::vector<std::uint8_t>> mUpdateImage;
     std::function<void()> mBeforeCompletionHook;
+    // The completion notification and the end of the device change, once
+    // the worker's run of the update has ended with that result.
+    void CompleteUpdateRun(KWRESULT result);
+    mutable std::mutex mProblemMutex;
+    UpdateProblem mUpdateProblem = UpdateProblem::None;
+    std::string mUpdateFailure;
     ImageRefusalReporter mImageRefusalReporter;
     // Orders the worker's completion against the switch: a completion that
     // came while notifications were off waits here (-1 none, 0 failed,

@@ -222,7 +222,7 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
     // else is done. The application ends with 128 + the signal.
     if (IsStopRequested()) {
         if (HasSwitch(kSilent) && !mUpdateStarted)
-            ReportLine(std::string("nothing was updated: stopped by ") + GetStopSignalName());
+            ReportStopped();
         return KW_E_QUIT;
     }
     // The found device has named its prefix words: the image must hold a
@@ -232,6 +232,7 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
 
     if (HasSwitch(kReturnUpdateModeStatus)) {
         SetUpdateModeStatusExitCode();
+        SettleOutcome();
         return KW_E_QUIT;
     }
     const KWRESULT applied = ApplyUpdateSwitches();
@@ -256,7 +257,11 @@ void LUpdateProcessor::SetUpdateModeStatusExitCode()
     }
 }
 
-// S_OK to go on to the window, KW_E_QUIT to quit.
+// S_OK to go on to the window, KW_E_QUIT to quit. Under "-SILENT" the run
+// ends with one outcome however a stop signal falls: one that comes before
+// the request for update mode or the update is committed leaves the device
+// untouched and ends the run with 128 + the signal; once either has gone
+// out, the run ends as it would have without the signal.
 KWRESULT LUpdateProcessor::ApplyUpdateSwitches()
 {
     const bool silent = HasSwitch(kSilent);
@@ -269,27 +274,40 @@ KWRESULT LUpdateProcessor::ApplyUpdateSwitches()
     }
 
     const bool wanted = mEngine->IsUpdateNeeded() || mAllowDowngrade;
-    if (!wanted && HasSwitch(kSilentIfUpdateNotNeeded))
-        return KW_E_QUIT;
     const bool automatic = HasSwitch(kStartUpdateAutomatically);
+    if (!wanted && silent && IsStopRequested()) {
+        ReportStopped();
+        return KW_E_QUIT;
+    }
+    if (!wanted && HasSwitch(kSilentIfUpdateNotNeeded)) {
+        SettleOutcome();
+        return KW_E_QUIT;
+    }
 
     if (wanted) {
         if (!silent && !automatic)
             return S_OK;
-        if (IsStopRequested()) {
-            // Nothing starts after a stop; the application reports the signal.
-        } else if (state == DeviceState::DeviceInNormalMode) {
+        if (state == DeviceState::DeviceInNormalMode) {
             // The device restarts into its bootloader; a later run updates it.
             const KWRESULT requested = mEngine->RequestUpdateMode();
-            if (mEngine->GetDeviceState() == DeviceState::DeviceInUpdateMode) {
+            const DeviceState after = mEngine->GetDeviceState();
+            if (after == DeviceState::DeviceInUpdateMode) {
                 if (!StartUpdateUnlessStopped() && silent)
-                    ReportNothingUpdated(NotReadyReason("the update could not be started"));
-            } else if (Failed(requested) || mEngine->GetDeviceState() != DeviceState::TransitioningToUpdateMode) {
+                    ReportNotStarted();
+            } else if (Succeeded(requested) && after == DeviceState::TransitioningToUpdateMode) {
                 if (silent)
-                    ReportNothingUpdated(NotReadyReason("the request to restart into the bootloader could not be sent"));
+                    ReportLine("the device was asked to restart into its bootloader; once it has "
+                               "(-RETURN_UPDATE_MODE_STATUS then gives 3), run the same command again to write "
+                               "the image");
+            } else if (requested == E_ABORT) {
+                // A stop came first: nothing was sent.
+                if (silent)
+                    ReportStopped();
+            } else if (silent) {
+                ReportNothingUpdated(NotReadyReason("the request to restart into the bootloader could not be sent"));
             }
-        } else if (!StartUpdateUnlessStopped() && silent && !IsStopRequested()) {
-            ReportNothingUpdated(NotReadyReason("the update could not be started"));
+        } else if (!StartUpdateUnlessStopped() && silent) {
+            ReportNotStarted();
         }
     }
     if (!silent)
@@ -297,7 +315,64 @@ KWRESULT LUpdateProcessor::ApplyUpdateSwitches()
 
     mEngine->WaitForUpdate(kSilentWaitMs);
     SetExitCodeAfterWait();
+    ReportUpdateOutcome();
+    SettleOutcome();
     return KW_E_QUIT;
+}
+
+void LUpdateProcessor::ReportNotStarted()
+{
+    if (IsStopRequested())
+        ReportStopped();
+    else
+        ReportNothingUpdated(NotReadyReason("the update could not be started"));
+}
+
+void LUpdateProcessor::ReportStopped()
+{
+    SetProcessExitCode(128 + GetStopSignal());
+    ReportLine(std::string("nothing was updated: stopped by ") + GetStopSignalName());
+}
+
+void LUpdateProcessor::SettleOutcome()
+{
+    mOutcomeSettled = true;
+    SettleExitCode(GetProcessExitCode());
+}
+
+void LUpdateProcessor::ReportUpdateOutcome()
+{
+    if (!mUpdateStarted || LastUpdateEndedDone())
+        return;
+    const std::string by = IsStopRequested() ? std::string(" by ") + GetStopSignalName() : std::string();
+    const bool present = mEngine->IsSelectedDevicePresent();
+    const LUpdateEngineInterface::UpdateProblem problem = mEngine->GetUpdateProblem();
+    std::string line;
+    switch (problem) {
+    case LUpdateEngineInterface::UpdateProblem::StoppedBeforeWriting:
+        line = "the update was stopped" + by + " before anything was written";
+        break;
+    case LUpdateEngineInterface::UpdateProblem::StoppedWhileWriting:
+        line = "the update was stopped" + by + " before the image was written whole";
+        break;
+    case LUpdateEngineInterface::UpdateProblem::Failed:
+        line = present ? "the update failed: " + mEngine->GetUpdateFailure()
+                       : "the update failed: the device went away (" + mEngine->GetUpdateFailure() + ")";
+        break;
+    case LUpdateEngineInterface::UpdateProblem::None:
+        line = "the update had not ended after " + std::to_string(kSilentWaitMs / 1000)
+            + " s, so it is stopped at its next data packet";
+        break;
+    }
+    const std::string command = "run the same command to write the image";
+    if (!present)
+        line += std::string(problem == LUpdateEngineInterface::UpdateProblem::Failed ? ";" : ", and the device went away:")
+            + " connect it again, then " + command;
+    else if (problem == LUpdateEngineInterface::UpdateProblem::StoppedBeforeWriting)
+        line += "; the device waits in its bootloader: " + command;
+    else
+        line += "; the device waits in its bootloader: " + command + " again";
+    ReportLine(line);
 }
 
 bool LUpdateProcessor::UpdatesAutomatically() const

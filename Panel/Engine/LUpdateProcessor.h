@@ -26,16 +26,20 @@ class LUpdateEngineInterface;
 //   6: the last update started in this run did not end Done (failed,
 //      aborted, or still running after the wait), however the screen went
 //      on after it (TRY AGAIN clears the engine's result, not this);
+//      "-SILENT" says on one line what happened and what to do;
 //   "-SILENT": 0 when the update ended Done, when none was wanted and the
 //      image is usable, or when the device was asked to restart into its
-//      bootloader; otherwise 9, with one line on standard error naming
-//      why nothing was updated;
+//      bootloader (one line says so, and when to run again); otherwise 9,
+//      with one line on standard error naming why nothing was updated;
 //   otherwise 0.
 // A stop request (StopRequest) is kept: a scan under way ends at its next
 // wait for an answer and Initialize quits ("-SILENT" says "nothing was
-// updated: stopped by SIGTERM"); neither the request for update mode nor an
-// update is started after it, and an update that is running is aborted at
-// its next data packet.
+// updated: stopped by SIGTERM" and sets 128 + the signal); neither the
+// request for update mode nor an update is started after it, and an update
+// that is running is aborted at its next data packet. A stop that comes
+// once the request or the update has been committed changes nothing of
+// the run's outcome, nor does one that comes after Initialize has settled
+// it (HasSettledOutcome).
 //
 // Switches are separate arguments. A flag is an argument equal to its name,
 // ignoring case; a value switch is an argument that begins with its name
@@ -82,6 +86,10 @@ public:
     // Whether the last update started in this run ended Done, also after
     // Reinitialize has cleared the engine's result.
     bool LastUpdateEndedDone();
+    // True once Initialize has ended the run with the outcome it chose
+    // (the update's, the device's status, or that nothing was wanted): a
+    // stop signal that comes later changes neither its code nor its words.
+    bool HasSettledOutcome() const { return mOutcomeSettled; }
 
     // The switch's value (empty for a flag) when an argument names it.
     static bool FindSwitch(const StringArray& arguments, const char16_t* name, WideString& value);
@@ -99,6 +107,14 @@ private:
     KWRESULT ApplyUpdateSwitches();
     // Exit code 9 and the reason on standard error.
     void ReportNothingUpdated(const std::string& reason);
+    // Exit code 128 + the signal, and "nothing was updated: stopped by ...".
+    void ReportStopped();
+    // Why the update did not start: a stop, or ReportNothingUpdated.
+    void ReportNotStarted();
+    // Under "-SILENT", after the wait: what an update that did not end done
+    // came to, and what to do, on one line.
+    void ReportUpdateOutcome();
+    void SettleOutcome();
     // A refused image is named on standard error at once, in every mode;
     // while "-SILENT" decides, it waits for the end of Initialize and is
     // left out when the "nothing was updated" line gave it already.
@@ -115,6 +131,7 @@ private:
     // The outcome of the last update, kept when Initialize clears the
     // engine's result: true when it ended Done.
     bool mLastUpdateDone = false;
+    bool mOutcomeSettled = false;
     StopHandlerId mStopHandler = 0;
     bool mHoldRefusals = false;
     std::string mHeldRefusal;

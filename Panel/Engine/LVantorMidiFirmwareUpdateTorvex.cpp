@@ -140,6 +140,17 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::BuildBootloaderSysEx(std::span<const u
     return BuildBootloaderFrameSysEx(mPrefixA.load(), mPrefixB, commandBytes, message);
 }
 
+KWRESULT LVantorMidiFirmwareUpdateTorvex::Fail(std::string why)
+{
+    mFailure = std::move(why);
+    return E_FAIL;
+}
+
+std::string LVantorMidiFirmwareUpdateTorvex::RegionName(uint32_t regionIndex) const
+{
+    return "region " + std::to_string(regionIndex + 1) + " of " + std::to_string(mImage.RegionCount());
+}
+
 void LVantorMidiFirmwareUpdateTorvex::Pause(uint32_t milliseconds)
 {
     mClock->SleepUntil(mClock->Now() + std::chrono::milliseconds(milliseconds));
@@ -271,6 +282,7 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::SendSection(uint32_t regionPosition, u
     if (regionPosition >= regions.size() || sectionIndex >= regions[regionPosition].sections.size())
         return E_FAIL;
     const VantorFileSection& section = regions[regionPosition].sections[sectionIndex];
+    const std::string region = RegionName(regions[regionPosition].RegionIndex());
     const std::span<const uint8_t> data = section.Data();
     const uint32_t address = section.Address();
 
@@ -302,7 +314,12 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::SendSection(uint32_t regionPosition, u
             crc = ComputeCrc32(data.subspan(offset, length));
             ResetGate(GetProtocolStep());
         }
-        SendWire(static_cast<uint8_t>(kind));
+        // A packet that did not go out is never acknowledged: the pass is
+        // repeated at once instead of after a wait for nothing.
+        if (Failed(SendWire(static_cast<uint8_t>(kind)))) {
+            mLastFailedExchange = "a data packet of " + region + " could not be sent";
+            return E_FAIL;
+        }
         const uint32_t sentOffset = offset;
         offset += length;
         BootloaderCommand nextKind = BootloaderCommand::Data;
@@ -311,11 +328,17 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::SendSection(uint32_t regionPosition, u
                 return built;
         }
         if (acknowledged) {
-            if (WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::TimedOut)
+            if (WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::TimedOut) {
+                mLastFailedExchange = "the device did not acknowledge a data packet of " + region;
                 return E_FAIL;
+            }
             const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> answer = TakeAnswer();
-            if (!IsAnswer(answer, BootloaderAnswerCode::Value) || !answer->HasUInt32Value(crc))
+            if (!IsAnswer(answer, BootloaderAnswerCode::Value) || !answer->HasUInt32Value(crc)) {
+                mLastFailedExchange = IsAnswer(answer, BootloaderAnswerCode::Negative)
+                    ? "the device refused a data packet of " + region
+                    : "the device acknowledged a data packet of " + region + " with a wrong check value";
                 return E_FAIL;
+            }
             PostProgress(regionPosition, sectionIndex, sentOffset);
         }
         kind = nextKind;
@@ -355,29 +378,34 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::PerformUpdate(std::span<const uint8_t>
     // The pauses end close to their deadlines: the calling thread's timer
     // slack (50 us by default) is made small for the update and then restored.
     const TimerSlack slack(kTimerSlackNs);
+    mFailure.clear();
+    mLastFailedExchange.clear();
     if (!ValidateImage(image))
-        return E_FAIL;
+        return Fail("the firmware image is not valid");
     // An image for another model would otherwise pass with nothing written.
     const uint32_t prefixA = mPrefixA.load();
     if (prefixA != kUnknownPrefixA && !HasRegionForPrefix(prefixA))
-        return E_FAIL;
+        return Fail("the firmware image holds no region for this device");
 
     if (!mMidiComm)
         mMidiComm = GetMidiComm();
-    if (!mMidiComm)
+    if (!mMidiComm) {
+        mFailure = "MIDI is not available";
         return E_OUTOFMEMORY;
+    }
     mMidiComm->OpenCapturePort(captureName, mCapturePort, LMidiCommInterface::Ambiguity::TakeFirst);
     mMidiComm->OpenRenderPort(renderName, mRenderPort, LMidiCommInterface::Ambiguity::TakeFirst);
     mNotificationHandlerRCPtr->RegisterForNotification(&LVantorMidiFirmwareUpdateTorvex::OnMidiDataCaptured,
                                                        mMidiComm, kMidiDataCaptured);
 
     ResetGate(ProtocolStep::StartSent);
-    SendCommand(MakeBootloaderCommand(BootloaderCommand::Start));
+    if (Failed(SendCommand(MakeBootloaderCommand(BootloaderCommand::Start))))
+        return Fail("the start of the update could not be sent");
     if (WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::TimedOut)
-        return E_FAIL;
+        return Fail("the device did not answer the start of the update");
     const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> started = TakeAnswer();
     if (!IsAnswer(started, BootloaderAnswerCode::Start))
-        return E_FAIL;
+        return Fail("the device refused the start of the update");
     const uint32_t deviceRegionCount = started->GetValue().AsUInt32();
     if (deviceRegionCount < mImage.RegionCount())
         SetRegionCount(mImage.RegionCount());
@@ -388,7 +416,7 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::PerformUpdate(std::span<const uint8_t>
     // A done command the device never got leaves it in its bootloader: the
     // update has not ended well.
     if (Failed(SendCommand(MakeBootloaderCommand(BootloaderCommand::Done))))
-        return E_FAIL;
+        return Fail("the command that ends the update could not be sent");
     PostFraction(1.0);
     return S_OK;
 }
@@ -408,7 +436,9 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::RunRegionPasses()
             return E_ABORT;
         Pause(kPassPauseMs);
         if (failedExchanges > kMaxFailedExchanges)
-            return E_FAIL;
+            return Fail(mLastFailedExchange.empty()
+                            ? std::string("exchanges with the device failed too often")
+                            : "exchanges with the device failed too often (the last: " + mLastFailedExchange + ")");
         PassOutcome outcome = PassOutcome::Repeat;
         const KWRESULT pass = RunRegionPass(regionIndex, outcome);
         if (Failed(pass))
@@ -425,15 +455,19 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::RunRegionPass(uint32_t regionIndex, Pa
 {
     outcome = PassOutcome::Repeat;
     const uint32_t knownPrefixA = mPrefixA.load();
+    const std::string region = RegionName(regionIndex);
     if (knownPrefixA != kUnknownPrefixA && !FindRegionPosition(knownPrefixA, regionIndex))
-        return E_FAIL;
+        return Fail("the firmware image holds no " + region + " for this device");
 
-    SelectRegion(regionIndex);
+    if (Failed(SelectRegion(regionIndex)))
+        return Fail("the choice of " + region + " could not be sent");
     if (WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::TimedOut)
-        return E_FAIL;
+        return Fail("the device did not answer the choice of " + region);
     const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> selected = TakeAnswer();
+    if (IsAnswer(selected, BootloaderAnswerCode::Negative))
+        return Fail("the device refused " + region);
     if (!IsAnswer(selected, BootloaderAnswerCode::Region) || !selected->HasUInt32Value(regionIndex))
-        return E_FAIL;
+        return Fail("the device answered the choice of " + region + " for another region");
     const uint32_t key = selected->GetKey();
     if (knownPrefixA == kUnknownPrefixA)
         mPrefixA.store(key);
@@ -441,9 +475,11 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::RunRegionPass(uint32_t regionIndex, Pa
     // The header, the sections and the check value all come from this one region.
     const std::optional<uint32_t> position = FindRegionPosition(key, regionIndex);
     if (!position || Failed(SendRegionInfo(key, regionIndex)))
-        return E_FAIL;
-    if (WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::TimedOut)
+        return Fail("the device named " + region + " by a key that the firmware image does not hold");
+    if (WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::TimedOut) {
+        mLastFailedExchange = "the device did not answer the description of " + region;
         return S_OK;
+    }
 
     const uint32_t sectionCount = static_cast<uint32_t>(mImage.Regions()[*position].sections.size());
     for (uint32_t s = 0; s < sectionCount; ++s) {
@@ -471,12 +507,16 @@ LVantorMidiFirmwareUpdateTorvex::PassOutcome LVantorMidiFirmwareUpdateTorvex::Ve
         if (!answered)
             Pause(kVerifyRetryPauseMs);
     }
-    if (!answered)
+    if (!answered) {
+        mLastFailedExchange = "the device did not answer the check of " + RegionName(regionIndex);
         return PassOutcome::Repeat;
+    }
     const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> answer = TakeAnswer();
     const uint32_t checkValue = mImage.Regions()[regionPosition].CheckValue();
-    if (!IsAnswer(answer, BootloaderAnswerCode::Value) || !answer->HasUInt32Value(checkValue))
+    if (!IsAnswer(answer, BootloaderAnswerCode::Value) || !answer->HasUInt32Value(checkValue)) {
+        mLastFailedExchange = "the device's check of " + RegionName(regionIndex) + " did not match the image";
         return PassOutcome::Repeat;
+    }
     return PassOutcome::Verified;
 }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace KW {
@@ -97,6 +98,10 @@ public:
     // unchanged until it returns.
     virtual KWRESULT PerformUpdate(std::span<const uint8_t> image, const WideString& captureName,
                                    const WideString& renderName);
+    // Why PerformUpdate failed, in words that follow "the update failed: "
+    // ("the device did not answer the start of the update"); empty after a
+    // success or an abort. The worker's, after PerformUpdate has returned.
+    const std::string& GetFailure() const { return mFailure; }
 
     virtual void InitializeNotificationHandler();
     // The plain frame is the prefix words A and B and the command bytes.
@@ -166,6 +171,10 @@ private:
 
     std::optional<uint32_t> FindRegionPosition(uint32_t prefixA, uint32_t regionIndex) const;
     bool HasRegionForPrefix(uint32_t prefixA) const;
+    // The failure's words; E_FAIL.
+    KWRESULT Fail(std::string why);
+    // "region 2 of 3", for the region index.
+    std::string RegionName(uint32_t regionIndex) const;
     void PostProgress(uint32_t regionPosition, uint32_t sectionIndex, uint32_t offset);
     void PostFraction(double fraction);
 
@@ -192,6 +201,9 @@ private:
     Array<std::int8_t> mWire;
     // An awaited answer timed out and may still arrive.
     bool mAnswerMayStillCome = false;
+    std::string mFailure;
+    // What went wrong in the last exchange that made a region pass repeat.
+    std::string mLastFailedExchange;
 };
 
 } // namespace KW

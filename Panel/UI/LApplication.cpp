@@ -125,6 +125,7 @@ LApplication::~LApplication()
     if (gCurrentApplication == this)
         gCurrentApplication = nullptr;
     const bool updateStarted = mUpdateProcessorRCPtr && mUpdateProcessorRCPtr->HasStartedUpdate();
+    const bool outcomeSettled = mUpdateProcessorRCPtr && mUpdateProcessorRCPtr->HasSettledOutcome();
     // An update that did not end done is reported when a stop signal ended
     // it, and, in a run that "-START_UPDATE_AUTOMATICALLY" asked to update,
     // however the window was closed: a script must never read it as
@@ -135,8 +136,10 @@ LApplication::~LApplication()
     mUpdateProcessorRCPtr = nullptr;
     OnIdle(false);
     // A stop signal before any update had started in this run ends the
-    // program with 128 + the signal, unless start-up had failed.
-    if (IsStopRequested() && !updateStarted && GetProcessExitCode() != LUpdateProcessor::kExitStartupFailed)
+    // program with 128 + the signal, unless start-up had failed or the
+    // processor had ended the run with its outcome before.
+    if (IsStopRequested() && !updateStarted && !outcomeSettled
+        && GetProcessExitCode() != LUpdateProcessor::kExitStartupFailed)
         SetProcessExitCode(128 + GetStopSignal());
 }
 

@@ -99,6 +99,22 @@ const std::vector<GateCase> kCases = {
       {"end", [] { EndDeviceChange(0); return true; }, StopGate::Idle, std::nullopt},
       {"a second end", [] { EndDeviceChange(0); return true; }, StopGate::Idle, std::nullopt},
       {"a later stop in the window", [] { return Stop(SIGTERM); }, StopGate::Stopping, 128 + SIGTERM}}},
+    // The signal thread says that an update stops at its next data packet
+    // only while one is committed.
+    {"AnUpdateIsUnderWayOnlyWhileItsCommitHolds",
+     {{"commit a message", [] { return CommitToDeviceChange() && !IsUpdateUnderWay(); }, StopGate::Committed,
+       std::nullopt},
+      {"its end", [] { EndDeviceChange(0); return !IsUpdateUnderWay(); }, StopGate::Idle, std::nullopt},
+      {"commit an update", [] { return CommitToDeviceChange(DeviceChange::Update) && IsUpdateUnderWay(); },
+       StopGate::Committed, std::nullopt},
+      {"stop", [] { return Stop(SIGTERM) && IsUpdateUnderWay(); }, StopGate::Committed, std::nullopt},
+      {"end of the update", [] { EndDeviceChange(6); return !IsUpdateUnderWay(); }, StopGate::Stopping, 6}}},
+    // A run that has chosen its outcome ends with it, whenever the stop came.
+    {"ASettledCodeIsTheOneAStopEndsWith",
+     {{"commit", Commit, StopGate::Committed, std::nullopt},
+      {"stop", [] { return Stop(SIGTERM); }, StopGate::Committed, std::nullopt},
+      {"end of the request", [] { EndDeviceChange(); return true; }, StopGate::Stopping, 128 + SIGTERM},
+      {"settled", [] { SettleExitCode(0); return true; }, StopGate::Stopping, 0}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, StopGateTest, ::testing::ValuesIn(kCases),

@@ -441,6 +441,69 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"--mode", "bootloader", "--fault", "late=5000@version"}, SIGTERM}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A stop signal under "-SILENT" against a device in normal mode has one
+// outcome for each order of events: one that comes before the request for
+// update mode is committed sends nothing and ends the run with 128 + the
+// signal and "nothing was updated: stopped by SIGTERM"; once the request has
+// gone out the run has done its job, and ends with 0 and its line however
+// late the signal comes, before or during the program's exit. With a large
+// image the signal at the version answer mostly lands while the image is
+// checked again, before the request; at "rx enter" the request is out.
+struct RequestStopCase {
+    const char* name;
+    bool largeImage;
+    const char* signalAt; // in the device's log
+    bool requestGoesOut;  // whatever the timing; else as the signal falls
+};
+
+void PrintTo(const RequestStopCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class RequestStopTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<RequestStopCase> {};
+
+TEST_P(RequestStopTest, EndsWithTheOutcomeOfWhatWasSent)
+{
+    const RequestStopCase& c = GetParam();
+    if (c.largeImage) {
+        image = SampleImage(4, 12, 1000000);
+        WriteBytes(imagePath, image);
+    }
+    StartSimulator({"--mode", "normal"});
+    RunningProgram program;
+    Start(program, {"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    ASSERT_TRUE(simulator.WaitForLog(c.signalAt));
+    program.Signal(SIGTERM);
+    const ProgramResult result = program.Wait();
+    ASSERT_TRUE(simulator.Sync());
+    const std::string& said = result.standardError;
+    const bool sent = EnterUpdateModeReceived();
+    if (c.requestGoesOut) {
+        EXPECT_TRUE(sent);
+    }
+    if (sent) {
+        EXPECT_EQ(result.exitCode, 0) << said;
+        EXPECT_NE(said.find("torvex-updater: the device was asked to restart into its bootloader; once it has "
+                            "(-RETURN_UPDATE_MODE_STATUS then gives 3), run the same command again to write the "
+                            "image\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("nothing was updated"), std::string::npos) << said;
+    } else {
+        EXPECT_EQ(result.exitCode, 128 + SIGTERM) << said;
+        EXPECT_NE(said.find("torvex-updater: nothing was updated: stopped by SIGTERM\n"), std::string::npos) << said;
+        EXPECT_EQ(said.find("asked to restart"), std::string::npos) << said;
+    }
+    EXPECT_EQ(said.find("could not be sent"), std::string::npos) << said;
+    EXPECT_EQ(said.find("next data packet"), std::string::npos) << "no update ran\n" << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RequestStopTest,
+                         ::testing::Values(RequestStopCase{"AtTheVersionAnswer", true, "tx version answer", false},
+                                           RequestStopCase{"OnceTheRequestIsOut", false, "rx enter", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Whatever stands where the program reads a file (here a FIFO, which no
 // one writes) never holds it: the run goes on, or ends, with the reason on
 // standard error and its exit code, and the device is not asked to leave its
@@ -680,6 +743,14 @@ TEST_F(TorvexUpdaterTest, AnInterruptStopsTheUpdateAtItsNextPacket)
     ASSERT_TRUE(simulator.Release());
     const ProgramResult stopped = program.Wait();
     EXPECT_EQ(stopped.exitCode, 6) << stopped.standardError;
+    EXPECT_NE(stopped.standardError.find("torvex-updater: stopping; an update stops at its next data packet\n"),
+              std::string::npos)
+        << stopped.standardError;
+    EXPECT_NE(stopped.standardError.find("torvex-updater: the update was stopped by SIGINT before the image was "
+                                         "written whole; the device waits in its bootloader: run the same command "
+                                         "to write the image again\n"),
+              std::string::npos)
+        << stopped.standardError;
     ASSERT_TRUE(simulator.Sync());
     const size_t packets = DataPacketsReceived();
     EXPECT_EQ(CountCommands(Commands(), 0xC1), 0u);
@@ -691,13 +762,45 @@ TEST_F(TorvexUpdaterTest, AnInterruptStopsTheUpdateAtItsNextPacket)
     ExpectImageWritten();
 }
 
+// A stop while the bootloader is greeted: nothing is written, and the run
+// says so and that the same command writes the image.
+TEST_F(TorvexUpdaterTest, AStopDuringTheGreetingSaysNothingWasWritten)
+{
+    StartSimulator({"--mode", "bootloader", "--fault", "hold@hello"});
+    RunningProgram program;
+    Start(program, {"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    ASSERT_TRUE(simulator.WaitForHold());
+    program.Signal(SIGTERM);
+    ProgramResult stopped;
+    ASSERT_TRUE(program.WaitFor(60s, stopped));
+    ASSERT_TRUE(simulator.Release());
+    EXPECT_EQ(stopped.exitCode, 6) << stopped.standardError;
+    EXPECT_NE(stopped.standardError.find("torvex-updater: stopping; an update stops at its next data packet\n"),
+              std::string::npos)
+        << stopped.standardError;
+    EXPECT_NE(stopped.standardError.find("torvex-updater: the update was stopped by SIGTERM before anything was "
+                                         "written; the device waits in its bootloader: run the same command to "
+                                         "write the image\n"),
+              std::string::npos)
+        << stopped.standardError;
+    ASSERT_TRUE(simulator.Sync());
+    const std::vector<ReceivedCommand> commands = Commands();
+    ASSERT_EQ(commands.size(), 1u) << "the hello alone";
+    EXPECT_EQ(commands.front().command, 0xC0);
+}
+
 // Device faults during an update under "-SILENT": the update ends failed
-// with exit code 6 and no done command; the faults are limited to the
+// with exit code 6, no done command and one line that says what failed and
+// that the same command writes the image; the faults are limited to the
 // first run, so a second run then updates the device.
 struct FaultCase {
     const char* name;
     const char* fault;
+    const char* cause; // after "the update failed: "
 };
+
+// The end of the line of an update that failed while the device stayed.
+constexpr char kDeviceWaits[] = "; the device waits in its bootloader: run the same command to write the image again\n";
 
 void PrintTo(const FaultCase& value, std::ostream* out)
 {
@@ -712,6 +815,10 @@ TEST_P(FaultTest, FailsWithExitCodeSixAndARerunSucceeds)
     const ProgramResult failed = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
     EXPECT_EQ(failed.exitCode, 6) << failed.standardError;
     EXPECT_EQ(CountCommands(Commands(), 0xC1), 0u);
+    EXPECT_NE(failed.standardError.find(std::string("torvex-updater: the update failed: ") + GetParam().cause
+                                        + kDeviceWaits),
+              std::string::npos)
+        << failed.standardError;
 
     const ProgramResult rerun = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
     EXPECT_EQ(rerun.exitCode, 0) << rerun.standardError;
@@ -721,16 +828,29 @@ TEST_P(FaultTest, FailsWithExitCodeSixAndARerunSucceeds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
-                         ::testing::Values(FaultCase{"NoHelloAnswer", "no-answer@hello:1"},
-                                           FaultCase{"NoStartAnswer", "no-answer@start:1"},
-                                           FaultCase{"NegativeRegionAnswer", "negative@select:1"},
-                                           FaultCase{"RegionAnswerForAnotherRegion", "wrong-region-index@select:1"},
-                                           FaultCase{"RegionAnswerWithAnotherKey", "wrong-key@select:1"},
-                                           FaultCase{"WrongAcknowledgements", "wrong-crc@ack:1-6"},
-                                           FaultCase{"NegativeAcknowledgements", "negative@ack:1-6"},
-                                           FaultCase{"WrongVerifications", "wrong-verify@verify:1-6"},
-                                           // Outlasts the retries: about 30 s of time-outs.
-                                           FaultCase{"ForeignPrefixAcknowledgements", "foreign-prefix@ack:1-6"}),
+                         ::testing::Values(
+                             FaultCase{"NoHelloAnswer", "no-answer@hello:1",
+                                       "the device's bootloader did not answer the greeting that begins the update"},
+                             FaultCase{"NoStartAnswer", "no-answer@start:1",
+                                       "the device did not answer the start of the update"},
+                             FaultCase{"NegativeRegionAnswer", "negative@select:1", "the device refused region 1 of 2"},
+                             FaultCase{"RegionAnswerForAnotherRegion", "wrong-region-index@select:1",
+                                       "the device answered the choice of region 1 of 2 for another region"},
+                             FaultCase{"RegionAnswerWithAnotherKey", "wrong-key@select:1",
+                                       "the device named region 1 of 2 by a key that the firmware image does not hold"},
+                             FaultCase{"WrongAcknowledgements", "wrong-crc@ack:1-6",
+                                       "exchanges with the device failed too often (the last: the device acknowledged a "
+                                       "data packet of region 1 of 2 with a wrong check value)"},
+                             FaultCase{"NegativeAcknowledgements", "negative@ack:1-6",
+                                       "exchanges with the device failed too often (the last: the device refused a data "
+                                       "packet of region 1 of 2)"},
+                             FaultCase{"WrongVerifications", "wrong-verify@verify:1-6",
+                                       "exchanges with the device failed too often (the last: the device's check of "
+                                       "region 1 of 2 did not match the image)"},
+                             // Outlasts the retries: about 30 s of time-outs.
+                             FaultCase{"ForeignPrefixAcknowledgements", "foreign-prefix@ack:1-6",
+                                       "exchanges with the device failed too often (the last: the device did not "
+                                       "acknowledge a data packet of region 1 of 2)"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TorvexUpdaterTest, ALateAcknowledgementRepeatsTheRegionAndTheUpdateEndsDone)
@@ -742,12 +862,21 @@ TEST_F(TorvexUpdaterTest, ALateAcknowledgementRepeatsTheRegionAndTheUpdateEndsDo
     EXPECT_EQ(CountCommands(Commands(), 0xC4), 3u) << "region 0 written twice";
 }
 
+// The line says the device went away and what to do, never that it waits
+// in its bootloader.
 TEST_F(TorvexUpdaterTest, ADeviceThatVanishesEndsTheUpdateFailed)
 {
     StartSimulator({"--mode", "bootloader", "--fault", "vanish@data:10"});
     simulatorRuns = false; // its ports do not come back
-    EXPECT_EQ(Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}).exitCode, 6);
+    const ProgramResult failed = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(failed.exitCode, 6);
     EXPECT_EQ(CountCommands(Commands(), 0xC1), 0u);
+    const size_t line = failed.standardError.find("torvex-updater: the update failed: the device went away (");
+    ASSERT_NE(line, std::string::npos) << failed.standardError;
+    EXPECT_NE(failed.standardError.find("); connect it again, then run the same command to write the image\n", line),
+              std::string::npos)
+        << failed.standardError;
+    EXPECT_EQ(failed.standardError.find("waits in its bootloader"), std::string::npos) << failed.standardError;
 
     // Plugged in again, still in its bootloader.
     StartSimulator({"--mode", "bootloader"});
@@ -1162,6 +1291,8 @@ TEST_P(ScanStopTest, EndsAtOnceAndSendsNothingMore)
         EXPECT_NE(result.standardError.find(c.line), std::string::npos) << result.standardError;
     }
     EXPECT_EQ(result.standardError.find("no device was found"), std::string::npos) << result.standardError;
+    EXPECT_EQ(result.standardError.find("next data packet"), std::string::npos) << "no update ran\n"
+                                                                                << result.standardError;
     EXPECT_EQ(result.standardError.find("font family"), std::string::npos) << "went on to the window";
     ASSERT_TRUE(simulator.Sync());
     EXPECT_EQ(CountLines(ReadText(simulator.LogPath()), kVersionRequest), before) << "a request after the signal";

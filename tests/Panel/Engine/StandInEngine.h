@@ -3,6 +3,7 @@
 // An update engine without MIDI: the test says which devices a scan finds,
 // whether the request for update mode goes out and how an update ends.
 
+#include "KWFramework/Application/StopRequest.h"
 #include "Panel/Engine/DeviceDefinitionEx.h"
 #include "Panel/Engine/LUpdateEngineInterface.h"
 #include "Panel/Engine/VantorImageWriter.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,13 +48,30 @@ public:
         return KW::S_OK;
     }
     KW::KWRESULT Rescan() override { return KW::S_OK; }
+    // Commits to the change as the engine does: after a stop nothing goes out.
     KW::KWRESULT EnterUpdateMode() override
     {
         ++updateModeRequests;
+        if (beforeRequest)
+            beforeRequest();
+        if (!KW::CommitToDeviceChange())
+            return KW::E_ABORT;
+        if (requestGoesOut)
+            ++requestsSent;
+        if (whileRequesting)
+            whileRequesting();
+        KW::EndDeviceChange();
         SetDeviceState(requestGoesOut ? KW::DeviceState::TransitioningToUpdateMode
                                       : KW::DeviceState::DeviceAccessFailure);
         return requestGoesOut ? KW::S_OK : KW::E_FAIL;
     }
+    KW::KWRESULT StartUpdate() override
+    {
+        if (beforeStart)
+            beforeStart();
+        return KW::LUpdateEngineInterface::StartUpdate();
+    }
+    bool IsSelectedDevicePresent() override { return devicePresent; }
     KW::KWRESULT AbortUpdate() override { return KW::S_OK; }
     bool IsFoundDeviceInUpdateMode(std::uint32_t index) const override
     {
@@ -68,6 +87,8 @@ public:
         ++updatesRun;
         const std::shared_ptr<const std::vector<std::uint8_t>> image = TakeUpdateImage();
         imageBytes = image ? image->size() : 0;
+        if (updateEnds != KW::UpdateResult::Done)
+            SetUpdateProblem(updateProblem, updateFailure);
         mUpdateResult = updateEnds;
         return updateEnds == KW::UpdateResult::Done ? KW::S_OK : KW::E_FAIL;
     }
@@ -84,7 +105,18 @@ public:
     bool requestGoesOut = true;
     KW::KWRESULT initializeResult = KW::S_OK;
     KW::UpdateResult updateEnds = KW::UpdateResult::Done;
+    // How an update that does not end done ended, and whether the device is
+    // there afterwards.
+    UpdateProblem updateProblem = UpdateProblem::Failed;
+    std::string updateFailure = "the device did not answer the start of the update";
+    bool devicePresent = true;
+    // Called before the request for update mode commits, while it goes out,
+    // and before StartUpdate: where a test lets a stop signal fall.
+    std::function<void()> beforeRequest;
+    std::function<void()> whileRequesting;
+    std::function<void()> beforeStart;
     int updateModeRequests = 0;
+    int requestsSent = 0;
     int updatesRun = 0;
     size_t imageBytes = 0;
 

@@ -3,6 +3,7 @@
 
 #include "KWFramework/Notification/LNotificationCenterManager.h"
 #include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/Notification/LNotificationClient.h"
 #include "Panel/Engine/LFirmwareUpdateCompletedNotificationData.h"
 #include "StandInEngine.h"
@@ -468,6 +469,51 @@ TEST(EngineNotificationSwitch, IsOffUntilTurnedOn)
     EXPECT_FALSE(engine->AreNotificationsEnabled());
     engine->SetNotificationsEnabled(true);
     EXPECT_TRUE(engine->AreNotificationsEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// Shutdown may stop the worker before it has begun the update StartUpdate
+// handed it: the update then ends aborted, as one stopped before anything
+// was written, with its one completion, and the device change it committed
+// ends (the gate is the process's, so a change left committed would keep
+// the stop watchdog off for the rest of the run). Whether the worker
+// begins first is the scheduler's choice: each round holds either way.
+TEST(UpdateEngineShutdown, AnUpdateTheWorkerWasStoppedBeforeEndsAbortedAndEndsTheDeviceChange)
+{
+    TestSupport::TempFolder made{"engine-shutdown"};
+    ASSERT_FALSE(made.Path().empty());
+    const std::filesystem::path image = std::filesystem::path(made.Path()) / "image.kfw";
+    EngineTest::WriteFile(image, EngineTest::SampleImage());
+    for (int round = 0; round < 50; ++round) {
+        const KW::RCPtr<StandInEngine> engine(new StandInEngine());
+        engine->SetNotificationsEnabled(true);
+        const KW::RCPtr<CompletionRecorder> recorder(new CompletionRecorder());
+        recorder->RegisterWithDistributor(KW::GetMainNotificationQueue(), u"NID_FIRMWARE_UPDATE_COMPLETED");
+        ASSERT_EQ(engine->SetFirmwareFile(KW::NarrowString(image.string().c_str()).ToWide()), KW::S_OK);
+        engine->found = {EngineTest::FoundDevice({0, 0, 0, 0}, true)};
+        ASSERT_EQ(engine->ScanForDevices(), KW::S_OK);
+        ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+        engine->Shutdown();
+        KW::LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false);
+        recorder->UnregisterFromAllDistributors();
+
+        EXPECT_EQ(KW::GetStopGate(), KW::StopGate::Idle) << "round " << round;
+        EXPECT_EQ(recorder->flags.size(), 1u) << "round " << round;
+        EXPECT_EQ(engine->WaitForUpdate(0), KW::S_OK) << "round " << round;
+        if (engine->updatesRun == 1) {
+            EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Done) << "round " << round;
+            continue;
+        }
+        EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Aborted) << "round " << round;
+        EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode) << "round " << round;
+        EXPECT_EQ(engine->GetUpdateProblem(), KW::LUpdateEngineInterface::UpdateProblem::StoppedBeforeWriting);
+        EXPECT_EQ(recorder->flags, std::vector<bool>{false}) << "round " << round;
+        if (::testing::Test::HasFailure())
+            break;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // device is tested in tests/Panel/App.
 
 #include "KWFramework/Application/ProcessExitCode.h"
+#include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/Notification/LNotificationCenterManager.h"
 #include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Panel/Engine/LUpdateProcessor.h"
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -336,5 +340,167 @@ TEST(UpdateProcessorSwitches, TheFirstOfASwitchGivenTwiceCounts)
     EXPECT_EQ(std::string(value.ToNarrow().GetView()), "first.kfw");
     EXPECT_TRUE(KW::LUpdateProcessor::FindSwitch(arguments, u"-SILENT", value));
 }
+
+} // namespace
+
+namespace {
+
+// "-SILENT" ends an update that did not end done with one line that says
+// what happened and what to do; only a device that is still there is said
+// to wait in its bootloader. The exit code stays 6.
+struct OutcomeCase {
+    const char* name;
+    UpdateResult ends;
+    KW::LUpdateEngineInterface::UpdateProblem problem;
+    bool present;
+    std::string line; // all of standard error
+};
+
+void PrintTo(const OutcomeCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class SilentUpdateOutcomeTest : public ::testing::TestWithParam<OutcomeCase> {
+protected:
+    void TearDown() override
+    {
+        KW::LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false);
+        KW::SetProcessExitCode(0);
+    }
+
+    TestSupport::TempFolder mMade{"update-outcome"};
+};
+
+TEST_P(SilentUpdateOutcomeTest, SaysWhatHappenedAndWhatToDo)
+{
+    const OutcomeCase& c = GetParam();
+    ASSERT_FALSE(mMade.Path().empty());
+    const std::filesystem::path image = std::filesystem::path(mMade.Path()) / "image.kfw";
+    EngineTest::WriteFile(image, EngineTest::SampleImage());
+    const KW::RCPtr<StandInEngine> engine(new StandInEngine());
+    engine->found = {kBootloader};
+    engine->prefixKnown = true;
+    engine->knownPrefixA = 0x00010203;
+    engine->updateEnds = c.ends;
+    engine->updateProblem = c.problem;
+    engine->updateFailure = "the device did not answer the start of the update";
+    engine->devicePresent = c.present;
+
+    KW::SetProcessExitCode(0);
+    ::testing::internal::CaptureStderr();
+    {
+        const KW::RCPtr<KW::LUpdateProcessor> processor(new KW::LUpdateProcessor(engine));
+        EXPECT_EQ(processor->Initialize(Arguments({"-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + image.string()})),
+                  KW::KW_E_QUIT);
+        EXPECT_TRUE(processor->HasSettledOutcome());
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(KW::GetProcessExitCode(), c.ends == UpdateResult::Done ? 0 : 6);
+}
+
+using Problem = KW::LUpdateEngineInterface::UpdateProblem;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SilentUpdateOutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"Done", UpdateResult::Done, Problem::None, true, ""},
+        OutcomeCase{"FailedWithTheDeviceThere", UpdateResult::Failed, Problem::Failed, true,
+                    "torvex-updater: the update failed: the device did not answer the start of the update; the device "
+                    "waits in its bootloader: run the same command to write the image again\n"},
+        OutcomeCase{"FailedWithTheDeviceGone", UpdateResult::Failed, Problem::Failed, false,
+                    "torvex-updater: the update failed: the device went away (the device did not answer the start of "
+                    "the update); connect it again, then run the same command to write the image\n"},
+        OutcomeCase{"StoppedWhileWriting", UpdateResult::Aborted, Problem::StoppedWhileWriting, true,
+                    "torvex-updater: the update was stopped before the image was written whole; the device waits in "
+                    "its bootloader: run the same command to write the image again\n"},
+        OutcomeCase{"StoppedBeforeWriting", UpdateResult::Aborted, Problem::StoppedBeforeWriting, true,
+                    "torvex-updater: the update was stopped before anything was written; the device waits in its "
+                    "bootloader: run the same command to write the image\n"},
+        OutcomeCase{"StoppedWithTheDeviceGone", UpdateResult::Aborted, Problem::StoppedWhileWriting, false,
+                    "torvex-updater: the update was stopped before the image was written whole, and the device went "
+                    "away: connect it again, then run the same command to write the image\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stop signal under "-SILENT -START_UPDATE_AUTOMATICALLY" has one outcome
+// for each order of events: before the request for update mode or the
+// update is committed, nothing is sent and the run says it was stopped,
+// with 128 + the signal; once the request has gone out, the run has done
+// its job and ends as it would have without the signal. The stop is the
+// process's for good, so each case runs in a child process of its own
+// (a death test), which exits with the run's code, 96 when what was sent
+// is wrong, 97 when the outcome was not settled and 98 when standard error
+// says what it must not.
+enum class StopAt { BeforeRequest, WhileRequesting, BeforeStart };
+
+struct StopCase {
+    const char* name;
+    KW::DeviceDefinitionEx device;
+    StopAt at;
+    int exitCode;
+    const char* said;
+    const char* neverSaid;
+    int requestsSent;
+};
+
+void PrintTo(const StopCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+[[noreturn]] void RunStoppedAt(const StopCase& c)
+{
+    TestSupport::TempFolder made{"stopped-run"};
+    const std::filesystem::path image = std::filesystem::path(made.Path()) / "image.kfw";
+    EngineTest::WriteFile(image, EngineTest::SampleImage());
+    const KW::RCPtr<StandInEngine> engine(new StandInEngine());
+    engine->found = {c.device};
+    engine->prefixKnown = true;
+    engine->knownPrefixA = 0x00010203;
+    const auto stop = [] { KW::RequestStop(SIGTERM); };
+    switch (c.at) {
+    case StopAt::BeforeRequest: engine->beforeRequest = stop; break;
+    case StopAt::WhileRequesting: engine->whileRequesting = stop; break;
+    case StopAt::BeforeStart: engine->beforeStart = stop; break;
+    }
+    ::testing::internal::CaptureStderr();
+    bool settled = false;
+    {
+        const KW::RCPtr<KW::LUpdateProcessor> processor(new KW::LUpdateProcessor(engine));
+        processor->Initialize(Arguments({"-SILENT", "-START_UPDATE_AUTOMATICALLY",
+                                         "-ABSOLUTE_FIRMWARE_FILE_PATH=" + image.string()}));
+        settled = processor->HasSettledOutcome();
+    }
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    std::fputs(errors.c_str(), stderr);
+    std::fflush(stderr);
+    if (engine->requestsSent != c.requestsSent || engine->updatesRun != 0)
+        std::_Exit(96);
+    if (!settled)
+        std::_Exit(97);
+    for (const char* never : {c.neverSaid, "could not be sent", "next data packet"}) {
+        if (errors.find(never) != std::string::npos)
+            std::_Exit(98);
+    }
+    std::_Exit(KW::GetProcessExitCode());
+}
+
+class SilentStopTest : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(SilentStopTest, HasOneOutcomeForEachOrderOfEvents)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunStoppedAt(GetParam()), ::testing::ExitedWithCode(GetParam().exitCode), GetParam().said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SilentStopTest,
+    ::testing::Values(StopCase{"BeforeTheRequestForUpdateMode", kNormalOld, StopAt::BeforeRequest, 128 + SIGTERM,
+                               "nothing was updated: stopped by SIGTERM", "asked to restart", 0},
+                      StopCase{"WhileTheRequestGoesOut", kNormalOld, StopAt::WhileRequesting, 0,
+                               "the device was asked to restart into its bootloader", "nothing was updated", 1},
+                      StopCase{"BeforeTheUpdate", kBootloader, StopAt::BeforeStart, 128 + SIGTERM,
+                               "nothing was updated: stopped by SIGTERM", "asked to restart", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

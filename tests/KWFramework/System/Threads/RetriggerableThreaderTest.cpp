@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace KW {
@@ -195,6 +196,61 @@ TEST(RetriggerableThreader, HooksRunOnceAroundTheLoopAlsoWhenNeverTriggered)
         EXPECT_EQ(idle.starts.load(), 1);
         EXPECT_EQ(idle.ends.load(), 1);
     }
+}
+
+// Counts what the threader did with its items.
+class SkipCountingWorker : public LThreadWorker {
+public:
+    KWRESULT DoWork(RCPtr<LRefCountedObject>*) override
+    {
+        runs.fetch_add(1);
+        return S_OK;
+    }
+    void SkipWork(RCPtr<LRefCountedObject>* parameter) override
+    {
+        skipped.fetch_add(1);
+        skippedParameter = parameter != nullptr ? parameter->Get() : nullptr;
+    }
+
+    std::atomic<int> runs{0};
+    std::atomic<int> skipped{0};
+    std::atomic<LRefCountedObject*> skippedParameter{nullptr};
+};
+
+// Its thread begins its loop only once it is stopping, so that a trigger
+// made before hands over an item that the stop comes before.
+class LateThreader : public RetriggerableThreader {
+public:
+    LateThreader() : RetriggerableThreader("late") {}
+    ~LateThreader() override { StopAndWait(); }
+
+protected:
+    void OnThreadStart() override
+    {
+        while (!IsStopping())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+// An item a stop came before is never lost: its worker hears that it was
+// skipped (the owner's trigger may have begun something that must end),
+// its done event is set and the result says it was aborted.
+TEST(RetriggerableThreader, AnItemTheStopCameBeforeIsSkippedAndItsDoneEventSet)
+{
+    const RCPtr<SkipCountingWorker> worker(new SkipCountingWorker());
+    const RCPtr<LRefCountedObject> parameter(new Parameter());
+    const RCPtr<LEvent> done(new LEvent());
+    LateThreader threader;
+    ASSERT_EQ(threader.Trigger(worker, parameter, done, 0), S_OK);
+    threader.StopAndWait();
+    EXPECT_EQ(done->Wait(0), kWaitObject0);
+    EXPECT_EQ(worker->runs.load(), 0);
+    EXPECT_EQ(worker->skipped.load(), 1);
+    EXPECT_EQ(worker->skippedParameter.load(), parameter.Get());
+    EXPECT_EQ(threader.GetResult(), E_ABORT);
+    EXPECT_FALSE(threader.IsBusy());
+    EXPECT_EQ(threader.Trigger(worker, parameter, done, 0), E_FAIL);
+    EXPECT_EQ(worker->skipped.load(), 1) << "a trigger after the stop hands nothing over";
 }
 
 // Owns a threader and runs itself on it, as the update engine does.
