@@ -314,12 +314,9 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::SendSection(uint32_t regionPosition, u
             crc = ComputeCrc32(data.subspan(offset, length));
             ResetGate(GetProtocolStep());
         }
-        // A packet that did not go out is never acknowledged: the pass is
-        // repeated at once instead of after a wait for nothing.
-        if (Failed(SendWire(static_cast<uint8_t>(kind)))) {
-            mLastFailedExchange = "a data packet of " + region + " could not be sent";
-            return E_FAIL;
-        }
+        // A packet that did not go out is still waited for as one the device
+        // did not answer: what kept it from going out may pass meanwhile.
+        const bool sent = Succeeded(SendWire(static_cast<uint8_t>(kind)));
         const uint32_t sentOffset = offset;
         offset += length;
         BootloaderCommand nextKind = BootloaderCommand::Data;
@@ -329,7 +326,8 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::SendSection(uint32_t regionPosition, u
         }
         if (acknowledged) {
             if (WaitForAnswer(kAnswerTimeoutMs) == WaitOutcome::TimedOut) {
-                mLastFailedExchange = "the device did not acknowledge a data packet of " + region;
+                mLastFailedExchange = sent ? "the device did not acknowledge a data packet of " + region
+                                           : "a data packet of " + region + " could not be sent";
                 return E_FAIL;
             }
             const ConstRCPtr<LProtoBootloaderMidiMessagePayloadData> answer = TakeAnswer();
