@@ -47,7 +47,7 @@ public:
     void OpenDebugConsole();
     bool IsConsoleOpen() const { return mConsoleOpen; }
     // True when "-DEBUG_CONSOLE" chose where debug text goes (the console,
-    // or UDP): text that is only for debugging is written then alone.
+    // or UDP): only then is text that is for debugging alone written.
     bool IsRequested() const { return mConsoleOpen || mPort > 0; }
 
     // An empty host name means none: the datagrams go to this computer.

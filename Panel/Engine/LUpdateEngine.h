@@ -89,8 +89,8 @@ public:
     // version is at least 1.0.0 (compared as numbers, part by part). When
     // the check cannot be made (the registry file cannot be read whole, a
     // value is of another kind than text, or the version is a text that is
-    // no version number), false, with problem (when
-    // given) saying why; it is emptied otherwise.
+    // no version number), false, with problem (when given) saying why; it
+    // is emptied otherwise.
     bool CheckDriverVersion(std::string* problem = nullptr) const;
 
     void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
