@@ -74,13 +74,20 @@ public:
         if (!descriptor)
             KW_THROW_NULL_POINTER("Invalid Control Name", "KW::LApplicationBase<class LApplication>::CreateMainWindow");
         std::string reason;
-        // The font system sets itself up on its own thread meanwhile. That
-        // thread reads the environment, which video changes: the change comes
-        // first, as a variable set while another thread reads the
-        // environment can crash that thread.
+        // The desktop's font family may still be looked up on a thread of its
+        // own, which uses fontconfig and reads the environment and the
+        // locale: the font system and video start once it has ended. A lookup
+        // that fontconfig holds (a file it reads does not answer) would hold
+        // them too, so no window can be opened then. The font system then
+        // sets itself up on its own thread while video starts. That thread
+        // reads the environment, which video changes: the change comes first,
+        // as a variable set while another thread reads the environment can
+        // crash that thread.
         const std::string windowClass = ToUtf8(WideString(GetWindowClassName()));
-        if (!Platform::VideoSystem::IsStarted())
-            Platform::VideoSystem::PrepareProcess(windowClass);
+        if (!Platform::VideoSystem::IsStarted()) {
+            if (!Platform::FinishSystemSansFamilyLookup() || !Platform::VideoSystem::PrepareProcess(windowClass))
+                return OnNoWindow(Platform::HeldSystemSansFamilyLookupReason());
+        }
         Platform::PrepareTextFonts();
         if (!Platform::VideoSystem::IsStarted() && !Platform::VideoSystem::Start(windowClass, reason))
             return OnNoWindow(reason);

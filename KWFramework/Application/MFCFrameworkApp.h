@@ -194,10 +194,14 @@ public:
             }
             if (Succeeded(result)) {
                 // The window's first font needs the desktop's family: it is
-                // looked up meanwhile. A run that quits, or has no display to
-                // open a window on, never touches fontconfig.
-                if (Platform::MessageBox::HasDisplay()) {
-                    DebugLog::WriteLine("start-up: looking up the desktop's font family");
+                // looked up meanwhile, with the environment and the locale
+                // the window needs set first, as the lookup reads both. A run
+                // that quits, or has no display to open a window on, never
+                // touches fontconfig.
+                if (Platform::MessageBox::HasDisplay() &&
+                    Platform::VideoSystem::PrepareProcess(WideString(GetWindowClassName()).ToNarrow().GetText())) {
+                    if (DebugLog::GetInstance().IsRequested())
+                        DebugLog::WriteLine("start-up: looking up the desktop's font family");
                     Platform::StartSystemSansFamilyLookup();
                 }
                 application->OnAfterStartup(mCommandLine);

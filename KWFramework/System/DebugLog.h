@@ -46,6 +46,9 @@ public:
     // unbuffered. When standard error is not a terminal, a line says so there.
     void OpenDebugConsole();
     bool IsConsoleOpen() const { return mConsoleOpen; }
+    // True when "-DEBUG_CONSOLE" chose where debug text goes (the console,
+    // or UDP): only then is text that is for debugging alone written.
+    bool IsRequested() const { return mConsoleOpen || mPort > 0; }
 
     // An empty host name means none: the datagrams go to this computer.
     void SetHostName(std::string_view hostName) { mHostName = hostName; }

@@ -69,10 +69,15 @@ LUpdateEngine::~LUpdateEngine()
 KWRESULT LUpdateEngine::Initialize(const WideString& commandLine)
 {
     const KWRESULT result = LUpdateEngineInterface::Initialize(commandLine);
+    const bool heldByTheDriverCheck = !mDriverOk && GetDeviceState() == DeviceState::DeviceAccessFailure;
     mDriverOk = CheckDriverVersion(&mDriverCheckProblem);
     if (!mDriverOk) {
         SetDeviceState(DeviceState::DeviceAccessFailure);
         mUpdateResult = UpdateResult::Done;
+    } else if (heldByTheDriverCheck) {
+        // The check passes now (TRY AGAIN after the driver or the file was
+        // mended): the device is looked for afresh.
+        SetDeviceState(DeviceState::NoDeviceDefined);
     }
     mChunkSize = 256;
     mChunkPause = 60;
@@ -123,9 +128,14 @@ bool LUpdateEngine::CheckDriverVersion(std::string* problem) const
     }
     VersionNumber installed;
     VersionNumber minimum;
-    if (!VersionNumber::Parse(versionText->ToWide(), installed) ||
-        !VersionNumber::Parse(WideString(kMinimumDriverVersion), minimum))
+    if (!VersionNumber::Parse(WideString(kMinimumDriverVersion), minimum))
         return false;
+    // A text that is no version tells nothing of the driver: the value
+    // cannot be read, as one of the wrong kind cannot.
+    if (!VersionNumber::Parse(versionText->ToWide(), installed)) {
+        why = uninstallKey->GetFilePath() + ": \"DisplayVersion\" is a text that is not a version number";
+        return false;
+    }
     return installed.Compare(minimum) >= 0;
 }
 
@@ -413,7 +423,10 @@ bool LUpdateEngine::IsFoundDeviceInUpdateMode(std::uint32_t index) const
 KWRESULT LUpdateEngine::GetFoundDeviceStatus(std::uint32_t index, std::int32_t& status) const
 {
     if (!mDriverOk) {
-        status = static_cast<std::int32_t>(CannotUpdateReason::DriverTooOld);
+        // A check that could not be made says nothing of the driver: what
+        // stands in for the registry could not be read.
+        status = static_cast<std::int32_t>(mDriverCheckProblem.empty() ? CannotUpdateReason::DriverTooOld
+                                                                        : CannotUpdateReason::FileAccessFailure);
         return S_OK;
     }
     if (index >= GetFoundDeviceCount()) {

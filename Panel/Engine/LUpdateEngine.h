@@ -49,7 +49,9 @@ public:
 
     // Checks the driver package and binds the engine to the process's MIDI
     // object. A failed driver check is no error: it shows as state 5 with
-    // the reason DriverTooOld.
+    // the reason DriverTooOld, or FileAccessFailure when the check could not
+    // be made (GetDriverCheckProblem says why). Once a later check passes,
+    // the state that the failed one left goes back to NoDeviceDefined.
     KWRESULT Initialize(const WideString& commandLine) override;
 
     KWRESULT ProbeDevices() override;
@@ -86,9 +88,10 @@ public:
 
     // True when no driver package is recorded, or the recorded package's
     // version is at least 1.0.0 (compared as numbers, part by part). When
-    // the check cannot be made (the registry file cannot be read whole, or
-    // a value is of another kind than text), false, with problem (when
-    // given) saying why; it is emptied otherwise.
+    // the check cannot be made (the registry file cannot be read whole, a
+    // value is of another kind than text, or the version is a text that is
+    // no version number), false, with problem (when given) saying why; it
+    // is emptied otherwise.
     bool CheckDriverVersion(std::string* problem = nullptr) const;
 
     void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;

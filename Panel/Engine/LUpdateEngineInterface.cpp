@@ -17,7 +17,7 @@
 #include "Panel/Engine/UpdateEngineNotificationIds.h"
 #include "Panel/Engine/VantorImageFile.h"
 #include "Panel/Engine/VantorImageIndex.h"
-#include "Platform/System/FileSystem.h"
+#include "Platform/System/Path.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -280,8 +280,7 @@ void LUpdateEngineInterface::SetFirmwareFileMissing()
     DropCheckedImage();
     mFirmwareFileProblem.clear();
     SetFirmwareFileState(FirmwareFileState::FileMissing);
-    if (Platform::FileSystem::FolderExists(FileNameText::ToNameBytes(mFirmwareFilePath)))
-        ReportImageRefusal();
+    ReportImageRefusal();
 }
 
 std::string LUpdateEngineInterface::GetFirmwareFileRefusal() const
@@ -289,10 +288,9 @@ std::string LUpdateEngineInterface::GetFirmwareFileRefusal() const
     const std::string path = FileNameText::ToNameBytes(mFirmwareFilePath);
     switch (mFirmwareFileState) {
     case FirmwareFileState::FileMissing:
-        // A folder of that name does not count as an image.
-        if (Platform::FileSystem::FolderExists(path))
-            return "the firmware image \"" + path + "\" is a folder, not a regular file";
-        return "the firmware image \"" + path + "\" is missing";
+        // Nothing there, a link to nothing, or a folder, which does not
+        // count as an image.
+        return "the firmware image \"" + path + "\" " + VantorImageFile::WhyAbsent(Platform::Path::ToPosix(path));
     case FirmwareFileState::FileInvalid:
         return "the firmware image \"" + path + "\" " +
                (mFirmwareFileProblem.empty() ? "is not valid, or holds nothing for this device" : mFirmwareFileProblem);

@@ -119,13 +119,14 @@ public:
     // been checked. GUI thread, as the check.
     const std::string& GetFirmwareFileProblem() const { return mFirmwareFileProblem; }
     // The refusal of a missing or unusable image as a sentence part:
-    // the firmware image "<path>" <problem> ("is missing", "is a folder, not
-    // a regular file", or what the last check found). Empty in every other
-    // file state. GUI thread, as the check.
+    // the firmware image "<path>" <problem> ("is missing", "is a symbolic
+    // link to a file that does not exist", "is a folder, not a regular
+    // file", or what the last check found). Empty in every other file state.
+    // GUI thread, as the check.
     std::string GetFirmwareFileRefusal() const;
-    // Each time a check refuses the image (it cannot be read or used, or a
-    // folder stands in its place; not when nothing is there) the reporter
-    // gets one line that says why (GetFirmwareFileRefusal).
+    // Each time a check refuses the image (nothing is there, or it cannot be
+    // read or used) the reporter gets one line that says why
+    // (GetFirmwareFileRefusal).
     // Without a reporter the line goes to standard error after the
     // program's name. GUI thread, as the check.
     using ImageRefusalReporter = std::function<void(const std::string& line)>;
@@ -197,8 +198,7 @@ protected:
     // problem, when given, says why an image is not usable.
     bool IsUsableImage(std::span<const std::uint8_t> image, std::string* problem = nullptr) const;
     void DropCheckedImage();
-    // The file is missing: state FileMissing, and a folder in its place is
-    // reported as a refusal.
+    // No file is there: state FileMissing, reported as a refusal.
     void SetFirmwareFileMissing();
     void ReportImageRefusal();
     // On the worker, before the result turns final.

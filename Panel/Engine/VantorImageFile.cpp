@@ -85,4 +85,19 @@ KWRESULT VantorImageFile::Read(const std::string& path, std::vector<uint8_t>& by
     return S_OK;
 }
 
+std::string VantorImageFile::WhyAbsent(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? "is a folder, not a regular file" : "is not a regular file";
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return "is a symbolic link to a file that does not exist";
+        return "is missing";
+    }
+    return std::string("cannot be read: ") + std::strerror(error);
+}
+
 } // namespace KW

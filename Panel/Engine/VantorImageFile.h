@@ -19,6 +19,12 @@ public:
     // on failure, and reason, when given, then says why in words that follow
     // the file's name ("cannot be read: Permission denied").
     static KWRESULT Read(const std::string& path, std::vector<uint8_t>& bytes, std::string* reason = nullptr);
+    // Why no file can be opened at the path, in words that follow the file's
+    // name: "is missing" when nothing is there, "is a symbolic link to a file
+    // that does not exist", "is a folder, not a regular file", or "cannot be
+    // read: " and the system's reason (a folder above it that cannot be
+    // searched, say).
+    static std::string WhyAbsent(const std::string& path);
 };
 
 } // namespace KW

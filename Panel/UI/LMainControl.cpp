@@ -495,8 +495,12 @@ void LMainControl::UpdateCannotUpdateLabel(bool updateWanted)
     if (engine)
         engine->GetCannotUpdateReason(reason);
     const char16_t* id = nullptr;
+    // Why the driver check failed holds whether an update is wanted or not:
+    // a driver missing or too old, or a check that could not be made.
     if (reason == CannotUpdateReason::DriverTooOld) {
         id = u"LABEL_DRIVER_IS_TOO_OLD";
+    } else if (reason == CannotUpdateReason::FileAccessFailure) {
+        id = u"LABEL_CANNOT_UPDATE_FILE_ACCESS_FAILURE";
     } else if (!updateWanted) {
         id = u"LABEL_UPDATE_NOT_NEEDED";
     } else {
@@ -569,6 +573,12 @@ void LMainControl::UpdateUI(std::int32_t updateResult, std::int32_t deviceState,
     const bool tryAgainAfterDone =
         !mUpdateStarted && (device != DeviceState::DeviceInNormalMode || !DeviceHasFileVersion());
     const bool imageReadable = file == FirmwareFileState::FileInvalid || fileUsable;
+    // A driver check that could not be made leaves no image set; its words
+    // ask for TRY AGAIN, which makes the check again.
+    CannotUpdateReason reason = CannotUpdateReason::NoReason;
+    if (engine)
+        engine->GetCannotUpdateReason(reason);
+    const bool checkNotMade = reason == CannotUpdateReason::FileAccessFailure;
     const RCPtr<LProgressBar> indicator(dynamic_cast<LProgressBar*>(mControlTransitioningToUpdateMode.Get()));
 
     switch (result) {
@@ -581,7 +591,7 @@ void LMainControl::UpdateUI(std::int32_t updateResult, std::int32_t deviceState,
         Show(mProgressBar, device == DeviceState::Updating);
         Show(mButtonUpdateFirmware, updateOffered);
         Show(mLabelUpdateProcessInformation, updateOffered || switching || device == DeviceState::Updating);
-        Show(mButtonReinitialize, device == DeviceState::DeviceAccessFailure && imageReadable);
+        Show(mButtonReinitialize, device == DeviceState::DeviceAccessFailure && (imageReadable || checkNotMade));
         Show(mButtonScanForDevice, !mNoScanButton && fileUsable &&
                                        (device == DeviceState::NoDeviceFound ||
                                         device == DeviceState::DevicesAvailableNoneSelected));

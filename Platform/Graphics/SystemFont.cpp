@@ -91,11 +91,9 @@ void StartSystemSansFamilyLookup()
     }
 }
 
-void FinishSystemSansFamilyLookup()
+bool FinishSystemSansFamilyLookup()
 {
-    Lookup& lookup = TheLookup();
-    std::unique_lock<std::mutex> lock(lookup.mutex);
-    lookup.done.wait(lock, [&lookup] { return !lookup.started || lookup.known; });
+    return FinishSystemSansFamilyLookup(kSystemSansFamilyLookupLimit);
 }
 
 bool FinishSystemSansFamilyLookup(std::chrono::milliseconds limit)
@@ -127,8 +125,16 @@ std::string SystemSansFamily()
         lookup.Finish(ResolvedOrSans());
         lock.lock();
     }
-    lookup.done.wait(lock, [&lookup] { return lookup.known; });
+    if (!lookup.done.wait_for(lock, kSystemSansFamilyLookupLimit, [&lookup] { return lookup.known; }))
+        return "Sans";
     return lookup.family;
+}
+
+std::string HeldSystemSansFamilyLookupReason()
+{
+    return "fontconfig has not finished reading its files within " +
+           std::to_string(kSystemSansFamilyLookupLimit.count() / 1000) +
+           " s: one of its configuration files (fonts.conf, or one that it includes) or font folders does not answer";
 }
 
 } // namespace Platform

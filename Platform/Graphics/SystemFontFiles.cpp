@@ -29,8 +29,10 @@ std::vector<std::string> SystemFontFiles()
 {
     std::vector<std::string> faces;
     std::vector<std::string> collections;
-    // A configuration of our own, destroyed afterwards, as in SystemFont.
-    FinishSystemSansFamilyLookup();
+    // A configuration of our own, destroyed afterwards, as in SystemFont;
+    // none while fontconfig is held by a file it reads.
+    if (!FinishSystemSansFamilyLookup())
+        return faces;
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (config == nullptr)
         return faces;

@@ -29,8 +29,10 @@ PangoContext* SharedContext()
 {
     static PangoContext* context = [] {
         // The font map sets fontconfig up on its own thread, once the
-        // desktop's family is no longer being looked up on another.
-        FinishSystemSansFamilyLookup();
+        // desktop's family is no longer being looked up on another. A run
+        // whose lookup is held draws nothing (its window is never made), so
+        // the map is made regardless.
+        (void)FinishSystemSansFamilyLookup();
         PangoFontMap* map = pango_cairo_font_map_new();
         PangoContext* made = pango_font_map_create_context(map);
         g_object_unref(map);
@@ -53,7 +55,9 @@ PangoContext* SharedContext()
 std::vector<std::string> ListFontProperty(const char* property)
 {
     std::vector<std::string> names;
-    FinishSystemSansFamilyLookup();
+    // Fontconfig held by a file it reads would hold this list too.
+    if (!FinishSystemSansFamilyLookup())
+        return names;
     FcPattern* pattern = FcPatternCreate();
     FcLangSet* languages = FcLangSetCreate();
     FcLangSetAdd(languages, reinterpret_cast<const FcChar8*>("en"));

@@ -66,6 +66,22 @@ int ReadXftDpi()
     return VideoSystem::ParseXftDpi(resources).value_or(96);
 }
 
+// A driver tried after X11: none that shows nothing on a screen unless asked
+// for, and Wayland only where a compositor's socket can be found, as
+// libwayland would otherwise say on standard error that it finds none.
+bool IsFallbackDriver(std::string_view driver)
+{
+    if (driver == "x11" || driver == "offscreen" || driver == "dummy" || driver == "evdev")
+        return false;
+    if (driver != "wayland")
+        return true;
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return (socket != nullptr && *socket != '\0') || (display != nullptr && display[0] == '/') ||
+           (runtime != nullptr && runtime[0] == '/');
+}
+
 void CloseResourceConnection()
 {
     if (gResources != nullptr)
@@ -76,30 +92,42 @@ void CloseResourceConnection()
 
 } // namespace
 
-void VideoSystem::PrepareProcess(std::string_view windowClass)
+bool VideoSystem::PrepareProcess(std::string_view windowClass)
 {
-    // The desktop's font family may be looked up on a thread of its own,
-    // which reads both the environment and the locale: it ends first.
-    FinishSystemSansFamilyLookup();
-    // Set only when it differs: setenv frees what another thread's getenv
-    // may be reading.
     const std::string className(windowClass);
     const char* current = std::getenv("SDL_VIDEO_X11_WMCLASS");
-    if (!className.empty() && (current == nullptr || className != current))
-        ::setenv("SDL_VIDEO_X11_WMCLASS", className.c_str(), 1);
+    // Set only when it differs: setenv frees what another thread's getenv
+    // may be reading.
+    const bool setClass = !className.empty() && (current == nullptr || className != current);
     // Typed text is looked up in the user's character set; the C locale
     // would give none beyond ASCII. Numbers are never formatted through the
     // locale, so only the character type is taken.
     const char* ctype = std::setlocale(LC_CTYPE, nullptr);
-    if (ctype == nullptr || std::string_view(ctype) == "C")
+    const bool setCharacterType = ctype == nullptr || std::string_view(ctype) == "C";
+    if (!setClass && !setCharacterType)
+        return true;
+    // The desktop's font family may be looked up on a thread of its own,
+    // which reads both the environment and the locale: it ends first. One
+    // that fontconfig holds leaves both as they are.
+    if (!FinishSystemSansFamilyLookup())
+        return false;
+    if (setClass)
+        ::setenv("SDL_VIDEO_X11_WMCLASS", className.c_str(), 1);
+    if (setCharacterType)
         std::setlocale(LC_CTYPE, "");
+    return true;
 }
 
 bool VideoSystem::Start(std::string_view windowClass, std::string& error)
 {
     if (gStarted)
         return true;
-    PrepareProcess(windowClass);
+    // SDL's X11 set-up changes the locale for a moment, which the font
+    // family's lookup reads: that ends first, or nothing is started.
+    if (!FinishSystemSansFamilyLookup() || !PrepareProcess(windowClass)) {
+        error = HeldSystemSansFamilyLookupReason();
+        return false;
+    }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -111,20 +139,20 @@ bool VideoSystem::Start(std::string_view windowClass, std::string& error)
         started = InitVideo(requested);
     } else {
         started = InitVideo("x11");
-        std::string x11Error = started ? std::string() : std::string(SDL_GetError());
-        if (!started) {
-            started = InitVideo(nullptr);
-            // Drivers that show nothing on a screen are only taken when asked for.
-            const char* chosen = started ? SDL_GetCurrentVideoDriver() : nullptr;
-            if (chosen != nullptr && (std::string_view(chosen) == "offscreen" || std::string_view(chosen) == "dummy" ||
-                                      std::string_view(chosen) == "evdev")) {
-                SDL_QuitSubSystem(SDL_INIT_VIDEO);
-                started = false;
-                SDL_SetError("%s", x11Error.c_str());
-            }
+        const std::string x11Error = started ? std::string() : std::string(SDL_GetError());
+        // Then SDL's other drivers in its own order, but only those that
+        // show something on a screen and may reach one.
+        for (int i = 0; !started && i < SDL_GetNumVideoDrivers(); ++i) {
+            const char* driver = SDL_GetVideoDriver(i);
+            if (driver != nullptr && IsFallbackDriver(driver))
+                started = InitVideo(driver);
         }
-        if (!started && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
-            SDL_SetError("no display is named (DISPLAY is not set)");
+        if (!started) {
+            if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+                SDL_SetError("no display is named (DISPLAY is not set)");
+            else
+                SDL_SetError("%s", x11Error.c_str());
+        }
     }
     if (!started) {
         error = SDL_GetError();

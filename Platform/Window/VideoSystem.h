@@ -29,11 +29,15 @@ public:
     // What video needs of the process as a whole: the X11 window class in
     // the environment and the user's character type. Changing the
     // environment is safe only while no other thread may read it (the font
-    // system's set-up does), so a caller that starts such a thread calls
-    // this first; Start then leaves the environment alone.
-    static void PrepareProcess(std::string_view windowClass);
-    // Prepares the process as above, then starts video. False, with the
-    // reason, when no display can be opened.
+    // family's lookup does), so a caller that starts such a thread calls
+    // this first; later calls then change nothing and wait for nothing.
+    // One that has to change something waits for a lookup under way at most
+    // its limit (kSystemSansFamilyLookupLimit): false, with nothing
+    // changed, when fontconfig holds it.
+    static bool PrepareProcess(std::string_view windowClass);
+    // Waits for the font family's lookup as above (SDL's set-up changes the
+    // locale for a moment), prepares the process, then starts video. False,
+    // with the reason, when no display can be opened or the lookup is held.
     static bool Start(std::string_view windowClass, std::string& error);
     static bool IsStarted();
     static void Stop();

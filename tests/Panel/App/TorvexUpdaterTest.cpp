@@ -299,6 +299,54 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"SwitchNameInsideAValue", {"-FIRMWARE_IMAGE_NAME=-SILENT"}, "1.3.0.12", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Nothing where the image is named, or a link to nothing there: every mode
+// says which on standard error, once; "-SILENT" in its "nothing was
+// updated" line. The device waits in its bootloader.
+struct AbsentImageCase {
+    const char* name;
+    bool link;
+    std::vector<std::string> arguments;
+    int exitCode;
+};
+
+void PrintTo(const AbsentImageCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class AbsentImageTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<AbsentImageCase> {};
+
+TEST_P(AbsentImageTest, SaysWhatIsThereInEveryMode)
+{
+    const AbsentImageCase& c = GetParam();
+    std::filesystem::remove(imagePath);
+    if (c.link)
+        std::filesystem::create_symlink(temp.Path("gone.kfw"), imagePath);
+    StartSimulator({"--mode", "bootloader"});
+    const ProgramResult result = Run(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+    const std::string refusal = "the firmware image \"" + imagePath + "\" " +
+        (c.link ? "is a symbolic link to a file that does not exist" : "is missing") + "\n";
+    const std::size_t at = result.standardError.find(refusal);
+    ASSERT_NE(at, std::string::npos) << result.standardError;
+    EXPECT_EQ(result.standardError.find(refusal, at + 1), std::string::npos) << "said once\n" << result.standardError;
+    const bool silent = std::ranges::count(c.arguments, std::string("-SILENT")) != 0;
+    EXPECT_EQ(result.standardError.find("nothing was updated: " + refusal) != std::string::npos, silent)
+        << result.standardError;
+    EXPECT_EQ(CountCommands(Commands(), 0xC0), 0u) << "no hello";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AbsentImageTest,
+    ::testing::Values(AbsentImageCase{"MissingInTheWindow", false, {}, kExitNoWindow},
+                      AbsentImageCase{"MissingForTheStatus", false, {"-RETURN_UPDATE_MODE_STATUS"}, 2},
+                      AbsentImageCase{"MissingAutomatic", false, {"-START_UPDATE_AUTOMATICALLY"}, kExitNoWindow},
+                      AbsentImageCase{"MissingSilent", false, {"-SILENT", "-START_UPDATE_AUTOMATICALLY"}, 9},
+                      AbsentImageCase{"LinkToNothingInTheWindow", true, {}, kExitNoWindow},
+                      AbsentImageCase{"LinkToNothingForTheStatus", true, {"-RETURN_UPDATE_MODE_STATUS"}, 2},
+                      AbsentImageCase{"LinkToNothingSilent", true, {"-SILENT", "-START_UPDATE_AUTOMATICALLY"}, 9}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TorvexUpdaterTest, AnEmptyFirmwarePathSetsNoFile)
 {
     StartSimulator({});
@@ -722,6 +770,8 @@ INSTANTIATE_TEST_SUITE_P(
         RegistryCase{"LinkToNothing", "", kStatus, 1, "cannot be read: a symbolic link to a file that does not exist"},
         RegistryCase{"ProductCodeANumber", "{" + DriverRecord("7", "\"1.0.0\"") + "}", kSilent, 9,
                      "\"ProductCode\" is a number, not a text"},
+        RegistryCase{"DisplayVersionNoVersion", "{" + DriverRecord("\"{P}\"", "\"banana\"") + "}", kStatus, 1,
+                     "\"DisplayVersion\" is a text that is not a version number"},
         RegistryCase{"DisplayVersionBytes", "{" + DriverRecord("\"{P}\"", "{\"hex\": \"0100\"}") + "}", kStatus, 1,
                      "\"DisplayVersion\" is bytes, not a text"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -1309,22 +1359,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Fontconfig held for good: a FIFO where it reads the user's configuration
 // (as a home folder on a mount that stopped answering would hold it). A run
-// that draws nothing never waits on it, and a stop signal ends one that
-// does, at the latest 5 s after it came. The device is never asked to leave
+// that draws nothing never waits on it; one that goes on to its window waits
+// for it at most 2 s and then ends as a run that cannot open its window, with
+// fontconfig's files named as the reason. The device is never asked to leave
 // its firmware, and the runs that end before the scan send it nothing.
 class HeldFontsTest;
+
+// Where DISPLAY points: nowhere, at a running X server, or at one that is
+// not there.
+enum class HeldFontsDisplay { None, Running, NotThere };
 
 struct HeldFontsCase {
     const char* name;
     std::vector<std::string> arguments;
-    std::vector<std::string> simulator;
+    std::vector<std::string> simulator; // empty: no device at all
     int exitCode;
-    std::chrono::seconds bound; // from the start, or from the signal
+    std::chrono::seconds bound; // from the start
     bool quiet;                 // no message at all reaches the device
     // Before the run: what else must hold (another instance, the lock's
     // folder), in the test's folder and environment.
     std::function<void(HeldFontsTest&, std::map<std::string, std::string>&)> prepare = {};
-    bool window = false; // stopped by SIGTERM once it goes on to its window
+    HeldFontsDisplay display = HeldFontsDisplay::None;
+    const char* says = nullptr; // a part of standard error
 };
 
 void PrintTo(const HeldFontsCase& value, std::ostream* out)
@@ -1370,38 +1426,46 @@ TEST_P(HeldFontsTest, EndsInTimeWithoutWaitingOnFonts)
     ASSERT_EQ(::mkfifo(temp.Path("config/fontconfig/fonts.conf").c_str(), 0600), 0);
     std::map<std::string, std::string> environment = Environment();
     std::unique_ptr<TestSupport::XvfbDisplay> display;
-    if (c.window) {
+    if (c.display == HeldFontsDisplay::Running) {
         display = std::make_unique<TestSupport::XvfbDisplay>();
         ASSERT_TRUE(display->IsRunning());
         environment["DISPLAY"] = display->Name();
+    } else if (c.display == HeldFontsDisplay::NotThere) {
+        environment["DISPLAY"] = ":65533";
     }
-    StartSimulator(c.simulator);
+    if (!c.simulator.empty())
+        StartSimulator(c.simulator);
     if (c.prepare)
         c.prepare(*this, environment);
-    ASSERT_TRUE(simulator.Sync());
-    const size_t logBefore = ReadText(simulator.LogPath()).size();
+    if (simulatorRuns) {
+        ASSERT_TRUE(simulator.Sync());
+    }
+    const size_t logBefore = simulatorRuns ? ReadText(simulator.LogPath()).size() : 0;
 
     std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-updater", "-DEBUG_CONSOLE",
                                           "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     RunningProgram program;
     ASSERT_TRUE(program.Start(arguments, environment, temp.Path("stderr.txt"), DisplayVariables()));
-    if (c.window) {
-        // From here on the lookup waits on the FIFO, and the window on it.
-        ASSERT_TRUE(TestSupport::ChildProgram::WaitForText(temp.Path("stderr.txt"), "looking up the desktop's font",
-                                                           60s))
-            << ReadText(temp.Path("stderr.txt"));
-        program.Signal(SIGTERM);
-    }
     ProgramResult result;
     ASSERT_TRUE(program.WaitFor(c.bound, result)) << "still running after " << c.bound.count() << " s\n"
                                                  << ReadText(temp.Path("stderr.txt"));
     EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
-    if (c.window) {
-        EXPECT_NE(result.standardError.find("stopped by SIGTERM: the program did not end within 5 s"),
+    if (c.says != nullptr) {
+        EXPECT_NE(result.standardError.find(c.says), std::string::npos) << result.standardError;
+    }
+    if (c.display != HeldFontsDisplay::None) {
+        // The lookup was under way: the window's wait for it ended the run.
+        EXPECT_NE(result.standardError.find("looking up the desktop's font family"), std::string::npos)
+            << result.standardError;
+        EXPECT_NE(result.standardError.find("torvex-updater: no window can be opened: fontconfig has not finished "
+                                            "reading its files within 2 s"),
                   std::string::npos)
             << result.standardError;
+        EXPECT_NE(result.standardError.find("fonts.conf"), std::string::npos) << result.standardError;
     }
+    if (!simulatorRuns)
+        return;
     ASSERT_TRUE(simulator.Sync());
     const std::string during = ReadText(simulator.LogPath()).substr(logBefore);
     EXPECT_EQ(during.find("rx enter"), std::string::npos) << during;
@@ -1435,8 +1499,60 @@ INSTANTIATE_TEST_SUITE_P(
                           ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
                           environment["KW_INSTANCE_DIR"] = folder;
                       }},
-        HeldFontsCase{"WindowStoppedBySigterm", {}, {"--version", "1.3.0.12"}, 128 + SIGTERM, 10s, false, {}, true}),
+        HeldFontsCase{"Window", {}, {"--version", "1.3.0.12"}, 7, 30s, false, {}, HeldFontsDisplay::Running},
+        HeldFontsCase{"WindowOnADisplayThatIsNotThere", {}, {"--version", "1.3.0.12"}, 7, 30s, false, {},
+                      HeldFontsDisplay::NotThere},
+        // Nothing to update: the window would open, so the lookup starts.
+        HeldFontsCase{"SilentWithoutDeviceOnADisplayThatIsNotThere",
+                      {"-SILENT", "-START_UPDATE_AUTOMATICALLY"},
+                      {},
+                      9,
+                      30s,
+                      false,
+                      {},
+                      HeldFontsDisplay::NotThere,
+                      "torvex-updater: nothing was updated: no device was found"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only what the run has to say reaches standard error: no debug text
+// without "-DEBUG_CONSOLE", and nothing of the video library's search for a
+// display (libwayland's word on a missing XDG_RUNTIME_DIR, say).
+struct StrayLineCase {
+    const char* name;
+    const char* display; // nullptr: none named
+};
+
+void PrintTo(const StrayLineCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class StrayLineTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<StrayLineCase> {};
+
+TEST_P(StrayLineTest, AWindowRunWithoutAWindowSaysOnlyThat)
+{
+    StartSimulator({"--version", "1.3.0.12"});
+    std::map<std::string, std::string> environment = Environment();
+    environment.erase("XDG_RUNTIME_DIR");
+    std::vector<std::string> removed = DisplayVariables();
+    removed.push_back("XDG_RUNTIME_DIR");
+    removed.push_back("WAYLAND_SOCKET");
+    if (GetParam().display != nullptr)
+        environment["DISPLAY"] = GetParam().display;
+    RunningProgram program;
+    ASSERT_TRUE(program.Start({KW_BIN_DIR "/torvex-updater", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
+                              environment, temp.Path("stderr.txt"), removed));
+    const ProgramResult result = program.Wait();
+    EXPECT_EQ(result.exitCode, kExitNoWindow) << result.standardError;
+    const std::string line = "torvex-updater: no window can be opened: ";
+    EXPECT_EQ(result.standardError.rfind(line, 0), 0u) << result.standardError;
+    EXPECT_EQ(std::ranges::count(result.standardError, '\n'), 1) << result.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StrayLineTest,
+                         ::testing::Values(StrayLineCase{"NoDisplay", nullptr},
+                                           StrayLineCase{"ADisplayThatIsNotThere", ":65533"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

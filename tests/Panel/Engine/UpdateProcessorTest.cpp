@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -29,7 +30,7 @@ using EngineTest::StandInEngine;
 using KW::UpdateResult;
 using KW::VersionNumber;
 
-enum class Image { Valid, Invalid, ForAnotherModel, Missing, Folder };
+enum class Image { Valid, Invalid, ForAnotherModel, Missing, LinkToNothing, Folder };
 // TRY AGAIN after the update, before the exit code is chosen: the processor
 // runs its start-up again, which clears the engine's result; the driver
 // check may fail that time (and leave a result of its own).
@@ -87,6 +88,7 @@ TEST_P(UpdateProcessorExitTest, ChoosesTheExitCode)
     case Image::Invalid: EngineTest::WriteFile(image, {'n', 'o', 't'}); break;
     case Image::ForAnotherModel: EngineTest::WriteFile(image, EngineTest::SampleImage(0x0A0B0C0D)); break;
     case Image::Missing: break;
+    case Image::LinkToNothing: std::filesystem::create_symlink(mFolder / "gone.kfw", image); break;
     case Image::Folder: std::filesystem::create_directory(image); break;
     }
     const KW::RCPtr<StandInEngine> engine(new StandInEngine());
@@ -159,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                  true, false, 9, "image.kfw\" holds no region for this device", false},
         ExitCase{"SilentMissingImage", {"-SILENT"}, {kNormalOld}, Image::Missing, UpdateResult::Done, true, false, 9,
                  "image.kfw\" is missing", false},
+        ExitCase{"SilentImageIsALinkToNothing", {"-SILENT"}, {kNormalOld}, Image::LinkToNothing, UpdateResult::Done,
+                 true, false, 9, "image.kfw\" is a symbolic link to a file that does not exist", false},
         ExitCase{"SilentImageIsAFolder", {"-SILENT"}, {kNormalOld}, Image::Folder, UpdateResult::Done, true, false, 9,
                  "image.kfw\" is a folder, not a regular file", false},
         ExitCase{"AutomaticUpdateFailed", {"-START_UPDATE_AUTOMATICALLY"}, {kBootloader}, Image::Valid,
@@ -233,6 +237,8 @@ TEST_P(ImageRefusalTest, SaysWhyInEveryMode)
     case Image::Invalid: EngineTest::WriteFile(image, {'n', 'o', 't'}); break;
     case Image::ForAnotherModel: EngineTest::WriteFile(image, EngineTest::SampleImage(0x0A0B0C0D)); break;
     case Image::Folder: std::filesystem::create_directory(image); break;
+    case Image::Missing: break;
+    case Image::LinkToNothing: std::filesystem::create_symlink(folder / "gone.kfw", image); break;
     default: EngineTest::WriteFile(image, EngineTest::SampleImage()); break;
     }
     const KW::RCPtr<StandInEngine> engine(new StandInEngine());
@@ -278,7 +284,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Silent", {"-SILENT"}, {kBootloader}, Image::ForAnotherModel, "holds no region for this device"},
         // That line names the missing device; the image gets its own.
         RefusalCase{"SilentWithoutDevice", {"-SILENT"}, {}, Image::Invalid,
-                    "is not a firmware image: its layout is wrong", 2}),
+                    "is not a firmware image: its layout is wrong", 2},
+        // Nothing where the image should be is a refusal too.
+        RefusalCase{"MissingInTheWindow", {}, {kBootloader}, Image::Missing, "is missing"},
+        RefusalCase{"MissingWithoutDevice", {}, {}, Image::Missing, "is missing"},
+        RefusalCase{"MissingForTheStatus", {"-RETURN_UPDATE_MODE_STATUS"}, {kBootloader}, Image::Missing,
+                    "is missing"},
+        RefusalCase{"MissingAutomatic", {"-START_UPDATE_AUTOMATICALLY"}, {kBootloader}, Image::Missing, "is missing"},
+        RefusalCase{"MissingSilent", {"-SILENT"}, {kBootloader}, Image::Missing, "is missing"},
+        RefusalCase{"MissingSilentWithoutDevice", {"-SILENT"}, {}, Image::Missing, "is missing", 2},
+        RefusalCase{"LinkToNothingInTheWindow", {}, {kBootloader}, Image::LinkToNothing,
+                    "is a symbolic link to a file that does not exist"},
+        RefusalCase{"LinkToNothingForTheStatus", {"-RETURN_UPDATE_MODE_STATUS"}, {kNormalOld}, Image::LinkToNothing,
+                    "is a symbolic link to a file that does not exist"},
+        RefusalCase{"LinkToNothingSilent", {"-SILENT"}, {kBootloader}, Image::LinkToNothing,
+                    "is a symbolic link to a file that does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Arguments that are no switch of the program are ignored, and each is
@@ -303,9 +323,17 @@ TEST_P(IgnoredArgumentTest, NamesEachArgumentThatIsNoSwitch)
     ::testing::internal::CaptureStderr();
     processor->Initialize(Arguments(GetParam().arguments));
     processor->Reinitialize();
-    const std::string errors = ::testing::internal::GetCapturedStderr();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     KW::LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false);
-    EXPECT_EQ(errors, GetParam().errors);
+    // Without an image switch the image beside the program is missing, which
+    // is said too; only the lines of ignored arguments count here.
+    std::string errors;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("torvex-updater: ignored: ", 0) == 0)
+            errors += line + "\n";
+    }
+    EXPECT_EQ(errors, GetParam().errors) << said;
 }
 
 std::string IgnoredLine(const std::string& argument)

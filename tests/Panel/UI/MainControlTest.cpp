@@ -1052,6 +1052,38 @@ TEST_F(MainControlTest, ExitPostsTheExitRequest)
     listener->UnregisterFromAllDistributors();
 }
 
+// A failed driver check names its cause whether an update is wanted or not:
+// the install words for a driver missing or too old, a file access error
+// for a check that could not be made. No image is set after either; the
+// file access error's words ask for TRY AGAIN, which is there.
+TEST_F(MainControlTest, AFailedDriverCheckNamesItsCauseWantedOrNot)
+{
+    engine->device = DeviceState::DeviceAccessFailure;
+    engine->file = FirmwareFileState::NoFileDefined;
+    engine->needed = false;
+    Build();
+    const struct {
+        CannotUpdateReason reason;
+        const char* words;
+        bool tryAgain;
+    } cases[] = {{CannotUpdateReason::DriverTooOld, "install the latest Vantor TORVEX driver software", false},
+                 {CannotUpdateReason::FileAccessFailure, "because of a file access error. Click the \"TRY AGAIN\"",
+                  true}};
+    for (const auto& c : cases) {
+        for (const bool wanted : {true, false}) {
+            SCOPED_TRACE(std::string(c.words) + (wanted ? ", wanted" : ", not wanted"));
+            engine->reason = c.reason;
+            processor->SetAllowDowngrade(wanted);
+            screen->UpdateUI(static_cast<int>(UpdateResult::Idle), static_cast<int>(engine->device),
+                             static_cast<int>(engine->file));
+            EXPECT_TRUE(Shown(u"labelDeviceCannotUpdateError"));
+            EXPECT_NE(Text(u"labelDeviceCannotUpdateError").find(c.words), std::string::npos)
+                << Text(u"labelDeviceCannotUpdateError");
+            EXPECT_EQ(Shown(u"buttonReinitialize"), c.tryAgain);
+        }
+    }
+}
+
 // --- Options menu, file and web link ---------------------------------------------------------
 
 TEST_F(MainControlTest, TheDowngradeOptionTogglesTheOfferAndTheCheckMark)

@@ -7,6 +7,7 @@
 
 #include "KWFramework/Application/MFCFrameworkApp.h"
 #include "KWFramework/Application/StopRequest.h"
+#include "Panel/Engine/LUpdateEngine.h"
 #include "Panel/Engine/LUpdateEngineInterface.h"
 #include "Panel/UI/LApplication.h"
 #include "Platform/System/SignalWatcher.h"
@@ -665,6 +666,63 @@ int DifferingPixels(const std::string& first, const std::string& second, const R
     for (std::size_t i = 0; i < std::min(a.output.size(), b.output.size()); ++i)
         differing += a.output[i] != b.output[i];
     return differing;
+}
+
+// What stands in for the registry, as JSON: the driver package recorded
+// with that version.
+std::string DriverRecord(const char* displayVersion)
+{
+    const auto narrow = [](const char16_t* text) { return std::string(KW::WideString(text).ToNarrow().GetText()); };
+    const auto key = [](const std::string& path) {
+        std::string escaped;
+        for (const char c : path)
+            escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return "\"" + escaped + "\"";
+    };
+    return "{" + key(narrow(KW::LUpdateEngine::kDriverPackageKey) + "\\" + narrow(KW::LUpdateEngine::kDriverPackageId)) +
+           ": {\"ProductCode\": \"{P}\"}, " + key(narrow(KW::LUpdateEngine::kUninstallKey) + "\\{P}") +
+           ": {\"DisplayVersion\": \"" + displayVersion + "\"}}";
+}
+
+// A driver check that could not be made (what stands in for the registry
+// holds a NUL byte) shows a file access error, not the words that ask for
+// the latest driver, which an old driver gets: the label reads apart. Its
+// words ask for TRY AGAIN, which checks again once the file is mended.
+TEST_F(UpdaterScreenTest, ADriverCheckThatCannotBeMadeShowsAFileAccessErrorNotAnOldDriver)
+{
+    StartDevice({"--version", "1.3.0.12"});
+    const std::string registry = temp.Path("config/kw-registry/HKEY_LOCAL_MACHINE.json");
+    std::filesystem::create_directories(std::filesystem::path(registry).parent_path());
+    const auto record = [&registry](const std::string& bytes) {
+        WriteBytes(registry, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    };
+    const auto isCannotUpdate = [](const ScreenLine& line) {
+        return line.device == 5 && line.Shows("labelDeviceCannotUpdateError");
+    };
+
+    record(std::string("{}\0", 3));
+    StartUpdater();
+    ScreenLine shown = Expect("registry-with-a-nul-byte", isCannotUpdate);
+    ASSERT_TRUE(shown.Shows("labelDeviceCannotUpdateError")) << shown;
+    EXPECT_FALSE(shown.Shows("buttonUpdateFirmware")) << shown;
+    const Rect label = shown.shown.at("labelDeviceCannotUpdateError");
+    const std::string unreadable = Shot("registry-with-a-nul-byte-label");
+    record(DriverRecord("1.0.0"));
+    Click(shown, "buttonReinitialize");
+    shown = Expect("registry-mended", IsReady(kNormalMode));
+    EXPECT_EQ(ExitByButton(shown), 0);
+    EXPECT_NE(ReadText(temp.Path("stderr.txt")).find("the driver check could not be made: " + registry),
+              std::string::npos);
+
+    record(DriverRecord("0.9"));
+    mTaken = 0;
+    StartUpdater();
+    shown = Expect("old-driver", isCannotUpdate);
+    ASSERT_TRUE(shown.Shows("labelDeviceCannotUpdateError")) << shown;
+    EXPECT_FALSE(shown.Shows("buttonReinitialize")) << shown;
+    const std::string old = Shot("old-driver-label");
+    EXPECT_EQ(ExitByButton(shown), 0);
+    EXPECT_GT(DifferingPixels(unreadable, old, label), 100) << "the same words for both";
 }
 
 // Both waits of an update, the device restarting in 3 s each time: the

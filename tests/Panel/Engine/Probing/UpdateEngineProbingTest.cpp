@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <fstream>
 
 namespace ProbingTest {
 namespace {
@@ -175,9 +176,70 @@ TEST_F(EngineTest, AnOldRecordedDriverStopsEveryUpdateWithReasonDriverTooOld)
     EXPECT_EQ(reason, KW::CannotUpdateReason::DriverTooOld);
 }
 
+// Why a check that could not be made failed, in a table: what stands in
+// for the registry cannot be read, or the version is no version. The
+// window then names a file access error, never an old driver.
+struct UnmadeCheckCase {
+    const char* name;
+    std::string registry;     // the file's bytes; empty: a driver recorded with this version
+    const char* version = ""; // as recorded
+    const char* problem = ""; // a part of GetDriverCheckProblem
+};
+
+void PrintTo(const UnmadeCheckCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class UnmadeDriverCheckTest : public EngineTest, public ::testing::WithParamInterface<UnmadeCheckCase> {};
+
+TEST_P(UnmadeDriverCheckTest, StopsEveryUpdateWithReasonFileAccessFailure)
+{
+    const UnmadeCheckCase& c = GetParam();
+    if (c.registry.empty()) {
+        RecordDriver(c.version);
+    } else {
+        const std::string file = Platform::RegistryStore::FilePath(Platform::RegistryRoot::LocalMachine);
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        std::ofstream(file, std::ios::binary) << c.registry;
+    }
+    StartDevice(kDeviceName);
+
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceAccessFailure);
+    EXPECT_NE(engine->GetDriverCheckProblem().find(c.problem), std::string::npos) << engine->GetDriverCheckProblem();
+    KW::CannotUpdateReason reason = KW::CannotUpdateReason::NoReason;
+    EXPECT_EQ(engine->GetCannotUpdateReason(reason), KW::S_OK);
+    EXPECT_EQ(reason, KW::CannotUpdateReason::FileAccessFailure);
+
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
+    EXPECT_EQ(engine->ScanForDevices(), KW::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceAccessFailure);
+    EXPECT_EQ(engine->GetCannotUpdateReason(reason), KW::S_OK);
+    EXPECT_EQ(reason, KW::CannotUpdateReason::FileAccessFailure);
+
+    // Mended, as TRY AGAIN finds it: the device is looked for afresh.
+    std::filesystem::remove(Platform::RegistryStore::FilePath(Platform::RegistryRoot::LocalMachine));
+    RecordDriver("1.0.0");
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::NoDeviceDefined);
+    EXPECT_TRUE(engine->GetDriverCheckProblem().empty()) << engine->GetDriverCheckProblem();
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
+    EXPECT_EQ(engine->ScanForDevices(), KW::S_OK);
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnmadeDriverCheckTest,
+    ::testing::Values(UnmadeCheckCase{"NulByte", std::string("{}\0", 3), "", "NUL byte"},
+                      UnmadeCheckCase{"VersionThatIsNoVersion", "", "banana",
+                                      "\"DisplayVersion\" is a text that is not a version number"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct DriverCase {
     const char* recorded;  // nullptr: no driver package recorded
     bool passes;
+    const char* problem = ""; // a part of the reason the check could not be made; "": it was made
 };
 
 void PrintTo(const DriverCase& driver, std::ostream* out)
@@ -191,7 +253,10 @@ TEST_P(DriverVersionTest, ComparesTheRecordedVersionAsNumbers)
 {
     if (GetParam().recorded != nullptr)
         RecordDriver(GetParam().recorded);
-    EXPECT_EQ(engine->CheckDriverVersion(), GetParam().passes);
+    std::string problem;
+    EXPECT_EQ(engine->CheckDriverVersion(&problem), GetParam().passes);
+    EXPECT_NE(problem.find(GetParam().problem), std::string::npos) << problem;
+    EXPECT_EQ(problem.empty(), *GetParam().problem == '\0') << problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DriverVersionTest,
@@ -199,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, DriverVersionTest,
                                            DriverCase{"1.0", true}, DriverCase{"1.0.0.5", true},
                                            DriverCase{"1.10.0", true}, DriverCase{"10.0", true},
                                            DriverCase{"0.99", false}, DriverCase{"0.9.9", false},
-                                           DriverCase{"not a version", false},
+                                           DriverCase{"not a version", false, "is a text that is not a version"},
+                                           DriverCase{"1.0.0 ", false, "is a text that is not a version"},
                                            DriverCase{"", false /* package recorded, uninstall entry missing */}),
                          [](const ::testing::TestParamInfo<DriverCase>& info) {
                              // "Version1_0_5", "NoneRecorded", "EmptyVersion", "Version_not_a_version".
