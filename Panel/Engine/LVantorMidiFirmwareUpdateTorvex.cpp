@@ -24,6 +24,14 @@ namespace KW {
 
 namespace {
 
+// Why an answer was passed over: debug text, written only when the debug
+// console or its datagrams were asked for.
+void TraceAnswer(const std::string& line)
+{
+    if (DebugLog::GetInstance().IsRequested())
+        DebugLog::WriteLine(line);
+}
+
 constexpr char16_t kMidiDataCaptured[] = u"NID_MIDI_DATA_CAPTURED";
 constexpr char16_t kFirmwareUpdateProgress[] = u"NID_FIRMWARE_UPDATE_PROGRESS";
 
@@ -236,7 +244,7 @@ void LVantorMidiFirmwareUpdateTorvex::DropLateAnswer()
          waited += kSliceMs)
         mGate.Wait(kSliceMs);
     if (mGate.IsGreen()) {
-        DebugLog::WriteLine("bootloader answer dropped: it came after its exchange had timed out");
+        TraceAnswer("bootloader answer dropped: it came after its exchange had timed out");
         ResetGate(ProtocolStep::None);
     }
 }
@@ -524,7 +532,7 @@ bool LVantorMidiFirmwareUpdateTorvex::IsTheDevicesAnswer(const LMidiCaptureNotif
     // Another source the process listens to, or another device on the same
     // port, never answers for this device.
     if (captured.GetSource() == nullptr || captured.GetSource() != mCapturePort.Get()) {
-        DebugLog::WriteLine("bootloader answer ignored: it came from port \""
+        TraceAnswer("bootloader answer ignored: it came from port \""
                             + std::string(captured.GetPortName().ToNarrow().GetText())
                             + "\", not from the device's");
         return false;
@@ -535,7 +543,7 @@ bool LVantorMidiFirmwareUpdateTorvex::IsTheDevicesAnswer(const LMidiCaptureNotif
         return false;
     const uint32_t knownA = mPrefixA.load();
     if (prefixB != mPrefixB || (knownA != kUnknownPrefixA && prefixA != knownA)) {
-        DebugLog::WriteLine("bootloader answer ignored: prefix words " + HexWord(prefixA) + " " + HexWord(prefixB)
+        TraceAnswer("bootloader answer ignored: prefix words " + HexWord(prefixA) + " " + HexWord(prefixB)
                             + " are not the device's");
         return false;
     }

@@ -865,10 +865,10 @@ TEST_P(FaultTest, FailsWithExitCodeSixAndARerunSucceeds)
     const ProgramResult failed = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
     EXPECT_EQ(failed.exitCode, 6) << failed.standardError;
     EXPECT_EQ(CountCommands(Commands(), 0xC1), 0u);
-    EXPECT_NE(failed.standardError.find(std::string("torvex-updater: the update failed: ") + GetParam().cause
-                                        + kDeviceWaits),
-              std::string::npos)
-        << failed.standardError;
+    // That line alone: an answer passed over is debug text, not a word for
+    // whoever runs it unattended.
+    EXPECT_EQ(failed.standardError,
+              std::string("torvex-updater: the update failed: ") + GetParam().cause + kDeviceWaits);
 
     const ProgramResult rerun = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
     EXPECT_EQ(rerun.exitCode, 0) << rerun.standardError;
