@@ -54,6 +54,18 @@ public:
         return mLines;
     }
 
+    // Forgets every line and reads the file anew from its start: for a
+    // program started again that writes the file afresh.
+    void Restart()
+    {
+        const std::lock_guard lock(mMutex);
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = -1;
+        mPending.clear();
+        mLines.clear();
+    }
+
 private:
     void Follow()
     {

@@ -153,6 +153,12 @@ protected:
     void StartUpdater(std::vector<std::string> arguments = {})
     {
         arguments.push_back("-DEBUG_CONSOLE");
+        // A second run writes its standard error afresh: its refreshes are
+        // the only ones. The file is emptied first, so that the first run's
+        // lines are not read again before the new run empties it.
+        ::truncate(temp.Path("stderr.txt").c_str(), 0);
+        mLog.Restart();
+        mTaken = 0;
         Start(mUpdater, arguments);
         mWindow = WaitForWindow(60s);
         ASSERT_NE(mWindow, 0u) << ReadText(temp.Path("stderr.txt"));
@@ -715,7 +721,6 @@ TEST_F(UpdaterScreenTest, ADriverCheckThatCannotBeMadeShowsAFileAccessErrorNotAn
               std::string::npos);
 
     record(DriverRecord("0.9"));
-    mTaken = 0;
     StartUpdater();
     shown = Expect("old-driver", isCannotUpdate);
     ASSERT_TRUE(shown.Shows("labelDeviceCannotUpdateError")) << shown;
