@@ -476,7 +476,8 @@ void PrintTo(const StopCase& value, std::ostream* out)
     *out << value.name;
 }
 
-[[noreturn]] void RunStoppedAt(const StopCase& c)
+// The code the death test's child ends with; its folder is gone by then.
+int StoppedRunCode(const StopCase& c)
 {
     TestSupport::TempFolder made{"stopped-run"};
     const std::filesystem::path image = std::filesystem::path(made.Path()) / "image.kfw";
@@ -503,14 +504,19 @@ void PrintTo(const StopCase& value, std::ostream* out)
     std::fputs(errors.c_str(), stderr);
     std::fflush(stderr);
     if (engine->requestsSent != c.requestsSent || engine->updatesRun != 0)
-        std::_Exit(96);
+        return 96;
     if (!settled)
-        std::_Exit(97);
+        return 97;
     for (const char* never : {c.neverSaid, "could not be sent", "next data packet"}) {
         if (errors.find(never) != std::string::npos)
-            std::_Exit(98);
+            return 98;
     }
-    std::_Exit(KW::GetProcessExitCode());
+    return KW::GetProcessExitCode();
+}
+
+[[noreturn]] void RunStoppedAt(const StopCase& c)
+{
+    std::_Exit(StoppedRunCode(c));
 }
 
 class SilentStopTest : public ::testing::TestWithParam<StopCase> {};
