@@ -223,8 +223,8 @@ TEST_F(AppWindowOperations, RootWindowsForNamedControlsAreOwnedUnlessResizable)
                     screen.Contains(client.x + client.width - 1, client.y + client.height - 1));
 
         EXPECT_EQ(root->EndModal(0), S_OK);
-        Pump(100ms);
-        EXPECT_EQ(GetRootWindows().size(), 1u) << "ended outside a loop, the window goes";
+        EXPECT_TRUE(TestSupport::WaitUntil([] { return GetRootWindows().size() == 1u; }, 10s, [] { Pump(20ms); }))
+            << "ended outside a loop, the window goes";
         EXPECT_FALSE(root->GetRootControl());
     }
 }
@@ -280,8 +280,8 @@ TEST_F(AppWindowOperations, TheOwnerForgetsAModalWindowWhoseLoopThrows)
     ASSERT_EQ(GetRootWindows().size(), 2u);
     Platform::EventLoop::SetIdleHandler([this](int count) { return app->OnIdle(count == 0) && count < 2; });
     EXPECT_EQ(GetRootWindows().back()->EndModal(0), S_OK);
-    Pump(100ms);
-    EXPECT_EQ(GetRootWindows().size(), 1u) << "the window goes once ended";
+    EXPECT_TRUE(TestSupport::WaitUntil([] { return GetRootWindows().size() == 1u; }, 10s, [] { Pump(20ms); }))
+        << "the window goes once ended";
 }
 
 // The close box of a secondary window (the desktop's close message) asks
@@ -419,27 +419,32 @@ TEST_F(AppWindowOperations, PointerAndKeysAsTheApplicationSeesThem)
 
     const RectT<int> client = MainRoot()->GetScreenClientRect();
     RunTool({"xdotool", "mousemove", std::to_string(client.x + 30), std::to_string(client.y + 40)}, Pumper());
-    Pump(100ms);
+    TestSupport::WaitUntil([&] { return app->GetCursorPos().x == client.x + 30; }, 10s, [] { Pump(20ms); });
     const PointT<int> point = app->GetCursorPos();
     EXPECT_EQ(point.x, client.x + 30);
     EXPECT_EQ(point.y, client.y + 40);
 
     bool down = false;
     bool toggled = false;
+    // Each state is what the events said: waited for until they came.
+    const auto shiftDown = [&] {
+        app->GetKeyState(0x10, down, toggled);
+        return down;
+    };
     RunTool({"xdotool", "keydown", "--window", Id(MainRoot()), "shift"}, Pumper());
-    Pump(100ms);
+    TestSupport::WaitUntil(shiftDown, 10s, [] { Pump(20ms); });
     EXPECT_EQ(app->GetKeyState(0x10, down, toggled), S_OK);
     EXPECT_TRUE(down);
     RunTool({"xdotool", "keyup", "--window", Id(MainRoot()), "shift"}, Pumper());
-    Pump(100ms);
+    TestSupport::WaitUntil([&] { return !shiftDown(); }, 10s, [] { Pump(20ms); });
     app->GetKeyState(0x10, down, toggled);
     EXPECT_FALSE(down);
 
     RunTool({"xdotool", "mousedown", "1"}, Pumper());
-    Pump(100ms);
+    TestSupport::WaitUntil([&] { return app->GetMouseButtonState() == 1; }, 10s, [] { Pump(20ms); });
     EXPECT_EQ(app->GetMouseButtonState(), 1);
     RunTool({"xdotool", "mouseup", "1"}, Pumper());
-    Pump(100ms);
+    TestSupport::WaitUntil([&] { return app->GetMouseButtonState() == 0; }, 10s, [] { Pump(20ms); });
     EXPECT_EQ(app->GetMouseButtonState(), 0);
 }
 
