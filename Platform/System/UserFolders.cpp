@@ -70,14 +70,8 @@ std::string UserFolders::Home()
     if (!home.empty()) {
         return home;
     }
-    std::vector<char> buffer(16 * 1024);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-        return found->pw_dir;
-    }
-    return "/";
+    home = AccountHome();
+    return !home.empty() && home[0] == '/' ? home : std::string("/");
 }
 
 std::string UserFolders::ConfigHome()
