@@ -51,7 +51,10 @@ inline std::string Screenshot(const std::string& test, const std::string& state,
 {
     const std::string path = ArtifactFolder(test) + "/" + state + ".png";
     const std::string target = window != 0 ? std::to_string(window) : std::string("root");
-    const ToolResult result = RunTool({"import", "-window", target, path}, waiting);
+    // A picture taken while a window comes or goes can leave import waiting
+    // for the server for good: such a try fails instead, and a caller that
+    // waits for a picture tries again.
+    const ToolResult result = RunTool({"timeout", "20", "import", "-window", target, path}, waiting);
     return result.exitCode == 0 ? path : std::string();
 }
 
