@@ -524,6 +524,16 @@ void LMainControl::UpdateCannotUpdateLabel(bool updateWanted)
     mLabelDeviceCannotUpdateError->SetText(id ? StringOf(label, id) : WideString(label->GetText()));
 }
 
+bool LMainControl::IsHeldByDriverCheck() const
+{
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    CannotUpdateReason reason = CannotUpdateReason::NoReason;
+    if (!engine || Failed(engine->GetCannotUpdateReason(reason)))
+        return false;
+    // A found device is never refused for these two: only the check is.
+    return reason == CannotUpdateReason::DriverTooOld || reason == CannotUpdateReason::FileAccessFailure;
+}
+
 void LMainControl::Refresh()
 {
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
@@ -573,12 +583,9 @@ void LMainControl::UpdateUI(std::int32_t updateResult, std::int32_t deviceState,
     const bool tryAgainAfterDone =
         !mUpdateStarted && (device != DeviceState::DeviceInNormalMode || !DeviceHasFileVersion());
     const bool imageReadable = file == FirmwareFileState::FileInvalid || fileUsable;
-    // A driver check that could not be made leaves no image set; its words
-    // ask for TRY AGAIN, which makes the check again.
-    CannotUpdateReason reason = CannotUpdateReason::NoReason;
-    if (engine)
-        engine->GetCannotUpdateReason(reason);
-    const bool checkNotMade = reason == CannotUpdateReason::FileAccessFailure;
+    // A failed driver check leaves no image set; its words come with TRY
+    // AGAIN, which makes the check again.
+    const bool driverCheckFailed = IsHeldByDriverCheck();
     const RCPtr<LProgressBar> indicator(dynamic_cast<LProgressBar*>(mControlTransitioningToUpdateMode.Get()));
 
     switch (result) {
@@ -591,7 +598,7 @@ void LMainControl::UpdateUI(std::int32_t updateResult, std::int32_t deviceState,
         Show(mProgressBar, device == DeviceState::Updating);
         Show(mButtonUpdateFirmware, updateOffered);
         Show(mLabelUpdateProcessInformation, updateOffered || switching || device == DeviceState::Updating);
-        Show(mButtonReinitialize, device == DeviceState::DeviceAccessFailure && (imageReadable || checkNotMade));
+        Show(mButtonReinitialize, device == DeviceState::DeviceAccessFailure && (imageReadable || driverCheckFailed));
         Show(mButtonScanForDevice, !mNoScanButton && fileUsable &&
                                        (device == DeviceState::NoDeviceFound ||
                                         device == DeviceState::DevicesAvailableNoneSelected));
@@ -1075,6 +1082,8 @@ NHRESULT LMainControl::OnAbortClick(NotificationDistributorRCPtr, ConstNotificat
 
 NHRESULT LMainControl::OnScanForDeviceClick(NotificationDistributorRCPtr, ConstNotificationRCPtr)
 {
+    if (IsHeldByDriverCheck())
+        return 1;
     if (const RCPtr<LUpdateEngineInterface> engine = GetEngine())
         engine->ScanForDevices();
     return 1;
@@ -1086,6 +1095,10 @@ NHRESULT LMainControl::OnReinitializeClick(NotificationDistributorRCPtr, ConstNo
         mUpdateProcessor->Reinitialize();
     mNoScanButton = !mButtonScanForDevice;
     Refresh();
+    // A check that fails again gave the engine no device definitions: a
+    // scan would only find no device, and the failure's words would go.
+    if (IsHeldByDriverCheck())
+        return 1;
     if (const RCPtr<LUpdateEngineInterface> engine = GetEngine())
         engine->ScanForDevices();
     return 1;

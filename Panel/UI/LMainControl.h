@@ -158,6 +158,10 @@ private:
     void UpdateCannotUpdateLabel(bool updateWanted);
     // The selected device reports exactly the file's version.
     bool DeviceHasFileVersion() const;
+    // The driver check failed (a driver missing or too old, or a check that
+    // could not be made): the device state stays at that failure, and no
+    // device is looked for, until TRY AGAIN finds the check passing.
+    bool IsHeldByDriverCheck() const;
     void RepaintNow();
     // One step of the indicator shown while the device changes into update
     // mode: two units on, back to 0 past 100.

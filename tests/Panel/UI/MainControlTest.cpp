@@ -1054,8 +1054,8 @@ TEST_F(MainControlTest, ExitPostsTheExitRequest)
 
 // A failed driver check names its cause whether an update is wanted or not:
 // the install words for a driver missing or too old, a file access error
-// for a check that could not be made. No image is set after either; the
-// file access error's words ask for TRY AGAIN, which is there.
+// for a check that could not be made. No image is set after either; both
+// come with TRY AGAIN, which makes the check again.
 TEST_F(MainControlTest, AFailedDriverCheckNamesItsCauseWantedOrNot)
 {
     engine->device = DeviceState::DeviceAccessFailure;
@@ -1066,7 +1066,7 @@ TEST_F(MainControlTest, AFailedDriverCheckNamesItsCauseWantedOrNot)
         CannotUpdateReason reason;
         const char* words;
         bool tryAgain;
-    } cases[] = {{CannotUpdateReason::DriverTooOld, "install the latest Vantor TORVEX driver software", false},
+    } cases[] = {{CannotUpdateReason::DriverTooOld, "install the latest Vantor TORVEX driver software", true},
                  {CannotUpdateReason::FileAccessFailure, "because of a file access error. Click the \"TRY AGAIN\"",
                   true}};
     for (const auto& c : cases) {
@@ -1081,6 +1081,71 @@ TEST_F(MainControlTest, AFailedDriverCheckNamesItsCauseWantedOrNot)
                 << Text(u"labelDeviceCannotUpdateError");
             EXPECT_EQ(Shown(u"buttonReinitialize"), c.tryAgain);
         }
+    }
+}
+
+// While the driver check fails, nothing looks for the device: TRY AGAIN
+// that finds the check failing still, SCAN FOR DEVICE and a file chosen
+// meanwhile leave the device state at the failure, its cause shown with
+// TRY AGAIN. Once the check passes, TRY AGAIN goes on as a start does:
+// the image from the command line, the device definitions, the scan.
+TEST_F(MainControlTest, WhileTheDriverCheckFailsNothingScansAndItsCauseStaysWithTryAgain)
+{
+    const struct {
+        CannotUpdateReason reason;
+        const char* words;
+    } cases[] = {{CannotUpdateReason::DriverTooOld, "install the latest Vantor TORVEX driver software"},
+                 {CannotUpdateReason::FileAccessFailure, "because of a file access error"}};
+    const WideString chosen(u"/images/chosen.kfw");
+    LMainControl::GetWindowOperations().showOpenDialog = [&chosen](const WideString&, const WideString&,
+                                                                   const WideString&, WideString& path) {
+        path = chosen;
+        return KW::S_OK;
+    };
+    engine->device = DeviceState::DeviceAccessFailure;
+    engine->file = FirmwareFileState::NoFileDefined;
+    Build();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        engine->device = DeviceState::DeviceAccessFailure;
+        engine->file = FirmwareFileState::NoFileDefined;
+        engine->reason = c.reason;
+        engine->scans = 0;
+        engine->filesSet.clear();
+        const auto expectCause = [&](const char* step, const char* buttons) {
+            EXPECT_EQ(engine->device, DeviceState::DeviceAccessFailure) << step;
+            EXPECT_EQ(engine->scans, 0) << step;
+            EXPECT_EQ(Buttons(), buttons) << step;
+            EXPECT_TRUE(Shown(u"labelDeviceCannotUpdateError")) << step;
+            EXPECT_NE(Text(u"labelDeviceCannotUpdateError").find(c.words), std::string::npos)
+                << step << ": " << Text(u"labelDeviceCannotUpdateError");
+            EXPECT_FALSE(Shown(u"labelDeviceInformation")) << step;
+        };
+        screen->Refresh();
+        expectCause("start", "TRY AGAIN,SELECT FILE,EXIT");
+        Click(u"buttonReinitialize");
+        expectCause("TRY AGAIN", "TRY AGAIN,SELECT FILE,EXIT");
+        Click(u"buttonScanForDevice");
+        expectCause("SCAN FOR DEVICE", "TRY AGAIN,SELECT FILE,EXIT");
+        Click(u"buttonSelectFirmwareFile");
+        ASSERT_EQ(engine->filesSet.size(), 1u);
+        EXPECT_EQ(engine->filesSet[0], chosen);
+        engine->file = FirmwareFileState::FileFoundVersionKnown;
+        engine->SetNotificationsEnabled(true);
+        engine->PostFirmwareFileStateChange(FirmwareFileState::FileFoundVersionKnown, FirmwareFileState::NoFileDefined);
+        Deliver();
+        engine->SetNotificationsEnabled(false);
+        expectCause("file chosen", "TRY AGAIN,EXIT");
+        Click(u"buttonScanForDevice");
+        Click(u"buttonReinitialize");
+        expectCause("TRY AGAIN with a file", "TRY AGAIN,EXIT");
+
+        // The engine's initialisation found the check passing.
+        engine->device = DeviceState::NoDeviceDefined;
+        Click(u"buttonReinitialize");
+        EXPECT_EQ(engine->filesSet.size(), 2u) << "the image of the command line is set again";
+        EXPECT_EQ(engine->scans, 2) << "the start's scan and TRY AGAIN's";
+        EXPECT_EQ(engine->device, DeviceState::NoDeviceFound) << "the device definitions were given";
     }
 }
 

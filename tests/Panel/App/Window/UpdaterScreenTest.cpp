@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <future>
 #include <thread>
 #include <csignal>
@@ -25,6 +27,7 @@
 #include <regex>
 #include <sstream>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -720,14 +723,114 @@ TEST_F(UpdaterScreenTest, ADriverCheckThatCannotBeMadeShowsAFileAccessErrorNotAn
     EXPECT_NE(ReadText(temp.Path("stderr.txt")).find("the driver check could not be made: " + registry),
               std::string::npos);
 
+    // An old driver is named with TRY AGAIN as well: once the driver is
+    // installed, it checks again.
     record(DriverRecord("0.9"));
     StartUpdater();
     shown = Expect("old-driver", isCannotUpdate);
     ASSERT_TRUE(shown.Shows("labelDeviceCannotUpdateError")) << shown;
-    EXPECT_FALSE(shown.Shows("buttonReinitialize")) << shown;
+    EXPECT_TRUE(shown.Shows("buttonReinitialize")) << shown;
     const std::string old = Shot("old-driver-label");
     EXPECT_EQ(ExitByButton(shown), 0);
     EXPECT_GT(DifferingPixels(unreadable, old, label), 100) << "the same words for both";
+}
+
+// While the driver check fails (what stands in for the registry holds a
+// NUL byte), every screen names its cause in the same words with TRY AGAIN,
+// whatever the user does meanwhile, the device connected the whole time:
+// TRY AGAIN that finds the file as it was, and a firmware file chosen with
+// SELECT FILE. No scan is offered, which could only tell of no device.
+// Once the file is mended, TRY AGAIN goes on as a start whose check
+// passed: the device is found and the update runs to its end.
+TEST_F(UpdaterScreenTest, AFailingDriverCheckIsNamedOnEveryScreenUntilTryAgainFindsItMended)
+{
+    constexpr int kAccessFailure = 5, kFileUsable = 3;
+    StartDevice({"--version", "1.3.0.12"});
+    const std::string registry = temp.Path("config/kw-registry/HKEY_LOCAL_MACHINE.json");
+    std::filesystem::create_directories(std::filesystem::path(registry).parent_path());
+    const auto record = [&registry](const std::string& bytes) {
+        WriteBytes(registry, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    };
+    record(std::string("{}\0", 3));
+    // The file dialog is a zenity of the test's own that chooses another
+    // copy of the image.
+    const std::string chosen = temp.Path("images/Chosen Image.kfw");
+    WriteBytes(chosen, image);
+    std::filesystem::create_directories(temp.Path("dialog"));
+    const std::string zenity = temp.Path("dialog/zenity");
+    std::ofstream(zenity) << "#!/bin/sh\necho shown >> '" << temp.Path("dialog/shown") << "'\nprintf '%s\\n' '"
+                          << chosen << "'\n";
+    ASSERT_EQ(::chmod(zenity.c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    extraEnvironment["PATH"] = temp.Path("dialog") + (path != nullptr ? ":" + std::string(path) : std::string());
+
+    const auto namesTheCause = [](const ScreenLine& line) {
+        return line.result == kIdle && line.device == kAccessFailure && line.Shows("labelDeviceCannotUpdateError") &&
+               line.Shows("buttonReinitialize") && !line.Shows("buttonScanForDevice") &&
+               !line.Shows("labelDeviceInformation") && !line.Shows("labelFirmwareFileInformation");
+    };
+    const auto checksMade = [this] {
+        const std::string said = ReadText(temp.Path("stderr.txt"));
+        std::size_t count = 0;
+        for (std::size_t at = said.find("the driver check could not be made: "); at != std::string::npos;
+             at = said.find("the driver check could not be made: ", at + 1))
+            ++count;
+        return count;
+    };
+
+    StartUpdater();
+    const ScreenLine first = Expect("check-failing", namesTheCause);
+    ASSERT_TRUE(first.Shows("labelDeviceCannotUpdateError")) << first;
+    const Rect label = first.shown.at("labelDeviceCannotUpdateError");
+    const std::string words = Shot("check-failing-label");
+    ASSERT_EQ(checksMade(), 1u) << ReadText(temp.Path("stderr.txt"));
+    // Every refresh from the first after `from` names the cause, and the
+    // label reads as it did at the start.
+    const auto expectCauseSince = [&](std::size_t from, const std::string& step) {
+        const std::vector<ScreenLine> lines = Lines();
+        for (std::size_t i = from; i < lines.size(); ++i) {
+            EXPECT_TRUE(namesTheCause(lines[i])) << step << ": " << lines[i];
+            if (lines[i].Shows("labelDeviceCannotUpdateError")) {
+                const Rect& r = lines[i].shown.at("labelDeviceCannotUpdateError");
+                EXPECT_TRUE(r.x == label.x && r.y == label.y && r.width == label.width && r.height == label.height)
+                    << step << ": the label moved: " << lines[i];
+            }
+        }
+        EXPECT_EQ(DifferingPixels(words, Shot(step + "-label"), label), 0) << step << ": other words";
+    };
+
+    // TRY AGAIN makes the check again, which fails as before.
+    std::size_t from = mTaken;
+    Click(first, "buttonReinitialize");
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return checksMade() == 2; }, 45s,
+                                       [] { std::this_thread::sleep_for(50ms); }))
+        << ReadText(temp.Path("stderr.txt"));
+    const ScreenLine again = Expect("try-again-check-failing", namesTheCause);
+    ASSERT_TRUE(again.Shows("buttonSelectFirmwareFile")) << again;
+
+    // SELECT FILE: the chosen image is usable, and the screen still names
+    // the check's cause, with nothing that scans. Every refresh since TRY
+    // AGAIN is looked at: a scan that it began would show among them.
+    Click(again, "buttonSelectFirmwareFile");
+    const ScreenLine fileChosen =
+        Expect("file-chosen", [](const ScreenLine& line) { return line.file == kFileUsable; });
+    EXPECT_TRUE(std::filesystem::exists(temp.Path("dialog/shown"))) << "the file dialog was not shown";
+    EXPECT_FALSE(fileChosen.Shows("buttonSelectFirmwareFile")) << fileChosen;
+    expectCauseSince(from, "file-chosen");
+    EXPECT_EQ(checksMade(), 2u) << ReadText(temp.Path("stderr.txt"));
+    EXPECT_EQ(VersionRequests(), 0u) << "the device was asked while the check failed";
+    ASSERT_TRUE(namesTheCause(fileChosen)) << fileChosen;
+
+    // Mended: TRY AGAIN finds the device, and the update runs to its end.
+    record(DriverRecord("1.0.0"));
+    Click(fileChosen, "buttonReinitialize");
+    const ScreenLine ready = Expect("registry-mended", IsReady(kNormalMode));
+    Click(ready, "buttonUpdateFirmware");
+    Expect("updating", Is(kRunning));
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+    Shot("exited");
 }
 
 // Both waits of an update, the device restarting in 3 s each time: the

@@ -15,6 +15,7 @@
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <map>
 
 namespace TorvexTest {
 
@@ -41,13 +42,16 @@ protected:
 
     std::map<std::string, std::string> Environment() const
     {
-        return {{"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()},
-                {"DISPLAY", display.Name()},
-                {"LC_ALL", "C.UTF-8"},
-                {"XDG_CONFIG_HOME", temp.Path("config")},
-                {"XDG_DATA_HOME", temp.Path("data")},
-                {"XDG_RUNTIME_DIR", MakeRuntimeFolder(temp.Path("runtime"))},
-                {"KW_INSTANCE_DIR", MakeRuntimeFolder(temp.Path("runtime"))}};
+        std::map<std::string, std::string> variables{{"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()},
+                                                     {"DISPLAY", display.Name()},
+                                                     {"LC_ALL", "C.UTF-8"},
+                                                     {"XDG_CONFIG_HOME", temp.Path("config")},
+                                                     {"XDG_DATA_HOME", temp.Path("data")},
+                                                     {"XDG_RUNTIME_DIR", MakeRuntimeFolder(temp.Path("runtime"))},
+                                                     {"KW_INSTANCE_DIR", MakeRuntimeFolder(temp.Path("runtime"))}};
+        for (const auto& [name, value] : extraEnvironment)
+            variables[name] = value;
+        return variables;
     }
 
     void Start(RunningProgram& program, std::vector<std::string> arguments, const std::string& errors = "stderr.txt")
@@ -154,6 +158,8 @@ protected:
     Simulator simulator{temp};
     std::string imagePath;
     std::vector<uint8_t> image;
+    // Set in the programs' environment besides the test's own folders.
+    std::map<std::string, std::string> extraEnvironment;
 };
 
 } // namespace TorvexTest
