@@ -357,11 +357,17 @@ private:
                            std::strerror(-started) + "\n");
             return true;
         }
-        case Platform::InstanceLock::State::Failed:
-            WriteError(ProgramName() + ": cannot tell whether another instance runs, so no device is touched: " +
-                       mInstanceLock->Explain() + "\n");
+        case Platform::InstanceLock::State::Failed: {
+            const std::string reason =
+                "cannot tell whether another instance runs, so no device is touched: " + mInstanceLock->Explain();
+            WriteError(ProgramName() + ": " + reason + "\n");
+            // A run that would have opened its window (started from a menu,
+            // whose standard error nobody reads) says it in the box too.
+            if (TApp::OpensWindow(mArguments))
+                ShowStartupBox(reason);
             SetProcessExitCode(kExitStartupFailed);
             return false;
+        }
         case Platform::InstanceLock::State::HeldElsewhere:
             break;
         }
@@ -398,6 +404,14 @@ private:
         DebugLog& log = DebugLog::GetInstance();
         if (log.GetPort() > 0)
             log.GetNarrowDebugStream() << "start-up failed: " << reason << std::endl;
+        ShowStartupBox(SplitExceptionMessage(reason).words);
+        SetProcessExitCode(kExitStartupFailed);
+    }
+
+    // The start-up error box: the framework table's texts, or the English
+    // ones, and below them the words, which begin with a capital.
+    void ShowStartupBox(std::string words)
+    {
         WideString text(u"The application encountered problems during startup and will now close.");
         WideString caption(u"Error");
         if (mStringTableRCPtr) {
@@ -405,13 +419,11 @@ private:
             mStringTableRCPtr->GetString(u"STARTUP_ERROR_CAPTION", caption);
         }
         std::string shown = text.ToNarrow().GetText();
-        std::string words = SplitExceptionMessage(reason).words;
         if (!words.empty()) {
             words[0] = CaseMapping::ToUpper(words[0]);
             shown += "\n\n" + words;
         }
         Platform::MessageBox::Show(shown, caption.ToNarrow().GetText(), Platform::MessageBox::kIconError);
-        SetProcessExitCode(kExitStartupFailed);
     }
 
     ApplicationMaker mMaker;
