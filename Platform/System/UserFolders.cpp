@@ -81,6 +81,15 @@ std::string AccountEntry(uid_t user, Take take)
     }
 }
 
+// The account's name, or its number when it has none.
+std::string AccountName(uid_t user)
+{
+    const std::string name = AccountEntry(user, [](const passwd& entry) {
+        return entry.pw_name != nullptr ? std::string(entry.pw_name) : std::string();
+    });
+    return name.empty() ? "user " + std::to_string(user) : name;
+}
+
 } // namespace
 
 std::string UserFolders::Home()
@@ -182,6 +191,24 @@ std::string UserFolders::AccountHome()
     return AccountEntry(::geteuid(), [](const passwd& entry) {
         return entry.pw_dir != nullptr ? std::string(entry.pw_dir) : std::string();
     });
+}
+
+std::string UserFolders::AnotherAccountsHome(const std::string& path)
+{
+    std::string home = AbsoluteVariable("HOME");
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    if (home.empty() || (path != home && path.rfind(home == "/" ? home : home + "/", 0) != 0))
+        return {};
+    struct stat info {};
+    const uid_t user = ::geteuid();
+    const std::string own = AccountHome();
+    if (home == own || ::stat(home.c_str(), &info) != 0 || info.st_uid == user)
+        return {};
+    const std::string name = AccountName(user);
+    return "HOME names " + home + ", which belongs to another account (" + AccountName(info.st_uid) +
+           "), not this account's (" + name + ") own home folder" + (own.empty() ? "" : ", " + own) +
+           ": start the updater from a login shell of " + name + " (su - " + name + ")";
 }
 
 std::string UserFolders::MachineId(const std::vector<std::string>& idFiles)

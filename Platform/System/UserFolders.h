@@ -73,6 +73,12 @@ public:
     // The home folder of this process's account in the password database,
     // whatever HOME says; empty when there is none.
     static std::string AccountHome();
+    // When HOME names a folder that belongs to another account (as "su"
+    // without "-" or "sudo -E" leave it) and the path lies in it, one
+    // sentence that says so, names this account's own home folder from the
+    // password database, and tells the user to start the program from this
+    // account's own login shell; else empty.
+    static std::string AnotherAccountsHome(const std::string& path);
     // What tells this machine from others for as long as it runs: the id in
     // the first of the files that holds a valid one (32 lower-case hex
     // digits, not all zeros, and a line end at most), else its host name

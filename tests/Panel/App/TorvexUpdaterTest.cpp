@@ -1853,5 +1853,57 @@ INSTANTIATE_TEST_SUITE_P(Table, ConfigFolderTest,
                                            ConfigFolderCase{"ALinkOfTheirsInPlaceOfTheProductFolder", 0777, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Started with another account's HOME left in place ("su" without "-",
+// "sudo -E"), the configuration folder there is not this user's: the words
+// say that HOME is the cause, name the account's own home folder, and tell
+// the user to start the updater from the account's own login shell, not to
+// set XDG_CONFIG_HOME.
+TEST_F(TorvexUpdaterTest, AHomeOfAnotherAccountIsToldAsTheCauseWithTheWayOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as another account";
+    const std::string rootHome = AccountHomeOf(0);
+    ASSERT_FALSE(rootHome.empty());
+    std::vector<char> buffer(16 * 1024);
+    passwd entry {};
+    passwd* found = nullptr;
+    ASSERT_EQ(::getpwuid_r(kOtherUser, &entry, buffer.data(), buffer.size(), &found), 0);
+    ASSERT_NE(found, nullptr);
+    const std::string name = found->pw_name;
+    const std::string ownHome = found->pw_dir;
+    std::map<std::string, std::string> environment = Environment();
+    environment.erase("XDG_CONFIG_HOME");
+    environment["HOME"] = rootHome;
+    std::vector<std::string> removed = DisplayVariables();
+    removed.push_back("XDG_CONFIG_HOME");
+    GiveToOtherUser(temp.Path());
+    simulator.SetUser(kOtherUser);
+    StartSimulator({"--version", "1.3.0.12"});
+
+    RunningProgram program;
+    ASSERT_TRUE(program.Start({KW_BIN_DIR "/torvex-updater", "-RETURN_UPDATE_MODE_STATUS",
+                               "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
+                              environment, temp.Path("stderr.txt"), removed, kOtherUser));
+    const ProgramResult result = program.Wait();
+    EXPECT_EQ(result.exitCode, 1) << result.standardError;
+    const std::string advice = "HOME names " + rootHome + ", which belongs to another account (root), not this "
+                               "account's (" + name + ") own home folder, " + ownHome +
+                               ": start the updater from a login shell of " + name + " (su - " + name + ")\n";
+    const std::string& said = result.standardError;
+    for (const char* line : {"the driver check could not be made: ",
+                             "the settings and the window's placement are neither read nor saved"}) {
+        SCOPED_TRACE(line);
+        const size_t at = said.find(line);
+        ASSERT_NE(at, std::string::npos) << said;
+        const std::string whole = said.substr(at, said.find('\n', at) + 1 - at);
+        EXPECT_NE(whole.find(rootHome + "/.config"), std::string::npos) << whole;
+        EXPECT_TRUE(whole.ends_with(advice)) << whole;
+        EXPECT_EQ(whole.find("XDG_CONFIG_HOME"), std::string::npos) << whole;
+    }
+    bool synced = false;
+    TestSupport::AsOtherUser([&] { synced = simulator.Sync(); });
+    EXPECT_TRUE(synced);
+    EXPECT_FALSE(EnterUpdateModeReceived());
+}
 
 } // namespace

@@ -532,5 +532,45 @@ TEST_F(UserFoldersTest, TheMachinesNameInFileNamesHidesItsId)
     EXPECT_EQ(UserFolders::MachineName(), UserFolders::NameOfMachine(UserFolders::MachineId()));
 }
 
+// A HOME that "su" without "-" or "sudo -E" left in place is another
+// account's folder: for a path in it, the words name the cause, this
+// account's own home folder and the way out; for any other path, or a HOME
+// of this account's, there are none.
+TEST_F(UserFoldersTest, AHomeOfAnotherAccountIsToldForPathsInIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a folder to another account";
+    const std::string theirs = Sub("theirs");
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), TestSupport::kOtherUser, TestSupport::kOtherGroup), 0);
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16 * 1024);
+    ASSERT_EQ(::getpwuid_r(TestSupport::kOtherUser, &entry, buffer.data(), buffer.size(), &found), 0);
+    ASSERT_NE(found, nullptr);
+    const std::string advice = "HOME names " + theirs + ", which belongs to another account (" + found->pw_name +
+                               "), not this account's (root) own home folder, " + UserFolders::AccountHome() +
+                               ": start the updater from a login shell of root (su - root)";
+    struct Case {
+        const char* home;
+        std::string path;
+        bool told;
+    };
+    const Case cases[] = {
+        {"theirs", theirs + "/.config", true},
+        {"theirs", theirs, true},
+        {"theirs/", theirs + "/.config/kw-registry", true},
+        {"theirs", theirs + "-too/.config", false},
+        {"theirs", Sub("config"), false},
+        {"home", Sub("home/.config"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.home) + " " + c.path);
+        Set("HOME", Sub(c.home));
+        EXPECT_EQ(UserFolders::AnotherAccountsHome(c.path), c.told ? advice : std::string());
+    }
+    ::unsetenv("HOME");
+    EXPECT_EQ(UserFolders::AnotherAccountsHome(theirs), "");
+}
 
 } // namespace
