@@ -252,6 +252,9 @@ BoxCase StartupBoxForALockThatCannotBeTold()
     };
     box.show = [](const ChildFolders&) {
         KW::MFCFrameworkApp<KW::LApplication> framework;
+        KW::WideString location;
+        location.AssignNarrow(KW_SOURCE_DIR "/resources");
+        framework.SetDescriptionLocation(location);
         return framework.RunEntry({}, "torvex-updater");
     };
     box.caption = "Error";
