@@ -27,6 +27,7 @@
 #include "KWFramework/Application/StartupValues.h"
 #include "KWFramework/Application/Version.h"
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
+#include "KWFramework/Utilities/Storage/StringArrayT.h"
 #include "Platform/Graphics/SystemFont.h"
 #include "Platform/Graphics/TextFont.h"
 #include "Platform/System/Clock.h"
@@ -62,6 +63,12 @@ public:
     }
 
     // --- Windows ----------------------------------------------------------------------
+
+    // Whether a run with these arguments (the program's, without its name)
+    // would open its main window; a program whose switches make a run
+    // without one (and so without a user watching it) says otherwise. Read
+    // before the application object is made.
+    static bool OpensWindow(const StringArray& /*arguments*/) { return true; }
 
     // The main window, sized and styled from the "mainControl" descriptor
     // (a layout whose limits are equal and not zero gives a window of fixed

@@ -148,10 +148,14 @@ public:
         // neither read nor written: what it holds is not the user's word.
         const Platform::PrivatePath folder = Platform::UserFolders::AppConfigFolder(company, product);
         if (!folder.IsUsable()) {
+            // A HOME left by "su" or "sudo -E" is the cause, and the way out.
+            const std::string home = Platform::UserFolders::AnotherAccountsHome(folder.Path());
             WriteError(ProgramName() +
                        ": the settings and the window's placement are neither read nor saved, and keep their "
                        "defaults: " +
-                       folder.Describe() + "; set XDG_CONFIG_HOME to a folder of your own (mode 0700)\n");
+                       folder.Describe() + "; " +
+                       (home.empty() ? std::string("set XDG_CONFIG_HOME to a folder of your own (mode 0700)") : home) +
+                       "\n");
             return true;
         }
         mProfileStore =
@@ -357,11 +361,17 @@ private:
                            std::strerror(-started) + "\n");
             return true;
         }
-        case Platform::InstanceLock::State::Failed:
-            WriteError(ProgramName() + ": cannot tell whether another instance runs, so no device is touched: " +
-                       mInstanceLock->Explain() + "\n");
+        case Platform::InstanceLock::State::Failed: {
+            const std::string reason =
+                "cannot tell whether another instance runs, so no device is touched: " + mInstanceLock->Explain();
+            WriteError(ProgramName() + ": " + reason + "\n");
+            // A run that would have opened its window (started from a menu,
+            // whose standard error nobody reads) says it in the box too.
+            if (TApp::OpensWindow(mArguments))
+                ShowStartupBox(reason);
             SetProcessExitCode(kExitStartupFailed);
             return false;
+        }
         case Platform::InstanceLock::State::HeldElsewhere:
             break;
         }
@@ -398,6 +408,14 @@ private:
         DebugLog& log = DebugLog::GetInstance();
         if (log.GetPort() > 0)
             log.GetNarrowDebugStream() << "start-up failed: " << reason << std::endl;
+        ShowStartupBox(SplitExceptionMessage(reason).words);
+        SetProcessExitCode(kExitStartupFailed);
+    }
+
+    // The start-up error box: the framework table's texts, or the English
+    // ones, and below them the words, which begin with a capital.
+    void ShowStartupBox(std::string words)
+    {
         WideString text(u"The application encountered problems during startup and will now close.");
         WideString caption(u"Error");
         if (mStringTableRCPtr) {
@@ -405,13 +423,11 @@ private:
             mStringTableRCPtr->GetString(u"STARTUP_ERROR_CAPTION", caption);
         }
         std::string shown = text.ToNarrow().GetText();
-        std::string words = SplitExceptionMessage(reason).words;
         if (!words.empty()) {
             words[0] = CaseMapping::ToUpper(words[0]);
             shown += "\n\n" + words;
         }
         Platform::MessageBox::Show(shown, caption.ToNarrow().GetText(), Platform::MessageBox::kIconError);
-        SetProcessExitCode(kExitStartupFailed);
     }
 
     ApplicationMaker mMaker;

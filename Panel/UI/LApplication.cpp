@@ -108,6 +108,13 @@ LApplication* LApplication::GetCurrent()
     return gCurrentApplication;
 }
 
+bool LApplication::OpensWindow(const StringArray& arguments)
+{
+    WideString ignored;
+    return !LUpdateProcessor::FindSwitch(arguments, u"-SILENT", ignored) &&
+           !LUpdateProcessor::FindSwitch(arguments, u"-RETURN_UPDATE_MODE_STATUS", ignored);
+}
+
 LApplication::LApplication(const RCPtr<LControlFactory>& factory, const RCPtr<LStringTable>& frameworkStringTable,
                            const WideString& commandLine, const StringArray& arguments,
                            ProcessorFactory processorFactory)

@@ -26,6 +26,10 @@ public:
     // "NID_APP_EXIT_REQ": refused while an update runs, else the exit.
     void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
 
+    // Not under "-SILENT" or "-RETURN_UPDATE_MODE_STATUS", which never open
+    // the window.
+    static bool OpensWindow(const StringArray& arguments);
+
     WideString GetSkinVersion() override { return u"1_0_0"; }
     WideString GetMainControlName() override { return u"mainControl"; }
 

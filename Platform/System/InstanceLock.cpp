@@ -22,10 +22,14 @@ InstanceLock::InstanceLock(std::string_view name, UserFolders::InstancePlace pla
         return;
     }
     mFilePath = mPlace.FilePath(name, ".lock");
-    const int descriptor =
-        ::open(mFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    int descriptor = ::open(mFilePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    // On a read-only file system a lock file that is there already is
+    // locked through a descriptor open for reading, as flock allows.
+    const bool readOnly = descriptor < 0 && errno == EROFS;
+    if (readOnly)
+        descriptor = ::open(mFilePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (descriptor < 0) {
-        const int error = errno;
+        const int error = readOnly ? EROFS : errno;
         // Say what is in the way: the file when there is one, else the folder
         // that did not let it be made.
         struct stat info {};
@@ -48,7 +52,7 @@ InstanceLock::InstanceLock(std::string_view name, UserFolders::InstancePlace pla
     }
     if (PrivatePath file = PrivatePath::File(mFilePath, info); !file.IsUsable()) {
         ::close(descriptor);
-        Fail(std::move(file), EACCES);
+        Fail(std::move(file), readOnly ? EROFS : EACCES);
         return;
     }
     int result;
@@ -61,7 +65,10 @@ InstanceLock::InstanceLock(std::string_view name, UserFolders::InstancePlace pla
         if (error == EWOULDBLOCK) {
             mState = State::HeldElsewhere;
         } else {
-            Fail(PrivatePath(mFilePath, PrivatePath::Problem::CannotBeWritten, error), error);
+            // A file system that locks only what is open for writing is told
+            // by the reason it could not be.
+            const int reason = readOnly ? EROFS : error;
+            Fail(PrivatePath(mFilePath, PrivatePath::Problem::CannotBeWritten, reason), reason);
         }
         return;
     }
@@ -89,7 +96,10 @@ std::string InstanceLock::Explain() const
         return {};
     static const std::string kOwnFolder = "set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
     std::string remedy;
-    if (mProblem.IsAbove()) {
+    if (mError == -EROFS) {
+        // Nothing there can be made, removed or changed.
+        remedy = kOwnFolder + " on a file system that is not read-only";
+    } else if (mProblem.IsAbove()) {
         // Not the user's to remove or to change, nor safe to: it holds more
         // than the instance folder.
         remedy = kOwnFolder + " in folders that only you or root can change";

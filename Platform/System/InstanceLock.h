@@ -13,6 +13,8 @@ namespace Platform {
 // chooses (the same whatever the process's environment), taken by the
 // constructor and held until the object is destroyed or the process ends
 // (the system then drops it even after a crash). The lock file stays; only the lock matters.
+// On a read-only file system a lock file that is there already is locked
+// through a descriptor open for reading (local file systems allow it).
 // The descriptor is not inherited by started programs, but a forked child
 // that does not exec shares the lock. Made and destroyed on one thread.
 //
@@ -35,7 +37,8 @@ public:
 
     State GetState() const { return mState; }
     // For Failed: the negative errno value of the step that failed, -EACCES
-    // when the folder or the file is not safe.
+    // when the folder or the file is not safe, -EROFS whenever a read-only
+    // file system was met on the way.
     int Error() const { return mError; }
     // Empty when no usable folder was found.
     const std::string& FilePath() const { return mFilePath; }

@@ -4,6 +4,7 @@
 #include "Platform/System/FileSystem.h"
 #include "Platform/System/Path.h"
 #include "Platform/System/PrivatePath.h"
+#include "Platform/System/Sha256.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -60,6 +61,33 @@ std::string DocumentsFromUserDirs(const std::string& home)
         }
     }
     return {};
+}
+
+// What `take` reads from the account's entry in the password database;
+// empty when it has none.
+template <typename Take>
+std::string AccountEntry(uid_t user, Take take)
+{
+    std::vector<char> buffer(16 * 1024);
+    for (;;) {
+        passwd entry {};
+        passwd* found = nullptr;
+        const int error = ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < 1024 * 1024) {
+            buffer.resize(buffer.size() * 4);
+            continue;
+        }
+        return error == 0 && found != nullptr ? take(entry) : std::string();
+    }
+}
+
+// The account's name, or its number when it has none.
+std::string AccountName(uid_t user)
+{
+    const std::string name = AccountEntry(user, [](const passwd& entry) {
+        return entry.pw_name != nullptr ? std::string(entry.pw_name) : std::string();
+    });
+    return name.empty() ? "user " + std::to_string(user) : name;
 }
 
 } // namespace
@@ -160,25 +188,64 @@ UserFolders::InstancePlace UserFolders::InstancesUnder(const std::string& home, 
 
 std::string UserFolders::AccountHome()
 {
-    std::vector<char> buffer(16 * 1024);
-    for (;;) {
-        passwd entry {};
-        passwd* found = nullptr;
-        const int error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE && buffer.size() < 1024 * 1024) {
-            buffer.resize(buffer.size() * 4);
+    return AccountEntry(::geteuid(), [](const passwd& entry) {
+        return entry.pw_dir != nullptr ? std::string(entry.pw_dir) : std::string();
+    });
+}
+
+std::string UserFolders::AnotherAccountsHome(const std::string& path)
+{
+    std::string home = AbsoluteVariable("HOME");
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    if (home.empty() || (path != home && path.rfind(home == "/" ? home : home + "/", 0) != 0))
+        return {};
+    struct stat info {};
+    const uid_t user = ::geteuid();
+    const std::string own = AccountHome();
+    if (home == own || ::stat(home.c_str(), &info) != 0 || info.st_uid == user)
+        return {};
+    const std::string name = AccountName(user);
+    return "HOME names " + home + ", which belongs to another account (" + AccountName(info.st_uid) +
+           "), not this account's (" + name + ") own home folder" + (own.empty() ? "" : ", " + own) +
+           ": start the updater from a login shell of " + name + " (su - " + name + ")";
+}
+
+std::string UserFolders::MachineId(const std::vector<std::string>& idFiles)
+{
+    for (const std::string& file : idFiles) {
+        std::string text;
+        if (FileHandle::ReadAll(file, 64, text) < 0)
             continue;
-        }
-        return error == 0 && found != nullptr && found->pw_dir != nullptr ? std::string(found->pw_dir)
-                                                                           : std::string();
+        if (text.size() == 33 && text.back() == '\n')
+            text.pop_back();
+        const bool hex = text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+        if (hex && text.find_first_not_of('0') != std::string::npos)
+            return text;
     }
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "localhost";
+    return name;
 }
 
 std::string UserFolders::MachineName()
 {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
-        return "localhost";
+    return NameOfMachine(MachineId());
+}
+
+std::string UserFolders::NameOfMachine(std::string_view id)
+{
+    // The program's own key: other programs that name files after the
+    // machine's id get other names.
+    static constexpr std::string_view kKey = "KWFramework instance lock and socket";
+    const Sha256::Digest digest = Sha256::Hmac(kKey, id);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string name;
+    for (std::size_t i = 0; i < 8; ++i) {
+        name += kDigits[digest[i] >> 4];
+        name += kDigits[digest[i] & 0xF];
+    }
     return name;
 }
 

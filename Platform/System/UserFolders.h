@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Platform {
 
@@ -72,8 +73,27 @@ public:
     // The home folder of this process's account in the password database,
     // whatever HOME says; empty when there is none.
     static std::string AccountHome();
-    // This machine's name (gethostname), "localhost" when it has none.
+    // When HOME names a folder that belongs to another account (as "su"
+    // without "-" or "sudo -E" leave it) and the path lies in it, one
+    // sentence that says so, names this account's own home folder from the
+    // password database, and tells the user to start the program from this
+    // account's own login shell; else empty.
+    static std::string AnotherAccountsHome(const std::string& path);
+    // What tells this machine from others for as long as it runs: the id in
+    // the first of the files that holds a valid one (32 lower-case hex
+    // digits, not all zeros, and a line end at most), else its host name
+    // (gethostname), "localhost" when it has none. A host name may change
+    // while the machine runs (the network's address service, hostnamectl),
+    // and two machines may share one.
+    static std::string MachineId(const std::vector<std::string>& idFiles = {"/etc/machine-id",
+                                                                            "/var/lib/dbus/machine-id"});
+    // The machine's name in the instance files' names: NameOfMachine of
+    // MachineId.
     static std::string MachineName();
+    // 16 lower-case hex digits of an HMAC-SHA-256 of the id keyed by this
+    // program: the same for every run on the machine, and the id itself,
+    // which is meant to stay private, is not shown.
+    static std::string NameOfMachine(std::string_view id);
 
     // A folder of the program's configuration, <config home>/relative,
     // judged with every folder above it as PrivatePath::ProtectedFolder

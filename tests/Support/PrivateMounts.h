@@ -18,10 +18,11 @@ namespace TestSupport {
 // private one (what it mounts is seen by it and by the programs it starts,
 // never by the rest of the machine), and that runs the work it is given
 // there. The namespace lasts while the thread or a program started in it
-// runs.
+// runs. More namespaces of the thread's own may be asked for, such as
+// CLONE_NEWUTS for a host name that the test sets.
 class PrivateMounts {
 public:
-    PrivateMounts()
+    explicit PrivateMounts(int moreNamespaces = 0) : mMoreNamespaces(moreNamespaces)
     {
         mThread = std::thread([this] { Serve(); });
         std::unique_lock lock(mMutex);
@@ -58,7 +59,7 @@ private:
         // Unsharing the namespace gives this thread alone a copy of the
         // process's file-system context; the mounts then propagate nowhere.
         int error = 0;
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (::unshare(CLONE_NEWNS | mMoreNamespaces) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             error = errno;
         std::unique_lock lock(mMutex);
         mError = error;
@@ -74,6 +75,7 @@ private:
         }
     }
 
+    int mMoreNamespaces = 0;
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::function<void()> mWork;

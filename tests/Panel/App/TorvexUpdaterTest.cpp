@@ -1675,6 +1675,90 @@ INSTANTIATE_TEST_SUITE_P(Table, SessionFolderTest,
                                            SessionCase{"FolderRemovedDuringTheUpdate", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The lock is named after the machine's id, which stays while the machine
+// runs, not after its host name, which the network's address service or
+// hostnamectl may change while an update runs: a run started after the
+// change still finds the first and exits 8. The file name carries a hash
+// of the id, not the id.
+TEST_F(SecondInstanceTest, ASecondRunExits8AfterTheHostNameChanged)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for mount and host name namespaces of its own";
+    TestSupport::PrivateMounts mounts(CLONE_NEWUTS);
+    if (mounts.Error() != 0)
+        GTEST_SKIP() << "no namespaces of its own: " << std::strerror(mounts.Error());
+    const std::string home = AccountHomeOf(::geteuid());
+    ASSERT_FALSE(home.empty());
+    std::string idFile;
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+        if (std::filesystem::is_regular_file(file)) {
+            idFile = file;
+            break;
+        }
+    }
+    if (idFile.empty())
+        GTEST_SKIP() << "this machine keeps no id for the test to stand in for";
+    // The test's own id in the place of the machine's, so that the name is
+    // known, whatever this machine holds there.
+    const std::string id = "5c2f0e8a91b34d6e8f7a0b1c2d3e4f50";
+    WriteBytes(temp.Path("machine-id"), std::vector<uint8_t>(id.begin(), id.end()));
+    MakeRuntimeFolder(temp.Path("home"));
+    mounts.Run([&] {
+        ASSERT_EQ(::mount(temp.Path("home").c_str(), home.c_str(), nullptr, MS_BIND, nullptr), 0)
+            << std::strerror(errno);
+        ASSERT_EQ(::mount(temp.Path("machine-id").c_str(), idFile.c_str(), nullptr, MS_BIND, nullptr), 0)
+            << std::strerror(errno);
+        // The first file is read before the second: it must not hold another valid id.
+        if (idFile != "/etc/machine-id" && std::filesystem::exists("/etc/machine-id")) {
+            ASSERT_EQ(::mount("/dev/null", "/etc/machine-id", nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+        }
+        ASSERT_EQ(::sethostname("before-the-lease", 16), 0) << std::strerror(errno);
+    });
+    std::map<std::string, std::string> environment = Environment();
+    std::vector<std::string> removed = DisplayVariables();
+    for (const char* name : {"KW_INSTANCE_DIR", "XDG_RUNTIME_DIR"}) {
+        environment.erase(name);
+        removed.push_back(name);
+    }
+    StartSimulator({"--mode", "bootloader", "--fault", "hold@ack"});
+    RunningProgram first;
+    mounts.Run([&] {
+        ASSERT_TRUE(first.Start(Arguments({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}), environment,
+                                temp.Path("first.txt"), removed));
+    });
+    ASSERT_TRUE(simulator.WaitForHold()) << ReadText(temp.Path("first.txt"));
+    // The network's address service gives the machine another name.
+    mounts.Run([&] { ASSERT_EQ(::sethostname("after-the-lease", 15), 0) << std::strerror(errno); });
+    const size_t logBefore = ReadText(simulator.LogPath()).size();
+
+    RunningProgram second;
+    mounts.Run([&] {
+        ASSERT_TRUE(second.Start(Arguments({"-RETURN_UPDATE_MODE_STATUS"}), environment, temp.Path("second.txt"),
+                                 removed));
+    });
+    const ProgramResult secondResult = second.Wait();
+    ASSERT_TRUE(simulator.Sync());
+    const std::string logDuring = ReadText(simulator.LogPath()).substr(logBefore);
+    EXPECT_EQ(secondResult.exitCode, 8) << secondResult.standardError;
+    EXPECT_EQ(logDuring.find("version request"), std::string::npos) << logDuring;
+    EXPECT_EQ(logDuring.find("enter update mode"), std::string::npos) << logDuring;
+    const std::string folder = temp.Path("home/.local/state/kw-instances");
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    const std::string name = Platform::UserFolders::NameOfMachine(id);
+    EXPECT_EQ(files, (std::vector<std::string>{"Vantor_DEVICE_FAMILY_NAME_String_Tidewell@" + name + ".sock",
+                                               "Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent@" + name + ".lock"}))
+        << "one lock, and neither the id nor a host name in the names";
+
+    ASSERT_TRUE(simulator.Release());
+    const ProgramResult firstResult = first.Wait();
+    EXPECT_EQ(firstResult.exitCode, 0) << firstResult.standardError;
+    ExpectImageWritten();
+    EXPECT_EQ(CountCommands(Commands(), 0xC0), 1u) << "one hello, from the first";
+}
+
 // A configuration folder that another account has or may change (which
 // XDG_CONFIG_HOME may name) is neither read nor written: its registry
 // stand-in does not decide the driver check, which could not be made, and
@@ -1768,5 +1852,58 @@ INSTANTIATE_TEST_SUITE_P(Table, ConfigFolderTest,
                                            ConfigFolderCase{"AnotherAccountsThatOthersMayRead", 0755, false},
                                            ConfigFolderCase{"ALinkOfTheirsInPlaceOfTheProductFolder", 0777, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Started with another account's HOME left in place ("su" without "-",
+// "sudo -E"), the configuration folder there is not this user's: the words
+// say that HOME is the cause, name the account's own home folder, and tell
+// the user to start the updater from the account's own login shell, not to
+// set XDG_CONFIG_HOME.
+TEST_F(TorvexUpdaterTest, AHomeOfAnotherAccountIsToldAsTheCauseWithTheWayOut)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as another account";
+    const std::string rootHome = AccountHomeOf(0);
+    ASSERT_FALSE(rootHome.empty());
+    std::vector<char> buffer(16 * 1024);
+    passwd entry {};
+    passwd* found = nullptr;
+    ASSERT_EQ(::getpwuid_r(kOtherUser, &entry, buffer.data(), buffer.size(), &found), 0);
+    ASSERT_NE(found, nullptr);
+    const std::string name = found->pw_name;
+    const std::string ownHome = found->pw_dir;
+    std::map<std::string, std::string> environment = Environment();
+    environment.erase("XDG_CONFIG_HOME");
+    environment["HOME"] = rootHome;
+    std::vector<std::string> removed = DisplayVariables();
+    removed.push_back("XDG_CONFIG_HOME");
+    GiveToOtherUser(temp.Path());
+    simulator.SetUser(kOtherUser);
+    StartSimulator({"--version", "1.3.0.12"});
+
+    RunningProgram program;
+    ASSERT_TRUE(program.Start({KW_BIN_DIR "/torvex-updater", "-RETURN_UPDATE_MODE_STATUS",
+                               "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
+                              environment, temp.Path("stderr.txt"), removed, kOtherUser));
+    const ProgramResult result = program.Wait();
+    EXPECT_EQ(result.exitCode, 1) << result.standardError;
+    const std::string advice = "HOME names " + rootHome + ", which belongs to another account (root), not this "
+                               "account's (" + name + ") own home folder, " + ownHome +
+                               ": start the updater from a login shell of " + name + " (su - " + name + ")\n";
+    const std::string& said = result.standardError;
+    for (const char* line : {"the driver check could not be made: ",
+                             "the settings and the window's placement are neither read nor saved"}) {
+        SCOPED_TRACE(line);
+        const size_t at = said.find(line);
+        ASSERT_NE(at, std::string::npos) << said;
+        const std::string whole = said.substr(at, said.find('\n', at) + 1 - at);
+        EXPECT_NE(whole.find(rootHome + "/.config"), std::string::npos) << whole;
+        EXPECT_TRUE(whole.ends_with(advice)) << whole;
+        EXPECT_EQ(whole.find("XDG_CONFIG_HOME"), std::string::npos) << whole;
+    }
+    bool synced = false;
+    TestSupport::AsOtherUser([&] { synced = simulator.Sync(); });
+    EXPECT_TRUE(synced);
+    EXPECT_FALSE(EnterUpdateModeReceived());
+}
 
 } // namespace

@@ -443,6 +443,41 @@ TEST_F(StartupTest, ALockThatCannotBeToldEndsStartUpAndAListenerThatCannotBeHadD
     EXPECT_TRUE(made);
 }
 
+// A run that would open its window is mostly started from a menu, where
+// nobody reads standard error: a lock that cannot be told is said in the
+// start-up box too. Runs that never open the window keep to their line.
+TEST_F(StartupTest, ALockThatCannotBeToldIsShownInTheBoxWhereTheWindowWouldOpen)
+{
+    WriteDescription(DescriptionJson({SkinJson("Skin1")}));
+    const std::string lockFile = root + "/runtime/Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent.lock";
+    std::filesystem::create_directories(lockFile);
+    const std::string line = ": cannot tell whether another instance runs, so no device is touched: " + lockFile +
+                             " is not a regular file; remove it, or set KW_INSTANCE_DIR to a folder of your own "
+                             "(mode 0700)\n";
+    const std::string box = "Error: The application encountered problems during startup and will now close.\n\n"
+                            "Cannot tell whether another instance runs, so no device is touched: " +
+                            lockFile + " is not a regular file;";
+    struct Case {
+        std::vector<std::string> arguments;
+        bool boxShown;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"-START_UPDATE_AUTOMATICALLY"}, true},
+        {{"-SILENT_IF_UPDATE_NOT_NEEDED"}, true},
+        {{"-SILENT"}, false},
+        {{"-silent", "-START_UPDATE_AUTOMATICALLY"}, false},
+        {{"-RETURN_UPDATE_MODE_STATUS"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? std::string("no switch") : c.arguments[0]);
+        EXPECT_EQ(Start(c.arguments), 7) << standardError;
+        EXPECT_NE(standardError.find(line), std::string::npos) << standardError;
+        EXPECT_EQ(standardError.find(box) != std::string::npos, c.boxShown) << standardError;
+        EXPECT_FALSE(seen.reachedWindow);
+    }
+}
+
 TEST_F(StartupTest, AFailedEngineInitialisationIsAFailedStartUp)
 {
     WriteDescription(DescriptionJson({SkinJson("Skin1")}));

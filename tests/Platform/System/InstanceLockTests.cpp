@@ -1,13 +1,16 @@
 #include "Platform/System/InstanceLock.h"
 
 #include "Support/OtherUser.h"
+#include "Support/PrivateMounts.h"
 #include "TestEnvironment.h"
 
 #include "Platform/System/InstanceChannel.h"
 #include "Platform/System/UserFolders.h"
 
 #include <filesystem>
+#include <cstring>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -236,6 +239,68 @@ TEST_F(InstanceLockTest, ALockFileThatIsNotThisUsersOwnFileFailsNamingIt)
     }
     if (leftOut)
         GTEST_SKIP() << "the case of another user's file needs root";
+}
+
+// On a read-only file system (a home mounted so, a live system) nothing can
+// be made, removed or written: a lock file that is there is locked through a
+// descriptor open for reading, and where none is, the way out is a folder
+// elsewhere, not one that cannot be made or a file that cannot be removed.
+TEST_F(InstanceLockTest, OnAReadOnlyFileSystemTheLockFileThereIsLockedAndElseTheWayOutIsElsewhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace of its own";
+    TestSupport::PrivateMounts mounts;
+    if (mounts.Error() != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts.Error());
+    const std::string readOnly = Sub("read-only");
+    ASSERT_EQ(::mkdir(readOnly.c_str(), 0700), 0);
+    const std::string name = "Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent";
+    const std::string remedy = "; set KW_INSTANCE_DIR to a folder of your own (mode 0700) on a file system that is "
+                               "not read-only";
+    mounts.Run([&] {
+        ASSERT_EQ(::mount("tmpfs", readOnly.c_str(), "tmpfs", 0, "mode=0700"), 0) << std::strerror(errno);
+        ASSERT_EQ(::mkdir((readOnly + "/run").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((readOnly + "/empty").c_str(), 0700), 0);
+        Write(readOnly + "/run/" + name + ".lock", "");
+        ASSERT_EQ(::mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+    });
+
+    Set("KW_INSTANCE_DIR", readOnly + "/run");
+    mounts.Run([&] {
+        InstanceLock lock(name);
+        EXPECT_EQ(lock.GetState(), InstanceLock::State::Held) << lock.Explain();
+        EXPECT_EQ(StateInChild(name.c_str()), kHeldElsewhere);
+    });
+    mounts.Run([&] { EXPECT_EQ(StateInChild(name.c_str()), kHeld) << "released with its holder"; });
+
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string explained;
+    };
+    const Case cases[] = {
+        {"no lock file", readOnly + "/empty",
+         readOnly + "/empty cannot be written (Read-only file system)" + remedy},
+        {"no instance folder", readOnly + "/missing",
+         readOnly + "/missing cannot be made (Read-only file system)" + remedy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set("KW_INSTANCE_DIR", c.folder);
+        mounts.Run([&] {
+            InstanceLock lock(name);
+            EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
+            EXPECT_EQ(lock.Explain(), c.explained);
+        });
+    }
+    // The same below a home folder on a read-only file system.
+    mounts.Run([&] {
+        InstanceLock lock(name, UserFolders::InstancesUnder(readOnly, "h"));
+        EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
+        EXPECT_EQ(lock.Explain(), readOnly + "/.local, above " + readOnly +
+                                      "/.local/state/kw-instances, cannot be made (Read-only file system)" + remedy);
+    });
 }
 
 } // namespace

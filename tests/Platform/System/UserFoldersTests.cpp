@@ -475,4 +475,102 @@ TEST_F(UserFoldersTest, DocumentsFromVariableUserDirsOrHome)
     EXPECT_EQ(UserFolders::Documents(), Sub("docs"));
 }
 
+// The machine is named by its id, which stays while it runs, and only by
+// its host name, which may change meanwhile, when no file holds a valid id.
+TEST_F(UserFoldersTest, TheMachineIsNamedByTheFirstValidIdElseByItsHostName)
+{
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string id = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+    const std::string other = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::string>> files; // nullopt: missing
+        std::string expected;                          // empty: the host name
+    };
+    const Case cases[] = {
+        {"an id with its line end", {id + "\n", other + "\n"}, id},
+        {"an id without a line end", {id}, id},
+        {"the first file missing", {std::nullopt, other + "\n"}, other},
+        {"the first file empty", {"", other + "\n"}, other},
+        {"the first file not yet written", {"uninitialized\n", other + "\n"}, other},
+        {"all zeros", {std::string(32, '0') + "\n", other + "\n"}, other},
+        {"upper-case digits", {"3D1219C7C4C5404AAA1F6D2A48ADFDA4\n", other + "\n"}, other},
+        {"a digit short", {id.substr(1) + "\n"}, ""},
+        {"a digit too many", {id + "5\n"}, ""},
+        {"more after the line end", {id + "\n\n"}, ""},
+        {"no file", {std::nullopt, std::nullopt}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            paths.push_back(Sub("machine-id-" + std::to_string(i)));
+            std::filesystem::remove(paths.back());
+            if (c.files[i])
+                Write(paths.back(), *c.files[i]);
+        }
+        EXPECT_EQ(UserFolders::MachineId(paths), c.expected.empty() ? std::string(host) : c.expected);
+    }
+    // A folder where the id belongs is no id either.
+    ASSERT_EQ(::mkdir(Sub("folder-id").c_str(), 0700), 0);
+    EXPECT_EQ(UserFolders::MachineId({Sub("folder-id"), Sub("machine-id-none")}), host);
+}
+
+// The files' names carry a keyed hash of the id, never the id itself: the
+// same for every run, another for another machine.
+TEST_F(UserFoldersTest, TheMachinesNameInFileNamesHidesItsId)
+{
+    const std::string id = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+    const std::string name = UserFolders::NameOfMachine(id);
+    EXPECT_EQ(name.size(), 16u);
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+    EXPECT_EQ(name, UserFolders::NameOfMachine(id));
+    EXPECT_NE(name, UserFolders::NameOfMachine("0123456789abcdef0123456789abcdef"));
+    EXPECT_EQ(id.find(name), std::string::npos);
+    EXPECT_EQ(name, "907caeb1b24ffad3") << "the name stays the same from one version to the next";
+    EXPECT_EQ(UserFolders::MachineName(), UserFolders::NameOfMachine(UserFolders::MachineId()));
+}
+
+// A HOME that "su" without "-" or "sudo -E" left in place is another
+// account's folder: for a path in it, the words name the cause, this
+// account's own home folder and the way out; for any other path, or a HOME
+// of this account's, there are none.
+TEST_F(UserFoldersTest, AHomeOfAnotherAccountIsToldForPathsInIt)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a folder to another account";
+    const std::string theirs = Sub("theirs");
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), TestSupport::kOtherUser, TestSupport::kOtherGroup), 0);
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16 * 1024);
+    ASSERT_EQ(::getpwuid_r(TestSupport::kOtherUser, &entry, buffer.data(), buffer.size(), &found), 0);
+    ASSERT_NE(found, nullptr);
+    const std::string advice = "HOME names " + theirs + ", which belongs to another account (" + found->pw_name +
+                               "), not this account's (root) own home folder, " + UserFolders::AccountHome() +
+                               ": start the updater from a login shell of root (su - root)";
+    struct Case {
+        const char* home;
+        std::string path;
+        bool told;
+    };
+    const Case cases[] = {
+        {"theirs", theirs + "/.config", true},
+        {"theirs", theirs, true},
+        {"theirs/", theirs + "/.config/kw-registry", true},
+        {"theirs", theirs + "-too/.config", false},
+        {"theirs", Sub("config"), false},
+        {"home", Sub("home/.config"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.home) + " " + c.path);
+        Set("HOME", Sub(c.home));
+        EXPECT_EQ(UserFolders::AnotherAccountsHome(c.path), c.told ? advice : std::string());
+    }
+    ::unsetenv("HOME");
+    EXPECT_EQ(UserFolders::AnotherAccountsHome(theirs), "");
+}
+
 } // namespace

@@ -239,6 +239,36 @@ BoxCase StartupBoxForACutOffControlSkin()
     return box;
 }
 
+// The updater started as from a menu, with a folder where its instance
+// lock belongs: whether another instance runs cannot be told, and the box
+// says so, since nobody reads standard error there.
+BoxCase StartupBoxForALockThatCannotBeTold()
+{
+    BoxCase box;
+    box.name = "StartUpBoxForALockThatCannotBeTold";
+    box.prepare = [](const ChildFolders& folders) {
+        std::filesystem::create_directories(folders.home +
+                                            "/runtime/Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent.lock");
+    };
+    box.show = [](const ChildFolders&) {
+        KW::MFCFrameworkApp<KW::LApplication> framework;
+        KW::WideString location;
+        location.AssignNarrow(KW_SOURCE_DIR "/resources");
+        framework.SetDescriptionLocation(location);
+        return framework.RunEntry({}, "torvex-updater");
+    };
+    box.caption = "Error";
+    box.exitCode = 7;
+    box.standardError = {"cannot tell whether another instance runs, so no device is touched: "};
+    // The box shows the line's words after the program's name.
+    box.text = [](const ChildFolders&, const std::string& errors) {
+        const std::size_t at = errors.find("cannot tell whether");
+        return at == std::string::npos ? std::string() : errors.substr(at, errors.find('\n', at) - at);
+    };
+    box.inText = {"TidewellPrevent.lock is not a regular file; remove it, or set KW_INSTANCE_DIR"};
+    return box;
+}
+
 // The skin editor's program as a designer runs it on the skin sources: the
 // description's "mainControl" as its main window, and its boxes shown as
 // the program shows them, their texts also kept for the test.
@@ -608,8 +638,8 @@ TEST_P(MessageBoxOnScreen, LiesWhollyOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxOnScreen,
-                         ::testing::Values(StartupBoxForACutOffControlSkin(), SaveRefusalForTwoSkinsOfOneFile(),
-                                           RenameRefusalOverWindowsInTheCorner()),
+                         ::testing::Values(StartupBoxForACutOffControlSkin(), StartupBoxForALockThatCannotBeTold(),
+                                           SaveRefusalForTwoSkinsOfOneFile(), RenameRefusalOverWindowsInTheCorner()),
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
 } // namespace BoxesOnScreen
