@@ -89,7 +89,12 @@ std::string InstanceLock::Explain() const
         return {};
     static const std::string kOwnFolder = "set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
     std::string remedy;
-    if (mProblem.IsAbove()) {
+    if (const std::string command = mProblem.TakeAccessAway(UserFolders::AccountHome()); !command.empty()) {
+        // A folder of the user's own that others may change: a folder
+        // elsewhere would have to be named to every run, menu launchers
+        // included.
+        remedy = "take their access away: " + command;
+    } else if (mProblem.IsAbove()) {
         // Not the user's to remove or to change, nor safe to: it holds more
         // than the instance folder.
         remedy = kOwnFolder + " in folders that only you or root can change";
