@@ -151,7 +151,7 @@ public:
             WriteError(ProgramName() +
                        ": the settings and the window's placement are neither read nor saved, and keep their "
                        "defaults: " +
-                       folder.Describe() + "; set XDG_CONFIG_HOME to a folder of your own (mode 0700)\n");
+                       folder.Describe() + "; " + Platform::UserFolders::ConfigRemedy(folder) + "\n");
             return true;
         }
         mProfileStore =
