@@ -148,14 +148,10 @@ public:
         // neither read nor written: what it holds is not the user's word.
         const Platform::PrivatePath folder = Platform::UserFolders::AppConfigFolder(company, product);
         if (!folder.IsUsable()) {
-            // A HOME left by "su" or "sudo -E" is the cause, and the way out.
-            const std::string home = Platform::UserFolders::AnotherAccountsHome(folder.Path());
             WriteError(ProgramName() +
                        ": the settings and the window's placement are neither read nor saved, and keep their "
                        "defaults: " +
-                       folder.Describe() + "; " +
-                       (home.empty() ? std::string("set XDG_CONFIG_HOME to a folder of your own (mode 0700)") : home) +
-                       "\n");
+                       folder.Describe() + "; " + Platform::UserFolders::ConfigRemedy(folder) + "\n");
             return true;
         }
         mProfileStore =

@@ -99,6 +99,11 @@ std::string InstanceLock::Explain() const
     if (mError == -EROFS) {
         // Nothing there can be made, removed or changed.
         remedy = kOwnFolder + " on a file system that is not read-only";
+    } else if (const std::string command = mProblem.TakeAccessAway(UserFolders::AccountHome()); !command.empty()) {
+        // A folder of the user's own that others may change: a folder
+        // elsewhere would have to be named to every run, menu launchers
+        // included.
+        remedy = "take their access away: " + command;
     } else if (mProblem.IsAbove()) {
         // Not the user's to remove or to change, nor safe to: it holds more
         // than the instance folder.

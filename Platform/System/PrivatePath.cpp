@@ -9,8 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <grp.h>
+#include <map>
+#include <mutex>
+#include <pwd.h>
+#include <set>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace Platform {
 
@@ -63,15 +70,125 @@ void PushLevels(std::deque<std::string>& pending, std::string_view path)
     pending.insert(pending.begin(), levels.begin(), levels.end());
 }
 
+// Whether the group has exactly one member, this user: no other account
+// has it as its primary group, its member list names nobody else, and the
+// user is in it. A database that cannot be read, or a group that it does
+// not hold, counts as another member. The account database is read through
+// the process's one enumeration stream, which nothing else here uses.
+bool LookUpGroupOfOne(uid_t user, gid_t gid)
+{
+    constexpr std::size_t kMaxBuffer = 1024 * 1024;
+    std::vector<char> buffer(16 * 1024);
+    std::set<std::string> names; // this user's names in the account database
+    bool member = false;
+    bool others = false;
+    ::setpwent();
+    for (;;) {
+        passwd entry {};
+        passwd* found = nullptr;
+        const int error = ::getpwent_r(&entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < kMaxBuffer) {
+            buffer.resize(buffer.size() * 4);
+            continue;
+        }
+        if (error == ENOENT && found == nullptr)
+            break;
+        if (error != 0 || found == nullptr) {
+            others = true;
+            break;
+        }
+        if (found->pw_uid == user) {
+            names.insert(found->pw_name);
+            member = member || found->pw_gid == gid;
+        } else if (found->pw_gid == gid) {
+            others = true;
+            break;
+        }
+    }
+    ::endpwent();
+    if (others)
+        return false;
+    for (;;) {
+        struct group entry {};
+        struct group* found = nullptr;
+        const int error = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < kMaxBuffer) {
+            buffer.resize(buffer.size() * 4);
+            continue;
+        }
+        if (error != 0 || found == nullptr)
+            return false;
+        for (char** name = found->gr_mem; name != nullptr && *name != nullptr; ++name) {
+            if (names.count(*name) == 0)
+                return false;
+            member = true;
+        }
+        return member;
+    }
+}
+
+// LookUpGroupOfOne, worked out once per run for each user and group: the
+// judgement may come from any thread, and holds for the whole run.
+bool IsGroupOfOne(gid_t group)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<uid_t, gid_t>, bool> known;
+    const uid_t user = ::geteuid();
+    const std::lock_guard lock(mutex);
+    const auto found = known.find({user, group});
+    if (found != known.end())
+        return found->second;
+    const bool alone = LookUpGroupOfOne(user, group);
+    known.emplace(std::make_pair(user, group), alone);
+    return alone;
+}
+
+// Whether a POSIX access list may give rights to others than the owner;
+// its group bits then show the list's mask, not the group's rights. One
+// that cannot be read counts as one.
+bool HasAccessList(const std::string& path)
+{
+    if (::lgetxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0)
+        return true;
+    return errno != ENODATA && errno != EOPNOTSUPP;
+}
+
+// The rights that accounts other than the owner have on a folder: its
+// group's count for none when the group is this user's alone (as where
+// every account has a group of its own) and no access list stands behind
+// them.
+mode_t OthersRights(const std::string& path, const struct stat& info)
+{
+    mode_t rights = info.st_mode & 077;
+    if ((rights & 070) != 0 && !HasAccessList(path) && IsGroupOfOne(info.st_gid))
+        rights &= ~static_cast<mode_t>(070);
+    return rights;
+}
+
 // The test of a folder on the way: this user's or root's, and writable by
 // others only when sticky.
-PrivatePath::Problem JudgeFolder(const struct stat& info)
+PrivatePath::Problem JudgeFolder(const std::string& path, const struct stat& info)
 {
     if (info.st_uid != ::geteuid() && info.st_uid != 0)
         return PrivatePath::Problem::NotYours;
-    if ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0)
+    if ((info.st_mode & 022) != 0 && (info.st_mode & S_ISVTX) == 0 && (OthersRights(path, info) & 022) != 0)
         return PrivatePath::Problem::OpenToOthers;
     return PrivatePath::Problem::None;
+}
+
+// A path as one word of a shell's command line.
+std::string ShellWord(const std::string& path)
+{
+    const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::strchr("/._-+,:@%=", c) != nullptr;
+    });
+    if (plain)
+        return path;
+    std::string word = "'";
+    for (const char c : path)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
 }
 
 } // namespace
@@ -114,9 +231,10 @@ PrivatePath PrivatePath::Folder(const std::string& given, Creation creation)
         found.mProblem = Problem::NotAFolder;
     } else if (found.mOthers) {
         found.mProblem = Problem::NotYours;
-    } else if ((info.st_mode & 077) != 0) {
+    } else if (OthersRights(path, info) != 0) {
         found.mProblem = Problem::OpenToOthers;
         found.mMode = info.st_mode & 07777;
+        found.mYours = true;
     }
     return found;
 }
@@ -139,12 +257,13 @@ PrivatePath PrivatePath::Walk(const std::string& folder, Creation creation, cons
         return found;
     };
     const auto judge = [&fail](const std::string& at, const struct stat& info) {
-        const Problem problem = JudgeFolder(info);
+        const Problem problem = JudgeFolder(at, info);
         if (problem == Problem::None)
             return PrivatePath(at);
         PrivatePath found = fail(at, problem);
         found.mMode = info.st_mode & 07777;
         found.mStickyWouldDo = problem == Problem::OpenToOthers;
+        found.mYours = info.st_uid == ::geteuid();
         return found;
     };
 
@@ -229,6 +348,28 @@ PrivatePath PrivatePath::File(const std::string& path, const struct stat& info)
     else if (found.mOthers)
         found.mProblem = Problem::NotYours;
     return found;
+}
+
+std::string PrivatePath::TakeAccessAway(const std::string& home) const
+{
+    if (mProblem != Problem::OpenToOthers || !mYours)
+        return {};
+    // The root folder, and a folder above the home folder (as the path
+    // gives it or where its links lead), hold more than this user's: their
+    // rights are not the user's to change.
+    if (mPath == "/")
+        return {};
+    if (!home.empty() && home[0] == '/') {
+        const std::string spelled = Normalized(home);
+        char* resolved = ::realpath(spelled.c_str(), nullptr);
+        const std::string real = resolved != nullptr ? resolved : spelled;
+        std::free(resolved);
+        for (const std::string& level : {spelled, real}) {
+            if (level.rfind(mPath + "/", 0) == 0)
+                return {};
+        }
+    }
+    return (mStickyWouldDo ? "chmod go-w " : "chmod 0700 ") + ShellWord(mPath);
 }
 
 std::string PrivatePath::Describe() const

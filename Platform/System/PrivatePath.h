@@ -21,6 +21,12 @@ namespace Platform {
 // (the folder that holds it has passed by then), and the folders it leads
 // to are judged the same way; another account's link is refused, also
 // where the kernel would follow it.
+//
+// A folder's group counts as nobody else when it has exactly one member,
+// this user (as where every account has a group of its own), and the
+// folder carries no access list: its group bits are then judged as if
+// they were clear. The group's members are looked up once per run (see
+// the source); the look-ups may come from any thread.
 class PrivatePath {
 public:
     enum class Problem {
@@ -79,6 +85,14 @@ public:
     // user's belongs): not this user's to remove.
     bool BelongsToOthers() const { return mProblem == Problem::NotYours || mOthers; }
 
+    // For a folder of this user's that others may change (OpenToOthers),
+    // other than the home folder given or one above it, the command that
+    // takes their access away: "chmod go-w FOLDER" for a folder judged as
+    // the folders on the way are, "chmod 0700 FOLDER" for a private one.
+    // Empty otherwise: what is not the user's, or holds more than the
+    // user's, is not the user's to change.
+    std::string TakeAccessAway(const std::string& home) const;
+
     // The path and why it cannot be used, as part of a sentence:
     // "/tmp/kw-runtime-1000 belongs to another user", or for a folder above
     // "/srv/shared, above /srv/shared/run, belongs to another user". Empty
@@ -100,6 +114,8 @@ private:
     bool mOthers = false;
     // OpenToOthers where a sticky bit would have done.
     bool mStickyWouldDo = false;
+    // OpenToOthers of a folder of this user's.
+    bool mYours = false;
 };
 
 } // namespace Platform

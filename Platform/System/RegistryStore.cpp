@@ -55,9 +55,7 @@ std::optional<KeyValueStore::Value> RegistryStore::Query(RegistryRoot root, std:
     if (const PrivatePath folder = UserFolders::ConfigFolder(kFolder, PrivatePath::Creation::NeverMake);
         !MayBeUsed(folder)) {
         if (problem != nullptr) {
-            const std::string home = UserFolders::AnotherAccountsHome(folder.Path());
-            *problem = "not read, since " + folder.Describe() + "; " +
-                       (home.empty() ? std::string("set XDG_CONFIG_HOME to a folder of your own (mode 0700)") : home);
+            *problem = "not read, since " + folder.Describe() + "; " + UserFolders::ConfigRemedy(folder);
         }
         return std::nullopt;
     }

@@ -254,6 +254,18 @@ PrivatePath UserFolders::ConfigFolder(std::string_view relative, PrivatePath::Cr
     return PrivatePath::ProtectedFolder(Path::Join(ConfigHome(), relative), creation);
 }
 
+std::string UserFolders::ConfigRemedy(const PrivatePath& folder)
+{
+    // Another XDG_CONFIG_HOME would leave what the old one holds behind
+    // (the driver record too), so a folder of the user's own is mended in
+    // place. A HOME left by "su" or "sudo -E" is the cause, and the way out.
+    if (std::string home = AnotherAccountsHome(folder.Path()); !home.empty())
+        return home;
+    if (const std::string command = folder.TakeAccessAway(Home()); !command.empty())
+        return "take their access away: " + command;
+    return "set XDG_CONFIG_HOME to a folder of your own (mode 0700)";
+}
+
 PrivatePath UserFolders::AppConfigFolder(std::string_view company, std::string_view product)
 {
     return ConfigFolder(Path::Join(Path::MakeValidFileName(company), Path::MakeValidFileName(product)),

@@ -101,6 +101,13 @@ public:
     // account has or may change is not usable, and nothing in it may be
     // read or written.
     static PrivatePath ConfigFolder(std::string_view relative, PrivatePath::Creation creation);
+    // What to do about a configuration folder that is not usable: where
+    // HOME names another account's home folder, starting the program from
+    // this account's own login shell (AnotherAccountsHome); for a folder of
+    // this user's that others may change, taking their access
+    // away (PrivatePath::TakeAccessAway, below the home folder); else a
+    // configuration folder of the user's own. Part of a sentence.
+    static std::string ConfigRemedy(const PrivatePath& folder);
     // The configuration's application folder, <config home>/<company>/<product>
     // with each level made a valid file name, made and judged as ConfigFolder.
     static PrivatePath AppConfigFolder(std::string_view company, std::string_view product);

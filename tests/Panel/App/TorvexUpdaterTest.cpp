@@ -4,6 +4,7 @@
 
 #include "Panel/Engine/LUpdateEngine.h"
 #include "Platform/System/UserFolders.h"
+#include "Support/AccountFiles.h"
 #include "Support/OtherUser.h"
 #include "Support/PrivateMounts.h"
 #include "Support/TorvexTestSupport.h"
@@ -1067,6 +1068,10 @@ struct InstanceFolderCase {
     // KW_INSTANCE_DIR is unset: the place is in the account's home folder,
     // which the line names.
     bool unset = false;
+    // For a folder of the user's own that others may change: the command
+    // that takes their access away, naming the folder that the line names,
+    // instead of another KW_INSTANCE_DIR.
+    const char* command = nullptr;
 };
 
 // An account that is neither the user's nor root's.
@@ -1141,7 +1146,14 @@ TEST_P(InstanceFolderTest, ALockThatCannotBeToldEndsEveryRunBeforeTheDeviceIsTou
         EXPECT_NE(line.find("cannot tell whether another instance runs"), std::string::npos) << line;
         EXPECT_NE(line.find(c.why), std::string::npos) << line;
         EXPECT_NE(line.find(named), std::string::npos) << line;
-        EXPECT_NE(line.find("KW_INSTANCE_DIR"), std::string::npos) << line;
+        if (c.command != nullptr) {
+            EXPECT_NE(line.find(std::string("; take their access away: ") + c.command + " " + named + "\n"),
+                      std::string::npos)
+                << line;
+            EXPECT_EQ(line.find("KW_INSTANCE_DIR"), std::string::npos) << line;
+        } else {
+            EXPECT_NE(line.find("KW_INSTANCE_DIR"), std::string::npos) << line;
+        }
         if (c.notToRemove) {
             EXPECT_EQ(line.find("remove"), std::string::npos) << line;
         }
@@ -1199,11 +1211,15 @@ INSTANTIATE_TEST_SUITE_P(
                            "belongs to another user", false, true},
         InstanceFolderCase{"AFolderOthersMayWriteTo", "instances",
                            [](const std::string& folder, const auto&) { MakeFolder(folder, 0777); },
-                           "others may write to"},
+                           "others may write to", false, false, {}, false, "chmod 0700"},
         // Anyone may rename the instance folder away, lock and all.
         InstanceFolderCase{"AFolderAboveOthersMayWriteTo", "open/instances",
                            [](const std::string&, const auto& temp) { MakeFolder(temp.Path("open"), 0777); },
-                           "(mode 0777, without the sticky bit)", false, true},
+                           "(mode 0777, without the sticky bit)", false, true, "open", false, "chmod go-w"},
+        // Root's: not the user's to change.
+        InstanceFolderCase{"AFolderOfRootsAboveOthersMayWriteTo", "open/instances",
+                           [](const std::string&, const auto& temp) { MakeFolder(temp.Path("open"), 0777, 0); },
+                           "(mode 0777, without the sticky bit)", false, true, "open"},
         // A '\' separates folders, as in every path the program joins: the
         // lock would be taken in "open/instances", so that folder is the one
         // judged, not one named "open\instances".
@@ -1212,7 +1228,7 @@ INSTANTIATE_TEST_SUITE_P(
                                MakeFolder(temp.Path("open"), 0700);
                                MakeFolder(temp.Path("open/instances"), 0777);
                            },
-                           "others may write to", false, false, "open/instances"},
+                           "others may write to", false, false, "open/instances", false, "chmod 0700"},
         InstanceFolderCase{"ASymlinkToTheSharedTemporaryFolder", "instances",
                            [](const std::string& folder, const auto& temp) {
                                MakeFolder(temp.Path("shared tmp"), 01777, 0);
@@ -1905,5 +1921,139 @@ TEST_F(TorvexUpdaterTest, AHomeOfAnotherAccountIsToldAsTheCauseWithTheWayOut)
     EXPECT_TRUE(synced);
     EXPECT_FALSE(EnterUpdateModeReceived());
 }
+
+// Where every account has a group of its own and a umask of 002, the
+// folders that programs make in the home folder are open to that group
+// (0775). They are the user's when the user is the group's one member, and
+// the updater runs as in a folder of 0755; with another account in the
+// group, or an access list behind the group's bits, they are not, and the
+// line names the folder with the way out. The updater runs as nobody, with
+// account and group files of the test's own (in which nobody's home folder
+// is the test's) in a mount namespace of its own.
+struct OwnGroupCase {
+    const char* name;
+    const char* accounts; // added to the account database
+    const char* members;  // nobody's group's member list
+    bool accessList;      // on the folders, giving another account their rights
+    bool theUsers;
+};
+
+void PrintTo(const OwnGroupCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class OwnGroupTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<OwnGroupCase> {};
+
+TEST_P(OwnGroupTest, FoldersOpenToAGroupWhoseOneMemberIsTheUserAreTheUsers)
+{
+    const OwnGroupCase& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for account files of its own";
+    if (const std::string why = TestSupport::WhyAccountFilesAreNotRead(); !why.empty())
+        GTEST_SKIP() << why;
+    TestSupport::PrivateMounts mounts;
+    if (mounts.Error() != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts.Error());
+    const std::string home = temp.Path("home");
+    std::map<std::string, std::string> environment = Environment();
+    environment["HOME"] = home;
+    std::vector<std::string> removed = DisplayVariables();
+    for (const char* name : {"XDG_CONFIG_HOME", "KW_INSTANCE_DIR"}) {
+        environment.erase(name);
+        removed.push_back(name);
+    }
+    GiveToOtherUser(temp.Path());
+    MakeFolder(home, 0755);
+    for (const char* folder : {"/.config", "/.local", "/.local/state"}) {
+        MakeFolder(home + folder, 0775);
+        if (c.accessList) {
+            const int error = TestSupport::GiveAccessList(home + folder, kThirdUser);
+            if (error == EOPNOTSUPP)
+                GTEST_SKIP() << "the file system keeps no access lists";
+            ASSERT_EQ(error, 0) << std::strerror(error);
+        }
+    }
+    ASSERT_EQ(TestSupport::BindAccountFiles(mounts, temp.Path(),
+                                            "root:x:0:0:root:/root:/bin/sh\n"
+                                            "nobody:x:65534:65534:nobody:" + home + ":/usr/sbin/nologin\n" +
+                                                c.accounts,
+                                            std::string("root:x:0:\nnogroup:x:65534:") + c.members + "\n"),
+              0);
+    simulator.SetUser(kOtherUser);
+    StartSimulator({"--version", "1.3.0.12"});
+    const auto run = [&](std::vector<std::string> arguments, const std::map<std::string, std::string>& with) {
+        arguments.insert(arguments.begin(), KW_BIN_DIR "/torvex-updater");
+        arguments.push_back("-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath);
+        RunningProgram program;
+        mounts.Run([&] {
+            ASSERT_TRUE(program.Start(arguments, with, temp.Path("stderr.txt"), removed, kOtherUser));
+        });
+        const ProgramResult result = program.Wait();
+        bool synced = false;
+        TestSupport::AsOtherUser([&] { synced = simulator.Sync(); });
+        EXPECT_TRUE(synced);
+        return result;
+    };
+
+    if (c.theUsers) {
+        const ProgramResult status = run({"-RETURN_UPDATE_MODE_STATUS"}, environment);
+        EXPECT_EQ(status.exitCode, 5) << status.standardError;
+        EXPECT_EQ(status.standardError.find("take their access away"), std::string::npos) << status.standardError;
+        EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.config/Vantor/TORVEX Updater/UserSettings.ini"));
+        EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/state/kw-instances"));
+        const ProgramResult first = run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}, environment);
+        EXPECT_EQ(first.exitCode, 0) << first.standardError;
+        ASSERT_TRUE(simulator.WaitForLog("ports published again: bootloader"));
+        const ProgramResult second = run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}, environment);
+        EXPECT_EQ(second.exitCode, 0) << second.standardError;
+        ExpectImageWritten();
+        return;
+    }
+    // The instance folder's place is refused at the first folder open to
+    // others, and no device is touched.
+    const ProgramResult refused = run({"-RETURN_UPDATE_MODE_STATUS"}, environment);
+    EXPECT_EQ(refused.exitCode, 7) << refused.standardError;
+    EXPECT_NE(refused.standardError.find("cannot tell whether another instance runs, so no device is touched: others "
+                                         "may write to " + home + "/.local, above " + home +
+                                         "/.local/state/kw-instances (mode 0775, without the sticky bit); take their "
+                                         "access away: chmod go-w " + home + "/.local\n"),
+              std::string::npos)
+        << refused.standardError;
+    EXPECT_EQ(ReadText(simulator.LogPath()).find("version request"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(home + "/.local/state/kw-instances"));
+    // With an instance folder of its own, the configuration folder is the
+    // one refused: the driver check could not be made.
+    environment["KW_INSTANCE_DIR"] = MakeRuntimeFolder(temp.Path("instances"));
+    GiveToOtherUser(temp.Path("instances"));
+    const ProgramResult driver = run({"-RETURN_UPDATE_MODE_STATUS"}, environment);
+    EXPECT_EQ(driver.exitCode, 1) << driver.standardError;
+    const std::string& said = driver.standardError;
+    const size_t check = said.find("the driver check could not be made: ");
+    ASSERT_NE(check, std::string::npos) << said;
+    EXPECT_NE(said.substr(check, said.find('\n', check) - check)
+                  .find("others may write to " + home + "/.config, above " + home + "/.config/kw-registry (mode "
+                        "0775, without the sticky bit); take their access away: chmod go-w " + home + "/.config"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("the settings and the window's placement are neither read nor saved, and keep their defaults: "
+                        "others may write to " + home + "/.config, above"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(std::filesystem::exists(home + "/.config/Vantor"));
+    EXPECT_FALSE(EnterUpdateModeReceived());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OwnGroupTest,
+    ::testing::Values(OwnGroupCase{"AGroupOfItsOwn", "", "", false, true},
+                      OwnGroupCase{"AGroupOfItsOwnThatNamesItsAccount", "", "nobody", false, true},
+                      OwnGroupCase{"ASecondAccountWhoseGroupItIs", "mate:x:65533:65534::/nonexistent:/bin/sh\n", "",
+                                   false, false},
+                      OwnGroupCase{"ASecondAccountInItsMemberList", "mate:x:65533:65533::/nonexistent:/bin/sh\n",
+                                   "mate", false, false},
+                      OwnGroupCase{"AnAccessListBehindTheGroupsBits", "mate:x:65533:65533::/nonexistent:/bin/sh\n",
+                                   "", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

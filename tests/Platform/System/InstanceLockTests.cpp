@@ -167,19 +167,34 @@ TEST_F(InstanceLockTest, AMissingHomeFolderFailsNamingIt)
     EXPECT_EQ(InstanceSocketPath("name", lock.Place()), "");
 }
 
-// A folder above the instance folder that others may change is not the
-// user's to remove, nor the instance folder's alone: the way out is a
-// folder elsewhere.
-TEST_F(InstanceLockTest, AFolderAboveThatOthersMayChangeFailsNamingItAndTheWayOut)
+// A folder of the user's own that others may change, above the instance
+// folder or the instance folder itself, is mended in place: another
+// KW_INSTANCE_DIR would have to be given to every run.
+TEST_F(InstanceLockTest, AFolderOfTheUsersThatOthersMayChangeFailsNamingItAndTheWayOut)
 {
-    ASSERT_EQ(::mkdir(Sub("shared").c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(Sub("shared").c_str(), 0777), 0);
-    Set("KW_INSTANCE_DIR", Sub("shared/run"));
-    InstanceLock lock("name");
-    EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
-    EXPECT_EQ(lock.Explain(), "others may write to " + Sub("shared") + ", above " + Sub("shared/run") +
-                                  " (mode 0777, without the sticky bit); set KW_INSTANCE_DIR to a folder of your own "
-                                  "(mode 0700) in folders that only you or root can change");
+    const struct {
+        const char* name;
+        const char* folder; // made with the mode
+        mode_t mode;
+        const char* given;  // KW_INSTANCE_DIR
+        std::string said;   // after the folder's path
+        const char* command;
+    } cases[] = {
+        {"above", "shared", 0777, "shared/run", ", above " + Sub("shared/run") + " (mode 0777, without the sticky bit)",
+         "chmod go-w"},
+        {"itself", "own", 0705, "own", " (mode 0705)", "chmod 0700"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::mkdir(Sub(c.folder).c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(Sub(c.folder).c_str(), c.mode), 0);
+        Set("KW_INSTANCE_DIR", Sub(c.given));
+        InstanceLock lock("name");
+        EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
+        const std::string opening = c.mode & 022 ? "others may write to " : "others may look into ";
+        EXPECT_EQ(lock.Explain(), opening + Sub(c.folder) + c.said + "; take their access away: " + c.command + " " +
+                                      Sub(c.folder));
+    }
     EXPECT_FALSE(std::filesystem::exists(Sub("shared/run")));
 }
 

@@ -44,8 +44,7 @@ TEST_F(RegistryStoreTest, AFolderOthersMayChangeIsNeitherReadNorWritten)
     std::string problem;
     EXPECT_FALSE(RegistryStore::Query(RegistryRoot::LocalMachine, "K", "v", RegistryView::Default, &problem));
     EXPECT_EQ(problem, "not read, since others may write to " + Sub("config") + ", above " + Sub("config/kw-registry") +
-                           " (mode 0777, without the sticky bit); set XDG_CONFIG_HOME to a folder of your own (mode "
-                           "0700)");
+                           " (mode 0777, without the sticky bit); take their access away: chmod go-w " + Sub("config"));
     EXPECT_EQ(RegistryStore::SetValue(RegistryRoot::LocalMachine, "K", "w", std::uint32_t{1}), -EACCES);
     EXPECT_EQ(Contents(path), text);
     // Others may read it: the user's own.

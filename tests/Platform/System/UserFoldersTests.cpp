@@ -1,9 +1,11 @@
 #include "Platform/System/UserFolders.h"
 
+#include "Support/AccountFiles.h"
 #include "Support/OtherUser.h"
 #include "TestEnvironment.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <pwd.h>
@@ -216,7 +218,13 @@ TEST_F(UserFoldersTest, AnInstanceFolderThatIsNotPrivateIsRefusedWithItsReason)
         {"private", makeFolder(0700), PrivatePath::Problem::None},
         {"read only", makeFolder(0500), PrivatePath::Problem::None},
         {"writable by others", makeFolder(0777), PrivatePath::Problem::OpenToOthers},
-        {"readable by the group", makeFolder(0750), PrivatePath::Problem::OpenToOthers},
+        // Its group has another member: nobody, whose own group it is.
+        {"readable by a group with another member",
+         [makeFolder](const std::string& folder) {
+             makeFolder(0750)(folder);
+             ASSERT_EQ(::chown(folder.c_str(), ::geteuid(), TestSupport::kOtherGroup), 0);
+         },
+         PrivatePath::Problem::OpenToOthers, true},
         {"regular file", [](const std::string& folder) { Write(folder, "x"); }, PrivatePath::Problem::NotAFolder},
         {"symlink to a shared folder", link, PrivatePath::Problem::Symlink},
         {"dangling symlink",
@@ -288,11 +296,11 @@ struct AboveCase {
 // made under one that fails.
 TEST_F(UserFoldersTest, AnInstanceFolderUnderAFolderOthersCanChangeIsRefusedNamingThatFolder)
 {
-    const auto folder = [](mode_t mode, uid_t owner = ::geteuid()) {
-        return [mode, owner](const std::string& above) {
+    const auto folder = [](mode_t mode, uid_t owner = ::geteuid(), gid_t group = ::geteuid()) {
+        return [mode, owner, group](const std::string& above) {
             ASSERT_EQ(::mkdir(above.c_str(), 0700), 0);
             ASSERT_EQ(::mkdir((above + "/below").c_str(), 0700), 0);
-            ASSERT_EQ(::chown(above.c_str(), owner, owner), 0);
+            ASSERT_EQ(::chown(above.c_str(), owner, group), 0);
             ASSERT_EQ(::chmod(above.c_str(), mode), 0);
         };
     };
@@ -311,7 +319,9 @@ TEST_F(UserFoldersTest, AnInstanceFolderUnderAFolderOthersCanChangeIsRefusedNami
         {"readable by all", folder(0755), PrivatePath::Problem::None},
         {"writable by all, sticky", folder(01777), PrivatePath::Problem::None},
         {"writable by all", folder(0777), PrivatePath::Problem::OpenToOthers},
-        {"writable by the group", folder(0770), PrivatePath::Problem::OpenToOthers},
+        // Its group has another member: nobody, whose own group it is.
+        {"writable by a group with another member", folder(0770, ::geteuid(), TestSupport::kOtherGroup),
+         PrivatePath::Problem::OpenToOthers, "", true},
         {"another account's", folder(0755, kOtherUser), PrivatePath::Problem::NotYours, "", true},
         {"another account's, sticky", folder(01777, kOtherUser), PrivatePath::Problem::NotYours, "", true},
         {"a link to a folder writable by all", linkTo(folder(0777), Sub("target")),
@@ -461,6 +471,130 @@ TEST_F(UserFoldersTest, AConfigurationFolderThatOthersHaveOrMayChangeIsNotUsed)
     }
     if (leftOut)
         GTEST_SKIP() << "the cases of another account need root";
+}
+
+// The command that takes others' access away from a folder of the user's
+// own is one that a shell runs as given; a folder above the home folder,
+// as the path gives it or where a link leads, holds more than the user's,
+// and is left to a folder elsewhere.
+TEST_F(UserFoldersTest, TakingOthersAccessAwayIsAdvisedForTheUsersOwnFolderBelowTheHome)
+{
+    ASSERT_EQ(::mkdir(Sub("it's open").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(Sub("it's open").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(Sub("it's open/below").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(Sub("it's open").c_str(), Sub("link").c_str()), 0);
+    Set("KW_INSTANCE_DIR", Sub("it's open/below/instances"));
+    const PrivatePath refused = UserFolders::Instances().folder;
+    ASSERT_EQ(refused.GetProblem(), PrivatePath::Problem::OpenToOthers) << refused.Describe();
+    const std::string command = "chmod go-w '" + Sub("it'\\''s open") + "'";
+    const struct {
+        const char* name;
+        std::string home;
+        std::string command;
+    } cases[] = {
+        {"home elsewhere", Sub("home"), command},
+        {"no home", "", command},
+        {"home below it", Sub("it's open/below"), ""},
+        {"home below it through a link", Sub("link/below"), ""},
+        {"home itself", Sub("it's open"), command},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refused.TakeAccessAway(c.home), c.command);
+    }
+    Set("KW_INSTANCE_DIR", Sub("it's open"));
+    EXPECT_EQ(UserFolders::Instances().folder.TakeAccessAway(Sub("home")), "chmod 0700 '" + Sub("it'\\''s open") + "'");
+}
+
+struct GroupCase {
+    const char* name;
+    gid_t group;
+    bool accessList; // one that gives another account the group's rights
+    bool usable;
+};
+
+// Where every account has a group of its own, the folders that programs
+// make are open to that group (0775): its rights are nobody else's when
+// the user is its one member, and such a folder is the user's, wherever
+// it stands. A group with another member, or none, or one that the
+// databases cannot tell, is judged as others; so is one behind an access
+// list, whose group bits show the list's mask. The databases are files of
+// the test's own, in a mount namespace of its own.
+TEST_F(UserFoldersTest, AGroupWhoseOneMemberIsTheUserIsNobodyElse)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for account files of its own";
+    if (const std::string why = TestSupport::WhyAccountFilesAreNotRead(); !why.empty())
+        GTEST_SKIP() << why;
+    TestSupport::PrivateMounts mounts;
+    if (mounts.Error() != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts.Error());
+    // Numbered apart from every group that other tests judge: a group's
+    // members are worked out once per run.
+    constexpr uid_t kMate = 42200;
+    ASSERT_EQ(TestSupport::BindAccountFiles(mounts, mRoot,
+                                            "root:x:0:0:root:/root:/bin/sh\n"
+                                            "mate:x:42200:42102:mate:/nonexistent:/bin/sh\n",
+                                            "root:x:0:\n"
+                                            "solo:x:42101:root\n"
+                                            "primary:x:42102:root\n"
+                                            "listed:x:42103:root,mate\n"
+                                            "empty:x:42104:\n"
+                                            "ghost:x:42105:root,nosuch\n"),
+              0);
+    const GroupCase cases[] = {
+        {"the user alone, in its member list", 42101, false, true},
+        {"another account's primary group", 42102, false, false},
+        {"another account in its member list", 42103, false, false},
+        {"no member", 42104, false, false},
+        {"a name of no account in its member list", 42105, false, false},
+        {"missing from the group database", 42106, false, false},
+        {"the user alone, behind an access list", 42101, true, false},
+    };
+    bool noAccessLists = false;
+    mounts.Run([&] {
+        for (const GroupCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            // Folder "g" at `mode` of the group, with "g/below" in it.
+            const auto make = [&](mode_t mode) {
+                std::filesystem::remove_all(Sub("g"));
+                ASSERT_EQ(::mkdir(Sub("g").c_str(), 0700), 0);
+                ASSERT_EQ(::mkdir(Sub("g/below").c_str(), 0700), 0);
+                ASSERT_EQ(::chown(Sub("g").c_str(), ::geteuid(), c.group), 0);
+                ASSERT_EQ(::chmod(Sub("g").c_str(), mode), 0);
+                if (c.accessList) {
+                    const int error = TestSupport::GiveAccessList(Sub("g"), kMate);
+                    noAccessLists = error == EOPNOTSUPP;
+                    ASSERT_TRUE(error == 0 || noAccessLists) << std::strerror(error);
+                }
+            };
+            const PrivatePath::Problem expected = c.usable ? PrivatePath::Problem::None
+                                                           : PrivatePath::Problem::OpenToOthers;
+            // Above the instance folder, and the configuration folder.
+            make(0775);
+            if (noAccessLists)
+                continue;
+            Set("KW_INSTANCE_DIR", Sub("g/below/instances"));
+            const PrivatePath above = UserFolders::Instances().folder;
+            EXPECT_EQ(above.GetProblem(), expected) << above.Describe();
+            EXPECT_EQ(above.Path(), c.usable ? Sub("g/below/instances") : Sub("g"));
+            Set("XDG_CONFIG_HOME", Sub("g"));
+            const PrivatePath app = UserFolders::AppConfigFolder("Vantor", "TORVEX Updater");
+            EXPECT_EQ(app.GetProblem(), expected) << app.Describe();
+            const PrivatePath registry = UserFolders::ConfigFolder("kw-registry", PrivatePath::Creation::NeverMake);
+            EXPECT_EQ(registry.GetProblem(), c.usable ? PrivatePath::Problem::CannotBeMade : expected)
+                << registry.Describe();
+            // The instance folder itself, open to the group alone.
+            for (const mode_t mode : {0770, 0750}) {
+                make(mode);
+                Set("KW_INSTANCE_DIR", Sub("g"));
+                const PrivatePath itself = UserFolders::Instances().folder;
+                EXPECT_EQ(itself.GetProblem(), expected) << itself.Describe();
+            }
+        }
+    });
+    if (noAccessLists)
+        GTEST_SKIP() << "the file system keeps no access lists";
 }
 
 TEST_F(UserFoldersTest, DocumentsFromVariableUserDirsOrHome)
