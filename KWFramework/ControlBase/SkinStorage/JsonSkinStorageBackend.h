@@ -70,6 +70,10 @@ public:
     const std::vector<std::string>& GetLastSaveKeptAside() const { return mLastSaveKeptAside; }
 
 private:
+    // A save that failed before any file was written: the reason, the
+    // exception's text or null when there is none, told and logged.
+    void NoteSaveFailure(const char* reason) noexcept;
+
     WideString mLocation;
     ControlSkinMap mControlSkinCache;
     SkinItemFileStore mItemFiles;
