@@ -65,12 +65,14 @@ private:
     bool mTaken = false;
 };
 
-// Gives the folder and everything below it to the other user and its group
-// (links themselves, not what they point to). Needs root.
+// Gives the file or folder and everything below it to the other user and
+// its group (links themselves, not what they point to). Needs root.
 inline void GiveToOtherUser(const std::string& folder)
 {
     std::error_code error;
     EXPECT_EQ(::lchown(folder.c_str(), kOtherUser, kOtherGroup), 0) << folder;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, error)))
+        return;
     for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error))
         EXPECT_EQ(::lchown(it->path().c_str(), kOtherUser, kOtherGroup), 0) << it->path();
