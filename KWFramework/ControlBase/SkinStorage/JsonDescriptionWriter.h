@@ -134,8 +134,8 @@ void AddHeldItems(JsonWriterContext& context, const DescriptionItems& items);
 // Saving. Each builds every document of the save, checks it and only then
 // writes the files together (WritePendingJsonFiles): the skin files, then
 // the control-skin files, then the description file. 0, or E_FAIL for any
-// failure; nothing is thrown or logged. A failure leaves every file as it
-// was. The description
+// failure; nothing is thrown, and only a failure while writing the files
+// is logged. A failure leaves every file as it was. The description
 // file holds what the controls reach and everything the description was
 // read with (its held items), so a save loses nothing no control uses.
 KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& descriptor,
