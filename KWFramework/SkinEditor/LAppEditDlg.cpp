@@ -34,7 +34,6 @@
 #include "KWFramework/System/DebugLog.h"
 
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -128,35 +127,6 @@ WideString AppEditorQuoted(const WideString& text)
     return quoted;
 }
 
-// Why a write below the root failed, as far as the folders tell.
-WideString AppEditorDescribeFailedWrite(const WideString& root)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const NarrowString narrow = root.ToNarrow();
-    const fs::path rootPath(std::string(narrow.GetText(), narrow.GetLength()));
-    if (!fs::is_directory(rootPath, error)) {
-        WideString reason(u"The skin folder ");
-        reason.Append(AppEditorQuoted(root));
-        reason.Append(WideString(u" does not exist."));
-        return reason;
-    }
-    for (const char* folder : {"AppSkins", "SharedComponents", "SharedComponents/Skins", "GeneratedCode"}) {
-        const fs::path path = rootPath / folder;
-        if (fs::exists(fs::symlink_status(path, error)) && !fs::is_directory(path, error)) {
-            WideString reason;
-            reason.AssignNarrow(path.string().c_str());
-            reason = AppEditorQuoted(reason);
-            reason.Append(WideString(u" is not a folder."));
-            return reason;
-        }
-    }
-    WideString reason(u"A file below the skin folder ");
-    reason.Append(AppEditorQuoted(root));
-    reason.Append(WideString(u" could not be replaced."));
-    return reason;
-}
-
 template <class Generator>
 bool AppEditorRunGenerator(Generator generator)
 {
@@ -246,11 +216,12 @@ SkinFilesSaveReport WriteSkinFilesAndSources(const RCPtr<LControlFactory>& facto
         written = E_FAIL;
     }
     if (Failed(written)) {
+        // The back end says which file or folder failed and why.
         const std::string& refusal = factory->GetJsonBackend().GetLastSaveRefusal();
         if (!refusal.empty())
             report.reason.AssignNarrow(refusal.c_str());
         else
-            report.reason = AppEditorDescribeFailedWrite(factory->GetSkinFolder());
+            report.reason = u"The save stopped at an unknown error; the debug log may tell more.";
         return report;
     }
     for (const std::string& sentence : factory->GetJsonBackend().GetLastSaveKeptAside()) {

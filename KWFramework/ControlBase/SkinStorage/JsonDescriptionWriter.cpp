@@ -1095,6 +1095,52 @@ struct PlacedFile {
     throw JsonSaveFailed(text);
 }
 
+// The folders a save makes, each just before the first file written into
+// it. Unless the save stands, they are removed again, the deepest first,
+// once the files in them are gone: a failed save leaves no folder behind.
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    ~MadeFolders()
+    {
+        if (mKept)
+            return;
+        for (auto folder = mMade.rbegin(); folder != mMade.rend(); ++folder)
+            (void)::rmdir(folder->c_str());
+    }
+
+    // Makes the folder and every missing folder above it. 0, or a negative
+    // errno value: -ENOTDIR when a level is not a folder.
+    int Make(const std::string& folder)
+    {
+        for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+            const std::string level = folder.substr(0, at);
+            if (at != std::string::npos && folder[at - 1] == '/')
+                continue;
+            if (::mkdir(level.c_str(), 0777) == 0) {
+                mMade.push_back(level);
+            } else {
+                const int error = errno;
+                struct stat info {};
+                if (::stat(level.c_str(), &info) != 0)
+                    return -error;
+                if (!S_ISDIR(info.st_mode))
+                    return -ENOTDIR;
+            }
+            if (at == std::string::npos)
+                return 0;
+        }
+    }
+
+    void Keep() { mKept = true; }
+
+private:
+    std::vector<std::string> mMade;
+    bool mKept = false;
+};
+
 } // namespace
 
 void SetBeforeRenamesHookForTesting(std::function<void()> hook)
@@ -1115,8 +1161,6 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vecto
     for (const PendingJsonFile& file : files) {
         if (file.action != PendingFileAction::Write)
             continue;
-        if (Failed(File::CreatePath(file.folder)))
-            throw std::runtime_error("failed to create folder");
         const std::string path = Platform::Path::ToPosix(SkinUtils::ToUtf8(file.path));
         namesByFolder[Platform::Path::Folder(path)].insert(Platform::Path::FileName(path));
     }
@@ -1127,10 +1171,16 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vecto
         if (file.keepAside && file.action != PendingFileAction::Keep)
             keptPaths.insert(SkinUtils::ToUtf8(file.path));
     }
+    // Declared before the files, so that a failed save removes the
+    // temporaries first and then the folders it made for them.
+    MadeFolders madeFolders;
     std::vector<PlacedFile> placed;
     for (const PendingJsonFile& file : files) {
         if (file.action != PendingFileAction::Write)
             continue;
+        const std::string folder = Platform::Path::ToPosix(SkinUtils::ToUtf8(file.folder));
+        if (const int result = madeFolders.Make(folder); result < 0)
+            UndoFailedSave("The folder " + folder + " could not be made (" + ErrorText(result) + ").", placed, 0, {});
         const std::string path = SkinUtils::ToUtf8(file.path);
         // A file written where one is kept aside is a file of its own:
         // through a link it would go into the file the link names, which is
@@ -1138,8 +1188,13 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vecto
         auto writer = std::make_unique<Platform::AtomicFileWriter>(
             path, keptPaths.count(path) != 0 ? Platform::AtomicFileWriter::Links::Replace
                                              : Platform::AtomicFileWriter::Links::Follow);
-        if (writer->Begin() < 0 || writer->Write(file.text) < 0 || writer->Flush() < 0)
-            throw std::runtime_error("failed to write file");
+        int result = writer->Begin();
+        if (result >= 0)
+            result = writer->Write(file.text);
+        if (result >= 0)
+            result = writer->Flush();
+        if (result < 0)
+            UndoFailedSave("The file " + path + " could not be written (" + ErrorText(result) + ").", placed, 0, {});
         placed.push_back(PlacedFile{path, std::move(writer)});
     }
     // A file that could not be read moves aside before its replacement
@@ -1182,6 +1237,7 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vecto
         if (keptAside != nullptr)
             keptAside->push_back(sentence);
     }
+    madeFolders.Keep();
     // Every file is in place: an old file left behind goes now. One that
     // stays is read by nothing, and the save stands.
     RemoveLeftBehindFiles(files);

@@ -55,9 +55,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A save that failed while its files were being put in place: the text
-// says, for the user, which file failed and why, and names every file that
-// could not be put back as it was.
+// A save that failed while its files were being written or put in place:
+// the text says, for the user, which file or folder failed and why, and
+// names every file that could not be put back as it was.
 class JsonSaveFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -134,8 +134,8 @@ void AddHeldItems(JsonWriterContext& context, const DescriptionItems& items);
 // Saving. Each builds every document of the save, checks it and only then
 // writes the files together (WritePendingJsonFiles): the skin files, then
 // the control-skin files, then the description file. 0, or E_FAIL for any
-// failure; nothing is thrown or logged. A failure leaves every file as it
-// was. The description
+// failure; nothing is thrown, and only a failure while writing the files
+// is logged. A failure leaves every file as it was. The description
 // file holds what the controls reach and everything the description was
 // read with (its held items), so a save loses nothing no control uses.
 KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& descriptor,
@@ -157,11 +157,12 @@ void BuildApplicationDescriptorFiles(const RCPtr<LApplicationDescriptor>& descri
                                      const WideString& fileName, std::int32_t separateFiles,
                                      std::vector<PendingJsonFile>& files);
 
-// Writes the gathered files as one: each folder is made and each file
-// written to a temporary beside it, and only when all are written are they
-// renamed over the old ones, in order. A failure before that removes the
-// temporaries and leaves every file as it was; it raises "failed to write
-// file". The temporaries an earlier save left when its process ended are
+// Writes the gathered files as one: each file is written to a temporary
+// beside it, its folder made just before, and only when all are written are
+// they renamed over the old ones, in order. A failure before that removes
+// the temporaries and the folders the save made, leaves every file as it
+// was, and raises JsonSaveFailed naming the folder or file and the system's
+// reason. The temporaries an earlier save left when its process ended are
 // removed first. Before anything is written, two files of the save that are
 // one file where case is ignored (RefuseFilesThatAreOne) refuse the save.
 // The files that could not be read are kept aside just before the new ones

@@ -90,15 +90,17 @@ KWRESULT JsonSkinStorageBackend::GetImageFilePath(WideString& path, const WideSt
 KWRESULT JsonSkinStorageBackend::SaveApplicationDescriptor(const RCPtr<LApplicationDescriptor>& descriptor,
                                                            const WideString& name)
 {
-    // Only a skin source folder is written: never the program's resources,
-    // never a folder given while the root is empty.
-    if (!SkinUtils::SkinFolderExists() || mLocation.IsEmpty() || mLocation.GetView().starts_with(u"::"))
-        return E_FAIL;
-    // The description's files and the string-id header are replaced
-    // together or not at all.
     mLastSaveRefusal.clear();
     mLastSaveKeptAside.clear();
     try {
+        // Only a skin source folder is written: never the program's
+        // resources, never a folder given while the root is empty.
+        if (!SkinUtils::SkinFolderExists() || mLocation.IsEmpty() || mLocation.GetView().starts_with(u"::")) {
+            mLastSaveRefusal = "No skin folder is set: only a program started on its skin sources can save them.";
+            return E_FAIL;
+        }
+        // The description's files and the string-id header are replaced
+        // together or not at all.
         std::vector<PendingJsonFile> files;
         BuildApplicationDescriptorFiles(descriptor, mLocation, name, 1, files);
         PendingJsonFile header;
@@ -114,8 +116,29 @@ KWRESULT JsonSkinStorageBackend::SaveApplicationDescriptor(const RCPtr<LApplicat
     } catch (const JsonSaveFailed& failed) {
         mLastSaveRefusal = failed.what();
         return E_FAIL;
-    } catch (...) {
+    } catch (const std::exception& error) {
+        // A description the writer has no text for fails before any file
+        // is written.
+        NoteSaveFailure(error.what());
         return E_FAIL;
+    } catch (...) {
+        NoteSaveFailure(nullptr);
+        return E_FAIL;
+    }
+}
+
+void JsonSkinStorageBackend::NoteSaveFailure(const char* reason) noexcept
+{
+    // Out of memory, the save still fails, without a word rather than with
+    // an exception.
+    try {
+        mLastSaveRefusal = reason != nullptr
+                               ? std::string("The description could not be written out (") + reason + ")."
+                               : std::string("The save stopped at an unknown error.");
+        mLastSaveRefusal += " Nothing was saved: every file is as it was.";
+        DebugLog::GetInstance().GetNarrowStream() << mLastSaveRefusal << std::endl;
+    } catch (...) {
+        mLastSaveRefusal.clear();
     }
 }
 

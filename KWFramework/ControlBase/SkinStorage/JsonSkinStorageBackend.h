@@ -59,9 +59,10 @@ public:
     const ControlSkinMap& GetControlSkinCache() const { return mControlSkinCache; }
     // Why the last load failed; empty after a successful one.
     const JsonLoadError& GetLastLoadError() const { return mLastLoadError; }
-    // Why the last save refused to write files the loader could not read
-    // back, or why it failed while putting its files in place and which
-    // files that left changed; for the user. Empty when it did neither.
+    // Why the last save failed, for the user: the files the loader could not
+    // read back, or the file or folder that could not be written or put in
+    // place with the system's reason, and which files that left changed.
+    // Empty after a save that wrote its files.
     const std::string& GetLastSaveRefusal() const { return mLastSaveRefusal; }
     // What the last save kept aside, one sentence per file ("The control
     // skin file X could not be read; it was kept as X.unreadable."); empty
@@ -69,6 +70,10 @@ public:
     const std::vector<std::string>& GetLastSaveKeptAside() const { return mLastSaveKeptAside; }
 
 private:
+    // A save that failed before any file was written: the reason, the
+    // exception's text or null when there is none, told and logged.
+    void NoteSaveFailure(const char* reason) noexcept;
+
     WideString mLocation;
     ControlSkinMap mControlSkinCache;
     SkinItemFileStore mItemFiles;

@@ -22,6 +22,7 @@
 #include "KWFramework/Notification/LNotificationCenterManager.h"
 #include "Platform/Window/EventLoop.h"
 #include "Support/EditorDriver.h"
+#include "Support/OtherUser.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,8 +31,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -64,6 +67,19 @@ std::map<std::string, std::string> AppEditorFolderSnapshot(const std::string& fo
         files[fs::relative(it->path(), folder).string()] = bytes.str();
     }
     return files;
+}
+
+// Every folder below a folder, for "no folder made" checks.
+std::set<std::string> AppEditorFolderList(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::set<std::string> folders;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_directory() && !it->is_symlink())
+            folders.insert(fs::relative(it->path(), folder).string());
+    }
+    return folders;
 }
 
 // The editor opened on the fixture's description in a fake window, over an
@@ -420,11 +436,15 @@ TEST_F(AppEditorDialog, AGeneratorFailureAfterAGoodWriteIsToldAndTheDescriptionC
     EXPECT_EQ(Title(), "Edit Application: Half Saved");
 }
 
+// Whose file-system identity the thread that saves has.
+enum class AppEditorSaver { Root, OtherUser };
+
 struct AppEditorFailedSaveCase {
     const char* name;
     // Makes the save fail; run once the editor is open.
     std::function<void(AppEditorDialog&, const EditorSkinRoot&)> spoil;
     const char* reason;
+    AppEditorSaver saver = AppEditorSaver::Root;
 };
 
 class AppEditorFailedSave : public AppEditorDialog, public ::testing::WithParamInterface<AppEditorFailedSaveCase> {
@@ -446,10 +466,12 @@ public:
 };
 
 // A failed save says why, returns the failure, announces nothing, keeps the
-// unsaved marks, and the close waiting on it is cancelled; no file is cut
-// and no temporary file is left.
+// unsaved marks, and the close waiting on it is cancelled; no file is cut,
+// no temporary file is left and no folder is made.
 TEST_P(AppEditorFailedSave, IsToldAndChangesNothing)
 {
+    if (GetParam().saver == AppEditorSaver::OtherUser && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can save with another user's file-system identity";
     const RCPtr<LAppEditDlg> editor = OpenEditor();
     ASSERT_TRUE(editor);
     Rename(*editor, u"Unsaved Fixture");
@@ -459,8 +481,14 @@ TEST_P(AppEditorFailedSave, IsToldAndChangesNothing)
     panel->ApplyStringTableEntry(u"APP_TITLE", u"Retitled", u"");
     GetParam().spoil(*this, *root);
     const std::map<std::string, std::string> before = AppEditorFolderSnapshot(root->Path());
+    const std::set<std::string> foldersBefore = AppEditorFolderList(root->Path());
     ListenForExports();
 
+    std::optional<TestSupport::OtherUserFileAccess> saver;
+    if (GetParam().saver == AppEditorSaver::OtherUser) {
+        saver.emplace();
+        ASSERT_TRUE(saver->Taken());
+    }
     EXPECT_EQ(editor->SaveSkinFiles(), E_FAIL);
     ASSERT_EQ(app->messages.size(), 1u);
     EXPECT_EQ(app->messages[0].caption, "Save Skin Files");
@@ -480,7 +508,9 @@ TEST_P(AppEditorFailedSave, IsToldAndChangesNothing)
     EXPECT_EQ(app->messages[1].caption, "Save Skin Files");
     EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get());
     EXPECT_EQ(Exports(), 0u);
+    saver.reset();
     EXPECT_EQ(AppEditorFolderSnapshot(root->Path()), before);
+    EXPECT_EQ(AppEditorFolderList(root->Path()), foldersBefore);
     EXPECT_FALSE(std::filesystem::exists(root->Path("AppSkins/Application.classes")));
 }
 
@@ -497,7 +527,7 @@ INSTANTIATE_TEST_SUITE_P(
                            std::filesystem::remove_all(skinRoot.Path("SharedComponents"));
                            std::ofstream(skinRoot.Path("SharedComponents")) << "not a folder";
                        },
-                       "SharedComponents\" is not a folder"},
+                       "SharedComponents/Skins could not be made (Not a directory)."},
         // The string-id header, the last file of a save, cannot be put in
         // place: the description and the editor's skin file written before
         // it stay as they were.
@@ -505,7 +535,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](AppEditorDialog&, const EditorSkinRoot& skinRoot) {
                            std::filesystem::create_directories(skinRoot.Path("GeneratedCode/StringTables.h/held"));
                        },
-                       "could not be replaced"},
+                       "GeneratedCode/StringTables.h could not be written (Is a directory)."},
         // The description, in the middle of a save, cannot be replaced: the
         // editor's skin file (made to differ from what a save writes) that
         // comes before it stays as it was.
@@ -515,7 +545,20 @@ INSTANTIATE_TEST_SUITE_P(
                            std::filesystem::remove(skinRoot.Path("AppSkins/Application.dsc"));
                            std::filesystem::create_directories(skinRoot.Path("AppSkins/Application.dsc/held"));
                        },
-                       "could not be replaced"},
+                       "AppSkins/Application.dsc could not be written (Is a directory)."},
+        // A saver that may not write in AppSkins (root may write anywhere):
+        // the box names the description and the system's reason, and the
+        // header's folder, GeneratedCode, which this fixture lacks, is not
+        // made for a file the save never writes.
+        AppEditorFailedSaveCase{"AppSkinsReadOnlyForTheSaver",
+                       [](AppEditorDialog&, const EditorSkinRoot& skinRoot) {
+                           TestSupport::GiveToOtherUser(skinRoot.Path());
+                           ASSERT_EQ(::chmod(skinRoot.Path("AppSkins").c_str(), 0555), 0);
+                           ASSERT_FALSE(std::filesystem::exists(skinRoot.Path("GeneratedCode")));
+                       },
+                       "AppSkins/Application.dsc could not be written (Permission denied). Nothing was saved: "
+                       "every file is as it was.",
+                       AppEditorSaver::OtherUser},
         // A description larger than the loader reads, even without
         // indentation, is refused with the limit named.
         AppEditorFailedSaveCase{"LargerThanTheLoaderReads",

@@ -11,9 +11,13 @@
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionWriter.h"
 
+#include "Support/OtherUser.h"
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace KW;
@@ -577,6 +581,16 @@ protected:
     {
         return "The control skin file " + path + " could not be read; it was kept as " + path + ".unreadable.";
     }
+    // The folders below the root.
+    std::set<std::string> FolderNames() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(mFolder.Path())) {
+            if (entry.is_directory())
+                names.insert(std::filesystem::relative(entry.path(), mFolder.Path()).string());
+        }
+        return names;
+    }
 };
 
 // A control skin renamed and saved moves to a file of its new name with all
@@ -779,6 +793,87 @@ TEST_F(SaveMovesFiles, AFailedRenamePutsBackEveryFileAndSaysWhatItCouldNot)
         }
         EXPECT_EQ(before, after);
     }
+}
+
+// A file that cannot be written, or a folder that cannot be made, stops the
+// save before any file is put in place: the save's error names it with the
+// system's reason, every file stays as it was, and no folder is left made,
+// neither one made for a file readied before the failure nor one for a file
+// after it (GeneratedCode, for the string-id header).
+TEST_F(SaveMovesFiles, AFailedWriteNamesItsFileAndWhyAndMakesNoFolder)
+{
+    struct FailedWriteCase {
+        const char* what;
+        // The skin's file, below the root; the save moves one from the
+        // shared folder to AppSkins/Framework.Button, a folder it makes.
+        const char* skinFile;
+        // Run after the load, before the save.
+        std::function<void()> spoil;
+        // The save runs with the file-system identity of another user, to
+        // whom the root belongs: root may write anywhere.
+        bool asOtherUser;
+        // The file or folder named, below the root, and the sentence.
+        const char* named;
+        const char* failure;
+    };
+    const FailedWriteCase cases[] = {
+        {"AppSkins read-only for the saver", "AppSkins/Framework.Button/Small.skn",
+         [this] { ASSERT_EQ(0, ::chmod(Path("AppSkins").c_str(), 0555)); }, true,
+         "AppSkins/Application.dsc", "could not be written (Permission denied)"},
+        {"a folder where the description goes", "SharedComponents/Skins/Framework.Button/Small.skn",
+         [this] {
+             std::filesystem::remove(Path("AppSkins/Application.dsc"));
+             mFolder.MakeFolder("AppSkins/Application.dsc/held");
+         },
+         false, "AppSkins/Application.dsc", "could not be written (Is a directory)"},
+        {"a file where the header's folder goes", "SharedComponents/Skins/Framework.Button/Small.skn",
+         [this] { mFolder.Write("GeneratedCode", "in the way"); }, false, "GeneratedCode",
+         "could not be made (Not a directory)"},
+    };
+    std::string skipped;
+    for (const FailedWriteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asOtherUser && ::geteuid() != 0) {
+            skipped += std::string(c.what) + ": only root can save with another user's file-system identity. ";
+            continue;
+        }
+        std::filesystem::remove_all(mFolder.Path());
+        mFolder.Write("AppSkins/Application.dsc", ButtonSkinDescription("Small").dump());
+        mFolder.Write(c.skinFile, ButtonSkinFile().dump());
+        if (c.asOtherUser)
+            TestSupport::GiveToOtherUser(mFolder.Path());
+        std::map<std::string, std::string> before;
+        std::set<std::string> foldersBefore;
+        const bool moves = std::string(c.skinFile).starts_with("SharedComponents/");
+        testing::internal::CaptureStderr();
+        KWRESULT saved = S_OK;
+        {
+            std::optional<TestSupport::OtherUserFileAccess> saver;
+            if (c.asOtherUser)
+                saver.emplace();
+            saved = LoadChangeAndSave([&](LApplicationDescriptor& description) {
+                if (moves)
+                    RenameButtonSkin("Large", false)(description);
+                c.spoil();
+                before = Tree();
+                foldersBefore = FolderNames();
+            });
+        }
+        const std::string logged = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(E_FAIL, saved);
+        const std::string told = (std::string(c.named) == "GeneratedCode" ? "The folder " : "The file ") +
+                                 Path(c.named) + " " + c.failure + ". Nothing was saved: every file is as it was.";
+        EXPECT_EQ(told, mFactory->GetJsonBackend().GetLastSaveRefusal());
+        EXPECT_NE(std::string::npos, logged.find(told)) << logged;
+        EXPECT_EQ(before, Tree());
+        EXPECT_EQ(foldersBefore, FolderNames());
+        EXPECT_FALSE(std::filesystem::is_directory(Path("GeneratedCode")));
+        if (moves) {
+            EXPECT_FALSE(std::filesystem::exists(Path("AppSkins/Framework.Button")));
+        }
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 } // namespace
