@@ -1507,6 +1507,7 @@ protected:
 // factory reads the description again.
 class EditorMovesFiles : public EditorRoundTrip {
 protected:
+    static constexpr const char* kButtonFile = "AppSkins/Framework.Button/Fixture.Button.skn";
 
     void KeepButtonSkinInItsOwnFile(bool cut)
     {
@@ -1853,5 +1854,51 @@ INSTANTIATE_TEST_SUITE_P(Ways, SkinRenameKeepsStorage,
                          [](const testing::TestParamInfo<StorageRenameCase>& info) {
                              return std::string(info.param.label);
                          });
+
+// A control entry that marks its skin as kept in a file of its own, without
+// the file: the description's copy stands in, the load says which file was
+// missing, and the skin stays marked, so that the next save writes the file
+// and keeps the mark.
+TEST_F(SkinStorageKept, ASkinMarkedAsKeptInAFileWithoutOneGetsItsFileAtTheNextSave)
+{
+    nlohmann::json description = Description();
+    for (nlohmann::json& skin : description["controls"])
+        if (skin["skin"] == "Fixture.Main")
+            for (nlohmann::json& child : skin["subControls"])
+                if (child["name"] == "buttonApply")
+                    child["storage"] = "external";
+    root->Folder().Write("AppSkins/Application.dsc", description.dump());
+    ASSERT_FALSE(std::filesystem::exists(root->Path(kButtonFile)));
+    testing::internal::CaptureStderr();
+    Restart();
+    std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos,
+              logged.find("The control skin \"Framework.Button:Fixture.Button\" is taken from the description's own "
+                          "copy: its file " + root->Path(kButtonFile) + " is missing\n"))
+        << logged;
+    EXPECT_TRUE(KeptInAFileBox(OpenChild(u"buttonApply")));
+
+    app->messages.clear();
+    ASSERT_GE(editor->SaveSkinFiles(), 0) << (app->messages.empty() ? "" : app->messages[0].text);
+    Drain();
+    ASSERT_TRUE(std::filesystem::exists(root->Path(kButtonFile)));
+    const nlohmann::json saved = SavedSubControl("Framework.Panel", "Fixture.Main", "buttonApply");
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ("external", saved.value("storage", "")) << saved.dump();
+
+    testing::internal::CaptureStderr();
+    Restart();
+    logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string::npos, logged.find("is missing")) << logged;
+    const RCPtr<LControlDescriptor> button = RoundTripChild(FixtureMainControl(*factory), u"buttonApply");
+    ASSERT_TRUE(button && button->GetSkin());
+    EXPECT_TRUE(button->GetSkin()->IsStoredExternally());
+    // Read from its file: the description holds the file it was read from.
+    const auto& held = factory->GetApplicationDescriptor()->mHeldControlSkinFiles;
+    const auto file = held.find({Wide("Framework.Button"), Wide("Fixture.Button")});
+    ASSERT_NE(held.end(), file);
+    EXPECT_EQ(root->Path(kButtonFile), Utf8(file->second.path));
+    EXPECT_TRUE(KeptInAFileBox(OpenChild(u"buttonApply")));
+}
 
 } // namespace
