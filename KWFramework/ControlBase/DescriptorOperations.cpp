@@ -173,8 +173,8 @@ std::int32_t MergeControlDescriptors(const LControlIdentifier* identifier, const
             if (made->IsStoredExternally() == external && SameTexts(made->GetSuffixes(), suffixes))
                 return made;
         RCPtr<LSkinDescriptor> made = edited.GetSkin()->Clone(WideString(), false);
-        made->SetStoredExternally(external);
-        made->GetSuffixes() = suffixes;
+        if (previous != nullptr)
+            made->CopyStorage(*previous);
         skins.push_back(made);
         return made;
     };
@@ -198,6 +198,33 @@ std::int32_t MergeControlDescriptors(const LControlIdentifier* identifier, const
         ++count;
     }
     return count;
+}
+
+void CopySubControlStorage(LSkinDescriptor& skin, const LSkinDescriptor& source)
+{
+    const SubControlList* list = skin.GetSubControls().Get();
+    const SubControlList* sourceList = source.GetSubControls().Get();
+    // A shared list holds the very descriptors: nothing to carry.
+    if (list == nullptr || sourceList == nullptr || list == sourceList)
+        return;
+    for (std::uint32_t i = 0; i < list->GetCount(); ++i) {
+        const RCPtr<LControlDescriptor>& child = list->GetAt(i);
+        if (!child || !child->GetSkin())
+            continue;
+        const LControlDescriptor* match = nullptr;
+        if (i < sourceList->GetCount() && sourceList->GetAt(i) &&
+            sourceList->GetAt(i)->GetInstanceName() == child->GetInstanceName()) {
+            match = sourceList->GetAt(i).Get();
+        } else {
+            const std::int32_t found = source.FindSubControl(child->GetInstanceName());
+            if (found >= 0)
+                match = sourceList->GetAt(static_cast<std::uint32_t>(found)).Get();
+        }
+        if (match == nullptr || !match->GetSkin() || match->GetSkin().Get() == child->GetSkin().Get())
+            continue;
+        child->GetSkin()->CopyStorage(*match->GetSkin());
+        CopySubControlStorage(*child->GetSkin(), *match->GetSkin());
+    }
 }
 
 std::int32_t MergeLookDescriptors(const LSkinIdentifier* skinIdentifier, const LSkinDescriptor& edited,

@@ -34,6 +34,11 @@ std::int32_t RenameSkinName(const LSkinIdentifier* skinIdentifier, const WideStr
                             const DescriptorList& excluded);
 std::int32_t MergeControlDescriptors(const LControlIdentifier* identifier, const LControlDescriptor& edited,
                                      const DescriptorList& excluded);
+// Gives each sub-control below the skin, at every level, the storage of the
+// sub-control of the same instance name at the same place below the source
+// (LSkinDescriptor::CopyStorage). A sub-control the source does not have
+// keeps its own.
+void CopySubControlStorage(LSkinDescriptor& skin, const LSkinDescriptor& source);
 // Gives every descriptor whose skin descriptor has the skin identifier new
 // look entries over the edited skin's base looks, keeping each entry's
 // previous part overrides, and the edited skin's sub-control list.

@@ -90,6 +90,13 @@ public:
     void SetStoredExternally(bool stored) { mStoredExternally = stored; }
     const StringArray& GetSuffixes() const { return mSuffixes; }
     StringArray& GetSuffixes() { return mSuffixes; }
+    // Takes where the other skin is stored: the stored-externally flag and
+    // the suffixes, which Clone leaves out.
+    void CopyStorage(const LSkinDescriptor& other)
+    {
+        mStoredExternally = other.mStoredExternally;
+        mSuffixes = other.mSuffixes;
+    }
 
     KWRESULT ReleaseInternalReferences() override;
 

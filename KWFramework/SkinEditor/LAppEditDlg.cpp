@@ -109,10 +109,8 @@ RCPtr<LAppSkin> AppEditorCloneAppSkin(const LAppSkin& other)
             // The skin's clone leaves out where the skin is stored: a save
             // of the copy must keep a skin in its file of its own.
             const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkin();
-            if (skin && clone->GetSkin()) {
-                clone->GetSkin()->SetStoredExternally(skin->IsStoredExternally());
-                clone->GetSkin()->GetSuffixes() = skin->GetSuffixes();
-            }
+            if (skin && clone->GetSkin())
+                clone->GetSkin()->CopyStorage(*skin);
         }
         copy->GetControlDescriptors().Add(clone);
     }

@@ -306,6 +306,11 @@ void LControlEditDlg::TakeSkin(const WideString& name)
             mSelectedLookRCPtr->SetSelectedIndex(-1);
         copy->CopyLookOverrides(ConstRCPtr<LookDescriptorList>(current->GetLooks().Get()));
         mWorkingDescriptorRCPtr->SetSkin(copy);
+        // The control's own copies of the sub-controls, which SetSkin may
+        // make, leave out where their skins are stored, and an edit shares
+        // this list into every skin of the name: each keeps the storage of
+        // the sub-control it copies.
+        CopySubControlStorage(*mWorkingDescriptorRCPtr->GetSkin(), *found);
         RefreshLookTab();
     } else {
         // A new skin of the class under the typed name; the control keeps

@@ -474,6 +474,28 @@ RCPtr<LSkinDescriptor> TakeDescriptionCopy(ReaderContext& context, const RCPtr<L
     return copy;
 }
 
+// The description's own copy of a control skin whose file is not there
+// stands in for it, still kept in a file of its own, so that a save writes
+// the file from it. The file a save would write is told once, on the log,
+// where there is a skin folder to look in: without one no file is ever
+// found.
+RCPtr<LSkinDescriptor> TakeCopyForMissingFile(ReaderContext& context, const RCPtr<LSkinDescriptor>& internal,
+                                              const WideString& className, const WideString& skinName)
+{
+    RCPtr<LSkinDescriptor> copy = CopyExternalSkin(internal);
+    if (!SkinUtils::SkinFolderExists() || !context.state.missingControlSkinFiles.insert({className, skinName}).second)
+        return copy;
+    WideString name = MakeSafeFileName(skinName);
+    name.Append(WideString(SkinPathNames::kSkinDotExtension));
+    const WideString path =
+        SkinUtils::JoinPath(SkinUtils::JoinPath(SkinUtils::GetAppSkinsFolder(), MakeSafeFileName(className)), name);
+    DebugLog::GetInstance().GetNarrowStream()
+        << "The control skin \"" << SkinUtils::ToUtf8(SkinKey{className, skinName, {}}.ToString())
+        << "\" is taken from the description's own copy: its file " << SkinUtils::ToUtf8(path)
+        << " is missing" << std::endl;
+    return copy;
+}
+
 RCPtr<LStringTable> ReadStringTable(ReaderContext& context, const Json& value)
 {
     const Json& entries = RequireArray(value);
@@ -609,15 +631,18 @@ RCPtr<LControlDescriptor> ReadControlEntry(ReaderContext& context, const Json& e
     }
 
     // Without a file, or with one that could not be read, the "controls"
-    // arrays stand in for it; a file that is there and could not be read
-    // is told, and ends the load when nothing stands in for it.
+    // arrays stand in for it and the skin stays kept in a file of its own;
+    // a file that is there and could not be read is told, and ends the load
+    // when nothing stands in for it.
     RCPtr<LSkinDescriptor> skin;
     std::optional<JsonLoadError> unreadFile;
     WideString filePath;
+    bool fileMissing = false;
     if (external) {
         try {
             StringArray suffixes = context.suffixList;
             skin = ReadExternalControlSkin(context, className, skinName, suffixes, &filePath);
+            fileMissing = !skin;
         } catch (const ControlSkinFileError& failure) {
             unreadFile = failure.error;
         } catch (...) {
@@ -636,16 +661,16 @@ RCPtr<LControlDescriptor> ReadControlEntry(ReaderContext& context, const Json& e
     }
     if (unreadFile)
         skin = TakeDescriptionCopy(context, skin, className, skinName, filePath, *unreadFile);
+    else if (fileMissing)
+        skin = TakeCopyForMissingFile(context, skin, className, skinName);
 
     RCPtr<LControlDescriptor> descriptor(new LControlDescriptor(className, name, ownerClass, ownerSkin));
     descriptor->SetSkin(skin);
     // The descriptor may hold its own copy of the skin, which is stored
     // where the skin is.
     const RCPtr<LSkinDescriptor>& own = descriptor->GetSkin();
-    if (own && own.Get() != skin.Get()) {
-        own->SetStoredExternally(skin->IsStoredExternally());
-        own->GetSuffixes() = skin->GetSuffixes();
-    }
+    if (own && own.Get() != skin.Get())
+        own->CopyStorage(*skin);
     if (JsonHasKey(entry, "stringTable")) {
         Scope scope(context.state.trace, "stringTable");
         descriptor->SetStringTable(ReadStringTable(context, entry.at("stringTable")));

@@ -48,6 +48,9 @@ struct JsonLoadState {
     std::map<std::pair<WideString, WideString>, HeldSkinFile> controlSkinFiles;
     // The skins named by the description whose files could not be read.
     std::vector<UnreadSkinFile> unreadSkinFiles;
+    // The control skins kept in files of their own whose files are not
+    // there (class, skin): each is told once.
+    std::set<std::pair<WideString, WideString>> missingControlSkinFiles;
 };
 
 // The application description reader. The entry points read the whole

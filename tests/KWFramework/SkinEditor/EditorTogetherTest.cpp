@@ -1646,4 +1646,259 @@ TEST_F(EditorRoundTrip, EveryEditReadsBackCompilesAndSavesAgainUnchanged)
     }
 }
 
+
+// --- Where a skin is kept, through renames and loads ---------------------------------------
+
+// Reading the skin root's description again with every editor closed, and
+// the control editors' "Kept in a file of its own" box.
+class SkinStorageKept : public EditorDialogs {
+protected:
+    static constexpr const char* kMainFile = "AppSkins/Framework.Panel/Fixture.Main.skn";
+    static constexpr const char* kInnerFile = "SharedComponents/Skins/Framework.Panel/Fixture.Inner.skn";
+    static constexpr const char* kButtonFile = "AppSkins/Framework.Button/Fixture.Button.skn";
+
+    nlohmann::json Description() const { return nlohmann::json::parse(FileText("AppSkins/Application.dsc")); }
+
+    // A program started again on the skin root.
+    void Restart()
+    {
+        CloseAllControlEditors();
+        if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor()) {
+            app->answers = {kTogetherNo};
+            open->RequestClose();
+        }
+        Drain();
+        editor = nullptr;
+        factory = MakeEditorFactory();
+        app->UseFactory(factory);
+        SetCurrentControlFactory(factory);
+    }
+
+    // The control editor of the main control's child, opened from the
+    // application editor.
+    RCPtr<LControlEditDlg> OpenChild(const char16_t* child)
+    {
+        if (!editor)
+            editor = OpenEditor();
+        const RCPtr<LControlEditDlg> main = editor ? editor->OpenControlEditor(u"mainControl", false) : nullptr;
+        const RCPtr<LControlEditDlg> opened = main ? main->OpenChildControlEditor(child) : nullptr;
+        EXPECT_TRUE(opened) << Utf8(WideString(child));
+        return opened;
+    }
+    static bool KeptInAFileBox(const RCPtr<LControlEditDlg>& opened)
+    {
+        auto* box = opened ? In<LButton>(opened, u"buttonIsExternalFile") : nullptr;
+        EXPECT_NE(box, nullptr);
+        return box != nullptr && box->IsOn();
+    }
+
+    // The entry of the sub-control of that name in the saved skin of the
+    // class and name: from its control-skin file when it has one, else from
+    // the description's "controls"; null when neither holds it.
+    nlohmann::json SavedSubControl(const std::string& className, const std::string& skinName,
+                                   const std::string& child) const
+    {
+        nlohmann::json skin;
+        const std::string file = "AppSkins/" + className + "/" + skinName + ".skn";
+        if (std::filesystem::exists(root->Path(file))) {
+            skin = nlohmann::json::parse(FileText(file));
+        } else {
+            const nlohmann::json description = Description();
+            for (const nlohmann::json& entry : description.value("controls", nlohmann::json::array()))
+                if (entry.value("class", "") == className && entry.value("skin", "") == skinName)
+                    skin = entry;
+        }
+        if (!skin.is_object())
+            return nullptr;
+        for (const nlohmann::json& entry : skin.value("subControls", nlohmann::json::array()))
+            if (entry.value("name", "") == child)
+                return entry;
+        return nullptr;
+    }
+
+    static std::vector<std::string> LookNames(const RCPtr<LControlDescriptor>& descriptor)
+    {
+        std::vector<std::string> names;
+        const LookDescriptorList* looks =
+            descriptor && descriptor->GetSkin() ? descriptor->GetSkin()->GetLooks().Get() : nullptr;
+        for (std::uint32_t i = 0; looks != nullptr && i < looks->GetCount(); ++i) {
+            const RCPtr<LLookDescriptor>& entry = looks->GetAt(i);
+            names.push_back(entry && entry->GetBaseLook() ? Utf8(entry->GetBaseLook()->GetName()) : "<none>");
+        }
+        return names;
+    }
+
+    RCPtr<LAppEditDlg> editor;
+};
+
+// One way of giving the main control's skin a new name in its control
+// editor: the name, or a name of its own for each run where the case of the
+// old one is not the point, and the skin dialog's button.
+struct StorageRenameCase {
+    const char* label;
+    const char* name;
+    bool unique;
+    int mode;
+};
+
+void PrintTo(const StorageRenameCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+// The main control's skin kept in a file of its own, whose panelInner has
+// its skin kept in a file of its own in the shared folder. The shared file
+// gives the skin another look list than the description's copy, which tells
+// where a load read it from.
+class SkinRenameKeepsStorage : public SkinStorageKept, public testing::WithParamInterface<StorageRenameCase> {
+protected:
+    void KeepMainAndInnerInFilesOfTheirOwn()
+    {
+        nlohmann::json description = Description();
+        nlohmann::json& controls = description["controls"];
+        const auto skinFile = [&](const nlohmann::json& skin) {
+            nlohmann::json file = nlohmann::json::object();
+            for (const char* items : {"colorizers", "parts", "nonClientLists", "looks", "controls"})
+                file[items] = description.value(items, nlohmann::json::array());
+            file["lookList"] = skin["lookList"];
+            file["subControls"] = skin.value("subControls", nlohmann::json::array());
+            return file;
+        };
+        for (const nlohmann::json& skin : controls) {
+            if (skin["skin"] == "Fixture.Inner") {
+                nlohmann::json file = skinFile(skin);
+                file["lookList"] = nlohmann::json::array({"Fixture.Plain"});
+                root->Folder().Write(kInnerFile, file.dump());
+            }
+        }
+        for (auto skin = controls.begin(); skin != controls.end(); ++skin) {
+            if ((*skin)["skin"] != "Fixture.Main")
+                continue;
+            nlohmann::json file = skinFile(*skin);
+            for (nlohmann::json& child : file["subControls"])
+                if (child["name"] == "panelInner")
+                    child["storage"] = "external";
+            root->Folder().Write(kMainFile, file.dump());
+            controls.erase(skin);
+            break;
+        }
+        for (nlohmann::json& appSkin : description["skins"])
+            for (nlohmann::json& child : appSkin["subControls"])
+                if (child["skin"] == "Fixture.Main")
+                    child["storage"] = "external";
+        root->Folder().Write("AppSkins/Application.dsc", description.dump());
+        Restart();
+    }
+
+    // panelInner as a program started on the skin root reads it.
+    void ExpectInnerReadFromItsSharedFile()
+    {
+        const RCPtr<LControlDescriptor> inner = RoundTripChild(FixtureMainControl(*factory), u"panelInner");
+        ASSERT_TRUE(inner && inner->GetSkin());
+        EXPECT_EQ("Fixture.Inner", Utf8(inner->GetSkin()->GetSkinName()));
+        EXPECT_TRUE(inner->GetSkin()->IsStoredExternally());
+        EXPECT_EQ(std::vector<std::string>{"Fixture.Plain"}, LookNames(inner));
+        EXPECT_TRUE(KeptInAFileBox(OpenChild(u"panelInner")));
+    }
+};
+
+TEST_P(SkinRenameKeepsStorage, EverySubControlKeepsWhereItsSkinIsKept)
+{
+    const StorageRenameCase& c = GetParam();
+    static int runs = 0;
+    const std::string newName = c.unique ? c.name + std::to_string(++runs) : std::string(c.name);
+    KeepMainAndInnerInFilesOfTheirOwn();
+    {
+        SCOPED_TRACE("as loaded");
+        ExpectInnerReadFromItsSharedFile();
+    }
+    if (HasFailure())
+        return;
+    Restart();
+
+    editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LControlEditDlg> main = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(main);
+    RenameOrBranchSkin(main, Wide(newName), c.mode);
+    ASSERT_TRUE(refusedDialogs.empty());
+    ASSERT_EQ(newName, Utf8(main->GetWorkingDescriptor()->GetSkin()->GetSkinName()));
+    // A rename leaves the skin where it was kept.
+    if (c.mode == 0) {
+        EXPECT_TRUE(KeptInAFileBox(main));
+    }
+    const RCPtr<LControlDescriptor> inner = RoundTripChild(main->GetWorkingDescriptor(), u"panelInner");
+    ASSERT_TRUE(inner && inner->GetSkin());
+    EXPECT_TRUE(inner->GetSkin()->IsStoredExternally());
+
+    app->messages.clear();
+    ASSERT_GE(editor->SaveSkinFiles(), 0) << (app->messages.empty() ? "" : app->messages[0].text);
+    Drain();
+    if (c.mode == 0) {
+        EXPECT_TRUE(std::filesystem::exists(root->Path("AppSkins/Framework.Panel/" + newName + ".skn")));
+    }
+    const nlohmann::json saved = SavedSubControl("Framework.Panel", newName, "panelInner");
+    ASSERT_TRUE(saved.is_object()) << "no panelInner in the saved skin " << newName;
+    EXPECT_EQ("external", saved.value("storage", "")) << saved.dump();
+
+    Restart();
+    SCOPED_TRACE("read again");
+    EXPECT_EQ(newName, Utf8(FixtureMainControl(*factory)->GetSkin()->GetSkinName()));
+    ExpectInnerReadFromItsSharedFile();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SkinRenameKeepsStorage,
+                         testing::Values(StorageRenameCase{"RenameEverywhere", "Fixture.Kept", true, 0},
+                                         StorageRenameCase{"RenameOfCaseOnly", "fixture.main", false, 0},
+                                         StorageRenameCase{"Branch", "Fixture.KeptBranch", true, 1}),
+                         [](const testing::TestParamInfo<StorageRenameCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// A control entry that marks its skin as kept in a file of its own, without
+// the file: the description's copy stands in, the load says which file was
+// missing, and the skin stays marked, so that the next save writes the file
+// and keeps the mark.
+TEST_F(SkinStorageKept, ASkinMarkedAsKeptInAFileWithoutOneGetsItsFileAtTheNextSave)
+{
+    nlohmann::json description = Description();
+    for (nlohmann::json& skin : description["controls"])
+        if (skin["skin"] == "Fixture.Main")
+            for (nlohmann::json& child : skin["subControls"])
+                if (child["name"] == "buttonApply")
+                    child["storage"] = "external";
+    root->Folder().Write("AppSkins/Application.dsc", description.dump());
+    ASSERT_FALSE(std::filesystem::exists(root->Path(kButtonFile)));
+    testing::internal::CaptureStderr();
+    Restart();
+    std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos,
+              logged.find("The control skin \"Framework.Button:Fixture.Button\" is taken from the description's own "
+                          "copy: its file " + root->Path(kButtonFile) + " is missing\n"))
+        << logged;
+    EXPECT_TRUE(KeptInAFileBox(OpenChild(u"buttonApply")));
+
+    app->messages.clear();
+    ASSERT_GE(editor->SaveSkinFiles(), 0) << (app->messages.empty() ? "" : app->messages[0].text);
+    Drain();
+    ASSERT_TRUE(std::filesystem::exists(root->Path(kButtonFile)));
+    const nlohmann::json saved = SavedSubControl("Framework.Panel", "Fixture.Main", "buttonApply");
+    ASSERT_TRUE(saved.is_object());
+    EXPECT_EQ("external", saved.value("storage", "")) << saved.dump();
+
+    testing::internal::CaptureStderr();
+    Restart();
+    logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string::npos, logged.find("is missing")) << logged;
+    const RCPtr<LControlDescriptor> button = RoundTripChild(FixtureMainControl(*factory), u"buttonApply");
+    ASSERT_TRUE(button && button->GetSkin());
+    EXPECT_TRUE(button->GetSkin()->IsStoredExternally());
+    // Read from its file: the description holds the file it was read from.
+    const auto& held = factory->GetApplicationDescriptor()->mHeldControlSkinFiles;
+    const auto file = held.find({Wide("Framework.Button"), Wide("Fixture.Button")});
+    ASSERT_NE(held.end(), file);
+    EXPECT_EQ(root->Path(kButtonFile), Utf8(file->second.path));
+    EXPECT_TRUE(KeptInAFileBox(OpenChild(u"buttonApply")));
+}
+
 } // namespace

@@ -82,18 +82,53 @@ TEST_F(DescriptionFolder, ExternalControlSkinsAreFlaggedUnsortedAndReadOncePerLo
     EXPECT_FALSE(ControlSkin(load, "Framework.Button", "Ext"));
 }
 
-TEST_F(DescriptionFolder, MissingControlSkinFileFallsBackToControls)
+// A control skin kept in a file of its own whose file is not there loads
+// from the description's "controls", still kept in a file of its own, so
+// that a save writes its file. With a skin folder the missing file is told
+// once, however many entries use the skin; without one no file is ever
+// found, and nothing is said.
+class MissingControlSkinFile : public DescriptionFolder, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MissingControlSkinFile, FallsBackToControlsAndStaysKeptInAFileOfItsOwn)
 {
+    const bool withSkinFolder = GetParam();
+    if (!withSkinFolder)
+        SkinUtils::SetSkinFolderForTesting(WideString());
     Json document = MinimalDescription();
-    document["controls"][0]["subControls"][0]["storage"] = "external";
+    document["controls"][0]["subControls"] =
+        Json::array({External("one", "Framework.Button", "Small", 0), External("two", "Framework.Button", "Small", 1)});
+    testing::internal::CaptureStderr();
     const LoadResult load = LoadFile(document);
+    const std::string logged = testing::internal::GetCapturedStderr();
     ASSERT_EQ(S_OK, load.result) << load.error.ToString();
-    const RCPtr<LSkinDescriptor> child = ControlSkin(load, "Framework.Panel", "Main")->GetSubControls()->GetAt(0)->GetSkin();
-    EXPECT_FALSE(child->IsStoredExternally());
+
+    const std::string told = "The control skin \"Framework.Button:Small\" is taken from the description's own copy";
+    if (withSkinFolder) {
+        const std::string line =
+            told + ": its file " + mFolder.Path("AppSkins/Framework.Button/Small.skn") + " is missing\n";
+        EXPECT_NE(std::string::npos, logged.find(line)) << logged;
+        EXPECT_EQ(logged.find(told), logged.rfind(told)) << logged;
+    } else {
+        EXPECT_EQ(std::string::npos, logged.find(told)) << logged;
+    }
     const RCPtr<LSkinDescriptor> internal = ControlSkin(load, "Framework.Button", "Small");
-    EXPECT_EQ(internal->GetSkinIdentifier().Get(), child->GetSkinIdentifier().Get());
-    EXPECT_EQ(internal->GetSubControls().Get(), child->GetSubControls().Get());
+    EXPECT_FALSE(internal->IsStoredExternally());
+    const SubControlList& children = *ControlSkin(load, "Framework.Panel", "Main")->GetSubControls();
+    ASSERT_EQ(2u, children.GetCount());
+    for (std::uint32_t i = 0; i < children.GetCount(); ++i) {
+        const RCPtr<LSkinDescriptor> child = children.GetAt(i)->GetSkin();
+        EXPECT_TRUE(child->IsStoredExternally());
+        EXPECT_TRUE(child->GetReadFileKey().first.IsEmpty());
+        EXPECT_EQ(internal->GetSkinIdentifier().Get(), child->GetSkinIdentifier().Get());
+        EXPECT_EQ(internal->GetSubControls().Get(), child->GetSubControls().Get());
+    }
+    EXPECT_TRUE(load.descriptor->mHeldControlSkinFiles.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(SkinFolder, MissingControlSkinFile, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Set" : "NotSet";
+                         });
 
 // Of two files whose names differ only in case, each skin is read from its
 // own, whichever is listed first.
