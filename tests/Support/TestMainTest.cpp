@@ -1,0 +1,148 @@
+// The shared test main: its watchdog, and the suites whose tests run each in
+// a process of their own. Each case runs this program again, as a child,
+// with a filter and an environment of its own.
+
+#include "Support/OwnProcess.h"
+#include "Support/StartProgram.h"
+#include "Support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct ChildRun {
+    int exitCode = -1;
+    std::string output; // standard output and standard error
+};
+
+// This program with the arguments, in this environment without the shard
+// and child variables and with the given ones.
+ChildRun RunThisProgram(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& set)
+{
+    const std::string folder = TestSupport::MakeTempFolder("kwmain");
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const std::string name(text.substr(0, text.find('=')));
+        if (name != "GTEST_TOTAL_SHARDS" && name != "GTEST_SHARD_INDEX" && name != "KW_TEST_OWN_PROCESS"
+            && name != "KW_TEST_WATCHDOG_SECONDS" && set.count(name) == 0)
+            environment.emplace_back(text);
+    }
+    for (const auto& [name, value] : set)
+        environment.push_back(name + "=" + value);
+    std::vector<std::string> command = {"/proc/self/exe"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildRun run;
+    run.exitCode = TestSupport::RunProgramToEnd({.arguments = command,
+                                                 .output = folder + "/output.txt",
+                                                 .error = TestSupport::kWithOutput,
+                                                 .environment = &environment});
+    std::ifstream file(folder + "/output.txt", std::ios::binary);
+    run.output.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return run;
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(TestWatchdog, AHungTestEndsTheProgramWithItsName)
+{
+    const ChildRun run = RunThisProgram(
+        {"--gtest_filter=TestWatchdogChild.DISABLED_SleepsPastTheLimit", "--gtest_also_run_disabled_tests"},
+        {{"KW_TEST_WATCHDOG_SECONDS", "1"}});
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("TestWatchdogChild.DISABLED_SleepsPastTheLimit has run for more than 1 s"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("[       OK ]"), std::string::npos) << run.output;
+}
+
+// Run only by the case above: it sleeps far past the limit that case gives.
+TEST(TestWatchdogChild, DISABLED_SleepsPastTheLimit)
+{
+    std::this_thread::sleep_for(std::chrono::minutes(2));
+}
+
+// Each test of this suite runs in a process of its own, with nothing run
+// before it there.
+int gTestsStartedHere = 0;
+
+class EachInItsOwnProcess : public ::testing::Test {
+protected:
+    void SetUp() override { ++gTestsStartedHere; }
+};
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(EachInItsOwnProcess);
+
+TEST_F(EachInItsOwnProcess, First)
+{
+    EXPECT_EQ(gTestsStartedHere, 1);
+    EXPECT_NE(std::getenv("KW_TEST_OWN_PROCESS"), nullptr);
+    // Seen by no other test.
+    ::setenv("KW_TEST_SET_BY_A_TEST", "1", 1);
+}
+
+TEST_F(EachInItsOwnProcess, Second)
+{
+    EXPECT_EQ(gTestsStartedHere, 1);
+    EXPECT_EQ(std::getenv("KW_TEST_SET_BY_A_TEST"), nullptr);
+}
+
+TEST_F(EachInItsOwnProcess, DISABLED_Fails)
+{
+    ADD_FAILURE() << "as it should";
+}
+
+TEST_F(EachInItsOwnProcess, DISABLED_Skips)
+{
+    GTEST_SKIP() << "as it should";
+}
+
+TEST(TestMainOwnProcess, AFailureOrASkipInItsProcessIsTheRunsAndNamesTheTest)
+{
+    const ChildRun failed = RunThisProgram(
+        {"--gtest_filter=EachInItsOwnProcess.DISABLED_Fails:EachInItsOwnProcess.First", "--gtest_also_run_disabled_tests"},
+        {});
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_NE(failed.output.find("[  FAILED  ] EachInItsOwnProcess.DISABLED_Fails\n"), std::string::npos)
+        << failed.output;
+    EXPECT_NE(failed.output.find("[       OK ] EachInItsOwnProcess.First"), std::string::npos) << failed.output;
+
+    const ChildRun skipped = RunThisProgram(
+        {"--gtest_filter=EachInItsOwnProcess.DISABLED_Skips:EachInItsOwnProcess.First", "--gtest_also_run_disabled_tests"},
+        {{"KW_TEST_SKIP_EXIT_CODE", "77"}});
+    EXPECT_EQ(skipped.exitCode, 77) << skipped.output;
+    EXPECT_NE(skipped.output.find("[  SKIPPED ] EachInItsOwnProcess.DISABLED_Skips"), std::string::npos)
+        << skipped.output;
+}
+
+TEST(TestMainOwnProcess, ShardsShareOutTheTestsEachRunningOnce)
+{
+    std::string outputs;
+    for (const char* index : {"0", "1"}) {
+        const ChildRun shard = RunThisProgram({"--gtest_filter=EachInItsOwnProcess.*"},
+                                              {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", index}});
+        EXPECT_EQ(shard.exitCode, 0) << shard.output;
+        outputs += shard.output;
+    }
+    EXPECT_EQ(Count(outputs, "[       OK ] EachInItsOwnProcess.First"), 1u) << outputs;
+    EXPECT_EQ(Count(outputs, "[       OK ] EachInItsOwnProcess.Second"), 1u) << outputs;
+}
+
+} // namespace
