@@ -1,13 +1,19 @@
 // The shared test main: its watchdog, and the suites whose tests run each in
-// a process of their own. Each case runs this program again, as a child,
-// with a filter and an environment of its own.
+// a process of their own (each case runs this program again, as a child,
+// with a filter and an environment of its own); and the environment the
+// tests run in.
 
+#include "Platform/Window/VideoSystem.h"
 #include "Support/OwnProcess.h"
 #include "Support/StartProgram.h"
 #include "Support/TempFolder.h"
+#include "Support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -143,6 +149,29 @@ TEST(TestMainOwnProcess, ShardsShareOutTheTestsEachRunningOnce)
     }
     EXPECT_EQ(Count(outputs, "[       OK ] EachInItsOwnProcess.First"), 1u) << outputs;
     EXPECT_EQ(Count(outputs, "[       OK ] EachInItsOwnProcess.Second"), 1u) << outputs;
+}
+
+// libdbus, which SDL's video start-up loads, forks a copy of the process to
+// start a session bus when the environment names none, and that copy may
+// call the allocator before its exec. The tests run with an address that
+// fails at once, so video starts without a fork.
+std::atomic<int> gForks{0};
+
+class TestEnvironment : public ::testing::Test {};
+// The display is named in this process's environment.
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(TestEnvironment);
+
+TEST_F(TestEnvironment, VideoStartsWithoutAFork)
+{
+    TestSupport::XvfbDisplay display;
+    ASSERT_TRUE(display.IsRunning());
+    ::pthread_atfork([] { ++gForks; }, nullptr, nullptr);
+    std::string error;
+    ASSERT_TRUE(Platform::VideoSystem::Start("kw-tests", error)) << error;
+    Platform::VideoSystem::Stop();
+    EXPECT_EQ(gForks.load(), 0) << "DBUS_SESSION_BUS_ADDRESS="
+                                << (std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS")
+                                                                            : "(not set)");
 }
 
 } // namespace
