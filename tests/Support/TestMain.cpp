@@ -7,7 +7,8 @@
 //   (kDefaultWatchdogSeconds, or KW_TEST_WATCHDOG_SECONDS), naming the test
 //   on standard error;
 // - the tests of suites registered with KW_EACH_TEST_IN_ITS_OWN_PROCESS run
-//   each in a copy of the program of its own (Support/OwnProcess.h).
+//   each in a copy of the program of its own (Support/OwnProcess.h);
+// - no test starts or ends while pango's font set-up thread runs.
 
 #include "Support/OwnProcess.h"
 #include "Support/StartProgram.h"
@@ -16,10 +17,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +96,38 @@ private:
     std::size_t mLength = 0;
 };
 
+// pango sets fontconfig up on a thread of its own ("[pango] FcInit"),
+// detached, when the first font map is made, and that thread reads the
+// environment: a test that changes it, or a process that ends, while the
+// thread runs races it. No test starts, and the program does not end, until
+// the thread is done, or has been waiting on fontconfig for this long.
+constexpr auto kFontSetUpWait = std::chrono::seconds(30);
+
+bool FontSetUpRuns()
+{
+    bool runs = false;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return false;
+    while (const dirent* entry = ::readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        runs = runs || name == "[pango] FcInit";
+    }
+    ::closedir(tasks);
+    return runs;
+}
+
+void WaitForFontSetUp()
+{
+    const auto deadline = std::chrono::steady_clock::now() + kFontSetUpWait;
+    while (FontSetUpRuns() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 class WatchdogListener : public testing::EmptyTestEventListener {
 public:
     explicit WatchdogListener(Watchdog& watchdog) : mWatchdog(watchdog) {}
@@ -100,9 +136,14 @@ public:
     {
         const std::string name = std::string(test.test_suite_name()) + "." + test.name();
         mWatchdog.Arm(name);
+        WaitForFontSetUp();
     }
 
-    void OnTestEnd(const testing::TestInfo&) override { mWatchdog.Disarm(); }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        WaitForFontSetUp();
+        mWatchdog.Disarm();
+    }
 
 private:
     Watchdog& mWatchdog;

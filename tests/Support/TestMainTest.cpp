@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <pango/pangocairo.h>
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -149,6 +153,65 @@ TEST(TestMainOwnProcess, ShardsShareOutTheTestsEachRunningOnce)
     }
     EXPECT_EQ(Count(outputs, "[       OK ] EachInItsOwnProcess.First"), 1u) << outputs;
     EXPECT_EQ(Count(outputs, "[       OK ] EachInItsOwnProcess.Second"), 1u) << outputs;
+}
+
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    DIR* tasks = ::opendir("/proc/self/task");
+    while (const dirent* entry = tasks != nullptr ? ::readdir(tasks) : nullptr) {
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        if (entry->d_name[0] != '.' && std::getline(comm, name))
+            names.push_back(name);
+    }
+    if (tasks != nullptr)
+        ::closedir(tasks);
+    return names;
+}
+
+// A test that makes a font map while fontconfig's configuration is held (a
+// FIFO that another thread of the test fills a little later), and one that
+// runs after it in the same process: pango's set-up thread is done before
+// the second starts.
+TEST(TestMainFontSetUp, TheNextTestStartsOnlyOnceItIsDone)
+{
+    const ChildRun run = RunThisProgram(
+        {"--gtest_filter=TestMainFontSetUpChild.DISABLED_*", "--gtest_also_run_disabled_tests"}, {});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[       OK ] TestMainFontSetUpChild.DISABLED_StartsWithoutPangosThread"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST(TestMainFontSetUpChild, DISABLED_HoldsFontconfigAMomentAfterMakingAFontMap)
+{
+    // Nothing else runs in this process yet.
+    static const std::string folder = TestSupport::MakeTempFolder("kwfonts");
+    const std::string config = folder + "/fonts.conf";
+    ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0);
+    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    PangoFontMap* map = pango_cairo_font_map_new();
+    std::thread([config] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts</dir></fontconfig>\n";
+    }).detach();
+    // The thread names itself once it runs.
+    bool seen = false;
+    for (int i = 0; i < 1000 && !seen; ++i) {
+        const std::vector<std::string> names = ThreadNames();
+        seen = std::find(names.begin(), names.end(), "[pango] FcInit") != names.end();
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(seen) << "pango's thread waits on fontconfig";
+    g_object_unref(map);
+}
+
+TEST(TestMainFontSetUpChild, DISABLED_StartsWithoutPangosThread)
+{
+    const std::vector<std::string> names = ThreadNames();
+    EXPECT_EQ(std::find(names.begin(), names.end(), "[pango] FcInit"), names.end());
 }
 
 // libdbus, which SDL's video start-up loads, forks a copy of the process to
