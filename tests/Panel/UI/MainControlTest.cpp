@@ -19,6 +19,7 @@
 #include "Panel/Engine/LUpdateEngineInterface.h"
 #include "Panel/Engine/LUpdateProcessor.h"
 #include "Panel/UI/LMainControl.h"
+#include "Support/OwnProcess.h"
 #include "Support/TorvexTestSupport.h"
 #include "Support/TempFolder.h"
 
@@ -1697,6 +1698,8 @@ protected:
     TorvexTest::TempFolder mPrograms;
     std::string mOldPath;
 };
+// The tests set PATH to their own desktop programs.
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(OptionalControlsTest);
 
 TEST_F(OptionalControlsTest, TheMenuBarShowsItsTwoMenusAndTheOptionalButtonsExist)
 {

@@ -10,6 +10,7 @@
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
 #include "Panel/Engine/StandInEngine.h"
 #include "Panel/UI/LApplication.h"
+#include "Support/OwnProcess.h"
 #include "Support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,8 @@ protected:
 private:
     std::vector<std::pair<std::string, std::optional<std::string>>> mSaved;
 };
+// The tests set the environment for the start-up they run.
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(StartupTest);
 
 TEST_F(StartupTest, AnUnreadableDescriptionFailsWithTheReason)
 {

@@ -4,6 +4,7 @@
 // that the error reaches the loop as a failing handler's would.
 
 #include "Support/GuiTestSupport.h"
+#include "Support/OwnProcess.h"
 #include "Support/TorvexTestSupport.h"
 #include "Support/XvfbDisplay.h"
 
@@ -147,6 +148,9 @@ protected:
     std::string imagePath;
     std::vector<uint8_t> image;
 };
+
+// The updater runs in a forked copy that does not exec.
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(LoopErrorTest);
 
 TEST_F(LoopErrorTest, TheUpdateOutlivesAnErrorInTheLoopAndTheProgramEndsAfterIt)
 {

@@ -11,6 +11,7 @@
 #include "Panel/Engine/LUpdateEngineInterface.h"
 #include "Panel/UI/LApplication.h"
 #include "Platform/System/SignalWatcher.h"
+#include "Support/OwnProcess.h"
 #include "Support/TimedLog.h"
 
 #include <gtest/gtest.h>
@@ -1130,6 +1131,9 @@ protected:
         ASSERT_NE(mWindow, 0u) << ReadText(errors);
     }
 };
+
+// The updater runs in a forked copy that does not exec.
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(UpdaterScreenLateWindowTest);
 
 TEST_P(UpdaterScreenLateWindowTest, AnUpdateEndedBeforeTheWindowIsToldAndEveryWayOutEndsTheProgram)
 {

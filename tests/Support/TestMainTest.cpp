@@ -1,0 +1,240 @@
+// The shared test main: its watchdog, and the suites whose tests run each in
+// a process of their own (each case runs this program again, as a child,
+// with a filter and an environment of its own); and the environment the
+// tests run in.
+
+#include "Platform/Window/VideoSystem.h"
+#include "Support/OwnProcess.h"
+#include "Support/StartProgram.h"
+#include "Support/TempFolder.h"
+#include "Support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <pango/pangocairo.h>
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct ChildRun {
+    int exitCode = -1;
+    std::string output; // standard output and standard error
+};
+
+// This program with the arguments, in this environment without the shard
+// and child variables and with the given ones.
+ChildRun RunThisProgram(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& set)
+{
+    const std::string folder = TestSupport::MakeTempFolder("kwmain");
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const std::string name(text.substr(0, text.find('=')));
+        if (name != "GTEST_TOTAL_SHARDS" && name != "GTEST_SHARD_INDEX" && name != "KW_TEST_OWN_PROCESS"
+            && name != "KW_TEST_WATCHDOG_SECONDS" && set.count(name) == 0)
+            environment.emplace_back(text);
+    }
+    for (const auto& [name, value] : set)
+        environment.push_back(name + "=" + value);
+    std::vector<std::string> command = {"/proc/self/exe"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildRun run;
+    run.exitCode = TestSupport::RunProgramToEnd({.arguments = command,
+                                                 .output = folder + "/output.txt",
+                                                 .error = TestSupport::kWithOutput,
+                                                 .environment = &environment});
+    std::ifstream file(folder + "/output.txt", std::ios::binary);
+    run.output.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return run;
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(TestWatchdog, AHungTestEndsTheProgramWithItsName)
+{
+    const ChildRun run = RunThisProgram(
+        {"--gtest_filter=TestWatchdogChild.DISABLED_SleepsPastTheLimit", "--gtest_also_run_disabled_tests"},
+        {{"KW_TEST_WATCHDOG_SECONDS", "1"}});
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("TestWatchdogChild.DISABLED_SleepsPastTheLimit has run for more than 1 s"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("[       OK ]"), std::string::npos) << run.output;
+}
+
+// Run only by the case above: it sleeps far past the limit that case gives.
+TEST(TestWatchdogChild, DISABLED_SleepsPastTheLimit)
+{
+    std::this_thread::sleep_for(std::chrono::minutes(2));
+}
+
+// Each test of this suite runs in a process of its own, with nothing run
+// before it there.
+int gTestsStartedHere = 0;
+
+class EachInItsOwnProcess : public ::testing::Test {
+protected:
+    void SetUp() override { ++gTestsStartedHere; }
+};
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(EachInItsOwnProcess);
+
+TEST_F(EachInItsOwnProcess, First)
+{
+    EXPECT_EQ(gTestsStartedHere, 1);
+    EXPECT_NE(std::getenv("KW_TEST_OWN_PROCESS"), nullptr);
+    // Seen by no other test.
+    ::setenv("KW_TEST_SET_BY_A_TEST", "1", 1);
+}
+
+TEST_F(EachInItsOwnProcess, Second)
+{
+    EXPECT_EQ(gTestsStartedHere, 1);
+    EXPECT_EQ(std::getenv("KW_TEST_SET_BY_A_TEST"), nullptr);
+}
+
+TEST_F(EachInItsOwnProcess, DISABLED_Fails)
+{
+    ADD_FAILURE() << "as it should";
+}
+
+TEST_F(EachInItsOwnProcess, DISABLED_Skips)
+{
+    GTEST_SKIP() << "as it should";
+}
+
+TEST(TestMainOwnProcess, AFailureOrASkipInItsProcessIsTheRunsAndNamesTheTest)
+{
+    const ChildRun failed = RunThisProgram(
+        {"--gtest_filter=EachInItsOwnProcess.DISABLED_Fails:EachInItsOwnProcess.First", "--gtest_also_run_disabled_tests"},
+        {});
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_NE(failed.output.find("[  FAILED  ] EachInItsOwnProcess.DISABLED_Fails\n"), std::string::npos)
+        << failed.output;
+    EXPECT_NE(failed.output.find("[       OK ] EachInItsOwnProcess.First"), std::string::npos) << failed.output;
+
+    const ChildRun skipped = RunThisProgram(
+        {"--gtest_filter=EachInItsOwnProcess.DISABLED_Skips:EachInItsOwnProcess.First", "--gtest_also_run_disabled_tests"},
+        {{"KW_TEST_SKIP_EXIT_CODE", "77"}});
+    EXPECT_EQ(skipped.exitCode, 77) << skipped.output;
+    EXPECT_NE(skipped.output.find("[  SKIPPED ] EachInItsOwnProcess.DISABLED_Skips"), std::string::npos)
+        << skipped.output;
+}
+
+TEST(TestMainOwnProcess, ShardsShareOutTheTestsEachRunningOnce)
+{
+    std::string outputs;
+    for (const char* index : {"0", "1"}) {
+        const ChildRun shard = RunThisProgram({"--gtest_filter=EachInItsOwnProcess.*"},
+                                              {{"GTEST_TOTAL_SHARDS", "2"}, {"GTEST_SHARD_INDEX", index}});
+        EXPECT_EQ(shard.exitCode, 0) << shard.output;
+        outputs += shard.output;
+    }
+    EXPECT_EQ(Count(outputs, "[       OK ] EachInItsOwnProcess.First"), 1u) << outputs;
+    EXPECT_EQ(Count(outputs, "[       OK ] EachInItsOwnProcess.Second"), 1u) << outputs;
+}
+
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    DIR* tasks = ::opendir("/proc/self/task");
+    while (const dirent* entry = tasks != nullptr ? ::readdir(tasks) : nullptr) {
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        if (entry->d_name[0] != '.' && std::getline(comm, name))
+            names.push_back(name);
+    }
+    if (tasks != nullptr)
+        ::closedir(tasks);
+    return names;
+}
+
+// A test that makes a font map while fontconfig's configuration is held (a
+// FIFO that another thread of the test fills a little later), and one that
+// runs after it in the same process: pango's set-up thread is done before
+// the second starts.
+TEST(TestMainFontSetUp, TheNextTestStartsOnlyOnceItIsDone)
+{
+    const ChildRun run = RunThisProgram(
+        {"--gtest_filter=TestMainFontSetUpChild.DISABLED_*", "--gtest_also_run_disabled_tests"}, {});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[       OK ] TestMainFontSetUpChild.DISABLED_StartsWithoutPangosThread"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST(TestMainFontSetUpChild, DISABLED_HoldsFontconfigAMomentAfterMakingAFontMap)
+{
+    // Nothing else runs in this process yet.
+    static const std::string folder = TestSupport::MakeTempFolder("kwfonts");
+    const std::string config = folder + "/fonts.conf";
+    ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0);
+    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    PangoFontMap* map = pango_cairo_font_map_new();
+    std::thread([config] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>/usr/share/fonts</dir></fontconfig>\n";
+    }).detach();
+    // The thread names itself once it runs.
+    bool seen = false;
+    for (int i = 0; i < 1000 && !seen; ++i) {
+        const std::vector<std::string> names = ThreadNames();
+        seen = std::find(names.begin(), names.end(), "[pango] FcInit") != names.end();
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(seen) << "pango's thread waits on fontconfig";
+    g_object_unref(map);
+}
+
+TEST(TestMainFontSetUpChild, DISABLED_StartsWithoutPangosThread)
+{
+    const std::vector<std::string> names = ThreadNames();
+    EXPECT_EQ(std::find(names.begin(), names.end(), "[pango] FcInit"), names.end());
+}
+
+// libdbus, which SDL's video start-up loads, forks a copy of the process to
+// start a session bus when the environment names none, and that copy may
+// call the allocator before its exec. The tests run with an address that
+// fails at once, so video starts without a fork.
+std::atomic<int> gForks{0};
+
+class TestEnvironment : public ::testing::Test {};
+// The display is named in this process's environment.
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(TestEnvironment);
+
+TEST_F(TestEnvironment, VideoStartsWithoutAFork)
+{
+    TestSupport::XvfbDisplay display;
+    ASSERT_TRUE(display.IsRunning());
+    ::pthread_atfork([] { ++gForks; }, nullptr, nullptr);
+    std::string error;
+    ASSERT_TRUE(Platform::VideoSystem::Start("kw-tests", error)) << error;
+    Platform::VideoSystem::Stop();
+    EXPECT_EQ(gForks.load(), 0) << "DBUS_SESSION_BUS_ADDRESS="
+                                << (std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS")
+                                                                            : "(not set)");
+}
+
+} // namespace
