@@ -89,11 +89,11 @@ public:
         // sets itself up on its own thread while video starts. That thread
         // reads the environment, which video changes: the change comes first,
         // as a variable set while another thread reads the environment can
-        // crash that thread.
+        // crash that thread. A stop ends the wait at once, and the run with it.
         const std::string windowClass = ToUtf8(WideString(GetWindowClassName()));
         if (!Platform::VideoSystem::IsStarted()) {
             if (!Platform::FinishSystemSansFamilyLookup() || !Platform::VideoSystem::PrepareProcess(windowClass))
-                return OnNoWindow(Platform::HeldSystemSansFamilyLookupReason());
+                return OnNoWindow(IsStopRequested() ? std::string() : Platform::HeldSystemSansFamilyLookupReason());
         }
         Platform::PrepareTextFonts();
         if (!Platform::VideoSystem::IsStarted() && !Platform::VideoSystem::Start(windowClass, reason))
@@ -144,9 +144,12 @@ public:
 
     // No window can be made: the reason goes to standard error and the
     // program ends with exit 7 (unless a failure chose a code before),
-    // without a message loop.
+    // without a message loop. No reason: a stop came first; the stop's own
+    // line says why the run ends, and the stop chooses its code.
     virtual KWRESULT OnNoWindow(const std::string& reason)
     {
+        if (reason.empty())
+            return KW_E_QUIT;
         std::fprintf(stderr, "%s: no window can be opened: %s\n", "torvex-updater", reason.c_str());
         std::fflush(stderr);
         if (GetProcessExitCode() == 0)

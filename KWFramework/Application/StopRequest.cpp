@@ -1,5 +1,6 @@
 #include "KWFramework/Application/StopRequest.h"
 
+#include "Platform/Graphics/SystemFont.h"
 #include "Platform/System/WaitedChildren.h"
 
 #include <atomic>
@@ -72,8 +73,10 @@ void RequestStop(int signal)
         return;
     BeginStopping(SignalExitCode());
     // A message box's copy of the process, or a file dialog, that the GUI
-    // thread waits for ends, and with it the wait.
+    // thread waits for ends, and with it the wait; so does a wait for
+    // fontconfig to read its files.
     Platform::WaitedChildren::EndAll();
+    Platform::EndSystemSansFamilyWaits();
     std::lock_guard lock(HandlerMutex());
     for (const auto& [id, handler] : Handlers())
         handler();

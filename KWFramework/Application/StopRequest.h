@@ -13,11 +13,12 @@ namespace KW {
 //
 // RequestStop runs on the signal thread: it records the signal, ends the
 // child processes a thread waits for (Platform::WaitedChildren: a message
-// box's copy of the process, a file dialog), and calls every registered
-// handler there, under the registry's lock, so that a handler is never
-// called once RemoveStopHandler has returned. Handlers do little (set a
-// flag) and never register or remove handlers. Any thread may read the
-// request.
+// box's copy of the process, a file dialog) and the waits for the
+// desktop's font family (Platform::EndSystemSansFamilyWaits), and calls
+// every registered handler there, under the registry's lock, so that a
+// handler is never called once RemoveStopHandler has returned. Handlers do
+// little (set a flag) and never register or remove handlers. Any thread
+// may read the request.
 void RequestStop(int signal);
 bool IsStopRequested();
 // The signal that asked for the stop; 0 while none did.

@@ -2,7 +2,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -58,7 +61,17 @@ struct Lookup {
     std::condition_variable done;
     bool started = false;
     bool known = false;
+    // Set by a stop: no wait waits any more.
+    bool waitsEnded = false;
+    // When waits give up, once started.
+    std::chrono::steady_clock::time_point deadline;
     std::string family;
+
+    void Start()
+    {
+        started = true;
+        deadline = std::chrono::steady_clock::now() + SystemSansFamilyLookupLimit();
+    }
 
     void Finish(std::string resolved)
     {
@@ -66,6 +79,13 @@ struct Lookup {
         family = std::move(resolved);
         known = true;
         done.notify_all();
+    }
+
+    // Under the lock: true once the family is known, false when the lookup
+    // is held or a stop ended the waits.
+    bool WaitUntilKnown(std::unique_lock<std::mutex>& lock)
+    {
+        return done.wait_until(lock, deadline, [this] { return known || waitsEnded; }) && known;
     }
 };
 
@@ -75,7 +95,40 @@ Lookup& TheLookup()
     return *lookup;
 }
 
+std::chrono::milliseconds ReadLookupLimit()
+{
+    // Only a shorter limit is taken, in whole milliseconds.
+    const char* given = std::getenv("KW_TEST_FONTCONFIG_LIMIT_MS");
+    if (given == nullptr || *given == '\0')
+        return kSystemSansFamilyLookupLimit;
+    std::int64_t value = 0;
+    for (const char* digit = given; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || value > kSystemSansFamilyLookupLimit.count())
+            return kSystemSansFamilyLookupLimit;
+        value = value * 10 + (*digit - '0');
+    }
+    if (value <= 0 || value > kSystemSansFamilyLookupLimit.count())
+        return kSystemSansFamilyLookupLimit;
+    return std::chrono::milliseconds(value);
+}
+
+// "2 s", "1 minute", "3 minutes".
+std::string DescribeLimit(std::chrono::milliseconds limit)
+{
+    const std::int64_t seconds = std::max<std::int64_t>(1, limit.count() / 1000);
+    if (seconds < 60 || seconds % 60 != 0)
+        return std::to_string(seconds) + " s";
+    const std::int64_t minutes = seconds / 60;
+    return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+}
+
 } // namespace
+
+std::chrono::milliseconds SystemSansFamilyLookupLimit()
+{
+    static const std::chrono::milliseconds limit = ReadLookupLimit();
+    return limit;
+}
 
 void StartSystemSansFamilyLookup()
 {
@@ -84,23 +137,27 @@ void StartSystemSansFamilyLookup()
     if (lookup.started)
         return;
     try {
+        lookup.Start();
         std::thread([&lookup] { lookup.Finish(ResolvedOrSans()); }).detach();
-        lookup.started = true;
     } catch (const std::system_error&) {
         // Looked up where it is first needed instead.
+        lookup.started = false;
     }
 }
 
 bool FinishSystemSansFamilyLookup()
 {
-    return FinishSystemSansFamilyLookup(kSystemSansFamilyLookupLimit);
-}
-
-bool FinishSystemSansFamilyLookup(std::chrono::milliseconds limit)
-{
     Lookup& lookup = TheLookup();
     std::unique_lock<std::mutex> lock(lookup.mutex);
-    return lookup.done.wait_for(lock, limit, [&lookup] { return !lookup.started || lookup.known; });
+    return !lookup.started || lookup.WaitUntilKnown(lock);
+}
+
+void EndSystemSansFamilyWaits()
+{
+    Lookup& lookup = TheLookup();
+    const std::lock_guard<std::mutex> lock(lookup.mutex);
+    lookup.waitsEnded = true;
+    lookup.done.notify_all();
 }
 
 std::string SystemSansFamilyOnceLookedUp()
@@ -120,21 +177,20 @@ std::string SystemSansFamily()
     std::unique_lock<std::mutex> lock(lookup.mutex);
     if (!lookup.started) {
         // Resolved here; any other caller meanwhile waits for it.
-        lookup.started = true;
+        lookup.Start();
         lock.unlock();
         lookup.Finish(ResolvedOrSans());
         lock.lock();
     }
-    if (!lookup.done.wait_for(lock, kSystemSansFamilyLookupLimit, [&lookup] { return lookup.known; }))
+    if (!lookup.WaitUntilKnown(lock))
         return "Sans";
     return lookup.family;
 }
 
 std::string HeldSystemSansFamilyLookupReason()
 {
-    return "fontconfig has not finished reading its files within " +
-           std::to_string(kSystemSansFamilyLookupLimit.count() / 1000) +
-           " s: one of its configuration files (fonts.conf, or one that it includes) or font folders does not answer";
+    return "fontconfig has not finished reading its files within " + DescribeLimit(SystemSansFamilyLookupLimit()) +
+           ": one of its configuration files (fonts.conf, or one that it includes) or font folders does not answer";
 }
 
 } // namespace Platform

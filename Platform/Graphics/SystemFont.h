@@ -5,15 +5,24 @@
 
 namespace Platform {
 
-// How long any wait on the family's lookup lasts at most. Fontconfig may be
-// held for good by a file it reads (a FIFO, or a home folder on a mount that
-// stopped answering): past this, the lookup counts as held.
-inline constexpr std::chrono::milliseconds kSystemSansFamilyLookupLimit{2000};
+// How long the family's lookup may take, from its start, before every wait
+// on it gives up. Fontconfig reading a large font collection whose cache is
+// not yet written takes seconds (eight thousand files, some 3 s), and it
+// writes its cache only once it has read them all: a wait that gives up
+// before keeps the next run from finding the cache too. Past this, which no
+// real collection needs, fontconfig counts as held for good by a file it
+// reads (a FIFO, or a home folder on a mount that stopped answering).
+inline constexpr std::chrono::milliseconds kSystemSansFamilyLookupLimit{60000};
+
+// The limit that holds in this process: the one above, unless the tests
+// named a shorter one (in milliseconds) in KW_TEST_FONTCONFIG_LIMIT_MS,
+// read once, when first asked. Any thread.
+std::chrono::milliseconds SystemSansFamilyLookupLimit();
 
 // The desktop's sans-serif family as fontconfig resolves it, "Sans" when
 // it resolves none; resolved once per process. Any thread. A lookup
-// started by StartSystemSansFamilyLookup is waited for at most the limit
-// above; "Sans" when it is held.
+// started by StartSystemSansFamilyLookup is waited for until the limit
+// above has passed since it started; "Sans" when it is held.
 std::string SystemSansFamily();
 
 // That family once its lookup has been started, waiting for it as above;
@@ -33,12 +42,17 @@ std::string SystemSansFamilyOnceLookedUp();
 // process can end while fontconfig holds it.
 void StartSystemSansFamilyLookup();
 
-// Waits until a lookup started by StartSystemSansFamilyLookup has ended, at
-// most the limit above; true at once when none was started. False when the
-// lookup is held: fontconfig cannot be used in this run. Any thread.
+// Waits until a lookup started by StartSystemSansFamilyLookup has ended,
+// until the limit above has passed since it started; true at once when none
+// was started. False when the lookup is held, or once the program stops
+// (EndSystemSansFamilyWaits): fontconfig cannot be used in this run. Any
+// thread.
 bool FinishSystemSansFamilyLookup();
-// The same, waiting at most `limit`: false when the lookup is still running.
-bool FinishSystemSansFamilyLookup(std::chrono::milliseconds limit);
+
+// For a program that stops: every wait on the lookup, under way or to come,
+// ends at once, as for one that fontconfig holds. A family already known
+// stays known. Any thread; it only takes the lookup's lock.
+void EndSystemSansFamilyWaits();
 
 // Why nothing can be drawn once the lookup is held, in words that follow
 // "no window can be opened: ".

@@ -227,7 +227,7 @@ int MessageBox::Show(std::string_view text, std::string_view caption, std::uint3
         return layout.escapeResult;
     // SDL's X11 box sets the locale, which the font family's lookup reads:
     // it waits for the lookup, but not for one that fontconfig holds.
-    if (HasDisplay() && FinishSystemSansFamilyLookup(std::chrono::seconds(2))) {
+    if (HasDisplay() && FinishSystemSansFamilyLookup()) {
         std::vector<SDL_MessageBoxButtonData> buttons;
         for (size_t i = 0; i < layout.buttons.size(); ++i) {
             Uint32 flags = 0;

@@ -31,9 +31,9 @@ public:
     // environment is safe only while no other thread may read it (the font
     // family's lookup does), so a caller that starts such a thread calls
     // this first; later calls then change nothing and wait for nothing.
-    // One that has to change something waits for a lookup under way at most
-    // its limit (kSystemSansFamilyLookupLimit): false, with nothing
-    // changed, when fontconfig holds it.
+    // One that has to change something waits for a lookup under way as
+    // FinishSystemSansFamilyLookup does: false, with nothing changed, when
+    // fontconfig holds it or the program stops.
     static bool PrepareProcess(std::string_view windowClass);
     // Waits for the font family's lookup as above (SDL's set-up changes the
     // locale for a moment), prepares the process, then starts video. False,

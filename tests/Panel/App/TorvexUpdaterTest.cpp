@@ -5,6 +5,7 @@
 #include "Panel/Engine/LUpdateEngine.h"
 #include "Platform/System/UserFolders.h"
 #include "Support/AccountFiles.h"
+#include "Support/GuiTestSupport.h"
 #include "Support/OtherUser.h"
 #include "Support/PrivateMounts.h"
 #include "Support/TorvexTestSupport.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1376,8 +1378,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Fontconfig held for good: a FIFO where it reads the user's configuration
 // (as a home folder on a mount that stopped answering would hold it). A run
 // that draws nothing never waits on it; one that goes on to its window waits
-// for it at most 2 s and then ends as a run that cannot open its window, with
-// fontconfig's files named as the reason. The device is never asked to leave
+// for it until the limit (shortened to 2 s here) and then ends as a run that
+// cannot open its window, with fontconfig's files named as the reason. The device is never asked to leave
 // its firmware, and the runs that end before the scan send it nothing.
 class HeldFontsTest;
 
@@ -1441,6 +1443,7 @@ TEST_P(HeldFontsTest, EndsInTimeWithoutWaitingOnFonts)
     std::filesystem::create_directories(temp.Path("config/fontconfig"));
     ASSERT_EQ(::mkfifo(temp.Path("config/fontconfig/fonts.conf").c_str(), 0600), 0);
     std::map<std::string, std::string> environment = Environment();
+    environment["KW_TEST_FONTCONFIG_LIMIT_MS"] = "2000";
     std::unique_ptr<TestSupport::XvfbDisplay> display;
     if (c.display == HeldFontsDisplay::Running) {
         display = std::make_unique<TestSupport::XvfbDisplay>();
@@ -1529,6 +1532,126 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldFontsDisplay::NotThere,
                       "torvex-updater: nothing was updated: no device was found"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Fontconfig held for good, and a stop while a window run waits for it: the
+// wait ends at once, without the limit's words and before the program's
+// watchdog would end it from outside. The limit is the program's own, far
+// longer than the test.
+TEST_F(TorvexUpdaterTest, AStopEndsTheWaitForHeldFontsAtOnce)
+{
+    std::filesystem::create_directories(temp.Path("config/fontconfig"));
+    ASSERT_EQ(::mkfifo(temp.Path("config/fontconfig/fonts.conf").c_str(), 0600), 0);
+    TestSupport::XvfbDisplay display;
+    ASSERT_TRUE(display.IsRunning());
+    std::map<std::string, std::string> environment = Environment();
+    environment["DISPLAY"] = display.Name();
+    StartSimulator({"--version", "1.3.0.12"});
+    RunningProgram program;
+    ASSERT_TRUE(program.Start(
+        {KW_BIN_DIR "/torvex-updater", "-DEBUG_CONSOLE", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath}, environment,
+        temp.Path("stderr.txt"), DisplayVariables()));
+    ASSERT_TRUE(TestSupport::ChildProgram::WaitForText(temp.Path("stderr.txt"), "looking up the desktop's font family",
+                                                       60s))
+        << ReadText(temp.Path("stderr.txt"));
+    program.Signal(SIGTERM);
+    ProgramResult result;
+    ASSERT_TRUE(program.WaitFor(60s, result)) << ReadText(temp.Path("stderr.txt"));
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.standardError;
+    EXPECT_NE(result.standardError.find("torvex-updater: stopping"), std::string::npos) << result.standardError;
+    EXPECT_EQ(result.standardError.find("so it was ended"), std::string::npos)
+        << "the watchdog ended it\n" << result.standardError;
+    EXPECT_EQ(result.standardError.find(kWindowMessage), std::string::npos) << result.standardError;
+}
+
+// A large font collection whose cache is not yet written (links to one
+// font, thousands of them): fontconfig reads every file before the
+// desktop's font family is known, which takes seconds, and writes its cache
+// once it has read them. A window run waits for it: the window opens, and
+// the next run finds the cache and opens its window too.
+class LargeFontCollectionTest : public TorvexUpdaterTest {
+protected:
+    static constexpr int kFontFiles = 4000;
+    static constexpr char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+    // A configuration of the test's own, naming only that folder and an
+    // empty cache folder.
+    void MakeCollection()
+    {
+        std::filesystem::create_directories(temp.Path("fonts"));
+        std::filesystem::create_directories(temp.Path("font cache"));
+        for (int i = 0; i < kFontFiles; ++i)
+            std::filesystem::create_symlink(kFont, temp.Path("fonts/font" + std::to_string(i) + ".ttf"));
+        std::ofstream(temp.Path("fonts.conf"))
+            << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
+            << "  <dir>" << temp.Path("fonts") << "</dir>\n  <cachedir>" << temp.Path("font cache")
+            << "</cachedir>\n</fontconfig>\n";
+    }
+
+    // The files in the cache folder, each with when it was last changed.
+    std::map<std::string, std::filesystem::file_time_type> CacheFiles() const
+    {
+        std::map<std::string, std::filesystem::file_time_type> files;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.Path("font cache")))
+            if (entry.path().filename().string().find(".cache-") != std::string::npos)
+                files[entry.path().filename().string()] = entry.last_write_time();
+        return files;
+    }
+
+    // One window run: its window shows (a screenshot of it is kept), it is
+    // closed as the desktop closes it, and the run ends.
+    void RunWithWindow(const std::map<std::string, std::string>& environment, const std::string& state)
+    {
+        RunningProgram program;
+        const std::string errors = temp.Path(state + ".txt");
+        ASSERT_TRUE(program.Start({KW_BIN_DIR "/torvex-updater", "-DEBUG_CONSOLE",
+                                   "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
+                                  environment, errors, DisplayVariables()));
+        // Until the window shows or the run ends; the bound ends only a hang.
+        ProgramResult result;
+        std::uint64_t window = 0;
+        bool ended = false;
+        TestSupport::WaitUntil(
+            [&] {
+                const auto found = TestSupport::RunTool({"xdotool", "search", "--onlyvisible", "--class", "Vantor"});
+                if (found.exitCode == 0 && !found.output.empty())
+                    window = std::stoull(found.output.substr(0, found.output.find('\n')));
+                ended = window == 0 && program.WaitFor(0ms, result);
+                return window != 0 || ended;
+            },
+            120s, [] { std::this_thread::sleep_for(100ms); });
+        ASSERT_NE(window, 0u) << (ended ? "the run ended without a window: exit " + std::to_string(result.exitCode)
+                                        : std::string("no window within 120 s"))
+                              << "\n" << ReadText(errors);
+        ASSERT_TRUE(TestSupport::ChildProgram::WaitForText(errors, "screen: ", 60s)) << ReadText(errors);
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        TestSupport::WaitUntil([&] { return !TestSupport::Screenshot(test, state, window).empty(); }, 60s);
+        EXPECT_TRUE(TestSupport::SendDeleteWindow(window));
+        ASSERT_TRUE(program.WaitFor(60s, result)) << ReadText(errors);
+        EXPECT_EQ(result.exitCode, 0) << result.standardError;
+        EXPECT_EQ(result.standardError.find(kWindowMessage), std::string::npos) << result.standardError;
+    }
+};
+
+TEST_F(LargeFontCollectionTest, TheWindowWaitsForFontconfigAndTheNextRunFindsItsCache)
+{
+    if (!std::filesystem::exists(kFont))
+        GTEST_SKIP() << kFont << " is missing (fonts-dejavu-core)";
+    MakeCollection();
+    TestSupport::XvfbDisplay display;
+    ASSERT_TRUE(display.IsRunning());
+    std::map<std::string, std::string> environment = Environment();
+    environment["DISPLAY"] = display.Name();
+    environment["FONTCONFIG_FILE"] = temp.Path("fonts.conf");
+    StartSimulator({"--version", "1.3.0.12"});
+    ASSERT_TRUE(CacheFiles().empty());
+
+    ASSERT_NO_FATAL_FAILURE(RunWithWindow(environment, "first run"));
+    const auto written = CacheFiles();
+    ASSERT_FALSE(written.empty()) << "fontconfig wrote no cache";
+
+    ASSERT_NO_FATAL_FAILURE(RunWithWindow(environment, "second run"));
+    EXPECT_EQ(CacheFiles(), written) << "the second run read the files again";
+}
 
 // Only what the run has to say reaches standard error: no debug text
 // without "-DEBUG_CONSOLE", and nothing of the video library's search for a
