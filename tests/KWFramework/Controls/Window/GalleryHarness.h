@@ -149,7 +149,7 @@ protected:
         return TestSupport::RunUntil(condition, timeout);
     }
     // A few turns of the loop with their idle passes.
-    static void Settle() { RunUntil([] { return false; }, 150ms); }
+    static void Settle() { TestSupport::RunFor(150ms); }
 
     std::string Id() const { return std::to_string(window->GetWindowHandle()); }
     static std::uint32_t SdlId(OSWindow* of) { return SDL_GetWindowID(of->GetNative().GetSdlWindow()); }
