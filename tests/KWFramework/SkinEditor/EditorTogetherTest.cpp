@@ -39,6 +39,7 @@
 #include "Platform/Window/EventLoop.h"
 #include "Support/CompileCheck.h"
 #include "Support/EditorDriver.h"
+#include "Support/OwnProcess.h"
 
 #include <nlohmann/json.hpp>
 
@@ -1627,8 +1628,13 @@ TEST_F(EditorMovesFiles, ARenamedControlSkinKeepsAsideAFileThatCouldNotBeRead)
     EXPECT_EQ(newName, ButtonSkinReadBack());
 }
 
+// The skins it branches stay for the rest of the program, and with them the
+// description's looks, parts and lists, where a later test of the same
+// process would find them by name: it runs in a process of its own.
 TEST_F(EditorRoundTrip, EveryEditReadsBackCompilesAndSavesAgainUnchanged)
 {
+    if (TestSupport::RanInOwnProcess())
+        return;
     MakeEveryEditAndSave();
     if (HasFatalFailure())
         return;
