@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -120,11 +121,16 @@ inline void PumpFor(std::chrono::milliseconds time)
         Platform::EventLoop::Pump(5, false);
 }
 
-// The loop's turns, idle passes included, for that long.
+// The loop's turns, idle passes included, for that long, and at least one
+// whole turn: a turn waits for the loop's next tick before its idle pass,
+// and that wait may outlast the time asked (the tick is further off, or the
+// machine busy), which would otherwise end the loop before any idle pass.
 inline void RunFor(std::chrono::milliseconds time)
 {
     const auto end = std::chrono::steady_clock::now() + time;
-    Platform::EventLoop::Run([end] { return std::chrono::steady_clock::now() < end; });
+    bool first = true;
+    Platform::EventLoop::Run(
+        [end, &first] { return std::exchange(first, false) || std::chrono::steady_clock::now() < end; });
 }
 
 // Runs the event loop, idle passes included, until the condition holds

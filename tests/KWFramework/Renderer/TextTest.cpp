@@ -236,7 +236,10 @@ TEST(Fonts, InterningAndUniqueNumbers)
 TEST(Fonts, MetricsAreMeasuredOnceByTheMeasurementRenderer)
 {
     RCPtr<RendererTest::FixedAdvanceRenderer> measuring(new RendererTest::FixedAdvanceRenderer(10, 17, -13, 4));
-    RCPtr<LFont> font = LFont::GetFont(u"Measured Once", 9.0f, 0);
+    // Fonts live for the rest of the program, with the metrics once
+    // measured: each run of the test asks for a family of its own.
+    static std::int32_t runs = 0;
+    RCPtr<LFont> font = LFont::GetFont(WideString(u"Measured Once ") + WideString(++runs, -1), 9.0f, 0);
     EXPECT_EQ(0, font->GetHeight()); // nothing to measure with yet
     RendererTest::ScopedMeasurementRenderer installed(measuring);
     EXPECT_EQ(17, font->GetHeight());

@@ -39,6 +39,7 @@
 #include "Platform/Window/EventLoop.h"
 #include "Support/CompileCheck.h"
 #include "Support/EditorDriver.h"
+#include "Support/OwnProcess.h"
 
 #include <nlohmann/json.hpp>
 
@@ -1626,6 +1627,11 @@ TEST_F(EditorMovesFiles, ARenamedControlSkinKeepsAsideAFileThatCouldNotBeRead)
               app->messages[0].text);
     EXPECT_EQ(newName, ButtonSkinReadBack());
 }
+
+// The skins it branches stay for the rest of the program, and with them the
+// description's looks, parts and lists, where a later test of the same
+// process would find them by name: it runs in a process of its own.
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(EditorRoundTrip);
 
 TEST_F(EditorRoundTrip, EveryEditReadsBackCompilesAndSavesAgainUnchanged)
 {

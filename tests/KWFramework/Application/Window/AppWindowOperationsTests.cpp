@@ -9,6 +9,7 @@
 #include "Platform/Window/EventLoop.h"
 #include "Platform/Window/VideoSystem.h"
 #include "Support/ControlTestSupport.h"
+#include "Support/EditorDriver.h"
 #include "Support/GuiTestSupport.h"
 #include "Support/StartProgram.h"
 #include "Support/TempFolder.h"
@@ -139,16 +140,10 @@ protected:
     {
         return std::to_string(root->GetServices()->GetWindowHandle());
     }
-    // Turns of the loop with idle passes, as the message loop runs them.
-    static void Pump(std::chrono::milliseconds time)
-    {
-        const auto end = std::chrono::steady_clock::now() + time;
-        Platform::EventLoop::Run([end] { return std::chrono::steady_clock::now() < end; });
-    }
-    static std::function<void()> Pumper()
-    {
-        return [] { Platform::EventLoop::Pump(5, false); };
-    }
+    // Turns of the loop with idle passes, as the message loop runs them;
+    // at least one, however short the time.
+    static void Pump(std::chrono::milliseconds time) { TestSupport::RunFor(time); }
+    static std::function<void()> Pumper() { return TestSupport::Pumper(); }
 
     static inline std::unique_ptr<TestSupport::XvfbDisplay> sDisplay;
     static inline std::string sFolder;
@@ -226,6 +221,26 @@ TEST_F(AppWindowOperations, RootWindowsForNamedControlsAreOwnedUnlessResizable)
         EXPECT_TRUE(TestSupport::WaitUntil([] { return GetRootWindows().size() == 1u; }, 10s, [] { Pump(20ms); }))
             << "ended outside a loop, the window goes";
         EXPECT_FALSE(root->GetRootControl());
+    }
+}
+
+// The tests' wait for what an idle pass does: each turn of the loop waits
+// for its tick (33 ms), so after a pump that ended on a tick, a pump
+// shorter than the tick still has to run an idle pass.
+TEST_F(AppWindowOperations, APumpShorterThanTheTickRunsAnIdlePass)
+{
+    OpenMainWindow();
+    int passes = 0;
+    Platform::EventLoop::SetIdleHandler([&](int count) {
+        passes += count == 0 ? 1 : 0;
+        return app->OnIdle(count == 0) && count < 2;
+    });
+    Pump(100ms);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const int before = passes;
+        Pump(20ms);
+        EXPECT_GT(passes, before);
     }
 }
 

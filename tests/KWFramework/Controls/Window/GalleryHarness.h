@@ -86,6 +86,9 @@ protected:
         ASSERT_EQ(app.factory->LoadApplicationDescriptor(Wide(std::string(KW_TEST_DATA_DIR "/gallery/") + mFolder), 9), 0);
         ASSERT_EQ(app.factory->GetStorageKind(), SkinStorageJson);
 
+        // The real pointer outside the window, wherever an earlier test of
+        // the same server left it: a control under it would show hot.
+        RunTool({"xdotool", "mousemove", "--sync", "0", "0"}, Pumper());
         std::string error;
         window = OSWindow::Create(u"Control gallery", {60, 50, mWidth, mHeight}, OSWindow::Style{}, error);
         ASSERT_NE(window, nullptr) << error;
@@ -149,7 +152,7 @@ protected:
         return TestSupport::RunUntil(condition, timeout);
     }
     // A few turns of the loop with their idle passes.
-    static void Settle() { RunUntil([] { return false; }, 150ms); }
+    static void Settle() { TestSupport::RunFor(150ms); }
 
     std::string Id() const { return std::to_string(window->GetWindowHandle()); }
     static std::uint32_t SdlId(OSWindow* of) { return SDL_GetWindowID(of->GetNative().GetSdlWindow()); }

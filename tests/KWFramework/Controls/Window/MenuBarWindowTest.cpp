@@ -162,8 +162,7 @@ TEST_F(MenuBarWindowTest, PressATitleDragOntoAnItemAndRelease)
     // Pumping runs no idle pass: the id is not there yet.
     EXPECT_EQ(log->Count("NID_MENU_FILE_ITEM_2"), 0u);
     // The event loop's idle passes deliver the window's queue.
-    const auto end = std::chrono::steady_clock::now() + 300ms;
-    Platform::EventLoop::Run([end] { return std::chrono::steady_clock::now() < end; });
+    TestSupport::RunFor(300ms);
     Screenshot(test, "4-released", window->GetWindowHandle(), Pumper());
     ASSERT_EQ(log->Count("NID_MENU_FILE_ITEM_2"), 1u);
     auto* param = dynamic_cast<LMenuActivationParam*>(log->payloads.back().Get());
