@@ -1327,7 +1327,9 @@ constexpr char kVersionRequest[] = "rx version request";
 
 // A stop signal while the device does not answer the scan's version
 // requests: the scan ends at once, nothing more goes to the device, and no
-// window opens. The bound is one on a hang: the scan alone would take 14 s.
+// window opens. A scan that went on would send its next request 2 s after
+// the one seen, and would be ended from outside 5 s after the signal; the
+// bound is only one on a hang.
 struct ScanStopCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -1363,8 +1365,9 @@ TEST_P(ScanStopTest, EndsAtOnceAndSendsNothingMore)
     const size_t before = CountLines(ReadText(simulator.LogPath()), kVersionRequest);
     program.Signal(SIGTERM);
     ProgramResult result;
-    ASSERT_TRUE(program.WaitFor(2s, result)) << "still running 2 s after the signal";
+    ASSERT_TRUE(program.WaitFor(60s, result)) << "still running 60 s after the signal";
     EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.standardError;
+    EXPECT_EQ(result.standardError.find("so it was ended"), std::string::npos) << result.standardError;
     if (c.line != nullptr) {
         EXPECT_NE(result.standardError.find(c.line), std::string::npos) << result.standardError;
     }
