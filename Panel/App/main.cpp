@@ -31,11 +31,14 @@ void WriteError(const char* text, size_t length)
 
 void OnStopSignal(int signal, int count)
 {
+    // Asked before the stop, which may end the update before the line is
+    // written.
+    const bool updating = KW::IsUpdateUnderWay();
     if (count == 1)
         KW::RequestStop(signal);
     static constexpr char kStopping[] = "torvex-updater: stopping\n";
     static constexpr char kStoppingUpdate[] = "torvex-updater: stopping; an update stops at its next data packet\n";
-    if (KW::IsUpdateUnderWay())
+    if (updating)
         WriteError(kStoppingUpdate, sizeof kStoppingUpdate - 1);
     else
         WriteError(kStopping, sizeof kStopping - 1);

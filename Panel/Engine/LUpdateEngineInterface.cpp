@@ -258,13 +258,20 @@ KWRESULT LUpdateEngineInterface::CheckFirmwareFile()
         SetFirmwareFileMissing();
         return E_FAIL;
     }
+    // After a stop the image is not read (again): nothing more is sent, and
+    // a large image takes long. What was known of it stays as it was.
+    if (mStopped)
+        return E_ABORT;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     FirmwareFileState state = FirmwareFileState::FileInvalid;
-    mFirmwareFileProblem.clear();
-    if (Succeeded(VantorImageFile::Read(FileNameText::ToNameBytes(mFirmwareFilePath), *bytes,
-                                             &mFirmwareFileProblem)) &&
-             IsUsableImage(*bytes, &mFirmwareFileProblem))
+    std::string problem;
+    const KWRESULT read =
+        VantorImageFile::Read(FileNameText::ToNameBytes(mFirmwareFilePath), *bytes, &problem, &mStopped);
+    if (read == E_ABORT)
+        return E_ABORT;
+    if (Succeeded(read) && IsUsableImage(*bytes, &problem))
         state = FirmwareFileState::FileFoundVersionKnown;
+    mFirmwareFileProblem = problem;
     {
         std::lock_guard lock(mImageMutex);
         mCheckedImage = state == FirmwareFileState::FileFoundVersionKnown ? std::move(bytes) : nullptr;
@@ -487,9 +494,11 @@ void LUpdateEngineInterface::SetFirmwareFileState(FirmwareFileState state)
 KWRESULT LUpdateEngineInterface::RequestUpdateMode()
 {
     mAbortRequested = false;
-    // The device leaves its firmware only for an image it can take.
-    if (Failed(CheckFirmwareFile()))
-        return E_FAIL;
+    // The device leaves its firmware only for an image it can take; a stop
+    // that came first sends nothing.
+    const KWRESULT checked = CheckFirmwareFile();
+    if (Failed(checked))
+        return checked == E_ABORT ? E_ABORT : E_FAIL;
     return EnterUpdateMode();
 }
 

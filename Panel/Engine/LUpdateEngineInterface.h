@@ -111,7 +111,8 @@ public:
     // a region for it. The file state becomes FileFoundVersionKnown, with
     // the bytes kept for the next update, or FileMissing, or FileInvalid.
     // RequestUpdateMode and StartUpdate check again first. S_OK or E_FAIL;
-    // E_FAIL and no change without a path.
+    // E_FAIL and no change without a path; E_ABORT and no change once a stop
+    // has come (OnStopRequest), which also ends a read under way.
     virtual KWRESULT CheckFirmwareFile();
     // Why the last check found the file unusable, in words that follow the
     // file's name ("is empty", "cannot be read: Permission denied", "holds

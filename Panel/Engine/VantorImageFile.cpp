@@ -2,9 +2,13 @@
 
 #include "Panel/Engine/VantorImageLayout.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,9 +34,32 @@ private:
     int mFd;
 };
 
+constexpr size_t kReadChunk = size_t(1) << 20;
+
+// Tests play a slow disk: KW_TEST_IMAGE_READ_PAUSE_MS makes each megabyte
+// of a stoppable read wait that long first, or until the stop.
+std::chrono::milliseconds ReadPause()
+{
+    static const std::chrono::milliseconds pause = [] {
+        const char* given = std::getenv("KW_TEST_IMAGE_READ_PAUSE_MS");
+        const long value = given != nullptr ? std::strtol(given, nullptr, 10) : 0;
+        return std::chrono::milliseconds(std::clamp(value, 0L, 10000L));
+    }();
+    return pause;
+}
+
+bool WaitUnlessStopped(std::chrono::milliseconds pause, const std::atomic<bool>& stop)
+{
+    const auto end = std::chrono::steady_clock::now() + pause;
+    while (!stop.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return !stop.load();
+}
+
 } // namespace
 
-KWRESULT VantorImageFile::Read(const std::string& path, std::vector<uint8_t>& bytes, std::string* reason)
+KWRESULT VantorImageFile::Read(const std::string& path, std::vector<uint8_t>& bytes, std::string* reason,
+                               const std::atomic<bool>* stop)
 {
     bytes.clear();
     const auto refuse = [&](KWRESULT result, std::string why) {
@@ -58,10 +85,17 @@ KWRESULT VantorImageFile::Read(const std::string& path, std::vector<uint8_t>& by
                                          std::to_string(VantorImageLayout::kMaxImageSize));
     if (::fcntl(file.Get(), F_SETFL, ::fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK) != 0)
         return refuse(E_FAIL, std::string("cannot be read: ") + std::strerror(errno));
-    bytes.resize(size);
+    // A megabyte at a time, the memory too: a large image takes a while to
+    // fill even from the page cache.
+    bytes.reserve(size);
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(file.Get(), bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        if (stop != nullptr && (stop->load() || !WaitUnlessStopped(ReadPause(), *stop)))
+            return refuse(E_ABORT, "was not read whole: the read was stopped");
+        const size_t wanted = std::min(kReadChunk, size - done);
+        if (bytes.size() < done + wanted)
+            bytes.resize(done + wanted);
+        const ssize_t got = ::read(file.Get(), bytes.data() + done, wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

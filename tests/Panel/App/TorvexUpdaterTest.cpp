@@ -59,11 +59,14 @@ protected:
     // (the instance lock's too), no display.
     std::map<std::string, std::string> Environment() const
     {
-        return {{"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()},
-                {"XDG_CONFIG_HOME", temp.Path("config")},
-                {"XDG_DATA_HOME", temp.Path("data")},
-                {"XDG_RUNTIME_DIR", MakeRuntimeFolder(temp.Path("runtime"))},
-                {"KW_INSTANCE_DIR", MakeRuntimeFolder(temp.Path("runtime"))}};
+        std::map<std::string, std::string> environment = {
+            {"KW_VIRTUAL_MIDI_DIR", simulator.PortFolder()},
+            {"XDG_CONFIG_HOME", temp.Path("config")},
+            {"XDG_DATA_HOME", temp.Path("data")},
+            {"XDG_RUNTIME_DIR", MakeRuntimeFolder(temp.Path("runtime"))},
+            {"KW_INSTANCE_DIR", MakeRuntimeFolder(temp.Path("runtime"))}};
+        environment.insert(extraEnvironment.begin(), extraEnvironment.end());
+        return environment;
     }
 
     // Runs the updater to its end; what it sent has reached the device's log.
@@ -109,6 +112,8 @@ protected:
     bool simulatorRuns = false;
     std::string imagePath;
     std::vector<uint8_t> image;
+    // Given to the updater besides its usual environment.
+    std::map<std::string, std::string> extraEnvironment;
 };
 
 TEST_F(TorvexUpdaterTest, UpdatesADeviceInNormalModeInTwoSilentRuns)
@@ -497,9 +502,12 @@ INSTANTIATE_TEST_SUITE_P(
 // update mode is committed sends nothing and ends the run with 128 + the
 // signal and "nothing was updated: stopped by SIGTERM"; once the request has
 // gone out the run has done its job, and ends with 0 and its line however
-// late the signal comes, before or during the program's exit. With a large
-// image the signal at the version answer mostly lands while the image is
-// checked again, before the request; at "rx enter" the request is out.
+// late the signal comes, before or during the program's exit. A large
+// image on a slow disk (each megabyte takes a while, longer in all than the
+// program's grace after a stop) is checked again once the device has
+// answered: the signal at the version answer lands during that read, which
+// ends at the stop, so the run ends on its own instead of being ended from
+// outside. At "rx enter" the request is out.
 struct RequestStopCase {
     const char* name;
     bool largeImage;
@@ -520,6 +528,7 @@ TEST_P(RequestStopTest, EndsWithTheOutcomeOfWhatWasSent)
     if (c.largeImage) {
         image = SampleImage(4, 12, 1000000);
         WriteBytes(imagePath, image);
+        extraEnvironment["KW_TEST_IMAGE_READ_PAUSE_MS"] = "150";
     }
     StartSimulator({"--mode", "normal"});
     RunningProgram program;
@@ -548,6 +557,7 @@ TEST_P(RequestStopTest, EndsWithTheOutcomeOfWhatWasSent)
     }
     EXPECT_EQ(said.find("could not be sent"), std::string::npos) << said;
     EXPECT_EQ(said.find("next data packet"), std::string::npos) << "no update ran\n" << said;
+    EXPECT_EQ(said.find("so it was ended"), std::string::npos) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RequestStopTest,
@@ -1317,7 +1327,9 @@ constexpr char kVersionRequest[] = "rx version request";
 
 // A stop signal while the device does not answer the scan's version
 // requests: the scan ends at once, nothing more goes to the device, and no
-// window opens. The bound is one on a hang: the scan alone would take 14 s.
+// window opens. A scan that went on would send its next request 2 s after
+// the one seen, and would be ended from outside 5 s after the signal; the
+// bound is only one on a hang.
 struct ScanStopCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -1353,8 +1365,9 @@ TEST_P(ScanStopTest, EndsAtOnceAndSendsNothingMore)
     const size_t before = CountLines(ReadText(simulator.LogPath()), kVersionRequest);
     program.Signal(SIGTERM);
     ProgramResult result;
-    ASSERT_TRUE(program.WaitFor(2s, result)) << "still running 2 s after the signal";
+    ASSERT_TRUE(program.WaitFor(60s, result)) << "still running 60 s after the signal";
     EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.standardError;
+    EXPECT_EQ(result.standardError.find("so it was ended"), std::string::npos) << result.standardError;
     if (c.line != nullptr) {
         EXPECT_NE(result.standardError.find(c.line), std::string::npos) << result.standardError;
     }

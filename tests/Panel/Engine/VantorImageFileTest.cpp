@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
@@ -60,6 +61,25 @@ TEST_F(VantorImageFileTest, RefusesFilesAboveTheImageLimit)
     EXPECT_EQ(VantorImageFile::Read(MakeFile("big.kfw", {}, limit + 1), bytes), E_OUTOFMEMORY);
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(VantorImageFile::Read(MakeFile("huge.kfw", {}, off_t(1) << 40), bytes), E_OUTOFMEMORY);
+}
+
+// A file of several megabytes is read in pieces: whole while nothing stops
+// the read, not at all once its stop is set.
+TEST_F(VantorImageFileTest, ReadsALargeFileWholeUnlessStopped)
+{
+    std::vector<uint8_t> content((3u << 20) + 17);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<uint8_t>(i * 7 + i / 4093);
+    const std::string path = MakeFile("large.kfw", content);
+    std::atomic<bool> stop{false};
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(VantorImageFile::Read(path, bytes, nullptr, &stop), S_OK);
+    EXPECT_EQ(bytes, content);
+    stop = true;
+    std::string reason;
+    EXPECT_EQ(VantorImageFile::Read(path, bytes, &reason, &stop), E_ABORT);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(reason.empty());
 }
 
 TEST_F(VantorImageFileTest, FailsForMissingFilesAndFolders)
