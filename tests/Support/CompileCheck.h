@@ -5,6 +5,7 @@
 // argument vector, never through a shell.
 
 #include "Support/StartProgram.h"
+#include "Support/TestWatchdog.h"
 
 #include <sys/types.h>
 
@@ -35,6 +36,7 @@ inline RunResult RunAndCapture(std::vector<std::string> arguments, const std::st
         != 0)
         return result;
     result.exitCode = WaitForProgram(pid);
+    TestMadeProgress();
     std::ifstream file(outputFile, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();

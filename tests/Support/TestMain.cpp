@@ -12,6 +12,7 @@
 
 #include "Support/OwnProcess.h"
 #include "Support/StartProgram.h"
+#include "Support/TestWatchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,14 @@ public:
     }
 
     void Disarm() { mDeadline.store(0); }
+
+    // Gives the test that armed it the whole limit again from now.
+    void Extend()
+    {
+        long deadline = mDeadline.load();
+        while (deadline != 0 && !mDeadline.compare_exchange_weak(deadline, std::max(deadline, Now() + mSeconds))) {
+        }
+    }
 
 private:
     static long Now()
@@ -292,9 +301,11 @@ OwnProcessResults RunInOwnProcesses(const std::vector<std::string>& tests, Watch
             arguments.push_back("--gtest_also_run_disabled_tests");
         std::fflush(stdout);
         std::fflush(stderr);
-        // The copy has a watchdog of its own for the test; this one, a
-        // little later, covers a copy that hangs before its test starts.
-        watchdog.Arm(test + " (in a process of its own)", 60);
+        // The copy has a watchdog of its own for the test, which the test's
+        // progress (TestMadeProgress) may put off; this one, which sees none
+        // of it, only covers a copy that hangs before its test starts, so it
+        // leaves the copy's test twice the limit more.
+        watchdog.Arm(test + " (in a process of its own)", 2 * WatchdogSeconds() + 60);
         const int exitCode = TestSupport::RunProgramToEnd({.arguments = std::move(arguments),
                                                            .output = TestSupport::kKeepStream,
                                                            .error = TestSupport::kKeepStream,
@@ -316,6 +327,12 @@ OwnProcessResults RunInOwnProcesses(const std::vector<std::string>& tests, Watch
     return results;
 }
 
+Watchdog& TheWatchdog()
+{
+    static Watchdog watchdog(WatchdogSeconds());
+    return watchdog;
+}
+
 } // namespace
 
 namespace TestSupport {
@@ -326,12 +343,17 @@ bool RunEachTestInItsOwnProcess(const char* suite)
     return true;
 }
 
+void TestMadeProgress()
+{
+    TheWatchdog().Extend();
+}
+
 } // namespace TestSupport
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    static Watchdog watchdog(WatchdogSeconds());
+    Watchdog& watchdog = TheWatchdog();
     testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener(watchdog));
     watchdog.StartThread();
     const std::vector<std::string> ownProcessTests = TakeOwnProcessTests();

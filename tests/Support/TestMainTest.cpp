@@ -5,6 +5,7 @@
 
 #include "Platform/Window/VideoSystem.h"
 #include "Support/OwnProcess.h"
+#include "Support/TestWatchdog.h"
 #include "Support/StartProgram.h"
 #include "Support/TempFolder.h"
 #include "Support/XvfbDisplay.h"
@@ -84,10 +85,32 @@ TEST(TestWatchdog, AHungTestEndsTheProgramWithItsName)
     EXPECT_EQ(run.output.find("[       OK ]"), std::string::npos) << run.output;
 }
 
-// Run only by the case above: it sleeps far past the limit that case gives.
+// A test that waits on honest work of another program, and says so each
+// time a piece of it ends, runs past the limit without being ended.
+TEST(TestWatchdog, ATestThatMakesProgressRunsPastTheLimit)
+{
+    const ChildRun run = RunThisProgram(
+        {"--gtest_filter=TestWatchdogChild.DISABLED_MakesProgressPastTheLimit", "--gtest_also_run_disabled_tests"},
+        {{"KW_TEST_WATCHDOG_SECONDS", "3"}});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[       OK ] TestWatchdogChild.DISABLED_MakesProgressPastTheLimit"), std::string::npos)
+        << run.output;
+}
+
+// Run only by the cases above: the first sleeps far past the limit they
+// give, the second a third longer than the limit it is given, in steps of
+// a twelfth of it.
 TEST(TestWatchdogChild, DISABLED_SleepsPastTheLimit)
 {
     std::this_thread::sleep_for(std::chrono::minutes(2));
+}
+
+TEST(TestWatchdogChild, DISABLED_MakesProgressPastTheLimit)
+{
+    for (int step = 0; step < 16; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        TestSupport::TestMadeProgress();
+    }
 }
 
 // Each test of this suite runs in a process of its own, with nothing run
