@@ -9,10 +9,13 @@ namespace Platform {
 // on it gives up. Fontconfig reading a large font collection whose cache is
 // not yet written takes seconds (eight thousand files, some 3 s), and it
 // writes its cache only once it has read them all: a wait that gives up
-// before keeps the next run from finding the cache too. Past this, which no
-// real collection needs, fontconfig counts as held for good by a file it
-// reads (a FIFO, or a home folder on a mount that stopped answering).
-inline constexpr std::chrono::milliseconds kSystemSansFamilyLookupLimit{60000};
+// before keeps the next run from finding the cache too. A slow disk or a
+// busy machine makes that a minute and more: four thousand files took more
+// than a minute on two busy cores in a process under the address sanitizer.
+// Past this, which no real collection needs, fontconfig counts as held for
+// good by a file it reads (a FIFO, or a home folder on a mount that stopped
+// answering).
+inline constexpr std::chrono::milliseconds kSystemSansFamilyLookupLimit{180000};
 
 // The limit that holds in this process: the one above, unless the tests
 // named a shorter one (in milliseconds) in KW_TEST_FONTCONFIG_LIMIT_MS,

@@ -8,6 +8,7 @@
 #include "Support/GuiTestSupport.h"
 #include "Support/OtherUser.h"
 #include "Support/PrivateMounts.h"
+#include "Support/TestWatchdog.h"
 #include "Support/TorvexTestSupport.h"
 #include "Support/XvfbDisplay.h"
 
@@ -1631,10 +1632,12 @@ protected:
                 ended = window == 0 && program.WaitFor(0ms, result);
                 return window != 0 || ended;
             },
-            120s, [] { std::this_thread::sleep_for(100ms); });
+            200s, [] { std::this_thread::sleep_for(100ms); });
         ASSERT_NE(window, 0u) << (ended ? "the run ended without a window: exit " + std::to_string(result.exitCode)
-                                        : std::string("no window within 120 s"))
+                                        : std::string("no window within 200 s"))
                               << "\n" << ReadText(errors);
+        // Fontconfig's reading was honest work, however long it took.
+        TestSupport::TestMadeProgress();
         ASSERT_TRUE(TestSupport::ChildProgram::WaitForText(errors, "screen: ", 60s)) << ReadText(errors);
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         TestSupport::WaitUntil([&] { return !TestSupport::Screenshot(test, state, window).empty(); }, 60s);
