@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -42,67 +43,60 @@ constexpr int kWatchdogExitCode = 124;
 constexpr int kOwnProcessSkipCode = 77;
 constexpr const char* kOwnProcessVariable = "KW_TEST_OWN_PROCESS";
 
+// What the watchdog writes as it ends the process, made as the test starts:
+// a hung test may hold the allocator's or the loader's lock.
+char gWatchdogMessage[1024] = {};
+volatile std::size_t gWatchdogMessageLength = 0;
+
+extern "C" void WatchdogFired(int)
+{
+    (void)!::write(STDERR_FILENO, gWatchdogMessage, gWatchdogMessageLength);
+    ::_exit(kWatchdogExitCode);
+}
+
 // Ends the process, with write and _exit alone, when the test that armed it
-// has not disarmed it in time. A hung test may hold the allocator's or the
-// loader's lock, so once armed the watchdog's thread neither allocates nor
-// locks: the message is written into a fixed buffer as the test starts. A
-// thread is not copied by fork, so a forked child never has one; a copy of
-// the program that is started anew has its own.
+// has not disarmed it in time. It is the process's alarm (SIGALRM), not a
+// thread of its own: a test that forks a copy of itself which starts threads
+// needs a process of one thread at the fork (the thread sanitizer ends such
+// a copy otherwise), and a fork does not pass the alarm on to the copy. A
+// copy of the program that is started anew arms its own.
 class Watchdog {
 public:
-    explicit Watchdog(long seconds) : mSeconds(seconds) {}
+    explicit Watchdog(long seconds) : mSeconds(static_cast<unsigned>(seconds)) {}
 
-    void StartThread()
+    void Install()
     {
-        std::thread([this] { Watch(); }).detach();
+        struct sigaction action {};
+        action.sa_handler = WatchdogFired;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGALRM, &action, nullptr);
     }
 
     // Arms it for what is named, to fire after the limit and the extra seconds.
     void Arm(std::string_view what, long extraSeconds = 0)
     {
-        mDeadline.store(0);
-        const int length = std::snprintf(mMessage, sizeof mMessage,
-                                         "\n[ WATCHDOG ] %.*s has run for more than %ld s; the test program ends here\n",
+        ::alarm(0);
+        const int length = std::snprintf(gWatchdogMessage, sizeof gWatchdogMessage,
+                                         "\n[ WATCHDOG ] %.*s has run for more than %u s; the test program ends here\n",
                                          static_cast<int>(what.size()), what.data(), mSeconds);
-        mLength = length < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(length), sizeof mMessage - 1);
-        mDeadline.store(Now() + mSeconds + extraSeconds);
+        gWatchdogMessageLength =
+            length < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(length), sizeof gWatchdogMessage - 1);
+        ::alarm(mSeconds + static_cast<unsigned>(extraSeconds));
     }
 
-    void Disarm() { mDeadline.store(0); }
+    void Disarm() { ::alarm(0); }
 
-    // Gives the test that armed it the whole limit again from now.
+    // Gives the test that armed it the whole limit again from now, never
+    // less than it had. Any thread.
     void Extend()
     {
-        long deadline = mDeadline.load();
-        while (deadline != 0 && !mDeadline.compare_exchange_weak(deadline, std::max(deadline, Now() + mSeconds))) {
-        }
+        const unsigned left = ::alarm(0);
+        if (left != 0)
+            ::alarm(std::max(left, mSeconds));
     }
 
 private:
-    static long Now()
-    {
-        timespec now{};
-        ::clock_gettime(CLOCK_MONOTONIC, &now);
-        return now.tv_sec;
-    }
-
-    void Watch()
-    {
-        for (;;) {
-            const timespec step{0, 250'000'000};
-            ::nanosleep(&step, nullptr);
-            const long deadline = mDeadline.load();
-            if (deadline != 0 && Now() >= deadline) {
-                (void)!::write(STDERR_FILENO, mMessage, mLength);
-                ::_exit(kWatchdogExitCode);
-            }
-        }
-    }
-
-    const long mSeconds;
-    std::atomic<long> mDeadline{0};
-    char mMessage[1024] = {};
-    std::size_t mLength = 0;
+    const unsigned mSeconds;
 };
 
 // pango sets fontconfig up on a thread of its own ("[pango] FcInit"),
@@ -355,12 +349,16 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     Watchdog& watchdog = TheWatchdog();
     testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener(watchdog));
-    watchdog.StartThread();
+    watchdog.Install();
     const std::vector<std::string> ownProcessTests = TakeOwnProcessTests();
     int result = RUN_ALL_TESTS();
     const OwnProcessResults own = RunInOwnProcesses(ownProcessTests, watchdog);
     if (own.failed > 0)
         result = 1;
+    // What runs after main (the leak check, the exit handlers, the font
+    // thread's wait) is bounded too.
+    WaitForFontSetUp();
+    watchdog.Arm("the end of the test program, after its tests,");
     const char* skipStatus = std::getenv("KW_TEST_SKIP_EXIT_CODE");
     if (result == 0 && skipStatus != nullptr
         && (testing::UnitTest::GetInstance()->skipped_test_count() > 0 || own.skipped > 0))
