@@ -963,6 +963,26 @@ protected:
         return arguments;
     }
 
+    // A first updater in its data transfer, held there by the device, run in
+    // the mounts' namespace with the instance folder in the home folder
+    // (neither KW_INSTANCE_DIR nor XDG_RUNTIME_DIR set: both are taken out
+    // of the environment given, for the runs after it too).
+    void StartHeldInTheHomesInstanceFolder(TestSupport::PrivateMounts& mounts, RunningProgram& first,
+                                           std::map<std::string, std::string>& environment,
+                                           std::vector<std::string>& removed)
+    {
+        for (const char* name : {"KW_INSTANCE_DIR", "XDG_RUNTIME_DIR"}) {
+            environment.erase(name);
+            removed.push_back(name);
+        }
+        StartSimulator({"--mode", "bootloader", "--fault", "hold@ack"});
+        mounts.Run([&] {
+            ASSERT_TRUE(first.Start(Arguments({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}), environment,
+                                    temp.Path("first.txt"), removed));
+        });
+        ASSERT_TRUE(simulator.WaitForHold()) << ReadText(temp.Path("first.txt"));
+    }
+
     // A first updater in its data transfer, held there by the device, and a
     // second started with the environment given: the second exits 8 having
     // sent the device nothing, and the first then ends its update.
@@ -1777,17 +1797,8 @@ TEST_P(SessionFolderTest, ASecondRunExits8WhateverTheSessionFolderDoesMeanwhile)
     });
     std::map<std::string, std::string> environment = Environment();
     std::vector<std::string> removed = DisplayVariables();
-    for (const char* name : {"KW_INSTANCE_DIR", "XDG_RUNTIME_DIR"}) {
-        environment.erase(name);
-        removed.push_back(name);
-    }
-    StartSimulator({"--mode", "bootloader", "--fault", "hold@ack"});
     RunningProgram first;
-    mounts.Run([&] {
-        ASSERT_TRUE(first.Start(Arguments({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}), environment,
-                                temp.Path("first.txt"), removed));
-    });
-    ASSERT_TRUE(simulator.WaitForHold()) << ReadText(temp.Path("first.txt"));
+    ASSERT_NO_FATAL_FAILURE(StartHeldInTheHomesInstanceFolder(mounts, first, environment, removed));
     // The session begins, or ends, while the update runs.
     mounts.Run([&] {
         if (atStart) {
@@ -1871,17 +1882,8 @@ TEST_F(SecondInstanceTest, ASecondRunExits8AfterTheHostNameChanged)
     });
     std::map<std::string, std::string> environment = Environment();
     std::vector<std::string> removed = DisplayVariables();
-    for (const char* name : {"KW_INSTANCE_DIR", "XDG_RUNTIME_DIR"}) {
-        environment.erase(name);
-        removed.push_back(name);
-    }
-    StartSimulator({"--mode", "bootloader", "--fault", "hold@ack"});
     RunningProgram first;
-    mounts.Run([&] {
-        ASSERT_TRUE(first.Start(Arguments({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}), environment,
-                                temp.Path("first.txt"), removed));
-    });
-    ASSERT_TRUE(simulator.WaitForHold()) << ReadText(temp.Path("first.txt"));
+    ASSERT_NO_FATAL_FAILURE(StartHeldInTheHomesInstanceFolder(mounts, first, environment, removed));
     // The network's address service gives the machine another name.
     mounts.Run([&] { ASSERT_EQ(::sethostname("after-the-lease", 15), 0) << std::strerror(errno); });
     const size_t logBefore = ReadText(simulator.LogPath()).size();
