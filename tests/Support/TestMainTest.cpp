@@ -199,8 +199,12 @@ std::vector<std::string> ThreadNames()
 // the second starts.
 TEST(TestMainFontSetUp, TheNextTestStartsOnlyOnceItIsDone)
 {
+    // The child makes its FIFO here; the folder goes with this test.
+    const TestSupport::TempFolder folder("kwfonts");
+    ASSERT_FALSE(folder.Path().empty());
     const ChildRun run = RunThisProgram(
-        {"--gtest_filter=TestMainFontSetUpChild.DISABLED_*", "--gtest_also_run_disabled_tests"}, {});
+        {"--gtest_filter=TestMainFontSetUpChild.DISABLED_*", "--gtest_also_run_disabled_tests"},
+        {{"KW_TEST_FONT_FOLDER", folder.Path()}});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("[       OK ] TestMainFontSetUpChild.DISABLED_StartsWithoutPangosThread"),
               std::string::npos)
@@ -210,8 +214,9 @@ TEST(TestMainFontSetUp, TheNextTestStartsOnlyOnceItIsDone)
 TEST(TestMainFontSetUpChild, DISABLED_HoldsFontconfigAMomentAfterMakingAFontMap)
 {
     // Nothing else runs in this process yet.
-    static const std::string folder = TestSupport::MakeTempFolder("kwfonts");
-    const std::string config = folder + "/fonts.conf";
+    const char* folder = std::getenv("KW_TEST_FONT_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    const std::string config = std::string(folder) + "/fonts.conf";
     ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0);
     ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
     PangoFontMap* map = pango_cairo_font_map_new();
