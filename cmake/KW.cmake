@@ -6,6 +6,12 @@ set(KW_WARNINGS -Wall -Wextra -Werror)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND KW_WARNINGS -Wno-overloaded-virtual)
 endif()
+# g++ 12 at -O3 (CMake's Release) reports overlapping copies inside the
+# standard library's own string concatenation, where none can happen; a
+# plain Release build would otherwise fail on the library's code, not ours.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND KW_WARNINGS -Wno-restrict)
+endif()
 
 # Library sources compiled apart from the batches of their library: their
 # file-local helpers share names with another source's, they need a macro
