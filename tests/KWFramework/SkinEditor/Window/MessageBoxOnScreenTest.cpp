@@ -127,7 +127,10 @@ struct XWindow {
     int height = 0;
 };
 
-// The first mapped top-level window of that title, or an empty id.
+// The first mapped message box of that title, or an empty id. A box is the
+// one window that says it is a dialog: the editor's own dialogs are
+// ordinary windows, and the rename dialog has the title of the box that
+// refuses its name.
 XWindow FindWindow(const std::string& title)
 {
     XWindow found;
@@ -138,6 +141,9 @@ XWindow FindWindow(const std::string& title)
         const std::string id = tree.substr(start, at - start);
         const std::string info = RunTool({"xwininfo", "-id", id}).output;
         if (info.find("Map State: IsViewable") == std::string::npos)
+            continue;
+        const std::string type = RunTool({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}).output;
+        if (type.find("_NET_WM_WINDOW_TYPE_DIALOG") == std::string::npos)
             continue;
         const auto number = [&info](const char* label) {
             std::smatch match;
