@@ -1808,6 +1808,11 @@ protected:
     }
 };
 
+// The branch row's skin stays for the rest of the program, as the round
+// trip's do, and a later test of the same process would find it: each row
+// runs in a process of its own.
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(SkinRenameKeepsStorage);
+
 TEST_P(SkinRenameKeepsStorage, EverySubControlKeepsWhereItsSkinIsKept)
 {
     const StorageRenameCase& c = GetParam();
