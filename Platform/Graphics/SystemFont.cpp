@@ -95,19 +95,22 @@ Lookup& TheLookup()
     return *lookup;
 }
 
+// The most a test may name: the wait stays bounded.
+constexpr std::chrono::milliseconds kLongestTestLimit{3600000};
+
 std::chrono::milliseconds ReadLookupLimit()
 {
-    // Only a shorter limit is taken, in whole milliseconds.
+    // In whole milliseconds, from 1 to the longest above.
     const char* given = std::getenv("KW_TEST_FONTCONFIG_LIMIT_MS");
     if (given == nullptr || *given == '\0')
         return kSystemSansFamilyLookupLimit;
     std::int64_t value = 0;
     for (const char* digit = given; *digit != '\0'; ++digit) {
-        if (*digit < '0' || *digit > '9' || value > kSystemSansFamilyLookupLimit.count())
+        if (*digit < '0' || *digit > '9' || value > kLongestTestLimit.count())
             return kSystemSansFamilyLookupLimit;
         value = value * 10 + (*digit - '0');
     }
-    if (value <= 0 || value > kSystemSansFamilyLookupLimit.count())
+    if (value <= 0 || value > kLongestTestLimit.count())
         return kSystemSansFamilyLookupLimit;
     return std::chrono::milliseconds(value);
 }

@@ -18,8 +18,11 @@ namespace Platform {
 inline constexpr std::chrono::milliseconds kSystemSansFamilyLookupLimit{180000};
 
 // The limit that holds in this process: the one above, unless the tests
-// named a shorter one (in milliseconds) in KW_TEST_FONTCONFIG_LIMIT_MS,
-// read once, when first asked. Any thread.
+// named another one (in milliseconds, up to an hour) in
+// KW_TEST_FONTCONFIG_LIMIT_MS, read once, when first asked: a shorter one
+// for a held fontconfig, a longer one for a large collection read by a
+// program under a sanitizer on a machine busy with other tests. Any
+// thread.
 std::chrono::milliseconds SystemSansFamilyLookupLimit();
 
 // The desktop's sans-serif family as fontconfig resolves it, "Sans" when

@@ -21,6 +21,7 @@ struct ProcessEntry {
     pid_t parent = 0;
     char state = '?';
     std::uint64_t started = 0; // clock ticks after boot
+    std::uint64_t cpu = 0;     // clock ticks of processor time used, all its threads
     std::string commandLine;   // arguments joined by blanks
 };
 
@@ -37,12 +38,14 @@ inline bool ReadProcess(pid_t pid, ProcessEntry& entry)
     std::vector<std::string> values;
     for (std::string value; fields >> value;)
         values.push_back(value);
-    // From the state (field 3) on; the start time is field 22.
+    // From the state (field 3) on; user and system time are fields 14 and
+    // 15, the start time field 22.
     if (values.size() < 20)
         return false;
     entry.pid = pid;
     entry.state = values[0].empty() ? '?' : values[0][0];
     entry.parent = static_cast<pid_t>(std::stol(values[1]));
+    entry.cpu = std::stoull(values[11]) + std::stoull(values[12]);
     entry.started = std::stoull(values[19]);
     std::ifstream arguments("/proc/" + std::to_string(pid) + "/cmdline");
     entry.commandLine.assign(std::istreambuf_iterator<char>(arguments), std::istreambuf_iterator<char>());

@@ -139,6 +139,9 @@ public:
         mErrorFile = errorFile;
     }
 
+    // 0 once it has been waited for, or when nothing ran.
+    pid_t Pid() const { return mPid; }
+
     void Signal(int signal) const
     {
         if (mPid > 0)

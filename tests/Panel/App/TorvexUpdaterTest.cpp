@@ -8,6 +8,7 @@
 #include "Support/GuiTestSupport.h"
 #include "Support/OtherUser.h"
 #include "Support/PrivateMounts.h"
+#include "Support/ProcessTree.h"
 #include "Support/TestWatchdog.h"
 #include "Support/TorvexTestSupport.h"
 #include "Support/XvfbDisplay.h"
@@ -1602,9 +1603,18 @@ TEST_F(TorvexUpdaterTest, AStopEndsTheWaitForHeldFontsAtOnce)
 // desktop's font family is known, which takes seconds, and writes its cache
 // once it has read them. A window run waits for it: the window opens, and
 // the next run finds the cache and opens its window too.
+//
+// Under the thread sanitizer, with eight shards of tests on two cores, the
+// reading took more than the program's 3 minutes. That is honest work
+// however long it takes, so the test gives the program a limit a busy
+// machine does not reach, and the watchdog ends only a run that stops
+// working: each second of processor time the program spends meanwhile
+// counts as progress.
 class LargeFontCollectionTest : public TorvexUpdaterTest {
 protected:
     static constexpr int kFontFiles = 4000;
+    // The program's wait for fontconfig in this test.
+    static constexpr std::chrono::milliseconds kLimit{30 * 60 * 1000};
     static constexpr char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
     // A configuration of the test's own, naming only that folder and an
@@ -1640,21 +1650,29 @@ protected:
         ASSERT_TRUE(program.Start({KW_BIN_DIR "/torvex-updater", "-DEBUG_CONSOLE",
                                    "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
                                   environment, errors, DisplayVariables()));
-        // Until the window shows or the run ends; the bound ends only a hang.
+        // Until the window shows or the run ends; the watchdog ends a run
+        // that stops working, the bound only what the watchdog cannot see.
         ProgramResult result;
         std::uint64_t window = 0;
         bool ended = false;
+        const std::uint64_t second = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
+        std::uint64_t credited = 0;
         TestSupport::WaitUntil(
             [&] {
+                TestSupport::ProcessEntry process;
+                if (TestSupport::ReadProcess(program.Pid(), process) && process.cpu >= credited + second) {
+                    credited = process.cpu;
+                    TestSupport::TestMadeProgress();
+                }
                 const auto found = TestSupport::RunTool({"xdotool", "search", "--onlyvisible", "--class", "Vantor"});
                 if (found.exitCode == 0 && !found.output.empty())
                     window = std::stoull(found.output.substr(0, found.output.find('\n')));
                 ended = window == 0 && program.WaitFor(0ms, result);
                 return window != 0 || ended;
             },
-            200s, [] { std::this_thread::sleep_for(100ms); });
+            kLimit, [] { std::this_thread::sleep_for(100ms); });
         ASSERT_NE(window, 0u) << (ended ? "the run ended without a window: exit " + std::to_string(result.exitCode)
-                                        : std::string("no window within 200 s"))
+                                        : std::string("no window within the program's limit"))
                               << "\n" << ReadText(errors);
         // Fontconfig's reading was honest work, however long it took.
         TestSupport::TestMadeProgress();
@@ -1678,6 +1696,7 @@ TEST_F(LargeFontCollectionTest, TheWindowWaitsForFontconfigAndTheNextRunFindsIts
     std::map<std::string, std::string> environment = Environment();
     environment["DISPLAY"] = display.Name();
     environment["FONTCONFIG_FILE"] = temp.Path("fonts.conf");
+    environment["KW_TEST_FONTCONFIG_LIMIT_MS"] = std::to_string(kLimit.count());
     StartSimulator({"--version", "1.3.0.12"});
     ASSERT_TRUE(CacheFiles().empty());
 
