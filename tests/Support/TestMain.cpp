@@ -3,9 +3,9 @@
 //   exit status named by KW_TEST_SKIP_EXIT_CODE, where that is set. A runner
 //   that starts many tests in one process (the sanitizer builds' shards) so
 //   tells a skip from a pass; a run by hand ends as GoogleTest's does;
-// - a watchdog ends the program when one test runs longer than a limit
-//   (kDefaultWatchdogSeconds, or KW_TEST_WATCHDOG_SECONDS), naming the test
-//   on standard error;
+// - a watchdog ends the program when one test, or a suite's set-up or
+//   tear-down, runs longer than a limit (kDefaultWatchdogSeconds, or
+//   KW_TEST_WATCHDOG_SECONDS), naming it on standard error;
 // - the tests of suites registered with KW_EACH_TEST_IN_ITS_OWN_PROCESS run
 //   each in a copy of the program of its own (Support/OwnProcess.h);
 // - no test starts or ends while pango's font set-up thread runs.
@@ -131,9 +131,17 @@ void WaitForFontSetUp()
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+// Armed for each test, and for its suite's set-up and tear-down
+// (SetUpTestSuite, TearDownTestSuite), which start and stop X servers and
+// simulated devices and can hang as a test can.
 class WatchdogListener : public testing::EmptyTestEventListener {
 public:
     explicit WatchdogListener(Watchdog& watchdog) : mWatchdog(watchdog) {}
+
+    void OnTestSuiteStart(const testing::TestSuite& suite) override
+    {
+        mWatchdog.Arm(std::string("the set-up of test suite ") + suite.name());
+    }
 
     void OnTestStart(const testing::TestInfo& test) override
     {
@@ -142,11 +150,14 @@ public:
         WaitForFontSetUp();
     }
 
-    void OnTestEnd(const testing::TestInfo&) override
+    void OnTestEnd(const testing::TestInfo& test) override
     {
         WaitForFontSetUp();
-        mWatchdog.Disarm();
+        mWatchdog.Arm(std::string("the tear-down of test suite ") + test.test_suite_name() + ", after its test "
+                      + test.name() + ",");
     }
+
+    void OnTestSuiteEnd(const testing::TestSuite&) override { mWatchdog.Disarm(); }
 
 private:
     Watchdog& mWatchdog;

@@ -73,17 +73,41 @@ std::size_t Count(const std::string& text, const std::string& what)
     return count;
 }
 
-TEST(TestWatchdog, AHungTestEndsTheProgramWithItsName)
+// A test, or its suite's set-up or tear-down, that hangs: the program ends
+// within the limit, naming what hung.
+struct HangCase {
+    const char* name;
+    const char* test;  // the child test that is run
+    const char* named; // what the watchdog's message names
+    bool testPasses;   // the test itself ends before the hang
+};
+
+class TestWatchdogHang : public ::testing::TestWithParam<HangCase> {};
+
+TEST_P(TestWatchdogHang, EndsTheProgramAndNamesWhatHung)
 {
-    const ChildRun run = RunThisProgram(
-        {"--gtest_filter=TestWatchdogChild.DISABLED_SleepsPastTheLimit", "--gtest_also_run_disabled_tests"},
-        {{"KW_TEST_WATCHDOG_SECONDS", "1"}});
-    EXPECT_NE(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("TestWatchdogChild.DISABLED_SleepsPastTheLimit has run for more than 1 s"),
+    const HangCase& hang = GetParam();
+    const ChildRun run = RunThisProgram({std::string("--gtest_filter=") + hang.test, "--gtest_also_run_disabled_tests"},
+                                        {{"KW_TEST_WATCHDOG_SECONDS", "1"}});
+    EXPECT_EQ(run.exitCode, 124) << run.output;
+    EXPECT_NE(run.output.find(std::string("[ WATCHDOG ] ") + hang.named + " has run for more than 1 s"),
               std::string::npos)
         << run.output;
-    EXPECT_EQ(run.output.find("[       OK ]"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[       OK ]") != std::string::npos, hang.testPasses) << run.output;
+    EXPECT_EQ(run.output.find("[  PASSED  ]"), std::string::npos) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TestWatchdogHang,
+    ::testing::Values(HangCase{"Test", "TestWatchdogChild.DISABLED_SleepsPastTheLimit",
+                               "TestWatchdogChild.DISABLED_SleepsPastTheLimit", false},
+                      HangCase{"SuiteSetUp", "TestWatchdogSuiteSetUpChild.DISABLED_Runs",
+                               "the set-up of test suite TestWatchdogSuiteSetUpChild", false},
+                      HangCase{"SuiteTearDown", "TestWatchdogSuiteTearDownChild.DISABLED_Runs",
+                               "the tear-down of test suite TestWatchdogSuiteTearDownChild, after its test "
+                               "DISABLED_Runs,",
+                               true}),
+    [](const ::testing::TestParamInfo<HangCase>& info) { return std::string(info.param.name); });
 
 // A test that waits on honest work of another program, and says so each
 // time a piece of it ends, runs past the limit without being ended.
@@ -97,8 +121,8 @@ TEST(TestWatchdog, ATestThatMakesProgressRunsPastTheLimit)
         << run.output;
 }
 
-// Run only by the cases above: the first sleeps far past the limit they
-// give, the second a third longer than the limit it is given, in steps of
+// Run only by the cases above: the first sleeps far past the limit it is
+// given, the second a third longer than the limit it is given, in steps of
 // a twelfth of it.
 TEST(TestWatchdogChild, DISABLED_SleepsPastTheLimit)
 {
@@ -112,6 +136,22 @@ TEST(TestWatchdogChild, DISABLED_MakesProgressPastTheLimit)
         TestSupport::TestMadeProgress();
     }
 }
+
+// Run only by TestWatchdogHang: suites whose set-up or tear-down sleeps
+// far past the limit.
+class TestWatchdogSuiteSetUpChild : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { std::this_thread::sleep_for(std::chrono::minutes(2)); }
+};
+
+TEST_F(TestWatchdogSuiteSetUpChild, DISABLED_Runs) {}
+
+class TestWatchdogSuiteTearDownChild : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() { std::this_thread::sleep_for(std::chrono::minutes(2)); }
+};
+
+TEST_F(TestWatchdogSuiteTearDownChild, DISABLED_Runs) {}
 
 // Each test of this suite runs in a process of its own, with nothing run
 // before it there.
@@ -263,6 +303,40 @@ TEST_F(TestEnvironment, VideoStartsWithoutAFork)
     EXPECT_EQ(gForks.load(), 0) << "DBUS_SESSION_BUS_ADDRESS="
                                 << (std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS")
                                                                             : "(not set)");
+}
+
+// An X server that misses the first SIGTERM it gets, as Xvfb does when the
+// signal comes between its last look at it and its wait for clients: the
+// test's server still ends. A script of that name first on PATH stands in
+// for it (its own process: the test changes PATH).
+class XvfbDisplayEnd : public ::testing::Test {};
+
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(XvfbDisplayEnd);
+
+TEST_F(XvfbDisplayEnd, AServerThatMissesItsFirstSigtermStillEnds)
+{
+    const TestSupport::TempFolder folder("kwxvfb");
+    const std::string log = folder.Path() + "/signals.txt";
+    {
+        std::ofstream script(folder.Path() + "/Xvfb");
+        script << "#!/bin/bash\n"
+                  "terms=0\n"
+                  "trap 'terms=$((terms + 1)); echo \"SIGTERM $terms\" >>" << log << "; "
+                  "[ $terms -ge 2 ] && exit 0' TERM\n"
+                  "echo 99 >&\"$2\"\n"
+                  "while :; do sleep 0.02; done\n";
+    }
+    ASSERT_EQ(::chmod((folder.Path() + "/Xvfb").c_str(), 0700), 0);
+    const char* path = std::getenv("PATH");
+    ::setenv("PATH", (folder.Path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+    {
+        const TestSupport::XvfbDisplay display;
+        ASSERT_TRUE(display.IsRunning());
+        EXPECT_EQ(display.Name(), ":99");
+    }
+    std::ifstream file(log);
+    const std::string signals((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(signals, "SIGTERM 1\nSIGTERM 2\n");
 }
 
 } // namespace

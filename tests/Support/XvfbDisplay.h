@@ -3,16 +3,20 @@
 // An X server of the test's own: Xvfb started with -displayfd, so that it
 // picks a free display number itself and tests can run side by side. The
 // display is named in DISPLAY of this process (and so of every program it
-// starts) while the object lives.
+// starts) while the object lives. The server's output is thrown away: a
+// server outliving a test program that crashed or was ended would otherwise
+// hold ctest's pipe open, and ctest would wait for it until its time-out.
 
 #include "Support/StartProgram.h"
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -29,8 +33,7 @@ public:
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         const int spawned = StartProgram({.arguments = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten",
                                                         "tcp", "-noreset", "-dpi", "96"},
-                                          .lookup = ProgramLookup::OnPath,
-                                          .output = kKeepStream},
+                                          .lookup = ProgramLookup::OnPath},
                                          mPid);
         ::close(fds[1]);
         if (spawned != 0) {
@@ -71,10 +74,8 @@ public:
             else
                 ::unsetenv("DISPLAY");
         }
-        if (mPid > 0) {
-            ::kill(mPid, SIGTERM);
-            WaitForProgram(mPid);
-        }
+        if (mPid > 0)
+            EndServer(mPid);
     }
 
     XvfbDisplay(const XvfbDisplay&) = delete;
@@ -84,6 +85,26 @@ public:
     const std::string& Name() const { return mName; }
 
 private:
+    // Xvfb can miss a SIGTERM: one that comes after its last look at the
+    // flag its handler sets and before it blocks in epoll_wait leaves it
+    // asleep until its next timer, the screen saver's, ten minutes on. So
+    // the signal goes again every 100 ms until the server has ended, and
+    // after 30 s SIGKILL ends a server stuck some other way.
+    static void EndServer(pid_t pid)
+    {
+        constexpr int kTermRounds = 300;
+        for (int round = 0;; ++round) {
+            ::kill(pid, round < kTermRounds ? SIGTERM : SIGKILL);
+            for (int check = 0; check < 20; ++check) {
+                int status = 0;
+                const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+                if (waited == pid || (waited < 0 && errno != EINTR))
+                    return;
+                ::usleep(5000);
+            }
+        }
+    }
+
     pid_t mPid = 0;
     std::string mName;
     std::string mPrevious;
