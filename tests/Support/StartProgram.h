@@ -5,6 +5,7 @@
 // thrown away or written to a file; and collects its exit code.
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <grp.h>
 #include <optional>
@@ -160,6 +161,24 @@ inline int WaitForProgram(pid_t pid)
     if (waited != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Waits for a started program, at most the timeout: as WaitForProgram once
+// it has ended, nothing while it still runs.
+inline std::optional<int> WaitForProgramWithin(pid_t pid, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+        if (waited == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waited < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        ::usleep(5000);
+    }
 }
 
 // Starts the program and waits for it; -1 when it did not start, else as

@@ -321,7 +321,7 @@ TEST_F(XvfbDisplayEnd, AServerThatMissesItsFirstSigtermStillEnds)
         std::ofstream script(folder.Path() + "/Xvfb");
         script << "#!/bin/bash\n"
                   "terms=0\n"
-                  "trap 'terms=$((terms + 1)); echo \"SIGTERM $terms\" >>" << log << "; "
+                  "trap 'terms=$((terms + 1)); echo \"SIGTERM $terms\" >>\"" << log << "\"; "
                   "[ $terms -ge 2 ] && exit 0' TERM\n"
                   "echo 99 >&\"$2\"\n"
                   "while :; do sleep 0.02; done\n";

@@ -96,16 +96,10 @@ public:
     // never turns into a hang until the test's time-out.
     ~RunningProgram()
     {
-        if (mPid <= 0)
-            return;
-        for (int i = 0; i < 300; ++i) {
-            int status = 0;
-            if (::waitpid(mPid, &status, WNOHANG) == mPid)
-                return;
-            ::usleep(100000);
+        if (mPid > 0 && !TestSupport::WaitForProgramWithin(mPid, std::chrono::seconds(30))) {
+            ::kill(mPid, SIGKILL);
+            TestSupport::WaitForProgram(mPid);
         }
-        ::kill(mPid, SIGKILL);
-        Wait();
     }
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -152,17 +146,11 @@ public:
     // ended within the timeout.
     bool WaitFor(std::chrono::milliseconds timeout, ProgramResult& result)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        int status = 0;
-        while (mPid > 0 && ::waitpid(mPid, &status, WNOHANG) != mPid) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
         if (mPid > 0) {
-            mResult.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            mPid = 0;
-            mResult.standardError = ReadText(mErrorFile);
+            const std::optional<int> exitCode = TestSupport::WaitForProgramWithin(mPid, timeout);
+            if (!exitCode)
+                return false;
+            Collect(*exitCode);
         }
         result = mResult;
         return true;
@@ -173,9 +161,7 @@ public:
     {
         if (mPid <= 0)
             return mResult;
-        mResult.exitCode = TestSupport::WaitForProgram(mPid);
-        mPid = 0;
-        mResult.standardError = ReadText(mErrorFile);
+        Collect(TestSupport::WaitForProgram(mPid));
         return mResult;
     }
 
@@ -184,28 +170,21 @@ public:
     // program that hangs fails its test instead of holding it.
     bool WaitAtMost(int seconds, ProgramResult& result)
     {
-        for (int i = 0; mPid > 0 && i < seconds * 10; ++i) {
-            int status = 0;
-            const pid_t waited = ::waitpid(mPid, &status, WNOHANG);
-            if (waited == mPid) {
-                mPid = 0;
-                mResult.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                mResult.standardError = ReadText(mErrorFile);
-                result = mResult;
-                return true;
-            }
-            ::usleep(100000);
-        }
-        if (mPid <= 0) {
-            result = mResult;
+        if (WaitFor(std::chrono::seconds(seconds), result))
             return true;
-        }
         ::kill(mPid, SIGKILL);
         result = Wait();
         return false;
     }
 
 private:
+    void Collect(int exitCode)
+    {
+        mPid = 0;
+        mResult.exitCode = exitCode;
+        mResult.standardError = ReadText(mErrorFile);
+    }
+
     pid_t mPid = 0;
     std::string mErrorFile;
     ProgramResult mResult;

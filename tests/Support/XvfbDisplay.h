@@ -10,13 +10,11 @@
 #include "Support/StartProgram.h"
 
 #include <chrono>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -95,13 +93,8 @@ private:
         constexpr int kTermRounds = 300;
         for (int round = 0;; ++round) {
             ::kill(pid, round < kTermRounds ? SIGTERM : SIGKILL);
-            for (int check = 0; check < 20; ++check) {
-                int status = 0;
-                const pid_t waited = ::waitpid(pid, &status, WNOHANG);
-                if (waited == pid || (waited < 0 && errno != EINTR))
-                    return;
-                ::usleep(5000);
-            }
+            if (WaitForProgramWithin(pid, std::chrono::milliseconds(100)))
+                return;
         }
     }
 
