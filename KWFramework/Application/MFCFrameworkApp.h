@@ -344,7 +344,8 @@ private:
     // When the lock cannot be told, another account may hold or drop it at
     // will, so no device may be touched: the reason is reported and start-up
     // ends (false, exit 7). A listener that cannot be had is reported and
-    // start-up goes on: the lock alone decides.
+    // start-up goes on: the lock alone decides. Where the window would open,
+    // a refusal that no window shows is said in the start-up box too.
     bool CheckSingleInstance(const std::string& className)
     {
         mInstanceLock = std::make_unique<Platform::InstanceLock>(className + "Prevent");
@@ -376,6 +377,7 @@ private:
             Platform::InstanceMessenger::Send(Platform::InstanceSocketPath(className, mInstanceLock->Place()),
                                               mCommandLineText);
         std::string what;
+        bool answered = true;
         switch (sent) {
         case Platform::InstanceMessenger::Result::Raised:
             what = "it was brought to the front";
@@ -385,9 +387,16 @@ private:
             break;
         default:
             what = "it did not answer";
+            answered = false;
             break;
         }
-        WriteError(ProgramName() + ": another instance is running; " + what + "\n");
+        const std::string line = "another instance is running; " + what;
+        WriteError(ProgramName() + ": " + line + "\n");
+        // A holder that does not answer (it could not listen, or it is
+        // stopped) brings no window forward: a run that would have opened
+        // its own, started from a menu, would end without a word.
+        if (!answered && TApp::OpensWindow(mArguments))
+            ShowStartupBox(line);
         SetProcessExitCode(kExitAnotherInstance);
         return false;
     }

@@ -10,6 +10,7 @@
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
 #include "Panel/Engine/StandInEngine.h"
 #include "Panel/UI/LApplication.h"
+#include "Platform/System/InstanceLock.h"
 #include "Support/OwnProcess.h"
 #include "Support/TempFolder.h"
 
@@ -19,6 +20,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -478,6 +480,67 @@ TEST_F(StartupTest, ALockThatCannotBeToldIsShownInTheBoxWhereTheWindowWouldOpen)
         EXPECT_NE(standardError.find(line), std::string::npos) << standardError;
         EXPECT_EQ(standardError.find(box) != std::string::npos, c.boxShown) << standardError;
         EXPECT_FALSE(seen.reachedWindow);
+    }
+}
+
+// Another instance holds the lock but does not answer: it could not make
+// its socket (a read-only home), or it is stopped, so its socket takes the
+// text and never answers. No window comes forward, so a run that would have
+// opened its own says so in the start-up box too, and every run exits 8
+// with its line, having made no engine.
+TEST_F(StartupTest, AnInstanceThatDoesNotAnswerIsShownInTheBoxWhereTheWindowWouldOpen)
+{
+    WriteDescription(DescriptionJson({SkinJson("Skin1")}));
+    bool made = false;
+    processorFactory = [&made] {
+        made = true;
+        return RCPtr<LUpdateProcessor>(new LUpdateProcessor(new EngineTest::StandInEngine()));
+    };
+    const Platform::InstanceLock holder("Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent");
+    ASSERT_EQ(holder.GetState(), Platform::InstanceLock::State::Held);
+    const std::string socketPath = root + "/runtime/Vantor_DEVICE_FAMILY_NAME_String_Tidewell.sock";
+    const std::string line = ": another instance is running; it did not answer\n";
+    const std::string box = "Error: The application encountered problems during startup and will now close.\n\n"
+                            "Another instance is running; it did not answer";
+    enum class Holder { WithoutSocket, Stopped };
+    struct Case {
+        std::vector<std::string> arguments;
+        Holder holder;
+        bool boxShown;
+    };
+    const Case cases[] = {
+        {{}, Holder::WithoutSocket, true},
+        {{}, Holder::Stopped, true},
+        {{"-START_UPDATE_AUTOMATICALLY"}, Holder::WithoutSocket, true},
+        {{"-SILENT_IF_UPDATE_NOT_NEEDED"}, Holder::WithoutSocket, true},
+        {{"-SILENT"}, Holder::WithoutSocket, false},
+        {{"-RETURN_UPDATE_MODE_STATUS"}, Holder::Stopped, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.arguments.empty() ? std::string("no switch") : c.arguments[0]) +
+                     (c.holder == Holder::Stopped ? ", a stopped holder" : ", a holder without a socket"));
+        // A stopped holder's socket: connections wait in its queue, and
+        // nothing reads them.
+        int listening = -1;
+        if (c.holder == Holder::Stopped) {
+            listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_GE(listening, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+            socketPath.copy(address.sun_path, socketPath.size());
+            ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << socketPath;
+            ASSERT_EQ(::listen(listening, 4), 0);
+        }
+        EXPECT_EQ(Start(c.arguments), 8) << standardError;
+        if (listening >= 0) {
+            ::close(listening);
+            std::filesystem::remove(socketPath);
+        }
+        EXPECT_NE(standardError.find(line), std::string::npos) << standardError;
+        EXPECT_EQ(standardError.find(box) != std::string::npos, c.boxShown) << standardError;
+        EXPECT_FALSE(seen.reachedWindow);
+        EXPECT_FALSE(made) << "no engine, so no device";
     }
 }
 

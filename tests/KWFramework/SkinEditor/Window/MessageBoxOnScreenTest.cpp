@@ -24,6 +24,8 @@
 #include "KWFramework/SkinEditor/LAppEditDlg.h"
 #include "KWFramework/SkinEditor/LAppSkinsPanel.h"
 #include "Panel/UI/LApplication.h"
+#include "Platform/System/InstanceChannel.h"
+#include "Platform/System/InstanceLock.h"
 #include "Support/EditorDriver.h"
 #include "Support/GuiTestSupport.h"
 #include "Support/StartProgram.h"
@@ -184,6 +186,10 @@ struct BoxCase {
     std::vector<std::string> standardError;
     std::function<std::string(const ChildFolders&, const std::string& errors)> text;
     std::vector<std::string> inText;
+    // Another process that must run meanwhile (an instance holding the
+    // lock), started by the test before the child and killed when the test
+    // ends; its process id, or 0 when it could not be had.
+    std::function<pid_t(const ChildFolders&)> companion = {};
 };
 
 void PrintTo(const BoxCase& box, std::ostream* os)
@@ -272,6 +278,54 @@ BoxCase StartupBoxForALockThatCannotBeTold()
         return at == std::string::npos ? std::string() : errors.substr(at, errors.find('\n', at) - at);
     };
     box.inText = {"TidewellPrevent.lock is not a regular file; remove it, or set KW_INSTANCE_DIR"};
+    return box;
+}
+
+// The updater started as from a menu while another instance holds the lock
+// and is stopped (as by Ctrl+Z in its terminal): its socket takes the
+// command line but nobody answers, no window comes forward, and after 2 s
+// the box says so, since nobody reads standard error there.
+BoxCase StartupBoxForAnInstanceThatDoesNotAnswer()
+{
+    BoxCase box;
+    box.name = "StartUpBoxForAnInstanceThatDoesNotAnswer";
+    box.prepare = [](const ChildFolders&) {};
+    box.companion = [](const ChildFolders& folders) -> pid_t {
+        std::fflush(nullptr);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            const std::string runtime = folders.home + "/runtime";
+            ::setenv("KW_INSTANCE_DIR", runtime.c_str(), 1);
+            const std::string className = "Vantor_DEVICE_FAMILY_NAME_String_Tidewell";
+            Platform::InstanceLock lock(className + "Prevent");
+            Platform::InstanceListener listener;
+            if (lock.GetState() != Platform::InstanceLock::State::Held ||
+                listener.Start(Platform::InstanceSocketPath(className, lock.Place()), listener.AnswerOnceRaised()) != 0)
+                ::_exit(1);
+            ::raise(SIGSTOP);
+            ::_exit(0);
+        }
+        // Held and listening once it has stopped itself.
+        int status = 0;
+        if (holder < 0 || ::waitpid(holder, &status, WUNTRACED) != holder || !WIFSTOPPED(status))
+            return 0;
+        return holder;
+    };
+    box.show = [](const ChildFolders&) {
+        KW::MFCFrameworkApp<KW::LApplication> framework;
+        KW::WideString location;
+        location.AssignNarrow(KW_SOURCE_DIR "/resources");
+        framework.SetDescriptionLocation(location);
+        return framework.RunEntry({}, "torvex-updater");
+    };
+    box.caption = "Error";
+    box.exitCode = 8;
+    box.standardError = {": another instance is running; it did not answer\n"};
+    box.text = [](const ChildFolders&, const std::string& errors) {
+        const std::size_t at = errors.find("another instance is running");
+        return at == std::string::npos ? std::string() : errors.substr(at, errors.find('\n', at) - at);
+    };
+    box.inText = {"another instance is running; it did not answer"};
     return box;
 }
 
@@ -529,10 +583,12 @@ protected:
 
     void TearDown() override
     {
-        if (child > 0) {
-            ::kill(child, SIGKILL);
-            int status = 0;
-            ::waitpid(child, &status, 0);
+        for (const pid_t process : {child, companion}) {
+            if (process > 0) {
+                ::kill(process, SIGKILL);
+                int status = 0;
+                ::waitpid(process, &status, 0);
+            }
         }
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
@@ -582,6 +638,7 @@ protected:
     std::string root;
     ChildFolders folders;
     pid_t child = 0;
+    pid_t companion = 0;
 };
 
 TEST_P(MessageBoxOnScreen, LiesWhollyOnTheScreen)
@@ -592,6 +649,10 @@ TEST_P(MessageBoxOnScreen, LiesWhollyOnTheScreen)
     if (HasFatalFailure())
         return;
     const std::map<std::string, std::string> before = FolderFiles(folders.skins);
+    if (box.companion) {
+        companion = box.companion(folders);
+        ASSERT_GT(companion, 0) << "the case's other process did not start";
+    }
     StartChild(box);
     ASSERT_GT(child, 0);
 
@@ -645,6 +706,7 @@ TEST_P(MessageBoxOnScreen, LiesWhollyOnTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxOnScreen,
                          ::testing::Values(StartupBoxForACutOffControlSkin(), StartupBoxForALockThatCannotBeTold(),
+                                           StartupBoxForAnInstanceThatDoesNotAnswer(),
                                            SaveRefusalForTwoSkinsOfOneFile(), RenameRefusalOverWindowsInTheCorner()),
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
