@@ -4,10 +4,12 @@
 #include "Platform/System/FileSystem.h"
 #include "Platform/System/Path.h"
 #include "Platform/System/PrivatePath.h"
-#include "Platform/System/Sha256.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <glib.h>
+#include <memory>
+#include <stdexcept>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -239,14 +241,14 @@ std::string UserFolders::NameOfMachine(std::string_view id)
     // The program's own key: other programs that name files after the
     // machine's id get other names.
     static constexpr std::string_view kKey = "KWFramework instance lock and socket";
-    const Sha256::Digest digest = Sha256::Hmac(kKey, id);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string name;
-    for (std::size_t i = 0; i < 8; ++i) {
-        name += kDigits[digest[i] >> 4];
-        name += kDigits[digest[i] & 0xF];
-    }
-    return name;
+    const std::unique_ptr<gchar, decltype(&g_free)> code(
+        g_compute_hmac_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(kKey.data()), kKey.size(),
+                                reinterpret_cast<const guchar*>(id.data()), id.size()),
+        &g_free);
+    // Without a name no process could find another's lock: start-up fails.
+    if (!code || std::string_view(code.get()).size() < 16)
+        throw std::runtime_error("the machine's name could not be made (HMAC-SHA-256 of glib)");
+    return std::string(code.get(), 16);
 }
 
 PrivatePath UserFolders::ConfigFolder(std::string_view relative, PrivatePath::Creation creation)

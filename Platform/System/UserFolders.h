@@ -91,8 +91,9 @@ public:
     // MachineId.
     static std::string MachineName();
     // 16 lower-case hex digits of an HMAC-SHA-256 of the id keyed by this
-    // program: the same for every run on the machine, and the id itself,
-    // which is meant to stay private, is not shown.
+    // program (glib's): the same for every run on the machine and from one
+    // build to the next, and the id itself, which is meant to stay private,
+    // is not shown.
     static std::string NameOfMachine(std::string_view id);
 
     // A folder of the program's configuration, <config home>/relative,

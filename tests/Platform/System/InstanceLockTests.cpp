@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <cstring>
 #include <functional>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -153,6 +155,61 @@ TEST_F(InstanceLockTest, TheSocketGoesWhereTheLockWasTaken)
     Set("KW_INSTANCE_DIR", Sub("elsewhere"));
     Set("HOME", Sub("elsewhere"));
     EXPECT_EQ(InstanceSocketPath("Name", lock.Place()), folder + "/Name@bench-2.sock");
+}
+
+// A lock that a running instance of an earlier build holds is found by a
+// newer one: the machine's name that the files carry, a keyed hash of its
+// id, stays as it was from one build to the next.
+TEST_F(InstanceLockTest, ALockNamedAsEarlierBuildsNameItIsFound)
+{
+    const struct {
+        const char* id;
+        const char* name;
+    } cases[] = {
+        {"5c2f0e8a91b34d6e8f7a0b1c2d3e4f50", "0ae0a0d5413c5833"},
+        {"c0ffee00c0ffee00c0ffee00c0ffee00", "b27eade4d7e63c24"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        // The test's own id where the machine's would be.
+        const std::string idFile = Sub("machine-id");
+        Write(idFile, std::string(c.id) + "\n");
+        const std::string host = UserFolders::NameOfMachine(UserFolders::MachineId({idFile}));
+        EXPECT_EQ(host, c.name);
+
+        // The earlier build's lock, held by another process.
+        const std::string folder = Sub("home/.local/state/kw-instances");
+        std::filesystem::create_directories(folder);
+        for (const char* level : {"home/.local", "home/.local/state", "home/.local/state/kw-instances"})
+            ASSERT_EQ(::chmod(Sub(level).c_str(), 0700), 0) << level;
+        const std::string file =
+            folder + "/Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent@" + std::string(c.name) + ".lock";
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t holder = ::fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            ::close(ready[0]);
+            const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            const char held = descriptor >= 0 && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+            (void)!::write(ready[1], &held, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char held = 0;
+        EXPECT_EQ(::read(ready[0], &held, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(held, 1) << file;
+        {
+            InstanceLock lock("Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent",
+                              UserFolders::InstancesUnder(Sub("home"), host));
+            EXPECT_EQ(lock.FilePath(), file);
+            EXPECT_EQ(lock.GetState(), InstanceLock::State::HeldElsewhere) << lock.Explain();
+        }
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+    }
 }
 
 // A home folder that cannot hold the lock fails closed, with the way out.
