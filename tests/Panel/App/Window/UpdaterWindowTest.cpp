@@ -4,6 +4,7 @@
 
 #include "UpdaterWindowFixture.h"
 #include "Platform/Graphics/Surface.h"
+#include "Support/ShownWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,54 @@ TEST_F(UpdaterWindowTest, ASecondStartExits8AndTheFirstWindowGetsTheFocus)
             [&] { return RunTool({"xdotool", "getwindowfocus"}).output == std::to_string(window); }, 5s,
             [] { std::this_thread::sleep_for(50ms); }));
     }
+    Close(first, window);
+    EXPECT_EQ(first.Wait().exitCode, 0);
+}
+
+// A first instance that is stopped (Ctrl+Z in its terminal) holds the lock
+// and takes no command line: a second started as from a menu cannot bring
+// its window forward, and says so in the start-up box after 2 s instead of
+// ending without a word. Once the box is answered it exits 8.
+TEST_F(UpdaterWindowTest, ASecondStartWhileTheFirstIsStoppedSaysSoInTheBox)
+{
+    RunningProgram first;
+    Start(first, {});
+    const std::uint64_t window = WaitForWindow();
+    ASSERT_NE(window, 0u);
+    first.Signal(SIGSTOP);
+
+    RunningProgram second;
+    Start(second, {}, "second.txt");
+    ProgramResult result;
+    std::uint64_t box = 0;
+    TestSupport::WaitUntil(
+        [&] {
+            box = TestSupport::FindShownWindow("Error");
+            return box != 0 || second.WaitFor(0ms, result);
+        },
+        60s, [] { std::this_thread::sleep_for(50ms); });
+    EXPECT_NE(box, 0u) << "no box\n" << ReadText(temp.Path("second.txt"));
+    if (box != 0) {
+        // The box is drawn once its first line of light text is on it.
+        EXPECT_TRUE(TestSupport::WaitUntil(
+            [&] {
+                const std::string picture = Shot("01-box", box);
+                const int dark = picture.empty() ? -1 : TestSupport::PixelsDarkerThan(picture, 160, 0, 0, 300, 60);
+                return dark >= 0 && dark < 300 * 60;
+            },
+            30s, [] { std::this_thread::sleep_for(100ms); }))
+            << "the box shows no text";
+        Shot("02-screen");
+        RunTool({"xdotool", "windowfocus", "--sync", std::to_string(box)});
+        RunTool({"xdotool", "key", "--window", std::to_string(box), "Return"});
+    }
+    ASSERT_TRUE(second.WaitFor(30s, result)) << "the second did not end\n" << ReadText(temp.Path("second.txt"));
+    EXPECT_EQ(result.exitCode, 8) << result.standardError;
+    EXPECT_NE(result.standardError.find("torvex-updater: another instance is running; it did not answer\n"),
+              std::string::npos)
+        << result.standardError;
+
+    first.Signal(SIGCONT);
     Close(first, window);
     EXPECT_EQ(first.Wait().exitCode, 0);
 }
