@@ -93,7 +93,7 @@ public:
     // 16 lower-case hex digits of an HMAC-SHA-256 of the id keyed by this
     // program (glib's): the same for every run on the machine and from one
     // build to the next, and the id itself, which is meant to stay private,
-    // is not shown.
+    // is not shown. Throws std::runtime_error when glib gives no code.
     static std::string NameOfMachine(std::string_view id);
 
     // A folder of the program's configuration, <config home>/relative,
