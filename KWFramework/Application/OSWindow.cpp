@@ -184,7 +184,8 @@ void OSWindow::SavePlacement()
     if (!store.KeptAside().empty())
         WriteStorageLog(store.FilePath() + ": could not be read; it was kept as " + store.KeptAside());
     if (saved < 0)
-        WriteStorageLog(store.FilePath() + ": the window's placement could not be saved: " + std::strerror(-saved));
+        WriteStorageLog(ProgramPrefix() + store.FilePath() + ": the window's placement could not be saved: " +
+                        std::strerror(-saved));
 }
 
 void OSWindow::PassWorkArea()

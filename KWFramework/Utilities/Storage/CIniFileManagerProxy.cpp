@@ -117,7 +117,8 @@ public:
         }
         const std::int32_t error = file.document->SaveFile(file.path, 0);
         if (error != 0) {
-            WriteStorageLog("Settings file " + file.path + " could not be saved: " + std::strerror(error));
+            WriteStorageLog(ProgramPrefix() + "Settings file " + file.path + " could not be saved: " +
+                            std::strerror(error));
             return kFailed;
         }
         file.modified = false;

@@ -1,5 +1,8 @@
 #include "KWFramework/Utilities/Storage/StorageLog.h"
 
+#include "Platform/System/Path.h"
+#include "Platform/System/Process.h"
+
 #include <atomic>
 #include <iostream>
 #include <string>
@@ -27,6 +30,12 @@ StorageLogSink SetStorageLogSink(StorageLogSink sink)
 void WriteStorageLog(std::string_view line)
 {
     gSink.load()(line);
+}
+
+std::string ProgramPrefix()
+{
+    const std::string name = Platform::Path::FileName(Platform::Process::ExecutablePath());
+    return name.empty() ? std::string() : name + ": ";
 }
 
 } // namespace KW

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace KW {
@@ -15,5 +16,10 @@ using StorageLogSink = void (*)(std::string_view line);
 StorageLogSink SetStorageLogSink(StorageLogSink sink);
 
 void WriteStorageLog(std::string_view line);
+
+// "NAME: ", the program's own file name as a line that it writes for its
+// user begins, so that one read among other programs' lines is known for
+// its; empty when the name is unknown.
+std::string ProgramPrefix();
 
 } // namespace KW

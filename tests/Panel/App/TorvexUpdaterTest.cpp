@@ -2216,4 +2216,46 @@ INSTANTIATE_TEST_SUITE_P(
                                    "", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// On a read-only home folder the settings cannot be saved: the line that
+// says so names the program, as its other lines do, for a user who reads
+// it among other programs' lines.
+TEST_F(TorvexUpdaterTest, SettingsThatCannotBeSavedAreToldWithTheProgramsName)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace of its own";
+    TestSupport::PrivateMounts mounts;
+    if (mounts.Error() != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts.Error());
+    const std::string home = temp.Path("home");
+    const std::string folder = home + "/.config/Vantor/TORVEX Updater";
+    std::filesystem::create_directories(folder);
+    std::map<std::string, std::string> environment = Environment();
+    environment["HOME"] = home;
+    environment.erase("XDG_CONFIG_HOME");
+    std::vector<std::string> removed = DisplayVariables();
+    removed.push_back("XDG_CONFIG_HOME");
+    int error = 0;
+    mounts.Run([&] {
+        if (::mount(home.c_str(), home.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, home.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            error = errno;
+    });
+    ASSERT_EQ(error, 0) << std::strerror(error);
+    StartSimulator({"--version", "1.3.0.12"});
+
+    RunningProgram program;
+    mounts.Run([&] {
+        ASSERT_TRUE(program.Start({KW_BIN_DIR "/torvex-updater", "-RETURN_UPDATE_MODE_STATUS",
+                                   "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
+                                  environment, temp.Path("stderr.txt"), removed));
+    });
+    const ProgramResult result = program.Wait();
+    EXPECT_TRUE(simulator.Sync());
+    EXPECT_EQ(result.exitCode, 5) << result.standardError;
+    EXPECT_NE(result.standardError.find("torvex-updater: Settings file " + folder +
+                                        "/UserSettings.ini could not be saved: Read-only file system\n"),
+              std::string::npos)
+        << result.standardError;
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
 #include "KWFramework/Utilities/Storage/XNode.h"
+#include "Platform/System/Path.h"
 #include "Platform/System/Process.h"
 
 #include "StorageTestFiles.h"
@@ -365,7 +366,9 @@ TEST_F(IniFileManagerTest, AFailedSaveKeepsTheOldFileAndIsReported)
     EXPECT_EQ(ReadFileText(path), saved);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"UserSettings.ini"});
     ASSERT_EQ(LogLines().size(), 2u);
-    EXPECT_EQ(LogLines()[0], "Settings file " + path + " could not be saved: File too large");
+    // Read among other programs' lines, it names its program.
+    EXPECT_EQ(LogLines()[0], Platform::Path::FileName(Platform::Process::ExecutablePath()) + ": Settings file " + path +
+                                 " could not be saved: File too large");
 
     const Handle reopened = OpenFile("UserSettings.ini");
     EXPECT_EQ(Int(reopened, "CurrentSkinIndex"), 1);

@@ -4,11 +4,14 @@
 
 #include "UpdaterWindowFixture.h"
 #include "Platform/Graphics/Surface.h"
+#include "Support/PrivateMounts.h"
 #include "Support/ShownWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <sys/mount.h>
 #include <filesystem>
 #include <fstream>
 
@@ -203,6 +206,40 @@ TEST_F(UpdaterWindowTest, AProfileThatCannotBeReadWholeIsReportedUsedAsFarAsItCa
         EXPECT_EQ(ReadText(path + ".unreadable"), c.text);
         EXPECT_EQ(StoredPlacement().size(), 44u) << "the new profile holds the placement";
     }
+}
+
+// A placement that cannot be saved (the configuration folder on a file
+// system mounted read-only) is told on closing with the program's name, as
+// its other lines are, for a user who reads it among other programs' lines.
+TEST_F(UpdaterWindowTest, APlacementThatCannotBeSavedIsToldWithTheProgramsName)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace of its own";
+    TestSupport::PrivateMounts mounts;
+    if (mounts.Error() != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts.Error());
+    const std::string folder = temp.Path("config/Vantor/TORVEX Updater");
+    std::filesystem::create_directories(folder);
+    int error = 0;
+    mounts.Run([&] {
+        if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            error = errno;
+    });
+    ASSERT_EQ(error, 0) << std::strerror(error);
+    RunningProgram updater;
+    mounts.Run([&] { Start(updater, {}); });
+    const std::uint64_t window = WaitForWindow();
+    ASSERT_NE(window, 0u) << ReadText(temp.Path("stderr.txt"));
+    Shot("shown", window);
+    Close(updater, window);
+    const ProgramResult result = updater.Wait();
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_NE(result.standardError.find("torvex-updater: " + folder +
+                                        "/Profile.json: the window's placement could not be saved: Read-only file "
+                                        "system\n"),
+              std::string::npos)
+        << result.standardError;
 }
 
 TEST_F(UpdaterWindowTest, ASecondStartExits8AndTheFirstWindowGetsTheFocus)
