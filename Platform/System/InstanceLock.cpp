@@ -95,15 +95,27 @@ std::string InstanceLock::Explain() const
     if (mState != State::Failed)
         return {};
     static const std::string kOwnFolder = "set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
+    static const std::string kReadOnly = kOwnFolder + " on a file system that is not read-only";
+    const std::string& home = mPlace.home;
     std::string remedy;
     if (mError == -EROFS) {
         // Nothing there can be made, removed or changed.
-        remedy = kOwnFolder + " on a file system that is not read-only";
-    } else if (const std::string command = mProblem.TakeAccessAway(UserFolders::AccountHome()); !command.empty()) {
+        remedy = kReadOnly;
+    } else if (const std::string command = mProblem.TakeAccessAway(
+                   home, PrivatePath::ProtectedFolder(UserFolders::ConfigHome(), PrivatePath::Creation::NeverMake));
+               !command.empty()) {
         // A folder of the user's own that others may change: a folder
         // elsewhere would have to be named to every run, menu launchers
-        // included.
-        remedy = "take their access away: " + command;
+        // included. The configuration folders that need the same change
+        // are named with it, so that one run tells them all.
+        remedy = mProblem.IsOnReadOnlyFileSystem() ? "its file system is read-only: " + kReadOnly
+                                                   : "take their access away: " + command;
+    } else if (const PrivatePath others = UserFolders::OthersInHome(mProblem, home); !others.IsUsable()) {
+        // Another account's folder in the home folder (root's, after a
+        // program run with sudo): another folder would leave it broken for
+        // every other program that uses it.
+        remedy = others.IsOnReadOnlyFileSystem() ? "its file system is read-only: " + kReadOnly
+                                                 : UserFolders::GiveBack(others) + ", or " + kOwnFolder;
     } else if (mProblem.IsAbove()) {
         // Not the user's to remove or to change, nor safe to: it holds more
         // than the instance folder.

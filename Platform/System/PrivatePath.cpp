@@ -14,6 +14,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <set>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
@@ -177,7 +178,7 @@ PrivatePath::Problem JudgeFolder(const std::string& path, const struct stat& inf
 }
 
 // A path as one word of a shell's command line.
-std::string ShellWord(const std::string& path)
+std::string QuotedWord(const std::string& path)
 {
     const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -192,6 +193,11 @@ std::string ShellWord(const std::string& path)
 }
 
 } // namespace
+
+std::string PrivatePath::ShellWord(const std::string& path)
+{
+    return QuotedWord(path);
+}
 
 PrivatePath::PrivatePath(std::string path, Problem problem, int error)
     : mPath(std::move(path)), mProblem(problem), mError(error)
@@ -231,9 +237,10 @@ PrivatePath PrivatePath::Folder(const std::string& given, Creation creation)
         found.mProblem = Problem::NotAFolder;
     } else if (found.mOthers) {
         found.mProblem = Problem::NotYours;
-    } else if (OthersRights(path, info) != 0) {
+    } else if (const mode_t rights = OthersRights(path, info); rights != 0) {
         found.mProblem = Problem::OpenToOthers;
         found.mMode = info.st_mode & 07777;
+        found.mRights = rights;
         found.mYours = true;
     }
     return found;
@@ -262,16 +269,33 @@ PrivatePath PrivatePath::Walk(const std::string& folder, Creation creation, cons
             return PrivatePath(at);
         PrivatePath found = fail(at, problem);
         found.mMode = info.st_mode & 07777;
+        found.mRights = OthersRights(at, info);
         found.mStickyWouldDo = problem == Problem::OpenToOthers;
         found.mYours = info.st_uid == ::geteuid();
         return found;
+    };
+    // Once a folder of the user's own is found that others may change, the
+    // walk goes on without making anything, to name with it every further
+    // folder that needs the same change: the user then learns them in one
+    // run, not one a run. It ends at anything else.
+    PrivatePath refused;
+    const auto refuse = [&refused](PrivatePath found) {
+        if (refused.IsUsable()) {
+            refused = std::move(found);
+            return refused.mStickyWouldDo && refused.mYours;
+        }
+        if (found.mProblem == Problem::OpenToOthers && found.mStickyWouldDo && found.mYours) {
+            refused.mAlsoOpen.push_back(found.mPath);
+            return true;
+        }
+        return false;
     };
 
     struct stat info {};
     if (::lstat("/", &info) != 0)
         return fail("/", Problem::CannotBeReached, errno);
-    if (PrivatePath root = judge("/", info); !root.IsUsable())
-        return root;
+    if (PrivatePath root = judge("/", info); !root.IsUsable() && !refuse(std::move(root)))
+        return refused;
     std::deque<std::string> pending;
     PushLevels(pending, folder);
     // The folder reached so far, with every link on the way replaced by
@@ -290,6 +314,8 @@ PrivatePath PrivatePath::Walk(const std::string& folder, Creation creation, cons
         const std::string next = current == "/" ? "/" + name : current + "/" + name;
         if (::lstat(next.c_str(), &info) != 0) {
             const int error = errno;
+            if (!refused.IsUsable())
+                break;
             if (error == ENOTDIR)
                 return PrivatePath(below, Problem::CannotBeMade, error);
             if (error != ENOENT)
@@ -305,14 +331,21 @@ PrivatePath PrivatePath::Walk(const std::string& folder, Creation creation, cons
         }
         if (S_ISLNK(info.st_mode)) {
             if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+                if (!refused.IsUsable())
+                    break;
                 PrivatePath found = fail(next, Problem::Symlink);
                 found.mOthers = true;
                 return found;
             }
-            if (++links > kMaxLinks)
+            if (++links > kMaxLinks) {
+                if (!refused.IsUsable())
+                    break;
                 return fail(next, Problem::CannotBeReached, ELOOP);
+            }
             char target[PATH_MAX];
             const ssize_t length = ::readlink(next.c_str(), target, sizeof target);
+            if (!refused.IsUsable() && (length <= 0 || static_cast<std::size_t>(length) >= sizeof target))
+                break;
             if (length < 0)
                 return fail(next, Problem::CannotBeReached, errno);
             if (length == 0 || static_cast<std::size_t>(length) >= sizeof target)
@@ -324,17 +357,19 @@ PrivatePath PrivatePath::Walk(const std::string& folder, Creation creation, cons
             continue;
         }
         if (!S_ISDIR(info.st_mode)) {
+            if (!refused.IsUsable())
+                break;
             if (next != below)
                 return PrivatePath(below, Problem::CannotBeMade, ENOTDIR);
             PrivatePath found(next, Problem::NotAFolder);
             found.mOthers = info.st_uid != ::geteuid();
             return found;
         }
-        if (PrivatePath found = judge(next, info); !found.IsUsable())
-            return found;
+        if (PrivatePath found = judge(next, info); !found.IsUsable() && !refuse(std::move(found)))
+            return refused;
         current = next;
     }
-    return PrivatePath(folder);
+    return refused.IsUsable() ? PrivatePath(folder) : refused;
 }
 
 PrivatePath PrivatePath::File(const std::string& path, const struct stat& info)
@@ -350,26 +385,66 @@ PrivatePath PrivatePath::File(const std::string& path, const struct stat& info)
     return found;
 }
 
+namespace {
+
+// Whether a folder holds more than this user's: the root folder, or one
+// above the home folder given (as the path gives it or where its links
+// lead).
+bool HoldsMoreThanTheUsers(const std::string& folder, const std::string& home)
+{
+    if (folder == "/")
+        return true;
+    if (home.empty() || home[0] != '/')
+        return false;
+    const std::string spelled = Normalized(home);
+    char* resolved = ::realpath(spelled.c_str(), nullptr);
+    const std::string real = resolved != nullptr ? resolved : spelled;
+    std::free(resolved);
+    for (const std::string& level : {spelled, real}) {
+        if (level.rfind(folder + "/", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::string PrivatePath::TakeAccessAway(const std::string& home) const
+{
+    return TakeAccessAway(home, PrivatePath());
+}
+
+std::string PrivatePath::TakeAccessAway(const std::string& home, const PrivatePath& alike) const
 {
     if (mProblem != Problem::OpenToOthers || !mYours)
         return {};
-    // The root folder, and a folder above the home folder (as the path
-    // gives it or where its links lead), hold more than this user's: their
-    // rights are not the user's to change.
-    if (mPath == "/")
+    // Their rights are not the user's to change.
+    if (HoldsMoreThanTheUsers(mPath, home))
         return {};
-    if (!home.empty() && home[0] == '/') {
-        const std::string spelled = Normalized(home);
-        char* resolved = ::realpath(spelled.c_str(), nullptr);
-        const std::string real = resolved != nullptr ? resolved : spelled;
-        std::free(resolved);
-        for (const std::string& level : {spelled, real}) {
-            if (level.rfind(mPath + "/", 0) == 0)
-                return {};
-        }
+    if (!mStickyWouldDo)
+        return "chmod 0700 " + ShellWord(mPath);
+    std::vector<std::string> folders{mPath};
+    const auto add = [&folders, &home](const std::string& folder) {
+        if (!HoldsMoreThanTheUsers(folder, home) && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    };
+    for (const std::string& folder : mAlsoOpen)
+        add(folder);
+    if (alike.mProblem == Problem::OpenToOthers && alike.mYours && alike.mStickyWouldDo) {
+        add(alike.mPath);
+        for (const std::string& folder : alike.mAlsoOpen)
+            add(folder);
     }
-    return (mStickyWouldDo ? "chmod go-w " : "chmod 0700 ") + ShellWord(mPath);
+    std::string command = "chmod go-w";
+    for (const std::string& folder : folders)
+        command += " " + ShellWord(folder);
+    return command;
+}
+
+bool PrivatePath::IsOnReadOnlyFileSystem() const
+{
+    struct statvfs info {};
+    return !mPath.empty() && ::statvfs(mPath.c_str(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
 }
 
 std::string PrivatePath::Describe() const
@@ -411,7 +486,9 @@ std::string PrivatePath::Describe() const
     case Problem::NotYours:
         return mPath + " belongs to another user";
     case Problem::OpenToOthers:
-        return (mMode & 022) != 0 ? "others may write to " + mPath + " (mode " + ModeText(mMode) +
+        // The words follow the rights that count: a group of one's are
+        // nobody else's.
+        return (mRights & 022) != 0 ? "others may write to " + mPath + " (mode " + ModeText(mMode) +
                                         (mStickyWouldDo ? ", without the sticky bit)" : ")")
                                   : "others may look into " + mPath + " (mode " + ModeText(mMode) + ")";
     case Problem::NoHome:

@@ -3,6 +3,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace Platform {
 
@@ -74,7 +75,8 @@ public:
     // The errno value behind CannotBeMade, CannotBeReached, CannotBeWritten
     // and NoHome; else 0.
     int Error() const { return mError; }
-    // The rights bits behind OpenToOthers.
+    // The rights bits behind OpenToOthers: the folder's mode, whose group
+    // bits may count for nobody else (see the class).
     mode_t Mode() const { return mMode; }
     // True when Path is a folder above the one checked (Below), or a link on
     // the way to it, not that folder itself.
@@ -90,8 +92,20 @@ public:
     // takes their access away: "chmod go-w FOLDER" for a folder judged as
     // the folders on the way are, "chmod 0700 FOLDER" for a private one.
     // Empty otherwise: what is not the user's, or holds more than the
-    // user's, is not the user's to change.
+    // user's, is not the user's to change. "chmod go-w" names with the
+    // folder every further one on the way that needs the same change (the
+    // walk goes on past the first without making anything), and those of
+    // `alike`, another judgement, when it needs the same change too: one run
+    // tells them all.
     std::string TakeAccessAway(const std::string& home) const;
+    std::string TakeAccessAway(const std::string& home, const PrivatePath& alike) const;
+    // True when Path lies on a file system mounted read-only: nothing there
+    // can be changed, its rights and its owner included.
+    bool IsOnReadOnlyFileSystem() const;
+
+    // A path as one word of a shell's command line: as it is when a shell
+    // takes it so, else in single quotes.
+    static std::string ShellWord(const std::string& path);
 
     // The path and why it cannot be used, as part of a sentence:
     // "/tmp/kw-runtime-1000 belongs to another user", or for a folder above
@@ -112,6 +126,11 @@ private:
     mode_t mMode = 0;
     std::string mBelow;
     bool mOthers = false;
+    // The folders below Path on the way that need what a sticky bit
+    // would have done too, in order.
+    std::vector<std::string> mAlsoOpen;
+    // The rights that others have on Path as they count (OthersRights).
+    mode_t mRights = 0;
     // OpenToOthers where a sticky bit would have done.
     bool mStickyWouldDo = false;
     // OpenToOthers of a folder of this user's.

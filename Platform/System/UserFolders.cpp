@@ -5,6 +5,7 @@
 #include "Platform/System/Path.h"
 #include "Platform/System/PrivatePath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <glib.h>
@@ -162,13 +163,13 @@ UserFolders::InstancePlace UserFolders::Instances()
     // the programs to meet there, not in the user's usual folder.
     const char* given = std::getenv("KW_INSTANCE_DIR");
     if (given != nullptr && given[0] != '\0')
-        return {PrivatePath::Folder(given, PrivatePath::Creation::MakeWhenMissing), {}};
+        return {PrivatePath::Folder(given, PrivatePath::Creation::MakeWhenMissing), {}, AccountHome()};
     return InstancesUnder(AccountHome(), MachineName());
 }
 
 UserFolders::InstancePlace UserFolders::InstancesUnder(const std::string& home, const std::string& host)
 {
-    InstancePlace place{PrivatePath(), host};
+    InstancePlace place{PrivatePath(), host, home};
     if (home.empty() || home[0] != '/') {
         place.folder = PrivatePath(home, PrivatePath::Problem::NoHome);
         return place;
@@ -260,12 +261,73 @@ std::string UserFolders::ConfigRemedy(const PrivatePath& folder)
 {
     // Another XDG_CONFIG_HOME would leave what the old one holds behind
     // (the driver record too), so a folder of the user's own is mended in
-    // place. A HOME left by "su" or "sudo -E" is the cause, and the way out.
+    // place. A HOME left by "su -m", "su -p" or "sudo -E" is the cause, and
+    // the way out.
     if (std::string home = AnotherAccountsHome(folder.Path()); !home.empty())
         return home;
-    if (const std::string command = folder.TakeAccessAway(Home()); !command.empty())
-        return "take their access away: " + command;
-    return "set XDG_CONFIG_HOME to a folder of your own (mode 0700)";
+    static const std::string kOwnFolder = "set XDG_CONFIG_HOME to a folder of your own (mode 0700)";
+    static const std::string kReadOnly = "its file system is read-only: " + kOwnFolder +
+                                         " on a file system that is not read-only";
+    const std::string home = Home();
+    if (const std::string command = folder.TakeAccessAway(home); !command.empty())
+        return folder.IsOnReadOnlyFileSystem() ? kReadOnly : "take their access away: " + command;
+    // Another XDG_CONFIG_HOME would leave the folder broken for every other
+    // program and run that uses it.
+    if (const PrivatePath others = OthersInHome(folder, home); !others.IsUsable())
+        return others.IsOnReadOnlyFileSystem() ? kReadOnly : GiveBack(others);
+    return kOwnFolder;
+}
+
+PrivatePath UserFolders::OthersInHome(const PrivatePath& folder, const std::string& home)
+{
+    switch (folder.GetProblem()) {
+    case PrivatePath::Problem::None:
+    case PrivatePath::Problem::NotAbsolute:
+    case PrivatePath::Problem::NoHome:
+        return PrivatePath();
+    default:
+        break;
+    }
+    std::string base = home;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    const std::string& path = folder.Path();
+    // A home folder of "/" would hold everything.
+    if (base.size() < 2 || base[0] != '/' || path.rfind(base + "/", 0) != 0)
+        return PrivatePath();
+    const uid_t user = ::geteuid();
+    for (std::size_t start = base.size() + 1; start <= path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) {
+            const std::string level = path.substr(0, end);
+            struct stat info {};
+            if (::lstat(level.c_str(), &info) != 0)
+                break;
+            if (info.st_uid != user)
+                return PrivatePath(level, PrivatePath::Problem::NotYours);
+            // Where a link of the user's leads is not the home folder's.
+            if (S_ISLNK(info.st_mode))
+                break;
+        }
+        start = end + 1;
+    }
+    return PrivatePath();
+}
+
+std::string UserFolders::GiveBack(const PrivatePath& others)
+{
+    struct stat info {};
+    const std::string owner = ::lstat(others.Path().c_str(), &info) == 0 ? AccountName(info.st_uid)
+                                                                          : std::string("another account");
+    const uid_t user = ::geteuid();
+    std::string name = AccountEntry(user, [](const passwd& entry) {
+        return entry.pw_name != nullptr ? std::string(entry.pw_name) : std::string();
+    });
+    if (name.empty())
+        name = std::to_string(user);
+    return others.Path() + ", in your home folder, belongs to " + owner +
+           ": give it back with everything in it: sudo chown -R " + PrivatePath::ShellWord(name) + ": " +
+           PrivatePath::ShellWord(others.Path()) + "; without sudo, ask the machine's administrator to";
 }
 
 PrivatePath UserFolders::AppConfigFolder(std::string_view company, std::string_view product)

@@ -39,6 +39,10 @@ public:
         PrivatePath folder;
         // Empty in a folder that KW_INSTANCE_DIR names.
         std::string host;
+        // The home folder that the place was taken for (the account's, for
+        // a folder that KW_INSTANCE_DIR names): what lies in it is the
+        // user's to mend.
+        std::string home;
 
         // <folder>/<name>[@<host>]<extension>, the name and the host each
         // made a valid file name; empty when the folder is not usable.
@@ -73,8 +77,8 @@ public:
     // The home folder of this process's account in the password database,
     // whatever HOME says; empty when there is none.
     static std::string AccountHome();
-    // When HOME names a folder that belongs to another account (as "su"
-    // without "-" or "sudo -E" leave it) and the path lies in it, one
+    // When HOME names a folder that belongs to another account (as "su -m",
+    // "su -p" or "sudo -E" leave it) and the path lies in it, one
     // sentence that says so, names this account's own home folder from the
     // password database, and tells the user to start the program from this
     // account's own login shell; else empty.
@@ -104,11 +108,29 @@ public:
     static PrivatePath ConfigFolder(std::string_view relative, PrivatePath::Creation creation);
     // What to do about a configuration folder that is not usable: where
     // HOME names another account's home folder, starting the program from
-    // this account's own login shell (AnotherAccountsHome); for a folder of
-    // this user's that others may change, taking their access
-    // away (PrivatePath::TakeAccessAway, below the home folder); else a
-    // configuration folder of the user's own. Part of a sentence.
+    // this account's own login shell (AnotherAccountsHome); on a read-only
+    // file system, a configuration folder on another; for a folder of this
+    // user's that others may change, taking their access away
+    // (PrivatePath::TakeAccessAway, below the home folder); for one in the
+    // home folder under a folder of another account's, giving that one back
+    // (GiveBack); else a configuration folder of the user's own. Part of a
+    // sentence.
     static std::string ConfigRemedy(const PrivatePath& folder);
+
+    // The topmost file, folder or link that belongs to another account on
+    // the way from the home folder given (not included) down to what stands
+    // in the way of `folder` (its Path: what is there, or where something
+    // could not be made, reached or written), as NotYours: as root's is in
+    // a home folder where a program run with sudo made its files. Usable
+    // when there is none, and when that path is not in the home folder: a
+    // folder above the home folder holds more than the user's.
+    static PrivatePath OthersInHome(const PrivatePath& folder, const std::string& home);
+    // For what OthersInHome found, the part of a sentence that names it and
+    // its owner and gives the command that gives it back to this account
+    // with everything in it: "F, in your home folder, belongs to root: give
+    // it back with everything in it: sudo chown -R ann: F; without sudo,
+    // ask the machine's administrator to".
+    static std::string GiveBack(const PrivatePath& others);
     // The configuration's application folder, <config home>/<company>/<product>
     // with each level made a valid file name, made and judged as ConfigFolder.
     static PrivatePath AppConfigFolder(std::string_view company, std::string_view product);

@@ -2029,7 +2029,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ConfigFolderTest,
                                            ConfigFolderCase{"ALinkOfTheirsInPlaceOfTheProductFolder", 0777, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Started with another account's HOME left in place ("su" without "-",
+// Started with another account's HOME left in place ("su -m", "su -p",
 // "sudo -E"), the configuration folder there is not this user's: the words
 // say that HOME is the cause, name the account's own home folder, and tell
 // the user to start the updater from the account's own login shell, not to
@@ -2171,13 +2171,15 @@ TEST_P(OwnGroupTest, FoldersOpenToAGroupWhoseOneMemberIsTheUserAreTheUsers)
         return;
     }
     // The instance folder's place is refused at the first folder open to
-    // others, and no device is touched.
+    // others, and no device is touched. Every folder of the home that needs
+    // the same change is named with it, so that one run tells them all.
     const ProgramResult refused = run({"-RETURN_UPDATE_MODE_STATUS"}, environment);
     EXPECT_EQ(refused.exitCode, 7) << refused.standardError;
     EXPECT_NE(refused.standardError.find("cannot tell whether another instance runs, so no device is touched: others "
                                          "may write to " + home + "/.local, above " + home +
                                          "/.local/state/kw-instances (mode 0775, without the sticky bit); take their "
-                                         "access away: chmod go-w " + home + "/.local\n"),
+                                         "access away: chmod go-w " + home + "/.local " + home + "/.local/state " +
+                                         home + "/.config\n"),
               std::string::npos)
         << refused.standardError;
     EXPECT_EQ(ReadText(simulator.LogPath()).find("version request"), std::string::npos);
@@ -2215,6 +2217,101 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnGroupCase{"AnAccessListBehindTheGroupsBits", "mate:x:65533:65533::/nonexistent:/bin/sh\n",
                                    "", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A folder in the home folder that root made (a program run with sudo that
+// kept HOME) leaves the user unable to make the instance folder or the
+// configuration folder in it, and a folder elsewhere would leave it broken
+// for every other program: each line names the folder and its owner and
+// gives the command that gives it back with everything in it. The updater
+// runs as nobody, with an account file of the test's own in which nobody's
+// home folder is the test's, in a mount namespace of its own.
+struct RootsFolderCase {
+    const char* name;
+    mode_t mode; // of root's folders in the home folder
+};
+
+void PrintTo(const RootsFolderCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class RootsFolderTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<RootsFolderCase> {};
+
+TEST_P(RootsFolderTest, AFolderOfRootsInTheHomeIsToldWithTheCommandThatGivesItBack)
+{
+    const RootsFolderCase& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for account files of its own";
+    if (const std::string why = TestSupport::WhyAccountFilesAreNotRead(); !why.empty())
+        GTEST_SKIP() << why;
+    TestSupport::PrivateMounts mounts;
+    if (mounts.Error() != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts.Error());
+    const std::string home = temp.Path("home");
+    std::map<std::string, std::string> environment = Environment();
+    environment["HOME"] = home;
+    std::vector<std::string> removed = DisplayVariables();
+    for (const char* name : {"XDG_CONFIG_HOME", "KW_INSTANCE_DIR"}) {
+        environment.erase(name);
+        removed.push_back(name);
+    }
+    GiveToOtherUser(temp.Path());
+    MakeFolder(home, 0755);
+    MakeFolder(home + "/.local", 0700);
+    MakeFolder(home + "/.local/state", c.mode, 0);
+    MakeFolder(home + "/.config", c.mode, 0);
+    ASSERT_EQ(TestSupport::BindAccountFiles(mounts, temp.Path(),
+                                            "root:x:0:0:root:/root:/bin/sh\n"
+                                            "nobody:x:65534:65534:nobody:" + home + ":/usr/sbin/nologin\n",
+                                            "root:x:0:\nnogroup:x:65534:\n"),
+              0);
+    simulator.SetUser(kOtherUser);
+    StartSimulator({"--version", "1.3.0.12"});
+    const auto run = [&](const std::map<std::string, std::string>& with) {
+        RunningProgram program;
+        mounts.Run([&] {
+            ASSERT_TRUE(program.Start({KW_BIN_DIR "/torvex-updater", "-RETURN_UPDATE_MODE_STATUS",
+                                       "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
+                                      with, temp.Path("stderr.txt"), removed, kOtherUser));
+        });
+        const ProgramResult result = program.Wait();
+        bool synced = false;
+        TestSupport::AsOtherUser([&] { synced = simulator.Sync(); });
+        EXPECT_TRUE(synced);
+        return result;
+    };
+    const auto giveBack = [](const std::string& folder) {
+        return folder + ", in your home folder, belongs to root: give it back with everything in it: sudo chown -R "
+                        "nobody: " + folder + "; without sudo, ask the machine's administrator to";
+    };
+
+    const ProgramResult refused = run(environment);
+    EXPECT_EQ(refused.exitCode, 7) << refused.standardError;
+    const std::string instances = home + "/.local/state/kw-instances";
+    EXPECT_NE(refused.standardError.find(instances + (c.mode == 0700 ? " cannot be reached" : " cannot be made") +
+                                         " (Permission denied); " + giveBack(home + "/.local/state") +
+                                         ", or set KW_INSTANCE_DIR to a folder of your own (mode 0700)\n"),
+              std::string::npos)
+        << refused.standardError;
+    EXPECT_EQ(ReadText(simulator.LogPath()).find("version request"), std::string::npos);
+
+    // With an instance folder of its own, the configuration folder's line
+    // gives root's folder back, and says nothing of another folder.
+    environment["KW_INSTANCE_DIR"] = MakeRuntimeFolder(temp.Path("instances"));
+    GiveToOtherUser(temp.Path("instances"));
+    const ProgramResult settings = run(environment);
+    const std::string& said = settings.standardError;
+    const size_t at = said.find("torvex-updater: the settings and the window's placement are neither read nor saved");
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string line = said.substr(at, said.find('\n', at) + 1 - at);
+    EXPECT_TRUE(line.ends_with(giveBack(home + "/.config") + "\n")) << line;
+    EXPECT_EQ(said.find("XDG_CONFIG_HOME"), std::string::npos) << said;
+    EXPECT_FALSE(EnterUpdateModeReceived());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RootsFolderTest,
+                         ::testing::Values(RootsFolderCase{"ReadableByAll", 0755}, RootsFolderCase{"RootsAlone", 0700}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // On a read-only home folder the settings cannot be saved: the line that
 // says so names the program, as its other lines do, for a user who reads

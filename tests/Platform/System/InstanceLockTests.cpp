@@ -12,6 +12,8 @@
 #include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <pwd.h>
+#include <vector>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -333,6 +335,11 @@ TEST_F(InstanceLockTest, OnAReadOnlyFileSystemTheLockFileThereIsLockedAndElseThe
         ASSERT_EQ(::mount("tmpfs", readOnly.c_str(), "tmpfs", 0, "mode=0700"), 0) << std::strerror(errno);
         ASSERT_EQ(::mkdir((readOnly + "/run").c_str(), 0700), 0);
         ASSERT_EQ(::mkdir((readOnly + "/empty").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((readOnly + "/open").c_str(), 0700), 0);
+        ASSERT_EQ(::chmod((readOnly + "/open").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((readOnly + "/shared").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((readOnly + "/shared/run").c_str(), 0700), 0);
+        ASSERT_EQ(::chmod((readOnly + "/shared").c_str(), 0777), 0);
         Write(readOnly + "/run/" + name + ".lock", "");
         ASSERT_EQ(::mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
             << std::strerror(errno);
@@ -351,11 +358,19 @@ TEST_F(InstanceLockTest, OnAReadOnlyFileSystemTheLockFileThereIsLockedAndElseThe
         std::string folder;
         std::string explained;
     };
+    // Rights that no chmod can take away there either.
+    const std::string unchangeable = "; its file system is read-only: set KW_INSTANCE_DIR to a folder of your own "
+                                     "(mode 0700) on a file system that is not read-only";
     const Case cases[] = {
         {"no lock file", readOnly + "/empty",
          readOnly + "/empty cannot be written (Read-only file system)" + remedy},
         {"no instance folder", readOnly + "/missing",
          readOnly + "/missing cannot be made (Read-only file system)" + remedy},
+        {"an instance folder others may look into", readOnly + "/open",
+         "others may look into " + readOnly + "/open (mode 0755)" + unchangeable},
+        {"a folder above that others may write to", readOnly + "/shared/run",
+         "others may write to " + readOnly + "/shared, above " + readOnly +
+             "/shared/run (mode 0777, without the sticky bit)" + unchangeable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -366,6 +381,13 @@ TEST_F(InstanceLockTest, OnAReadOnlyFileSystemTheLockFileThereIsLockedAndElseThe
             EXPECT_EQ(lock.Explain(), c.explained);
         });
     }
+    // A configuration folder there is told the same of its own variable.
+    mounts.Run([&] {
+        const PrivatePath config =
+            PrivatePath::ProtectedFolder(readOnly + "/shared/run", PrivatePath::Creation::NeverMake);
+        EXPECT_EQ(UserFolders::ConfigRemedy(config), "its file system is read-only: set XDG_CONFIG_HOME to a folder "
+                                                     "of your own (mode 0700) on a file system that is not read-only");
+    });
     // The same below a home folder on a read-only file system.
     mounts.Run([&] {
         InstanceLock lock(name, UserFolders::InstancesUnder(readOnly, "h"));
@@ -373,6 +395,153 @@ TEST_F(InstanceLockTest, OnAReadOnlyFileSystemTheLockFileThereIsLockedAndElseThe
         EXPECT_EQ(lock.Explain(), readOnly + "/.local, above " + readOnly +
                                       "/.local/state/kw-instances, cannot be made (Read-only file system)" + remedy);
     });
+}
+
+// A folder in the home folder that belongs to another account (root's,
+// where a program run with sudo made its files there) is not the user's to
+// make anything in, nor would a folder elsewhere mend it for the other
+// programs that use it: the line names the topmost such folder and its
+// owner, and gives the command that gives it back with everything in it.
+// What lies outside the home folder keeps the advice it had.
+TEST_F(InstanceLockTest, AFolderOfAnotherAccountInTheHomeFolderIsToldWithTheCommandThatGivesItBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a folder to another account";
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16 * 1024);
+    ASSERT_EQ(::getpwuid_r(kOtherUser, &entry, buffer.data(), buffer.size(), &found), 0);
+    ASSERT_NE(found, nullptr);
+    const std::string owner = found->pw_name;
+    const std::string home = Sub("home");
+    const std::string instances = home + "/.local/state/kw-instances";
+    const auto theirs = [](const std::string& folder, mode_t mode) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
+        ASSERT_EQ(::chmod(folder.c_str(), mode), 0) << folder;
+        ASSERT_EQ(::chown(folder.c_str(), kOtherUser, TestSupport::kOtherGroup), 0) << folder;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        // The place, as the judgement would find it; root may make
+        // anything anywhere, so where another user could not make the
+        // folder, the judgement is given.
+        std::function<UserFolders::InstancePlace()> place;
+        std::string said;
+        std::string theirs; // empty: today's advice
+        std::string remedy = {};
+    };
+    const std::string own = "set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
+    const Case cases[] = {
+        {"the instance folder cannot be made in their folder",
+         [&] {
+             ASSERT_EQ(::mkdir((home + "/.local").c_str(), 0700), 0);
+             theirs(home + "/.local/state", 0755);
+         },
+         [&] {
+             return UserFolders::InstancePlace{PrivatePath(instances, PrivatePath::Problem::CannotBeMade, EACCES), "h",
+                                               home};
+         },
+         instances + " cannot be made (Permission denied)", home + "/.local/state"},
+        {"their folder above cannot be looked into",
+         [&] { theirs(home + "/.local", 0700); },
+         [&] {
+             return UserFolders::InstancePlace{
+                 PrivatePath(home + "/.local/state", PrivatePath::Problem::CannotBeReached, EACCES), "h", home};
+         },
+         home + "/.local/state cannot be reached (Permission denied)", home + "/.local"},
+        {"the instance folder theirs",
+         [&] {
+             ASSERT_EQ(::mkdir((home + "/.local").c_str(), 0700), 0);
+             ASSERT_EQ(::mkdir((home + "/.local/state").c_str(), 0700), 0);
+             theirs(instances, 0700);
+         },
+         [&] { return UserFolders::InstancesUnder(home, "h"); }, instances + " belongs to another user", instances},
+        {"a folder above theirs, with what is in it",
+         [&] {
+             theirs(home + "/.local", 0755);
+             theirs(home + "/.local/state", 0755);
+         },
+         [&] { return UserFolders::InstancesUnder(home, "h"); },
+         home + "/.local, above " + instances + ", belongs to another user", home + "/.local"},
+        {"outside the home folder",
+         [&] { theirs(Sub("elsewhere"), 0755); },
+         [&] {
+             return UserFolders::InstancePlace{
+                 PrivatePath(Sub("elsewhere/run"), PrivatePath::Problem::CannotBeMade, EACCES), "", home};
+         },
+         Sub("elsewhere/run") + " cannot be made (Permission denied)", "", "make it with mode 0700, or " + own},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* made : {"home/.local", "elsewhere"})
+            std::filesystem::remove_all(Sub(made));
+        c.prepare();
+        InstanceLock lock("name", c.place());
+        EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
+        const std::string remedy = c.theirs.empty()
+            ? c.remedy
+            : c.theirs + ", in your home folder, belongs to " + owner +
+                  ": give it back with everything in it: sudo chown -R root: " + c.theirs +
+                  "; without sudo, ask the machine's administrator to, or " + own;
+        EXPECT_EQ(lock.Explain(), c.said + "; " + remedy);
+    }
+}
+
+// A home whose folders need the same change is told every one of them in
+// one line, the configuration folders' too, where its links lead
+// included: one run tells them all. Nothing is made meanwhile.
+TEST_F(InstanceLockTest, EveryFolderOfTheHomeThatNeedsTheSameChangeIsNamedInOneCommand)
+{
+    const std::string home = Sub("home");
+    const auto open = [](const std::string& folder) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0) << folder;
+    };
+    ::unsetenv("XDG_CONFIG_HOME");
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string folders;
+    };
+    const Case cases[] = {
+        {"the state folders and the configuration folder",
+         [&] {
+             open(home + "/.local");
+             open(home + "/.local/state");
+             open(home + "/.config");
+         },
+         home + "/.local " + home + "/.local/state " + home + "/.config"},
+        {"a configuration folder of links to a folder of dotfiles",
+         [&] {
+             open(home + "/.local");
+             open(home + "/.local/state");
+             open(home + "/dotfiles");
+             open(home + "/dotfiles/config");
+             ASSERT_EQ(::symlink("dotfiles/config", (home + "/.config").c_str()), 0);
+         },
+         home + "/.local " + home + "/.local/state " + home + "/dotfiles " + home + "/dotfiles/config"},
+        {"a missing level ends the search",
+         [&] {
+             open(home + "/.local");
+             ASSERT_EQ(::mkdir((home + "/.config").c_str(), 0700), 0);
+         },
+         home + "/.local"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* made : {".local", ".config", "dotfiles"})
+            std::filesystem::remove_all(home + "/" + made);
+        c.prepare();
+        InstanceLock lock("name", UserFolders::InstancesUnder(home, "h"));
+        EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
+        EXPECT_EQ(lock.Explain(), "others may write to " + home + "/.local, above " + home +
+                                      "/.local/state/kw-instances (mode 0777, without the sticky bit); take their "
+                                      "access away: chmod go-w " + c.folders);
+        EXPECT_FALSE(std::filesystem::exists(home + "/.local/state/kw-instances")) << "nothing made";
+        EXPECT_EQ(std::filesystem::exists(home + "/.local/state"), std::string(c.name) != "a missing level ends the search")
+            << "nothing made";
+    }
 }
 
 } // namespace

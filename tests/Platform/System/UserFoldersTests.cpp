@@ -149,7 +149,7 @@ TEST_F(UserFoldersTest, TheInstanceFolderIsInTheHomeFolderWithTheMachinesNameInI
     EXPECT_EQ(place.folder.Path(), folder);
     EXPECT_EQ(place.FilePath("Name", ".lock"), folder + "/Name@bench-2.lock");
     EXPECT_EQ(place.FilePath("../Name", ".sock"), folder + "/.._Name@bench-2.sock");
-    EXPECT_EQ(UserFolders::InstancePlace({place.folder, "a/b"}).FilePath("N", ".lock"), folder + "/N@a_b.lock");
+    EXPECT_EQ(UserFolders::InstancePlace({place.folder, "a/b", home}).FilePath("N", ".lock"), folder + "/N@a_b.lock");
     for (const std::string& level : {home + "/.local", home + "/.local/state", folder}) {
         EXPECT_EQ(Mode(level), 0700u) << level;
     }
@@ -591,6 +591,14 @@ TEST_F(UserFoldersTest, AGroupWhoseOneMemberIsTheUserIsNobodyElse)
                 const PrivatePath itself = UserFolders::Instances().folder;
                 EXPECT_EQ(itself.GetProblem(), expected) << itself.Describe();
             }
+            // Open to all for looking, and to the group for writing: the
+            // words follow the rights that count.
+            make(0775);
+            Set("KW_INSTANCE_DIR", Sub("g"));
+            const PrivatePath itself = UserFolders::Instances().folder;
+            EXPECT_EQ(itself.GetProblem(), PrivatePath::Problem::OpenToOthers);
+            EXPECT_EQ(itself.Describe(), (c.usable ? "others may look into " : "others may write to ") + Sub("g") +
+                                             " (mode 0775)");
         }
     });
     if (noAccessLists)
@@ -666,7 +674,7 @@ TEST_F(UserFoldersTest, TheMachinesNameInFileNamesHidesItsId)
     EXPECT_EQ(UserFolders::MachineName(), UserFolders::NameOfMachine(UserFolders::MachineId()));
 }
 
-// A HOME that "su" without "-" or "sudo -E" left in place is another
+// A HOME that "su -m", "su -p" or "sudo -E" left in place is another
 // account's folder: for a path in it, the words name the cause, this
 // account's own home folder and the way out; for any other path, or a HOME
 // of this account's, there are none.
@@ -705,6 +713,69 @@ TEST_F(UserFoldersTest, AHomeOfAnotherAccountIsToldForPathsInIt)
     }
     ::unsetenv("HOME");
     EXPECT_EQ(UserFolders::AnotherAccountsHome(theirs), "");
+}
+
+// A configuration folder in the home folder under a folder of another
+// account's (root's, where a program run with sudo made its files there)
+// is told with the command that gives it back with everything in it:
+// another XDG_CONFIG_HOME would leave it broken for every other program.
+// One outside the home folder keeps the advice it had.
+TEST_F(UserFoldersTest, AConfigurationFolderOfAnotherAccountInTheHomeIsToldHowToGiveItBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a folder to another account";
+    passwd entry {};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16 * 1024);
+    ASSERT_EQ(::getpwuid_r(kOtherUser, &entry, buffer.data(), buffer.size(), &found), 0);
+    ASSERT_NE(found, nullptr);
+    const std::string owner = found->pw_name;
+    const auto theirs = [](const std::string& folder) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0) << folder;
+        ASSERT_EQ(::chown(folder.c_str(), kOtherUser, TestSupport::kOtherGroup), 0) << folder;
+    };
+    const std::string config = Sub("home/.config");
+    struct Case {
+        const char* name;
+        const char* configHome; // nullptr: unset, so in the home folder
+        std::function<void()> prepare;
+        std::function<PrivatePath()> folder;
+        std::string theirs; // empty: today's advice
+    };
+    const Case cases[] = {
+        {"the configuration folder theirs", nullptr, [&] { theirs(config); },
+         [] { return UserFolders::AppConfigFolder("Vantor", "TORVEX Updater"); }, config},
+        {"the company's folder theirs", nullptr,
+         [&] {
+             ASSERT_EQ(::mkdir(config.c_str(), 0700), 0);
+             theirs(config + "/Vantor");
+             theirs(config + "/Vantor/TORVEX Updater");
+         },
+         [] { return UserFolders::AppConfigFolder("Vantor", "TORVEX Updater"); }, config + "/Vantor"},
+        // As another user finds it: the company's folder cannot be made.
+        {"the company's folder cannot be made in theirs", nullptr, [&] { theirs(config); },
+         [&] { return PrivatePath(config + "/Vantor", PrivatePath::Problem::CannotBeMade, EACCES); }, config},
+        {"outside the home folder", "config", [&] { theirs(Sub("config")); },
+         [] { return UserFolders::AppConfigFolder("Vantor", "TORVEX Updater"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& made : {config, Sub("config")})
+            std::filesystem::remove_all(made);
+        if (c.configHome != nullptr)
+            Set("XDG_CONFIG_HOME", Sub(c.configHome));
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
+        c.prepare();
+        const PrivatePath folder = c.folder();
+        ASSERT_FALSE(folder.IsUsable());
+        EXPECT_EQ(UserFolders::ConfigRemedy(folder),
+                  c.theirs.empty() ? "set XDG_CONFIG_HOME to a folder of your own (mode 0700)"
+                                   : c.theirs + ", in your home folder, belongs to " + owner +
+                                         ": give it back with everything in it: sudo chown -R root: " + c.theirs +
+                                         "; without sudo, ask the machine's administrator to");
+    }
 }
 
 } // namespace
