@@ -163,18 +163,30 @@ std::int32_t MergeControlDescriptors(const LControlIdentifier* identifier, const
     // A descriptor without a layout gives none to copy.
     const RCPtr<LLayoutDescriptor> layout = edited.GetLayout() ? edited.GetLayout()->Clone() : nullptr;
     // A skin's clone carries neither its storage nor its suffixes, which
-    // decide where and under which key the descriptor's skin is saved: each
-    // descriptor keeps its own. Descriptors stored alike share one clone.
+    // decide where and under which key the descriptor's skin is saved: a
+    // descriptor that keeps its skin keeps its own; one that takes another
+    // skin (a choice in the skin box, a branch, a snapshot put back) takes
+    // it as that skin is kept, or the edited skin may be a copy that lost
+    // it. Descriptors stored alike share one clone.
+    const LSkinDescriptor* const editedSkin = edited.GetSkin().Get();
+    const RCPtr<LSkinDescriptor> keptAs =
+        editedSkin != nullptr ? FindSkinAsKept(editedSkin->GetSkinIdentifier().Get()) : RCPtr<LSkinDescriptor>();
+    const LSkinDescriptor* const taken = keptAs ? keptAs.Get() : editedSkin;
     std::vector<RCPtr<LSkinDescriptor>> skins;
-    const auto skinFor = [&](const LSkinDescriptor* previous) -> RCPtr<LSkinDescriptor> {
-        const bool external = previous != nullptr && previous->IsStoredExternally();
-        const StringArray suffixes = previous != nullptr ? previous->GetSuffixes() : StringArray();
+    const auto storageFor = [&](const LSkinDescriptor* previous) -> const LSkinDescriptor* {
+        if (previous != nullptr && previous->GetSkinIdentifier().Get() == editedSkin->GetSkinIdentifier().Get())
+            return previous;
+        return taken;
+    };
+    const auto skinFor = [&](const LSkinDescriptor* storage) -> RCPtr<LSkinDescriptor> {
+        const bool external = storage != nullptr && storage->IsStoredExternally();
+        const StringArray suffixes = storage != nullptr ? storage->GetSuffixes() : StringArray();
         for (const RCPtr<LSkinDescriptor>& made : skins)
             if (made->IsStoredExternally() == external && SameTexts(made->GetSuffixes(), suffixes))
                 return made;
-        RCPtr<LSkinDescriptor> made = edited.GetSkin()->Clone(WideString(), false);
-        if (previous != nullptr)
-            made->CopyStorage(*previous);
+        RCPtr<LSkinDescriptor> made = editedSkin->Clone(WideString(), false);
+        if (storage != nullptr)
+            made->CopyStorage(*storage);
         skins.push_back(made);
         return made;
     };
@@ -193,11 +205,50 @@ std::int32_t MergeControlDescriptors(const LControlIdentifier* identifier, const
             LFontDescriptor::Create(font);
         descriptor->SetFont(font);
         descriptor->SetFontInheritsFromParent(edited.GetFontInheritsFromParent());
-        if (edited.GetSkin())
-            descriptor->SetSkin(skinFor(descriptor->GetSkin().Get()));
+        if (editedSkin != nullptr) {
+            const LSkinDescriptor* const storage = storageFor(descriptor->GetSkin().Get());
+            const RCPtr<LSkinDescriptor> made = skinFor(storage);
+            // The sub-controls are the edited skin's, stored as they are
+            // there.
+            SetSkinAsKept(*descriptor, made, *made);
+        }
         ++count;
     }
     return count;
+}
+
+RCPtr<LSkinDescriptor> FindSkinAsKept(const LSkinIdentifier* identifier)
+{
+    if (identifier == nullptr)
+        return nullptr;
+    RCPtr<LSkinDescriptor> first;
+    RCPtr<LSkinDescriptor> external;
+    const std::pair<WideString, WideString> fileKey{identifier->GetClassName(), identifier->GetSkinName()};
+    for (std::uint32_t i = 0; i < LSkinDescriptor::GetRegisteredCount(); ++i) {
+        const RCPtr<LSkinDescriptor>& skin = LSkinDescriptor::GetRegistered(i);
+        if (!skin || skin->GetSkinIdentifier().Get() != identifier)
+            continue;
+        if (skin->IsStoredExternally() && skin->GetReadFileKey() == fileKey)
+            return skin;
+        if (!first)
+            first = skin;
+        if (!external && skin->IsStoredExternally())
+            external = skin;
+    }
+    return external ? external : first;
+}
+
+KWRESULT SetSkinAsKept(LControlDescriptor& descriptor, const RCPtr<LSkinDescriptor>& skin,
+                       const LSkinDescriptor& keptAs)
+{
+    const KWRESULT result = descriptor.SetSkin(skin);
+    if (Failed(result) || !descriptor.GetSkin())
+        return result;
+    LSkinDescriptor& own = *descriptor.GetSkin();
+    if (&own != &keptAs)
+        own.CopyStorage(keptAs);
+    CopySubControlStorage(own, keptAs);
+    return result;
 }
 
 void CopySubControlStorage(LSkinDescriptor& skin, const LSkinDescriptor& source)

@@ -2,6 +2,7 @@
 
 #include "KWFramework/Application/LClipboard.h"
 #include "KWFramework/Application/LFrameworkApp.h"
+#include "KWFramework/ControlBase/DescriptorOperations.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
@@ -53,8 +54,8 @@ std::int32_t ChildrenPanelFindByName(const RCPtrArray<LControlDescriptor>& list,
 
 // The skin descriptor a control chosen in the dialog gets: for an empty
 // skin name one of its own, class ":" name, looking as the first named
-// look; else a copy of the registered skin of that class and name (null
-// when there is none).
+// look; else a copy of the registered skin of that class and name as it is
+// kept, in its file of its own when it has one (null when there is none).
 RCPtr<LSkinDescriptor> ChildrenPanelSkinFor(const WideString& className, const WideString& controlName,
                                             const WideString& skinName)
 {
@@ -73,8 +74,14 @@ RCPtr<LSkinDescriptor> ChildrenPanelSkinFor(const WideString& className, const W
         return skin;
     }
     const RCPtr<LSkinIdentifier> identifier = MakeSkinIdentifier(className, skinName);
-    const RCPtr<LSkinDescriptor> registered = FindSkinDescriptor(identifier.Get());
-    return registered ? registered->Clone(WideString(), false) : RCPtr<LSkinDescriptor>();
+    const RCPtr<LSkinDescriptor> registered = FindSkinAsKept(identifier.Get());
+    if (!registered)
+        return RCPtr<LSkinDescriptor>();
+    // The copy shares the sub-controls, which keep where theirs are kept;
+    // it takes the skin's own.
+    RCPtr<LSkinDescriptor> copy = registered->Clone(WideString(), false);
+    copy->CopyStorage(*registered);
+    return copy;
 }
 
 } // namespace
@@ -291,7 +298,7 @@ KWRESULT LAppChildrenPanel::ApplyControl(const WideString& className, const Wide
     if (editedName.IsEmpty()) {
         RCPtr<LControlDescriptor> added(new LControlDescriptor(className, controlName, appSkin.Get()));
         added->SetLayoutDescriptor(RCPtr<LLayoutDescriptor>(new LLayoutDescriptor()));
-        added->SetSkin(skin);
+        SetSkinAsKept(*added, skin, *skin);
         controls.Add(added);
         SendValueChange();
         SetAppSkin(appSkin);
@@ -309,7 +316,9 @@ KWRESULT LAppChildrenPanel::ApplyControl(const WideString& className, const Wide
     SendValueChange();
     edited->SetClassName(className);
     edited->SetName(controlName);
-    edited->SetSkin(skin);
+    // The control takes the skin as it is kept: an edit that changes
+    // nothing leaves it in its file of its own.
+    SetSkinAsKept(*edited, skin, *skin);
     // An edited control moves to the end of the list.
     controls.Add(edited);
     SendValueChange();

@@ -788,8 +788,17 @@ void LControlEditDlg::RevertToSnapshot()
         return;
     const RCPtr<LControl> hold(this);
     const RCPtr<LControlDescriptor> restored = CopyOfSnapshot(*mSnapshotDescriptorRCPtr);
-    if (restored->GetSkin() && mWorkingDescriptorRCPtr->GetSkin())
-        restored->GetSkin()->SetStoredExternally(mWorkingDescriptorRCPtr->GetSkin()->IsStoredExternally());
+    // The snapshot's copy leaves out where its skin is kept: the working
+    // skin's, when the control still has that skin; else as the skin it
+    // had is kept, never as the one it was given since.
+    const RCPtr<LSkinDescriptor> restoredSkin = restored->GetSkin();
+    const RCPtr<LSkinDescriptor> workingSkin = mWorkingDescriptorRCPtr->GetSkin();
+    if (restoredSkin && workingSkin) {
+        if (restoredSkin->GetSkinIdentifier().Get() == workingSkin->GetSkinIdentifier().Get())
+            restoredSkin->SetStoredExternally(workingSkin->IsStoredExternally());
+        else if (const RCPtr<LSkinDescriptor> kept = FindSkinAsKept(restoredSkin->GetSkinIdentifier().Get()))
+            restoredSkin->CopyStorage(*kept);
+    }
     mWorkingDescriptorRCPtr = restored;
     ReskinAndPropagate();
     ReapplyRunningControls(restored->GetIdentifier().Get(),

@@ -300,17 +300,18 @@ void LControlEditDlg::TakeSkin(const WideString& name)
     if (name == current->GetSkinName() || name.IsEmpty())
         return;
     const RCPtr<LSkinIdentifier> identifier = MakeSkinIdentifier(mWorkingDescriptorRCPtr->GetClassName(), name);
-    if (const RCPtr<LSkinDescriptor> found = FindSkinDescriptor(identifier.Get())) {
+    if (const RCPtr<LSkinDescriptor> found = FindSkinAsKept(identifier.Get())) {
         const RCPtr<LSkinDescriptor> copy = found->Clone(name, false);
         if (mSelectedLookRCPtr)
             mSelectedLookRCPtr->SetSelectedIndex(-1);
         copy->CopyLookOverrides(ConstRCPtr<LookDescriptorList>(current->GetLooks().Get()));
-        mWorkingDescriptorRCPtr->SetSkin(copy);
-        // The control's own copies of the sub-controls, which SetSkin may
-        // make, leave out where their skins are stored, and an edit shares
-        // this list into every skin of the name: each keeps the storage of
-        // the sub-control it copies.
-        CopySubControlStorage(*mWorkingDescriptorRCPtr->GetSkin(), *found);
+        // The copy, and the control's own copies of the sub-controls that
+        // SetSkin may make, leave out where their skins are kept, and an
+        // edit shares this skin into every control of the name: the control
+        // takes the skin as it is kept, its own file and every
+        // sub-control's, so that one skin name stays one skin in the saved
+        // files.
+        SetSkinAsKept(*mWorkingDescriptorRCPtr, copy, *found);
         RefreshLookTab();
     } else {
         // A new skin of the class under the typed name; the control keeps
@@ -402,7 +403,12 @@ void LControlEditDlg::RenameOrBranchSkin()
     if (mode == 0) {
         RenameSkinName(mWorkingDescriptorRCPtr->GetSkin()->GetSkinIdentifier().Get(), newName, excluded);
     } else {
-        LooksTabMadeSkins().push_back(mWorkingDescriptorRCPtr->GetSkin()->Clone(newName, false));
+        // A branch is kept where its source is, in a file of its own (of
+        // its new name) when the source is; its sub-controls keep theirs,
+        // the very descriptors of the shared list.
+        const RCPtr<LSkinDescriptor> branch = mWorkingDescriptorRCPtr->GetSkin()->Clone(newName, false);
+        branch->CopyStorage(*mWorkingDescriptorRCPtr->GetSkin());
+        LooksTabMadeSkins().push_back(branch);
         if (mode == 2 && mSnapshotDescriptorRCPtr && mSnapshotDescriptorRCPtr->GetSkin()) {
             mWorkingDescriptorRCPtr->SetSkin(mSnapshotDescriptorRCPtr->GetSkin());
             RefreshLookTab();

@@ -2,6 +2,7 @@
 
 #include "KWFramework/Application/LFrameworkApp.h"
 #include "KWFramework/ControlBase/AppSkinName.h"
+#include "KWFramework/ControlBase/DescriptorOperations.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
 #include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
@@ -192,17 +193,11 @@ std::int32_t StringPanelInteger(const WideString& text)
     return static_cast<std::int32_t>(ParseLeadingInteger(std::u16string_view(text.GetText(), text.GetLength())));
 }
 
-// The registered skin descriptor of that class and skin name; null when
-// none.
+// The registered skin descriptor of that class and skin name as it is
+// kept; null when none.
 RCPtr<LSkinDescriptor> StringPanelFindSkin(const WideString& className, const WideString& skinName)
 {
-    const std::uint32_t count = LSkinDescriptor::GetRegisteredCount();
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const RCPtr<LSkinDescriptor>& skin = LSkinDescriptor::GetRegistered(i);
-        if (skin && skin->GetClassName() == className && skin->GetSkinName() == skinName)
-            return skin;
-    }
-    return nullptr;
+    return FindSkinAsKept(MakeSkinIdentifier(className, skinName).Get());
 }
 
 // The cells of a list, column by column.
@@ -785,7 +780,9 @@ KWRESULT LControlEditStringPropertyPanel::ApplyChildControl(const WideString& cl
             layout->zOrder = zOrder + 1;
         }
         child->SetLayoutDescriptor(layout);
-        child->SetSkin(skin);
+        // The child takes the skin as it is kept: in its file of its own
+        // when it has one, and so every sub-control's.
+        SetSkinAsKept(*child, skin, *skin);
         mControlDescriptorRCPtr->InsertSubControl(child);
     } else {
         RCPtrArray<LControlDescriptor> rest;
@@ -796,7 +793,7 @@ KWRESULT LControlEditStringPropertyPanel::ApplyChildControl(const WideString& cl
         SendValueChange();
         edited->SetClassName(className);
         edited->SetName(controlName);
-        edited->SetSkin(skin);
+        SetSkinAsKept(*edited, skin, *skin);
         mControlDescriptorRCPtr->InsertSubControl(edited);
     }
     SendValueChange();

@@ -1734,30 +1734,10 @@ protected:
         return names;
     }
 
-    RCPtr<LAppEditDlg> editor;
-};
-
-// One way of giving the main control's skin a new name in its control
-// editor: the name, or a name of its own for each run where the case of the
-// old one is not the point, and the skin dialog's button.
-struct StorageRenameCase {
-    const char* label;
-    const char* name;
-    bool unique;
-    int mode;
-};
-
-void PrintTo(const StorageRenameCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
-// The main control's skin kept in a file of its own, whose panelInner has
-// its skin kept in a file of its own in the shared folder. The shared file
-// gives the skin another look list than the description's copy, which tells
-// where a load read it from.
-class SkinRenameKeepsStorage : public SkinStorageKept, public testing::WithParamInterface<StorageRenameCase> {
-protected:
+    // The main control's skin kept in a file of its own, whose panelInner
+    // has its skin kept in a file of its own in the shared folder. The shared
+    // file gives the skin another look list than the description's copy,
+    // which tells where a load read it from.
     void KeepMainAndInnerInFilesOfTheirOwn()
     {
         nlohmann::json description = Description();
@@ -1806,7 +1786,27 @@ protected:
         EXPECT_EQ(std::vector<std::string>{"Fixture.Plain"}, LookNames(inner));
         EXPECT_TRUE(KeptInAFileBox(OpenChild(u"panelInner")));
     }
+
+    RCPtr<LAppEditDlg> editor;
 };
+
+// One way of giving the main control's skin a new name in its control
+// editor: the name, or a name of its own for each run where the case of the
+// old one is not the point, and the skin dialog's button.
+struct StorageRenameCase {
+    const char* label;
+    const char* name;
+    bool unique;
+    int mode;
+};
+
+void PrintTo(const StorageRenameCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+// The main control's skin renamed or branched in its own editor.
+class SkinRenameKeepsStorage : public SkinStorageKept, public testing::WithParamInterface<StorageRenameCase> {};
 
 // The branch row's skin stays for the rest of the program, as the round
 // trip's do, and a later test of the same process would find it: each row
@@ -1910,6 +1910,380 @@ TEST_F(SkinStorageKept, ASkinMarkedAsKeptInAFileWithoutOneGetsItsFileAtTheNextSa
     ASSERT_NE(held.end(), file);
     EXPECT_EQ(root->Path(kButtonFile), Utf8(file->second.path));
     EXPECT_TRUE(KeptInAFileBox(OpenChild(u"buttonApply")));
+}
+
+// --- A skin taken by another control, as it is kept -----------------------------------------
+
+// Each way the editor gives a control a registered skin.
+enum class SkinTaking {
+    kSkinBox,         // usesAB's skin box
+    kChildListAdd,    // a child added in usesAB's editor's children list
+    kChildListEdit,   // such a child on another skin, edited to take it
+    kAppPanelAdd,     // a top-level control added in the application editor
+    kAppPanelEdit,    // usesAB, edited there to take the skin
+};
+
+struct SkinTakingCase {
+    const char* label;
+    SkinTaking way;
+};
+
+void PrintTo(const SkinTakingCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+// Fixture.Main, kept in a file of its own with panelInner's Fixture.Inner
+// in the shared folder, given to a control that is not mainControl: usesAB,
+// a second top-level control of the class, on Fixture.Panel; a child of
+// usesAB; or a new top-level control. The class also has a skin "A#B".
+class SkinTakenAsKept : public SkinStorageKept, public testing::WithParamInterface<SkinTakingCase> {
+protected:
+    static constexpr const char* kTakenName = "panelTaken";
+
+    void SetUp() override
+    {
+        SkinStorageKept::SetUp();
+        nlohmann::json description = Description();
+        for (nlohmann::json& appSkin : description["skins"]) {
+            for (const nlohmann::json& child : appSkin["subControls"]) {
+                if (child["name"] != "mainControl")
+                    continue;
+                nlohmann::json second = child;
+                second["name"] = "usesAB";
+                second["skin"] = "Fixture.Panel";
+                appSkin["subControls"].push_back(second);
+                break;
+            }
+        }
+        for (const nlohmann::json& skin : description["controls"]) {
+            if (skin["skin"] != "Fixture.Panel")
+                continue;
+            nlohmann::json other = skin;
+            other["skin"] = "A#B";
+            description["controls"].push_back(other);
+            break;
+        }
+        root->Folder().Write("AppSkins/Application.dsc", description.dump());
+        KeepMainAndInnerInFilesOfTheirOwn();
+        editor = OpenEditor();
+        ASSERT_TRUE(editor);
+    }
+
+    // The add or edit dialog of a children list: the class typed, then the
+    // name, then the skin chosen in its list; nothing for an empty text.
+    void AnswerChildDialog(const char16_t* className, const char16_t* name, const char16_t* skin)
+    {
+        AnswerDialog([className, name, skin](LDialog& dialog) {
+            if (*className != 0)
+                Retype(dialog.GetChild(u"comboTextBoxControlClassName").Get(), className, true);
+            if (*name != 0)
+                Retype(dialog.GetChild(u"textBoxControlName").Get(), name);
+            auto* skins = dynamic_cast<LListBox*>(dialog.GetChild(u"listBoxSkinName").Get());
+            ASSERT_NE(skins, nullptr);
+            if (*skin != 0) {
+                ASSERT_GE(skins->SelectItemByText(WideString(skin), -1, true), 0) << Utf8(WideString(skin));
+            }
+        });
+    }
+    // The row of a control editor's children list that names the child.
+    static void ChooseChild(LControlEditStringPropertyPanel& list, const char16_t* name)
+    {
+        const std::int32_t row = RowWithText(list.GetList(), WideString(name), 1);
+        ASSERT_GE(row, 0) << Utf8(WideString(name));
+        list.GetList()->SetSelection(row, row, true);
+    }
+    RCPtr<LControlEditDlg> OpenUsesAB()
+    {
+        const RCPtr<LControlEditDlg> opened = editor->OpenControlEditor(u"usesAB", false);
+        EXPECT_TRUE(opened);
+        Drain();
+        return opened;
+    }
+
+    // Gives the case's control Fixture.Main, as a designer does; the result
+    // is that control's editor.
+    RCPtr<LControlEditDlg> GiveTheSkin()
+    {
+        const SkinTaking way = GetParam().way;
+        const WideString taken = Wide(kTakenName);
+        switch (way) {
+        case SkinTaking::kSkinBox: {
+            const RCPtr<LControlEditDlg> usesAB = OpenUsesAB();
+            auto* box = usesAB ? In<LComboBox>(usesAB, u"comboTextBoxSkin") : nullptr;
+            EXPECT_NE(box, nullptr);
+            if (box == nullptr)
+                return nullptr;
+            const std::int32_t row = box->GetListBox()->FindItemByText(WideString(u"Fixture.Main"), true);
+            EXPECT_GE(row, 0);
+            box->SetSelectedIndex(row);
+            Drain();
+            return usesAB;
+        }
+        case SkinTaking::kChildListAdd:
+        case SkinTaking::kChildListEdit: {
+            const RCPtr<LControlEditDlg> usesAB = OpenUsesAB();
+            auto* list = usesAB ? In<LControlEditStringPropertyPanel>(usesAB, u"panelViewChildren") : nullptr;
+            EXPECT_NE(list, nullptr);
+            if (list == nullptr)
+                return nullptr;
+            if (way == SkinTaking::kChildListAdd) {
+                AnswerChildDialog(u"Framework.Panel", taken.GetText(), u"Fixture.Main");
+                Press(usesAB, u"buttonAddChild");
+            } else {
+                // Not usesAB's own skin, which would then hold itself.
+                AnswerChildDialog(u"Framework.Panel", taken.GetText(), u"A#B");
+                Press(usesAB, u"buttonAddChild");
+                ChooseChild(*list, taken.GetText());
+                AnswerChildDialog(u"", u"", u"Fixture.Main");
+                Press(usesAB, u"buttonEditChild");
+            }
+            Drain();
+            EXPECT_TRUE(refusedDialogs.empty());
+            const RCPtr<LControlEditDlg> child = usesAB->OpenChildControlEditor(taken);
+            EXPECT_TRUE(child);
+            Drain();
+            return child;
+        }
+        case SkinTaking::kAppPanelAdd:
+        case SkinTaking::kAppPanelEdit: {
+            LAppChildrenPanel* children = Children(editor);
+            EXPECT_NE(children, nullptr);
+            if (children == nullptr)
+                return nullptr;
+            if (way == SkinTaking::kAppPanelAdd) {
+                AnswerChildDialog(u"Framework.Panel", taken.GetText(), u"Fixture.Main");
+                Click(children, u"buttonAddChild");
+            } else {
+                ChooseRow(children->GetList(), RowOf(*children, u"usesAB"));
+                AnswerChildDialog(u"", u"", u"Fixture.Main");
+                Click(children, u"buttonEditChild");
+            }
+            Drain();
+            EXPECT_TRUE(refusedDialogs.empty());
+            const RCPtr<LControlEditDlg> opened = editor->OpenControlEditor(TakenTopLevelName(), false);
+            EXPECT_TRUE(opened);
+            Drain();
+            return opened;
+        }
+        }
+        return nullptr;
+    }
+    WideString TakenTopLevelName() const
+    {
+        return GetParam().way == SkinTaking::kAppPanelAdd ? Wide(kTakenName) : WideString(u"usesAB");
+    }
+    bool TakenIsAChild() const
+    {
+        return GetParam().way == SkinTaking::kChildListAdd || GetParam().way == SkinTaking::kChildListEdit;
+    }
+
+    // The taken control's entry in the saved description: a child in
+    // Fixture.Panel's copy there, else the top-level control in the first
+    // application skin.
+    nlohmann::json SavedTakenEntry() const
+    {
+        if (TakenIsAChild())
+            return SavedSubControl("Framework.Panel", "Fixture.Panel", kTakenName);
+        const nlohmann::json description = Description();
+        for (const nlohmann::json& child : description["skins"][0]["subControls"])
+            if (child.value("name", "") == Utf8(TakenTopLevelName()))
+                return child;
+        return nullptr;
+    }
+    // panelInner's entry in the description's own copy of a skin of the
+    // class.
+    nlohmann::json DescriptionCopysInner(const std::string& skinName) const
+    {
+        const nlohmann::json description = Description();
+        for (const nlohmann::json& entry : description.value("controls", nlohmann::json::array()))
+            if (entry.value("class", "") == "Framework.Panel" && entry.value("skin", "") == skinName)
+                for (const nlohmann::json& child : entry.value("subControls", nlohmann::json::array()))
+                    if (child.value("name", "") == "panelInner")
+                        return child;
+        return nullptr;
+    }
+    // The taken control as a program started on the skin root reads it.
+    RCPtr<LControlDescriptor> TakenReadBack() const
+    {
+        const RCPtr<LAppSkin> skin = factory->GetApplicationDescriptor()->mAppSkins.GetAt(0);
+        if (TakenIsAChild())
+            return RoundTripChild(factory->FindTopLevelDescriptor(u"usesAB", skin.Get()), u"panelTaken");
+        return factory->FindTopLevelDescriptor(TakenTopLevelName(), skin.Get());
+    }
+
+    void Save()
+    {
+        app->messages.clear();
+        ASSERT_GE(editor->SaveSkinFiles(), 0) << (app->messages.empty() ? "" : app->messages[0].text);
+        Drain();
+    }
+};
+
+// Each case makes skins that stay for the rest of the program.
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(SkinTakenAsKept);
+
+// The control takes the skin as mainControl has it: in its file of its own,
+// with panelInner's in the shared folder. Its control editor says so, and
+// keeps OK off in the skin dialog for a name whose file is another skin's.
+// The save marks both controls, and panelInner in the skin's file and in the
+// description's copy; a program started again reads the one file for both,
+// an edit of it by hand included.
+TEST_P(SkinTakenAsKept, TheControlTakesTheSkinFromItsFile)
+{
+    const RCPtr<LControlEditDlg> taken = GiveTheSkin();
+    ASSERT_TRUE(taken);
+    ASSERT_EQ("Fixture.Main", Utf8(taken->GetWorkingDescriptor()->GetSkin()->GetSkinName()));
+    EXPECT_TRUE(KeptInAFileBox(taken));
+    const RCPtr<LControlDescriptor> inner = RoundTripChild(taken->GetWorkingDescriptor(), u"panelInner");
+    ASSERT_TRUE(inner && inner->GetSkin());
+    EXPECT_TRUE(inner->GetSkin()->IsStoredExternally());
+
+    // Fixture.Inner is a skin of the class, and "a#b" names A#B's file.
+    for (const char16_t* name : {u"fixture.inner", u"a#b"}) {
+        for (const int mode : {0, 1}) {
+            SCOPED_TRACE(Utf8(WideString(name)) + " in mode " + std::to_string(mode));
+            refusedDialogs.clear();
+            RenameOrBranchSkin(taken, WideString(name), mode);
+            EXPECT_EQ(refusedDialogs, (std::vector<std::string>{"dialogRenameSkin"}));
+            EXPECT_EQ("Fixture.Main", Utf8(taken->GetWorkingDescriptor()->GetSkin()->GetSkinName()));
+        }
+    }
+
+    Save();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(std::filesystem::exists(root->Path(kMainFile)));
+    const nlohmann::json entry = SavedTakenEntry();
+    ASSERT_TRUE(entry.is_object()) << "no entry of the control";
+    EXPECT_EQ("Fixture.Main", entry.value("skin", ""));
+    EXPECT_EQ("external", entry.value("storage", "")) << entry.dump();
+    const nlohmann::json savedInner = SavedSubControl("Framework.Panel", "Fixture.Main", "panelInner");
+    ASSERT_TRUE(savedInner.is_object());
+    EXPECT_EQ("external", savedInner.value("storage", "")) << "in " << kMainFile << ": " << savedInner.dump();
+    const nlohmann::json copiedInner = DescriptionCopysInner("Fixture.Main");
+    ASSERT_TRUE(copiedInner.is_object());
+    EXPECT_EQ("external", copiedInner.value("storage", "")) << "in the description's copy: " << copiedInner.dump();
+
+    // The skin's file edited by hand: another look list.
+    nlohmann::json file = nlohmann::json::parse(FileText(kMainFile));
+    ASSERT_EQ(nlohmann::json::array({"Fixture.Plain"}), file["lookList"]);
+    file["lookList"] = nlohmann::json::array({"Fixture.Banded"});
+    root->Folder().Write(kMainFile, file.dump());
+    Restart();
+    SCOPED_TRACE("read again");
+    const RCPtr<LControlDescriptor> read = TakenReadBack();
+    ASSERT_TRUE(read && read->GetSkin());
+    EXPECT_EQ("Fixture.Main", Utf8(read->GetSkin()->GetSkinName()));
+    EXPECT_TRUE(read->GetSkin()->IsStoredExternally());
+    for (const RCPtr<LControlDescriptor>& shown : {FixtureMainControl(*factory), read})
+        EXPECT_EQ(std::vector<std::string>{"Fixture.Banded"}, LookNames(shown));
+    const RCPtr<LControlDescriptor> readInner = RoundTripChild(read, u"panelInner");
+    ASSERT_TRUE(readInner && readInner->GetSkin());
+    EXPECT_TRUE(readInner->GetSkin()->IsStoredExternally());
+    EXPECT_EQ(std::vector<std::string>{"Fixture.Plain"}, LookNames(readInner));
+}
+
+// A branch made in the control's editor right after it took the skin is
+// kept as a branch made in mainControl's: in a file of its own, with
+// panelInner's skin in the shared folder.
+TEST_P(SkinTakenAsKept, ABranchRightAfterKeepsItsSubControlsStorage)
+{
+    const RCPtr<LControlEditDlg> taken = GiveTheSkin();
+    ASSERT_TRUE(taken);
+    static int runs = 0;
+    const std::string branch = "Fixture.Main" + std::to_string(4 + runs++);
+    RenameOrBranchSkin(taken, Wide(branch), 1);
+    ASSERT_TRUE(refusedDialogs.empty());
+    ASSERT_EQ(branch, Utf8(taken->GetWorkingDescriptor()->GetSkin()->GetSkinName()));
+    EXPECT_TRUE(KeptInAFileBox(taken));
+
+    Save();
+    if (HasFatalFailure())
+        return;
+    const std::string branchFile = "AppSkins/Framework.Panel/" + branch + ".skn";
+    EXPECT_TRUE(std::filesystem::exists(root->Path(branchFile)));
+    const nlohmann::json entry = SavedTakenEntry();
+    ASSERT_TRUE(entry.is_object()) << "no entry of the control";
+    EXPECT_EQ(branch, entry.value("skin", ""));
+    EXPECT_EQ("external", entry.value("storage", "")) << entry.dump();
+    const nlohmann::json savedInner = SavedSubControl("Framework.Panel", branch, "panelInner");
+    ASSERT_TRUE(savedInner.is_object()) << "no panelInner in the saved skin " << branch;
+    EXPECT_EQ("external", savedInner.value("storage", "")) << savedInner.dump();
+    const nlohmann::json copiedInner = DescriptionCopysInner(branch);
+    ASSERT_TRUE(copiedInner.is_object());
+    EXPECT_EQ("external", copiedInner.value("storage", "")) << copiedInner.dump();
+    // mainControl keeps its skin and its file.
+    EXPECT_TRUE(std::filesystem::exists(root->Path(kMainFile)));
+    const nlohmann::json mainInner = SavedSubControl("Framework.Panel", "Fixture.Main", "panelInner");
+    ASSERT_TRUE(mainInner.is_object());
+    EXPECT_EQ("external", mainInner.value("storage", "")) << mainInner.dump();
+
+    Restart();
+    SCOPED_TRACE("read again");
+    const RCPtr<LControlDescriptor> read = TakenReadBack();
+    ASSERT_TRUE(read && read->GetSkin());
+    EXPECT_EQ(branch, Utf8(read->GetSkin()->GetSkinName()));
+    const RCPtr<LControlDescriptor> readInner = RoundTripChild(read, u"panelInner");
+    ASSERT_TRUE(readInner && readInner->GetSkin());
+    EXPECT_TRUE(readInner->GetSkin()->IsStoredExternally());
+    EXPECT_EQ(std::vector<std::string>{"Fixture.Plain"}, LookNames(readInner));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SkinTakenAsKept,
+                         testing::Values(SkinTakingCase{"SkinBox", SkinTaking::kSkinBox},
+                                         SkinTakingCase{"ChildAdded", SkinTaking::kChildListAdd},
+                                         SkinTakingCase{"ChildEdited", SkinTaking::kChildListEdit},
+                                         SkinTakingCase{"TopLevelAdded", SkinTaking::kAppPanelAdd},
+                                         SkinTakingCase{"TopLevelEdited", SkinTaking::kAppPanelEdit}),
+                         [](const testing::TestParamInfo<SkinTakingCase>& info) {
+                             return std::string(info.param.label);
+                         });
+
+// Edit, then OK with nothing changed, on mainControl in the application
+// editor's children panel: the control keeps its skin in its file, which the
+// save writes.
+TEST_F(SkinStorageKept, AnEditOfNothingInTheChildrenPanelKeepsTheSkinInItsFile)
+{
+    KeepMainAndInnerInFilesOfTheirOwn();
+    editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    LAppChildrenPanel* children = Children(editor);
+    ASSERT_NE(children, nullptr);
+    ChooseRow(children->GetList(), RowOf(*children, u"mainControl"));
+    std::string shownSkin;
+    AnswerDialog([&shownSkin](LDialog& dialog) {
+        WideString skin;
+        if (auto* shown = dynamic_cast<LAddEditControlDlg*>(&dialog))
+            shown->GetSkinName(skin);
+        shownSkin = Utf8(skin);
+    });
+    Click(children, u"buttonEditChild");
+    Drain();
+    ASSERT_TRUE(refusedDialogs.empty());
+    ASSERT_EQ("Fixture.Main", shownSkin);
+    ASSERT_GE(RowOf(*children, u"mainControl"), 0);
+    EXPECT_TRUE(KeptInAFileBox(editor->OpenControlEditor(u"mainControl", false)));
+
+    // The file goes before the save, which must write it again.
+    std::filesystem::remove(root->Path(kMainFile));
+    app->messages.clear();
+    ASSERT_GE(editor->SaveSkinFiles(), 0) << (app->messages.empty() ? "" : app->messages[0].text);
+    Drain();
+    EXPECT_TRUE(std::filesystem::exists(root->Path(kMainFile)));
+    for (const nlohmann::json& appSkin : Description()["skins"])
+        for (const nlohmann::json& child : appSkin["subControls"])
+            if (child.value("name", "") == "mainControl") {
+                EXPECT_EQ("external", child.value("storage", "")) << child.dump();
+            }
+    const nlohmann::json savedInner = SavedSubControl("Framework.Panel", "Fixture.Main", "panelInner");
+    ASSERT_TRUE(savedInner.is_object());
+    EXPECT_EQ("external", savedInner.value("storage", "")) << savedInner.dump();
+
+    Restart();
+    SCOPED_TRACE("read again");
+    EXPECT_TRUE(FixtureMainControl(*factory)->GetSkin()->IsStoredExternally());
+    ExpectInnerReadFromItsSharedFile();
 }
 
 } // namespace
