@@ -347,13 +347,17 @@ RCPtr<LRootWindow> LFrameworkApp::GetActiveRootWindow() const
     return nullptr;
 }
 
-KWRESULT LFrameworkApp::SetStatusText(const WideString& text, bool immediate)
+KWRESULT LFrameworkApp::SetStatusText(const WideString& text, bool immediate, StatusTextKind kind)
 {
     if (GetRootWindows().empty())
         return E_FAIL;
     const RCPtr<LStatusBar> bar = GetStatusBar();
     if (!bar)
         return E_FAIL;
+    if (kind == StatusTextKind::Own) {
+        bar->SetOwnStatusText(text);
+        return RestoreStatusText(immediate);
+    }
     return immediate ? bar->SetStatusText(text) : bar->PostStatusText(text);
 }
 
@@ -364,7 +368,7 @@ KWRESULT LFrameworkApp::RestoreStatusText(bool immediate)
     const RCPtr<LStatusBar> bar = GetStatusBar();
     if (!bar)
         return E_FAIL;
-    const WideString text = bar->GetDefaultStatusText();
+    const WideString text = bar->GetStatusText();
     return immediate ? bar->SetStatusText(text) : bar->PostStatusText(text);
 }
 

@@ -193,8 +193,12 @@ public:
     // The most recently added root window whose native window is active;
     // null when none is.
     RCPtr<LRootWindow> GetActiveRootWindow() const;
-    // The status bar's text; E_FAIL while there is no status bar.
-    KWRESULT SetStatusText(const WideString& text, bool immediate);
+    // The status bar's text; E_FAIL while there is no status bar. A passing
+    // text (a busy period's) shows until RestoreStatusText puts the text
+    // that the bar keeps back; an own text becomes that text (an empty one
+    // gives the bar's default back) and shows.
+    enum class StatusTextKind { Passing, Own };
+    KWRESULT SetStatusText(const WideString& text, bool immediate, StatusTextKind kind = StatusTextKind::Passing);
     KWRESULT RestoreStatusText(bool immediate);
     // Releases the control factory, the hot keys and the clipboard service.
     virtual std::int32_t Shutdown();

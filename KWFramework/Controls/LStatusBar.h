@@ -14,6 +14,10 @@ class LLabel;
 // only the latest shows. Without "label1" every text is dropped and the
 // default text is empty.
 //
+// The bar keeps a text of its own (GetStatusText): the default text until
+// the application gives it another (SetOwnStatusText), which a busy
+// period's passing text then gives way to when it ends.
+//
 // The queue delivers through the bar's own distributor; that reference to
 // itself counts as internal and is let go in ReleaseInternalReferences.
 // Posting is allowed from any thread; everything else runs on the GUI
@@ -25,6 +29,10 @@ public:
     KWRESULT SetStatusText(const WideString& text);
     KWRESULT PostStatusText(const WideString& text);
     WideString GetDefaultStatusText() const { return mDefaultText; }
+    // The text the bar keeps; an empty one gives the default text back.
+    // Nothing is shown by this alone.
+    void SetOwnStatusText(const WideString& text) { mOwnText = text; }
+    WideString GetStatusText() const { return mOwnText.IsEmpty() ? mDefaultText : mOwnText; }
 
     KWRESULT Initialize() override;
     KWRESULT ProcessCreateParams() override;
@@ -39,6 +47,7 @@ protected:
     RCPtr<LLabel> mLabelRCPtr;
     double mCreatedHeight = 0.0;
     WideString mDefaultText;
+    WideString mOwnText;
     bool mQueueAttached = false;
 };
 

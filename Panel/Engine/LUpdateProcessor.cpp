@@ -465,8 +465,21 @@ std::string LUpdateProcessor::NotReadyReason(const std::string& otherwise) const
     return otherwise.empty() ? std::string("the device is not ready") : otherwise;
 }
 
+KWRESULT LUpdateProcessor::SetChosenFirmwareFile(const WideString& path)
+{
+    if (path.IsEmpty())
+        return E_INVALIDARG;
+    mChosenFirmwareFile = path;
+    return mEngine->SetFirmwareFile(path);
+}
+
 void LUpdateProcessor::SetFirmwareFileFromCommandLine()
 {
+    // The user's own choice outlasts the command line's.
+    if (!mChosenFirmwareFile.IsEmpty()) {
+        mEngine->SetFirmwareFile(mChosenFirmwareFile);
+        return;
+    }
     WideString path;
     if (!FindSwitch(mArguments, kAbsoluteFirmwareFilePath, path)) {
         WideString name;

@@ -71,6 +71,12 @@ public:
 
     const RCPtr<LUpdateEngineInterface>& GetEngine() const { return mEngine; }
 
+    // A firmware file the user chose (the screen's SELECT FILE): given to
+    // the engine now, and kept in place of the command line's file by every
+    // later Initialize that sets a file (TRY AGAIN), so that a check that
+    // passes again does not drop it. The engine's result.
+    KWRESULT SetChosenFirmwareFile(const WideString& path);
+
     // StartUpdate unless a stop was requested; true when the update started.
     // Every start of this run goes through it, from the switches or the
     // screen, so that the exit code knows of it.
@@ -125,6 +131,7 @@ private:
 
     StringArray mArguments;
     bool mArgumentsStored = false;
+    WideString mChosenFirmwareFile;
     RCPtr<LUpdateEngineInterface> mEngine;
     bool mAllowDowngrade = false;
     bool mUpdateStarted = false;

@@ -99,6 +99,21 @@ void InstallWindowOperations()
             if (LApplication* application = LApplication::GetCurrent())
                 application->SetStatusText(text, false);
         };
+    if (!operations.setOwnStatusText)
+        operations.setOwnStatusText = [](const WideString& text) -> KWRESULT {
+            LApplication* application = LApplication::GetCurrent();
+            if (application == nullptr)
+                return E_FAIL;
+            // A busy period's text stays until it ends, which shows this one.
+            if (!gBusyTexts.empty()) {
+                const RCPtr<LStatusBar> bar = application->GetStatusBar();
+                if (!bar)
+                    return E_FAIL;
+                bar->SetOwnStatusText(text);
+                return S_OK;
+            }
+            return application->SetStatusText(text, true, LFrameworkApp::StatusTextKind::Own);
+        };
 }
 
 } // namespace

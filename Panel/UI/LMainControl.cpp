@@ -13,6 +13,8 @@
 #include "KWFramework/Controls/LLabel.h"
 #include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LProgressBar.h"
+#include "KWFramework/Controls/LStatusBar.h"
+#include "KWFramework/Renderer/LFont.h"
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/System/DebugLog.h"
@@ -25,6 +27,7 @@
 #include "Panel/Engine/UpdateEngineNotificationIds.h"
 #include "Panel/UI/LApplication.h"
 #include "Platform/System/Process.h"
+#include "Platform/Window/MessageBox.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +58,44 @@ constexpr std::uint32_t kFrameMs = 33;
 constexpr std::uint32_t kBackgroundScanMs = 2000;
 constexpr const char16_t* kUpdateModeBusyText = u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE";
 constexpr const char16_t* kResetBusyText = u"Waiting for Device Reset To Complete...";
+
+// Lines near 70 columns, broken at blanks so that a path or a command is
+// whole on its line; only a word longer than a line is broken inside (after
+// a '/' where it can be).
+std::vector<std::string> BreakAtBlanks(const std::string& text)
+{
+    constexpr std::size_t kColumns = 70;
+    const auto fits = [](const std::string& line) {
+        return Platform::MessageBox::WrapLines(line, kColumns).size() == 1;
+    };
+    std::vector<std::string> lines;
+    std::string current;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(' ', start), text.size());
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty())
+            continue;
+        const std::string longer = current.empty() ? word : current + " " + word;
+        if (fits(longer)) {
+            current = longer;
+            continue;
+        }
+        if (!current.empty())
+            lines.push_back(current);
+        current = word;
+        if (!fits(word)) {
+            std::vector<std::string> pieces = Platform::MessageBox::WrapLines(word, kColumns);
+            current = pieces.back();
+            pieces.pop_back();
+            lines.insert(lines.end(), pieces.begin(), pieces.end());
+        }
+    }
+    if (!current.empty())
+        lines.push_back(current);
+    return lines;
+}
 
 // The text of an id in a control's own string table; empty without one.
 WideString StringOf(const LControl* control, const char16_t* id)
@@ -279,6 +320,7 @@ KWRESULT LMainControl::Initialize()
         KW_MAIN_CONTROL_MISSING("progressBar");
     mControlTransitioningToUpdateMode = GetChild(u"controlTransitioningToUpdateMode");
     mLabelDeviceNotFound = GetChild(u"labelDeviceNotFound");
+    mStatusBar = ChildAs<LStatusBar>(*this, u"statusBar");
 
     const RCPtr<LLabel> versionLabel = ChildAs<LLabel>(*this, u"updaterVersionLabel");
     if (!versionLabel)
@@ -653,7 +695,120 @@ void LMainControl::UpdateUI(std::int32_t updateResult, std::int32_t deviceState,
     default:
         break;
     }
+    ShowDriverCheckDetail();
     LogRefresh(updateResult, deviceState, fileState);
+}
+
+void LMainControl::ShowDriverCheckDetail()
+{
+    // The screen's words are those of a file access error; the reason, on
+    // standard error too, is what a user started from a menu needs.
+    const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    WideString detail;
+    if (engine && IsHeldByDriverCheck() && !engine->GetDriverCheckProblem().empty()) {
+        std::string lines;
+        for (const std::string& line : BreakAtBlanks("The driver check could not be made: " +
+                                                     engine->GetDriverCheckProblem()))
+            lines += (lines.empty() ? "" : "\n") + line;
+        detail = NarrowString(lines.c_str()).ToWide();
+    }
+    const bool changed = detail != mStatusDetail;
+    mStatusDetail = detail;
+    // Placed again on every refresh while the detail is kept: a layout of
+    // the bar's own (a new skin, another scale) puts it back in its strip.
+    if (changed || !detail.IsEmpty())
+        PlaceStatusBar();
+    if (!changed && mStatusDetailGiven)
+        return;
+    if (changed && DebugLog::GetInstance().IsConsoleOpen()) {
+        std::string logged;
+        for (const char c : Narrow(detail))
+            logged += c == '\n' ? std::string("\\n") : std::string(1, c);
+        DebugLog::WriteLine("screen: status bar keeps \"" + logged + "\"");
+    }
+    const auto& give = GetWindowOperations().setOwnStatusText;
+    const bool given = !give || Succeeded(give(detail));
+    // The starting picture is drawn before the window holds this screen,
+    // and so the status bar: idle passes give the detail once it does.
+    if (given != mStatusDetailGiven) {
+        if (given)
+            ReleaseIdle();
+        else
+            AcquireIdle();
+    }
+    mStatusDetailGiven = given;
+}
+
+// A detail of several lines does not fit the status bar's one-line strip
+// under the buttons: while the bar keeps it, the bar stands in the band
+// between the words and the button row (free while the check fails), as
+// wide as the words, a line of its font for each line of the detail. It
+// goes back to its place once the detail goes.
+void LMainControl::PlaceStatusBar()
+{
+    if (!mStatusBar)
+        return;
+    const RCPtr<LControl> label = mStatusBar->GetChild(u"label1");
+    LControl* const placed[2] = {mStatusBar.Get(), label.Get()};
+    if (mStatusDetail.IsEmpty()) {
+        if (!mStatusBarMoved)
+            return;
+        mStatusBarMoved = false;
+        for (std::size_t i = 0; i < 2; ++i)
+            if (placed[i] != nullptr)
+                mStatusBarPlaces[i].Apply(*placed[i]);
+        return;
+    }
+    if (!mStatusBarMoved) {
+        for (std::size_t i = 0; i < 2; ++i)
+            if (placed[i] != nullptr)
+                mStatusBarPlaces[i].Take(*placed[i]);
+        mStatusBarMoved = true;
+    }
+    std::uint32_t lines = 1;
+    for (std::uint32_t i = 0; i < mStatusDetail.GetLength(); ++i)
+        lines += mStatusDetail.GetText()[i] == u'\n' ? 1 : 0;
+    double lineHeight = label && label->GetFont() ? label->GetFont()->GetHeight() : 0.0;
+    if (lineHeight <= 0.0)
+        lineHeight = 16.0 * GetScaleFactor();
+    const RectT<double>& words = mLabelDeviceCannotUpdateError->GetBounds();
+    const double height = std::ceil(lineHeight * lines);
+    const double bottom = mButtonReinitialize->GetBounds().y - 8.0 * GetScaleFactor();
+    // The layout records change, not only the bounds: a later layout (the
+    // window shown, another scale) keeps the place.
+    mStatusBarPlaces[0].Moved({words.x, bottom - height, words.width, height}).Apply(*mStatusBar);
+    if (label)
+        mStatusBarPlaces[1].Moved({0.0, 0.0, words.width, height}).Apply(*label);
+}
+
+void LMainControl::Placement::Take(const LControl& control)
+{
+    for (std::int32_t axis = 0; axis < 2; ++axis) {
+        control.GetAxisPlacement(axis, position[axis], size[axis]);
+        control.GetAxisSizeLimits(axis, minimum[axis], maximum[axis]);
+    }
+}
+
+void LMainControl::Placement::Apply(LControl& control) const
+{
+    for (std::int32_t axis = 0; axis < 2; ++axis) {
+        control.SetAxisSizeLimits(axis, minimum[axis], maximum[axis]);
+        control.SetAxisPlacement(axis, position[axis], size[axis]);
+    }
+}
+
+LMainControl::Placement LMainControl::Placement::Moved(const RectT<double>& rect) const
+{
+    Placement moved = *this;
+    const double at[2] = {rect.x, rect.y};
+    const double extent[2] = {rect.width, rect.height};
+    for (std::size_t axis = 0; axis < 2; ++axis) {
+        moved.position[axis].absOffset = at[axis];
+        moved.size[axis].absOffset = extent[axis];
+        moved.minimum[axis].absOffset = extent[axis];
+        moved.maximum[axis].absOffset = extent[axis];
+    }
+    return moved;
 }
 
 void LMainControl::LogRefresh(std::int32_t updateResult, std::int32_t deviceState, std::int32_t fileState)
@@ -1013,6 +1168,8 @@ void LMainControl::OnIdle()
             if (IWindowOSServices* services = root->GetServices())
                 services->SetTopMost(false);
     }
+    if (!mStatusDetailGiven)
+        ShowDriverCheckDetail();
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     if (!engine)
         return;
@@ -1144,7 +1301,10 @@ NHRESULT LMainControl::OnSelectFirmwareFileClick(NotificationDistributorRCPtr, C
     }
     if (path.IsEmpty())
         return 1;
-    if (const RCPtr<LUpdateEngineInterface> engine = GetEngine())
+    // Through the processor, which keeps the choice for TRY AGAIN.
+    if (mUpdateProcessor)
+        mUpdateProcessor->SetChosenFirmwareFile(path);
+    else if (const RCPtr<LUpdateEngineInterface> engine = GetEngine())
         engine->SetFirmwareFile(path);
     return 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControl.h"
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/Notification/LNotificationHandler.h"
 #include "Panel/Engine/UpdateEngineStates.h"
 
@@ -14,6 +15,7 @@ class LButton;
 class LFileDialog;
 class LLabel;
 class LProgressBar;
+class LStatusBar;
 class LUpdateEngineInterface;
 class LUpdateProcessor;
 
@@ -38,6 +40,10 @@ struct MainControlWindowOperations {
     std::function<void()> endBusy;
     // A text for the status bar, shown at the next idle pass.
     std::function<void(const WideString&)> postStatusText;
+    // The status bar's own text, shown now and again after every busy
+    // text; an empty one gives the bar's default back. Negative while the
+    // status bar cannot be reached (the window is not made yet).
+    std::function<KWRESULT(const WideString&)> setOwnStatusText;
     // The open dialog in place of the screen's own: filter list, default
     // extension, title; negative when the user cancels.
     std::function<KWRESULT(const WideString&, const WideString&, const WideString&, WideString&)> showOpenDialog;
@@ -163,6 +169,11 @@ private:
     // device is looked for, until TRY AGAIN finds the check passing.
     bool IsHeldByDriverCheck() const;
     void RepaintNow();
+    // While the driver check cannot be made, why (the file or folder and
+    // what to do about it) is the status bar's own text, broken into lines
+    // near 70 characters; once it can, the bar's default comes back.
+    void ShowDriverCheckDetail();
+    void PlaceStatusBar();
     // One step of the indicator shown while the device changes into update
     // mode: two units on, back to 0 past 100.
     void StepTransitionIndicator();
@@ -208,6 +219,25 @@ private:
     RCPtr<LControl> mControlTransitioningToUpdateMode;
     RCPtr<LControl> mLabelDeviceNotFound;
     RCPtr<LProgressBar> mProgressBar;
+    RCPtr<LStatusBar> mStatusBar;
+    // The placement records of the status bar and its label as the
+    // description gives them, kept while the bar is moved for a detail.
+    struct Placement {
+        PositionSpec position[2];
+        SizeSpec size[2];
+        SizeLimitSpec minimum[2];
+        SizeLimitSpec maximum[2];
+        void Take(const LControl& control);
+        void Apply(LControl& control) const;
+        // The same record at a fixed rectangle of the parent (pixels).
+        Placement Moved(const RectT<double>& rect) const;
+    };
+    Placement mStatusBarPlaces[2];
+    bool mStatusBarMoved = false;
+    // The driver check's detail that the status bar keeps (empty: none),
+    // and whether the status bar has it yet.
+    WideString mStatusDetail;
+    bool mStatusDetailGiven = true;
     RCPtr<LUpdateProcessor> mUpdateProcessor;
     // Made at the first opening and kept, so that each opening starts in
     // the folder of the last choice.

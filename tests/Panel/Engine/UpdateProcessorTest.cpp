@@ -537,4 +537,36 @@ INSTANTIATE_TEST_SUITE_P(
                                "nothing was updated: stopped by SIGTERM", "asked to restart", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file the user chose (the window's SELECT FILE) is the image of every
+// later initialisation (TRY AGAIN) in place of the command line's: after
+// one whose driver check failed and set no image, as after one that had
+// set the command line's.
+TEST(UpdateProcessorChosenFile, TryAgainKeepsTheChosenFile)
+{
+    for (const bool failingFirst : {false, true}) {
+        SCOPED_TRACE(failingFirst ? "the driver check failing first" : "the driver check passing");
+        TestSupport::TempFolder made("chosen-file");
+        const std::filesystem::path folder = made.Path();
+        EngineTest::WriteFile(folder / "given.kfw", EngineTest::SampleImage());
+        EngineTest::WriteFile(folder / "chosen.kfw", EngineTest::SampleImage());
+        const KW::RCPtr<StandInEngine> engine(new StandInEngine());
+        engine->found = {kNormalOld};
+        engine->driverFails = failingFirst;
+        engine->driverProblem = "HKEY_LOCAL_MACHINE.json: holds a NUL byte at offset 2";
+        const KW::RCPtr<KW::LUpdateProcessor> processor(new KW::LUpdateProcessor(engine));
+        ::testing::internal::CaptureStderr();
+        processor->Initialize(Arguments({"-ABSOLUTE_FIRMWARE_FILE_PATH=" + (folder / "given.kfw").string()}));
+        const KW::WideString chosen = KW::FileNameText::FromBytes((folder / "chosen.kfw").string());
+        EXPECT_EQ(processor->SetChosenFirmwareFile(chosen), KW::S_OK);
+        engine->driverFails = false;
+        processor->Reinitialize();
+        processor->Reinitialize();
+        ::testing::internal::GetCapturedStderr();
+        KW::WideString path;
+        ASSERT_EQ(engine->GetFirmwareFilePath(path), KW::S_OK);
+        EXPECT_EQ(KW::FileNameText::ToNameBytes(path), (folder / "chosen.kfw").string());
+        EXPECT_EQ(engine->GetFirmwareFileState(), KW::FirmwareFileState::FileFoundVersionKnown);
+    }
+}
+
 } // namespace

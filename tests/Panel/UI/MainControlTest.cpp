@@ -194,6 +194,7 @@ public:
         filesSet.push_back(path);
         return KW::S_OK;
     }
+    void SetDriverCheckProblem(const std::string& problem) { mDriverCheckProblem = problem; }
     bool IsFoundDeviceInUpdateMode(std::uint32_t) const override { return device == DeviceState::DeviceInUpdateMode; }
     KWRESULT GetFoundDeviceStatus(std::uint32_t, std::int32_t& status) const override
     {
@@ -1088,8 +1089,9 @@ TEST_F(MainControlTest, AFailedDriverCheckNamesItsCauseWantedOrNot)
 // While the driver check fails, nothing looks for the device: TRY AGAIN
 // that finds the check failing still, SCAN FOR DEVICE and a file chosen
 // meanwhile leave the device state at the failure, its cause shown with
-// TRY AGAIN. Once the check passes, TRY AGAIN goes on as a start does:
-// the image from the command line, the device definitions, the scan.
+// TRY AGAIN. Once the check passes, TRY AGAIN goes on as a start does,
+// with the image the user chose in place of the command line's: the
+// image, the device definitions, the scan.
 TEST_F(MainControlTest, WhileTheDriverCheckFailsNothingScansAndItsCauseStaysWithTryAgain)
 {
     const struct {
@@ -1144,10 +1146,96 @@ TEST_F(MainControlTest, WhileTheDriverCheckFailsNothingScansAndItsCauseStaysWith
         // The engine's initialisation found the check passing.
         engine->device = DeviceState::NoDeviceDefined;
         Click(u"buttonReinitialize");
-        EXPECT_EQ(engine->filesSet.size(), 2u) << "the image of the command line is set again";
+        ASSERT_EQ(engine->filesSet.size(), 2u) << "the image is set again";
+        EXPECT_EQ(engine->filesSet[1], chosen) << "the chosen image is kept, not the command line's";
         EXPECT_EQ(engine->scans, 2) << "the start's scan and TRY AGAIN's";
         EXPECT_EQ(engine->device, DeviceState::NoDeviceFound) << "the device definitions were given";
     }
+}
+
+// While the driver check cannot be made, its reason (the file or folder,
+// and what to do) is the status bar's own text, in lines near 70
+// characters, and the bar stands between the words and the buttons, where
+// all its lines fit; a check that passes gives the bar's default back, in
+// its place. A driver that is only too old has no more to say than the
+// words. Before the window holds the screen the text cannot be given: an
+// idle pass gives it then.
+TEST_F(MainControlTest, AFailingDriverChecksReasonIsTheStatusBarsOwnTextUntilTheCheckPasses)
+{
+    const std::string problem = "others may write to /home/somebody/.config, above "
+                                "/home/somebody/.config/kw-registry (mode 0777): take their access away: "
+                                "chmod go-w /home/somebody/.config";
+    std::vector<std::string> own;
+    KWRESULT answer = KW::E_FAIL;
+    LMainControl::GetWindowOperations().setOwnStatusText = [&](const WideString& text) {
+        own.push_back(Utf8(text));
+        return answer;
+    };
+    engine->device = DeviceState::DeviceAccessFailure;
+    engine->file = FirmwareFileState::NoFileDefined;
+    engine->reason = CannotUpdateReason::FileAccessFailure;
+    engine->SetDriverCheckProblem(problem);
+    Build();
+    auto* bar = dynamic_cast<KW::LStatusBar*>(Child(u"statusBar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_FALSE(own.empty()) << "the starting picture gives the reason";
+    const std::string given = own.back();
+    const std::size_t tries = own.size();
+    answer = KW::S_OK;
+    window.Idle();
+    ASSERT_EQ(own.size(), tries + 1) << "an idle pass gives it again once it could not be given";
+    EXPECT_EQ(own.back(), given);
+    window.Idle();
+    screen->Refresh();
+    EXPECT_EQ(own.size(), tries + 1) << "given once";
+
+    // Lines near 70 characters that hold the whole reason.
+    std::string joined;
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start <= given.size();) {
+        const std::size_t end = std::min(given.find('\n', start), given.size());
+        const std::string line = given.substr(start, end - start);
+        EXPECT_LE(line.size(), 70u) << line;
+        for (std::size_t at = line.find("/home/"); at != std::string::npos; at = line.find("/home/", at + 1))
+            EXPECT_EQ(line.compare(at, 22, "/home/somebody/.config"), 0) << "a path is whole: " << line;
+        joined += (joined.empty() || joined.back() == '/' ? "" : " ") + line;
+        ++lines;
+        start = end + 1;
+    }
+    EXPECT_EQ(joined, "The driver check could not be made: " + problem);
+    EXPECT_GE(lines, 3u);
+
+    // Between the words and the button row, as wide as the words.
+    const KW::RectT<double> words = Child(u"labelDeviceCannotUpdateError")->GetBounds();
+    const KW::RectT<double> place = bar->GetBounds();
+    const KW::RectT<double> label = bar->GetChild(u"label1")->GetBounds();
+    EXPECT_EQ(place.x, words.x);
+    EXPECT_EQ(place.width, words.width);
+    EXPECT_GE(place.y, words.y + 40) << "below the words' lines";
+    EXPECT_LE(place.y + place.height, Child(u"buttonReinitialize")->GetBounds().y);
+    EXPECT_GE(place.height, 15.0 * lines) << "a line of the font for each line";
+    EXPECT_EQ(label.width, place.width);
+    EXPECT_EQ(label.height, place.height);
+
+    // TRY AGAIN that finds the check passing: the default, in its place.
+    engine->device = DeviceState::NoDeviceDefined;
+    engine->SetDriverCheckProblem("");
+    Click(u"buttonReinitialize");
+    ASSERT_EQ(own.size(), tries + 2);
+    EXPECT_EQ(own.back(), "");
+    const KW::RectT<double> back = bar->GetBounds();
+    EXPECT_EQ(back.x, 20.0);
+    EXPECT_EQ(back.y, 600.0);
+    EXPECT_EQ(back.width, 400.0);
+    EXPECT_EQ(back.height, 22.0);
+    EXPECT_EQ(bar->GetChild(u"label1")->GetBounds().height, 22.0);
+
+    // Too old a driver: the words say it all.
+    engine->device = DeviceState::DeviceAccessFailure;
+    engine->reason = CannotUpdateReason::DriverTooOld;
+    screen->Refresh();
+    EXPECT_EQ(own.size(), tries + 2);
+    EXPECT_EQ(bar->GetBounds().y, 600.0);
 }
 
 // --- Options menu, file and web link ---------------------------------------------------------

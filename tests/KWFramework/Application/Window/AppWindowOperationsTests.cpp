@@ -399,6 +399,39 @@ TEST_F(AppWindowOperations, StatusTextsGoToTheMainControlsStatusBar)
     EXPECT_EQ(Utf8(label->GetText()), "Ready");
 }
 
+// A text of the bar's own stays: a busy period's text gives way to it, not
+// to the default, until an empty own text gives the default back.
+TEST_F(AppWindowOperations, TheStatusBarsOwnTextComesBackAfterABusyPeriod)
+{
+    OpenMainWindow();
+    const RCPtr<LStatusBar> bar = app->GetStatusBar();
+    ASSERT_TRUE(bar);
+    const RCPtr<LControl> label = bar->GetChild(u"label1");
+    ASSERT_TRUE(label);
+    using Kind = LFrameworkApp::StatusTextKind;
+    EXPECT_EQ(app->SetStatusText(u"Why it cannot", true, Kind::Own), S_OK);
+    EXPECT_EQ(Utf8(label->GetText()), "Why it cannot");
+    for (int round = 0; round < 2; ++round) {
+        {
+            BusyScope busy(u"Loading");
+            EXPECT_EQ(Utf8(label->GetText()), "Loading");
+        }
+        Pump(100ms);
+        EXPECT_EQ(Utf8(label->GetText()), "Why it cannot") << round;
+    }
+    EXPECT_EQ(app->SetStatusText(u"Working", true), S_OK);
+    EXPECT_TRUE(Succeeded(app->RestoreStatusText(true)));
+    EXPECT_EQ(Utf8(label->GetText()), "Why it cannot");
+    EXPECT_EQ(Utf8(bar->GetDefaultStatusText()), "Ready");
+    EXPECT_EQ(app->SetStatusText(u"", true, Kind::Own), S_OK);
+    EXPECT_EQ(Utf8(label->GetText()), "Ready");
+    {
+        BusyScope busy(u"Loading");
+    }
+    Pump(100ms);
+    EXPECT_EQ(Utf8(label->GetText()), "Ready");
+}
+
 TEST_F(AppWindowOperations, TextIsMeasuredWithTheMainWindowsRenderer)
 {
     EXPECT_FALSE(app->GetMeasurementRenderer()) << "no window yet";

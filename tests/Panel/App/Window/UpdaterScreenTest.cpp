@@ -736,25 +736,51 @@ TEST_F(UpdaterScreenTest, ADriverCheckThatCannotBeMadeShowsAFileAccessErrorNotAn
     EXPECT_GT(DifferingPixels(unreadable, old, label), 100) << "the same words for both";
 }
 
-// While the driver check fails (what stands in for the registry holds a
-// NUL byte), every screen names its cause in the same words with TRY AGAIN,
-// whatever the user does meanwhile, the device connected the whole time:
-// TRY AGAIN that finds the file as it was, and a firmware file chosen with
-// SELECT FILE. No scan is offered, which could only tell of no device.
-// Once the file is mended, TRY AGAIN goes on as a start whose check
-// passed: the device is found and the update runs to its end.
-TEST_F(UpdaterScreenTest, AFailingDriverCheckIsNamedOnEveryScreenUntilTryAgainFindsItMended)
+// While the driver check cannot be made, every screen names its cause in
+// the same words with TRY AGAIN, whatever the user does meanwhile, the
+// device connected the whole time: TRY AGAIN that finds the cause as it
+// was, and a firmware file chosen with SELECT FILE. No scan is offered,
+// which could only tell of no device. The status bar tells why, in lines
+// that fit between the words and the buttons: the registry file and where
+// its NUL byte lies, or the folder that others may change and the command
+// that mends it. Once the cause is mended as told, TRY AGAIN goes on as a
+// start whose check passed, with the file the user chose (the command
+// line's is not there): the device is found and the chosen image is
+// written.
+struct DriverCheckCause {
+    const char* name;
+    // Makes the check fail; the status bar's words then hold each of
+    // `told` (with the config folder in place of "<config>").
+    std::function<void(const std::string& config)> fail;
+    std::vector<std::string> told;
+    // Mends the cause as the status bar tells.
+    std::function<void(const std::string& config)> mend;
+};
+
+void PrintTo(const DriverCheckCause& value, std::ostream* out)
 {
+    *out << value.name;
+}
+
+void WriteRecord(const std::string& config, const std::string& bytes)
+{
+    std::filesystem::create_directories(config + "/kw-registry");
+    WriteBytes(config + "/kw-registry/HKEY_LOCAL_MACHINE.json", std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+class FailingDriverCheckTest : public UpdaterScreenTest, public ::testing::WithParamInterface<DriverCheckCause> {};
+
+TEST_P(FailingDriverCheckTest, IsNamedOnEveryScreenWithItsReasonUntilTryAgainFindsItMendedAndKeepsTheChosenFile)
+{
+    const DriverCheckCause& c = GetParam();
     constexpr int kAccessFailure = 5, kFileUsable = 3;
     StartDevice({"--version", "1.3.0.12"});
-    const std::string registry = temp.Path("config/kw-registry/HKEY_LOCAL_MACHINE.json");
-    std::filesystem::create_directories(std::filesystem::path(registry).parent_path());
-    const auto record = [&registry](const std::string& bytes) {
-        WriteBytes(registry, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    };
-    record(std::string("{}\0", 3));
-    // The file dialog is a zenity of the test's own that chooses another
-    // copy of the image.
+    const std::string config = temp.Path("config");
+    c.fail(config);
+    // The user's own image, not the command line's, which is not there:
+    // the file dialog is a zenity of the test's own that chooses it.
+    std::filesystem::remove(imagePath);
+    image = SampleImage(2, 4, 24000, kPrefixA, 7);
     const std::string chosen = temp.Path("images/Chosen Image.kfw");
     WriteBytes(chosen, image);
     std::filesystem::create_directories(temp.Path("dialog"));
@@ -778,6 +804,20 @@ TEST_F(UpdaterScreenTest, AFailingDriverCheckIsNamedOnEveryScreenUntilTryAgainFi
             ++count;
         return count;
     };
+    // What the status bar was last given to keep, as the debug console
+    // logs it (its line breaks written "\n").
+    const auto kept = [this] {
+        const std::string said = ReadText(temp.Path("stderr.txt"));
+        const std::string head = "screen: status bar keeps \"";
+        const std::size_t at = said.rfind(head);
+        if (at == std::string::npos)
+            return std::string("<nothing>");
+        const std::size_t end = said.find('\n', at);
+        std::string text = said.substr(at + head.size(), end - at - head.size());
+        if (!text.empty() && text.back() == '"')
+            text.pop_back();
+        return text;
+    };
 
     StartUpdater();
     const ScreenLine first = Expect("check-failing", namesTheCause);
@@ -785,6 +825,49 @@ TEST_F(UpdaterScreenTest, AFailingDriverCheckIsNamedOnEveryScreenUntilTryAgainFi
     const Rect label = first.shown.at("labelDeviceCannotUpdateError");
     const std::string words = Shot("check-failing-label");
     ASSERT_EQ(checksMade(), 1u) << ReadText(temp.Path("stderr.txt"));
+
+    // The status bar tells why, between the words and the buttons, in
+    // lines near 70 characters that it shows whole.
+    const std::string told = kept();
+    EXPECT_EQ(told.rfind("The driver check could not be made:", 0), 0u) << told;
+    for (std::string part : c.told) {
+        if (const std::size_t at = part.find("<config>"); at != std::string::npos)
+            part.replace(at, 8, config);
+        std::string unbroken;
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            if (told.compare(i, 2, "\\n") == 0) {
+                if (!unbroken.empty() && unbroken.back() != '/')
+                    unbroken += ' ';
+                ++i;
+            } else {
+                unbroken += told[i];
+            }
+        }
+        EXPECT_NE(unbroken.find(part), std::string::npos) << part << " is not told: " << told;
+    }
+    std::size_t lines = 1;
+    for (std::size_t start = 0, next = told.find("\\n"); ; start = next + 2, next = told.find("\\n", start)) {
+        const std::string line = told.substr(start, next == std::string::npos ? std::string::npos : next - start);
+        EXPECT_LE(line.size(), 70u) << line;
+        if (next == std::string::npos)
+            break;
+        ++lines;
+    }
+    ASSERT_TRUE(first.Shows("statusBar")) << first;
+    const Rect bar = first.shown.at("statusBar");
+    const Rect tryAgain = first.shown.at("buttonReinitialize");
+    EXPECT_GE(bar.y, label.y + label.height / 2) << "over the words";
+    EXPECT_LE(bar.y + bar.height, tryAgain.y) << "over the buttons";
+    EXPECT_EQ(bar.x, label.x);
+    const std::string barShot = Shot("check-failing-status-bar");
+    {
+        const std::unique_ptr<Platform::Surface> picture = Platform::ReadPngFile(barShot.c_str());
+        ASSERT_NE(picture, nullptr) << barShot;
+        const Ink ink = InkIn(*picture, bar.x, bar.y, bar.width, bar.height, false, 120);
+        EXPECT_EQ(ink.bands, static_cast<int>(lines)) << "every line is shown";
+        EXPECT_GT(ink.Width(), bar.width / 2) << "lines near 70 characters";
+    }
+
     // Every refresh from the first after `from` names the cause, and the
     // label reads as it did at the start.
     const auto expectCauseSince = [&](std::size_t from, const std::string& step) {
@@ -797,7 +880,10 @@ TEST_F(UpdaterScreenTest, AFailingDriverCheckIsNamedOnEveryScreenUntilTryAgainFi
                     << step << ": the label moved: " << lines[i];
             }
         }
-        EXPECT_EQ(DifferingPixels(words, Shot(step + "-label"), label), 0) << step << ": other words";
+        const std::string shot = Shot(step + "-label");
+        EXPECT_EQ(DifferingPixels(words, shot, label), 0) << step << ": other words";
+        EXPECT_EQ(DifferingPixels(barShot, shot, bar), 0) << step << ": other words in the status bar";
+        EXPECT_EQ(kept(), told) << step;
     };
 
     // TRY AGAIN makes the check again, which fails as before.
@@ -822,10 +908,16 @@ TEST_F(UpdaterScreenTest, AFailingDriverCheckIsNamedOnEveryScreenUntilTryAgainFi
     EXPECT_EQ(VersionRequests(), 0u) << "the device was asked while the check failed";
     ASSERT_TRUE(namesTheCause(fileChosen)) << fileChosen;
 
-    // Mended: TRY AGAIN finds the device, and the update runs to its end.
-    record(DriverRecord("1.0.0"));
+    // Mended as told: TRY AGAIN keeps the chosen image and finds the
+    // device; the status bar is back in its place, without the reason,
+    // and the update writes the chosen image.
+    c.mend(config);
     Click(fileChosen, "buttonReinitialize");
     const ScreenLine ready = Expect("registry-mended", IsReady(kNormalMode));
+    EXPECT_EQ(kept(), "") << "the reason stays told once the check passes";
+    ASSERT_TRUE(ready.Shows("statusBar")) << ready;
+    EXPECT_EQ(ready.shown.at("statusBar").y, 600) << ready;
+    EXPECT_EQ(ready.shown.at("statusBar").height, 22) << ready;
     Click(ready, "buttonUpdateFirmware");
     Expect("updating", Is(kRunning));
     const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
@@ -833,6 +925,27 @@ TEST_F(UpdaterScreenTest, AFailingDriverCheckIsNamedOnEveryScreenUntilTryAgainFi
     EXPECT_EQ(ExitByButton(succeeded), 0);
     Shot("exited");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailingDriverCheckTest,
+    ::testing::Values(
+        DriverCheckCause{"NulByteInTheRecord",
+                         [](const std::string& config) { WriteRecord(config, std::string("{}\0", 3)); },
+                         {"<config>/kw-registry/HKEY_LOCAL_MACHINE.json", "NUL byte at offset 2"},
+                         [](const std::string& config) { WriteRecord(config, DriverRecord("1.0.0")); }},
+        DriverCheckCause{"FolderOthersMayChange",
+                         [](const std::string& config) {
+                             WriteRecord(config, DriverRecord("1.0.0"));
+                             std::filesystem::permissions(config + "/kw-registry", std::filesystem::perms::all);
+                         },
+                         {"<config>/kw-registry", "chmod go-w <config>/kw-registry"},
+                         [](const std::string& config) {
+                             std::filesystem::permissions(config + "/kw-registry",
+                                                          std::filesystem::perms::group_write |
+                                                              std::filesystem::perms::others_write,
+                                                          std::filesystem::perm_options::remove);
+                         }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Both waits of an update, the device restarting in 3 s each time: the
 // window answers every ping, the switching indicator moves, and the update
