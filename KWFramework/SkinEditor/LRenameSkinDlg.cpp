@@ -56,6 +56,12 @@ KWRESULT LRenameSkinDlg::Initialize()
     mBranchAndRevertRCPtr = FindChildAs<LButton>(this, u"buttonBranchAndRevertAllOthers");
     if (mRenameAllRCPtr)
         mRenameAllRCPtr->SetOn(true);
+    // A name may be taken for a branch and free for a rename.
+    for (LButton* button : {mRenameAllRCPtr.Get(), mBranchRCPtr.Get(), mBranchAndRevertRCPtr.Get()})
+        if (button != nullptr)
+            mNotificationHandlerRCPtr->RegisterForNotification(&LRenameSkinDlg::OnWayChange,
+                                                               RCPtr<LNotificationDistributor>(button),
+                                                               u"NID_VALUE_CHANGE");
     mOKRCPtr = FindChildAs<LButton>(this, u"buttonOK");
     if (mOKRCPtr)
         mOKRCPtr->SetEnabled(false);
@@ -76,6 +82,8 @@ KWRESULT LRenameSkinDlg::SetupForRename(const WideString& kind, const WideString
             button->SetVisible(false);
     mKind = kind;
     mTakenFileNames.clear();
+    mKeepsOwnFile = false;
+    mCurrentName = currentName;
     if (&existingNames != &mExistingNames) {
         mExistingNames.RemoveAll();
         for (std::uint32_t i = 0; i < existingNames.GetCount(); ++i)
@@ -99,21 +107,41 @@ void LRenameSkinDlg::SetTakenFileNames(const StringArray& names)
     mTakenFileNames.clear();
     for (std::uint32_t i = 0; i < names.GetCount(); ++i)
         mTakenFileNames.push_back(RenameFileKey(names.GetAt(i)));
+    mKeepsOwnFile = true;
     EnableOKForNewName();
 }
 
-bool LRenameSkinDlg::IsExistingName(const WideString& name) const
+std::int32_t LRenameSkinDlg::GetMode() const
+{
+    if (mBranchRCPtr && mBranchRCPtr->IsOn())
+        return 1;
+    if (mBranchAndRevertRCPtr && mBranchAndRevertRCPtr->IsOn())
+        return 2;
+    return 0;
+}
+
+bool LRenameSkinDlg::IsExistingName(const WideString& name, std::int32_t mode) const
 {
     for (std::uint32_t i = 0; i < mExistingNames.GetCount(); ++i)
         if (mExistingNames.GetAt(i) == name)
             return true;
-    if (mTakenFileNames.empty())
+    if (!mKeepsOwnFile)
         return false;
     const std::u16string key = RenameFileKey(name);
+    // A branch keeps the skin in its file beside the new one: the skin's
+    // own file is another skin's then. A rename takes the file with it.
+    if (mode != 0 && key == RenameFileKey(mCurrentName))
+        return true;
     return std::find(mTakenFileNames.begin(), mTakenFileNames.end(), key) != mTakenFileNames.end();
 }
 
 NHRESULT LRenameSkinDlg::OnNewNameTextChange(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    EnableOKForNewName();
+    return 1;
+}
+
+NHRESULT LRenameSkinDlg::OnWayChange(NotificationDistributorRCPtr, ConstNotificationRCPtr)
 {
     EnableOKForNewName();
     return 1;
@@ -124,25 +152,20 @@ void LRenameSkinDlg::EnableOKForNewName()
     if (!mOKRCPtr || !mNewNameRCPtr)
         return;
     const WideString& name = mNewNameRCPtr->GetText();
-    mOKRCPtr->SetEnabled(!name.IsEmpty() && !IsExistingName(name));
+    mOKRCPtr->SetEnabled(!name.IsEmpty() && !IsExistingName(name, GetMode()));
 }
 
 KWRESULT LRenameSkinDlg::GetNewName(WideString& name) const
 {
     name = mNewNameRCPtr ? mNewNameRCPtr->GetText() : WideString();
-    return IsExistingName(name) ? E_FAIL : 0;
+    return IsExistingName(name, GetMode()) ? E_FAIL : 0;
 }
 
 KWRESULT LRenameSkinDlg::GetNewNameAndMode(WideString& name, std::int32_t& mode) const
 {
-    if (mBranchRCPtr && mBranchRCPtr->IsOn())
-        mode = 1;
-    else if (mBranchAndRevertRCPtr && mBranchAndRevertRCPtr->IsOn())
-        mode = 2;
-    else
-        mode = 0;
+    mode = GetMode();
     const WideString typed = mNewNameRCPtr ? mNewNameRCPtr->GetText() : WideString();
-    if (IsExistingName(typed))
+    if (IsExistingName(typed, mode))
         return E_FAIL;
     name = typed;
     return 0;

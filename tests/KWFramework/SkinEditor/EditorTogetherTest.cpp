@@ -961,7 +961,8 @@ TEST_F(SkinRenames, ARenamedSkinStaysTheControlsOwnBesideANameThatDiffersOnlyInC
 // another skin's of the class, as the save names files: '/' and the other
 // characters a file name cannot hold become '#', and case is ignored. The
 // dialog keeps OK off for it, whichever way the name is to be applied, and
-// nothing changes.
+// nothing changes. A branch keeps the skin in its file: the skin's own
+// name in another case is taken for a branch too.
 TEST_F(SkinRenames, ANameWhoseFileIsAnotherSkinsIsTakenForASkinKeptInAFile)
 {
     const std::vector<std::vector<const char16_t*>> labels{{u"labelTitle"}, {u"panelInner", u"labelInner"}};
@@ -979,6 +980,8 @@ TEST_F(SkinRenames, ANameWhoseFileIsAnotherSkinsIsTakenForASkinKeptInAFile)
         {"Fixture.Label/Alt", 0}, // '/' gives the other's file
         {"FIXTURE.LABEL:ALT", 1}, // a branch
         {"fixture.label|Alt", 2}, // a branch that puts the others back
+        {"fixture.label", 1},     // a branch onto the skin's own file
+        {"FIXTURE.LABEL", 2},     // the same, putting the others back
     };
     for (const auto& [name, mode] : cases) {
         SCOPED_TRACE(name + " in mode " + std::to_string(mode));

@@ -140,36 +140,60 @@ TEST_F(SmallDialogs, TheRenameDialogStartsWithRenameEverywhereOnAndOkOff)
 // For a skin kept in a file of its own the caller also names the skins whose
 // file the new name must not share: a name is taken when the save would
 // give it one of their files, as a disk that ignores case finds it. The
-// names given first stay taken exactly as they are; a new set-up forgets
-// the files.
+// skin's own file goes with it in a rename, but a branch keeps the skin in
+// it beside the new one: a branch may not take it. OK follows the way
+// chosen after the name was typed. The names given first stay taken
+// exactly as they are; a new set-up forgets the files, and a skin kept in
+// the description branches to a name of another case.
 TEST_F(SmallDialogs, TheRenameDialogRefusesANameWhoseFileIsTaken)
 {
     const RCPtr<LRenameSkinDlg> dialog = MakeEditor<LRenameSkinDlg>(u"dialogRenameSkin");
     ASSERT_TRUE(dialog);
     dialog->SetupForRename(u"Skin", u"Main", Strings({u"A#B", u"Dark", u"Main"}));
     dialog->SetTakenFileNames(Strings({u"A#B", u"Dark"}));
+    dialog->ShowBranchOptions(true);
     auto* ok = Find<LButton>(dialog, {u"buttonOK"});
     auto* newName = Find<LTextBox>(dialog, {u"textBoxNewSkinName"});
+    const char16_t* const ways[] = {u"buttonRenameAllInstances", u"buttonBranchToNewSkin",
+                                    u"buttonBranchAndRevertAllOthers"};
+    for (const char16_t* way : ways)
+        ASSERT_TRUE(Find<LButton>(dialog, {way})) << Utf8(WideString(way));
     ASSERT_TRUE(ok && newName);
-    const auto typedIsTaken = [&](const char16_t* typed) {
+    // The name is typed with another way chosen, then the row's way is
+    // clicked, as a user changes their mind.
+    const auto typedIsTaken = [&](const char16_t* typed, std::int32_t mode) {
+        Find<LButton>(dialog, {ways[mode == 0 ? 1 : 0]})->SetOn(true);
         newName->SetText(WideString());
         TypeText(*newName, typed);
+        Find<LButton>(dialog, {ways[mode]})->SetOn(true);
         WideString name(u"untouched");
-        std::int32_t mode = -1;
-        const bool refused = Failed(dialog->GetNewNameAndMode(name, mode));
-        EXPECT_EQ(refused, !ok->IsEnabled(true)) << Utf8(WideString(typed));
+        std::int32_t chosen = -1;
+        const bool refused = Failed(dialog->GetNewNameAndMode(name, chosen));
+        EXPECT_EQ(chosen, mode) << Utf8(WideString(typed));
+        EXPECT_EQ(refused, !ok->IsEnabled(true)) << Utf8(WideString(typed)) << " in mode " << mode;
         return refused;
     };
-    const std::pair<const char16_t*, bool> cases[] = {
-        {u"a#b", true},  {u"A/B", true},  {u"a:b", true},  {u"A|b", true}, {u"DARK", true},
-        {u"A#B", true},  {u"main", false}, {u"A#B2", false}, {u"A-B", false},
+    struct TakenCase {
+        const char16_t* typed;
+        std::int32_t mode;
+        bool taken;
     };
-    for (const auto& [typed, taken] : cases)
-        EXPECT_EQ(typedIsTaken(typed), taken) << Utf8(WideString(typed));
+    const TakenCase cases[] = {
+        {u"a#b", 0, true},   {u"A/B", 0, true},    {u"a:b", 1, true},  {u"A|b", 2, true},  {u"DARK", 0, true},
+        {u"A#B", 0, true},   {u"A#B2", 0, false},  {u"A-B", 1, false}, {u"Main2", 2, false},
+        // The skin's own file: a rename keeps it, a branch would take it.
+        {u"main", 0, false}, {u"MAIN", 0, false},  {u"main", 1, true}, {u"MAIN", 2, true},  {u"Main", 0, true},
+    };
+    for (const TakenCase& c : cases)
+        EXPECT_EQ(typedIsTaken(c.typed, c.mode), c.taken) << Utf8(WideString(c.typed)) << " in mode " << c.mode;
 
     dialog->SetupForRename(u"Skin", u"Main", Strings({u"A#B", u"Main"}));
-    EXPECT_FALSE(typedIsTaken(u"a#b"));
-    EXPECT_TRUE(typedIsTaken(u"A#B"));
+    dialog->ShowBranchOptions(true);
+    const TakenCase inTheDescription[] = {
+        {u"a#b", 0, false}, {u"a#b", 1, false}, {u"A#B", 2, true}, {u"main", 1, false}, {u"MAIN", 2, false},
+    };
+    for (const TakenCase& c : inTheDescription)
+        EXPECT_EQ(typedIsTaken(c.typed, c.mode), c.taken) << Utf8(WideString(c.typed)) << " in mode " << c.mode;
 }
 
 // The window takes its caption while the dialog is made, before the caller
