@@ -497,7 +497,9 @@ public:
     }
 
     // Over the active root window (else the first) while the main window
-    // exists; without an owner otherwise.
+    // exists; without an owner otherwise. Standard error gets the caption
+    // and the unbroken text once, whether the box is shown or not; the box
+    // of an error the program has logged itself, only when none can be.
     std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t style) override
     {
         const Platform::NativeWindow* owner = nullptr;
@@ -508,7 +510,10 @@ public:
             if (OSWindow* window = root ? OSWindow::FromRootWindow(root.Get()) : nullptr)
                 owner = &window->GetNative();
         }
-        return Platform::MessageBox::Show(text.ToNarrow().GetText(), caption.ToNarrow().GetText(), style, owner);
+        const Platform::MessageBox::Tell tell = IsShowingBoxOfLoggedError() ? Platform::MessageBox::Tell::kWhenNotShown
+                                                                            : Platform::MessageBox::Tell::kAlways;
+        return Platform::MessageBox::Show(text.ToNarrow().GetText(), caption.ToNarrow().GetText(), style, owner,
+                                          tell);
     }
 
     RCPtr<LIniFileManager> GetSettings() override { return mSettingsRCPtr; }

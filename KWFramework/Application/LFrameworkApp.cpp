@@ -281,6 +281,22 @@ bool LFrameworkApp::OnIdle(bool firstPass)
     return more;
 }
 
+std::int32_t LFrameworkApp::ShowMessageBoxForLoggedError(const WideString& text, const WideString& caption,
+                                                          std::uint32_t style)
+{
+    const bool before = mShowingBoxOfLoggedError;
+    mShowingBoxOfLoggedError = true;
+    std::int32_t answer = 0;
+    try {
+        answer = ShowMessageBox(text, caption, style);
+    } catch (...) {
+        mShowingBoxOfLoggedError = before;
+        throw;
+    }
+    mShowingBoxOfLoggedError = before;
+    return answer;
+}
+
 bool LFrameworkApp::RunMainLoop()
 {
     if (!GetRootWindows().empty()) {
@@ -321,7 +337,7 @@ bool LFrameworkApp::RunMainLoop()
                 mFrameworkStringTableRCPtr->GetString(u"STARTUP_ERROR", text);
                 mFrameworkStringTableRCPtr->GetString(u"STARTUP_ERROR_CAPTION", caption);
             }
-            ShowMessageBox(text, caption, 0x10);
+            ShowMessageBoxForLoggedError(text, caption, 0x10);
             if (const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue())
                 queue->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ"));
         }

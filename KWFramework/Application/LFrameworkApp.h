@@ -120,7 +120,16 @@ public:
     // Ctrl, 18 Alt; 0x14 Caps Lock ...) is down, and whether it is toggled on.
     virtual KWRESULT GetKeyState(std::int32_t virtualKey, bool& down, bool& toggled) = 0;
     // A message box with the system's styles; the pressed button's result.
+    // Standard error gets its caption and text too, once, whether the box
+    // is shown or not: what a box said can be read where its font lacks a
+    // character.
     virtual std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t style) = 0;
+    // ShowMessageBox for an error whose words the program has written to
+    // standard error itself, as lines of their own: the box's text goes
+    // there only when no box can be shown (IsShowingBoxOfLoggedError).
+    std::int32_t ShowMessageBoxForLoggedError(const WideString& text, const WideString& caption, std::uint32_t style);
+    // Whether the box being shown is one of ShowMessageBoxForLoggedError.
+    bool IsShowingBoxOfLoggedError() const { return mShowingBoxOfLoggedError; }
 
     virtual RCPtr<LIniFileManager> GetIniFileManager() { return GetSettings(); }
     virtual RCPtr<LIniFileManager> GetSettings() = 0;
@@ -244,6 +253,8 @@ protected:
     std::function<void()> mSecondInstanceRaised;
     // An exit asked after an exception in the loop, to be asked again.
     bool mExitAfterLoopError = false;
+    // While ShowMessageBoxForLoggedError shows its box.
+    bool mShowingBoxOfLoggedError = false;
 };
 
 // A new list holding, in order, a text object (CreateStringWrapper) for each

@@ -139,6 +139,14 @@ void WrapLine(std::string_view line, std::size_t limit, std::vector<std::string>
         lines.emplace_back(line.substr(startOf(first)));
 }
 
+// The caption and the whole text, unbroken, on a line of standard error.
+void TellStandardError(std::string_view text, std::string_view caption)
+{
+    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                 static_cast<int>(text.size()), text.data());
+    std::fflush(stderr);
+}
+
 std::string JoinLines(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -217,9 +225,12 @@ bool MessageBox::HasDisplay()
     return false;
 }
 
-int MessageBox::Show(std::string_view text, std::string_view caption, std::uint32_t style, const NativeWindow* owner)
+int MessageBox::Show(std::string_view text, std::string_view caption, std::uint32_t style, const NativeWindow* owner,
+                     Tell tell)
 {
     const Layout layout = GetLayout(style);
+    if (tell == Tell::kAlways)
+        TellStandardError(text, caption);
     // Once the program stops, no box waits for an answer: one that was
     // shown is ended (its copy of the process is one of the WaitedChildren)
     // and counts as closed, as does one that was to come.
@@ -275,9 +286,8 @@ int MessageBox::Show(std::string_view text, std::string_view caption, std::uint3
         if (WaitedChildren::IsEnding())
             return layout.escapeResult;
     }
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-                 static_cast<int>(text.size()), text.data());
-    std::fflush(stderr);
+    if (tell == Tell::kWhenNotShown)
+        TellStandardError(text, caption);
     return layout.buttons[layout.defaultButton].result;
 }
 

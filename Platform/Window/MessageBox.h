@@ -18,19 +18,25 @@ class NativeWindow;
 // second to fourth button as the default, which takes Return. The box is
 // shown through SDL without starting SDL, and only when a display variable
 // (DISPLAY or WAYLAND_DISPLAY) is set; otherwise, or when SDL fails, the
-// caption and the text go to standard error and the default button's
-// result is returned. Called on the GUI thread.
+// default button's result is returned. Called on the GUI thread.
+//
+// Standard error gets the caption and the text, unbroken, as one
+// "<caption>: <text>" (the text's own line breaks kept), once: with
+// Tell::kAlways whether the box is shown or not, before it is, so that
+// what a box says can be read where its font lacks a character; with
+// Tell::kWhenNotShown only when no box can be shown, for a program that
+// has written the box's words there itself.
 //
 // SDL's X11 box runs in a forked copy of the process, made within a
 // ForkedCopyScope: it holds no lock or listener of this process and ends
 // with it. Once the program stops (WaitedChildren::EndAll), a box shown is
 // ended and none is shown any more: with a display, the escape result is
-// returned without a word, as for a box closed.
+// returned, as for a box closed, and a box of Tell::kWhenNotShown says
+// nothing.
 //
 // SDL's box is as wide as its longest line, which it breaks only at line
 // feeds: the text it is given is broken first (WrapLines), so that a box
-// fits the screen. The caption is left as it is, and standard error gets
-// the text unbroken.
+// fits the screen. The caption is left as it is.
 class MessageBox {
 public:
     enum Style : std::uint32_t {
@@ -56,6 +62,12 @@ public:
         kIdNo = 7,
         kIdTryAgain = 10,
         kIdContinue = 11,
+    };
+
+    // When standard error gets the caption and the text.
+    enum class Tell {
+        kWhenNotShown, // only when no box can be shown
+        kAlways,       // once, whether the box is shown or not
     };
 
     struct Button {
@@ -91,7 +103,7 @@ public:
     // edge of the screen there: then it has no owner and is centred on
     // the screen (MessageBoxPlacement).
     static int Show(std::string_view text, std::string_view caption, std::uint32_t style,
-                    const NativeWindow* owner = nullptr);
+                    const NativeWindow* owner = nullptr, Tell tell = Tell::kWhenNotShown);
 };
 
 } // namespace Platform

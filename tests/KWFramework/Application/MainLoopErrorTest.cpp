@@ -69,12 +69,17 @@ public:
     std::int32_t ShowMessageBox(const WideString&, const WideString&, std::uint32_t) override
     {
         ++boxes;
+        // Its words are on standard error already: the box's text goes
+        // there only when no box can be shown.
+        if (IsShowingBoxOfLoggedError())
+            ++boxesOfLoggedErrors;
         return 1;
     }
 
     int loops = 0;
     int passes = 0;
     int boxes = 0;
+    int boxesOfLoggedErrors = 0;
     bool busy = true;
 
 private:
@@ -98,6 +103,8 @@ TEST_P(MainLoopErrorTest, TheLoopGoesOnUntilTheExitIsGranted)
     EXPECT_FALSE(application->busy) << "the loop ended while the exit was refused";
     EXPECT_EQ(application->loops, c.loops);
     EXPECT_EQ(application->boxes, c.loopThrows > 0 ? 1 : 0);
+    EXPECT_EQ(application->boxesOfLoggedErrors, application->boxes);
+    EXPECT_FALSE(application->IsShowingBoxOfLoggedError());
     int logged = 0;
     for (std::size_t at = errors.find("an error in the message loop"); at != std::string::npos;
          at = errors.find("an error in the message loop", at + 1))

@@ -167,4 +167,16 @@ TEST_F(MessageBoxWithoutDisplay, WritesToStandardErrorAndAnswersTheDefault)
     ::testing::internal::GetCapturedStderr();
 }
 
+// A box that tells standard error whether it is shown or not tells it once
+// when none can be shown, its own line breaks kept.
+TEST_F(MessageBoxWithoutDisplay, ABoxThatAlwaysTellsTellsOnce)
+{
+    const std::string text = "The skin files could not be saved.\n\n" + std::string(2 * MessageBox::kLineLimit, 'x');
+    ::testing::internal::CaptureStderr();
+    const int result = MessageBox::Show(text, "Save Skin Files", MessageBox::kIconError | MessageBox::kYesNo,
+                                        nullptr, MessageBox::Tell::kAlways);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Save Skin Files: " + text + "\n");
+    EXPECT_EQ(result, MessageBox::kIdYes);
+}
+
 } // namespace

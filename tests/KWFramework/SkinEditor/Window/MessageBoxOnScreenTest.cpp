@@ -176,7 +176,10 @@ struct ChildFolders {
 // title, the exit code after Return, and what standard error must hold;
 // the box's text as the test can read it (from the child's standard error
 // or the box texts file) and what it must hold ("{skins}" stands for the
-// designer's folder).
+// designer's folder). A box of the skin editor also writes its caption and
+// whole text, unbroken, to standard error, once, though it is shown (its
+// font may lack a name's characters); the updater's start-up box, whose
+// words standard error has as lines of their own, does not.
 struct BoxCase {
     const char* name;
     std::function<void(const ChildFolders&)> prepare; // in the test, before the child starts
@@ -190,6 +193,7 @@ struct BoxCase {
     // lock), started by the test before the child and killed when the test
     // ends; its process id, or 0 when it could not be had.
     std::function<pid_t(const ChildFolders&)> companion = {};
+    bool toldWhole = false;
 };
 
 void PrintTo(const BoxCase& box, std::ostream* os)
@@ -470,6 +474,7 @@ BoxCase SaveRefusalForTwoSkinsOfOneFile()
     box.inText = {"The skin files could not be saved.\n\nThe control skins \"A#B\" and \"A/B\" of the class "
                   "\"Framework.Panel\" would both be saved to the file {skins}/AppSkins/Framework.Panel/A#B.skn; "
                   "nothing was saved. Rename one of them."};
+    box.toldWhole = true;
     return box;
 }
 
@@ -562,6 +567,7 @@ BoxCase RenameRefusalOverWindowsInTheCorner()
     box.exitCode = 0;
     box.text = [](const ChildFolders& folders, const std::string&) { return ReadText(folders.boxTexts); };
     box.inText = {"A skin named dark exists already: the skin was not renamed."};
+    box.toldWhole = true;
     return box;
 }
 
@@ -692,6 +698,18 @@ TEST_P(MessageBoxOnScreen, LiesWhollyOnTheScreen)
         EXPECT_NE(errors.find(text), std::string::npos) << text << " on standard error:\n" << errors;
 
     const std::string boxText = box.text(folders, errors);
+    const std::string told = std::string(box.caption) + ": ";
+    if (box.toldWhole) {
+        // The box texts file holds the one box's text and a line feed.
+        const std::string whole = told + ReadText(folders.boxTexts);
+        int times = 0;
+        for (std::size_t at = errors.find(whole); at != std::string::npos; at = errors.find(whole, at + 1))
+            ++times;
+        EXPECT_EQ(times, 1) << whole << " on standard error:\n" << errors;
+    } else {
+        EXPECT_EQ(errors.find(told + "The application encountered problems"), std::string::npos)
+            << "the start-up box's own text on standard error:\n" << errors;
+    }
     for (std::string text : box.inText) {
         if (const std::size_t at = text.find("{skins}"); at != std::string::npos)
             text.replace(at, 7, folders.skins);
