@@ -24,6 +24,7 @@
 #include "KWFramework/ControlBase/SkinStorage/JsonValueReaders.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/System/DebugLog.h"
+#include "KWFramework/Utilities/Storage/File.h"
 #include "KWFramework/Utilities/Storage/FileOrResource.h"
 
 #include <algorithm>
@@ -478,7 +479,8 @@ RCPtr<LSkinDescriptor> TakeDescriptionCopy(ReaderContext& context, const RCPtr<L
 // stands in for it, still kept in a file of its own, so that a save writes
 // the file from it. The file a save would write is told once, on the log,
 // where there is a skin folder to look in: without one no file is ever
-// found.
+// found. A folder in the file's place is told as one: the save cannot
+// write the file until it goes.
 RCPtr<LSkinDescriptor> TakeCopyForMissingFile(ReaderContext& context, const RCPtr<LSkinDescriptor>& internal,
                                               const WideString& className, const WideString& skinName)
 {
@@ -489,10 +491,13 @@ RCPtr<LSkinDescriptor> TakeCopyForMissingFile(ReaderContext& context, const RCPt
     name.Append(WideString(SkinPathNames::kSkinDotExtension));
     const WideString path =
         SkinUtils::JoinPath(SkinUtils::JoinPath(SkinUtils::GetAppSkinsFolder(), MakeSafeFileName(className)), name);
-    DebugLog::GetInstance().GetNarrowStream()
-        << "The control skin \"" << SkinUtils::ToUtf8(SkinKey{className, skinName, {}}.ToString())
-        << "\" is taken from the description's own copy: its file " << SkinUtils::ToUtf8(path)
-        << " is missing" << std::endl;
+    std::ostream& log = DebugLog::GetInstance().GetNarrowStream();
+    log << "The control skin \"" << SkinUtils::ToUtf8(SkinKey{className, skinName, {}}.ToString())
+        << "\" is taken from the description's own copy: ";
+    if (File::PathExists(path))
+        log << SkinUtils::ToUtf8(path) << ", where its file belongs, is a folder" << std::endl;
+    else
+        log << "its file " << SkinUtils::ToUtf8(path) << " is missing" << std::endl;
     return copy;
 }
 

@@ -85,15 +85,21 @@ TEST_F(DescriptionFolder, ExternalControlSkinsAreFlaggedUnsortedAndReadOncePerLo
 // A control skin kept in a file of its own whose file is not there loads
 // from the description's "controls", still kept in a file of its own, so
 // that a save writes its file. With a skin folder the missing file is told
-// once, however many entries use the skin; without one no file is ever
-// found, and nothing is said.
-class MissingControlSkinFile : public DescriptionFolder, public ::testing::WithParamInterface<bool> {};
+// once, however many entries use the skin, and a folder where the file
+// belongs is told as a folder, not as a file that is missing; without a
+// skin folder no file is ever found, and nothing is said.
+enum class SkinFilePlace { NoSkinFolder, Missing, AFolderInItsPlace };
+
+class MissingControlSkinFile : public DescriptionFolder, public ::testing::WithParamInterface<SkinFilePlace> {};
 
 TEST_P(MissingControlSkinFile, FallsBackToControlsAndStaysKeptInAFileOfItsOwn)
 {
-    const bool withSkinFolder = GetParam();
-    if (!withSkinFolder)
+    const SkinFilePlace place = GetParam();
+    const std::string path = mFolder.Path("AppSkins/Framework.Button/Small.skn");
+    if (place == SkinFilePlace::NoSkinFolder)
         SkinUtils::SetSkinFolderForTesting(WideString());
+    if (place == SkinFilePlace::AFolderInItsPlace)
+        std::filesystem::create_directories(path);
     Json document = MinimalDescription();
     document["controls"][0]["subControls"] =
         Json::array({External("one", "Framework.Button", "Small", 0), External("two", "Framework.Button", "Small", 1)});
@@ -103,14 +109,20 @@ TEST_P(MissingControlSkinFile, FallsBackToControlsAndStaysKeptInAFileOfItsOwn)
     ASSERT_EQ(S_OK, load.result) << load.error.ToString();
 
     const std::string told = "The control skin \"Framework.Button:Small\" is taken from the description's own copy";
-    if (withSkinFolder) {
-        const std::string line =
-            told + ": its file " + mFolder.Path("AppSkins/Framework.Button/Small.skn") + " is missing\n";
-        EXPECT_NE(std::string::npos, logged.find(line)) << logged;
-        EXPECT_EQ(logged.find(told), logged.rfind(told)) << logged;
-    } else {
+    switch (place) {
+    case SkinFilePlace::NoSkinFolder:
         EXPECT_EQ(std::string::npos, logged.find(told)) << logged;
+        break;
+    case SkinFilePlace::Missing:
+        EXPECT_NE(std::string::npos, logged.find(told + ": its file " + path + " is missing\n")) << logged;
+        break;
+    case SkinFilePlace::AFolderInItsPlace:
+        EXPECT_NE(std::string::npos, logged.find(told + ": " + path + ", where its file belongs, is a folder\n"))
+            << logged;
+        EXPECT_EQ(std::string::npos, logged.find("is missing")) << logged;
+        break;
     }
+    EXPECT_EQ(logged.find(told), logged.rfind(told)) << logged;
     const RCPtr<LSkinDescriptor> internal = ControlSkin(load, "Framework.Button", "Small");
     EXPECT_FALSE(internal->IsStoredExternally());
     const SubControlList& children = *ControlSkin(load, "Framework.Panel", "Main")->GetSubControls();
@@ -125,9 +137,19 @@ TEST_P(MissingControlSkinFile, FallsBackToControlsAndStaysKeptInAFileOfItsOwn)
     EXPECT_TRUE(load.descriptor->mHeldControlSkinFiles.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(SkinFolder, MissingControlSkinFile, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Set" : "NotSet";
+INSTANTIATE_TEST_SUITE_P(SkinFile, MissingControlSkinFile,
+                         ::testing::Values(SkinFilePlace::NoSkinFolder, SkinFilePlace::Missing,
+                                           SkinFilePlace::AFolderInItsPlace),
+                         [](const ::testing::TestParamInfo<SkinFilePlace>& info) -> std::string {
+                             switch (info.param) {
+                             case SkinFilePlace::NoSkinFolder:
+                                 return "NoSkinFolder";
+                             case SkinFilePlace::Missing:
+                                 return "Missing";
+                             case SkinFilePlace::AFolderInItsPlace:
+                                 return "AFolderInItsPlace";
+                             }
+                             return "";
                          });
 
 // Of two files whose names differ only in case, each skin is read from its
