@@ -5,12 +5,15 @@
 //   tells a skip from a pass; a run by hand ends as GoogleTest's does;
 // - a watchdog ends the program when one test, or a suite's set-up or
 //   tear-down, runs longer than a limit (kDefaultWatchdogSeconds, or
-//   KW_TEST_WATCHDOG_SECONDS), naming it on standard error;
+//   KW_TEST_WATCHDOG_SECONDS), naming it on standard error; a watcher
+//   process ends it a few seconds later where the watchdog's own handler
+//   could not run;
 // - the tests of suites registered with KW_EACH_TEST_IN_ITS_OWN_PROCESS run
 //   each in a copy of the program of its own (Support/OwnProcess.h);
 // - no test starts or ends while pango's font set-up thread runs.
 
 #include "Support/OwnProcess.h"
+#include "Support/ProcessTree.h"
 #include "Support/StartProgram.h"
 #include "Support/TestWatchdog.h"
 
@@ -19,16 +22,23 @@
 #include <algorithm>
 #include <csignal>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -43,14 +53,57 @@ constexpr int kWatchdogExitCode = 124;
 constexpr int kOwnProcessSkipCode = 77;
 constexpr const char* kOwnProcessVariable = "KW_TEST_OWN_PROCESS";
 
-// What the watchdog writes as it ends the process, made as the test starts:
-// a hung test may hold the allocator's or the loader's lock.
-char gWatchdogMessage[1024] = {};
-volatile std::size_t gWatchdogMessageLength = 0;
+// How long after the watchdog's alarm the watcher process ends the test
+// program, when the alarm's handler has not ended it by then.
+constexpr long kWatcherGraceSeconds = 5;
+
+// What the watchdog's alarm and the watcher process share: when the alarm
+// is due and what is written as the program ends, made as the test starts
+// (a hung test may hold the allocator's or the loader's lock). A page shared
+// with the watcher, which reads it without a lock: the deadline is cleared
+// while the message is written.
+struct WatchdogState {
+    // On the monotonic clock, which every process reads alike, in
+    // nanoseconds; 0 while disarmed.
+    std::atomic<std::int64_t> deadline{0};
+    std::atomic<std::size_t> messageLength{0};
+    char message[1024] = {};
+};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free && std::atomic<std::size_t>::is_always_lock_free,
+              "the watcher reads the state in another process");
+
+WatchdogState& TheWatchdogState()
+{
+    // Shared with the watcher process, made before it; in this process's
+    // memory when no page could be had.
+    static WatchdogState* state = [] {
+        void* page = ::mmap(nullptr, sizeof(WatchdogState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        return page == MAP_FAILED ? new WatchdogState() : new (page) WatchdogState();
+    }();
+    return *state;
+}
+
+// The copy of this program that runs a test of its own now, which the
+// watchdog ends before this one.
+std::atomic<pid_t> gOwnProcessCopy{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read by the alarm's handler");
+
+std::int64_t MonotonicNanoseconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 extern "C" void WatchdogFired(int)
 {
-    (void)!::write(STDERR_FILENO, gWatchdogMessage, gWatchdogMessageLength);
+    // A copy that hangs holds the pipes of whoever runs this program until
+    // it ends: it goes first.
+    const pid_t copy = gOwnProcessCopy.load();
+    if (copy > 0)
+        ::kill(copy, SIGKILL);
+    const WatchdogState& state = TheWatchdogState();
+    (void)!::write(STDERR_FILENO, state.message, state.messageLength.load());
     ::_exit(kWatchdogExitCode);
 }
 
@@ -60,6 +113,13 @@ extern "C" void WatchdogFired(int)
 // needs a process of one thread at the fork (the thread sanitizer ends such
 // a copy otherwise), and a fork does not pass the alarm on to the copy. A
 // copy of the program that is started anew arms its own.
+//
+// The thread sanitizer holds a signal back until the thread it came to
+// enters or leaves a call that the sanitizer intercepts: a test deadlocked
+// on a mutex, or spinning, never runs the handler. The watcher process
+// (WatchOver) is the backstop that needs nothing of the hung process: it
+// reads the same deadline and ends the process from outside a few seconds
+// after the alarm was due.
 class Watchdog {
 public:
     explicit Watchdog(long seconds) : mSeconds(static_cast<unsigned>(seconds)) {}
@@ -72,19 +132,28 @@ public:
         ::sigaction(SIGALRM, &action, nullptr);
     }
 
-    // Arms it for what is named, to fire after the limit and the extra seconds.
+    // Arms it for what is named, to fire after the limit and the extra
+    // seconds; the message gives the whole time allowed.
     void Arm(std::string_view what, long extraSeconds = 0)
     {
         ::alarm(0);
-        const int length = std::snprintf(gWatchdogMessage, sizeof gWatchdogMessage,
+        WatchdogState& state = TheWatchdogState();
+        state.deadline.store(0);
+        const unsigned allowed = mSeconds + static_cast<unsigned>(extraSeconds);
+        const int length = std::snprintf(state.message, sizeof state.message,
                                          "\n[ WATCHDOG ] %.*s has run for more than %u s; the test program ends here\n",
-                                         static_cast<int>(what.size()), what.data(), mSeconds);
-        gWatchdogMessageLength =
-            length < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(length), sizeof gWatchdogMessage - 1);
-        ::alarm(mSeconds + static_cast<unsigned>(extraSeconds));
+                                         static_cast<int>(what.size()), what.data(), allowed);
+        state.messageLength.store(
+            length < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(length), sizeof state.message - 1));
+        state.deadline.store(MonotonicNanoseconds() + std::int64_t{allowed} * 1000000000);
+        ::alarm(allowed);
     }
 
-    void Disarm() { ::alarm(0); }
+    void Disarm()
+    {
+        ::alarm(0);
+        TheWatchdogState().deadline.store(0);
+    }
 
     // Gives the test that armed it the whole limit again from now, never
     // less than it had. Any thread.
@@ -93,11 +162,138 @@ public:
         const unsigned left = ::alarm(0);
         if (left != 0)
             ::alarm(std::max(left, mSeconds));
+        std::atomic<std::int64_t>& deadline = TheWatchdogState().deadline;
+        const std::int64_t renewed = MonotonicNanoseconds() + std::int64_t{mSeconds} * 1000000000;
+        std::int64_t due = deadline.load();
+        while (due != 0 && due < renewed && !deadline.compare_exchange_weak(due, renewed)) {
+        }
     }
 
 private:
     const unsigned mSeconds;
 };
+
+// The watcher: the process that was started, which runs the tests in a copy
+// of itself (forked before any thread was made, so that the copy is the
+// process the tests expect, of one thread) and waits for it. It ends as the
+// copy ends, with its exit status or of its signal, and passes on a signal
+// that is to end the program. It ends the copy, with every process below
+// it, once the watchdog's alarm has been due for kWatcherGraceSeconds:
+// what kept the alarm's handler from running in the copy does not reach
+// this process. The copy ends with it (PR_SET_PDEATHSIG).
+
+// Stops the process and every process below it, each before its children
+// are looked for, so that none can start another meanwhile; then kills them.
+void EndProcessTree(pid_t root)
+{
+    std::vector<pid_t> stopped{root};
+    ::kill(root, SIGSTOP);
+    for (bool more = true; more;) {
+        more = false;
+        std::vector<TestSupport::ProcessEntry> below;
+        try {
+            below = TestSupport::Descendants(root);
+        } catch (const std::exception&) {
+            break;
+        }
+        for (const TestSupport::ProcessEntry& process : below)
+            if (std::find(stopped.begin(), stopped.end(), process.pid) == stopped.end()) {
+                ::kill(process.pid, SIGSTOP);
+                stopped.push_back(process.pid);
+                more = true;
+            }
+    }
+    for (const pid_t pid : stopped)
+        ::kill(pid, SIGKILL);
+}
+
+// Ends as the copy ended: with its exit status, or by its signal (without
+// a core file of this process).
+[[noreturn]] void EndAsTheCopyEnded(int status)
+{
+    if (WIFEXITED(status))
+        ::_exit(WEXITSTATUS(status));
+    const int ending = WTERMSIG(status);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(ending, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, ending);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(ending);
+    ::_exit(128 + ending);
+}
+
+[[noreturn]] void WatchOver(pid_t copy, const sigset_t& waited)
+{
+    const WatchdogState& state = TheWatchdogState();
+    constexpr std::int64_t kGrace = std::int64_t{kWatcherGraceSeconds} * 1000000000;
+    constexpr std::int64_t kLook = 250000000; // how often the deadline is looked at, at most
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(copy, &status, WNOHANG);
+        if (ended == copy)
+            EndAsTheCopyEnded(status);
+        if (ended < 0 && errno != EINTR)
+            ::_exit(kWatchdogExitCode);
+        const std::int64_t due = state.deadline.load();
+        const std::int64_t now = MonotonicNanoseconds();
+        if (due != 0 && now >= due + kGrace) {
+            char message[sizeof state.message];
+            const std::size_t length = std::min(state.messageLength.load(), sizeof message);
+            std::memcpy(message, state.message, length);
+            // Armed anew meanwhile: looked at again.
+            if (state.deadline.load() == due) {
+                EndProcessTree(copy);
+                (void)!::write(STDERR_FILENO, message, length);
+                ::_exit(kWatchdogExitCode);
+            }
+            continue;
+        }
+        const std::int64_t wait = due == 0 ? kLook : std::clamp<std::int64_t>(due + kGrace - now, 1, kLook);
+        const timespec timeout{static_cast<time_t>(wait / 1000000000), static_cast<long>(wait % 1000000000)};
+        siginfo_t info {};
+        const int got = ::sigtimedwait(&waited, &info, &timeout);
+        if (got > 0 && got != SIGCHLD)
+            ::kill(copy, got);
+    }
+}
+
+// Makes the watcher; returns in the copy that runs the tests, or in this
+// process, alone, when none can be made.
+void StartWatcher()
+{
+    // Only from a process of one thread: the copy must be whole.
+    DIR* tasks = ::opendir("/proc/self/task");
+    int threads = 0;
+    while (const dirent* entry = tasks != nullptr ? ::readdir(tasks) : nullptr)
+        threads += entry->d_name[0] != '.' ? 1 : 0;
+    if (tasks != nullptr)
+        ::closedir(tasks);
+    if (threads != 1)
+        return;
+    TheWatchdogState();
+    sigset_t waited;
+    sigemptyset(&waited);
+    for (const int passed : {SIGCHLD, SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        sigaddset(&waited, passed);
+    // Blocked before the fork, so that none comes between it and the wait.
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &waited, &before);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t watcher = ::getpid();
+    const pid_t copy = ::fork();
+    if (copy > 0)
+        WatchOver(copy, waited);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (copy == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != watcher)
+            ::_exit(kWatchdogExitCode);
+    }
+}
 
 // pango sets fontconfig up on a thread of its own ("[pango] FcInit"),
 // detached, when the first font map is made, and that thread reads the
@@ -308,14 +504,26 @@ OwnProcessResults RunInOwnProcesses(const std::vector<std::string>& tests, Watch
         std::fflush(stderr);
         // The copy has a watchdog of its own for the test, which the test's
         // progress (TestMadeProgress) may put off; this one, which sees none
-        // of it, only covers a copy that hangs before its test starts, so it
-        // leaves the copy's test twice the limit more.
-        watchdog.Arm(test + " (in a process of its own)", 2 * WatchdogSeconds() + 60);
-        const int exitCode = TestSupport::RunProgramToEnd({.arguments = std::move(arguments),
-                                                           .output = TestSupport::kKeepStream,
-                                                           .error = TestSupport::kKeepStream,
-                                                           .environment = &environment});
+        // of it, only covers a copy that hangs before its test starts or
+        // past three times the limit: it leaves the copy's test twice the
+        // limit more, and its start as long as a test, a minute at most.
+        // It ends the copy first.
+        const long seconds = WatchdogSeconds();
+        watchdog.Arm(test + " (in a process of its own)", 2 * seconds + std::min(seconds, 60L));
+        pid_t copy = 0;
+        int exitCode = TestSupport::StartProgram({.arguments = std::move(arguments),
+                                                  .output = TestSupport::kKeepStream,
+                                                  .error = TestSupport::kKeepStream,
+                                                  .environment = &environment},
+                                                 copy) == 0
+                           ? 0
+                           : -1;
+        if (exitCode == 0) {
+            gOwnProcessCopy.store(copy);
+            exitCode = TestSupport::WaitForProgram(copy);
+        }
         watchdog.Disarm();
+        gOwnProcessCopy.store(0);
         if (exitCode == kOwnProcessSkipCode) {
             ++results.skipped;
         } else if (exitCode != 0) {
@@ -358,6 +566,10 @@ void TestMadeProgress()
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // A run that lists the tests runs none; a death test's run is watched
+    // by the test that started it.
+    if (!GTEST_FLAG_GET(list_tests) && GTEST_FLAG_GET(internal_run_death_test).empty())
+        StartWatcher();
     Watchdog& watchdog = TheWatchdog();
     testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener(watchdog));
     watchdog.Install();

@@ -5,6 +5,7 @@
 
 #include "Platform/Window/VideoSystem.h"
 #include "Support/OwnProcess.h"
+#include "Support/ProcessTree.h"
 #include "Support/TestWatchdog.h"
 #include "Support/StartProgram.h"
 #include "Support/TempFolder.h"
@@ -12,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dirent.h>
 #include <pango/pangocairo.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +27,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,8 +42,10 @@ struct ChildRun {
 };
 
 // This program with the arguments, in this environment without the shard
-// and child variables and with the given ones.
-ChildRun RunThisProgram(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& set)
+// and child variables and with the given ones. One that has not ended
+// within the bound is killed, and its exit code is -1.
+ChildRun RunThisProgram(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& set,
+                        std::chrono::seconds bound = std::chrono::minutes(3))
 {
     const std::string folder = TestSupport::MakeTempFolder("kwmain");
     std::vector<std::string> environment;
@@ -54,10 +61,20 @@ ChildRun RunThisProgram(const std::vector<std::string>& arguments, const std::ma
     std::vector<std::string> command = {"/proc/self/exe"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     ChildRun run;
-    run.exitCode = TestSupport::RunProgramToEnd({.arguments = command,
-                                                 .output = folder + "/output.txt",
-                                                 .error = TestSupport::kWithOutput,
-                                                 .environment = &environment});
+    pid_t pid = 0;
+    if (TestSupport::StartProgram({.arguments = command,
+                                   .output = folder + "/output.txt",
+                                   .error = TestSupport::kWithOutput,
+                                   .environment = &environment},
+                                  pid)
+        == 0) {
+        const std::optional<int> ended = TestSupport::WaitForProgramWithin(pid, bound);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            TestSupport::WaitForProgram(pid);
+        }
+        run.exitCode = ended.value_or(-1);
+    }
     std::ifstream file(folder + "/output.txt", std::ios::binary);
     run.output.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     std::error_code ignored;
@@ -84,11 +101,16 @@ struct HangCase {
 
 class TestWatchdogHang : public ::testing::TestWithParam<HangCase> {};
 
+// Far more than the limit and the watcher's few seconds after it, on any
+// machine: the child hangs for good.
+constexpr std::chrono::seconds kHungChildBound{90};
+
 TEST_P(TestWatchdogHang, EndsTheProgramAndNamesWhatHung)
 {
     const HangCase& hang = GetParam();
     const ChildRun run = RunThisProgram({std::string("--gtest_filter=") + hang.test, "--gtest_also_run_disabled_tests"},
-                                        {{"KW_TEST_WATCHDOG_SECONDS", "1"}});
+                                        {{"KW_TEST_WATCHDOG_SECONDS", "1"}}, kHungChildBound);
+    ASSERT_NE(run.exitCode, -1) << "still running after " << kHungChildBound.count() << " s\n" << run.output;
     EXPECT_EQ(run.exitCode, 124) << run.output;
     EXPECT_NE(run.output.find(std::string("[ WATCHDOG ] ") + hang.named + " has run for more than 1 s"),
               std::string::npos)
@@ -101,6 +123,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TestWatchdogHang,
     ::testing::Values(HangCase{"Test", "TestWatchdogChild.DISABLED_SleepsPastTheLimit",
                                "TestWatchdogChild.DISABLED_SleepsPastTheLimit", false},
+                      // The thread sanitizer holds the alarm back from a
+                      // thread that waits on a mutex or spins: the watcher
+                      // ends those.
+                      HangCase{"DeadlockedOnAMutex", "TestWatchdogChild.DISABLED_DeadlocksOnAMutex",
+                               "TestWatchdogChild.DISABLED_DeadlocksOnAMutex", false},
+                      HangCase{"Spinning", "TestWatchdogChild.DISABLED_Spins", "TestWatchdogChild.DISABLED_Spins",
+                               false},
                       HangCase{"SuiteSetUp", "TestWatchdogSuiteSetUpChild.DISABLED_Runs",
                                "the set-up of test suite TestWatchdogSuiteSetUpChild", false},
                       HangCase{"SuiteTearDown", "TestWatchdogSuiteTearDownChild.DISABLED_Runs",
@@ -129,12 +158,91 @@ TEST(TestWatchdogChild, DISABLED_SleepsPastTheLimit)
     std::this_thread::sleep_for(std::chrono::minutes(2));
 }
 
+// The thread that takes the mutex first holds it for good and takes no
+// signal, so that the alarm comes to the test's own thread, which waits
+// for the mutex.
+TEST(TestWatchdogChild, DISABLED_DeadlocksOnAMutex)
+{
+    static std::mutex mutex;
+    static std::atomic<bool> held{false};
+    std::thread([] {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        mutex.lock();
+        held = true;
+        for (;;)
+            ::pause();
+    }).detach();
+    while (!held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mutex.lock();
+}
+
+TEST(TestWatchdogChild, DISABLED_Spins)
+{
+    volatile unsigned long turns = 0;
+    for (;;)
+        turns = turns + 1;
+}
+
 TEST(TestWatchdogChild, DISABLED_MakesProgressPastTheLimit)
 {
     for (int step = 0; step < 16; ++step) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
         TestSupport::TestMadeProgress();
     }
+}
+
+// A test run in a process of its own that makes progress for good: its own
+// watchdog never ends it, the program that started it does, and ends it
+// first, so that it holds nobody's pipes. Its process writes its number to
+// the file named by KW_TEST_WATCHDOG_COPY.
+class TestWatchdogOwnProcessChild : public ::testing::Test {};
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(TestWatchdogOwnProcessChild);
+
+TEST_F(TestWatchdogOwnProcessChild, DISABLED_MakesProgressForGood)
+{
+    const char* file = std::getenv("KW_TEST_WATCHDOG_COPY");
+    ASSERT_NE(file, nullptr);
+    std::ofstream(file) << ::getpid() << "\n";
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        TestSupport::TestMadeProgress();
+    }
+}
+
+TEST(TestWatchdog, EndsAHungCopyOfItselfFirstAndSaysHowLongItWasAllowed)
+{
+    const TestSupport::TempFolder folder("kwcopy");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string file = folder.Path() + "/copy.txt";
+    const ChildRun run = RunThisProgram(
+        {"--gtest_filter=TestWatchdogOwnProcessChild.DISABLED_MakesProgressForGood", "--gtest_also_run_disabled_tests"},
+        {{"KW_TEST_WATCHDOG_SECONDS", "1"}, {"KW_TEST_WATCHDOG_COPY", file}}, kHungChildBound);
+    pid_t copy = 0;
+    std::ifstream(file) >> copy;
+    ASSERT_GT(copy, 0) << run.output;
+    TestSupport::ProcessEntry entry;
+    const bool known = TestSupport::ReadProcess(copy, entry);
+    // The copy is ended with its program (an ended one waits for its new
+    // parent, not ours, to collect it).
+    bool ended = !known;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        ended = TestSupport::HasEnded(entry);
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended)
+        ::kill(copy, SIGKILL);
+    EXPECT_TRUE(ended) << "the copy still runs\n" << run.output;
+    EXPECT_EQ(run.exitCode, 124) << run.output;
+    // The limit, twice the limit more for the copy's test, and as long
+    // again for its start.
+    EXPECT_NE(run.output.find("[ WATCHDOG ] TestWatchdogOwnProcessChild.DISABLED_MakesProgressForGood (in a process "
+                              "of its own) has run for more than 4 s; the test program ends here"),
+              std::string::npos)
+        << run.output;
 }
 
 // Run only by TestWatchdogHang: suites whose set-up or tear-down sleeps
