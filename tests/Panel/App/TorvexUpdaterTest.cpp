@@ -3,6 +3,7 @@
 // side; a device in its bootloader is found at its first answer.
 
 #include "Panel/Engine/LUpdateEngine.h"
+#include "Platform/Graphics/SystemFont.h"
 #include "Platform/System/UserFolders.h"
 #include "Support/AccountFiles.h"
 #include "Support/GuiTestSupport.h"
@@ -24,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -1598,37 +1600,83 @@ TEST_F(TorvexUpdaterTest, AStopEndsTheWaitForHeldFontsAtOnce)
     EXPECT_EQ(result.standardError.find(kWindowMessage), std::string::npos) << result.standardError;
 }
 
-// A large font collection whose cache is not yet written (links to one
-// font, thousands of them): fontconfig reads every file before the
-// desktop's font family is known, which takes seconds, and writes its cache
-// once it has read them. A window run waits for it: the window opens, and
-// the next run finds the cache and opens its window too.
+// A font collection whose cache is not yet written (links to one font, in
+// folders of their own) behind a configuration that answers only some
+// seconds after the program has opened it, as a slow disk or a large
+// collection does: fontconfig reads every file before the desktop's font
+// family is known, and writes a cache for each folder as it has read it. A
+// window run waits for it, within the program's own limit: the window
+// opens, and the next run finds the cache and opens its window too.
 //
-// Under the thread sanitizer, with eight shards of tests on two cores, the
-// reading took more than the program's 3 minutes. That is honest work
-// however long it takes, so the test gives the program a limit a busy
-// machine does not reach, and the watchdog ends only a run that stops
-// working: each second of processor time the program spends meanwhile
-// counts as progress.
-class LargeFontCollectionTest : public TorvexUpdaterTest {
+// The configuration is a FIFO that the test fills a fixed time after the
+// program has opened it, so that the wait outlasts that time on any
+// machine, whatever the build; the collection is small enough that reading
+// it stays far within the program's limit under a sanitizer on two busy
+// cores. The test counts only fontconfig's work as progress: each cache
+// file it writes.
+class ColdFontCollectionTest : public TorvexUpdaterTest {
 protected:
-    static constexpr int kFontFiles = 4000;
-    // The program's wait for fontconfig in this test.
-    static constexpr std::chrono::milliseconds kLimit{30 * 60 * 1000};
+    static constexpr int kFolders = 10;
+    static constexpr int kFontFilesEach = 20;
+    // How long the configuration keeps the program waiting once it has
+    // opened it: longer than any short wait the window might be given.
+    static constexpr std::chrono::seconds kAnswerAfter{5};
     static constexpr char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-    // A configuration of the test's own, naming only that folder and an
-    // empty cache folder.
+    // A configuration of the test's own, naming only the collection's
+    // folder and an empty cache folder: the FIFO where the program reads it,
+    // and the same text in a file beside it.
     void MakeCollection()
     {
-        std::filesystem::create_directories(temp.Path("fonts"));
+        for (int folder = 0; folder < kFolders; ++folder) {
+            const std::string path = temp.Path("fonts/set" + std::to_string(folder));
+            std::filesystem::create_directories(path);
+            for (int i = 0; i < kFontFilesEach; ++i)
+                std::filesystem::create_symlink(kFont, path + "/font" + std::to_string(i) + ".ttf");
+        }
         std::filesystem::create_directories(temp.Path("font cache"));
-        for (int i = 0; i < kFontFiles; ++i)
-            std::filesystem::create_symlink(kFont, temp.Path("fonts/font" + std::to_string(i) + ".ttf"));
-        std::ofstream(temp.Path("fonts.conf"))
-            << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n"
-            << "  <dir>" << temp.Path("fonts") << "</dir>\n  <cachedir>" << temp.Path("font cache")
-            << "</cachedir>\n</fontconfig>\n";
+        mConfiguration = std::string("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n")
+                         + "<fontconfig>\n  <dir>" + temp.Path("fonts") + "</dir>\n  <cachedir>" + temp.Path("font cache")
+                         + "</cachedir>\n</fontconfig>\n";
+        std::ofstream(temp.Path("fonts.conf.file")) << mConfiguration;
+        ASSERT_EQ(::mkfifo(temp.Path("fonts.conf").c_str(), 0600), 0) << std::strerror(errno);
+    }
+
+    // Once the program has opened the FIFO (it has a reader): the file takes
+    // its place for whoever opens it next (pango, the next run), and after
+    // kAnswerAfter the program reads the configuration. False when the
+    // program did not open it within a minute, or no longer read it then
+    // (its wait gave up and it ended).
+    bool AnswerLate(RunningProgram& program)
+    {
+        const std::string fifo = temp.Path("fonts.conf");
+        int writer = -1;
+        ProgramResult ended;
+        TestSupport::WaitUntil(
+            [&] {
+                writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return writer >= 0 || program.WaitFor(0ms, ended);
+            },
+            60s, [] { std::this_thread::sleep_for(10ms); });
+        if (writer < 0)
+            return false;
+        const bool replaced = ::rename(temp.Path("fonts.conf.file").c_str(), fifo.c_str()) == 0;
+        std::this_thread::sleep_for(kAnswerAfter);
+        // A FIFO whose reader has gone gives a write SIGPIPE: held back from
+        // this thread and taken, so that the write fails instead.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        sigset_t before;
+        ::pthread_sigmask(SIG_BLOCK, &pipe, &before);
+        const bool written =
+            ::write(writer, mConfiguration.data(), mConfiguration.size()) == static_cast<ssize_t>(mConfiguration.size());
+        const timespec none{};
+        while (::sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        ::close(writer);
+        return replaced && written;
     }
 
     // The files in the cache folder, each with when it was last changed.
@@ -1642,26 +1690,30 @@ protected:
     }
 
     // One window run: its window shows (a screenshot of it is kept), it is
-    // closed as the desktop closes it, and the run ends.
-    void RunWithWindow(const std::map<std::string, std::string>& environment, const std::string& state)
+    // closed as the desktop closes it, and the run ends. The first run's
+    // configuration answers late.
+    void RunWithWindow(const std::map<std::string, std::string>& environment, const std::string& state, bool late)
     {
         RunningProgram program;
         const std::string errors = temp.Path(state + ".txt");
         ASSERT_TRUE(program.Start({KW_BIN_DIR "/torvex-updater", "-DEBUG_CONSOLE",
                                    "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
                                   environment, errors, DisplayVariables()));
-        // Until the window shows or the run ends; the watchdog ends a run
-        // that stops working, the bound only what the watchdog cannot see.
+        if (late) {
+            ASSERT_TRUE(AnswerLate(program)) << "the program did not wait for its configuration\n" << ReadText(errors);
+        }
+        // Until the window shows or the run ends, within the program's own
+        // wait for fontconfig and a minute for the window after it; each
+        // cache file fontconfig writes meanwhile is progress.
         ProgramResult result;
         std::uint64_t window = 0;
         bool ended = false;
-        const std::uint64_t second = static_cast<std::uint64_t>(::sysconf(_SC_CLK_TCK));
-        std::uint64_t credited = 0;
+        std::size_t cacheFiles = CacheFiles().size();
         TestSupport::WaitUntil(
             [&] {
-                TestSupport::ProcessEntry process;
-                if (TestSupport::ReadProcess(program.Pid(), process) && process.cpu >= credited + second) {
-                    credited = process.cpu;
+                const std::size_t now = CacheFiles().size();
+                if (now > cacheFiles) {
+                    cacheFiles = now;
                     TestSupport::TestMadeProgress();
                 }
                 const auto found = TestSupport::RunTool({"xdotool", "search", "--onlyvisible", "--class", "Vantor"});
@@ -1670,12 +1722,10 @@ protected:
                 ended = window == 0 && program.WaitFor(0ms, result);
                 return window != 0 || ended;
             },
-            kLimit, [] { std::this_thread::sleep_for(100ms); });
+            Platform::kSystemSansFamilyLookupLimit + 60s, [] { std::this_thread::sleep_for(100ms); });
         ASSERT_NE(window, 0u) << (ended ? "the run ended without a window: exit " + std::to_string(result.exitCode)
                                         : std::string("no window within the program's limit"))
                               << "\n" << ReadText(errors);
-        // Fontconfig's reading was honest work, however long it took.
-        TestSupport::TestMadeProgress();
         ASSERT_TRUE(TestSupport::ChildProgram::WaitForText(errors, "screen: ", 60s)) << ReadText(errors);
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         TestSupport::WaitUntil([&] { return !TestSupport::Screenshot(test, state, window).empty(); }, 60s);
@@ -1684,27 +1734,31 @@ protected:
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
         EXPECT_EQ(result.standardError.find(kWindowMessage), std::string::npos) << result.standardError;
     }
+
+private:
+    std::string mConfiguration;
 };
 
-TEST_F(LargeFontCollectionTest, TheWindowWaitsForFontconfigAndTheNextRunFindsItsCache)
+TEST_F(ColdFontCollectionTest, TheWindowWaitsForFontconfigAndTheNextRunFindsItsCache)
 {
     if (!std::filesystem::exists(kFont))
         GTEST_SKIP() << kFont << " is missing (fonts-dejavu-core)";
-    MakeCollection();
+    ASSERT_NO_FATAL_FAILURE(MakeCollection());
     TestSupport::XvfbDisplay display;
     ASSERT_TRUE(display.IsRunning());
     std::map<std::string, std::string> environment = Environment();
     environment["DISPLAY"] = display.Name();
     environment["FONTCONFIG_FILE"] = temp.Path("fonts.conf");
-    environment["KW_TEST_FONTCONFIG_LIMIT_MS"] = std::to_string(kLimit.count());
     StartSimulator({"--version", "1.3.0.12"});
     ASSERT_TRUE(CacheFiles().empty());
 
-    ASSERT_NO_FATAL_FAILURE(RunWithWindow(environment, "first run"));
+    ASSERT_NO_FATAL_FAILURE(RunWithWindow(environment, "first run", true));
     const auto written = CacheFiles();
+    // One for each folder of fonts, and one for the folder that holds them.
+    EXPECT_EQ(written.size(), static_cast<std::size_t>(kFolders + 1)) << "fontconfig's cache files";
     ASSERT_FALSE(written.empty()) << "fontconfig wrote no cache";
 
-    ASSERT_NO_FATAL_FAILURE(RunWithWindow(environment, "second run"));
+    ASSERT_NO_FATAL_FAILURE(RunWithWindow(environment, "second run", false));
     EXPECT_EQ(CacheFiles(), written) << "the second run read the files again";
 }
 
