@@ -2,6 +2,7 @@
 
 #include "Support/AccountFiles.h"
 #include "Support/OtherUser.h"
+#include "Support/PrivateMounts.h"
 #include "TestEnvironment.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <vector>
 #include <utility>
@@ -671,7 +673,35 @@ TEST_F(UserFoldersTest, TheMachinesNameInFileNamesHidesItsId)
     EXPECT_NE(name, UserFolders::NameOfMachine("0123456789abcdef0123456789abcdef"));
     EXPECT_EQ(id.find(name), std::string::npos);
     EXPECT_EQ(name, "907caeb1b24ffad3") << "the name stays the same from one version to the next";
-    EXPECT_EQ(UserFolders::MachineName(), UserFolders::NameOfMachine(UserFolders::MachineId()));
+}
+
+// The name in the instance files' names is that of the id the machine
+// keeps: a made-up one here, bound over the machine's own files in a mount
+// namespace of the test's own, so that the test neither reads nor shows
+// this machine's id.
+TEST_F(UserFoldersTest, TheMachinesNameIsThatOfTheIdItKeeps)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace of its own";
+    std::vector<std::string> idFiles;
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+        if (std::filesystem::is_regular_file(file))
+            idFiles.push_back(file);
+    if (idFiles.empty())
+        GTEST_SKIP() << "this machine keeps no id for the test to stand in for";
+    TestSupport::PrivateMounts mounts;
+    if (mounts.Error() != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts.Error());
+    const std::string id = "5c2f0e8a91b34d6e8f7a0b1c2d3e4f50";
+    Write(Sub("machine-id"), id + "\n");
+    std::string name;
+    mounts.Run([&] {
+        for (const std::string& file : idFiles)
+            ASSERT_EQ(::mount(Sub("machine-id").c_str(), file.c_str(), nullptr, MS_BIND, nullptr), 0)
+                << file << ": " << std::strerror(errno);
+        name = UserFolders::MachineName();
+    });
+    EXPECT_EQ(name, UserFolders::NameOfMachine(id));
 }
 
 // A HOME that "su -m", "su -p" or "sudo -E" left in place is another
