@@ -99,6 +99,11 @@ struct HangCase {
     bool testPasses;   // the test itself ends before the hang
 };
 
+void PrintTo(const HangCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
 class TestWatchdogHang : public ::testing::TestWithParam<HangCase> {};
 
 // Far more than the limit and the watcher's few seconds after it, on any
