@@ -17,7 +17,9 @@
 // The shared test main leaves those tests out of its own run and starts one
 // copy for each of them that its filter and shard hold, after its own tests;
 // the copies' output is the run's, and a copy that fails or skips its test
-// counts as a failed or skipped test of the run.
+// counts as a failed or skipped test of the run. Its watchdog ends a copy
+// that hangs before its test starts, or makes progress for good, and ends
+// that copy first.
 
 namespace TestSupport {
 
