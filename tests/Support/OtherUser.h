@@ -6,18 +6,32 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <pwd.h>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace TestSupport {
 
 // The account "nobody" and its group.
 inline constexpr uid_t kOtherUser = 65534;
 inline constexpr gid_t kOtherGroup = 65534;
+
+// The other account's name, as the account database gives it; empty where
+// the database has no such account.
+inline std::string OtherUsersName()
+{
+    std::vector<char> buffer(16 * 1024);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(kOtherUser, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return {};
+    return found->pw_name;
+}
 
 // Runs `work` on a thread of its own whose effective user is the other one
 // (file access stays root's), then returns to root. The rest of the process

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <cstring>
 #include <fcntl.h>
@@ -2136,14 +2137,79 @@ TEST_F(TorvexUpdaterTest, AHomeOfAnotherAccountIsToldAsTheCauseWithTheWayOut)
     EXPECT_FALSE(EnterUpdateModeReceived());
 }
 
+// The updater run as nobody, whose home folder is the test's (0755, empty
+// at first) and holds its configuration and instance folders (neither
+// XDG_CONFIG_HOME nor KW_INSTANCE_DIR is set), with account and group
+// files of the test's own in a mount namespace of its own. Needs root.
+class NobodysHomeTest : public TorvexUpdaterTest {
+protected:
+    void SetUp() override
+    {
+        TorvexUpdaterTest::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "needs root for account files of its own";
+        if (const std::string why = TestSupport::WhyAccountFilesAreNotRead(); !why.empty())
+            GTEST_SKIP() << why;
+        mounts.emplace();
+        if (mounts->Error() != 0)
+            GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts->Error());
+        home = temp.Path("home");
+        environment = Environment();
+        environment["HOME"] = home;
+        removed = DisplayVariables();
+        for (const char* name : {"XDG_CONFIG_HOME", "KW_INSTANCE_DIR"}) {
+            environment.erase(name);
+            removed.push_back(name);
+        }
+        GiveToOtherUser(temp.Path());
+        MakeFolder(home, 0755);
+    }
+
+    // Binds the account files, with root, nobody and the accounts given,
+    // and with the members given in nobody's group, and starts the
+    // simulator as nobody's.
+    void StartSimulatorAsNobody(const std::string& accounts = "", const std::string& members = "")
+    {
+        ASSERT_EQ(TestSupport::BindAccountFiles(*mounts, temp.Path(),
+                                                "root:x:0:0:root:/root:/bin/sh\n"
+                                                "nobody:x:65534:65534:nobody:" + home + ":/usr/sbin/nologin\n" +
+                                                    accounts,
+                                                "root:x:0:\nnogroup:x:65534:" + members + "\n"),
+                  0);
+        simulator.SetUser(kOtherUser);
+        StartSimulator({"--version", "1.3.0.12"});
+    }
+
+    // Runs the updater as nobody in the namespace, with the arguments, the
+    // image's path and the environment, to its end; what it sent has
+    // reached the device's log.
+    ProgramResult RunAsNobody(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), KW_BIN_DIR "/torvex-updater");
+        arguments.push_back("-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath);
+        RunningProgram program;
+        mounts->Run([&] {
+            ASSERT_TRUE(program.Start(arguments, environment, temp.Path("stderr.txt"), removed, kOtherUser));
+        });
+        const ProgramResult result = program.Wait();
+        bool synced = false;
+        TestSupport::AsOtherUser([&] { synced = simulator.Sync(); });
+        EXPECT_TRUE(synced);
+        return result;
+    }
+
+    std::optional<TestSupport::PrivateMounts> mounts;
+    std::string home;
+    std::map<std::string, std::string> environment;
+    std::vector<std::string> removed;
+};
+
 // Where every account has a group of its own and a umask of 002, the
 // folders that programs make in the home folder are open to that group
 // (0775). They are the user's when the user is the group's one member, and
 // the updater runs as in a folder of 0755; with another account in the
 // group, or an access list behind the group's bits, they are not, and the
-// line names the folder with the way out. The updater runs as nobody, with
-// account and group files of the test's own (in which nobody's home folder
-// is the test's) in a mount namespace of its own.
+// line names the folder with the way out.
 struct OwnGroupCase {
     const char* name;
     const char* accounts; // added to the account database
@@ -2157,28 +2223,11 @@ void PrintTo(const OwnGroupCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class OwnGroupTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<OwnGroupCase> {};
+class OwnGroupTest : public NobodysHomeTest, public ::testing::WithParamInterface<OwnGroupCase> {};
 
 TEST_P(OwnGroupTest, FoldersOpenToAGroupWhoseOneMemberIsTheUserAreTheUsers)
 {
     const OwnGroupCase& c = GetParam();
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root for account files of its own";
-    if (const std::string why = TestSupport::WhyAccountFilesAreNotRead(); !why.empty())
-        GTEST_SKIP() << why;
-    TestSupport::PrivateMounts mounts;
-    if (mounts.Error() != 0)
-        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts.Error());
-    const std::string home = temp.Path("home");
-    std::map<std::string, std::string> environment = Environment();
-    environment["HOME"] = home;
-    std::vector<std::string> removed = DisplayVariables();
-    for (const char* name : {"XDG_CONFIG_HOME", "KW_INSTANCE_DIR"}) {
-        environment.erase(name);
-        removed.push_back(name);
-    }
-    GiveToOtherUser(temp.Path());
-    MakeFolder(home, 0755);
     for (const char* folder : {"/.config", "/.local", "/.local/state"}) {
         MakeFolder(home + folder, 0775);
         if (c.accessList) {
@@ -2188,38 +2237,20 @@ TEST_P(OwnGroupTest, FoldersOpenToAGroupWhoseOneMemberIsTheUserAreTheUsers)
             ASSERT_EQ(error, 0) << std::strerror(error);
         }
     }
-    ASSERT_EQ(TestSupport::BindAccountFiles(mounts, temp.Path(),
-                                            "root:x:0:0:root:/root:/bin/sh\n"
-                                            "nobody:x:65534:65534:nobody:" + home + ":/usr/sbin/nologin\n" +
-                                                c.accounts,
-                                            std::string("root:x:0:\nnogroup:x:65534:") + c.members + "\n"),
-              0);
-    simulator.SetUser(kOtherUser);
-    StartSimulator({"--version", "1.3.0.12"});
-    const auto run = [&](std::vector<std::string> arguments, const std::map<std::string, std::string>& with) {
-        arguments.insert(arguments.begin(), KW_BIN_DIR "/torvex-updater");
-        arguments.push_back("-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath);
-        RunningProgram program;
-        mounts.Run([&] {
-            ASSERT_TRUE(program.Start(arguments, with, temp.Path("stderr.txt"), removed, kOtherUser));
-        });
-        const ProgramResult result = program.Wait();
-        bool synced = false;
-        TestSupport::AsOtherUser([&] { synced = simulator.Sync(); });
-        EXPECT_TRUE(synced);
-        return result;
-    };
+    StartSimulatorAsNobody(c.accounts, c.members);
+    if (HasFatalFailure())
+        return;
 
     if (c.theUsers) {
-        const ProgramResult status = run({"-RETURN_UPDATE_MODE_STATUS"}, environment);
+        const ProgramResult status = RunAsNobody({"-RETURN_UPDATE_MODE_STATUS"});
         EXPECT_EQ(status.exitCode, 5) << status.standardError;
         EXPECT_EQ(status.standardError.find("take their access away"), std::string::npos) << status.standardError;
         EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.config/Vantor/TORVEX Updater/UserSettings.ini"));
         EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/state/kw-instances"));
-        const ProgramResult first = run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}, environment);
+        const ProgramResult first = RunAsNobody({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
         EXPECT_EQ(first.exitCode, 0) << first.standardError;
         ASSERT_TRUE(simulator.WaitForLog("ports published again: bootloader"));
-        const ProgramResult second = run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"}, environment);
+        const ProgramResult second = RunAsNobody({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
         EXPECT_EQ(second.exitCode, 0) << second.standardError;
         ExpectImageWritten();
         return;
@@ -2227,7 +2258,7 @@ TEST_P(OwnGroupTest, FoldersOpenToAGroupWhoseOneMemberIsTheUserAreTheUsers)
     // The instance folder's place is refused at the first folder open to
     // others, and no device is touched. Every folder of the home that needs
     // the same change is named with it, so that one run tells them all.
-    const ProgramResult refused = run({"-RETURN_UPDATE_MODE_STATUS"}, environment);
+    const ProgramResult refused = RunAsNobody({"-RETURN_UPDATE_MODE_STATUS"});
     EXPECT_EQ(refused.exitCode, 7) << refused.standardError;
     EXPECT_NE(refused.standardError.find("cannot tell whether another instance runs, so no device is touched: others "
                                          "may write to " + home + "/.local, above " + home +
@@ -2242,7 +2273,7 @@ TEST_P(OwnGroupTest, FoldersOpenToAGroupWhoseOneMemberIsTheUserAreTheUsers)
     // one refused: the driver check could not be made.
     environment["KW_INSTANCE_DIR"] = MakeRuntimeFolder(temp.Path("instances"));
     GiveToOtherUser(temp.Path("instances"));
-    const ProgramResult driver = run({"-RETURN_UPDATE_MODE_STATUS"}, environment);
+    const ProgramResult driver = RunAsNobody({"-RETURN_UPDATE_MODE_STATUS"});
     EXPECT_EQ(driver.exitCode, 1) << driver.standardError;
     const std::string& said = driver.standardError;
     const size_t check = said.find("the driver check could not be made: ");
@@ -2276,9 +2307,7 @@ INSTANTIATE_TEST_SUITE_P(
 // kept HOME) leaves the user unable to make the instance folder or the
 // configuration folder in it, and a folder elsewhere would leave it broken
 // for every other program: each line names the folder and its owner and
-// gives the command that gives it back with everything in it. The updater
-// runs as nobody, with an account file of the test's own in which nobody's
-// home folder is the test's, in a mount namespace of its own.
+// gives the command that gives it back with everything in it.
 struct RootsFolderCase {
     const char* name;
     mode_t mode; // of root's folders in the home folder
@@ -2289,57 +2318,23 @@ void PrintTo(const RootsFolderCase& value, std::ostream* out)
     *out << value.name;
 }
 
-class RootsFolderTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<RootsFolderCase> {};
+class RootsFolderTest : public NobodysHomeTest, public ::testing::WithParamInterface<RootsFolderCase> {};
 
 TEST_P(RootsFolderTest, AFolderOfRootsInTheHomeIsToldWithTheCommandThatGivesItBack)
 {
     const RootsFolderCase& c = GetParam();
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root for account files of its own";
-    if (const std::string why = TestSupport::WhyAccountFilesAreNotRead(); !why.empty())
-        GTEST_SKIP() << why;
-    TestSupport::PrivateMounts mounts;
-    if (mounts.Error() != 0)
-        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts.Error());
-    const std::string home = temp.Path("home");
-    std::map<std::string, std::string> environment = Environment();
-    environment["HOME"] = home;
-    std::vector<std::string> removed = DisplayVariables();
-    for (const char* name : {"XDG_CONFIG_HOME", "KW_INSTANCE_DIR"}) {
-        environment.erase(name);
-        removed.push_back(name);
-    }
-    GiveToOtherUser(temp.Path());
-    MakeFolder(home, 0755);
     MakeFolder(home + "/.local", 0700);
     MakeFolder(home + "/.local/state", c.mode, 0);
     MakeFolder(home + "/.config", c.mode, 0);
-    ASSERT_EQ(TestSupport::BindAccountFiles(mounts, temp.Path(),
-                                            "root:x:0:0:root:/root:/bin/sh\n"
-                                            "nobody:x:65534:65534:nobody:" + home + ":/usr/sbin/nologin\n",
-                                            "root:x:0:\nnogroup:x:65534:\n"),
-              0);
-    simulator.SetUser(kOtherUser);
-    StartSimulator({"--version", "1.3.0.12"});
-    const auto run = [&](const std::map<std::string, std::string>& with) {
-        RunningProgram program;
-        mounts.Run([&] {
-            ASSERT_TRUE(program.Start({KW_BIN_DIR "/torvex-updater", "-RETURN_UPDATE_MODE_STATUS",
-                                       "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
-                                      with, temp.Path("stderr.txt"), removed, kOtherUser));
-        });
-        const ProgramResult result = program.Wait();
-        bool synced = false;
-        TestSupport::AsOtherUser([&] { synced = simulator.Sync(); });
-        EXPECT_TRUE(synced);
-        return result;
-    };
+    StartSimulatorAsNobody();
+    if (HasFatalFailure())
+        return;
     const auto giveBack = [](const std::string& folder) {
         return folder + ", in your home folder, belongs to root: give it back with everything in it: sudo chown -R "
                         "nobody: " + folder + "; without sudo, ask the machine's administrator to";
     };
 
-    const ProgramResult refused = run(environment);
+    const ProgramResult refused = RunAsNobody({"-RETURN_UPDATE_MODE_STATUS"});
     EXPECT_EQ(refused.exitCode, 7) << refused.standardError;
     const std::string instances = home + "/.local/state/kw-instances";
     EXPECT_NE(refused.standardError.find(instances + (c.mode == 0700 ? " cannot be reached" : " cannot be made") +
@@ -2353,7 +2348,7 @@ TEST_P(RootsFolderTest, AFolderOfRootsInTheHomeIsToldWithTheCommandThatGivesItBa
     // gives root's folder back, and says nothing of another folder.
     environment["KW_INSTANCE_DIR"] = MakeRuntimeFolder(temp.Path("instances"));
     GiveToOtherUser(temp.Path("instances"));
-    const ProgramResult settings = run(environment);
+    const ProgramResult settings = RunAsNobody({"-RETURN_UPDATE_MODE_STATUS"});
     const std::string& said = settings.standardError;
     const size_t at = said.find("torvex-updater: the settings and the window's placement are neither read nor saved");
     ASSERT_NE(at, std::string::npos) << said;

@@ -12,8 +12,6 @@
 #include <functional>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <pwd.h>
-#include <vector>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -407,12 +405,8 @@ TEST_F(InstanceLockTest, AFolderOfAnotherAccountInTheHomeFolderIsToldWithTheComm
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give a folder to another account";
-    passwd entry {};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16 * 1024);
-    ASSERT_EQ(::getpwuid_r(kOtherUser, &entry, buffer.data(), buffer.size(), &found), 0);
-    ASSERT_NE(found, nullptr);
-    const std::string owner = found->pw_name;
+    const std::string owner = TestSupport::OtherUsersName();
+    ASSERT_FALSE(owner.empty()) << "the other account has no name";
     const std::string home = Sub("home");
     const std::string instances = home + "/.local/state/kw-instances";
     const auto theirs = [](const std::string& folder, mode_t mode) {

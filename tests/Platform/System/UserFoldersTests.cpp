@@ -715,12 +715,9 @@ TEST_F(UserFoldersTest, AHomeOfAnotherAccountIsToldForPathsInIt)
     const std::string theirs = Sub("theirs");
     ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
     ASSERT_EQ(::chown(theirs.c_str(), TestSupport::kOtherUser, TestSupport::kOtherGroup), 0);
-    passwd entry {};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16 * 1024);
-    ASSERT_EQ(::getpwuid_r(TestSupport::kOtherUser, &entry, buffer.data(), buffer.size(), &found), 0);
-    ASSERT_NE(found, nullptr);
-    const std::string advice = "HOME names " + theirs + ", which belongs to another account (" + found->pw_name +
+    const std::string name = TestSupport::OtherUsersName();
+    ASSERT_FALSE(name.empty()) << "the other account has no name";
+    const std::string advice = "HOME names " + theirs + ", which belongs to another account (" + name +
                                "), not this account's (root) own home folder, " + UserFolders::AccountHome() +
                                ": start the updater from a login shell of root (su - root)";
     struct Case {
@@ -754,12 +751,8 @@ TEST_F(UserFoldersTest, AConfigurationFolderOfAnotherAccountInTheHomeIsToldHowTo
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to give a folder to another account";
-    passwd entry {};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16 * 1024);
-    ASSERT_EQ(::getpwuid_r(kOtherUser, &entry, buffer.data(), buffer.size(), &found), 0);
-    ASSERT_NE(found, nullptr);
-    const std::string owner = found->pw_name;
+    const std::string owner = TestSupport::OtherUsersName();
+    ASSERT_FALSE(owner.empty()) << "the other account has no name";
     const auto theirs = [](const std::string& folder) {
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
         ASSERT_EQ(::chmod(folder.c_str(), 0755), 0) << folder;

@@ -255,17 +255,14 @@ BoxCase StartupBoxForACutOffControlSkin()
     return box;
 }
 
-// The updater started as from a menu, with a folder where its instance
-// lock belongs: whether another instance runs cannot be told, and the box
-// says so, since nobody reads standard error there.
-BoxCase StartupBoxForALockThatCannotBeTold()
+// The updater started as from a menu on its own description: its error box
+// shows a line of standard error, from its first words (after the
+// program's name) on, since nobody reads standard error there.
+BoxCase UpdaterStartupBox(const char* name, const char* firstWords)
 {
     BoxCase box;
-    box.name = "StartUpBoxForALockThatCannotBeTold";
-    box.prepare = [](const ChildFolders& folders) {
-        std::filesystem::create_directories(folders.home +
-                                            "/runtime/Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent.lock");
-    };
+    box.name = name;
+    box.prepare = [](const ChildFolders&) {};
     box.show = [](const ChildFolders&) {
         KW::MFCFrameworkApp<KW::LApplication> framework;
         KW::WideString location;
@@ -274,13 +271,24 @@ BoxCase StartupBoxForALockThatCannotBeTold()
         return framework.RunEntry({}, "torvex-updater");
     };
     box.caption = "Error";
-    box.exitCode = 7;
-    box.standardError = {"cannot tell whether another instance runs, so no device is touched: "};
-    // The box shows the line's words after the program's name.
-    box.text = [](const ChildFolders&, const std::string& errors) {
-        const std::size_t at = errors.find("cannot tell whether");
+    box.text = [words = std::string(firstWords)](const ChildFolders&, const std::string& errors) {
+        const std::size_t at = errors.find(words);
         return at == std::string::npos ? std::string() : errors.substr(at, errors.find('\n', at) - at);
     };
+    return box;
+}
+
+// The updater started with a folder where its instance lock belongs:
+// whether another instance runs cannot be told, and the box says so.
+BoxCase StartupBoxForALockThatCannotBeTold()
+{
+    BoxCase box = UpdaterStartupBox("StartUpBoxForALockThatCannotBeTold", "cannot tell whether");
+    box.prepare = [](const ChildFolders& folders) {
+        std::filesystem::create_directories(folders.home +
+                                            "/runtime/Vantor_DEVICE_FAMILY_NAME_String_TidewellPrevent.lock");
+    };
+    box.exitCode = 7;
+    box.standardError = {"cannot tell whether another instance runs, so no device is touched: "};
     box.inText = {"TidewellPrevent.lock is not a regular file; remove it, or set KW_INSTANCE_DIR"};
     return box;
 }
@@ -291,9 +299,7 @@ BoxCase StartupBoxForALockThatCannotBeTold()
 // the box says so, since nobody reads standard error there.
 BoxCase StartupBoxForAnInstanceThatDoesNotAnswer()
 {
-    BoxCase box;
-    box.name = "StartUpBoxForAnInstanceThatDoesNotAnswer";
-    box.prepare = [](const ChildFolders&) {};
+    BoxCase box = UpdaterStartupBox("StartUpBoxForAnInstanceThatDoesNotAnswer", "another instance is running");
     box.companion = [](const ChildFolders& folders) -> pid_t {
         std::fflush(nullptr);
         const pid_t holder = ::fork();
@@ -315,20 +321,8 @@ BoxCase StartupBoxForAnInstanceThatDoesNotAnswer()
             return 0;
         return holder;
     };
-    box.show = [](const ChildFolders&) {
-        KW::MFCFrameworkApp<KW::LApplication> framework;
-        KW::WideString location;
-        location.AssignNarrow(KW_SOURCE_DIR "/resources");
-        framework.SetDescriptionLocation(location);
-        return framework.RunEntry({}, "torvex-updater");
-    };
-    box.caption = "Error";
     box.exitCode = 8;
     box.standardError = {": another instance is running; it did not answer\n"};
-    box.text = [](const ChildFolders&, const std::string& errors) {
-        const std::size_t at = errors.find("another instance is running");
-        return at == std::string::npos ? std::string() : errors.substr(at, errors.find('\n', at) - at);
-    };
     box.inText = {"another instance is running; it did not answer"};
     return box;
 }
