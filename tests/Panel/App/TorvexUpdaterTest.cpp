@@ -1680,13 +1680,25 @@ protected:
         return replaced && written;
     }
 
-    // The files in the cache folder, each with when it was last changed.
+    // The cache files in the cache folder, each with when it was last
+    // changed. fontconfig's lock and temporary files beside them come and
+    // go while it writes, and one may go between the listing and the look
+    // at it: those are not counted.
     std::map<std::string, std::filesystem::file_time_type> CacheFiles() const
     {
         std::map<std::string, std::filesystem::file_time_type> files;
-        for (const auto& entry : std::filesystem::directory_iterator(temp.Path("font cache")))
-            if (entry.path().filename().string().find(".cache-") != std::string::npos)
-                files[entry.path().filename().string()] = entry.last_write_time();
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(temp.Path("font cache"), error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (name.find(".cache-") == std::string::npos || name.find(".LCK") != std::string::npos ||
+                name.find(".TMP") != std::string::npos)
+                continue;
+            std::error_code gone;
+            const std::filesystem::file_time_type changed = entry->last_write_time(gone);
+            if (!gone)
+                files[name] = changed;
+        }
         return files;
     }
 
