@@ -2274,7 +2274,9 @@ TEST_F(SkinStorageKept, AnEditOfNothingInTheChildrenPanelKeepsTheSkinInItsFile)
     ASSERT_GE(editor->SaveSkinFiles(), 0) << (app->messages.empty() ? "" : app->messages[0].text);
     Drain();
     EXPECT_TRUE(std::filesystem::exists(root->Path(kMainFile)));
-    for (const nlohmann::json& appSkin : Description()["skins"])
+    // The loop's range is a part of the description, which must outlive it.
+    const nlohmann::json description = Description();
+    for (const nlohmann::json& appSkin : description["skins"])
         for (const nlohmann::json& child : appSkin["subControls"])
             if (child.value("name", "") == "mainControl") {
                 EXPECT_EQ("external", child.value("storage", "")) << child.dump();
