@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -106,6 +107,7 @@ protected:
         ::setenv("KW_VIRTUAL_MIDI_DIR", PortFolder().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (mTemp + "/config").c_str(), 1);
         KW::GetMainNotificationQueue();
+        mThreadsBefore = ThreadCount();
         recorder = new NotificationRecorder();
         recorder->Listen();
         engine = KW::LUpdateEngine::Create();
@@ -120,8 +122,26 @@ protected:
         recorder = nullptr;
         devices.clear();
         KW::LWinmmMidiComm::ReleaseInstance();
+        // A worker of the MIDI object may hold the engine's last reference
+        // for a moment and release it, and the MIDI object with it, on its
+        // own thread: the test ends once those threads have, so that none
+        // runs on into the next test or the end of the program.
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (ThreadCount() > mThreadsBefore && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(5ms);
         std::error_code ignored;
         std::filesystem::remove_all(mTemp, ignored);
+    }
+
+    // The threads of this process now.
+    static std::size_t ThreadCount()
+    {
+        std::size_t count = 0;
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry("/proc/self/task", error), end; !error && entry != end;
+             entry.increment(error))
+            ++count;
+        return count;
     }
 
     std::string PortFolder() const { return mTemp + "/ports"; }
@@ -164,6 +184,7 @@ protected:
     }
 
     std::string mTemp;
+    std::size_t mThreadsBefore = 0;
     KW::RCPtr<NotificationRecorder> recorder;
     KW::RCPtr<KW::LUpdateEngine> engine;
     std::vector<std::unique_ptr<SimulatedDevice>> devices;
