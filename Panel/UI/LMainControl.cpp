@@ -61,40 +61,11 @@ constexpr const char16_t* kResetBusyText = u"Waiting for Device Reset To Complet
 
 // Lines near 70 columns, broken at blanks so that a path or a command is
 // whole on its line; only a word longer than a line is broken inside (after
-// a '/' where it can be).
+// a '/' where it can be), as a message box breaks its text.
 std::vector<std::string> BreakAtBlanks(const std::string& text)
 {
     constexpr std::size_t kColumns = 70;
-    const auto fits = [](const std::string& line) {
-        return Platform::MessageBox::WrapLines(line, kColumns).size() == 1;
-    };
-    std::vector<std::string> lines;
-    std::string current;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find(' ', start), text.size());
-        const std::string word = text.substr(start, end - start);
-        start = end + 1;
-        if (word.empty())
-            continue;
-        const std::string longer = current.empty() ? word : current + " " + word;
-        if (fits(longer)) {
-            current = longer;
-            continue;
-        }
-        if (!current.empty())
-            lines.push_back(current);
-        current = word;
-        if (!fits(word)) {
-            std::vector<std::string> pieces = Platform::MessageBox::WrapLines(word, kColumns);
-            current = pieces.back();
-            pieces.pop_back();
-            lines.insert(lines.end(), pieces.begin(), pieces.end());
-        }
-    }
-    if (!current.empty())
-        lines.push_back(current);
-    return lines;
+    return Platform::MessageBox::WrapLines(text, kColumns);
 }
 
 // The text of an id in a control's own string table; empty without one.

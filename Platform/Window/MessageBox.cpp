@@ -104,19 +104,26 @@ void WrapLine(std::string_view line, std::size_t limit, std::vector<std::string>
     const std::size_t before = lines.size();
     while (column[count] - column[first] > limit) {
         // The line ends before its last blank within the limit that has
-        // something ahead of it on the line, or after its last '/' or '|'.
+        // something ahead of it on the line: a word that fits on a line is
+        // never broken, since a reader takes a break inside a path or a
+        // command for a blank. Only a word longer than a line is broken
+        // inside, after its last '/' or '|' within the limit.
         std::size_t end = first;
         std::size_t next = first;
+        std::size_t afterSeparator = first;
         bool seenText = false;
         for (std::size_t i = first; i < count && column[i] - column[first] <= limit; ++i) {
             if (clusters[i].blank && seenText) {
                 end = i;
                 next = i;
             } else if (clusters[i].breakAfter && column[i + 1] - column[first] <= limit) {
-                end = i + 1;
-                next = i + 1;
+                afterSeparator = i + 1;
             }
             seenText = seenText || !clusters[i].blank;
+        }
+        if (end == first) {
+            end = afterSeparator;
+            next = afterSeparator;
         }
         // Else as much as fits, and at least one cluster.
         if (end == first) {

@@ -89,9 +89,11 @@ public:
     static constexpr std::size_t kLineLimit = 72;
     // The lines of a UTF-8 text, none wider than the limit: its own line
     // breaks (LF, CR LF, CR) stay; a longer line is broken at its last
-    // blank within the limit (the blanks there go), or after its last '/'
-    // or '|' (a path, or an editor's path of names), whichever gives the
-    // longer line; a run without either is broken at the limit. A character
+    // blank within the limit (the blanks there go), so that a word (a run
+    // without blanks: a path, a command) that fits on a line is never
+    // broken. Only a word longer than a line is broken inside, after its
+    // last '/' or '|' within the limit (a path, or an editor's path of
+    // names), and one without either at the limit. A character
     // of East Asian wide width takes two columns, a mark none; a line is
     // only broken between the characters a reader sees, never before a
     // combining mark nor inside a flag or a joined emoji sequence. A byte

@@ -6,6 +6,7 @@
 
 #include "Platform/System/InstanceChannel.h"
 #include "Platform/System/UserFolders.h"
+#include "Platform/Window/MessageBox.h"
 
 #include <filesystem>
 #include <cstring>
@@ -539,3 +540,95 @@ TEST_F(InstanceLockTest, EveryFolderOfTheHomeThatNeedsTheSameChangeIsNamedInOneC
 }
 
 } // namespace
+
+// The start-up box shows the advice in lines of its own breaking, and a
+// user types what it shows: a command or a path broken inside would be
+// read with a blank there ("sudo chown -R ann: /home/" then "ann/.local").
+// Whatever the length of the home folder's path, every break of the
+// advice falls on a blank, and no line is longer than a box's.
+TEST_F(InstanceLockTest, TheStartUpBoxBreaksEveryAdviceAtBlanksAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a folder to another account and for a mount namespace of its own";
+    TestSupport::PrivateMounts mounts;
+    if (mounts.Error() != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts.Error());
+    ::unsetenv("XDG_CONFIG_HOME");
+    // Every break at a blank, which the box leaves out, except inside a
+    // word longer than a line: that one is broken after a '/'.
+    const auto checkBroken = [](const std::string& explained) {
+        const std::string text = "Cannot tell whether another instance runs, so no device is touched: " + explained;
+        std::size_t at = 0;
+        for (const std::string& line : MessageBox::WrapLines(text)) {
+            EXPECT_LE(line.size(), MessageBox::kLineLimit) << line;
+            ASSERT_EQ(text.compare(at, line.size(), line), 0) << "lost at " << at << ": " << line;
+            at += line.size();
+            if (at == text.size())
+                break;
+            if (text[at] == ' ') {
+                ++at;
+                continue;
+            }
+            const std::size_t wordStart = text.rfind(' ', at) + 1;
+            const std::size_t wordEnd = std::min(text.find(' ', at), text.size());
+            EXPECT_GT(wordEnd - wordStart, MessageBox::kLineLimit)
+                << "a word that fits broken: " << text.substr(wordStart, wordEnd - wordStart);
+            EXPECT_EQ(line.back(), '/') << line;
+        }
+        EXPECT_EQ(at, text.size());
+    };
+    const std::string readOnly = Sub("ro");
+    ASSERT_EQ(::mkdir(readOnly.c_str(), 0700), 0);
+    std::vector<std::string> readOnlyHomes;
+    mounts.Run([&] {
+        ASSERT_EQ(::mount("tmpfs", readOnly.c_str(), "tmpfs", 0, "mode=0700"), 0) << std::strerror(errno);
+        for (std::size_t length = 1; length <= 40; ++length) {
+            readOnlyHomes.push_back(readOnly + "/" + std::string(length, 'r'));
+            ASSERT_EQ(::mkdir(readOnlyHomes.back().c_str(), 0700), 0);
+        }
+        ASSERT_EQ(::mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+    });
+    for (std::size_t length = 1; length <= 40; ++length) {
+        SCOPED_TRACE("a home folder name of " + std::to_string(length) + " characters");
+        const std::string home = Sub(std::string(length, 'h'));
+        ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+        Set("HOME", home);
+        {
+            SCOPED_TRACE("a folder of another account's");
+            ASSERT_EQ(::mkdir((home + "/.local").c_str(), 0700), 0);
+            ASSERT_EQ(::mkdir((home + "/.local/state").c_str(), 0755), 0);
+            ASSERT_EQ(::chown((home + "/.local/state").c_str(), kOtherUser, TestSupport::kOtherGroup), 0);
+            InstanceLock lock("name", UserFolders::InstancePlace{
+                                          PrivatePath(home + "/.local/state/kw-instances",
+                                                      PrivatePath::Problem::CannotBeMade, EACCES),
+                                          "h", home});
+            ASSERT_EQ(lock.GetState(), InstanceLock::State::Failed);
+            ASSERT_NE(lock.Explain().find("sudo chown -R root: " + home + "/.local/state;"), std::string::npos)
+                << lock.Explain();
+            checkBroken(lock.Explain());
+            std::filesystem::remove_all(home + "/.local");
+        }
+        {
+            SCOPED_TRACE("three folders that others may change");
+            for (const char* folder : {"/.local", "/.local/state", "/.config"}) {
+                ASSERT_EQ(::mkdir((home + folder).c_str(), 0700), 0);
+                ASSERT_EQ(::chmod((home + folder).c_str(), 0777), 0);
+            }
+            InstanceLock lock("name", UserFolders::InstancesUnder(home, "h"));
+            ASSERT_EQ(lock.GetState(), InstanceLock::State::Failed);
+            ASSERT_NE(lock.Explain().find("chmod go-w " + home + "/.local " + home + "/.local/state " + home +
+                                          "/.config"),
+                      std::string::npos)
+                << lock.Explain();
+            checkBroken(lock.Explain());
+        }
+        mounts.Run([&] {
+            SCOPED_TRACE("a read-only file system");
+            InstanceLock lock("name", UserFolders::InstancesUnder(readOnlyHomes[length - 1], "h"));
+            ASSERT_EQ(lock.GetState(), InstanceLock::State::Failed);
+            ASSERT_NE(lock.Explain().find("not read-only"), std::string::npos) << lock.Explain();
+            checkBroken(lock.Explain());
+        });
+    }
+}

@@ -71,13 +71,19 @@ TEST(MessageBox, TextIsBrokenIntoLinesThatFitTheLimit)
         {"code points, not bytes", "ääääää ööööö", 10, {"ääääää", "ööööö"}},
         {"a long word of two-byte letters", "ääääääääääää", 10, {"ääääääääää", "ää"}},
         {"each line of its own", "abc def ghi jkl\nmno", 8, {"abc def", "ghi jkl", "mno"}},
-        {"a path deep in a sentence",
+        {"a path deep in a sentence is broken at blanks alone",
          "The application description could not be loaded: /home/designer/Documents/Skins/Very Long Project "
          "Name/AppSkins/Framework.Panel/Fixture.Main.skn: line 4225, column 6",
          MessageBox::kLineLimit,
-         {"The application description could not be loaded: /home/designer/",
-          "Documents/Skins/Very Long Project Name/AppSkins/Framework.Panel/",
-          "Fixture.Main.skn: line 4225, column 6"}},
+         {"The application description could not be loaded:", "/home/designer/Documents/Skins/Very Long Project",
+          "Name/AppSkins/Framework.Panel/Fixture.Main.skn: line 4225, column 6"}},
+        // Read with a blank at the break, "/home/ kwd10b/.local/state"
+        // would give every home folder away.
+        {"a command is never broken inside a word that fits",
+         "sudo chown -R kwd10b: /home/kwd10b/.local/state; without sudo", 30,
+         {"sudo chown -R kwd10b:", "/home/kwd10b/.local/state;", "without sudo"}},
+        {"a word longer than a line after a blank is broken after its slashes",
+         "at /home/designer/Documents/Skins", 12, {"at", "/home/", "designer/", "Documents/", "Skins"}},
     };
     for (const WrapCase& c : cases)
         EXPECT_EQ(MessageBox::WrapLines(c.text, c.limit), c.lines) << c.name;
