@@ -8,6 +8,8 @@
 //   KW_TEST_WATCHDOG_SECONDS), naming it on standard error; a watcher
 //   process ends it a few seconds later where the watchdog's own handler
 //   could not run;
+//   KW_TEST_NO_WATCHDOG (set, not empty and not 0) runs the tests in the
+//   process that was started, with neither, as under a debugger;
 // - the tests of suites registered with KW_EACH_TEST_IN_ITS_OWN_PROCESS run
 //   each in a copy of the program of its own (Support/OwnProcess.h);
 // - no test starts or ends while pango's font set-up thread runs.
@@ -52,6 +54,7 @@ constexpr long kDefaultWatchdogSeconds = 240;
 constexpr int kWatchdogExitCode = 124;
 constexpr int kOwnProcessSkipCode = 77;
 constexpr const char* kOwnProcessVariable = "KW_TEST_OWN_PROCESS";
+constexpr const char* kNoWatchdogVariable = "KW_TEST_NO_WATCHDOG";
 
 // How long after the watchdog's alarm the watcher process ends the test
 // program, when the alarm's handler has not ended it by then.
@@ -122,10 +125,13 @@ extern "C" void WatchdogFired(int)
 // after the alarm was due.
 class Watchdog {
 public:
-    explicit Watchdog(long seconds) : mSeconds(static_cast<unsigned>(seconds)) {}
+    // One that is off does nothing at all.
+    Watchdog(long seconds, bool on) : mSeconds(static_cast<unsigned>(seconds)), mOn(on) {}
 
     void Install()
     {
+        if (!mOn)
+            return;
         struct sigaction action {};
         action.sa_handler = WatchdogFired;
         sigemptyset(&action.sa_mask);
@@ -136,6 +142,8 @@ public:
     // seconds; the message gives the whole time allowed.
     void Arm(std::string_view what, long extraSeconds = 0)
     {
+        if (!mOn)
+            return;
         ::alarm(0);
         WatchdogState& state = TheWatchdogState();
         state.deadline.store(0);
@@ -151,6 +159,8 @@ public:
 
     void Disarm()
     {
+        if (!mOn)
+            return;
         ::alarm(0);
         TheWatchdogState().deadline.store(0);
     }
@@ -159,6 +169,8 @@ public:
     // less than it had. Any thread.
     void Extend()
     {
+        if (!mOn)
+            return;
         const unsigned left = ::alarm(0);
         if (left != 0)
             ::alarm(std::max(left, mSeconds));
@@ -171,6 +183,7 @@ public:
 
 private:
     const unsigned mSeconds;
+    const bool mOn;
 };
 
 // The watcher: the process that was started, which runs the tests in a copy
@@ -359,6 +372,13 @@ private:
     Watchdog& mWatchdog;
 };
 
+// Off under KW_TEST_NO_WATCHDOG: no watcher, no alarm.
+bool WatchdogWanted()
+{
+    const char* text = std::getenv(kNoWatchdogVariable);
+    return text == nullptr || *text == '\0' || std::string_view(text) == "0";
+}
+
 long WatchdogSeconds()
 {
     const char* text = std::getenv("KW_TEST_WATCHDOG_SECONDS");
@@ -542,7 +562,7 @@ OwnProcessResults RunInOwnProcesses(const std::vector<std::string>& tests, Watch
 
 Watchdog& TheWatchdog()
 {
-    static Watchdog watchdog(WatchdogSeconds());
+    static Watchdog watchdog(WatchdogSeconds(), WatchdogWanted());
     return watchdog;
 }
 
@@ -568,7 +588,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     // A run that lists the tests runs none; a death test's run is watched
     // by the test that started it.
-    if (!GTEST_FLAG_GET(list_tests) && GTEST_FLAG_GET(internal_run_death_test).empty())
+    if (WatchdogWanted() && !GTEST_FLAG_GET(list_tests) && GTEST_FLAG_GET(internal_run_death_test).empty())
         StartWatcher();
     Watchdog& watchdog = TheWatchdog();
     testing::UnitTest::GetInstance()->listeners().Append(new WatchdogListener(watchdog));

@@ -53,7 +53,7 @@ ChildRun RunThisProgram(const std::vector<std::string>& arguments, const std::ma
         const std::string_view text(*entry);
         const std::string name(text.substr(0, text.find('=')));
         if (name != "GTEST_TOTAL_SHARDS" && name != "GTEST_SHARD_INDEX" && name != "KW_TEST_OWN_PROCESS"
-            && name != "KW_TEST_WATCHDOG_SECONDS" && set.count(name) == 0)
+            && name != "KW_TEST_WATCHDOG_SECONDS" && name != "KW_TEST_NO_WATCHDOG" && set.count(name) == 0)
             environment.emplace_back(text);
     }
     for (const auto& [name, value] : set)
@@ -248,6 +248,47 @@ TEST(TestWatchdog, EndsAHungCopyOfItselfFirstAndSaysHowLongItWasAllowed)
                               "of its own) has run for more than 4 s; the test program ends here"),
               std::string::npos)
         << run.output;
+}
+
+// With KW_TEST_NO_WATCHDOG set (to run a test under a debugger), the tests
+// run in the process that was started, with no alarm.
+TEST(TestWatchdog, KwTestNoWatchdogRunsTheTestsInTheProgramsOwnProcessWithoutAnAlarm)
+{
+    const TestSupport::TempFolder folder("kwnowatch");
+    ASSERT_FALSE(folder.Path().empty());
+    struct Case {
+        std::map<std::string, std::string> set;
+        bool watched;
+    };
+    for (const Case& run : {Case{{}, true}, Case{{{"KW_TEST_NO_WATCHDOG", "1"}}, false}}) {
+        const std::string file = folder.Path() + (run.watched ? "/watched.txt" : "/unwatched.txt");
+        std::map<std::string, std::string> set = run.set;
+        set["KW_TEST_TOLD_HOW"] = file;
+        const ChildRun child = RunThisProgram(
+            {"--gtest_filter=TestWatchdogChild.DISABLED_TellsHowItRuns", "--gtest_also_run_disabled_tests"}, set);
+        EXPECT_EQ(child.exitCode, 0) << child.output;
+        pid_t parent = 0;
+        unsigned alarmLeft = 0;
+        bool handled = false;
+        std::ifstream(file) >> parent >> alarmLeft >> handled;
+        ASSERT_GT(parent, 0) << child.output;
+        EXPECT_EQ(parent == ::getpid(), !run.watched) << "the test's process is the one started: " << !run.watched;
+        EXPECT_EQ(alarmLeft > 0, run.watched) << alarmLeft;
+        EXPECT_EQ(handled, run.watched);
+    }
+}
+
+// Writes its parent's number, the alarm's seconds left and whether the
+// alarm has a handler to the file named by KW_TEST_TOLD_HOW.
+TEST(TestWatchdogChild, DISABLED_TellsHowItRuns)
+{
+    const char* file = std::getenv("KW_TEST_TOLD_HOW");
+    ASSERT_NE(file, nullptr);
+    const unsigned left = ::alarm(0);
+    ::alarm(left);
+    struct sigaction action {};
+    ::sigaction(SIGALRM, nullptr, &action);
+    std::ofstream(file) << ::getppid() << " " << left << " " << (action.sa_handler != SIG_DFL ? 1 : 0) << "\n";
 }
 
 // Run only by TestWatchdogHang: suites whose set-up or tear-down sleeps
