@@ -585,6 +585,10 @@ void TestMadeProgress()
 
 int main(int argc, char** argv)
 {
+    // A runner may start the program with SIGCHLD ignored, and the kernel
+    // then collects every child as it ends: the watcher would never see the
+    // copy's end, nor a test that of a program it started.
+    ::signal(SIGCHLD, SIG_DFL);
     testing::InitGoogleTest(&argc, argv);
     // A run that lists the tests runs none; a death test's run is watched
     // by the test that started it.

@@ -42,10 +42,12 @@ struct ChildRun {
 };
 
 // This program with the arguments, in this environment without the shard
-// and child variables and with the given ones. One that has not ended
-// within the bound is killed, and its exit code is -1.
+// and child variables and with the given ones, started by the runner (a
+// program given as a path, and its arguments) where one is given. One that
+// has not ended within the bound is killed, and its exit code is -1.
 ChildRun RunThisProgram(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& set,
-                        std::chrono::seconds bound = std::chrono::minutes(3))
+                        std::chrono::seconds bound = std::chrono::minutes(3),
+                        const std::vector<std::string>& runner = {})
 {
     const std::string folder = TestSupport::MakeTempFolder("kwmain");
     std::vector<std::string> environment;
@@ -58,7 +60,8 @@ ChildRun RunThisProgram(const std::vector<std::string>& arguments, const std::ma
     }
     for (const auto& [name, value] : set)
         environment.push_back(name + "=" + value);
-    std::vector<std::string> command = {"/proc/self/exe"};
+    std::vector<std::string> command = runner;
+    command.push_back(runner.empty() ? "/proc/self/exe" : std::filesystem::read_symlink("/proc/self/exe").string());
     command.insert(command.end(), arguments.begin(), arguments.end());
     ChildRun run;
     pid_t pid = 0;
@@ -248,6 +251,35 @@ TEST(TestWatchdog, EndsAHungCopyOfItselfFirstAndSaysHowLongItWasAllowed)
                               "of its own) has run for more than 4 s; the test program ends here"),
               std::string::npos)
         << run.output;
+}
+
+// A runner may start the program with SIGCHLD ignored, which the program
+// inherits: the program still ends as its tests did, and a test still
+// collects the programs it starts.
+class TestMainIgnoredChildSignal : public ::testing::TestWithParam<bool> {};
+
+TEST_P(TestMainIgnoredChildSignal, TheRunEndsAsItsTestsDid)
+{
+    std::map<std::string, std::string> set;
+    if (GetParam())
+        set["KW_TEST_NO_WATCHDOG"] = "1";
+    const ChildRun run =
+        RunThisProgram({"--gtest_filter=TestWatchdogChild.DISABLED_CollectsAProgramItStarted",
+                        "--gtest_also_run_disabled_tests"},
+                       set, std::chrono::minutes(3), {"/usr/bin/env", "--ignore-signal=CHLD"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[       OK ] TestWatchdogChild.DISABLED_CollectsAProgramItStarted"), std::string::npos)
+        << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, TestMainIgnoredChildSignal, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithoutAWatchdog" : "Watched");
+                         });
+
+TEST(TestWatchdogChild, DISABLED_CollectsAProgramItStarted)
+{
+    EXPECT_EQ(TestSupport::RunProgramToEnd({.arguments = {"true"}, .lookup = TestSupport::ProgramLookup::OnPath}), 0);
 }
 
 // With KW_TEST_NO_WATCHDOG set (to run a test under a debugger), the tests
