@@ -7,7 +7,7 @@
 //   tear-down, runs longer than a limit (kDefaultWatchdogSeconds, or
 //   KW_TEST_WATCHDOG_SECONDS), naming it on standard error; a watcher
 //   process ends it a few seconds later where the watchdog's own handler
-//   could not run;
+//   could not run, and ends every process the tests left behind;
 //   KW_TEST_NO_WATCHDOG (set, not empty and not 0) runs the tests in the
 //   process that was started, with neither, as under a debugger;
 // - the tests of suites registered with KW_EACH_TEST_IN_ITS_OWN_PROCESS run
@@ -59,6 +59,9 @@ constexpr const char* kNoWatchdogVariable = "KW_TEST_NO_WATCHDOG";
 // How long after the watchdog's alarm the watcher process ends the test
 // program, when the alarm's handler has not ended it by then.
 constexpr long kWatcherGraceSeconds = 5;
+// How long the watcher waits, at most, for the processes it has killed to
+// end (one of another account's may not take its signal).
+constexpr long kWatcherCollectSeconds = 10;
 
 // What the watchdog's alarm and the watcher process share: when the alarm
 // is due and what is written as the program ends, made as the test starts
@@ -190,22 +193,29 @@ private:
 // of itself (forked before any thread was made, so that the copy is the
 // process the tests expect, of one thread) and waits for it. It ends as the
 // copy ends, with its exit status or of its signal, and passes on a signal
-// that is to end the program. It ends the copy, with every process below
-// it, once the watchdog's alarm has been due for kWatcherGraceSeconds:
-// what kept the alarm's handler from running in the copy does not reach
-// this process. The copy ends with it (PR_SET_PDEATHSIG).
+// that is to end the program. It ends the copy once the watchdog's alarm
+// has been due for kWatcherGraceSeconds: what kept the alarm's handler from
+// running in the copy does not reach this process. The copy ends with it
+// (PR_SET_PDEATHSIG).
+//
+// It is a child subreaper (PR_SET_CHILD_SUBREAPER): a process the tests
+// started whose parent has ended (one started in the background by a
+// shell, or by a copy that the alarm's handler ended) comes to it rather
+// than to init. However the copy ended, the watcher then ends every process
+// below it, and collects each before it ends itself, so that none outlives
+// the program and holds the pipes of whoever runs it.
 
-// Stops the process and every process below it, each before its children
-// are looked for, so that none can start another meanwhile; then kills them.
-void EndProcessTree(pid_t root)
+// Stops every process below this one, each before its children are looked
+// for, so that none can start another meanwhile (and an orphan comes to
+// this process, below which it is found again); then kills them.
+void KillEveryProcessBelow(pid_t self)
 {
-    std::vector<pid_t> stopped{root};
-    ::kill(root, SIGSTOP);
+    std::vector<pid_t> stopped;
     for (bool more = true; more;) {
         more = false;
         std::vector<TestSupport::ProcessEntry> below;
         try {
-            below = TestSupport::Descendants(root);
+            below = TestSupport::Descendants(self);
         } catch (const std::exception&) {
             break;
         }
@@ -218,6 +228,34 @@ void EndProcessTree(pid_t root)
     }
     for (const pid_t pid : stopped)
         ::kill(pid, SIGKILL);
+}
+
+// Collects every child of this process that has ended, noting how the copy
+// ended; false once none is left.
+bool CollectEndedChildren(pid_t copy, std::optional<int>& copyStatus)
+{
+    for (;;) {
+        int status = 0;
+        const pid_t ended = ::waitpid(-1, &status, WNOHANG);
+        if (ended == copy)
+            copyStatus = status;
+        if (ended > 0 || (ended < 0 && errno == EINTR))
+            continue;
+        return ended == 0;
+    }
+}
+
+// Ends every process below this one and collects them (and the orphans that
+// come to it as their parents die), within kWatcherCollectSeconds.
+void EndEveryProcessBelow(pid_t copy, std::optional<int>& copyStatus, const sigset_t& waited)
+{
+    const std::int64_t until = MonotonicNanoseconds() + std::int64_t{kWatcherCollectSeconds} * 1000000000;
+    while (CollectEndedChildren(copy, copyStatus) && MonotonicNanoseconds() < until) {
+        KillEveryProcessBelow(::getpid());
+        constexpr timespec kLook{0, 50000000};
+        siginfo_t info {};
+        ::sigtimedwait(&waited, &info, &kLook);
+    }
 }
 
 // Ends as the copy ended: with its exit status, or by its signal (without
@@ -243,12 +281,17 @@ void EndProcessTree(pid_t root)
     const WatchdogState& state = TheWatchdogState();
     constexpr std::int64_t kGrace = std::int64_t{kWatcherGraceSeconds} * 1000000000;
     constexpr std::int64_t kLook = 250000000; // how often the deadline is looked at, at most
+    std::optional<int> copyStatus;
     for (;;) {
-        int status = 0;
-        const pid_t ended = ::waitpid(copy, &status, WNOHANG);
-        if (ended == copy)
-            EndAsTheCopyEnded(status);
-        if (ended < 0 && errno != EINTR)
+        const bool childrenLeft = CollectEndedChildren(copy, copyStatus);
+        if (copyStatus) {
+            if (childrenLeft)
+                EndEveryProcessBelow(copy, copyStatus, waited);
+            EndAsTheCopyEnded(*copyStatus);
+        }
+        // The copy was collected elsewhere: never here, as SIGCHLD has its
+        // default action.
+        if (!childrenLeft)
             ::_exit(kWatchdogExitCode);
         const std::int64_t due = state.deadline.load();
         const std::int64_t now = MonotonicNanoseconds();
@@ -258,7 +301,7 @@ void EndProcessTree(pid_t root)
             std::memcpy(message, state.message, length);
             // Armed anew meanwhile: looked at again.
             if (state.deadline.load() == due) {
-                EndProcessTree(copy);
+                EndEveryProcessBelow(copy, copyStatus, waited);
                 (void)!::write(STDERR_FILENO, message, length);
                 ::_exit(kWatchdogExitCode);
             }
@@ -296,6 +339,8 @@ void StartWatcher()
     ::sigprocmask(SIG_BLOCK, &waited, &before);
     std::fflush(stdout);
     std::fflush(stderr);
+    // Before the fork, so that no orphan can pass it by; the copy is none.
+    const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     const pid_t watcher = ::getpid();
     const pid_t copy = ::fork();
     if (copy > 0)
@@ -305,6 +350,8 @@ void StartWatcher()
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != watcher)
             ::_exit(kWatchdogExitCode);
+    } else if (subreaper) {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 0);
     }
 }
 

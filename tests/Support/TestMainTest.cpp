@@ -15,6 +15,8 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <pango/pangocairo.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -251,6 +253,111 @@ TEST(TestWatchdog, EndsAHungCopyOfItselfFirstAndSaysHowLongItWasAllowed)
                               "of its own) has run for more than 4 s; the test program ends here"),
               std::string::npos)
         << run.output;
+}
+
+// A program a test started and left running, as its own child or as an
+// orphan (started in the background by a shell that has ended): it ends
+// with the test program, whether its test passed or hung, and whether the
+// alarm's handler or the watcher process ended the hung test, so that it
+// holds nobody's pipe afterwards.
+struct LeftoverCase {
+    const char* name;
+    const char* leftAs; // "child" or "orphan"
+    const char* then;   // "passes", "hangs" or "hangs-with-the-alarm-held-back"
+    int exitCode;
+};
+
+void PrintTo(const LeftoverCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class TestWatchdogLeftover : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(TestWatchdogLeftover, EndsWithTheTestProgram)
+{
+    const LeftoverCase& leftover = GetParam();
+    const TestSupport::TempFolder folder("kwleft");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string file = folder.Path() + "/program.txt";
+    // The write end goes to the program and to everything it starts; the
+    // read end sees its end once none of them holds it.
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(pipe[1], F_SETFD, 0), 0);
+    const ChildRun run = RunThisProgram(
+        {"--gtest_filter=TestWatchdogChild.DISABLED_LeavesAProgramRunning", "--gtest_also_run_disabled_tests"},
+        {{"KW_TEST_WATCHDOG_SECONDS", "1"},
+         {"KW_TEST_LEFT_PROGRAM", file},
+         {"KW_TEST_LEFT_AS", leftover.leftAs},
+         {"KW_TEST_THEN", leftover.then}},
+        kHungChildBound);
+    ::close(pipe[1]);
+    pollfd end{pipe[0], POLLIN, 0};
+    const int ready = ::poll(&end, 1, 10000);
+    char byte = 0;
+    const ssize_t got = ready == 1 ? ::read(pipe[0], &byte, 1) : -1;
+    ::close(pipe[0]);
+    EXPECT_EQ(got, 0) << "a process the program started still holds its pipe\n" << run.output;
+
+    pid_t program = 0;
+    std::ifstream(file) >> program;
+    ASSERT_GT(program, 0) << run.output;
+    TestSupport::ProcessEntry entry;
+    if (TestSupport::ReadProcess(program, entry) && !TestSupport::HasEnded(entry)) {
+        ::kill(program, SIGKILL);
+        ADD_FAILURE() << "the program the test started still runs: " << entry.commandLine << "\n" << run.output;
+    }
+    EXPECT_EQ(run.exitCode, leftover.exitCode) << run.output;
+    if (leftover.exitCode == 124) {
+        EXPECT_NE(run.output.find("[ WATCHDOG ] TestWatchdogChild.DISABLED_LeavesAProgramRunning has run for more "
+                                  "than 1 s"),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TestWatchdogLeftover,
+    ::testing::Values(LeftoverCase{"PassedLeavingAChild", "child", "passes", 0},
+                      LeftoverCase{"PassedLeavingAnOrphan", "orphan", "passes", 0},
+                      // Ended by the alarm's handler.
+                      LeftoverCase{"HungLeavingAChild", "child", "hangs", 124},
+                      LeftoverCase{"HungLeavingAnOrphan", "orphan", "hangs", 124},
+                      // Ended by the watcher process.
+                      LeftoverCase{"HungWithTheAlarmHeldBackLeavingAChild", "child",
+                                   "hangs-with-the-alarm-held-back", 124},
+                      LeftoverCase{"HungWithTheAlarmHeldBackLeavingAnOrphan", "orphan",
+                                   "hangs-with-the-alarm-held-back", 124}),
+    [](const ::testing::TestParamInfo<LeftoverCase>& info) { return std::string(info.param.name); });
+
+// Run only by TestWatchdogLeftover: starts a program that sleeps for good
+// and writes its number to the file named by KW_TEST_LEFT_PROGRAM.
+TEST(TestWatchdogChild, DISABLED_LeavesAProgramRunning)
+{
+    const char* file = std::getenv("KW_TEST_LEFT_PROGRAM");
+    const char* leftAs = std::getenv("KW_TEST_LEFT_AS");
+    const char* then = std::getenv("KW_TEST_THEN");
+    ASSERT_TRUE(file != nullptr && leftAs != nullptr && then != nullptr);
+    if (std::string_view(leftAs) == "child") {
+        pid_t program = 0;
+        ASSERT_EQ(TestSupport::StartProgram(
+                      {.arguments = {"sleep", "600"}, .lookup = TestSupport::ProgramLookup::OnPath}, program),
+                  0);
+        std::ofstream(file) << program << "\n";
+    } else {
+        ASSERT_EQ(TestSupport::RunProgramToEnd({.arguments = {"sh", "-c", "sleep 600 & echo $! >\"$0\"", file},
+                                                .lookup = TestSupport::ProgramLookup::OnPath}),
+                  0);
+    }
+    if (std::string_view(then) == "hangs-with-the-alarm-held-back") {
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        ::pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+    }
+    if (std::string_view(then) != "passes")
+        std::this_thread::sleep_for(std::chrono::minutes(2));
 }
 
 // A runner may start the program with SIGCHLD ignored, which the program
