@@ -205,7 +205,10 @@ KeyValueStore::LoadResult KeyValueStore::Load()
         return LoadResult::Malformed;
     }
     if (result < 0) {
-        mProblems.push_back("cannot be read: " + FileHandle::ErrorText(result));
+        // Another account's folder in the way (root's, after a program run
+        // with sudo) is named with the command that gives it back.
+        const std::string remedy = UserFolders::OthersInTheWay(mFilePath, -result);
+        mProblems.push_back("cannot be read: " + FileHandle::ErrorText(result) + (remedy.empty() ? "" : "; " + remedy));
         return LoadResult::Unreadable;
     }
     if (!Parse(text)) {

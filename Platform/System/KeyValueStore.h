@@ -50,7 +50,9 @@ public:
     LoadResult Load();
     // What the last Load could not read, one text per problem: the whole
     // file ("not a regular file", "larger than 4194304 bytes", "holds a NUL
-    // byte at offset 12", a parse error) or one member ("\"Key\" \"Name\":
+    // byte at offset 12", a parse error, "cannot be read: Permission
+    // denied" with what to do where another account's folder is why, as
+    // UserFolders::OthersInTheWay says) or one member ("\"Key\" \"Name\":
     // not a text, number or bytes", "\"Key\" \"Name\": given twice").
     const std::vector<std::string>& Problems() const { return mProblems; }
     // Creates the file's folder (mode 0700) when needed. A file that the last

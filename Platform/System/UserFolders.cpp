@@ -84,12 +84,23 @@ std::string AccountEntry(uid_t user, Take take)
     }
 }
 
+// The account's name in the password database; empty when it has none.
+std::string NameOf(uid_t user)
+{
+    return AccountEntry(user, [](const passwd& entry) {
+        return entry.pw_name != nullptr ? std::string(entry.pw_name) : std::string();
+    });
+}
+
+bool HasName(uid_t user)
+{
+    return !NameOf(user).empty();
+}
+
 // The account's name, or its number when it has none.
 std::string AccountName(uid_t user)
 {
-    const std::string name = AccountEntry(user, [](const passwd& entry) {
-        return entry.pw_name != nullptr ? std::string(entry.pw_name) : std::string();
-    });
+    const std::string name = NameOf(user);
     return name.empty() ? "user " + std::to_string(user) : name;
 }
 
@@ -209,9 +220,12 @@ std::string UserFolders::AnotherAccountsHome(const std::string& path)
     if (home == own || ::stat(home.c_str(), &info) != 0 || info.st_uid == user)
         return {};
     const std::string name = AccountName(user);
+    const std::string start = HasName(user)
+                                  ? "start the updater from a login shell of " + name + " (su - " + name + ")"
+                                  // su takes a name alone: there is no login shell to start.
+                                  : "set HOME to a home folder of this account's own";
     return "HOME names " + home + ", which belongs to another account (" + AccountName(info.st_uid) +
-           "), not this account's (" + name + ") own home folder" + (own.empty() ? "" : ", " + own) +
-           ": start the updater from a login shell of " + name + " (su - " + name + ")";
+           "), not this account's (" + name + ") own home folder" + (own.empty() ? "" : ", " + own) + ": " + start;
 }
 
 std::string UserFolders::MachineId(const std::vector<std::string>& idFiles)
@@ -266,8 +280,11 @@ std::string UserFolders::ConfigRemedy(const PrivatePath& folder)
     if (std::string home = AnotherAccountsHome(folder.Path()); !home.empty())
         return home;
     static const std::string kOwnFolder = "set XDG_CONFIG_HOME to a folder of your own (mode 0700)";
-    static const std::string kReadOnly = "its file system is read-only: " + kOwnFolder +
-                                         " on a file system that is not read-only";
+    static const std::string kElsewhere = kOwnFolder + " on a file system that is not read-only";
+    static const std::string kReadOnly = "its file system is read-only: " + kElsewhere;
+    // What cannot be made there for the file system already says why.
+    if (folder.Error() == EROFS)
+        return kElsewhere;
     const std::string home = Home();
     if (const std::string command = folder.TakeAccessAway(home); !command.empty())
         return folder.IsOnReadOnlyFileSystem() ? kReadOnly : "take their access away: " + command;
@@ -320,14 +337,31 @@ std::string UserFolders::GiveBack(const PrivatePath& others)
     const std::string owner = ::lstat(others.Path().c_str(), &info) == 0 ? AccountName(info.st_uid)
                                                                           : std::string("another account");
     const uid_t user = ::geteuid();
-    std::string name = AccountEntry(user, [](const passwd& entry) {
-        return entry.pw_name != nullptr ? std::string(entry.pw_name) : std::string();
-    });
-    if (name.empty())
-        name = std::to_string(user);
+    const std::string name = NameOf(user);
+    // "NAME:" gives the account's login group too; chown takes that only of
+    // a name ("54321:" is an invalid spec), so a number comes with its group.
+    const std::string owners = name.empty() ? std::to_string(user) + ":" + std::to_string(::getegid())
+                                            : PrivatePath::ShellWord(name) + ":";
     return others.Path() + ", in your home folder, belongs to " + owner +
-           ": give it back with everything in it: sudo chown -R " + PrivatePath::ShellWord(name) + ": " +
+           ": give it back with everything in it: sudo chown -R " + owners + " " +
            PrivatePath::ShellWord(others.Path()) + "; without sudo, ask the machine's administrator to";
+}
+
+std::string UserFolders::OthersInTheWay(const std::string& path, int error)
+{
+    if (error != EACCES && error != EPERM)
+        return {};
+    // Under a HOME that is another account's, everything there is; the
+    // cause is HOME.
+    if (std::string home = AnotherAccountsHome(path); !home.empty())
+        return home;
+    const PrivatePath others = OthersInHome(PrivatePath(path, PrivatePath::Problem::CannotBeReached, error), Home());
+    if (others.IsUsable())
+        return {};
+    if (others.IsOnReadOnlyFileSystem())
+        return "its file system is read-only: set XDG_CONFIG_HOME to a folder of your own (mode 0700) on a file "
+               "system that is not read-only";
+    return GiveBack(others);
 }
 
 PrivatePath UserFolders::AppConfigFolder(std::string_view company, std::string_view product)

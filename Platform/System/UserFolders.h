@@ -81,7 +81,8 @@ public:
     // "su -p" or "sudo -E" leave it) and the path lies in it, one
     // sentence that says so, names this account's own home folder from the
     // password database, and tells the user to start the program from this
-    // account's own login shell; else empty.
+    // account's own login shell (or, for an account without a name, which
+    // su cannot start, to set HOME to a home folder of its own); else empty.
     static std::string AnotherAccountsHome(const std::string& path);
     // What tells this machine from others for as long as it runs: the id in
     // the first of the files that holds a valid one (32 lower-case hex
@@ -131,6 +132,15 @@ public:
     // it back with everything in it: sudo chown -R ann: F; without sudo,
     // ask the machine's administrator to".
     static std::string GiveBack(const PrivatePath& others);
+    // For a file or folder of the program's in the home folder that could
+    // not be read or written (error, an errno value), when another account's
+    // file, folder or link on the way is why: the part of a sentence that
+    // says so as ConfigRemedy does (GiveBack, or the HOME of another
+    // account, or a read-only file system where nothing can be given back).
+    // Empty for any other error, and when nothing of another account's is
+    // in the way: the folder checks let root's folders pass, as / and /home
+    // are, so one in the home folder is only told once it refuses.
+    static std::string OthersInTheWay(const std::string& path, int error);
     // The configuration's application folder, <config home>/<company>/<product>
     // with each level made a valid file name, made and judged as ConfigFolder.
     static PrivatePath AppConfigFolder(std::string_view company, std::string_view product);

@@ -386,6 +386,15 @@ TEST_F(InstanceLockTest, OnAReadOnlyFileSystemTheLockFileThereIsLockedAndElseThe
             PrivatePath::ProtectedFolder(readOnly + "/shared/run", PrivatePath::Creation::NeverMake);
         EXPECT_EQ(UserFolders::ConfigRemedy(config), "its file system is read-only: set XDG_CONFIG_HOME to a folder "
                                                      "of your own (mode 0700) on a file system that is not read-only");
+        // One that cannot be made there is told in the words of the lock's
+        // line, which say why already.
+        const PrivatePath missing =
+            PrivatePath::ProtectedFolder(readOnly + "/missing/Vantor", PrivatePath::Creation::MakeWhenMissing);
+        ASSERT_EQ(missing.GetProblem(), PrivatePath::Problem::CannotBeMade) << missing.Describe();
+        EXPECT_EQ(missing.Describe() + "; " + UserFolders::ConfigRemedy(missing),
+                  readOnly + "/missing, above " + readOnly + "/missing/Vantor, cannot be made (Read-only file system)" +
+                      "; set XDG_CONFIG_HOME to a folder of your own (mode 0700) on a file system that is not "
+                      "read-only");
     });
     // The same below a home folder on a read-only file system.
     mounts.Run([&] {

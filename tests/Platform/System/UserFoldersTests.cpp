@@ -12,6 +12,9 @@
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 #include <utility>
 
@@ -799,6 +802,108 @@ TEST_F(UserFoldersTest, AConfigurationFolderOfAnotherAccountInTheHomeIsToldHowTo
                                          ": give it back with everything in it: sudo chown -R root: " + c.theirs +
                                          "; without sudo, ask the machine's administrator to");
     }
+}
+
+// The folder checks let root's folders pass on the way (/ and /home are
+// root's), so a folder of the program's own in the home folder that root
+// made (a program run with sudo that kept HOME) is only found out when a
+// file in it cannot be read or written. Then what stands in the way is
+// named with its owner and the command that gives it back, as the folders
+// above it are told; any other failure, and one that no other account's
+// folder explains, says nothing more.
+TEST_F(UserFoldersTest, AFileThatAFolderOfAnotherAccountKeepsFromTheUserIsToldHowToGiveItBack)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a folder to another account";
+    const std::string owner = TestSupport::OtherUsersName();
+    ASSERT_FALSE(owner.empty()) << "the other account has no name";
+    const std::string config = Sub("home/.config");
+    const std::string settings = config + "/Vantor/TORVEX Updater";
+    const std::string registry = config + "/kw-registry";
+    std::filesystem::create_directories(settings);
+    std::filesystem::create_directories(registry);
+    std::filesystem::create_directories(Sub("elsewhere"));
+    for (const std::string& theirs : {settings, registry + "/HKEY_LOCAL_MACHINE.json", Sub("elsewhere")}) {
+        Write(theirs + (theirs == settings ? "/UserSettings.ini" : ""), "");
+        ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, TestSupport::kOtherGroup), 0) << theirs;
+    }
+    Write(config + "/own.json", "");
+    ::unsetenv("XDG_CONFIG_HOME");
+    const auto giveBack = [&owner](const std::string& folder) {
+        const std::string word = folder.find(' ') == std::string::npos ? folder : "'" + folder + "'";
+        return folder + ", in your home folder, belongs to " + owner +
+               ": give it back with everything in it: sudo chown -R root: " + word +
+               "; without sudo, ask the machine's administrator to";
+    };
+    struct Case {
+        const char* name;
+        std::string path;
+        int error;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"a file in a folder of theirs", settings + "/UserSettings.ini", EACCES, giveBack(settings)},
+        {"a file to be made in a folder of theirs", settings + "/Profile.json", EACCES, giveBack(settings)},
+        {"a file of theirs", registry + "/HKEY_LOCAL_MACHINE.json", EACCES,
+         giveBack(registry + "/HKEY_LOCAL_MACHINE.json")},
+        {"not permitted", settings + "/UserSettings.ini", EPERM, giveBack(settings)},
+        {"another failure", settings + "/UserSettings.ini", EISDIR, ""},
+        {"missing", settings + "/Profile.json", ENOENT, ""},
+        {"nothing of theirs on the way", config + "/own.json", EACCES, ""},
+        {"outside the home folder", Sub("elsewhere/file"), EACCES, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UserFolders::OthersInTheWay(c.path, c.error), c.told);
+    }
+}
+
+// "chown NAME: FOLDER" gives the account's login group too, but chown
+// takes that form only of a name: an account that the password database
+// does not name (a number alone, 54321 here) is told its number and its
+// group's, which chown takes.
+TEST_F(UserFoldersTest, AnAccountWithoutANameIsToldTheCommandWithItsNumberAndItsGroups)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as an account without a name";
+    constexpr uid_t kNameless = 54321;
+    constexpr gid_t kNamelessGroup = 54322;
+    if (::getpwuid(kNameless) != nullptr)
+        GTEST_SKIP() << "the password database names " << kNameless;
+    const std::string owner = TestSupport::OtherUsersName();
+    ASSERT_FALSE(owner.empty()) << "the other account has no name";
+    const std::string theirs = Sub("home/.config");
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, TestSupport::kOtherGroup), 0);
+    ASSERT_EQ(::chown(Sub("home").c_str(), kNameless, kNamelessGroup), 0);
+    ::unsetenv("XDG_CONFIG_HOME");
+    const std::string told = theirs + ", in your home folder, belongs to " + owner +
+                             ": give it back with everything in it: sudo chown -R 54321:54322 " + theirs +
+                             "; without sudo, ask the machine's administrator to";
+    std::string given;
+    std::string remedy;
+    std::string rootsHome;
+    // A thread of its own takes the account (its effective ids; file access
+    // stays root's): the raw system calls change the calling thread alone.
+    std::thread([&] {
+        ASSERT_EQ(::syscall(SYS_setresgid, -1, kNamelessGroup, -1), 0);
+        ASSERT_EQ(::syscall(SYS_setresuid, -1, kNameless, -1), 0);
+        ::syscall(SYS_setfsuid, 0);
+        ::syscall(SYS_setfsgid, 0);
+        given = UserFolders::GiveBack(PrivatePath(theirs, PrivatePath::Problem::NotYours));
+        // The advice for a configuration folder there is the same.
+        remedy = UserFolders::ConfigRemedy(UserFolders::AppConfigFolder("Vantor", "TORVEX Updater"));
+        // A HOME of another account's cannot be left through su, which
+        // takes a name alone.
+        Set("HOME", "/");
+        rootsHome = UserFolders::AnotherAccountsHome("/etc");
+        ASSERT_EQ(::syscall(SYS_setresuid, -1, 0, -1), 0);
+        ASSERT_EQ(::syscall(SYS_setresgid, -1, 0, -1), 0);
+    }).join();
+    EXPECT_EQ(given, told);
+    EXPECT_EQ(remedy, told);
+    EXPECT_EQ(rootsHome, "HOME names /, which belongs to another account (root), not this account's (user 54321) own "
+                         "home folder: set HOME to a home folder of this account's own");
 }
 
 } // namespace
