@@ -10,6 +10,7 @@
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/Utilities/Storage/StorageLog.h"
 #include "Platform/System/KeyValueStore.h"
+#include "Platform/System/UserFolders.h"
 #include "Platform/Window/EventLoop.h"
 #include "Platform/Window/InputCodes.h"
 #include "Platform/Window/VideoSystem.h"
@@ -183,9 +184,11 @@ void OSWindow::SavePlacement()
     const int saved = store.Save();
     if (!store.KeptAside().empty())
         WriteStorageLog(store.FilePath() + ": could not be read; it was kept as " + store.KeptAside());
-    if (saved < 0)
-        WriteStorageLog(ProgramPrefix() + store.FilePath() + ": the window's placement could not be saved: " +
-                        std::strerror(-saved));
+    if (saved < 0) {
+        const std::string remedy = Platform::UserFolders::OthersInTheWay(store.FilePath(), -saved);
+        WriteStorageLog(store.FilePath() + ": the window's placement could not be saved: " + std::strerror(-saved) +
+                        (remedy.empty() ? "" : "; " + remedy));
+    }
 }
 
 void OSWindow::PassWorkArea()

@@ -5,6 +5,7 @@
 #include "KWFramework/Utilities/Storage/XNode.h"
 #include "Platform/System/FileSystem.h"
 #include "Platform/System/Path.h"
+#include "Platform/System/UserFolders.h"
 
 #include <cerrno>
 #include <cmath>
@@ -106,8 +107,9 @@ public:
             std::string kept;
             const int result = Platform::FileSystem::KeepAside(file.path, kept);
             if (result < 0 && result != -ENOENT) {
+                const std::string remedy = Platform::UserFolders::OthersInTheWay(file.path, -result);
                 WriteStorageLog("Settings file " + file.path + " could not be read and could not be kept aside: " +
-                                std::strerror(-result) + "; it was not replaced");
+                                std::strerror(-result) + "; it was not replaced" + (remedy.empty() ? "" : "; " + remedy));
                 return kFailed;
             }
             file.keepUnread = false;
@@ -117,8 +119,9 @@ public:
         }
         const std::int32_t error = file.document->SaveFile(file.path, 0);
         if (error != 0) {
-            WriteStorageLog(ProgramPrefix() + "Settings file " + file.path + " could not be saved: " +
-                            std::strerror(error));
+            const std::string remedy = Platform::UserFolders::OthersInTheWay(file.path, error);
+            WriteStorageLog("Settings file " + file.path + " could not be saved: " + std::strerror(error) +
+                            (remedy.empty() ? "" : "; " + remedy));
             return kFailed;
         }
         file.modified = false;

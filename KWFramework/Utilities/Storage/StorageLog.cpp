@@ -29,7 +29,7 @@ StorageLogSink SetStorageLogSink(StorageLogSink sink)
 
 void WriteStorageLog(std::string_view line)
 {
-    gSink.load()(line);
+    gSink.load()(ProgramPrefix() + std::string(line));
 }
 
 std::string ProgramPrefix()

@@ -3,6 +3,7 @@
 #include "KWFramework/Utilities/Storage/StorageLog.h"
 #include "Platform/System/AtomicFileWriter.h"
 #include "Platform/System/FileHandle.h"
+#include "Platform/System/UserFolders.h"
 
 #include <algorithm>
 #include <array>
@@ -857,8 +858,11 @@ XNode* XNode::LoadFile(std::string_view path, XNode* errorNode)
     const int result = Platform::FileHandle::ReadAll(path, kMaxFileSize, text);
     if (result < 0) {
         if (result != -ENOENT) {
+            // Another account's folder in the way (root's, after a program
+            // run with sudo) is named with the command that gives it back.
+            const std::string remedy = Platform::UserFolders::OthersInTheWay(std::string(path), -result);
             WriteStorageLog(std::string(path) + ": cannot be read: " +
-                            Platform::FileHandle::ErrorText(result, kMaxFileSize));
+                            Platform::FileHandle::ErrorText(result, kMaxFileSize) + (remedy.empty() ? "" : "; " + remedy));
         }
         return nullptr;
     }

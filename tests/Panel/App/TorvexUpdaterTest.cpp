@@ -2374,6 +2374,118 @@ INSTANTIATE_TEST_SUITE_P(Table, RootsFolderTest,
                          ::testing::Values(RootsFolderCase{"ReadableByAll", 0755}, RootsFolderCase{"RootsAlone", 0700}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each line that the updater writes on its own begins with its name, for a
+// user who reads it among other programs' lines.
+void ExpectEveryLineTheProgramsOwn(const std::string& said)
+{
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.rfind("torvex-updater: ", 0), 0u) << line << "\nin\n" << said;
+}
+
+// A folder of the program's own in the home folder that root made (a
+// program run with sudo that kept HOME) passes the folder checks, as root's
+// folders on the way (/, /home) do; the files in it then cannot be read or
+// written. Each line that says so names the folder and its owner and gives
+// the command that gives it back, as the folders above it are told, and
+// the driver check's reason (which the status bar shows too) does the same.
+// The command, run as told, mends the next run.
+struct RootsOwnFolderCase {
+    const char* name;
+    const char* folder; // root's, in the home folder
+    // The lines that end with the advice, each with the folder in place
+    // of "<folder>".
+    std::vector<std::string> lines;
+    int exitCode;
+};
+
+void PrintTo(const RootsOwnFolderCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class RootsOwnFolderTest : public NobodysHomeTest, public ::testing::WithParamInterface<RootsOwnFolderCase> {};
+
+TEST_P(RootsOwnFolderTest, AFolderOfTheProgramsOwnThatRootHasIsToldWithTheCommandThatGivesItBack)
+{
+    const RootsOwnFolderCase& c = GetParam();
+    MakeFolder(home + "/.config", 0700);
+    MakeFolder(home + "/.config/Vantor", 0700);
+    const std::string folder = home + "/" + c.folder;
+    MakeFolder(folder, 0700, 0);
+    std::ofstream(folder + "/" + (folder.ends_with("kw-registry") ? "HKEY_LOCAL_MACHINE.json" : "Profile.json"))
+        << "{}";
+    StartSimulatorAsNobody();
+    if (HasFatalFailure())
+        return;
+    const std::string word = folder.find(' ') == std::string::npos ? folder : "'" + folder + "'";
+    const std::string advice = folder + ", in your home folder, belongs to root: give it back with everything in "
+                                        "it: sudo chown -R nobody: " + word +
+                               "; without sudo, ask the machine's administrator to\n";
+
+    const ProgramResult refused = RunAsNobody({"-RETURN_UPDATE_MODE_STATUS"});
+    EXPECT_EQ(refused.exitCode, c.exitCode) << refused.standardError;
+    for (std::string line : c.lines) {
+        line.replace(line.find("<folder>"), 8, folder);
+        EXPECT_NE(refused.standardError.find("torvex-updater: " + line + "; " + advice), std::string::npos)
+            << line << "\nin\n" << refused.standardError;
+    }
+    ExpectEveryLineTheProgramsOwn(refused.standardError);
+
+    // As told: the command, without sudo, as root.
+    const std::string& said = refused.standardError;
+    const std::string head = "give it back with everything in it: sudo ";
+    const std::size_t at = said.find(head);
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string command = said.substr(at + head.size(), said.find("; without sudo", at) - at - head.size());
+    const TestSupport::ToolResult mended = TestSupport::RunTool({"/bin/sh", "-c", command});
+    ASSERT_EQ(mended.exitCode, 0) << command << ": " << mended.output;
+    const ProgramResult next = RunAsNobody({"-RETURN_UPDATE_MODE_STATUS"});
+    EXPECT_EQ(next.exitCode, 5) << next.standardError;
+    EXPECT_EQ(next.standardError.find("cannot be read"), std::string::npos) << next.standardError;
+    EXPECT_EQ(next.standardError.find("could not be saved"), std::string::npos) << next.standardError;
+    EXPECT_TRUE(std::filesystem::is_regular_file(home + "/.config/Vantor/TORVEX Updater/UserSettings.ini"));
+    EXPECT_FALSE(EnterUpdateModeReceived());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RootsOwnFolderTest,
+    ::testing::Values(
+        RootsOwnFolderCase{"TheSettingsFolder",
+                           ".config/Vantor/TORVEX Updater",
+                           {"<folder>/Profile.json: cannot be read: Permission denied",
+                            "<folder>/UserSettings.ini: cannot be read: Permission denied",
+                            "Settings file <folder>/UserSettings.ini could not be saved: Permission denied"},
+                           5},
+        RootsOwnFolderCase{"TheDriverRecordsFolder",
+                           ".config/kw-registry",
+                           {"the driver check could not be made: <folder>/HKEY_LOCAL_MACHINE.json: cannot be read: "
+                            "Permission denied"},
+                           1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Settings that cannot be read whole are told, and kept beside the new
+// ones, in lines that each begin with the program's name, as its other
+// lines do: the storage's own lines take it from the program.
+TEST_F(TorvexUpdaterTest, SettingsThatCannotBeReadWholeAreToldWithTheProgramsName)
+{
+    const std::string folder = temp.Path("config/Vantor/TORVEX Updater");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/Profile.json") << R"({"Other": {"v": "a"}, "other": {"v": "b"}})";
+    std::ofstream(folder + "/UserSettings.ini") << "garbage";
+    StartSimulator({"--version", "1.3.0.12"});
+    const ProgramResult result = Run({"-RETURN_UPDATE_MODE_STATUS"});
+    EXPECT_EQ(result.exitCode, 5) << result.standardError;
+    for (const std::string& line :
+         {folder + "/Profile.json: \"other\": given twice (first as \"Other\")",
+          folder + "/UserSettings.ini:1: syntax error",
+          "Settings file " + folder + "/UserSettings.ini could not be read; it was kept as " + folder +
+              "/UserSettings.ini.unreadable"})
+        EXPECT_NE(result.standardError.find("torvex-updater: " + line + "\n"), std::string::npos)
+            << line << "\nin\n" << result.standardError;
+    ExpectEveryLineTheProgramsOwn(result.standardError);
+}
+
 // On a read-only home folder the settings cannot be saved: the line that
 // says so names the program, as its other lines do, for a user who reads
 // it among other programs' lines.
@@ -2414,6 +2526,26 @@ TEST_F(TorvexUpdaterTest, SettingsThatCannotBeSavedAreToldWithTheProgramsName)
                                         "/UserSettings.ini could not be saved: Read-only file system\n"),
               std::string::npos)
         << result.standardError;
+
+    // Without a configuration folder there, none can be made: the line says
+    // so in the instance lock's words for the same case.
+    std::filesystem::remove_all(home + "/.config");
+    RunningProgram bare;
+    mounts.Run([&] {
+        ASSERT_TRUE(bare.Start({KW_BIN_DIR "/torvex-updater", "-RETURN_UPDATE_MODE_STATUS",
+                                "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
+                               environment, temp.Path("stderr.txt"), removed));
+    });
+    const ProgramResult unmade = bare.Wait();
+    EXPECT_TRUE(simulator.Sync());
+    EXPECT_EQ(unmade.exitCode, 5) << unmade.standardError;
+    EXPECT_NE(unmade.standardError.find("torvex-updater: the settings and the window's placement are neither read "
+                                        "nor saved, and keep their defaults: " + home + "/.config, above " +
+                                        folder + ", cannot be made (Read-only file system); set XDG_CONFIG_HOME to "
+                                        "a folder of your own (mode 0700) on a file system that is not read-only\n"),
+              std::string::npos)
+        << unmade.standardError;
+    ExpectEveryLineTheProgramsOwn(unmade.standardError);
 }
 
 } // namespace

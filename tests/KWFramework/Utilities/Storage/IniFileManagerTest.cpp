@@ -298,7 +298,7 @@ TEST_F(IniFileManagerTest, AMalformedFileIsReplacedOnlyWhenSomethingIsWritten)
     WriteFileText(path, broken);
     const Handle handle = OpenFile("UserSettings.ini", "Updater");
     ASSERT_EQ(LogLines().size(), 1u);
-    EXPECT_EQ(LogLines()[0], path + ":4: mismatched tag");
+    EXPECT_EQ(LogLines()[0], Told(path + ":4: mismatched tag"));
     EXPECT_EQ(Int(handle, "CurrentSkinIndex", 1), 1);
     EXPECT_EQ(mStore->Save(handle), kOk);
     EXPECT_EQ(ReadFileText(path), broken);
@@ -312,7 +312,7 @@ TEST_F(IniFileManagerTest, AMalformedFileIsReplacedOnlyWhenSomethingIsWritten)
     // The file that could not be read is not repaired, and not lost either.
     EXPECT_EQ(ReadFileText(path + ".unreadable"), broken);
     ASSERT_EQ(LogLines().size(), 2u);
-    EXPECT_EQ(LogLines()[1], "Settings file " + path + " could not be read; it was kept as " + path + ".unreadable");
+    EXPECT_EQ(LogLines()[1], Told("Settings file " + path + " could not be read; it was kept as " + path + ".unreadable"));
 }
 
 // Nothing that stands in a settings file's place holds the open; it is
@@ -339,7 +339,7 @@ TEST_F(IniFileManagerTest, WhatIsNoFileIsReportedAndKeptAsideBySaving)
         c.make();
         const Handle handle = OpenFile("UserSettings.ini");
         ASSERT_EQ(LogLines().size(), 1u);
-        EXPECT_EQ(LogLines()[0], path + ": cannot be read: " + c.reason);
+        EXPECT_EQ(LogLines()[0], Told(path + ": cannot be read: " + c.reason));
         ASSERT_EQ(mStore->SetInt(handle, W("CurrentSkinIndex"), 3), kOk);
         EXPECT_EQ(mStore->Close(handle, IIniFileManager::CloseMode::Save), kOk);
         EXPECT_EQ(std::filesystem::status(path + ".unreadable").type(), c.type);

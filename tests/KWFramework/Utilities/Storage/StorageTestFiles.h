@@ -48,6 +48,10 @@ protected:
 
     std::string PathOf(const std::string& name) const { return mFolder + "/" + name; }
 
+    // A line as the log is given it: after the program's name, as every
+    // line of the program for its user begins.
+    static std::string Told(const std::string& line) { return ProgramPrefix() + line; }
+
     std::vector<std::string> FolderEntries() const
     {
         std::vector<std::string> names;

@@ -431,7 +431,7 @@ TEST_F(XNodeParseErrorTest, AMalformedDocumentIsReportedWithItsLine)
     XNode errorNode(nullptr, XNode::TypeNone);
     EXPECT_EQ(XNode::Parse("<dict>\n<key>a</key>\n<string>x</dict>\n", "broken.ini", &errorNode), nullptr);
     ASSERT_EQ(LogLines().size(), 1u);
-    EXPECT_EQ(LogLines()[0], "broken.ini:3: mismatched tag");
+    EXPECT_EQ(LogLines()[0], Told("broken.ini:3: mismatched tag"));
     EXPECT_EQ(errorNode.GetType(), XNode::TypeString);
     EXPECT_EQ(errorNode.GetText(), "XML Load Error \"mismatched tag\" line 3");
 }
@@ -440,7 +440,7 @@ TEST_F(XNodeParseErrorTest, EmptyTextDoesNotParse)
 {
     EXPECT_EQ(XNode::Parse(""), nullptr);
     ASSERT_EQ(LogLines().size(), 1u);
-    EXPECT_EQ(LogLines()[0], "XML Load Error:1: no element found");
+    EXPECT_EQ(LogLines()[0], Told("XML Load Error:1: no element found"));
 }
 
 TEST_F(XNodeParseErrorTest, NestingBeyondTheReadersStackIsMalformed)
@@ -454,7 +454,7 @@ TEST_F(XNodeParseErrorTest, NestingBeyondTheReadersStackIsMalformed)
     }
     EXPECT_EQ(XNode::Parse(text, "deep.ini"), nullptr);
     ASSERT_EQ(LogLines().size(), 1u);
-    EXPECT_EQ(LogLines()[0], "deep.ini:1: nesting deeper than 64 levels");
+    EXPECT_EQ(LogLines()[0], Told("deep.ini:1: nesting deeper than 64 levels"));
 
     std::string huge;
     for (int i = 0; i < 100000; ++i) {
@@ -488,7 +488,7 @@ TEST_F(XNodeFileTest, LoadingAMalformedFileNamesTheFileAndLine)
     WriteFileText(path, "<?xml version=\"1.0\"?>\n<dict>\n<key>a</key><integer>1</integer>\n<oops>\n</dict>\n");
     EXPECT_EQ(XNode::LoadFile(path), nullptr);
     ASSERT_EQ(LogLines().size(), 1u);
-    EXPECT_EQ(LogLines()[0], path + ":5: mismatched tag");
+    EXPECT_EQ(LogLines()[0], Told(path + ":5: mismatched tag"));
 }
 
 TEST_F(XNodeFileTest, AFileInAMissingFolderCannotBeSaved)

@@ -199,8 +199,13 @@ TEST_F(UpdaterWindowTest, AProfileThatCannotBeReadWholeIsReportedUsedAsFarAsItCa
         Close(updater, window);
         const ProgramResult result = updater.Wait();
         EXPECT_EQ(result.exitCode, 0) << result.standardError;
-        EXPECT_NE(result.standardError.find(c.problem), std::string::npos) << result.standardError;
-        EXPECT_NE(result.standardError.find(path + ": could not be read; it was kept as " + path + ".unreadable"),
+        // Each line names the program, as its other lines do.
+        EXPECT_NE(result.standardError.find("torvex-updater: " + temp.Path("config/Vantor/TORVEX Updater/") +
+                                            c.problem),
+                  std::string::npos)
+            << result.standardError;
+        EXPECT_NE(result.standardError.find("torvex-updater: " + path + ": could not be read; it was kept as " + path +
+                                            ".unreadable"),
                   std::string::npos)
             << result.standardError;
         EXPECT_EQ(ReadText(path + ".unreadable"), c.text);
