@@ -666,20 +666,30 @@ void LMainControl::UpdateUI(std::int32_t updateResult, std::int32_t deviceState,
     default:
         break;
     }
-    ShowDriverCheckDetail();
+    ShowStatusDetail();
     LogRefresh(updateResult, deviceState, fileState);
 }
 
-void LMainControl::ShowDriverCheckDetail()
+void LMainControl::ShowStatusDetail()
 {
-    // The screen's words are those of a file access error; the reason, on
-    // standard error too, is what a user started from a menu needs.
+    // The screen's words are those of a file access error, or of an image
+    // that is missing or invalid; the reason, on standard error too, is what
+    // a user started from a menu needs: which file, and why.
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
+    std::string reason;
+    if (engine && IsHeldByDriverCheck()) {
+        if (!engine->GetDriverCheckProblem().empty())
+            reason = "The driver check could not be made: " + engine->GetDriverCheckProblem();
+    } else if (engine && mLabelFirmwareFileInformation->IsShowing(false)) {
+        // "the firmware image "<path>" is missing", as a sentence of its own.
+        reason = engine->GetFirmwareFileRefusal();
+        if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z')
+            reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    }
     WideString detail;
-    if (engine && IsHeldByDriverCheck() && !engine->GetDriverCheckProblem().empty()) {
+    if (!reason.empty()) {
         std::string lines;
-        for (const std::string& line : BreakAtBlanks("The driver check could not be made: " +
-                                                     engine->GetDriverCheckProblem()))
+        for (const std::string& line : BreakAtBlanks(reason))
             lines += (lines.empty() ? "" : "\n") + line;
         detail = NarrowString(lines.c_str()).ToWide();
     }
@@ -712,9 +722,9 @@ void LMainControl::ShowDriverCheckDetail()
 
 // A detail of several lines does not fit the status bar's one-line strip
 // under the buttons: while the bar keeps it, the bar stands in the band
-// between the words and the button row (free while the check fails), as
-// wide as the words, a line of its font for each line of the detail. It
-// goes back to its place once the detail goes.
+// between the words and the button row (free while the check fails or the
+// image is refused), as wide as the words, a line of its font for each line
+// of the detail. It goes back to its place once the detail goes.
 void LMainControl::PlaceStatusBar()
 {
     if (!mStatusBar)
@@ -1140,7 +1150,7 @@ void LMainControl::OnIdle()
                 services->SetTopMost(false);
     }
     if (!mStatusDetailGiven)
-        ShowDriverCheckDetail();
+        ShowStatusDetail();
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     if (!engine)
         return;

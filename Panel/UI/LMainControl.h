@@ -171,8 +171,10 @@ private:
     void RepaintNow();
     // While the driver check cannot be made, why (the file or folder and
     // what to do about it) is the status bar's own text, broken into lines
-    // near 70 characters; once it can, the bar's default comes back.
-    void ShowDriverCheckDetail();
+    // near 70 characters; so is why the image is refused while the screen
+    // says that it is missing or invalid (the file and why). Once neither
+    // holds, the bar's default comes back.
+    void ShowStatusDetail();
     void PlaceStatusBar();
     // One step of the indicator shown while the device changes into update
     // mode: two units on, back to 0 past 100.
@@ -234,7 +236,7 @@ private:
     };
     Placement mStatusBarPlaces[2];
     bool mStatusBarMoved = false;
-    // The driver check's detail that the status bar keeps (empty: none),
+    // The detail that the status bar keeps (empty: none),
     // and whether the status bar has it yet.
     WideString mStatusDetail;
     bool mStatusDetailGiven = true;

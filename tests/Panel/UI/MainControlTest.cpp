@@ -195,6 +195,15 @@ public:
         return KW::S_OK;
     }
     void SetDriverCheckProblem(const std::string& problem) { mDriverCheckProblem = problem; }
+    // The engine's own check of an image that is not there: it is refused,
+    // and told as the engine tells it.
+    void RefuseMissingFile(const std::string& path)
+    {
+        KW::WideString wide;
+        wide.AssignNarrow(path.c_str());
+        KW::LUpdateEngineInterface::SetFirmwareFile(wide);
+        file = FirmwareFileState::FileMissing;
+    }
     bool IsFoundDeviceInUpdateMode(std::uint32_t) const override { return device == DeviceState::DeviceInUpdateMode; }
     KWRESULT GetFoundDeviceStatus(std::uint32_t, std::int32_t& status) const override
     {
@@ -1236,6 +1245,59 @@ TEST_F(MainControlTest, AFailingDriverChecksReasonIsTheStatusBarsOwnTextUntilThe
     screen->Refresh();
     EXPECT_EQ(own.size(), tries + 2);
     EXPECT_EQ(bar->GetBounds().y, 600.0);
+}
+
+// An image that is refused (here one chosen and then removed) is told on
+// the screen in the description's words, which name no file: which file,
+// and why, is the status bar's own text too, as the driver check's reason
+// is, in lines near 70 characters between the words and the buttons, until
+// the screen no longer says that the image is missing or invalid.
+TEST_F(MainControlTest, ARefusedImagesFileAndWhyAreTheStatusBarsOwnTextWhileTheScreenSaysItIsMissing)
+{
+    std::vector<std::string> own;
+    LMainControl::GetWindowOperations().setOwnStatusText = [&](const WideString& text) {
+        own.push_back(Utf8(text));
+        return KW::S_OK;
+    };
+    const std::string missing = "/home/somebody/Downloads/firmware images/TORVEX firmware update V1_30.kfw";
+    engine->device = DeviceState::DeviceInNormalMode;
+    engine->RefuseMissingFile(missing);
+    Build();
+    EXPECT_EQ(Text(u"labelFirmwareFileInformation"), "The firmware update file is missing or invalid.");
+    ASSERT_TRUE(Shown(u"labelFirmwareFileInformation"));
+    ASSERT_FALSE(own.empty()) << "the starting picture gives the reason";
+    const std::string given = own.back();
+    std::string joined;
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start <= given.size();) {
+        const std::size_t end = std::min(given.find('\n', start), given.size());
+        const std::string line = given.substr(start, end - start);
+        EXPECT_LE(line.size(), 70u) << line;
+        joined += (joined.empty() || joined.back() == '/' ? "" : " ") + line;
+        ++lines;
+        start = end + 1;
+    }
+    EXPECT_EQ(joined, "The firmware image \"" + missing + "\" is missing");
+    EXPECT_GE(lines, 2u);
+
+    // Below the words, above the button row.
+    auto* bar = dynamic_cast<KW::LStatusBar*>(Child(u"statusBar"));
+    ASSERT_NE(bar, nullptr);
+    const KW::RectT<double> words = Child(u"labelFirmwareFileInformation")->GetBounds();
+    const KW::RectT<double> place = bar->GetBounds();
+    EXPECT_GE(place.y, words.y + words.height);
+    EXPECT_LE(place.y + place.height, Child(u"buttonExit")->GetBounds().y);
+    EXPECT_GE(place.height, 15.0 * lines) << "a line of the font for each line";
+
+    // A usable image: the words go, and the bar's default comes back, in
+    // its place.
+    const std::size_t told = own.size();
+    engine->file = FirmwareFileState::FileFoundVersionKnown;
+    screen->Refresh();
+    ASSERT_EQ(own.size(), told + 1);
+    EXPECT_EQ(own.back(), "");
+    EXPECT_EQ(bar->GetBounds().y, 600.0);
+    EXPECT_EQ(bar->GetBounds().height, 22.0);
 }
 
 // --- Options menu, file and web link ---------------------------------------------------------

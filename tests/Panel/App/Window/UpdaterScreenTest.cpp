@@ -243,6 +243,22 @@ protected:
         ASSERT_EQ(clicked.exitCode, 0) << clicked.output;
     }
 
+    // What the status bar was last given to keep, as the debug console
+    // logs it (its line breaks written "\n").
+    std::string StatusBarKeeps() const
+    {
+        const std::string said = ReadText(temp.Path("stderr.txt"));
+        const std::string head = "screen: status bar keeps \"";
+        const std::size_t at = said.rfind(head);
+        if (at == std::string::npos)
+            return std::string("<nothing>");
+        const std::size_t end = said.find('\n', at);
+        std::string text = said.substr(at + head.size(), end - at - head.size());
+        if (!text.empty() && text.back() == '"')
+            text.pop_back();
+        return text;
+    }
+
     // Exits by EXIT; the program's exit code.
     int ExitByButton(const ScreenLine& line)
     {
@@ -804,20 +820,7 @@ TEST_P(FailingDriverCheckTest, IsNamedOnEveryScreenWithItsReasonUntilTryAgainFin
             ++count;
         return count;
     };
-    // What the status bar was last given to keep, as the debug console
-    // logs it (its line breaks written "\n").
-    const auto kept = [this] {
-        const std::string said = ReadText(temp.Path("stderr.txt"));
-        const std::string head = "screen: status bar keeps \"";
-        const std::size_t at = said.rfind(head);
-        if (at == std::string::npos)
-            return std::string("<nothing>");
-        const std::size_t end = said.find('\n', at);
-        std::string text = said.substr(at + head.size(), end - at - head.size());
-        if (!text.empty() && text.back() == '"')
-            text.pop_back();
-        return text;
-    };
+    const auto kept = [this] { return StatusBarKeeps(); };
 
     StartUpdater();
     const ScreenLine first = Expect("check-failing", namesTheCause);
@@ -946,6 +949,72 @@ INSTANTIATE_TEST_SUITE_P(
                                                           std::filesystem::perm_options::remove);
                          }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An image chosen with SELECT FILE and then removed (here while the driver
+// check could not be made) is refused at the TRY AGAIN that finds the check
+// passing: the screen says, in the description's words, that the firmware
+// update file is missing or invalid, and the status bar says which file and
+// why, as standard error does, between the words and the buttons. Chosen
+// again once it is back, the image is usable and the bar's default comes
+// back.
+TEST_F(UpdaterScreenTest, AChosenImageRemovedBeforeTryAgainIsNamedInTheStatusBar)
+{
+    StartDevice({"--version", "1.3.0.12"});
+    const std::string config = temp.Path("config");
+    WriteRecord(config, std::string("{}\0", 3));
+    std::filesystem::remove(imagePath);
+    const std::string chosen = temp.Path("images/Chosen Image.kfw");
+    WriteBytes(chosen, image);
+    std::filesystem::create_directories(temp.Path("dialog"));
+    const std::string zenity = temp.Path("dialog/zenity");
+    std::ofstream(zenity) << "#!/bin/sh\nprintf '%s\\n' '" << chosen << "'\n";
+    ASSERT_EQ(::chmod(zenity.c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    extraEnvironment["PATH"] = temp.Path("dialog") + (path != nullptr ? ":" + std::string(path) : std::string());
+
+    StartUpdater();
+    const ScreenLine failing = Expect("check-failing", [](const ScreenLine& line) {
+        return line.device == 5 && line.Shows("buttonSelectFirmwareFile");
+    });
+    Click(failing, "buttonSelectFirmwareFile");
+    const ScreenLine fileChosen = Expect("file-chosen", [](const ScreenLine& line) { return line.file == 3; });
+
+    std::filesystem::remove(chosen);
+    WriteRecord(config, DriverRecord("1.0.0"));
+    Click(fileChosen, "buttonReinitialize");
+    const ScreenLine missing = Expect("chosen-image-missing", [](const ScreenLine& line) {
+        return line.result == kIdle && line.file == 1 && line.Shows("labelFirmwareFileInformation");
+    });
+    ASSERT_TRUE(missing.Shows("labelFirmwareFileInformation")) << missing;
+    EXPECT_NE(ReadText(temp.Path("stderr.txt")).find("torvex-updater: the firmware image \"" + chosen + "\" is missing\n"),
+              std::string::npos);
+    // The status bar names the file, in lines near 70 characters.
+    const std::string told = StatusBarKeeps();
+    std::string unbroken;
+    for (std::size_t start = 0; start <= told.size();) {
+        const std::size_t end = std::min(told.find("\\n", start), told.size());
+        const std::string line = told.substr(start, end - start);
+        EXPECT_LE(line.size(), 70u) << line;
+        unbroken += (unbroken.empty() || unbroken.back() == '/' ? "" : " ") + line;
+        start = end + 2;
+    }
+    EXPECT_EQ(unbroken, "The firmware image \"" + chosen + "\" is missing") << told;
+    ASSERT_TRUE(missing.Shows("statusBar")) << missing;
+    const Rect bar = missing.shown.at("statusBar");
+    const Rect words = missing.shown.at("labelFirmwareFileInformation");
+    EXPECT_GE(bar.y, words.y + words.height) << "over the words";
+    EXPECT_LE(bar.y + bar.height, missing.shown.at("buttonExit").y) << "over the buttons";
+    Shot("chosen-image-missing-status-bar");
+
+    // Back, and chosen again: usable, and the bar's default is back.
+    WriteBytes(chosen, image);
+    Click(missing, "buttonSelectFirmwareFile");
+    const ScreenLine ready = Expect("chosen-again", IsReady(kNormalMode));
+    EXPECT_EQ(StatusBarKeeps(), "");
+    ASSERT_TRUE(ready.Shows("statusBar")) << ready;
+    EXPECT_EQ(ready.shown.at("statusBar").y, 600) << ready;
+    EXPECT_EQ(ExitByButton(ready), 0);
+}
 
 // Both waits of an update, the device restarting in 3 s each time: the
 // window answers every ping, the switching indicator moves, and the update
