@@ -84,6 +84,11 @@ std::string AccountEntry(uid_t user, Take take)
     }
 }
 
+// What to do about a configuration folder that cannot be had or mended.
+constexpr char kOwnConfigFolder[] = "set XDG_CONFIG_HOME to a folder of your own (mode 0700)";
+constexpr char kNotReadOnly[] = " on a file system that is not read-only";
+constexpr char kReadOnlyHere[] = "its file system is read-only: ";
+
 // The account's name in the password database; empty when it has none.
 std::string NameOf(uid_t user)
 {
@@ -279,9 +284,9 @@ std::string UserFolders::ConfigRemedy(const PrivatePath& folder)
     // the way out.
     if (std::string home = AnotherAccountsHome(folder.Path()); !home.empty())
         return home;
-    static const std::string kOwnFolder = "set XDG_CONFIG_HOME to a folder of your own (mode 0700)";
-    static const std::string kElsewhere = kOwnFolder + " on a file system that is not read-only";
-    static const std::string kReadOnly = "its file system is read-only: " + kElsewhere;
+    static const std::string kOwnFolder = kOwnConfigFolder;
+    static const std::string kElsewhere = kOwnFolder + kNotReadOnly;
+    static const std::string kReadOnly = kReadOnlyHere + kElsewhere;
     // What cannot be made there for the file system already says why.
     if (folder.Error() == EROFS)
         return kElsewhere;
@@ -359,8 +364,7 @@ std::string UserFolders::OthersInTheWay(const std::string& path, int error)
     if (others.IsUsable())
         return {};
     if (others.IsOnReadOnlyFileSystem())
-        return "its file system is read-only: set XDG_CONFIG_HOME to a folder of your own (mode 0700) on a file "
-               "system that is not read-only";
+        return std::string(kReadOnlyHere) + kOwnConfigFolder + kNotReadOnly;
     return GiveBack(others);
 }
 
