@@ -13,6 +13,7 @@
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
 #include "KWFramework/ControlBase/LSkinIdentifier.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/SkinEditor/LAddEditControlDlg.h"
 #include "KWFramework/SkinEditor/LAppEditDlg.h"
@@ -73,15 +74,8 @@ RCPtr<LSkinDescriptor> ChildrenPanelSkinFor(const WideString& className, const W
         skin->SetLookList(looks);
         return skin;
     }
-    const RCPtr<LSkinIdentifier> identifier = MakeSkinIdentifier(className, skinName);
-    const RCPtr<LSkinDescriptor> registered = FindSkinAsKept(identifier.Get());
-    if (!registered)
-        return RCPtr<LSkinDescriptor>();
-    // The copy shares the sub-controls, which keep where theirs are kept;
-    // it takes the skin's own.
-    RCPtr<LSkinDescriptor> copy = registered->Clone(WideString(), false);
-    copy->CopyStorage(*registered);
-    return copy;
+    // A copy of the skin as it is kept, its storage with it.
+    return SkinUtils::SetControlDescriptorSkin(className, skinName);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Application/ShellServices.h"
 #include "KWFramework/ControlBase/AppSkinName.h"
+#include "KWFramework/ControlBase/DescriptorOperations.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/IWindowOSServices.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
@@ -89,34 +90,6 @@ bool AppEditorSameFont(const RCPtr<LFontDescriptor>& a, const RCPtr<LFontDescrip
     return a->IsEqual(*b);
 }
 
-RCPtr<LAppSkin> AppEditorCloneAppSkin(const LAppSkin& other)
-{
-    RCPtr<LFontDescriptor> font;
-    if (other.GetFont())
-        other.GetFont()->Clone(font);
-    RCPtr<LAppSkin> copy = MakeAppSkin(other.GetName(), font, other.GetStringTable(), RCPtrArray<LControlDescriptor>());
-    copy->SetSkinFileName(other.GetSkinFileName());
-    const RCPtrArray<LControlDescriptor>& descriptors = other.GetControlDescriptors();
-    for (std::uint32_t i = 0; i < descriptors.GetCount(); ++i) {
-        const RCPtr<LControlDescriptor>& descriptor = descriptors.GetAt(i);
-        if (!descriptor) {
-            copy->GetControlDescriptors().Add(RCPtr<LControlDescriptor>());
-            continue;
-        }
-        RCPtr<LControlDescriptor> clone = descriptor->Clone(WideString());
-        if (clone) {
-            clone->SetOwnerAppSkin(copy.Get());
-            // The skin's clone leaves out where the skin is stored: a save
-            // of the copy must keep a skin in its file of its own.
-            const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkin();
-            if (skin && clone->GetSkin())
-                clone->GetSkin()->CopyStorage(*skin);
-        }
-        copy->GetControlDescriptors().Add(clone);
-    }
-    return copy;
-}
-
 WideString AppEditorQuoted(const WideString& text)
 {
     WideString quoted(u"\"");
@@ -169,6 +142,38 @@ KWRESULT SaveFromControlEditor()
     return editor->SaveSkinFiles();
 }
 
+RCPtr<LAppSkin> CloneAppSkin(const LAppSkin& other, AppSkinFileOfCopy file)
+{
+    RCPtr<LFontDescriptor> font;
+    if (other.GetFont())
+        other.GetFont()->Clone(font);
+    RCPtr<LAppSkin> copy = MakeAppSkin(other.GetName(), font, other.GetStringTable(), RCPtrArray<LControlDescriptor>());
+    if (file == AppSkinFileOfCopy::Kept)
+        copy->SetSkinFileName(other.GetSkinFileName());
+    const RCPtrArray<LControlDescriptor>& descriptors = other.GetControlDescriptors();
+    for (std::uint32_t i = 0; i < descriptors.GetCount(); ++i) {
+        const RCPtr<LControlDescriptor>& descriptor = descriptors.GetAt(i);
+        if (!descriptor) {
+            copy->GetControlDescriptors().Add(RCPtr<LControlDescriptor>());
+            continue;
+        }
+        RCPtr<LControlDescriptor> clone = descriptor->Clone(WideString());
+        if (clone) {
+            clone->SetOwnerAppSkin(copy.Get());
+            // The skin's clone leaves out where the skin is kept. The copy
+            // keeps the control's skin, so it keeps it where the control
+            // does, as an edit spread to it would (MergeControlDescriptors):
+            // in its file of its own under the suffixes the control has, and
+            // every sub-control's where theirs are.
+            const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkin();
+            if (skin && clone->GetSkin())
+                SetSkinAsKept(*clone, clone->GetSkin(), *skin);
+        }
+        copy->GetControlDescriptors().Add(clone);
+    }
+    return copy;
+}
+
 RCPtr<LApplicationDescriptor> CopyApplicationDescriptor(const RCPtr<LApplicationDescriptor>& source)
 {
     if (!source)
@@ -176,7 +181,7 @@ RCPtr<LApplicationDescriptor> CopyApplicationDescriptor(const RCPtr<LApplication
     RCPtrArray<LAppSkin> skins;
     for (std::uint32_t i = 0; i < source->mAppSkins.GetCount(); ++i) {
         const RCPtr<LAppSkin>& skin = source->mAppSkins.GetAt(i);
-        skins.Add(skin ? AppEditorCloneAppSkin(*skin) : RCPtr<LAppSkin>());
+        skins.Add(skin ? CloneAppSkin(*skin, AppSkinFileOfCopy::Kept) : RCPtr<LAppSkin>());
     }
     RCPtr<LApplicationDescriptor> copy = MakeApplicationDescriptor(source->mName, skins);
     copy->mLocales = source->mLocales;

@@ -154,6 +154,18 @@ KWRESULT SaveFromControlEditor();
 // owned by the new skin). Null for null.
 RCPtr<LApplicationDescriptor> CopyApplicationDescriptor(const RCPtr<LApplicationDescriptor>& source);
 
+// Whether a copy of an app skin takes the name of the file of its own that
+// the app skin was read from. The working copy does, so that a save writes
+// the skin back to that file; an app skin added as a copy of another does
+// not, or its first save would move the other's file to it.
+enum class AppSkinFileOfCopy { Kept, LeftToTheSource };
+// A copy of an app skin under its name: a copy of its font, the same string
+// table, and a clone of each top-level control descriptor, owned by the
+// copy, whose skin is kept where the original control's is (SetSkinAsKept):
+// in the description or in a file of its own under the same suffixes, and
+// so every sub-control's.
+RCPtr<LAppSkin> CloneAppSkin(const LAppSkin& other, AppSkinFileOfCopy file);
+
 // What a save of the skin files did.
 struct SkinFilesSaveReport {
     // 0 all written and generated; S_FALSE written, but a generator failed;

@@ -10,6 +10,7 @@
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/SkinEditor/LAddEditAppSkinDlg.h"
+#include "KWFramework/SkinEditor/LAppEditDlg.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
@@ -72,27 +73,6 @@ WideString SkinsPanelSuffixText(const AppSkinName& name)
         text.Append(name.suffixes.GetAt(i));
     }
     return text;
-}
-
-// A copy of an app skin to be given a new name: a copy of its font, its
-// string table shared, a clone of each top-level descriptor told its new
-// skin.
-RCPtr<LAppSkin> SkinsPanelCopyOfSkin(const LAppSkin& source)
-{
-    RCPtr<LFontDescriptor> font;
-    if (source.GetFont())
-        source.GetFont()->Clone(font);
-    RCPtr<LAppSkin> copy(new LAppSkin(source.GetName(), font, source.GetStringTable()));
-    const RCPtrArray<LControlDescriptor>& descriptors = source.GetControlDescriptors();
-    for (std::uint32_t i = 0; i < descriptors.GetCount(); ++i) {
-        const RCPtr<LControlDescriptor>& descriptor = descriptors.GetAt(i);
-        if (!descriptor)
-            continue;
-        const RCPtr<LControlDescriptor> clone = descriptor->Clone(WideString());
-        copy->GetControlDescriptors().Add(clone);
-        clone->SetOwnerAppSkin(copy.Get());
-    }
-    return copy;
 }
 
 // Where an added skin goes: before the first skin the description file
@@ -333,7 +313,9 @@ KWRESULT LAppSkinsPanel::AddSkin(const AppSkinName& name)
         SkinsPanelNameTaken(*mDescriptionRCPtr, name, nullptr))
         return E_FAIL;
     const RCPtr<LControl> hold(this);
-    const RCPtr<LAppSkin> copy = SkinsPanelCopyOfSkin(*source);
+    // The copy's controls keep their skins where the source's are kept; the
+    // file the source was read from stays the source's.
+    const RCPtr<LAppSkin> copy = CloneAppSkin(*source, AppSkinFileOfCopy::LeftToTheSource);
     copy->SetName(name);
     const std::uint32_t at = SkinsPanelInsertionIndex(*mDescriptionRCPtr);
     const std::int32_t current = SkinsPanelCurrentIndex();

@@ -795,7 +795,7 @@ void LControlEditDlg::RevertToSnapshot()
     const RCPtr<LSkinDescriptor> workingSkin = mWorkingDescriptorRCPtr->GetSkin();
     if (restoredSkin && workingSkin) {
         if (restoredSkin->GetSkinIdentifier().Get() == workingSkin->GetSkinIdentifier().Get())
-            restoredSkin->SetStoredExternally(workingSkin->IsStoredExternally());
+            restoredSkin->CopyStorage(*workingSkin);
         else if (const RCPtr<LSkinDescriptor> kept = FindSkinAsKept(restoredSkin->GetSkinIdentifier().Get()))
             restoredSkin->CopyStorage(*kept);
     }

@@ -302,10 +302,12 @@ KWRESULT LControlEditDlg::LoadDescriptor(const RCPtr<LControlDescriptor>& descri
         working->SetFont(font);
     }
     working->SetFontInheritsFromParent(live->GetFontInheritsFromParent());
-    // The skin's clone leaves out where the skin is stored; the editor shows
-    // it and a save must keep it.
+    // The skin's clone leaves out where the skin is kept, its file of its
+    // own and its suffixes: the editor shows it, and a save, a branch and a
+    // snapshot put back must keep it. The control keeps its skin, stored as
+    // the live one is; the sub-controls are the live skin's own, shared.
     if (working->GetSkin() && live->GetSkin())
-        working->GetSkin()->SetStoredExternally(live->GetSkin()->IsStoredExternally());
+        working->GetSkin()->CopyStorage(*live->GetSkin());
     mWorkingDescriptorRCPtr = working;
 
     ShowInfoLabel(working->GetClassName(), working->GetInstanceName(), mRuntimeControlRCPtr.Get());

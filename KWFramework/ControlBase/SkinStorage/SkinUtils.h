@@ -122,8 +122,9 @@ public:
     // UTF-16 code units, each once; the count.
     static std::int32_t GetSkinNames(const WideString& className, StringArray& names);
     // A new skin descriptor for a control switched to (class, skin): the
-    // registered one's identity and sub-controls with copies of its look
-    // entries; null when no skin is registered so.
+    // registered one as it is kept (FindSkinAsKept), its identity,
+    // sub-controls and storage with copies of its look entries; null when
+    // no skin is registered so.
     static RCPtr<LSkinDescriptor> SetControlDescriptorSkin(const WideString& className, const WideString& skinName);
     // Appends every descriptor of the tree whose class is the class name,
     // depth first; below a match nothing is examined. A sub-control list

@@ -1,3 +1,4 @@
+#include "KWFramework/ControlBase/DescriptorOperations.h"
 #include "KWFramework/ControlBase/DescriptorPath.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
@@ -30,10 +31,17 @@ std::int32_t SkinUtils::GetSkinNames(const WideString& className, StringArray& n
 RCPtr<LSkinDescriptor> SkinUtils::SetControlDescriptorSkin(const WideString& className, const WideString& skinName)
 {
     const RCPtr<LSkinIdentifier> identifier = MakeSkinIdentifier(className, skinName);
-    const RCPtr<LSkinDescriptor> registered = FindSkinDescriptor(identifier.Get());
+    // The skin as it is kept: a control that takes it must be saved where
+    // the skin is, in its file of its own under its suffixes when it has one,
+    // or one skin name would be two skins. The clone shares the sub-controls,
+    // which keep theirs; it takes the skin's own storage, which Clone leaves
+    // out.
+    const RCPtr<LSkinDescriptor> registered = FindSkinAsKept(identifier.Get());
     if (!registered)
         return RCPtr<LSkinDescriptor>();
-    return registered->Clone(WideString(), false);
+    RCPtr<LSkinDescriptor> copy = registered->Clone(WideString(), false);
+    copy->CopyStorage(*registered);
+    return copy;
 }
 
 namespace {

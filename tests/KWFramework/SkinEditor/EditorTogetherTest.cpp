@@ -2291,4 +2291,204 @@ TEST_F(SkinStorageKept, AnEditOfNothingInTheChildrenPanelKeepsTheSkinInItsFile)
     ExpectInnerReadFromItsSharedFile();
 }
 
+// --- Copies of an app skin ------------------------------------------------------------------
+
+// An app skin added as a copy of another in the skins panel, or a branch
+// made in a control's editor, with the main control's skin kept in a file
+// of its own.
+class SkinCopiesKept : public SkinStorageKept {
+protected:
+    // Row row of the skins panel chosen, then Add with the name given.
+    void AddCopyOfRow(std::int32_t row, const char16_t* name)
+    {
+        LAppSkinsPanel* skins = Skins(editor);
+        ASSERT_NE(skins, nullptr);
+        ChooseRow(skins->GetList(), row);
+        ASSERT_EQ(S_OK, skins->AddSkin(AppSkinName(WideString(name))));
+    }
+    RCPtr<LAppSkin> AppSkinNamed(const char* name) const
+    {
+        const RCPtrArray<LAppSkin>& skins = factory->GetApplicationDescriptor()->mAppSkins;
+        for (std::uint32_t i = 0; i < skins.GetCount(); ++i)
+            if (skins.GetAt(i) && Utf8(skins.GetAt(i)->GetName().name) == name)
+                return skins.GetAt(i);
+        return nullptr;
+    }
+    // The top-level entry of that name in the saved description's app skin.
+    nlohmann::json SavedTopLevel(const std::string& appSkin, const std::string& name) const
+    {
+        const nlohmann::json description = Description();
+        for (const nlohmann::json& skin : description["skins"])
+            if (skin.value("name", "") == appSkin)
+                for (const nlohmann::json& child : skin.value("subControls", nlohmann::json::array()))
+                    if (child.value("name", "") == name)
+                        return child;
+        return nullptr;
+    }
+    void Save()
+    {
+        app->messages.clear();
+        ASSERT_GE(editor->SaveSkinFiles(), 0) << (app->messages.empty() ? "" : app->messages[0].text);
+        Drain();
+    }
+};
+
+// Each case makes skins that stay for the rest of the program.
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(SkinCopiesKept);
+
+// The copy's mainControl takes Fixture.Main as the source's has it: saved
+// with its mark, it reads the skin's one file, an edit by hand included,
+// and its editor says so.
+TEST_F(SkinCopiesKept, ACopyOfAnAppSkinKeepsItsControlsSkinsInTheirFiles)
+{
+    KeepMainAndInnerInFilesOfTheirOwn();
+    editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    AddCopyOfRow(0, u"Copy1");
+    {
+        // The copy's control has the source's sub-controls, the very ones.
+        const RCPtr<LAppSkin>& skins0 = editor->GetDescription()->mAppSkins.GetAt(0);
+        RCPtr<LAppSkin> copy;
+        for (std::uint32_t i = 0; i < editor->GetDescription()->mAppSkins.GetCount(); ++i)
+            if (Utf8(editor->GetDescription()->mAppSkins.GetAt(i)->GetName().name) == "Copy1")
+                copy = editor->GetDescription()->mAppSkins.GetAt(i);
+        ASSERT_TRUE(copy);
+        const RCPtr<LControlDescriptor> source = factory->FindTopLevelDescriptor(u"mainControl", skins0.Get());
+        const RCPtr<LControlDescriptor> copied = factory->FindTopLevelDescriptor(u"mainControl", copy.Get());
+        ASSERT_TRUE(source && copied && source->GetSkin() && copied->GetSkin());
+        EXPECT_NE(source->GetSkin().Get(), copied->GetSkin().Get());
+        EXPECT_EQ(source->GetSkin()->GetSubControls().Get(), copied->GetSkin()->GetSubControls().Get());
+        EXPECT_EQ(source->GetStringTable().Get(), copied->GetStringTable().Get());
+        EXPECT_EQ(skins0->GetStringTable().Get(), copy->GetStringTable().Get());
+    }
+    Save();
+    if (HasFatalFailure())
+        return;
+    const nlohmann::json entry = SavedTopLevel("Copy1", "mainControl");
+    ASSERT_TRUE(entry.is_object()) << "no mainControl in Copy1";
+    EXPECT_EQ("Fixture.Main", entry.value("skin", ""));
+    EXPECT_EQ("external", entry.value("storage", "")) << entry.dump();
+
+    nlohmann::json file = nlohmann::json::parse(FileText(kMainFile));
+    ASSERT_EQ(nlohmann::json::array({"Fixture.Plain"}), file["lookList"]);
+    file["lookList"] = nlohmann::json::array({"Fixture.Banded"});
+    root->Folder().Write(kMainFile, file.dump());
+    Restart();
+    SCOPED_TRACE("read again");
+    const RCPtr<LAppSkin> copy = AppSkinNamed("Copy1");
+    ASSERT_TRUE(copy);
+    const RCPtr<LControlDescriptor> read = factory->FindTopLevelDescriptor(u"mainControl", copy.Get());
+    ASSERT_TRUE(read && read->GetSkin());
+    EXPECT_TRUE(read->GetSkin()->IsStoredExternally());
+    for (const RCPtr<LControlDescriptor>& shown : {FixtureMainControl(*factory), read})
+        EXPECT_EQ(std::vector<std::string>{"Fixture.Banded"}, LookNames(shown));
+    const RCPtr<LControlDescriptor> readInner = RoundTripChild(read, u"panelInner");
+    ASSERT_TRUE(readInner && readInner->GetSkin());
+    EXPECT_TRUE(readInner->GetSkin()->IsStoredExternally());
+
+    editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const RCPtrArray<LAppSkin>& skins = factory->GetApplicationDescriptor()->mAppSkins;
+    std::int32_t row = 0;
+    while (static_cast<std::uint32_t>(row) < skins.GetCount() && skins.GetAt(static_cast<std::uint32_t>(row)).Get() != copy.Get())
+        ++row;
+    ChooseRow(Skins(editor)->GetList(), row);
+    EXPECT_TRUE(KeptInAFileBox(editor->OpenControlEditor(u"mainControl", false)));
+}
+
+// The second app skin kept in a file of its own in the shared folder, which
+// also holds a look no control uses: a copy of it is a new app skin, which
+// takes none of its file. Two saves leave the source its file, with all it
+// held, and both read back.
+TEST_F(SkinCopiesKept, ACopyOfAnAppSkinKeptInItsOwnFileLeavesTheSourceItsFile)
+{
+    const char* kSourceFile = "SharedComponents/Skins/Kept.appskin";
+    nlohmann::json description = Description();
+    nlohmann::json skinFile = description["skins"][1];
+    skinFile["name"] = "Kept";
+    for (const char* items : {"colorizers", "parts", "nonClientLists", "looks", "controls"})
+        skinFile[items] = description.value(items, nlohmann::json::array());
+    nlohmann::json unused = skinFile["looks"][0];
+    unused["name"] = "Kept.Unused";
+    skinFile["looks"].push_back(unused);
+    root->Folder().Write(kSourceFile, skinFile.dump());
+    description["skins"][1] = nlohmann::json{{"name", "Kept"}};
+    root->Folder().Write("AppSkins/Application.dsc", description.dump());
+    Restart();
+    ASSERT_TRUE(AppSkinNamed("Kept")) << "the app skin is not read from its file";
+
+    editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    AddCopyOfRow(1, u"Copy1");
+    Save();
+    if (HasFatalFailure())
+        return;
+    Save();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(std::filesystem::exists(root->Path(kSourceFile)));
+    EXPECT_FALSE(std::filesystem::exists(root->Path("AppSkins/Kept.appskin")));
+    EXPECT_NE(std::string::npos, FileText(kSourceFile).find("Kept.Unused")) << "the file lost what it held";
+    // The description names the source only, which stays in its file, and
+    // holds the copy.
+    const nlohmann::json saved = Description();
+    std::map<std::string, bool> inDescription;
+    for (const nlohmann::json& skin : saved["skins"])
+        inDescription[skin.value("name", "")] = skin.contains("subControls");
+    EXPECT_EQ((std::map<std::string, bool>{{"Default", true}, {"Kept", false}, {"Copy1", true}}), inDescription);
+
+    Restart();
+    SCOPED_TRACE("read again");
+    for (const char* name : {"Kept", "Copy1"}) {
+        const RCPtr<LAppSkin> skin = AppSkinNamed(name);
+        ASSERT_TRUE(skin) << name;
+        EXPECT_TRUE(factory->FindTopLevelDescriptor(u"mainControl", skin.Get())) << name;
+    }
+    const auto& held = factory->GetApplicationDescriptor()->mHeldSkinFiles;
+    const auto kept = held.find(Wide("Kept"));
+    ASSERT_NE(held.end(), kept);
+    EXPECT_EQ(root->Path(kSourceFile), Utf8(kept->second.path));
+}
+
+// mainControl's skin, kept in a file of its own, holds a suffix (a load
+// gives none: a program sets them): a branch made in mainControl's editor
+// keeps it, in the control's editor and in the description it saves, as it
+// keeps the file of its own.
+TEST_F(SkinCopiesKept, ABranchOfASkinKeptWithSuffixesIsSavedWithThem)
+{
+    KeepMainAndInnerInFilesOfTheirOwn();
+    const RCPtr<LControlDescriptor> live = FixtureMainControl(*factory);
+    ASSERT_TRUE(live && live->GetSkin() && live->GetSkin()->IsStoredExternally());
+    live->GetSkin()->GetSuffixes().Add(Wide("Big"));
+    editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LControlEditDlg> main = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(main);
+    const auto suffixes = [](const RCPtr<LControlDescriptor>& descriptor) {
+        std::vector<std::string> texts;
+        for (std::uint32_t i = 0; descriptor && descriptor->GetSkin() && i < descriptor->GetSkin()->GetSuffixes().GetCount();
+             ++i)
+            texts.push_back(Utf8(descriptor->GetSkin()->GetSuffixes().GetAt(i)));
+        return texts;
+    };
+    RenameOrBranchSkin(main, WideString(u"Fixture.BigBranch"), 1);
+    ASSERT_TRUE(refusedDialogs.empty());
+    ASSERT_EQ("Fixture.BigBranch", Utf8(main->GetWorkingDescriptor()->GetSkin()->GetSkinName()));
+    EXPECT_TRUE(KeptInAFileBox(main));
+    EXPECT_EQ(std::vector<std::string>{"Big"}, suffixes(main->GetWorkingDescriptor()));
+    Save();
+    if (HasFatalFailure())
+        return;
+    const RCPtr<LControlDescriptor> saved = FixtureMainControl(*factory);
+    ASSERT_TRUE(saved && saved->GetSkin());
+    EXPECT_EQ("Fixture.BigBranch", Utf8(saved->GetSkin()->GetSkinName()));
+    EXPECT_TRUE(saved->GetSkin()->IsStoredExternally());
+    EXPECT_EQ(std::vector<std::string>{"Big"}, suffixes(saved));
+    EXPECT_TRUE(std::filesystem::exists(root->Path("AppSkins/Framework.Panel/Fixture.BigBranch.skn")));
+    const nlohmann::json entry = SavedTopLevel("Default", "mainControl");
+    ASSERT_TRUE(entry.is_object());
+    EXPECT_EQ("Fixture.BigBranch", entry.value("skin", ""));
+    EXPECT_EQ("external", entry.value("storage", "")) << entry.dump();
+}
+
 } // namespace

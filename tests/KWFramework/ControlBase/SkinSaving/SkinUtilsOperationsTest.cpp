@@ -55,6 +55,27 @@ TEST(SkinUtilsOperations, SwitchingASkinCopiesItsLookEntries)
     EXPECT_FALSE(SkinUtils::SetControlDescriptorSkin(Wide("Util.Switch"), Wide("Missing")));
 }
 
+// Of a skin registered twice, as a skin kept in a file of its own is (the
+// copy read from the file, and the description's own that lost its mark),
+// the control takes the one read from the file, where it is kept, with its
+// suffixes.
+TEST(SkinUtilsOperations, SwitchingToASkinKeptInAFileOfItsOwnTakesItAsItIsKept)
+{
+    const RCPtr<LSkinDescriptor> descriptionsCopy = Skin("Util.Kept", "InFile");
+    const RCPtr<LSkinDescriptor> readFromFile = Skin("Util.Kept", "InFile");
+    readFromFile->SetStoredExternally(true);
+    readFromFile->SetReadFileKey(Wide("Util.Kept"), Wide("InFile"));
+    readFromFile->GetSuffixes().Add(Wide("Large"));
+
+    const RCPtr<LSkinDescriptor> copy = SkinUtils::SetControlDescriptorSkin(Wide("Util.Kept"), Wide("InFile"));
+    ASSERT_TRUE(copy);
+    EXPECT_NE(readFromFile.Get(), copy.Get());
+    EXPECT_EQ(readFromFile->GetSubControls().Get(), copy->GetSubControls().Get());
+    EXPECT_TRUE(copy->IsStoredExternally());
+    ASSERT_EQ(1u, copy->GetSuffixes().GetCount());
+    EXPECT_EQ("Large", Narrow(copy->GetSuffixes().GetAt(0)));
+}
+
 TEST(SkinUtilsOperations, DescriptorsOfAClassAreCollectedDepthFirstWithoutLookingBelowAMatch)
 {
     const auto make = [](const char* className, const char* name) {
