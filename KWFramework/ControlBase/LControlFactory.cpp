@@ -15,6 +15,7 @@
 #include "KWFramework/ControlBase/SkinStorage/XMLSkinStorageBackend.h"
 #include "KWFramework/ObjectBase/NullRCPtr.h"
 #include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/System/DebugLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +88,13 @@ KWRESULT LControlFactory::LoadApplicationDescriptor(const WideString& location, 
     } else {
         result = LoadXmlApplicationDescriptor(location, language);
         mStorageKind = Succeeded(result) ? SkinStorageXml : SkinStorageNone;
+        // A failed load is told by the caller, from the JSON back end's
+        // error; one that the XML stores stand in for is told here, or not
+        // at all.
+        const JsonLoadError& why = mJsonBackend->GetLastLoadError();
+        if (Succeeded(result) && !why.IsEmpty())
+            DebugLog::GetInstance().GetNarrowStream()
+                << "The application description could not be loaded: " << why.ToString() << std::endl;
     }
     mCurrentSkinIndex = 0;
     return result;

@@ -481,23 +481,31 @@ RCPtr<LSkinDescriptor> TakeDescriptionCopy(ReaderContext& context, const RCPtr<L
 // where there is a skin folder to look in: without one no file is ever
 // found. A folder in the file's place is told as one: the save cannot
 // write the file until it goes.
+// Why a control skin kept in a file of its own has none to read: where its
+// file belongs, and that nothing is there or a folder is. Empty without a
+// skin folder, where no file is looked for.
+std::string WhyNoControlSkinFile(const WideString& className, const WideString& skinName)
+{
+    if (!SkinUtils::SkinFolderExists())
+        return std::string();
+    WideString name = MakeSafeFileName(skinName);
+    name.Append(WideString(SkinPathNames::kSkinDotExtension));
+    const WideString path =
+        SkinUtils::JoinPath(SkinUtils::JoinPath(SkinUtils::GetAppSkinsFolder(), MakeSafeFileName(className)), name);
+    if (File::PathExists(path))
+        return SkinUtils::ToUtf8(path) + ", where its file belongs, is a folder";
+    return "its file " + SkinUtils::ToUtf8(path) + " is missing";
+}
+
 RCPtr<LSkinDescriptor> TakeCopyForMissingFile(ReaderContext& context, const RCPtr<LSkinDescriptor>& internal,
                                               const WideString& className, const WideString& skinName)
 {
     RCPtr<LSkinDescriptor> copy = CopyExternalSkin(internal);
     if (!SkinUtils::SkinFolderExists() || !context.state.missingControlSkinFiles.insert({className, skinName}).second)
         return copy;
-    WideString name = MakeSafeFileName(skinName);
-    name.Append(WideString(SkinPathNames::kSkinDotExtension));
-    const WideString path =
-        SkinUtils::JoinPath(SkinUtils::JoinPath(SkinUtils::GetAppSkinsFolder(), MakeSafeFileName(className)), name);
-    std::ostream& log = DebugLog::GetInstance().GetNarrowStream();
-    log << "The control skin \"" << SkinUtils::ToUtf8(SkinKey{className, skinName, {}}.ToString())
-        << "\" is taken from the description's own copy: ";
-    if (File::PathExists(path))
-        log << SkinUtils::ToUtf8(path) << ", where its file belongs, is a folder" << std::endl;
-    else
-        log << "its file " << SkinUtils::ToUtf8(path) << " is missing" << std::endl;
+    DebugLog::GetInstance().GetNarrowStream()
+        << "The control skin \"" << SkinUtils::ToUtf8(SkinKey{className, skinName, {}}.ToString())
+        << "\" is taken from the description's own copy: " << WhyNoControlSkinFile(className, skinName) << std::endl;
     return copy;
 }
 
@@ -662,7 +670,10 @@ RCPtr<LControlDescriptor> ReadControlEntry(ReaderContext& context, const Json& e
     if (!skin) {
         if (unreadFile)
             throw ControlSkinFileError(*unreadFile);
-        ThrowFailedControlSkin(SkinKey{className, skinName, {}});
+        // Kept in a file of its own that is not there: the load says where
+        // the file belongs and what is there instead.
+        const std::string why = fileMissing ? WhyNoControlSkinFile(className, skinName) : std::string();
+        ThrowFailedControlSkin(SkinKey{className, skinName, {}}, why.empty() ? nullptr : why.c_str());
     }
     if (unreadFile)
         skin = TakeDescriptionCopy(context, skin, className, skinName, filePath, *unreadFile);

@@ -1091,7 +1091,8 @@ struct PlacedFile {
             text += (i == 0 ? "" : "; ") + changed[i];
         text += ".";
     }
-    DebugLog::GetInstance().GetNarrowStream() << text << std::endl;
+    // The caller tells it (the skin editor in its box, which also writes
+    // it to standard error): told here too, it would be read twice.
     throw JsonSaveFailed(text);
 }
 
@@ -1232,10 +1233,12 @@ void WritePendingJsonFiles(const std::vector<PendingJsonFile>& files, std::vecto
                            placed, i, kept);
     }
     for (const KeptAsideFile& entry : kept) {
+        // A caller that takes the sentences tells them itself.
         const std::string sentence = KeptAsideSentence(entry);
-        DebugLog::GetInstance().GetNarrowStream() << sentence << std::endl;
         if (keptAside != nullptr)
             keptAside->push_back(sentence);
+        else
+            DebugLog::GetInstance().GetNarrowStream() << sentence << std::endl;
     }
     madeFolders.Keep();
     // Every file is in place: an old file left behind goes now. One that
@@ -1302,6 +1305,10 @@ KWRESULT WriteApplicationDescriptorFile(const RCPtr<LApplicationDescriptor>& des
         WritePendingJsonFiles(files);
         NoteSkinFilesSaved(descriptor, location, files);
         return 0;
+    } catch (const JsonSaveFailed& failed) {
+        // The caller learns only that the save failed: the log says why.
+        DebugLog::GetInstance().GetNarrowStream() << failed.what() << std::endl;
+        return E_FAIL;
     } catch (...) {
         return E_FAIL;
     }
@@ -1317,6 +1324,10 @@ KWRESULT SaveSkinFile(const RCPtr<LAppSkin>& skin, const WideString& location, s
         BuildSkinFile(location, skin, folderKind, separateFiles, savedSkinKeys, files);
         WritePendingJsonFiles(files);
         return 0;
+    } catch (const JsonSaveFailed& failed) {
+        // The caller learns only that the save failed: the log says why.
+        DebugLog::GetInstance().GetNarrowStream() << failed.what() << std::endl;
+        return E_FAIL;
     } catch (...) {
         return E_FAIL;
     }
@@ -1332,6 +1343,10 @@ KWRESULT SaveControlSkinFile(const RCPtr<LSkinDescriptor>& skin, const WideStrin
         BuildControlSkinFile(location, skin, className, savedSkinKeys, files);
         WritePendingJsonFiles(files);
         return 0;
+    } catch (const JsonSaveFailed& failed) {
+        // The caller learns only that the save failed: the log says why.
+        DebugLog::GetInstance().GetNarrowStream() << failed.what() << std::endl;
+        return E_FAIL;
     } catch (...) {
         return E_FAIL;
     }

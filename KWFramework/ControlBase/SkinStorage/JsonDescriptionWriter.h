@@ -167,7 +167,7 @@ void BuildApplicationDescriptorFiles(const RCPtr<LApplicationDescriptor>& descri
 // one file where case is ignored (RefuseFilesThatAreOne) refuse the save.
 // The files that could not be read are kept aside just before the new ones
 // take their place; keptAside, when given, receives one sentence per file
-// kept, which the log also gets. Should a rename fail, the files renamed
+// kept, else the log gets it. Should a rename fail, the files renamed
 // before it and those kept aside are put back as they were, and
 // JsonSaveFailed names the file that failed and any file that could not be
 // put back. The files to remove are removed last (RemoveLeftBehindFiles).

@@ -9,7 +9,6 @@
 #include "KWFramework/ControlBase/LNonClientList.h"
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
-#include "KWFramework/System/DebugLog.h"
 
 namespace KW {
 
@@ -29,13 +28,9 @@ KWRESULT JsonSkinStorageBackend::LoadApplicationDescriptor(RCPtr<LApplicationDes
     JsonLoadError error;
     const KWRESULT result = LoadApplicationJson(mLocation, name, descriptor, controlSkins, &error);
     mControlSkinCache = std::move(controlSkins);
-    if (Failed(result)) {
-        mLastLoadError = std::move(error);
-        std::ostream& log = DebugLog::GetInstance().GetNarrowStream();
-        log << "The application description could not be loaded: " << mLastLoadError.ToString() << std::endl;
-    } else {
-        mLastLoadError = JsonLoadError();
-    }
+    // Why the load failed is the caller's to tell (GetLastLoadError), once:
+    // the start-up's error, or the factory when other stores stand in.
+    mLastLoadError = Failed(result) ? std::move(error) : JsonLoadError();
     return result;
 }
 
@@ -136,7 +131,6 @@ void JsonSkinStorageBackend::NoteSaveFailure(const char* reason) noexcept
                                ? std::string("The description could not be written out (") + reason + ")."
                                : std::string("The save stopped at an unknown error.");
         mLastSaveRefusal += " Nothing was saved: every file is as it was.";
-        DebugLog::GetInstance().GetNarrowStream() << mLastSaveRefusal << std::endl;
     } catch (...) {
         mLastSaveRefusal.clear();
     }

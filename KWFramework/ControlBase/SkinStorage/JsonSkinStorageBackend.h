@@ -21,7 +21,8 @@ class LVisualPartDescriptor;
 // uses it: the description is read from the location, a skin folder or "::"
 // for the program's own resources. The back end keeps the control skins of
 // the description's "controls" from the last successful load, and the reason
-// of the last failed load, which it also writes to the debug log.
+// of the last failed load. It writes neither a failed load's nor a failed
+// save's reason to the log: its caller tells them, once.
 //
 // Single items and lists come from the skin folder's item files; with the
 // empty skin source root none exist, so the loaders give null and the lists
@@ -71,7 +72,7 @@ public:
 
 private:
     // A save that failed before any file was written: the reason, the
-    // exception's text or null when there is none, told and logged.
+    // exception's text or null when there is none, for the caller.
     void NoteSaveFailure(const char* reason) noexcept;
 
     WideString mLocation;

@@ -11,6 +11,8 @@
 #include "Panel/Engine/StandInEngine.h"
 #include "Panel/UI/LApplication.h"
 #include "Platform/System/InstanceLock.h"
+#include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
+#include "Support/OtherUser.h"
 #include "Support/OwnProcess.h"
 #include "Support/TempFolder.h"
 
@@ -400,6 +402,108 @@ TEST_P(StoredEditorSkinIndexTest, StartsOnASkinWithTheMainControl)
 INSTANTIATE_TEST_SUITE_P(Table, StoredEditorSkinIndexTest,
                          ::testing::Values(SkinIndexCase{"TheSecond", 1, 1}, SkinIndexCase{"TheEditorSkin", 2, 0},
                                            SkinIndexCase{"PastTheEditorSkin", 3, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The main control's skin kept in a file of its own that cannot be read,
+// and that the description holds no copy of: the start ends, and says which
+// file and why, once in its box and once on standard error.
+enum class SkinFileFault { Missing, AFolder, Unreadable };
+
+struct SkinFileFaultCase {
+    const char* name;
+    SkinFileFault fault;
+    const char* why; // after the file's path
+};
+
+void PrintTo(const SkinFileFaultCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class UnreadSkinFileTest : public StartupTest, public ::testing::WithParamInterface<SkinFileFaultCase> {
+protected:
+    void TearDown() override
+    {
+        SkinUtils::SetSkinFolderForTesting(WideString());
+        StartupTest::TearDown();
+    }
+};
+
+std::size_t Occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+TEST_P(UnreadSkinFileTest, TheBoxAndStandardErrorEachNameTheFileAndWhyOnce)
+{
+    std::string description = DescriptionJson({SkinJson("Skin1")});
+    const std::string copy = R"({"class": "Tidewell.MainControl", "skin": "Main", "lookList": []})";
+    ASSERT_NE(description.find(copy), std::string::npos);
+    description.erase(description.find(copy), copy.size());
+    const std::string reference = R"("skin": "Main",)";
+    const std::size_t at = description.find(reference);
+    ASSERT_NE(at, std::string::npos);
+    description.insert(at + reference.size(), R"( "storage": "external",)");
+    WriteDescription(description);
+    const std::string folder = root + "/description";
+    WideString location;
+    location.AssignNarrow(folder.c_str());
+    SkinUtils::SetSkinFolderForTesting(location);
+    const std::string path = folder + "/AppSkins/Tidewell.MainControl/Main.skn";
+    std::filesystem::create_directories(folder + "/AppSkins/Tidewell.MainControl");
+    std::optional<TestSupport::OtherUserFileAccess> asOther;
+    switch (GetParam().fault) {
+    case SkinFileFault::Missing:
+        break;
+    case SkinFileFault::AFolder:
+        std::filesystem::create_directories(path);
+        break;
+    case SkinFileFault::Unreadable:
+        std::ofstream(path) << R"({"lookList": []})";
+        std::filesystem::permissions(path, std::filesystem::perms::none, std::filesystem::perm_options::replace);
+        // Root reads a file of no permissions: the start reads as another
+        // account, which reaches the rest of the folder.
+        if (::geteuid() == 0) {
+            for (const std::string& open : {root, folder, folder + "/AppSkins", folder + "/AppSkins/Tidewell.MainControl"})
+                std::filesystem::permissions(open, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::group_exec |
+                                                       std::filesystem::perms::others_read |
+                                                       std::filesystem::perms::others_exec,
+                                             std::filesystem::perm_options::replace);
+            std::filesystem::permissions(folder + "/Application.dsc",
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::others_read,
+                                         std::filesystem::perm_options::replace);
+            asOther.emplace();
+            if (!asOther->Taken())
+                GTEST_SKIP() << "the other account's file access cannot be taken";
+        }
+        break;
+    }
+    EXPECT_EQ(Start({}), 7);
+    asOther.reset();
+    EXPECT_FALSE(seen.reachedWindow);
+    const std::string sentence = "Error: The application encountered problems during startup and will now close.\n\n";
+    const std::size_t box = standardError.find(sentence);
+    ASSERT_NE(box, std::string::npos) << standardError;
+    const std::string reported = standardError.substr(0, box);
+    const std::string shown = standardError.substr(box + sentence.size());
+    const std::string told = GetParam().fault == SkinFileFault::Missing ? "its file " + path + GetParam().why
+                                                                        : path + GetParam().why;
+    EXPECT_EQ(Occurrences(reported, told), 1u) << reported;
+    EXPECT_EQ(Occurrences(shown, told), 1u) << shown;
+    EXPECT_EQ(Occurrences(standardError, path), 2u) << standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnreadSkinFileTest,
+                         ::testing::Values(SkinFileFaultCase{"Missing", SkinFileFault::Missing, " is missing"},
+                                           SkinFileFaultCase{"AFolder", SkinFileFault::AFolder,
+                                                             ", where its file belongs, is a folder"},
+                                           SkinFileFaultCase{"Unreadable", SkinFileFault::Unreadable,
+                                                             ": failed to read file: permission denied"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, AltF4PostsTheExitRequestUnlessTheSkinBindsIt)

@@ -334,7 +334,8 @@ TEST_F(SaveKeepsFiles, AControlSkinFileThatCannotBeReadIsReplacedOnlyByAnEdit)
     const std::string told = "The control skin file " + path + " could not be read; it was kept as " + path +
                              ".unreadable.";
     EXPECT_EQ(std::vector<std::string>{told}, mFactory->GetJsonBackend().GetLastSaveKeptAside());
-    EXPECT_NE(std::string::npos, logged.find(told)) << logged;
+    // Its caller tells it (the editor's box), once.
+    EXPECT_EQ(std::string::npos, logged.find(told)) << logged;
     EXPECT_EQ(cut, ReadText(path + ".unreadable"));
     EXPECT_EQ(Json::array(), Saved("AppSkins/Framework.Button/Small.skn")["lookList"]);
 
@@ -782,7 +783,8 @@ TEST_F(SaveMovesFiles, AFailedRenamePutsBackEveryFileAndSaysWhatItCouldNot)
         else
             told += " Nothing was saved: every file is as it was.";
         EXPECT_EQ(told, mFactory->GetJsonBackend().GetLastSaveRefusal());
-        EXPECT_NE(std::string::npos, logged.find(told)) << logged;
+        // Its caller tells it (the editor's box), once.
+        EXPECT_EQ(std::string::npos, logged.find(told)) << logged;
         std::filesystem::remove_all(Path("GeneratedCode.gone"));
         auto after = Tree();
         if (block) {
@@ -864,7 +866,8 @@ TEST_F(SaveMovesFiles, AFailedWriteNamesItsFileAndWhyAndMakesNoFolder)
         const std::string told = (std::string(c.named) == "GeneratedCode" ? "The folder " : "The file ") +
                                  Path(c.named) + " " + c.failure + ". Nothing was saved: every file is as it was.";
         EXPECT_EQ(told, mFactory->GetJsonBackend().GetLastSaveRefusal());
-        EXPECT_NE(std::string::npos, logged.find(told)) << logged;
+        // Its caller tells it (the editor's box), once.
+        EXPECT_EQ(std::string::npos, logged.find(told)) << logged;
         EXPECT_EQ(before, Tree());
         EXPECT_EQ(foldersBefore, FolderNames());
         EXPECT_FALSE(std::filesystem::is_directory(Path("GeneratedCode")));

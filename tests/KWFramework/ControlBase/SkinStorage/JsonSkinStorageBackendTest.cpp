@@ -86,15 +86,15 @@ TEST(JsonBackend, AFailedLoadEmptiesTheCacheAndKeepsItsReason)
     EXPECT_EQ(folder.Path("AppSkins/Application.dsc"), error.file);
     EXPECT_EQ("/looks/0/nonClientList", error.position);
     EXPECT_EQ("non-client list not found", error.message);
-    // The debug log's default target is standard error.
-    EXPECT_NE(std::string::npos, logged.find(folder.Path("AppSkins/Application.dsc") +
-                                             ": /looks/0/nonClientList: non-client list not found"))
-        << logged;
+    // Why is its caller's to tell, once: the back end writes nothing.
+    EXPECT_EQ(std::string::npos, logged.find("non-client list not found")) << logged;
 
     folder.Write("AppSkins/Application.dsc", "{\n  \"skins\": [}\n");
     testing::internal::CaptureStderr();
     EXPECT_EQ(E_FAIL, backend.LoadApplicationDescriptor(descriptor, Wide("Application.dsc")));
-    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("line 2, column"));
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStderr().find("line 2, column"));
+    EXPECT_NE(std::string::npos, backend.GetLastLoadError().ToString().find("line 2, column"))
+        << backend.GetLastLoadError().ToString();
 
     folder.Write("AppSkins/Application.dsc", MinimalDescription().dump());
     ASSERT_EQ(S_OK, backend.LoadApplicationDescriptor(descriptor, Wide("Application.dsc")));

@@ -255,6 +255,22 @@ BoxCase StartupBoxForACutOffControlSkin()
     return box;
 }
 
+// As above, without the main panel's skin file: the box names the file
+// that is missing, deep in the designer's folder.
+BoxCase StartupBoxForAMissingControlSkin()
+{
+    BoxCase box = StartupBoxForACutOffControlSkin();
+    box.name = "StartUpBoxForAMissingSkinFile";
+    box.prepare = [prepare = box.prepare](const ChildFolders& folders) {
+        prepare(folders);
+        std::filesystem::remove(folders.skins + "/AppSkins/Framework.Panel/Fixture.Main.skn");
+    };
+    box.standardError = {"start-up failed", "KWRESULT = 80004005", "/Fixture.Main.skn is missing)\n"};
+    box.inText = {"failed to load control skin: Framework.Panel:Fixture.Main (its file "
+                  "{skins}/AppSkins/Framework.Panel/Fixture.Main.skn is missing)"};
+    return box;
+}
+
 // The updater started as from a menu on its own description: its error box
 // shows a line of standard error, from its first words (after the
 // program's name) on, since nobody reads standard error there.
@@ -717,7 +733,8 @@ TEST_P(MessageBoxOnScreen, LiesWhollyOnTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxOnScreen,
-                         ::testing::Values(StartupBoxForACutOffControlSkin(), StartupBoxForALockThatCannotBeTold(),
+                         ::testing::Values(StartupBoxForACutOffControlSkin(), StartupBoxForAMissingControlSkin(),
+                                           StartupBoxForALockThatCannotBeTold(),
                                            StartupBoxForAnInstanceThatDoesNotAnswer(),
                                            SaveRefusalForTwoSkinsOfOneFile(), RenameRefusalOverWindowsInTheCorner()),
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
