@@ -27,10 +27,11 @@ def fixed_axis(pos, size, reference="client", rel=0.0, anchor=0.0):
 
 
 def reaching_axis(pos, reference="client", rel=0.0, end=0):
-    """From the position to end pixels before the end of the parent's client area."""
+    """From the position to end pixels before the end of the parent's client area.
+    A size of another reference than "self" names the far edge, not a length."""
     return {
         "position": {"anchor": 0.0, "docked": False, "reference": reference, "relOffset": rel, "absOffset": pos},
-        "size": {"reference": "client", "relOffset": 1.0, "absOffset": -pos - end},
+        "size": {"reference": "client", "relOffset": 1.0, "absOffset": -end},
         "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
         "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
     }
