@@ -9,6 +9,7 @@
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LItemConditionsParam.h"
 #include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
@@ -251,8 +252,14 @@ KWRESULT LListBox::PreviewKey(const RCPtr<LKeyParam>& event)
                 return i;
         return -1;
     };
+    // A column of a table has no bars of its own: the table's scroll it.
     auto toBar = [&](const char16_t* name) {
-        if (const RCPtr<LControl>& bar = GetChild(name))
+        RCPtr<LControl> bar = GetChild(name);
+        if (!bar) {
+            if (auto* table = dynamic_cast<LMultiColumnListBox*>(mParentRCPtr.Get()); table && table->IsColumn(this))
+                bar = table->GetChild(name);
+        }
+        if (bar)
             bar->KeyInput(event);
     };
     switch (static_cast<std::uint32_t>(key)) {

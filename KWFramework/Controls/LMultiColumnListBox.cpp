@@ -357,6 +357,12 @@ RCPtr<LListBox> LMultiColumnListBox::GetColumn(std::uint32_t column) const
     return column < mColumns.size() ? mColumns[column] : RCPtr<LListBox>();
 }
 
+bool LMultiColumnListBox::IsColumn(const LListBox* list) const
+{
+    return std::any_of(mColumns.begin(), mColumns.end(),
+                       [list](const RCPtr<LListBox>& column) { return column.Get() == list; });
+}
+
 std::int32_t LMultiColumnListBox::ColumnOf(const LNotificationDistributor* distributor) const
 {
     for (std::size_t k = mColumns.size(); k-- > 0;) {

@@ -67,6 +67,7 @@ public:
     std::uint32_t GetColumnCount() const { return static_cast<std::uint32_t>(mColumns.size()); }
     // Null past the last column.
     RCPtr<LListBox> GetColumn(std::uint32_t column) const;
+    bool IsColumn(const LListBox* list) const;
     std::uint32_t GetHeaderButtonCount() const { return static_cast<std::uint32_t>(mHeaderButtons.size()); }
     // The column of the last sort; -1 before the first.
     std::int32_t GetLastSortColumn() const { return mLastSortColumn; }

@@ -37,6 +37,19 @@ def reaching_axis(pos, reference="client", rel=0.0, end=0):
     }
 
 
+def reaching_sibling_axis(pos, sibling):
+    """From the position to the near edge of the sibling of that name (its
+    left or top edge), wherever the sibling is laid out; the sibling comes
+    first among the children, so that a change of it lays this one out
+    again."""
+    return {
+        "position": {"anchor": 0.0, "docked": False, "reference": "client", "relOffset": 0.0, "absOffset": pos},
+        "size": {"reference": sibling, "relOffset": 0.0, "absOffset": 0},
+        "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+        "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
+    }
+
+
 def fitting_children(axis, margin=0):
     """The axis no taller (or wider) than its children need, plus margin
     pixels after the last of them: a group follows its sections as they
@@ -50,10 +63,10 @@ SCROLL_BAR_W = 16
 COMBO_ARROW_W = 20
 
 
-def vertical_scroll_bar(frame=0):
-    """A scroll view's "vBar": along its right edge, over its whole height,
-    inside a frame of that many pixels, staying in place as the view
-    scrolls."""
+def vertical_scroll_bar(frame=0, top=0):
+    """A scroll view's "vBar": along its right edge, from top pixels below
+    its client area's top to its bottom, inside a frame of that many pixels,
+    staying in place as the view scrolls."""
     x_axis = {
         "position": {"anchor": 1.0, "docked": True, "reference": "parent", "relOffset": 1.0, "absOffset": -frame},
         "size": {"reference": "self", "relOffset": 0.0, "absOffset": SCROLL_BAR_W},
@@ -61,12 +74,36 @@ def vertical_scroll_bar(frame=0):
         "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
     }
     y_axis = {
-        "position": {"anchor": 0.0, "docked": True, "reference": "parent", "relOffset": 0.0, "absOffset": frame},
+        "position": {"anchor": 0.0, "docked": True, "reference": "parent", "relOffset": 0.0,
+                     "absOffset": frame + top},
         "size": {"reference": "parent", "relOffset": 1.0, "absOffset": -frame},
         "minSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
         "maxSize": {"reference": "self", "relOffset": 0.0, "absOffset": 0},
     }
     return child("vBar", F + "ScrollBar", "Editor.VScrollBar", placed(x_axis, y_axis, z=10))
+
+
+def table_children(columns, top, header=None):
+    """The children of a table (a multi-column list box) inside a one-pixel
+    frame. columns: [(header text, width, column skin, font)], placed side
+    by side from x = 1; the last column's width is taken up to the table's
+    vertical bar, which shows when the rows do not fit, and its header's up
+    to the right edge. The columns reach from top to the bottom. header:
+    (skin, height, font) of the header buttons above the columns, or None."""
+    children = [vertical_scroll_bar(frame=1, top=top)]
+    x = 1
+    for i, (text, w, skin, column_font) in enumerate(columns, start=1):
+        last = i == len(columns)
+        if header:
+            header_skin, header_h, header_font = header
+            children.append(child(f"buttonColumnHeader{i}", F + "Button", header_skin,
+                                  placed(reaching_axis(x) if last else fixed_axis(x, w), fixed_axis(0, header_h)),
+                                  [("LABEL", text)], font=header_font))
+        children.append(child(f"listboxNoScroll{i}", F + "ListBox", skin,
+                              placed(reaching_sibling_axis(x, "vBar") if last else fixed_axis(x, w),
+                                     reaching_axis(top)), font=column_font))
+        x += w or 0
+    return children
 
 
 def window_axis(size):

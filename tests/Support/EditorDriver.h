@@ -312,6 +312,29 @@ inline void PushWheelNotch(std::uint32_t sdlWindow, int x, int y, bool down)
     SDL_PushEvent(&wheel);
 }
 
+// A drag with the left button: a move to the start, a press there, moves
+// in that many even steps to the end, and a release there, as SDL reports
+// a drag of the real pointer.
+inline void PushLeftDrag(std::uint32_t sdlWindow, KW::PointT<int> from, KW::PointT<int> to, int steps = 8)
+{
+    auto button = [&](Uint32 type, KW::PointT<int> at) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.windowID = sdlWindow;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = at.x;
+        event.button.y = at.y;
+        SDL_PushEvent(&event);
+    };
+    PushPointerMove(sdlWindow, from.x, from.y);
+    button(SDL_MOUSEBUTTONDOWN, from);
+    for (int i = 1; i <= steps; ++i)
+        PushPointerMove(sdlWindow, from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+    button(SDL_MOUSEBUTTONUP, to);
+}
+
 // Clicks a control: at a point of it (from its top left corner), else its
 // middle.
 inline void PushClickOn(const KW::LControl& control, std::optional<KW::PointT<int>> at = std::nullopt)

@@ -7,7 +7,7 @@ the rows' alternate looks, tinted. The children panel's string table holds
 its context menu. The application editor's dialog takes the two entries
 made here by name (they are the first top-level entries of those names).
 """
-from editorskin import F, NORMAL, BOLD, button, child, fixed_axis, placed, reaching_axis
+from editorskin import F, NORMAL, BOLD, button, child, fixed_axis, placed, reaching_axis, table_children
 
 # Sized for the application editor's window, which places them.
 SKINS_W, SKINS_H = 344, 246
@@ -25,17 +25,12 @@ CHILDREN_MENU = [
 ]
 
 
-def table(skin_name, width, height, left_width):
-    """A two-column table of the size: headers over fixed-height columns;
-    the second column fills the rest of the width."""
-    right_width = width - 2 - left_width - 2
-    children = []
-    for i, (x, w) in enumerate([(1, left_width), (1 + left_width, right_width)], start=1):
-        children.append(child(f"buttonColumnHeader{i}", F + "Button", "Editor.AppPanels.Header",
-                              placed(fixed_axis(x, w), fixed_axis(0, HEADER_H)), [("LABEL", "")], font=BOLD))
-        children.append(child(f"listboxNoScroll{i}", F + "ListBox", "Editor.AppPanels.Column",
-                              placed(fixed_axis(x, w), fixed_axis(HEADER_H, height - HEADER_H - 2)), font=NORMAL))
-    return {"class": TABLE_CLASS, "skin": skin_name, "lookList": ["Editor.Well"], "subControls": children}
+def table(skin_name, left_width):
+    """A two-column table: headers over columns that reach its bottom; the
+    second column fills the rest of the width up to the scroll bar."""
+    columns = [("", left_width, "Editor.AppPanels.Column", NORMAL), ("", None, "Editor.AppPanels.Column", NORMAL)]
+    return {"class": TABLE_CLASS, "skin": skin_name, "lookList": ["Editor.Well"],
+            "subControls": table_children(columns, HEADER_H, ("Editor.AppPanels.Header", HEADER_H, BOLD))}
 
 
 def add(skin):
@@ -67,8 +62,8 @@ def add(skin):
 
     skins_table_h = SKINS_H - TOP - 4
     children_table_h = CHILDREN_H - TOP - 4
-    s.controls.append(table("Editor.AppPanels.SkinTable", SKINS_W - 8, skins_table_h, 150))
-    s.controls.append(table("Editor.AppPanels.ChildTable", CHILDREN_W - 8, children_table_h, 200))
+    s.controls.append(table("Editor.AppPanels.SkinTable", 150))
+    s.controls.append(table("Editor.AppPanels.ChildTable", 200))
 
     def table_child(skin_name, height):
         return child("multiColumnListBox", TABLE_CLASS, skin_name,

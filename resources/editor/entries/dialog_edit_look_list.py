@@ -2,7 +2,8 @@
 the look chosen in a drop-down at the right, with Insert and Remove under the
 table and OK and Cancel at the bottom. The table has no header buttons: a
 header click would sort the rows, and a row's place is its look index."""
-from editorskin import F, NORMAL, button, child, fixed_axis, label, ok_cancel, placed, reaching_axis, window
+from editorskin import (F, NORMAL, button, child, fixed_axis, label, ok_cancel, placed, reaching_axis, table_children,
+                        window)
 
 W, H = 440, 360
 ROW_H = 20
@@ -24,12 +25,10 @@ def add(skin):
     s.control(F + "ListBox", "Editor.LookList.LabelColumn", ["Editor.Hidden"], [
         child("templateItem", F + "ListBoxItem", "Editor.Row", placed(reaching_axis(0), fixed_axis(0, ROW_H))),
     ])
-    s.control(F + "ListBox2ColumnSortableEditable", "Editor.LookList.Table", ["Editor.Well"], [
-        child("listboxNoScroll1", F + "ListBox", "Editor.LookList.LabelColumn",
-              placed(fixed_axis(1, LABEL_W), fixed_axis(1, TABLE_H - 2)), font=NORMAL),
-        child("listboxNoScroll2", F + "ListBox", "Editor.LookList.ChoiceColumn",
-              placed(fixed_axis(1 + LABEL_W, TABLE_W - LABEL_W - 2), fixed_axis(1, TABLE_H - 2)), font=NORMAL),
-    ])
+    s.control(F + "ListBox2ColumnSortableEditable", "Editor.LookList.Table", ["Editor.Well"], table_children([
+        (None, LABEL_W, "Editor.LookList.LabelColumn", NORMAL),
+        (None, None, "Editor.LookList.ChoiceColumn", NORMAL),
+    ], 1))
     s.control("Framework.Skinning.DialogEditLookList", "Editor.EditLookList", ["Editor.Dialog"], [
         label("labelLookIndex", "Look index", TABLE_X + 4, 12, LABEL_W - 4),
         label("labelLook", "Look", TABLE_X + LABEL_W + 4, 12, 200),

@@ -8,38 +8,19 @@ checked languages) at the right of the buttons. The child table's lOrder,
 tabStop and zOrder cells are edited with a number entry.
 """
 
-from editorskin import F, NORMAL, BOLD, button, child, fixed_axis, placed, reaching_axis
+from editorskin import F, NORMAL, BOLD, button, child, fixed_axis, placed, reaching_axis, table_children
 
 PANEL = F + "ControlEditorDialog."
 PANEL_W, PANEL_H = 440, 260
 ROW_H, HEADER_H, TOP = 18, 20, 32
 
 
-# The table's height inside its panel. The columns have a fixed height: the
-# table's client area grows with its rows, and a column reaching to its end
-# would make a row control for every row.
-TABLE_H = PANEL_H - TOP - 4
-
-
-def column(name, x, w, skin="Editor.Strings.Column"):
-    return child(name, F + "ListBox", skin,
-                 placed(fixed_axis(x, w), fixed_axis(HEADER_H, TABLE_H - HEADER_H - 2)), font=NORMAL)
-
-
-def header(number, text, x, w):
-    return child(f"buttonColumnHeader{number}", F + "Button", "Editor.Strings.Header",
-                 placed(fixed_axis(x, w), fixed_axis(0, HEADER_H)), [("LABEL", text)], font=BOLD)
-
-
 def table(cls, skin, columns):
-    """A sortable table: [(header text, width, column skin)]; the last column reaches the right edge."""
-    children = []
-    x = 1
-    for i, (text, w, column_skin) in enumerate(columns, start=1):
-        children.append(header(i, text, x, w))
-        children.append(column(f"listboxNoScroll{i}", x, w, column_skin))
-        x += w
-    return {"class": cls, "skin": skin, "lookList": ["Editor.Well"], "subControls": children}
+    """A sortable table: [(header text, width, column skin)]; the last column
+    reaches the table's scroll bar, the columns its bottom."""
+    return {"class": cls, "skin": skin, "lookList": ["Editor.Well"],
+            "subControls": table_children([(text, w, column_skin, NORMAL) for text, w, column_skin in columns],
+                                          HEADER_H, ("Editor.Strings.Header", HEADER_H, BOLD))}
 
 
 def buttons(suffix):
@@ -68,13 +49,12 @@ def add(skin):
     s.control(F + "ListBox", "Editor.Strings.NumberColumn", ["Editor.Hidden"], [number_row])
 
     s.controls.append(table(F + "listbox2ColumnSortable", "Editor.Strings.Table",
-                            [("ID", 200, "Editor.Strings.Column"), ("VALUE", PANEL_W - 2 - 200 - 2,
-                                                                     "Editor.Strings.Column")]))
+                            [("ID", 200, "Editor.Strings.Column"), ("VALUE", None, "Editor.Strings.Column")]))
     s.controls.append(table(PANEL + "ChildViewPanel.ChildViewMultiColumnListBox", "Editor.Strings.ChildTable",
                             [("CHILD CLASS", 130, "Editor.Strings.Column"), ("CHILD NAME", 116, "Editor.Strings.Column"),
                              ("lOrder", 62, "Editor.Strings.NumberColumn"),
                              ("tabStop", 62, "Editor.Strings.NumberColumn"),
-                             ("zOrder", PANEL_W - 4 - 130 - 116 - 124, "Editor.Strings.NumberColumn")]))
+                             ("zOrder", None, "Editor.Strings.NumberColumn")]))
 
     # The language choice: a combo whose list rows carry check boxes.
     s.control(F + "CheckedListBoxItem", "Editor.Strings.LanguageRow",

@@ -1,0 +1,375 @@
+// Every kind of table of the skin editor (the control editor's child,
+// string and creation-parameter tables, the application editor's children
+// and skins tables, the look list) holding more rows than it shows, in a
+// real window on the test's own X server, driven by input queued as SDL
+// delivers it: the wheel over a column, a drag of the table's scroll bar,
+// the paging keys with the focus in a column, rows chosen with the keys and
+// by the editor, a sort. After each, the row in question is drawn whole in
+// the part of the table that shows. A picture of each table's last state is
+// kept for a person to look at.
+
+#include "KWFramework/Application/OSWindow.h"
+#include "KWFramework/ControlBase/AppSkinName.h"
+#include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LCreateParamTable.h"
+#include "KWFramework/ControlBase/LLookDescriptor.h"
+#include "KWFramework/ControlBase/LLookDescriptorBase.h"
+#include "KWFramework/ControlBase/LStringTable.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LListBoxItem.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LScrollbar.h"
+#include "KWFramework/Controls/StandardControlsTestSupport.h"
+#include "KWFramework/SkinEditor/EditorTestSupport.h"
+#include "KWFramework/SkinEditor/LAppChildrenPanel.h"
+#include "KWFramework/SkinEditor/LAppSkinsPanel.h"
+#include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
+#include "KWFramework/SkinEditor/LEditLookListDlg.h"
+#include "KWFramework/SkinEditor/Window/EditorWindowFixtures.h"
+#include "Support/EditorDriver.h"
+
+#include <SDL2/SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace StandardControlsTest;
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t kRows = 30;
+
+class TablesWindowTest : public EditorTest::PanelWindowFixture<> {
+protected:
+    TablesWindowTest() : PanelWindowFixture(u"TablesWindowTest", u"Tables", {60, 50, 904, 912}) {}
+
+    void TopChildren(std::vector<RCPtr<LControlDescriptor>>& holders) override
+    {
+        holders = {
+            Holder(u"holderChildren", u"childViewPanel", {8, 8, 440, 260}),
+            Holder(u"holderStrings", u"stringEditPanel", {456, 8, 440, 260}),
+            Holder(u"holderParams", u"createParamsEditPanel", {8, 276, 440, 260}),
+            Holder(u"holderAppChildren", u"panelAppChildren", {456, 276, 440, 184}),
+            Holder(u"holderSkins", u"panelSkins", {8, 544, 344, 246}),
+            Holder(u"holderLooks", u"dialogEditLookList", {456, 544, 440, 360}),
+        };
+    }
+
+    struct Table {
+        std::string kind;
+        LMultiColumnListBox* list = nullptr;
+    };
+
+    // Every table, each given kRows rows (the skins table kRows app skins
+    // in all) by its panel, as the editor fills it.
+    std::vector<Table> FilledTables()
+    {
+        auto* children = Panel<LControlEditStringPropertyPanel>(u"childViewPanel");
+        auto* strings = Panel<LControlEditStringPropertyPanel>(u"stringEditPanel");
+        auto* params = Panel<LControlEditStringPropertyPanel>(u"createParamsEditPanel");
+        auto* appChildren = Panel<LAppChildrenPanel>(u"panelAppChildren");
+        auto* skins = Panel<LAppSkinsPanel>(u"panelSkins");
+        auto* looks = Panel<LEditLookListDlg>(u"dialogEditLookList");
+        if (!(children && strings && params && appChildren && skins && looks)) {
+            ADD_FAILURE() << "a panel is missing";
+            return {};
+        }
+
+        std::vector<RCPtr<LControlDescriptor>> subControls;
+        RCPtrArray<LControlDescriptor> topLevel;
+        for (std::uint32_t i = 0; i < kRows; ++i) {
+            const WideString name = WideString::Format(u"control%02d", static_cast<int>(i));
+            subControls.push_back(Make({u"Framework.Button", name.GetText(), FixedLayout(0, 20 * i, 40, 20)}));
+            topLevel.Add(Make({u"Framework.Panel", name.GetText(), FixedLayout(0, 0, 40, 20)}));
+        }
+        EXPECT_EQ(children->SetChildControls(Make({u"Framework.Panel", u"owner", FixedLayout(0, 0, 400, 600),
+                                                   {SolidLook(0xFF000000)}, nullptr, nullptr, subControls})),
+                  S_OK);
+
+        StringTableMap entries;
+        CreateParamMap noParams;
+        const RCPtr<LCreateParamTable> table = MakeCreateParamTable(noParams);
+        for (std::uint32_t i = 0; i < kRows; ++i) {
+            const WideString id = WideString::Format(u"ID_%02d", static_cast<int>(i));
+            entries[id] = StringTableEntry(WideString(), {{9u, WideString::Format(u"Text %d", static_cast<int>(i))}});
+            table->SetEntry(WideString::Format(u"PARAM_%02d", static_cast<int>(i)), u"1", CreateParamInteger);
+        }
+        EXPECT_EQ(strings->SetStringTable(MakeStringTable(entries)), S_OK);
+        EXPECT_EQ(params->SetCreateParams(table), S_OK);
+
+        EXPECT_EQ(appChildren->SetAppSkin(MakeAppSkin(AppSkinName(u"Tables"), nullptr, nullptr, topLevel)), S_OK);
+
+        const RCPtr<LApplicationDescriptor> description = factory->GetApplicationDescriptor();
+        for (std::uint32_t i = description->mAppSkins.GetCount(); i < kRows; ++i)
+            description->mAppSkins.Add(
+                MakeAppSkin(AppSkinName(WideString::Format(u"Skin%02d", static_cast<int>(i))), nullptr, nullptr,
+                            RCPtrArray<LControlDescriptor>()));
+        EXPECT_EQ(skins->SetApplicationDescriptor(description), S_OK);
+
+        StringArray names;
+        GetLookNames(names, false);
+        RCPtr<LookDescriptorList> lookList(new LookDescriptorList());
+        for (std::uint32_t i = 0; i < kRows && names.GetCount() > 0; ++i)
+            lookList->Add(LLookDescriptor::Create(FindLookDescriptor(names.GetAt(i % names.GetCount()), true)));
+        EXPECT_EQ(looks->SetLookList(lookList, nullptr), 0);
+
+        Settle();
+        std::vector<Table> tables = {{"children", children->GetList().Get()},
+                                     {"strings", strings->GetList().Get()},
+                                     {"params", params->GetList().Get()},
+                                     {"app-children", appChildren->GetList().Get()},
+                                     {"skins", skins->GetList().Get()},
+                                     {"looks", looks->GetList().Get()}};
+        for (const Table& each : tables)
+            EXPECT_EQ(each.list ? each.list->GetItemCount() : 0u, kRows) << each.kind;
+        return tables;
+    }
+
+    std::uint32_t SdlWindow() const { return SDL_GetWindowID(window->GetNative().GetSdlWindow()); }
+
+    // The part of the table that shows: its client area, in the window's
+    // client coordinates.
+    static RectT<double> ShownPart(const LMultiColumnListBox& table)
+    {
+        const RectT<double> r = ClientRect(&table);
+        const RectT<double> client = const_cast<LMultiColumnListBox&>(table).GetLookClientRect(-1);
+        return {r.x + client.x, r.y + client.y, client.width, client.height};
+    }
+
+    static bool Inside(const RectT<double>& inner, const RectT<double>& outer)
+    {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+               inner.y + inner.height <= outer.y + outer.height;
+    }
+
+    static std::string Text(const RectT<double>& r)
+    {
+        return "(" + std::to_string(static_cast<int>(r.x)) + ", " + std::to_string(static_cast<int>(r.y)) + ", " +
+               std::to_string(static_cast<int>(r.width)) + " x " + std::to_string(static_cast<int>(r.height)) + ")";
+    }
+
+    // The row is drawn whole in every column: a row control shows it, and
+    // its rectangle lies inside its column and inside the part of the table
+    // that shows.
+    static ::testing::AssertionResult RowDrawnWhole(const LMultiColumnListBox& table, std::uint32_t row)
+    {
+        const RectT<double> shown = ShownPart(table);
+        for (std::uint32_t k = 0; k < table.GetColumnCount(); ++k) {
+            const RCPtr<LListBox> column = table.GetColumn(k);
+            const std::int32_t position = column->GetItemControlIndex(row);
+            if (position < 0)
+                return ::testing::AssertionFailure()
+                       << "row " << row << " has no row control in column " << k << " (top row "
+                       << column->GetScrollOffset().y / std::max(1, column->GetRowHeight()) << ")";
+            const RCPtr<LListBoxItem> item = column->GetItemControl(position);
+            const RectT<double> r = ClientRect(item.Get());
+            const RectT<double> c = ClientRect(column.Get());
+            if (!item->IsShowing(true) || !Inside(r, c) || !Inside(r, shown))
+                return ::testing::AssertionFailure() << "row " << row << " in column " << k << " at " << Text(r)
+                                                     << ", its column at " << Text(c) << ", the table's shown part at "
+                                                     << Text(shown);
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The middle of the first column's part that shows.
+    static PointT<int> OverFirstColumn(const LMultiColumnListBox& table)
+    {
+        const RectT<double> c = ClientRect(table.GetColumn(0).Get());
+        const RectT<double> shown = ShownPart(table);
+        const double bottom = std::min(c.y + c.height, shown.y + shown.height);
+        return {static_cast<int>(c.x + c.width / 2), static_cast<int>((c.y + bottom) / 2)};
+    }
+
+    // A click on the first column's top row that shows, which takes the
+    // focus into the column.
+    void ClickTopRow(const LMultiColumnListBox& table)
+    {
+        const RectT<double> c = ClientRect(table.GetColumn(0).Get());
+        TestSupport::PushClick(SdlWindow(), static_cast<int>(c.x + 20),
+                               static_cast<int>(c.y + table.GetColumn(0)->GetRowHeight() / 2));
+        Settle();
+    }
+
+    void Key(SDL_Keycode key, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            TestSupport::PushKey(SdlWindow(), key);
+        Settle();
+    }
+
+    void ShootTable(const Table& table, const std::string& state) { Shoot(table.kind + "-" + state); }
+};
+
+TEST_F(TablesWindowTest, EveryTableShowsItsBarWithTheLastColumnEndingAtIt)
+{
+    const std::vector<Table> tables = FilledTables();
+    ASSERT_EQ(tables.size(), 6u);
+    Shoot("filled");
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.kind);
+        const RCPtr<LScrollbar>& bar = table.list->GetVBar();
+        ASSERT_TRUE(bar) << "the table has a scroll bar";
+        const RectT<double> b = ClientRect(bar.Get());
+        EXPECT_GT(b.width, 0.0) << "the bar shows";
+        EXPECT_TRUE(Inside(b, ShownPart(*table.list))) << Text(b) << " in " << Text(ShownPart(*table.list));
+        const RectT<double> last = ClientRect(table.list->GetColumn(table.list->GetColumnCount() - 1).Get());
+        EXPECT_EQ(last.x + last.width, b.x) << "the last column ends at the bar";
+        for (std::uint32_t k = 0; k < table.list->GetColumnCount(); ++k) {
+            const RectT<double> c = ClientRect(table.list->GetColumn(k).Get());
+            EXPECT_TRUE(Inside(c, ShownPart(*table.list))) << "column " << k << " at " << Text(c);
+            EXPECT_EQ(c.y + c.height, b.y + b.height) << "column " << k << " reaches the table's bottom";
+        }
+        EXPECT_TRUE(RowDrawnWhole(*table.list, 0));
+    }
+}
+
+TEST_F(TablesWindowTest, WheelStepsOverAColumnBringTheLastRowIntoView)
+{
+    const std::vector<Table> tables = FilledTables();
+    ASSERT_EQ(tables.size(), 6u);
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.kind);
+        const PointT<int> over = OverFirstColumn(*table.list);
+        TestSupport::PushWheelNotch(SdlWindow(), over.x, over.y, true);
+        Settle();
+        EXPECT_GT(table.list->GetScrollOffset().y, 0.0) << "one notch scrolls the table";
+        EXPECT_EQ(table.list->GetColumn(0)->GetScrollOffset().y, table.list->GetScrollOffset().y);
+        for (std::uint32_t i = 0; i < kRows; ++i)
+            TestSupport::PushWheelNotch(SdlWindow(), over.x, over.y, true);
+        Settle();
+        EXPECT_TRUE(RowDrawnWhole(*table.list, kRows - 1));
+        ShootTable(table, "wheel-to-the-end");
+        for (std::uint32_t i = 0; i < kRows; ++i)
+            TestSupport::PushWheelNotch(SdlWindow(), over.x, over.y, false);
+        Settle();
+        EXPECT_EQ(table.list->GetScrollOffset().y, 0.0);
+        EXPECT_TRUE(RowDrawnWhole(*table.list, 0));
+    }
+}
+
+TEST_F(TablesWindowTest, DraggingTheBarAndClickingItsPartsMoveTheTable)
+{
+    const std::vector<Table> tables = FilledTables();
+    ASSERT_EQ(tables.size(), 6u);
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.kind);
+        const RCPtr<LScrollbar>& bar = table.list->GetVBar();
+        ASSERT_TRUE(bar);
+        const RCPtr<LControl> inc = bar->GetChild(u"inc");
+        const RCPtr<LControl> channel = bar->GetChild(u"channel");
+        ASSERT_TRUE(inc && channel);
+        const RCPtr<LControl> thumb = channel->GetChild(u"thumb");
+        ASSERT_TRUE(thumb);
+
+        TestSupport::PushClickOn(*inc);
+        Settle();
+        const double afterArrow = table.list->GetScrollOffset().y;
+        EXPECT_EQ(afterArrow, table.list->GetColumn(0)->GetRowHeight()) << "the arrow steps one row";
+
+        const RectT<double> t = ClientRect(thumb.Get());
+        const RectT<double> ch = ClientRect(channel.Get());
+        const PointT<int> from{static_cast<int>(t.x + t.width / 2), static_cast<int>(t.y + t.height / 2)};
+        TestSupport::PushLeftDrag(SdlWindow(), from, {from.x, static_cast<int>(ch.y + ch.height + 30)});
+        Settle();
+        EXPECT_TRUE(RowDrawnWhole(*table.list, kRows - 1));
+        ShootTable(table, "dragged-to-the-end");
+
+        // The channel above the thumb pages back.
+        const double atEnd = table.list->GetScrollOffset().y;
+        TestSupport::PushClick(SdlWindow(), static_cast<int>(ch.x + ch.width / 2), static_cast<int>(ch.y + 2));
+        Settle();
+        EXPECT_LT(table.list->GetScrollOffset().y, atEnd) << "a click in the channel pages back";
+    }
+}
+
+TEST_F(TablesWindowTest, PagingKeysWithTheFocusInAColumnMoveTheTable)
+{
+    const std::vector<Table> tables = FilledTables();
+    ASSERT_EQ(tables.size(), 6u);
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.kind);
+        ClickTopRow(*table.list);
+        ASSERT_EQ(table.list->GetSelectedIndex(), 0);
+        Key(SDLK_END);
+        EXPECT_TRUE(RowDrawnWhole(*table.list, kRows - 1));
+        ShootTable(table, "end");
+        Key(SDLK_HOME);
+        EXPECT_EQ(table.list->GetScrollOffset().y, 0.0);
+        Key(SDLK_PAGEDOWN);
+        const double paged = table.list->GetScrollOffset().y;
+        EXPECT_GT(paged, table.list->GetColumn(0)->GetRowHeight()) << "a page is more than a row";
+        Key(SDLK_PAGEUP);
+        EXPECT_EQ(table.list->GetScrollOffset().y, 0.0);
+        EXPECT_EQ(table.list->GetSelectedIndex(), 0) << "the keys move the view, not the selection";
+    }
+}
+
+TEST_F(TablesWindowTest, ASelectedRowIsDrawnWhole)
+{
+    const std::vector<Table> tables = FilledTables();
+    ASSERT_EQ(tables.size(), 6u);
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.kind);
+        // Down, row by row, to the last row.
+        ClickTopRow(*table.list);
+        ASSERT_EQ(table.list->GetSelectedIndex(), 0);
+        const auto selected = [&](std::uint32_t row) {
+            return TestSupport::RunUntil(
+                [&] { return table.list->GetSelectedIndex() == static_cast<std::int32_t>(row); }, 5s);
+        };
+        Key(SDLK_DOWN, static_cast<int>(kRows) - 1);
+        ASSERT_TRUE(selected(kRows - 1)) << "at row " << table.list->GetSelectedIndex();
+        EXPECT_TRUE(RowDrawnWhole(*table.list, kRows - 1));
+        ShootTable(table, "down-to-the-last");
+        Key(SDLK_UP, static_cast<int>(kRows) - 1);
+        ASSERT_TRUE(selected(0)) << "at row " << table.list->GetSelectedIndex();
+        EXPECT_TRUE(RowDrawnWhole(*table.list, 0));
+
+        // The editor's own choice of the last row (after an Add or an
+        // Edit), with the view at the top.
+        ASSERT_GE(table.list->SetSelection(static_cast<std::int32_t>(kRows) - 1, -1, true), 0);
+        Settle();
+        EXPECT_TRUE(RowDrawnWhole(*table.list, kRows - 1));
+
+        // A sort that takes the selected row from the top to the bottom:
+        // after an ascending sort by a column, the first row whose text in
+        // it is its own is selected; sorted the other way by a click on the
+        // column's header, it goes to the place as far from the end.
+        std::uint32_t column = 0;
+        std::uint32_t chosen = kRows;
+        std::vector<std::string> texts;
+        for (; column < table.list->GetHeaderButtonCount(); ++column) {
+            ASSERT_EQ(table.list->SetColumnSortOrder(column, true), 0);
+            texts.clear();
+            for (std::uint32_t r = 0; r < kRows; ++r)
+                texts.push_back(Utf8(table.list->GetItemText(column, r)));
+            chosen = 0;
+            while (chosen < kRows && std::count(texts.begin(), texts.end(), texts[chosen]) > 1)
+                ++chosen;
+            if (chosen < 5)
+                break;
+        }
+        if (table.list->GetHeaderButtonCount() == 0)
+            continue;
+        ASSERT_LT(chosen, 5u) << "a column whose first texts are their own";
+        ASSERT_GE(table.list->SetSelection(static_cast<std::int32_t>(chosen), -1, true), 0);
+        Settle();
+        const std::uint32_t place = kRows - 1 - chosen;
+        ASSERT_TRUE(RowDrawnWhole(*table.list, chosen));
+        ASSERT_FALSE(RowDrawnWhole(*table.list, place)) << "the place it goes to is out of view";
+        TestSupport::PushClickOn(
+            *table.list->GetChild(WideString::Format(u"buttonColumnHeader%d", static_cast<int>(column) + 1)));
+        Settle();
+        ASSERT_EQ(Utf8(table.list->GetItemText(column, place)), texts[chosen]) << "the sort is descending";
+        EXPECT_EQ(table.list->GetSelectedIndex(), static_cast<std::int32_t>(place));
+        EXPECT_TRUE(RowDrawnWhole(*table.list, place));
+        ShootTable(table, "sorted");
+    }
+}
+
+} // namespace
