@@ -176,13 +176,33 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The middle of the first column's part that shows.
-    static PointT<int> OverFirstColumn(const LMultiColumnListBox& table)
+    // The middle of a column's part that shows.
+    static PointT<int> OverColumn(const LMultiColumnListBox& table, std::uint32_t column)
     {
-        const RectT<double> c = ClientRect(table.GetColumn(0).Get());
+        const RectT<double> c = ClientRect(table.GetColumn(column).Get());
         const RectT<double> shown = ShownPart(table);
         const double bottom = std::min(c.y + c.height, shown.y + shown.height);
         return {static_cast<int>(c.x + c.width / 2), static_cast<int>((c.y + bottom) / 2)};
+    }
+
+    // Runs the window until the input queued so far has had the effect
+    // (true) or five seconds have passed (false).
+    template <class Condition>
+    static bool Until(Condition condition)
+    {
+        return TestSupport::RunUntil([&] { return static_cast<bool>(condition()); }, 5s);
+    }
+    static auto OffsetIs(const LMultiColumnListBox& table, double offset)
+    {
+        return [&table, offset] { return table.GetScrollOffset().y == offset; };
+    }
+    static auto Drawn(const LMultiColumnListBox& table, std::uint32_t row)
+    {
+        return [&table, row] { return RowDrawnWhole(table, row); };
+    }
+    static auto Selected(const LMultiColumnListBox& table, std::uint32_t row)
+    {
+        return [&table, row] { return table.GetSelectedIndex() == static_cast<std::int32_t>(row); };
     }
 
     // A click on the first column's top row that shows, which takes the
@@ -192,14 +212,13 @@ protected:
         const RectT<double> c = ClientRect(table.GetColumn(0).Get());
         TestSupport::PushClick(SdlWindow(), static_cast<int>(c.x + 20),
                                static_cast<int>(c.y + table.GetColumn(0)->GetRowHeight() / 2));
-        Settle();
+        Until(Selected(table, 0));
     }
 
     void Key(SDL_Keycode key, int times = 1)
     {
         for (int i = 0; i < times; ++i)
             TestSupport::PushKey(SdlWindow(), key);
-        Settle();
     }
 
     void ShootTable(const Table& table, const std::string& state) { Shoot(table.kind + "-" + state); }
@@ -234,19 +253,22 @@ TEST_F(TablesWindowTest, WheelStepsOverAColumnBringTheLastRowIntoView)
     ASSERT_EQ(tables.size(), 6u);
     for (const Table& table : tables) {
         SCOPED_TRACE(table.kind);
-        const PointT<int> over = OverFirstColumn(*table.list);
+        const PointT<int> over = OverColumn(*table.list, 0);
         TestSupport::PushWheelNotch(SdlWindow(), over.x, over.y, true);
-        Settle();
+        Until([&] { return table.list->GetScrollOffset().y > 0.0; });
         EXPECT_GT(table.list->GetScrollOffset().y, 0.0) << "one notch scrolls the table";
         EXPECT_EQ(table.list->GetColumn(0)->GetScrollOffset().y, table.list->GetScrollOffset().y);
         for (std::uint32_t i = 0; i < kRows; ++i)
             TestSupport::PushWheelNotch(SdlWindow(), over.x, over.y, true);
-        Settle();
+        Until(Drawn(*table.list, kRows - 1));
         EXPECT_TRUE(RowDrawnWhole(*table.list, kRows - 1));
         ShootTable(table, "wheel-to-the-end");
+        // Back up over the last column (number entries or drop-downs in
+        // place in some tables).
+        const PointT<int> overLast = OverColumn(*table.list, table.list->GetColumnCount() - 1);
         for (std::uint32_t i = 0; i < kRows; ++i)
-            TestSupport::PushWheelNotch(SdlWindow(), over.x, over.y, false);
-        Settle();
+            TestSupport::PushWheelNotch(SdlWindow(), overLast.x, overLast.y, false);
+        Until(OffsetIs(*table.list, 0.0));
         EXPECT_EQ(table.list->GetScrollOffset().y, 0.0);
         EXPECT_TRUE(RowDrawnWhole(*table.list, 0));
     }
@@ -267,7 +289,7 @@ TEST_F(TablesWindowTest, DraggingTheBarAndClickingItsPartsMoveTheTable)
         ASSERT_TRUE(thumb);
 
         TestSupport::PushClickOn(*inc);
-        Settle();
+        Until(OffsetIs(*table.list, table.list->GetColumn(0)->GetRowHeight()));
         const double afterArrow = table.list->GetScrollOffset().y;
         EXPECT_EQ(afterArrow, table.list->GetColumn(0)->GetRowHeight()) << "the arrow steps one row";
 
@@ -275,14 +297,14 @@ TEST_F(TablesWindowTest, DraggingTheBarAndClickingItsPartsMoveTheTable)
         const RectT<double> ch = ClientRect(channel.Get());
         const PointT<int> from{static_cast<int>(t.x + t.width / 2), static_cast<int>(t.y + t.height / 2)};
         TestSupport::PushLeftDrag(SdlWindow(), from, {from.x, static_cast<int>(ch.y + ch.height + 30)});
-        Settle();
+        Until(Drawn(*table.list, kRows - 1));
         EXPECT_TRUE(RowDrawnWhole(*table.list, kRows - 1));
         ShootTable(table, "dragged-to-the-end");
 
         // The channel above the thumb pages back.
         const double atEnd = table.list->GetScrollOffset().y;
         TestSupport::PushClick(SdlWindow(), static_cast<int>(ch.x + ch.width / 2), static_cast<int>(ch.y + 2));
-        Settle();
+        Until([&] { return table.list->GetScrollOffset().y < atEnd; });
         EXPECT_LT(table.list->GetScrollOffset().y, atEnd) << "a click in the channel pages back";
     }
 }
@@ -296,14 +318,18 @@ TEST_F(TablesWindowTest, PagingKeysWithTheFocusInAColumnMoveTheTable)
         ClickTopRow(*table.list);
         ASSERT_EQ(table.list->GetSelectedIndex(), 0);
         Key(SDLK_END);
+        Until(Drawn(*table.list, kRows - 1));
         EXPECT_TRUE(RowDrawnWhole(*table.list, kRows - 1));
         ShootTable(table, "end");
         Key(SDLK_HOME);
+        Until(OffsetIs(*table.list, 0.0));
         EXPECT_EQ(table.list->GetScrollOffset().y, 0.0);
         Key(SDLK_PAGEDOWN);
+        Until([&] { return table.list->GetScrollOffset().y > table.list->GetColumn(0)->GetRowHeight(); });
         const double paged = table.list->GetScrollOffset().y;
         EXPECT_GT(paged, table.list->GetColumn(0)->GetRowHeight()) << "a page is more than a row";
         Key(SDLK_PAGEUP);
+        Until(OffsetIs(*table.list, 0.0));
         EXPECT_EQ(table.list->GetScrollOffset().y, 0.0);
         EXPECT_EQ(table.list->GetSelectedIndex(), 0) << "the keys move the view, not the selection";
     }
@@ -318,16 +344,12 @@ TEST_F(TablesWindowTest, ASelectedRowIsDrawnWhole)
         // Down, row by row, to the last row.
         ClickTopRow(*table.list);
         ASSERT_EQ(table.list->GetSelectedIndex(), 0);
-        const auto selected = [&](std::uint32_t row) {
-            return TestSupport::RunUntil(
-                [&] { return table.list->GetSelectedIndex() == static_cast<std::int32_t>(row); }, 5s);
-        };
         Key(SDLK_DOWN, static_cast<int>(kRows) - 1);
-        ASSERT_TRUE(selected(kRows - 1)) << "at row " << table.list->GetSelectedIndex();
+        ASSERT_TRUE(Until(Selected(*table.list, kRows - 1))) << "at row " << table.list->GetSelectedIndex();
         EXPECT_TRUE(RowDrawnWhole(*table.list, kRows - 1));
         ShootTable(table, "down-to-the-last");
         Key(SDLK_UP, static_cast<int>(kRows) - 1);
-        ASSERT_TRUE(selected(0)) << "at row " << table.list->GetSelectedIndex();
+        ASSERT_TRUE(Until(Selected(*table.list, 0))) << "at row " << table.list->GetSelectedIndex();
         EXPECT_TRUE(RowDrawnWhole(*table.list, 0));
 
         // The editor's own choice of the last row (after an Add or an
@@ -364,7 +386,7 @@ TEST_F(TablesWindowTest, ASelectedRowIsDrawnWhole)
         ASSERT_FALSE(RowDrawnWhole(*table.list, place)) << "the place it goes to is out of view";
         TestSupport::PushClickOn(
             *table.list->GetChild(WideString::Format(u"buttonColumnHeader%d", static_cast<int>(column) + 1)));
-        Settle();
+        Until(Selected(*table.list, place));
         ASSERT_EQ(Utf8(table.list->GetItemText(column, place)), texts[chosen]) << "the sort is descending";
         EXPECT_EQ(table.list->GetSelectedIndex(), static_cast<std::int32_t>(place));
         EXPECT_TRUE(RowDrawnWhole(*table.list, place));
