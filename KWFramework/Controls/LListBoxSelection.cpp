@@ -252,7 +252,7 @@ KWRESULT LListBox::PreviewKey(const RCPtr<LKeyParam>& event)
                 return i;
         return -1;
     };
-    // A column of a table has no bars of its own: the table's scroll it.
+    // A column of a table has no bars of its own: the table's bars scroll it.
     auto toBar = [&](const char16_t* name) {
         RCPtr<LControl> bar = GetChild(name);
         if (!bar) {
