@@ -7,8 +7,10 @@
 #include <SDL.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
@@ -64,6 +66,44 @@ int ReadXftDpi()
         XFree(data);
     }
     return VideoSystem::ParseXftDpi(resources).value_or(96);
+}
+
+// X11 errors are handled for the whole process, by one handler. SDL wakes
+// its own wait for events with a message to a window of ours, sent over a
+// connection of its own; the window may be destroyed on the main connection
+// (a window closed at once after an event) and the server may read that
+// first. Its answer, a BadWindow read when SDL closes that connection at
+// the end, would reach Xlib's default handler, which ends the process with
+// exit code 1 after a clean close. A message to a window that is gone has
+// nobody to reach: it is let go. Every other error goes on to the handler
+// that was there before, as it did.
+std::atomic<XErrorHandler> gPreviousXErrorHandler{nullptr};
+bool gXErrorHandlerSet = false;
+
+int LettingGoMessagesToWindowsGone(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow && error->request_code == X_SendEvent)
+        return 0;
+    const XErrorHandler previous = gPreviousXErrorHandler.load();
+    return previous != nullptr ? previous(display, error) : 0;
+}
+
+// Before SDL's start, so that SDL's own handler passes errors on to this
+// one, and it stays until SDL has closed its connections.
+void SetXErrorHandler()
+{
+    if (gXErrorHandlerSet)
+        return;
+    gPreviousXErrorHandler = XSetErrorHandler(LettingGoMessagesToWindowsGone);
+    gXErrorHandlerSet = true;
+}
+
+void ResetXErrorHandler()
+{
+    if (!gXErrorHandlerSet)
+        return;
+    XSetErrorHandler(gPreviousXErrorHandler.load());
+    gXErrorHandlerSet = false;
 }
 
 // A driver tried after X11: none that shows nothing on a screen unless asked
@@ -133,6 +173,7 @@ bool VideoSystem::Start(std::string_view windowClass, std::string& error)
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SetXErrorHandler();
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     bool started = false;
     if (requested != nullptr && *requested != '\0') {
@@ -158,6 +199,7 @@ bool VideoSystem::Start(std::string_view windowClass, std::string& error)
         error = SDL_GetError();
         if (error.empty())
             error = "no display";
+        ResetXErrorHandler();
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -183,6 +225,7 @@ void VideoSystem::Stop()
     Cursors::FreeAll();
     CloseResourceConnection();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ResetXErrorHandler();
     gStarted = false;
     gX11 = false;
 }

@@ -12,6 +12,7 @@
 #include "Support/XvfbDisplay.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -404,6 +405,33 @@ TEST_F(WindowTest, ABlockingSleepAnswersPingsAndLeavesInputAndCloseQueued)
     Pump(100ms);
     EXPECT_TRUE(mProbe.Has("press 1 30,40 m0"));
     EXPECT_TRUE(mProbe.Has("close"));
+}
+
+// SDL wakes its wait with a message to a window, over a connection of its
+// own; a window closed at once may be destroyed before the server reads the
+// message, and the server's answer is read only when SDL closes that
+// connection at the end. Here a connection of the test's own does the
+// same: the answer must not end the program (Xlib's default ends it with
+// exit code 1, which a clean close must never give).
+TEST_F(WindowTest, AMessageToAWindowDestroyedMeanwhileEndsNothing)
+{
+    NativeWindow& window = Open("Wakeup", false);
+    Display* own = XOpenDisplay(nullptr);
+    ASSERT_NE(own, nullptr);
+    const ::Window gone = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(own, gone);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = gone;
+    message.xclient.message_type = XInternAtom(own, "_KW_WAKEUP_TEST", False);
+    message.xclient.format = 8;
+    XSendEvent(own, gone, False, NoEventMask, &message);
+    XFlush(own);
+    XCloseDisplay(own);
+    // Still here, and the window still works.
+    Pump(50ms);
+    EXPECT_EQ(RunTool({"xdotool", "getwindowname", Id()}, Pumper()).output, "Wakeup");
+    EXPECT_TRUE(window.IsVisible());
 }
 
 TEST_F(WindowTest, ClipboardBothWaysWithXclip)
