@@ -432,6 +432,9 @@ TEST_F(WindowTest, AMessageToAWindowDestroyedMeanwhileEndsNothing)
     Pump(50ms);
     EXPECT_EQ(RunTool({"xdotool", "getwindowname", Id()}, Pumper()).output, "Wakeup");
     EXPECT_TRUE(window.IsVisible());
+    const std::string shot =
+        Screenshot("AMessageToAWindowDestroyedMeanwhileEndsNothing", "after", window.GetHandle(), Pumper());
+    EXPECT_EQ(TestSupport::PixelOf(shot, 160, 100), kBackground & 0xFFFFFF);
 }
 
 TEST_F(WindowTest, ClipboardBothWaysWithXclip)
