@@ -68,21 +68,29 @@ int ReadXftDpi()
     return VideoSystem::ParseXftDpi(resources).value_or(96);
 }
 
-// X11 errors are handled for the whole process, by one handler. SDL wakes
-// its own wait for events with a message to a window of ours, sent over a
-// connection of its own; the window may be destroyed on the main connection
-// (a window closed at once after an event) and the server may read that
-// first. Its answer, a BadWindow read when SDL closes that connection at
-// the end, would reach Xlib's default handler, which ends the process with
-// exit code 1 after a clean close. A message to a window that is gone has
-// nobody to reach: it is let go. Every other error goes on to the handler
-// that was there before, as it did.
+// X11 errors are handled for the whole process, by one handler. Two things
+// SDL sends may name a window that is gone by the time the server reads
+// them, and Xlib's default handler would end the process with exit code 1
+// for either:
+// - SDL wakes its own wait for events with a message to a window of ours,
+//   sent over a connection of its own; the window may be destroyed on the
+//   main connection (a window closed at once after an event) and the server
+//   may read that first. The answer is read when SDL closes that connection
+//   at the end, after a clean close.
+// - SDL answers a request for the clipboard by setting a property on the
+//   asking program's window and sending it a message; that program may have
+//   closed the window meanwhile, which would end a program with unsaved
+//   work.
+// A property or a message for a window that is gone has nobody to reach: it
+// is let go. Every other error goes on to the handler that was there
+// before, as it did.
 std::atomic<XErrorHandler> gPreviousXErrorHandler{nullptr};
 bool gXErrorHandlerSet = false;
 
-int LettingGoMessagesToWindowsGone(Display* display, XErrorEvent* error)
+int LettingGoWhatIsForWindowsGone(Display* display, XErrorEvent* error)
 {
-    if (error->error_code == BadWindow && error->request_code == X_SendEvent)
+    if (error->error_code == BadWindow &&
+        (error->request_code == X_SendEvent || error->request_code == X_ChangeProperty))
         return 0;
     const XErrorHandler previous = gPreviousXErrorHandler.load();
     return previous != nullptr ? previous(display, error) : 0;
@@ -94,7 +102,7 @@ void SetXErrorHandler()
 {
     if (gXErrorHandlerSet)
         return;
-    gPreviousXErrorHandler = XSetErrorHandler(LettingGoMessagesToWindowsGone);
+    gPreviousXErrorHandler = XSetErrorHandler(LettingGoWhatIsForWindowsGone);
     gXErrorHandlerSet = true;
 }
 

@@ -452,6 +452,35 @@ TEST_F(WindowTest, ClipboardBothWaysWithXclip)
     ASSERT_TRUE(TestSupport::WaitUntil([&] { return ClipboardText::Get() == foreign; }, 5s, Pumper()));
 }
 
+// A program that asks for the clipboard and closes the window that was to
+// receive it before the answer comes: the answer has nobody to reach, and
+// the program holding the clipboard goes on.
+TEST_F(WindowTest, AClipboardRequestWhoseWindowIsGoneEndsNothing)
+{
+    NativeWindow& window = Open("Clipboard", false);
+    ASSERT_TRUE(ClipboardText::Set("kept"));
+    const auto read = [] {
+        return RunTool({"xclip", "-selection", "clipboard", "-target", "UTF8_STRING", "-o"}, Pumper()).output;
+    };
+    // Answered once, so the server has this program as the owner (a
+    // program that held the clipboard before may still be giving it up).
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return read() == "kept"; }, 5s, Pumper()));
+    Display* own = XOpenDisplay(nullptr);
+    ASSERT_NE(own, nullptr);
+    const ::Window requestor = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(own, XInternAtom(own, "CLIPBOARD", False), XInternAtom(own, "UTF8_STRING", False),
+                      XInternAtom(own, "KW_CLIPBOARD_TEST", False), requestor, CurrentTime);
+    XDestroyWindow(own, requestor);
+    XSync(own, False);
+    // Requests are answered in their order, each ending with a round trip:
+    // once xclip has its text again, the gone window's was answered. The
+    // connection stays open until then, so that xclip's window cannot take
+    // the gone window's number.
+    EXPECT_EQ(read(), "kept");
+    XCloseDisplay(own);
+    EXPECT_TRUE(window.IsVisible());
+}
+
 TEST_F(WindowTest, SplashIsCentredAndShowsItsBar)
 {
     SplashScreen splash;
