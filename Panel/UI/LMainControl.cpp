@@ -6,6 +6,7 @@
 #include "KWFramework/Application/Version.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LControlFactory.h"
+#include "KWFramework/ControlBase/LLook.h"
 #include "KWFramework/ControlBase/LMenuDescriptor.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/ControlBase/LStringTable.h"
@@ -15,6 +16,7 @@
 #include "KWFramework/Controls/LProgressBar.h"
 #include "KWFramework/Controls/LStatusBar.h"
 #include "KWFramework/Renderer/LFont.h"
+#include "KWFramework/Renderer/RendererServices.h"
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/ObjectBase/Throw.h"
 #include "KWFramework/System/DebugLog.h"
@@ -693,22 +695,27 @@ void LMainControl::ShowStatusDetail()
             lines += (lines.empty() ? "" : "\n") + line;
         detail = NarrowString(lines.c_str()).ToWide();
     }
-    const bool changed = detail != mStatusDetail;
+    const WideString shownBefore = mStatusShown;
+    const bool hadDetail = !mStatusDetail.IsEmpty();
     mStatusDetail = detail;
-    // Placed again on every refresh while the detail is kept: a layout of
+    // Placed again on every refresh while the detail is kept: the words
+    // and what stands around them change with the state, and a layout of
     // the bar's own (a new skin, another scale) puts it back in its strip.
-    if (changed || !detail.IsEmpty())
+    if (hadDetail || !detail.IsEmpty())
         PlaceStatusBar();
+    else
+        mStatusShown = detail;
+    const bool changed = mStatusShown != shownBefore;
     if (!changed && mStatusDetailGiven)
         return;
     if (changed && DebugLog::GetInstance().IsConsoleOpen()) {
         std::string logged;
-        for (const char c : Narrow(detail))
+        for (const char c : Narrow(mStatusShown))
             logged += c == '\n' ? std::string("\\n") : std::string(1, c);
         DebugLog::WriteLine("screen: status bar keeps \"" + logged + "\"");
     }
     const auto& give = GetWindowOperations().setOwnStatusText;
-    const bool given = !give || Succeeded(give(detail));
+    const bool given = !give || Succeeded(give(mStatusShown));
     // The starting picture is drawn before the window holds this screen,
     // and so the status bar: idle passes give the detail once it does.
     if (given != mStatusDetailGiven) {
@@ -720,74 +727,190 @@ void LMainControl::ShowStatusDetail()
     mStatusDetailGiven = given;
 }
 
-// A detail of several lines does not fit the status bar's one-line strip
-// under the buttons: while the bar keeps it, the bar stands in the band
-// between the words and the button row (free while the check fails or the
-// image is refused), as wide as the words, a line of its font for each line
-// of the detail. It goes back to its place once the detail goes.
+namespace {
+
+// The height of a label's text laid out at its width, from the label's top.
+double TextBottomOf(const LControl& label)
+{
+    const RectT<double>& bounds = label.GetBounds();
+    const std::int32_t active = label.GetActiveLookIndex();
+    const LLook* look = active >= 0 ? label.GetLook(active).Get() : nullptr;
+    if (look == nullptr || look->GetTextSettings() == nullptr || !look->GetTextLayout())
+        return bounds.height;
+    const RectT<float> box = look->GetTextRect(static_cast<float>(bounds.width), static_cast<float>(bounds.height));
+    const int width = static_cast<int>(std::round(box.width));
+    return std::ceil(static_cast<double>(box.y) + look->GetTextLayout()->GetTextHeight(width));
+}
+
+// The lines of a text, split at its line feeds.
+std::vector<WideString> LinesOf(const WideString& text)
+{
+    std::vector<WideString> lines;
+    std::int32_t start = 0;
+    const std::int32_t length = static_cast<std::int32_t>(text.GetLength());
+    for (std::int32_t i = 0; i <= length; ++i)
+        if (i == length || text.GetText()[i] == u'\n') {
+            lines.push_back(text.Mid(start, i - start));
+            start = i + 1;
+        }
+    return lines;
+}
+
+} // namespace
+
 void LMainControl::PlaceStatusBar()
 {
-    if (!mStatusBar)
+    // Everything moved for the last detail goes back to the description's
+    // place first: the new places are worked out from there.
+    for (auto it = mMovedForDetail.rbegin(); it != mMovedForDetail.rend(); ++it)
+        it->second.Apply(*it->first);
+    mMovedForDetail.clear();
+    mStatusShown = mStatusDetail;
+    if (!mStatusBar || mStatusDetail.IsEmpty())
         return;
     const RCPtr<LControl> label = mStatusBar->GetChild(u"label1");
-    LControl* const placed[2] = {mStatusBar.Get(), label.Get()};
-    if (mStatusDetail.IsEmpty()) {
-        if (!mStatusBarMoved)
-            return;
-        mStatusBarMoved = false;
-        for (std::size_t i = 0; i < 2; ++i)
-            if (placed[i] != nullptr)
-                mStatusBarPlaces[i].Apply(*placed[i]);
-        return;
+    const double scale = GetScaleFactor();
+    const double gap = std::round(8.0 * scale);
+    const RectT<double>& screen = GetBounds();
+
+    // The words: the information labels shown, and where their text ends.
+    std::vector<LControl*> words;
+    for (const RCPtr<LLabel>* each : {&mLabelDeviceInformation, &mLabelFirmwareFileInformation,
+                                      &mLabelUpdateProcessInformation, &mLabelDeviceCannotUpdateError})
+        if (*each && (*each)->IsShowing(false))
+            words.push_back(each->Get());
+    const RectT<double>& barPlace = mStatusBar->GetBounds();
+    double wordsTop = screen.height, textBottom = 0.0;
+    double left = barPlace.x, right = screen.width - barPlace.x;
+    if (!words.empty()) {
+        left = screen.width;
+        right = 0.0;
     }
-    if (!mStatusBarMoved) {
-        for (std::size_t i = 0; i < 2; ++i)
-            if (placed[i] != nullptr)
-                mStatusBarPlaces[i].Take(*placed[i]);
-        mStatusBarMoved = true;
+    for (LControl* each : words) {
+        const RectT<double>& r = each->GetBounds();
+        wordsTop = std::min(wordsTop, r.y);
+        textBottom = std::max(textBottom, r.y + TextBottomOf(*each));
+        left = std::min(left, r.x);
+        right = std::max(right, r.x + r.width);
     }
-    std::uint32_t lines = 1;
-    for (std::uint32_t i = 0; i < mStatusDetail.GetLength(); ++i)
-        lines += mStatusDetail.GetText()[i] == u'\n' ? 1 : 0;
+    // What stands above the words bounds how far they may rise: the
+    // controls shown there, and the highest place the description gives a
+    // label (above it the background draws the title). What stands below
+    // them (the button row) bounds the bar. Without words, the upper half
+    // of the screen is above and the lower half below.
+    const double divide = words.empty() ? std::round(screen.height / 2.0) : 0.0;
+    double top = screen.height, bottom = screen.height, above = 0.0;
+    for (std::uint32_t i = 0; i < GetChildren().GetCount(); ++i) {
+        const RCPtr<LControl>& child = GetChildren().GetAt(i);
+        if (!child || child == mStatusBar)
+            continue;
+        const RectT<double>& r = child->GetBounds();
+        if (dynamic_cast<LLabel*>(child.Get()) != nullptr)
+            top = std::min(top, r.y);
+        if (std::find(words.begin(), words.end(), child.Get()) != words.end() || !child->IsShowing(false))
+            continue;
+        if (words.empty() ? r.y < divide : r.y + r.height <= wordsTop)
+            above = std::max(above, r.y + r.height + gap);
+        else if (r.y >= (words.empty() ? divide : textBottom))
+            bottom = std::min(bottom, r.y - gap);
+    }
+    top = std::max(top == screen.height ? 0.0 : top, above);
+    if (words.empty())
+        wordsTop = textBottom = top - gap;
+
     double lineHeight = label && label->GetFont() ? label->GetFont()->GetHeight() : 0.0;
     if (lineHeight <= 0.0)
-        lineHeight = 16.0 * GetScaleFactor();
-    const RectT<double>& words = mLabelDeviceCannotUpdateError->GetBounds();
-    const double height = std::ceil(lineHeight * lines);
-    const double bottom = mButtonReinitialize->GetBounds().y - 8.0 * GetScaleFactor();
-    // The layout records change, not only the bounds: a later layout (the
-    // window shown, another scale) keeps the place.
-    mStatusBarPlaces[0].Moved({words.x, bottom - height, words.width, height}).Apply(*mStatusBar);
+        lineHeight = 16.0 * scale;
+    lineHeight = std::ceil(lineHeight);
+    std::vector<WideString> lines = LinesOf(mStatusDetail);
+    // The words rise by what the bar lacks under them, as far as they can.
+    const double lacking = textBottom + gap - (bottom - lineHeight * static_cast<double>(lines.size()));
+    const double rise = std::max(0.0, std::min(std::ceil(lacking), wordsTop - top));
+    const double room = bottom - (textBottom - rise + gap);
+    const std::size_t fits = static_cast<std::size_t>(std::max(1.0, std::floor(room / lineHeight)));
+    if (lines.size() > fits) {
+        lines.resize(fits - 1);
+        lines.push_back(u"\u2026 and more: standard error holds the whole reason");
+        WideString shown;
+        for (const WideString& line : lines) {
+            if (!shown.IsEmpty())
+                shown += u"\n";
+            shown += line;
+        }
+        mStatusShown = shown;
+    }
+
+    // As wide as the words, or wider (in the middle of the screen) for a
+    // line that needs it.
+    double width = right - left;
+    if (const RCPtr<LMeasurementRenderer> measurer = GetMeasurementRenderer(); measurer && label && label->GetFont())
+        for (const WideString& line : lines) {
+            const RectT<float> box = measurer->MeasureText(line, label->GetFont());
+            width = std::max(width, std::ceil(static_cast<double>(box.x) + box.width));
+        }
+    width = std::min(width, screen.width);
+    if (left + width > screen.width - left)
+        left = std::floor((screen.width - width) / 2.0);
+    const double height = lineHeight * static_cast<double>(lines.size());
+
+    // The words keep their places against each other, each as tall as its
+    // text.
+    for (LControl* each : words) {
+        const RectT<double> r = each->GetBounds();
+        MoveForDetail(*each, {r.x, r.y - rise, r.width, TextBottomOf(*each)});
+    }
+    MoveForDetail(*mStatusBar, {left, bottom - height, width, height});
     if (label)
-        mStatusBarPlaces[1].Moved({0.0, 0.0, words.width, height}).Apply(*label);
+        MoveForDetail(*label, {0.0, 0.0, width, height});
+}
+
+void LMainControl::MoveForDetail(LControl& control, const RectT<double>& rect)
+{
+    Placement described;
+    described.Take(control);
+    described.Moved(rect, control.GetScaleFactor()).Apply(control);
+    mMovedForDetail.emplace_back(RCPtr<LControl>(&control), described);
 }
 
 void LMainControl::Placement::Take(const LControl& control)
 {
+    const double scale = control.GetScaleFactor();
     for (std::int32_t axis = 0; axis < 2; ++axis) {
         control.GetAxisPlacement(axis, position[axis], size[axis]);
         control.GetAxisSizeLimits(axis, minimum[axis], maximum[axis]);
+        position[axis].absOffset /= scale;
+        size[axis].absOffset /= scale;
+        minimum[axis].absOffset /= scale;
+        maximum[axis].absOffset /= scale;
     }
 }
 
 void LMainControl::Placement::Apply(LControl& control) const
 {
+    const double scale = control.GetScaleFactor();
     for (std::int32_t axis = 0; axis < 2; ++axis) {
-        control.SetAxisSizeLimits(axis, minimum[axis], maximum[axis]);
-        control.SetAxisPlacement(axis, position[axis], size[axis]);
+        SizeLimitSpec low = minimum[axis], high = maximum[axis];
+        low.absOffset *= scale;
+        high.absOffset *= scale;
+        control.SetAxisSizeLimits(axis, low, high);
+        PositionSpec at = position[axis];
+        SizeSpec extent = size[axis];
+        at.absOffset *= scale;
+        extent.absOffset *= scale;
+        control.SetAxisPlacement(axis, at, extent);
     }
 }
 
-LMainControl::Placement LMainControl::Placement::Moved(const RectT<double>& rect) const
+LMainControl::Placement LMainControl::Placement::Moved(const RectT<double>& rect, double scale) const
 {
     Placement moved = *this;
     const double at[2] = {rect.x, rect.y};
     const double extent[2] = {rect.width, rect.height};
     for (std::size_t axis = 0; axis < 2; ++axis) {
-        moved.position[axis].absOffset = at[axis];
-        moved.size[axis].absOffset = extent[axis];
-        moved.minimum[axis].absOffset = extent[axis];
-        moved.maximum[axis].absOffset = extent[axis];
+        moved.position[axis].absOffset = at[axis] / scale;
+        moved.size[axis].absOffset = extent[axis] / scale;
+        moved.minimum[axis].absOffset = extent[axis] / scale;
+        moved.maximum[axis].absOffset = extent[axis] / scale;
     }
     return moved;
 }

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace KW {
 
@@ -175,6 +177,12 @@ private:
     // says that it is missing or invalid (the file and why). Once neither
     // holds, the bar's default comes back.
     void ShowStatusDetail();
+    // While the bar keeps a detail, it stands between the words and the
+    // controls below them (the button row), a line of its font for each
+    // line. When it needs the room, the words rise into the free space
+    // above them, as far as the controls shown there or the screen's first
+    // label place. A detail longer than all that room shows its first lines
+    // and, on its last, that standard error holds the whole of it.
     void PlaceStatusBar();
     // One step of the indicator shown while the device changes into update
     // mode: two units on, back to 0 past 100.
@@ -222,8 +230,8 @@ private:
     RCPtr<LControl> mLabelDeviceNotFound;
     RCPtr<LProgressBar> mProgressBar;
     RCPtr<LStatusBar> mStatusBar;
-    // The placement records of the status bar and its label as the
-    // description gives them, kept while the bar is moved for a detail.
+    // A control's placement record, its pixel offsets kept at scale 1 so
+    // that it holds at whatever scale it is applied.
     struct Placement {
         PositionSpec position[2];
         SizeSpec size[2];
@@ -231,14 +239,21 @@ private:
         SizeLimitSpec maximum[2];
         void Take(const LControl& control);
         void Apply(LControl& control) const;
-        // The same record at a fixed rectangle of the parent (pixels).
-        Placement Moved(const RectT<double>& rect) const;
+        // The same record at a fixed rectangle of the parent, in pixels at
+        // the scale given.
+        Placement Moved(const RectT<double>& rect, double scale) const;
     };
-    Placement mStatusBarPlaces[2];
-    bool mStatusBarMoved = false;
-    // The detail that the status bar keeps (empty: none),
-    // and whether the status bar has it yet.
+    // Moves a control to a rectangle of its parent (pixels), keeping the
+    // description's record to give back.
+    void MoveForDetail(LControl& control, const RectT<double>& rect);
+    // The controls moved for the detail (the bar, its label, the words),
+    // with the records the description gives them.
+    std::vector<std::pair<RCPtr<LControl>, Placement>> mMovedForDetail;
+    // The detail that the status bar keeps (empty: none), what of it the
+    // bar shows (all of it, or its first lines and where the rest is), and
+    // whether the status bar has that yet.
     WideString mStatusDetail;
+    WideString mStatusShown;
     bool mStatusDetailGiven = true;
     RCPtr<LUpdateProcessor> mUpdateProcessor;
     // Made at the first opening and kept, so that each opening starts in

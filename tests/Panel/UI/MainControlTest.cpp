@@ -1300,6 +1300,178 @@ TEST_F(MainControlTest, ARefusedImagesFileAndWhyAreTheStatusBarsOwnTextWhileTheS
     EXPECT_EQ(bar->GetBounds().height, 22.0);
 }
 
+// Reasons of growing length, as the driver check and the image's refusal
+// give them for account names of up to 32 characters and the paths they
+// name, at 96 and 192 dpi: the words' text and the status bar stand apart,
+// inside the screen and above the buttons, the words rising into the free
+// space above them when the bar needs it; every line of the bar is shown
+// within its width, or, for a reason longer than the room, its last line
+// says that standard error holds the whole of it.
+struct LongReason {
+    std::string name;
+    // The driver check's problem; empty: the image's path is refused.
+    std::string problem;
+    std::string image;
+};
+
+void PrintTo(const LongReason& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::vector<LongReason> LongReasons()
+{
+    // A root-owned ~/.config, as the driver check tells it.
+    const auto rootsConfig = [](const std::string& account, const std::string& home) {
+        return home + "/.config/kw-registry/HKEY_LOCAL_MACHINE.json: cannot be read: Permission denied; " + home +
+               "/.config, in your home folder, belongs to root: give it back with everything in it: sudo chown -R " +
+               account + ": " + home + "/.config; without sudo, ask the machine's administrator to";
+    };
+    // Others may write to a folder above the records.
+    const auto othersWrite = [](const std::string& folder) {
+        return "others may write to " + folder + ", above " + folder + "/kw-registry (mode 0777): take their access "
+               "away: chmod go-w " + folder;
+    };
+    std::vector<LongReason> reasons;
+    for (const std::size_t length : {6u, 16u, 32u}) {
+        std::string account(length, 'k');
+        account.replace(0, 3, "kwd");
+        reasons.push_back({"RootsConfig" + std::to_string(length), rootsConfig(account, "/home/" + account), ""});
+    }
+    // A name from an e-mail address, as directory-backed desktops give.
+    const std::string mail = "jean-baptiste.delacroix@example.o";
+    reasons.push_back({"RootsConfigMail", rootsConfig(mail.substr(0, 32), "/home/" + mail.substr(0, 32)), ""});
+    reasons.push_back({"RootsConfigDeepHome",
+                       rootsConfig("abcdefghijklmnopqrstuvwxyz012345",
+                                   "/srv/home/directory-users/example.org/abcdefghijklmnopqrstuvwxyz012345"),
+                       ""});
+    // The same with two more lines, as a reason that gives its command on
+    // a line of its own makes it.
+    reasons.push_back({"RootsConfigTwoLinesMore",
+                       rootsConfig("abcdefghijklmnopqrstuvwxyz012345", "/home/abcdefghijklmnopqrstuvwxyz012345") +
+                           " do it; or set XDG_CONFIG_HOME to a folder of your own (mode 0700) and start again, "
+                           "as the other lines say",
+                       ""});
+    reasons.push_back({"OthersMayWrite", othersWrite("/home/abcdefghijklmnopqrstuvwxyz012345/.config"), ""});
+    // Images at paths of growing length, to a path longer than the room.
+    for (const std::size_t depth : {1u, 4u, 8u, 16u, 100u}) {
+        std::string path = "/home/abcdefghijklmnopqrstuvwxyz012345";
+        for (std::size_t i = 0; i < depth; ++i)
+            path += "/firmware images of the studio " + std::to_string(i);
+        reasons.push_back({"ImagePath" + std::to_string(depth), "", path + "/TORVEX firmware update V1_30.kfw"});
+    }
+    return reasons;
+}
+
+class LongReasonTest : public MainControlTest, public ::testing::WithParamInterface<std::tuple<int, LongReason>> {};
+
+TEST_P(LongReasonTest, TheWordsAndTheStatusBarStandApartAndShowEveryLine)
+{
+    const auto& [dpi, c] = GetParam();
+    window.services.dpiX = dpi;
+    window.services.dpiY = dpi;
+    std::vector<std::string> own;
+    // The bar is reached once the window holds the screen, as the
+    // application's is.
+    LMainControl::GetWindowOperations().setOwnStatusText = [&](const WideString& text) {
+        auto* bar = screen ? dynamic_cast<KW::LStatusBar*>(Child(u"statusBar")) : nullptr;
+        if (bar == nullptr)
+            return KW::E_FAIL;
+        own.push_back(Utf8(text));
+        bar->SetStatusText(text);
+        return KW::S_OK;
+    };
+    const char16_t* wordsName = u"labelDeviceCannotUpdateError";
+    std::string whole;
+    if (!c.problem.empty()) {
+        engine->device = DeviceState::DeviceAccessFailure;
+        engine->file = FirmwareFileState::NoFileDefined;
+        engine->reason = CannotUpdateReason::FileAccessFailure;
+        engine->SetDriverCheckProblem(c.problem);
+        whole = "The driver check could not be made: " + c.problem;
+    } else {
+        engine->device = DeviceState::DeviceInNormalMode;
+        engine->RefuseMissingFile(c.image);
+        wordsName = u"labelFirmwareFileInformation";
+        whole = "The firmware image \"" + c.image + "\" is missing";
+    }
+    Build();
+    window.Idle();
+    ASSERT_EQ(window.root->GetDpiScale(), dpi / 96.0f);
+    ASSERT_TRUE(Shown(wordsName));
+    ASSERT_FALSE(own.empty());
+    auto* bar = dynamic_cast<KW::LStatusBar*>(Child(u"statusBar"));
+    ASSERT_NE(bar, nullptr);
+
+    // The words' text: the lines that their label lays out, from its top.
+    LControl* words = Child(wordsName);
+    const KW::RCPtr<KW::LLook>& look = words->GetLook(words->GetActiveLookIndex());
+    ASSERT_TRUE(look && look->GetTextLayout());
+    const double lineHeight = RecordingRenderer::kLineHeight;
+    const KW::RectT<double> wordsBox = words->GetBounds();
+    const double wordsBottom = wordsBox.y + lineHeight * look->GetTextLayout()->GetLineCount();
+    EXPECT_GE(look->GetTextLayout()->GetLineCount(), 1u);
+    EXPECT_LE(wordsBottom, wordsBox.y + wordsBox.height) << "the words are cut";
+
+    const KW::RectT<double> screenBox = screen->GetBounds();
+    const KW::RectT<double> place = bar->GetBounds();
+    const KW::RectT<double> buttons = Child(u"buttonExit")->GetBounds();
+    EXPECT_LE(wordsBottom, place.y) << "the bar lies over the words";
+    EXPECT_LE(place.y + place.height, buttons.y) << "the bar lies over the buttons";
+    for (const KW::RectT<double>& r : {wordsBox, place}) {
+        EXPECT_GE(r.x, 0.0);
+        EXPECT_GE(r.y, 0.0);
+        EXPECT_LE(r.x + r.width, screenBox.width);
+        EXPECT_LE(r.y + r.height, screenBox.height);
+    }
+    // Nothing shown above the words is covered by them.
+    for (const char16_t* above : {u"labelFileFirmwareVersion", u"labelDeviceFirmwareVersion"})
+        if (Shown(above)) {
+            const KW::RectT<double> r = Child(above)->GetBounds();
+            EXPECT_LE(r.y + r.height, wordsBox.y) << Utf8(WideString(above)) << " is covered";
+        }
+
+    // Every line the bar was given is shown, within its width.
+    const std::string given = own.back();
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start <= given.size();) {
+        const std::size_t end = std::min(given.find('\n', start), given.size());
+        lines.push_back(given.substr(start, end - start));
+        start = end + 1;
+    }
+    const KW::RectT<double> text = bar->GetChild(u"label1")->GetBounds();
+    EXPECT_GE(text.height, lineHeight * lines.size()) << "a line of the bar is cut";
+    for (const std::string& line : lines)
+        EXPECT_LE(RecordingRenderer::kAdvance * WideString(KW::NarrowString(line.c_str()).ToWide()).GetLength(),
+                  text.width)
+            << line;
+    // The whole reason, or its first lines and where the rest is.
+    std::string joined;
+    const bool cut = lines.back().find("standard error") != std::string::npos;
+    for (std::size_t i = 0; i + (cut ? 1 : 0) < lines.size(); ++i)
+        joined += (joined.empty() || joined.back() == '/' ? "" : " ") + lines[i];
+    if (cut) {
+        EXPECT_EQ(whole.rfind(joined, 0), 0u) << "the first lines of the reason: " << given;
+        EXPECT_LT(joined.size(), whole.size());
+        EXPECT_GE(lines.size(), 8u) << "the room is used";
+    } else {
+        EXPECT_EQ(joined, whole);
+    }
+    if (c.name == "ImagePath100") {
+        EXPECT_TRUE(cut) << "a reason longer than any room is told as cut short: " << given;
+    }
+    if (c.name.rfind("RootsConfig", 0) == 0) {
+        EXPECT_FALSE(cut) << given;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, LongReasonTest,
+                         ::testing::Combine(::testing::Values(96, 192), ::testing::ValuesIn(LongReasons())),
+                         [](const auto& info) {
+                             return std::get<1>(info.param).name + "At" + std::to_string(std::get<0>(info.param)) +
+                                    "dpi";
+                         });
+
 // --- Options menu, file and web link ---------------------------------------------------------
 
 TEST_F(MainControlTest, TheDowngradeOptionTogglesTheOfferAndTheCheckMark)
