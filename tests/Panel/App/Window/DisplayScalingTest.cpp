@@ -41,15 +41,6 @@ protected:
     int mDpi = GetParam().dpi;
     int Scaled(double value) const { return static_cast<int>(std::lround(value * Scale())); }
 
-    // The desktop's text scaling, as a desktop sets it for its programs.
-    void SetXftDpi(int dpi)
-    {
-        const std::string path = temp.Path("resources.txt");
-        std::ofstream(path) << "Xft.dpi:\t" << dpi << "\n";
-        ASSERT_EQ(RunTool({"xrdb", "-nocpp", "-merge", path}).exitCode, 0);
-        ASSERT_NE(RunTool({"xrdb", "-query"}).output.find("Xft.dpi:\t" + std::to_string(dpi)), std::string::npos);
-    }
-
     bool WaitForScreen(const std::string& state)
     {
         return TestSupport::WaitUntil(

@@ -130,6 +130,10 @@ TEST(ScreenLogLineTest, ReadsTheCodesATextWithQuotesAndTheShownRectangles)
 
 class UpdaterScreenTest : public UpdaterWindowTest {
 protected:
+    UpdaterScreenTest() = default;
+    // A screen of another size, for the window at a larger scale.
+    UpdaterScreenTest(int screenWidth, int screenHeight) : UpdaterWindowTest(screenWidth, screenHeight) {}
+
     void SetUp() override
     {
         UpdaterWindowTest::SetUp();
@@ -1015,6 +1019,134 @@ TEST_F(UpdaterScreenTest, AChosenImageRemovedBeforeTryAgainIsNamedInTheStatusBar
     EXPECT_EQ(ready.shown.at("statusBar").y, 600) << ready;
     EXPECT_EQ(ExitByButton(ready), 0);
 }
+
+// Reasons of growing length in the status bar, at 96 and at 192 dpi: a
+// records folder that others may change in the home folder of a
+// 32-character account name, the same deeper down, and an image at a path
+// longer than the room. The words' text and the bar stand apart inside the
+// window, above the buttons, the words rising into the free space when the
+// bar needs it; every line of the bar shows whole, or its last says that
+// standard error holds the whole reason.
+struct LongReasonStep {
+    std::string state;
+    // Where the records are (empty: the test's own config folder), and the
+    // image's path (empty: the test's image).
+    std::string configBelowHome;
+    std::string image;
+    const char* words;
+    int wordLines;
+    bool cut;
+};
+
+class LongReasonScreenTest : public UpdaterScreenTest, public ::testing::WithParamInterface<int> {
+protected:
+    LongReasonScreenTest() : UpdaterScreenTest(2048, 1600) {}
+    int Scaled(double value) const { return static_cast<int>(std::lround(value * GetParam() / 96.0)); }
+};
+
+TEST_P(LongReasonScreenTest, TheWordsAndTheStatusBarStandApartAndEveryLineShows)
+{
+    SetXftDpi(GetParam());
+    StartDevice({"--version", "1.3.0.12"});
+    const std::string home = temp.Path("home/jean-baptiste.delacroix-moreau01");
+    std::string deep = ".config";
+    for (int i = 0; i < 4; ++i)
+        deep = "shared settings of the studio's directory users " + std::to_string(i) + "/" + deep;
+    std::string far = temp.Path("images");
+    for (int i = 0; i < 100; ++i)
+        far += "/firmware images of the studio " + std::to_string(i);
+    const std::vector<LongReasonStep> steps{
+        {"others-may-write", ".config", "", "labelDeviceCannotUpdateError", 2, false},
+        {"others-may-write-deeper", deep, "", "labelDeviceCannotUpdateError", 2, false},
+        {"image-path-longer-than-the-room", "", far + "/Update Image.kfw", "labelFirmwareFileInformation", 1, true},
+    };
+    const std::string ownImage = imagePath;
+    for (const LongReasonStep& step : steps) {
+        SCOPED_TRACE(step.state);
+        std::string part;
+        if (!step.configBelowHome.empty()) {
+            const std::string config = home + "/" + step.configBelowHome;
+            WriteRecord(config, DriverRecord("1.0.0"));
+            std::filesystem::permissions(config + "/kw-registry", std::filesystem::perms::all);
+            extraEnvironment["XDG_CONFIG_HOME"] = config;
+            // A path with blanks is quoted, its quotes escaped.
+            part = config.find(' ') == std::string::npos ? "chmod go-w " + config + "/kw-registry"
+                                                         : "take their access away: chmod go-w '" + temp.Path("home");
+        } else {
+            extraEnvironment.erase("XDG_CONFIG_HOME");
+        }
+        imagePath = step.image.empty() ? ownImage : step.image;
+        StartUpdater();
+        const ScreenLine line = Expect(step.state, [&](const ScreenLine& shown) {
+            return shown.result == kIdle && shown.Shows(step.words) && shown.Shows("statusBar") &&
+                   (step.image.empty() ? shown.device == 5 : shown.file == 1);
+        });
+        ASSERT_TRUE(line.Shows(step.words)) << line;
+        const Rect words = line.shown.at(step.words), bar = line.shown.at("statusBar");
+        EXPECT_LE(words.y + words.height, bar.y) << "the bar lies over the words";
+        EXPECT_LE(bar.y + bar.height, line.shown.at("buttonExit").y) << "the bar lies over the buttons";
+        for (const Rect& r : {words, bar}) {
+            EXPECT_GE(r.x, 0);
+            EXPECT_GE(r.y, 0);
+            EXPECT_LE(r.x + r.width, Scaled(800));
+            EXPECT_LE(r.y + r.height, Scaled(630));
+        }
+        for (const char* above : {"labelFileFirmwareVersion", "labelDeviceFirmwareVersion"})
+            if (line.Shows(above)) {
+                EXPECT_LE(line.shown.at(above).y + line.shown.at(above).height, words.y) << above << " is covered";
+            }
+
+        // What the bar keeps: the whole reason, or its first lines and
+        // where the rest is.
+        const std::string told = StatusBarKeeps();
+        std::vector<std::string> lines;
+        for (std::size_t start = 0; start <= told.size();) {
+            const std::size_t end = std::min(told.find("\\n", start), told.size());
+            lines.push_back(told.substr(start, end - start));
+            start = end + 2;
+        }
+        const bool cut = lines.back().find("standard error holds the whole reason") != std::string::npos;
+        EXPECT_EQ(cut, step.cut) << told;
+        std::string unbroken;
+        for (const std::string& each : lines)
+            unbroken += (unbroken.empty() || unbroken.back() == '/' ? "" : " ") + each;
+        if (!part.empty()) {
+            EXPECT_NE(unbroken.find(part), std::string::npos) << part << " is not told: " << told;
+        }
+        if (cut) {
+            EXPECT_EQ(unbroken.rfind("The firmware image \"" + far.substr(0, 60), 0), 0u) << told;
+            EXPECT_NE(ReadText(temp.Path("stderr.txt")).find("the firmware image \"" + step.image + "\" is missing"),
+                      std::string::npos)
+                << "standard error holds the whole reason";
+        }
+
+        // On the screen: the words in their lines, every line of the bar
+        // whole within it, and nothing between them.
+        const std::string shot = Shot(step.state + "-read");
+        const std::unique_ptr<Platform::Surface> picture = Platform::ReadPngFile(shot.c_str());
+        ASSERT_NE(picture, nullptr) << shot;
+        const Ink wordsInk = InkIn(*picture, words.x, words.y, words.width, words.height, false, 150);
+        EXPECT_EQ(wordsInk.bands, step.wordLines);
+        const Ink barInk = InkIn(*picture, bar.x, bar.y, bar.width, bar.height, false, 120);
+        EXPECT_EQ(barInk.bands, static_cast<int>(lines.size())) << "every line is shown";
+        EXPECT_LT(barInk.right, bar.x + bar.width - 1) << "a line runs out of the bar";
+        EXPECT_GT(barInk.top, bar.y) << "a line runs out of the bar";
+        EXPECT_LT(barInk.bottom, bar.y + bar.height - 1) << "a line runs out of the bar";
+        if (bar.y > words.y + words.height) {
+            EXPECT_EQ(InkIn(*picture, words.x, words.y + words.height, words.width, bar.y - words.y - words.height,
+                            false, 120)
+                          .bands,
+                      0)
+                << "a line of the words or of the bar between them";
+        }
+        EXPECT_EQ(ExitByButton(line), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, LongReasonScreenTest, ::testing::Values(96, 192),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "dpi";
+                         });
 
 // Both waits of an update, the device restarting in 3 s each time: the
 // window answers every ping, the switching indicator moves, and the update

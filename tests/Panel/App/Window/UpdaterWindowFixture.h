@@ -15,6 +15,7 @@
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace TorvexTest {
@@ -97,6 +98,15 @@ protected:
     std::string Shot(const std::string& state, std::uint64_t window = 0)
     {
         return TestSupport::Screenshot(Test(), state, window);
+    }
+
+    // The desktop's text scaling, as a desktop sets it for its programs.
+    void SetXftDpi(int dpi)
+    {
+        const std::string path = temp.Path("resources.txt");
+        std::ofstream(path) << "Xft.dpi:\t" << dpi << "\n";
+        ASSERT_EQ(RunTool({"xrdb", "-nocpp", "-merge", path}).exitCode, 0);
+        ASSERT_NE(RunTool({"xrdb", "-query"}).output.find("Xft.dpi:\t" + std::to_string(dpi)), std::string::npos);
     }
 
     std::vector<std::uint8_t> StoredPlacement() const
