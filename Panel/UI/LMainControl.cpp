@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -862,6 +863,20 @@ void LMainControl::PlaceStatusBar()
     MoveForDetail(*mStatusBar, {left, bottom - height, width, height});
     if (label)
         MoveForDetail(*label, {0.0, 0.0, width, height});
+}
+
+KWRESULT LMainControl::OnScaleChanged(float oldScale, float newScale)
+{
+    const KWRESULT result = LControl::OnScaleChanged(oldScale, newScale);
+    // The fonts' lines do not grow quite as the scale does: the room for
+    // the bar's lines is worked out again, once the children stand where
+    // the new scale puts them.
+    if (!mStatusDetail.IsEmpty()) {
+        if (const RCPtr<LRootWindow>& root = GetRootWindow())
+            root->ApplyQueuedLayouts(std::numeric_limits<std::int32_t>::max());
+        ShowStatusDetail();
+    }
+    return result;
 }
 
 void LMainControl::MoveForDetail(LControl& control, const RectT<double>& rect)

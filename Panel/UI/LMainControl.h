@@ -77,6 +77,7 @@ public:
                                     const WideString& notificationId, MenuItemState& state) override;
     void OnIdle() override;
     KWRESULT Initialize() override;
+    KWRESULT OnScaleChanged(float oldScale, float newScale) override;
     KWRESULT Paint(const RCPtr<LRenderer>& renderer, const RectList& dirty,
                    std::vector<RCPtr<LControl>>& nonClipping, bool secondPass) override;
 

@@ -1472,6 +1472,53 @@ INSTANTIATE_TEST_SUITE_P(Reasons, LongReasonTest,
                                     "dpi";
                          });
 
+// A desktop that changes its scale while the bar keeps a reason: the words
+// and the bar stand apart at the new scale, and once the reason goes, each
+// is back in the place the description gives it at that scale.
+TEST_F(MainControlTest, AScaleChangeWhileTheBarKeepsAReasonKeepsThemApartAndGivesThePlacesBack)
+{
+    LMainControl::GetWindowOperations().setOwnStatusText = [&](const WideString& text) {
+        auto* bar = screen ? dynamic_cast<KW::LStatusBar*>(Child(u"statusBar")) : nullptr;
+        if (bar == nullptr)
+            return KW::E_FAIL;
+        bar->SetStatusText(text);
+        return KW::S_OK;
+    };
+    std::string path = "/home/abcdefghijklmnopqrstuvwxyz012345";
+    for (int i = 0; i < 30; ++i)
+        path += "/firmware images of the studio " + std::to_string(i);
+    engine->device = DeviceState::DeviceInNormalMode;
+    engine->RefuseMissingFile(path + "/TORVEX firmware update V1_30.kfw");
+    Build();
+    window.Idle();
+    LControl* words = Child(u"labelFirmwareFileInformation");
+    LControl* bar = Child(u"statusBar");
+    const KW::RectT<double> wordsAt96 = words->GetBounds(), barAt96 = bar->GetBounds();
+    EXPECT_LT(wordsAt96.y, 310.0) << "the words rose for the bar";
+
+    window.root->SetDpi(192, 192);
+    window.root->ProcessIdle(false);
+    const KW::RectT<double> wordsAt192 = words->GetBounds(), barAt192 = bar->GetBounds();
+    EXPECT_LE(wordsAt192.y + wordsAt192.height, barAt192.y);
+    EXPECT_LE(barAt192.y + barAt192.height, Child(u"buttonExit")->GetBounds().y);
+    EXPECT_EQ(barAt192.x, 2 * barAt96.x);
+    EXPECT_EQ(barAt192.width, 2 * barAt96.width);
+
+    // A usable image: the description's places at the new scale.
+    engine->file = FirmwareFileState::FileFoundVersionKnown;
+    screen->Refresh();
+    window.root->ProcessIdle(false);
+    const KW::RectT<double> back = bar->GetBounds();
+    EXPECT_EQ(back.x, 40.0);
+    EXPECT_EQ(back.y, 1200.0);
+    EXPECT_EQ(back.width, 800.0);
+    EXPECT_EQ(back.height, 44.0);
+    EXPECT_EQ(bar->GetChild(u"label1")->GetBounds().height, 44.0);
+    const KW::RectT<double> place = words->GetBounds();
+    EXPECT_EQ(place.y, 620.0);
+    EXPECT_EQ(place.height, 80.0);
+}
+
 // --- Options menu, file and web link ---------------------------------------------------------
 
 TEST_F(MainControlTest, TheDowngradeOptionTogglesTheOfferAndTheCheckMark)
