@@ -730,13 +730,14 @@ void LMainControl::ShowStatusDetail()
 
 namespace {
 
-// The height of a label's text laid out at its width, from the label's top.
+// The height of a label's text laid out at its width, from the label's top;
+// its whole height while nothing can measure the text.
 double TextBottomOf(const LControl& label)
 {
     const RectT<double>& bounds = label.GetBounds();
     const std::int32_t active = label.GetActiveLookIndex();
     const LLook* look = active >= 0 ? label.GetLook(active).Get() : nullptr;
-    if (look == nullptr || look->GetTextSettings() == nullptr || !look->GetTextLayout())
+    if (look == nullptr || look->GetTextSettings() == nullptr || !look->GetTextLayout() || !GetMeasurementRenderer())
         return bounds.height;
     const RectT<float> box = look->GetTextRect(static_cast<float>(bounds.width), static_cast<float>(bounds.height));
     const int width = static_cast<int>(std::round(box.width));
