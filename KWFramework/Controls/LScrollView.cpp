@@ -323,6 +323,19 @@ void LScrollView::UpdateScrollBarRanges()
     }
 }
 
+// The rows a bar's real value stands for. The bar keeps a normalised value,
+// and whole rows summed from its line or page steps come back a hair short
+// (3/17 of 17 rows is 2.9999999999999996): a value that close to a whole row
+// is that row, anything else is its integer part.
+double LScrollView::WholeRows(double rows)
+{
+    constexpr double kTolerance = 1e-9;
+    const double nearest = std::round(rows);
+    if (std::fabs(rows - nearest) <= kTolerance * std::max(1.0, std::fabs(nearest)))
+        return nearest;
+    return std::trunc(rows);
+}
+
 NHRESULT LScrollView::OnScrollBarValueChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr)
 {
     LNotificationDistributor* sender = distributor.Get();
@@ -334,7 +347,7 @@ NHRESULT LScrollView::OnScrollBarValueChange(NotificationDistributorRCPtr distri
     const double r = bar->ValueFromNormalized(bar->GetValue());
     double offset = RoundHalfAway(r);
     if (vertical && ScrollsByRows())
-        offset = std::trunc(r) * mRowHeight;
+        offset = WholeRows(r) * mRowHeight;
     SetScrollOffset(horizontal ? PointT<double>{offset, mScrollOffset.y} : PointT<double>{mScrollOffset.x, offset});
     return 1;
 }

@@ -60,6 +60,7 @@ protected:
     void UpdateScrollBarRanges();
     KWRESULT UpdateAutoClientExtent();
     static bool IsBarShown(const LControl* bar);
+    static double WholeRows(double rows);
     NHRESULT OnScrollBarValueChange(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     // Row scrolling applies only with a positive row height.
     bool ScrollsByRows() const { return mRowScrolling == 1 && mRowHeight > 0; }

@@ -7,7 +7,9 @@
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/ControlBase/LSiblingKeyParam.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace StandardControlsTest;
 
@@ -191,7 +193,8 @@ TEST_F(ControlsFixture, ScrollBarWithoutThumbOrChannel)
 class ScrollViewTest : public ControlsFixture {
 protected:
     LScrollView* Build(const char16_t* className = u"Framework.ScrollView", RCPtr<LCreateParamTable> params = nullptr,
-                       std::vector<RCPtr<LControlDescriptor>> content = {})
+                       std::vector<RCPtr<LControlDescriptor>> content = {},
+                       std::vector<RCPtr<LControlDescriptor>> vBarParts = {})
     {
         RCPtr<LLayoutDescriptor> corner = FixedLayout(0, 0, 15, 15);
         corner->x.position.kind = PositionParent;
@@ -214,7 +217,7 @@ protected:
         hBar->y.size.absOffset = 0;
         std::vector<RCPtr<LControlDescriptor>> children = {
             Make({kTestClass, u"corner", corner, Looks(1)}),
-            Make({u"Framework.ScrollBar", u"vBar", vBar, Looks(1)}),
+            Make({u"Framework.ScrollBar", u"vBar", vBar, Looks(1), nullptr, nullptr, std::move(vBarParts)}),
             Make({u"Framework.ScrollBar", u"hBar", hBar, Looks(1)}),
         };
         for (const auto& c : content)
@@ -307,6 +310,91 @@ TEST_F(ScrollViewTest, RowRangeFromTheStatedNumbers)
     EXPECT_NEAR(bar->mLineStep, 1.0 / 6.0, 1e-9);
     EXPECT_NEAR(bar->mPageStep, 2.0 / 3.0, 1e-9);
     EXPECT_EQ(bar->GetMaximum(), 6.0);
+}
+
+// The bar keeps a normalised value, so whole rows summed from line steps come
+// back a hair short of the row (3/17 of 17 rows is 2.9999999999999996): each
+// notch, arrow click and key still moves the first shown row by exactly the
+// rows it stands for, from the top to the end and back, whatever the count.
+TEST_F(ScrollViewTest, EveryStepMovesTheRowsItStandsFor)
+{
+    // A 15 x 100 bar: "dec" and "inc" 15 pixels high at its ends.
+    LScrollView* view = Build(u"Framework.ScrollView", nullptr, {},
+                              {Make({u"Framework.Button", u"dec", FixedLayout(0, 0, 15, 15), Looks(14)}),
+                               Make({u"Framework.ScrollChannel", u"channel", FixedLayout(0, 15, 15, 70), Looks(2),
+                                     nullptr, nullptr,
+                                     {Make({u"Framework.Button", u"thumb", FixedLayout(0, 0, 15, 10), Looks(14)})}}),
+                               Make({u"Framework.Button", u"inc", FixedLayout(0, 85, 15, 15), Looks(14)})});
+    ASSERT_NE(view, nullptr);
+    LScrollbar* bar = view->GetVBar().Get();
+    // The bar along the view's right edge, staying there as the view
+    // scrolls, where a click reaches it.
+    for (std::int32_t axis = 0; axis < 2; ++axis) {
+        PositionSpec position;
+        SizeSpec size;
+        bar->GetAxisPlacement(axis, position, size);
+        if (axis == 0)
+            position.relOffset = 1.0f;
+        position.docked = true;
+        bar->SetAxisPlacement(axis, position, size);
+    }
+    constexpr double kRow = 20;
+    view->SetRowScrolling(true, static_cast<std::int32_t>(kRow));
+    // Client height 100: five rows show.
+    constexpr std::int32_t kShown = 5;
+    const PointT<int> inc{202, 102};
+    const PointT<int> dec{202, 17};
+    auto sendKey = [&](std::int32_t virtualKey) {
+        const RCPtr<LSiblingKeyParam> param =
+            LSiblingKeyParam::Create(KeyCode::FromVirtualKey(virtualKey, 0), RCPtr<LControl>());
+        LControl::SendNotification(bar, u"NID_SIBLING_KEY", RCPtr<LRefCountedObject>(param.Get()));
+    };
+    struct Way {
+        const char* what;
+        std::int32_t rows; // rows one step moves; 0 for the rows shown
+        std::function<void(bool down)> step;
+    };
+    const Way ways[] = {
+        {"wheel notch", 1,
+         [&](bool down) { view->OnMouseWheel(RCPtr<LMouseWheelParam>(new LMouseWheelParam(50, 50, 0, down ? 0 : 1))); }},
+        {"arrow click", 1,
+         [&](bool down) {
+             Move(down ? inc : dec);
+             Press(down ? inc : dec);
+             Release(down ? inc : dec);
+         }},
+        {"arrow key", 1, [&](bool down) { sendKey(down ? 0x28 : 0x26); }},
+        {"page key", 0, [&](bool down) { sendKey(down ? 0x22 : 0x21); }},
+        {"Shift wheel notch", 0,
+         [&](bool down) {
+             view->OnMouseWheel(RCPtr<LMouseWheelParam>(new LMouseWheelParam(50, 50, 0x8, down ? 0 : 1)));
+         }},
+    };
+    for (const Way& way : ways) {
+        const std::int32_t by = way.rows == 0 ? kShown : way.rows;
+        for (std::int32_t count = 1; count <= 60; ++count) {
+            view->SetClientExtent(185, count * kRow);
+            view->SetScrollOffset({0, 0});
+            const std::int32_t last = std::max(0, count - kShown);
+            std::int32_t want = 0;
+            std::int32_t steps = 0;
+            // Down to the end and one step more, then back up to the top and one step more.
+            for (const bool down : {true, false}) {
+                while (true) {
+                    way.step(down);
+                    ++steps;
+                    const std::int32_t before = want;
+                    want = down ? std::min(last, want + by) : std::max(0, want - by);
+                    const double first = view->GetScrollOffset().y / kRow;
+                    ASSERT_EQ(first, want) << way.what << ", " << count << " rows, step " << steps << " "
+                                           << (down ? "down" : "up") << ", bar at "
+                                           << bar->ValueFromNormalized(bar->GetValue());
+                    if (want == before)
+                        break;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ScrollViewTest, WheelStepsABarOrReachesTheParent)
