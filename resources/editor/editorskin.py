@@ -83,6 +83,14 @@ def vertical_scroll_bar(frame=0, top=0):
     return child("vBar", F + "ScrollBar", "Editor.VScrollBar", placed(x_axis, y_axis, z=10))
 
 
+def table_height(room, top, row_h):
+    """The height of a table inside a one-pixel frame, with top pixels of
+    headers, that holds as many whole rows of row_h pixels as fit in room
+    pixels: its last row that shows is drawn whole, and scrolled to its end
+    it leaves no part of a row under its last one."""
+    return 2 + top + (room - 2 - top) // row_h * row_h
+
+
 def table_children(columns, top, header=None):
     """The children of a table (a multi-column list box) inside a one-pixel
     frame. columns: [(header text, width, column skin, font)], placed side
@@ -430,17 +438,20 @@ def add_shared(skin):
         return child("listBox", F + "ListBox", "Editor.DropList",
                      placed(reaching_axis(0), fixed_axis(0, 110, rel=1.0), visible=False, z=1000, clip=False))
 
-    # A number entry (22 pixels high): its text box, and at the right the
-    # up and down buttons, each half as high.
+    # A number entry: its text box, and at the right the up and down
+    # buttons, each half as high.
     arrows = button_looks("Editor.Arrow", ("Editor.Button", "Editor.ButtonHover", "Editor.ButtonPressed"),
                           "Editor.Ink")
     s.control(F + "Button", "Editor.Arrow", arrows + arrows)
+    # The buttons share the entry's height, so that in a table's cell they
+    # fit the row.
+    upper_half = fixed_axis(0, 0) | {"size": {"reference": "client", "relOffset": 0.5, "absOffset": 0}}
     s.control(F + "NumericUpDown", "Editor.NumericUpDown", ["Editor.Hidden"], [
         child("textBox", F + "TextBox", "Editor.TextBox", placed(reaching_axis(0, end=18), reaching_axis(0))),
-        child("buttonUp", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0), fixed_axis(0, 11)),
+        child("buttonUp", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0), upper_half),
               [("LABEL", "+")]),
-        child("buttonDown", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0), fixed_axis(11, 11)),
-              [("LABEL", "-")]),
+        child("buttonDown", F + "Button", "Editor.Arrow",
+              placed(fixed_axis(-18, 18, rel=1.0), reaching_axis(0, rel=0.5)), [("LABEL", "-")]),
     ])
 
     # A menu row's check mark: nothing while off, a filled square while on.

@@ -7,7 +7,7 @@ the rows' alternate looks, tinted. The children panel's string table holds
 its context menu. The application editor's dialog takes the two entries
 made here by name (they are the first top-level entries of those names).
 """
-from editorskin import F, NORMAL, BOLD, button, child, fixed_axis, placed, reaching_axis, table_children
+from editorskin import F, NORMAL, BOLD, button, child, fixed_axis, placed, reaching_axis, table_children, table_height
 
 # Sized for the application editor's window, which places them.
 SKINS_W, SKINS_H = 344, 246
@@ -60,8 +60,9 @@ def add(skin):
                 placed(reaching_axis(0), fixed_axis(0, ROW_H)))
     s.control(F + "ListBox", "Editor.AppPanels.Column", ["Editor.Hidden"], [row])
 
-    skins_table_h = SKINS_H - TOP - 4
-    children_table_h = CHILDREN_H - TOP - 4
+    # Each table holds whole rows in the room under the buttons.
+    skins_table_h = table_height(SKINS_H - TOP - 4, HEADER_H, ROW_H)
+    children_table_h = table_height(CHILDREN_H - TOP - 4, HEADER_H, ROW_H)
     s.controls.append(table("Editor.AppPanels.SkinTable", 150))
     s.controls.append(table("Editor.AppPanels.ChildTable", 200))
 

@@ -3,12 +3,13 @@ the look chosen in a drop-down at the right, with Insert and Remove under the
 table and OK and Cancel at the bottom. The table has no header buttons: a
 header click would sort the rows, and a row's place is its look index."""
 from editorskin import (F, NORMAL, button, child, fixed_axis, label, ok_cancel, placed, reaching_axis, table_children,
-                        window)
+                        table_height, window)
 
 W, H = 440, 360
 ROW_H = 20
 TABLE_X, TABLE_Y = 12, 34
-TABLE_W, TABLE_H = W - 24, H - TABLE_Y - 84
+# The table holds whole rows, its columns right under its frame.
+TABLE_W, TABLE_H = W - 24, table_height(H - TABLE_Y - 84, 0, ROW_H)
 LABEL_W = 150
 
 
@@ -28,7 +29,7 @@ def add(skin):
     s.control(F + "ListBox2ColumnSortableEditable", "Editor.LookList.Table", ["Editor.Well"], table_children([
         (None, LABEL_W, "Editor.LookList.LabelColumn", NORMAL),
         (None, None, "Editor.LookList.ChoiceColumn", NORMAL),
-    ], 1))
+    ], 0))
     s.control("Framework.Skinning.DialogEditLookList", "Editor.EditLookList", ["Editor.Dialog"], [
         label("labelLookIndex", "Look index", TABLE_X + 4, 12, LABEL_W - 4),
         label("labelLook", "Look", TABLE_X + LABEL_W + 4, 12, 200),

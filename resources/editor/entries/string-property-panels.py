@@ -8,7 +8,7 @@ checked languages) at the right of the buttons. The child table's lOrder,
 tabStop and zOrder cells are edited with a number entry.
 """
 
-from editorskin import F, NORMAL, BOLD, button, child, fixed_axis, placed, reaching_axis, table_children
+from editorskin import F, NORMAL, BOLD, button, child, fixed_axis, placed, reaching_axis, table_children, table_height
 
 PANEL = F + "ControlEditorDialog."
 PANEL_W, PANEL_H = 440, 260
@@ -80,8 +80,11 @@ def add(skin):
               placed(reaching_axis(0), fixed_axis(0, 15 * ROW_H + 2, rel=1.0), visible=False, z=1000, clip=False)),
     ])
 
+    # The tables hold whole rows in the room under the buttons.
+    table_h = table_height(PANEL_H - TOP - 4, HEADER_H, ROW_H)
+
     def table_child(name, cls, skin_name):
-        return child(name, cls, skin_name, placed(reaching_axis(4, end=4), reaching_axis(TOP, end=4)), font=NORMAL)
+        return child(name, cls, skin_name, placed(reaching_axis(4, end=4), fixed_axis(TOP, table_h)), font=NORMAL)
 
     s.control(PANEL + "CreateParamsEditPanel", "Editor.Strings.CreateParams", ["Editor.Face"], buttons("CreateParam") + [
         table_child("listBox2ColumnSortableCreateParams", F + "listbox2ColumnSortable", "Editor.Strings.Table"),
