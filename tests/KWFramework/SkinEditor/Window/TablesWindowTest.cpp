@@ -247,6 +247,80 @@ TEST_F(TablesWindowTest, EveryTableShowsItsBarWithTheLastColumnEndingAtIt)
     }
 }
 
+// Each table shows a whole number of rows under its headers: at the top its
+// last row that shows is drawn whole, and wheeled to the end its last row
+// ends where its columns do, with no band or part of a row under it.
+TEST_F(TablesWindowTest, EveryTableShowsWholeRowsAtItsTopAndAtItsEnd)
+{
+    const std::vector<Table> tables = FilledTables();
+    ASSERT_EQ(tables.size(), 6u);
+    for (const Table& table : tables) {
+        SCOPED_TRACE(table.kind);
+        const RCPtr<LListBox> first = table.list->GetColumn(0);
+        const double rowHeight = first->GetRowHeight();
+        ASSERT_GT(rowHeight, 0.0);
+        const RectT<double> column = ClientRect(first.Get());
+        const auto shownRows = static_cast<std::uint32_t>(column.height / rowHeight);
+        EXPECT_EQ(column.height, shownRows * rowHeight) << "the column holds whole rows";
+        ASSERT_GT(shownRows, 0u);
+        ASSERT_LT(shownRows, kRows);
+        EXPECT_TRUE(RowDrawnWhole(*table.list, shownRows - 1)) << "the last row that shows at the top";
+        ShootTable(table, "top");
+
+        const PointT<int> over = OverColumn(*table.list, 0);
+        for (std::uint32_t i = 0; i < kRows; ++i)
+            TestSupport::PushWheelNotch(SdlWindow(), over.x, over.y, true);
+        const double end = (kRows - shownRows) * rowHeight;
+        Until(OffsetIs(*table.list, end));
+        EXPECT_EQ(table.list->GetScrollOffset().y, end);
+        EXPECT_TRUE(RowDrawnWhole(*table.list, kRows - shownRows)) << "the first row that shows at the end";
+        EXPECT_TRUE(RowDrawnWhole(*table.list, kRows - 1));
+        const std::int32_t position = first->GetItemControlIndex(kRows - 1);
+        ASSERT_GE(position, 0);
+        const RectT<double> last = ClientRect(first->GetItemControl(position).Get());
+        EXPECT_EQ(last.y + last.height, column.y + column.height) << "the last row ends where the column does";
+        ShootTable(table, "at-the-end");
+    }
+}
+
+// A cell's editor, opened by a click, is drawn inside its row: the children
+// table's number entry with its "+" and "-" buttons, the look list's
+// drop-down box.
+TEST_F(TablesWindowTest, ACellEditorOpenedByAClickLiesInsideItsRow)
+{
+    const std::vector<Table> tables = FilledTables();
+    ASSERT_EQ(tables.size(), 6u);
+    struct Case {
+        const char* kind;
+        std::uint32_t column;
+    };
+    for (const Case& c : {Case{"children", 2}, Case{"looks", 1}}) {
+        SCOPED_TRACE(c.kind);
+        const auto found = std::find_if(tables.begin(), tables.end(), [&](const Table& t) { return t.kind == c.kind; });
+        ASSERT_NE(found, tables.end());
+        const RCPtr<LListBox> column = found->list->GetColumn(c.column);
+        const std::uint32_t row = 2;
+        const std::int32_t position = column->GetItemControlIndex(row);
+        ASSERT_GE(position, 0);
+        const RCPtr<LListBoxItem> item = column->GetItemControl(position);
+        ASSERT_TRUE(item && item->GetEditor());
+        const RectT<double> r = ClientRect(item.Get());
+        TestSupport::PushClick(SdlWindow(), static_cast<int>(r.x + r.width / 3), static_cast<int>(r.y + r.height / 2));
+        ASSERT_TRUE(Until([&] { return item->GetEditor()->IsShowing(true); })) << "the editor opens";
+        Settle();
+        for (std::uint32_t i = 0; i < item->GetEditor()->GetChildren().GetCount(); ++i) {
+            const RCPtr<LControl>& part = item->GetEditor()->GetChildren().GetAt(i);
+            if (part->GetLayout() && !part->GetLayout()->clip)
+                continue;
+            EXPECT_TRUE(Inside(ClientRect(part.Get()), r))
+                << Utf8(part->GetName()) << " at " << Text(ClientRect(part.Get())) << ", its row at " << Text(r);
+        }
+        ShootTable(*found, "cell-editor");
+        Key(SDLK_ESCAPE);
+        Settle();
+    }
+}
+
 TEST_F(TablesWindowTest, WheelStepsOverAColumnBringTheLastRowIntoView)
 {
     const std::vector<Table> tables = FilledTables();
