@@ -439,20 +439,21 @@ def add_shared(skin):
                      placed(reaching_axis(0), fixed_axis(0, 110, rel=1.0), visible=False, z=1000, clip=False))
 
     # A number entry: its text box, and at the right the up and down
-    # buttons, each half as high.
+    # buttons, each half as high, so that the entry fits whatever height it
+    # is given. "Editor.NumberCell" is the one edited in a table's row, whose
+    # buttons are too low for the field's font.
     arrows = button_looks("Editor.Arrow", ("Editor.Button", "Editor.ButtonHover", "Editor.ButtonPressed"),
                           "Editor.Ink")
     s.control(F + "Button", "Editor.Arrow", arrows + arrows)
-    # The buttons share the entry's height, so that in a table's cell they
-    # fit the row.
     upper_half = fixed_axis(0, 0) | {"size": {"reference": "client", "relOffset": 0.5, "absOffset": 0}}
-    s.control(F + "NumericUpDown", "Editor.NumericUpDown", ["Editor.Hidden"], [
-        child("textBox", F + "TextBox", "Editor.TextBox", placed(reaching_axis(0, end=18), reaching_axis(0))),
-        child("buttonUp", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0), upper_half),
-              [("LABEL", "+")]),
-        child("buttonDown", F + "Button", "Editor.Arrow",
-              placed(fixed_axis(-18, 18, rel=1.0), reaching_axis(0, rel=0.5)), [("LABEL", "-")]),
-    ])
+    for skin_name, label_font in (("Editor.NumericUpDown", None), ("Editor.NumberCell", font(7.0))):
+        s.control(F + "NumericUpDown", skin_name, ["Editor.Hidden"], [
+            child("textBox", F + "TextBox", "Editor.TextBox", placed(reaching_axis(0, end=18), reaching_axis(0))),
+            child("buttonUp", F + "Button", "Editor.Arrow", placed(fixed_axis(-18, 18, rel=1.0), upper_half),
+                  [("LABEL", "+")], font=label_font),
+            child("buttonDown", F + "Button", "Editor.Arrow",
+                  placed(fixed_axis(-18, 18, rel=1.0), reaching_axis(0, rel=0.5)), [("LABEL", "-")], font=label_font),
+        ])
 
     # A menu row's check mark: nothing while off, a filled square while on.
     s.control(F + "Button", "Editor.MenuCheck",

@@ -41,7 +41,7 @@ def add(skin):
     row = child("templateItem", F + "ListBoxItem", "Editor.Row", placed(reaching_axis(0), fixed_axis(0, ROW_H)))
     s.control(F + "ListBox", "Editor.Strings.Column", ["Editor.Hidden"], [row])
     s.control(F + "EditableListBoxItem", "Editor.Strings.NumberRow", ["Editor.Row" + str(i) for i in range(14)], [
-        child("editable", F + "NumericUpDown", "Editor.NumericUpDown", placed(reaching_axis(0), reaching_axis(0)),
+        child("editable", F + "NumericUpDown", "Editor.NumberCell", placed(reaching_axis(0), reaching_axis(0)),
               params=[("DECIMAL_PLACES", "integer", "0")]),
     ])
     number_row = child("templateItem", F + "EditableListBoxItem", "Editor.Strings.NumberRow",
