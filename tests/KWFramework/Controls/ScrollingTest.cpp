@@ -356,7 +356,9 @@ TEST_F(ScrollViewTest, EveryStepMovesTheRowsItStandsFor)
     };
     const Way ways[] = {
         {"wheel notch", 1,
-         [&](bool down) { view->OnMouseWheel(RCPtr<LMouseWheelParam>(new LMouseWheelParam(50, 50, 0, down ? 0 : 1))); }},
+         [&](bool down) {
+             view->OnMouseWheel(RCPtr<LMouseWheelParam>(new LMouseWheelParam(50, 50, 0, down ? 0 : 1)));
+         }},
         {"arrow click", 1,
          [&](bool down) {
              Move(down ? inc : dec);
