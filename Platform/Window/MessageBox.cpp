@@ -89,9 +89,9 @@ std::vector<Cluster> SplitClusters(std::string_view line)
     return clusters;
 }
 
-// Breaks one line of text (no line breaks in it) into lines of at most
+// Breaks one piece of a line (no line breaks in it) into lines of at most
 // limit columns.
-void WrapLine(std::string_view line, std::size_t limit, std::vector<std::string>& lines)
+void WrapPiece(std::string_view line, std::size_t limit, std::vector<std::string>& lines)
 {
     const std::vector<Cluster> clusters = SplitClusters(line);
     const std::size_t count = clusters.size();
@@ -144,6 +144,113 @@ void WrapLine(std::string_view line, std::size_t limit, std::vector<std::string>
     // Blanks left after the last break make no line of their own.
     if (first < count || lines.size() == before)
         lines.emplace_back(line.substr(startOf(first)));
+}
+
+// The commands that advice gives to type, by the words they begin with:
+// each takes that many words after them, and "chmod go-w" every further
+// one that is a path, as a shell word gives it ('/…' or '\'/…').
+struct Command {
+    std::string_view start;
+    int words;
+    bool morePaths;
+};
+constexpr Command kCommands[] = {
+    {"sudo chown -R ", 2, false},
+    {"chmod go-w ", 1, true},
+    {"chmod 0700 ", 1, false},
+    {"su - ", 1, false},
+};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The end of the shell word that begins at `at`: a blank ends it outside
+// single quotes, and a backslash outside them takes the next byte with it.
+std::size_t WordEnd(std::string_view line, std::size_t at)
+{
+    bool quoted = false;
+    for (; at < line.size(); ++at) {
+        const char c = line[at];
+        if (quoted) {
+            quoted = c != '\'';
+        } else if (IsBlank(c)) {
+            break;
+        } else if (c == '\'') {
+            quoted = true;
+        } else if (c == '\\' && at + 1 < line.size()) {
+            ++at;
+        }
+    }
+    return at;
+}
+
+std::size_t SkipBlanks(std::string_view line, std::size_t at)
+{
+    while (at < line.size() && IsBlank(line[at]))
+        ++at;
+    return at;
+}
+
+// Where the command that begins a word at `at` ends (the end of its last
+// word, with what punctuation is joined to it); 0 when no command begins
+// there. A '(' joined to its first word goes with it.
+std::size_t CommandEnd(std::string_view line, std::size_t at)
+{
+    const std::size_t start = at < line.size() && line[at] == '(' ? at + 1 : at;
+    for (const Command& command : kCommands) {
+        if (line.substr(start, command.start.size()) != command.start)
+            continue;
+        std::size_t end = start + command.start.size();
+        int words = 0;
+        for (std::size_t next = SkipBlanks(line, end); next < line.size(); next = SkipBlanks(line, end)) {
+            const bool path = line[next] == '/' || line.compare(next, 2, "'/") == 0;
+            if (words >= command.words && !(command.morePaths && path))
+                break;
+            end = WordEnd(line, next);
+            ++words;
+        }
+        if (words >= command.words)
+            return end;
+    }
+    return 0;
+}
+
+// Breaks one line of text (no line breaks in it) into lines of at most
+// limit columns. A command to type starts a line of its own, and what
+// follows it starts the next: a command that fits on a line is read whole
+// there, not taken in halves, nor its last word for the sentence's.
+void WrapLine(std::string_view line, std::size_t limit, std::vector<std::string>& lines)
+{
+    std::size_t pieceStart = 0;
+    const auto addPiece = [&](std::size_t from, std::size_t to) {
+        while (to > from && IsBlank(line[to - 1]))
+            --to;
+        if (to > from)
+            WrapPiece(line.substr(from, to - from), limit, lines);
+    };
+    // The sentences' words are taken between blanks alone: an apostrophe
+    // there ("the machine's") opens no quote.
+    bool split = false;
+    for (std::size_t at = SkipBlanks(line, 0); at < line.size();) {
+        if (const std::size_t end = CommandEnd(line, at); end != 0) {
+            addPiece(pieceStart, at);
+            addPiece(at, end);
+            pieceStart = SkipBlanks(line, end);
+            at = pieceStart;
+            split = true;
+            continue;
+        }
+        while (at < line.size() && !IsBlank(line[at]))
+            ++at;
+        at = SkipBlanks(line, at);
+    }
+    if (!split) {
+        WrapPiece(line, limit, lines);
+        return;
+    }
+    addPiece(pieceStart, line.size());
 }
 
 // The caption and the whole text, unbroken, on a line of standard error.

@@ -93,7 +93,12 @@ public:
     // without blanks: a path, a command) that fits on a line is never
     // broken. Only a word longer than a line is broken inside, after its
     // last '/' or '|' within the limit (a path, or an editor's path of
-    // names), and one without either at the limit. A character
+    // names), and one without either at the limit. A command to type
+    // that advice gives ("sudo chown -R NAME: PATH", "chmod go-w PATH…",
+    // "chmod 0700 PATH", "su - NAME", with a '(' before it and what
+    // punctuation ends its last word) starts a line of its own, and the
+    // text after it the next one: one that fits on a line is read whole
+    // there; a longer one is broken as any text is. A character
     // of East Asian wide width takes two columns, a mark none; a line is
     // only broken between the characters a reader sees, never before a
     // combining mark nor inside a flag or a joined emoji sequence. A byte

@@ -89,6 +89,46 @@ TEST(MessageBox, TextIsBrokenIntoLinesThatFitTheLimit)
         EXPECT_EQ(MessageBox::WrapLines(c.text, c.limit), c.lines) << c.name;
 }
 
+// A command that advice gives to type starts a line of its own, and the
+// text after it the next: "…give it back with everything in it: sudo" over
+// "chown -R ann: /home/ann/.config" is typed without sudo, and "ann:" at a
+// line's end reads as the sentence's. One longer than a line is broken at
+// its blanks alone, as any text is.
+TEST(MessageBox, ACommandToTypeStartsALineOfItsOwnAndStaysWholeWhereItFits)
+{
+    const WrapCase cases[] = {
+        {"give it back",
+         "/home/kwd11b/.config, in your home folder, belongs to root: give it back with everything in it: sudo "
+         "chown -R kwd11b: /home/kwd11b/.config/kw-registry; without sudo, ask the machine's administrator to "
+         "give it back to you",
+         70,
+         {"/home/kwd11b/.config, in your home folder, belongs to root: give it", "back with everything in it:",
+          "sudo chown -R kwd11b: /home/kwd11b/.config/kw-registry;",
+          "without sudo, ask the machine's administrator to give it back to you"}},
+        {"a quoted path with blanks",
+         "give it back: sudo chown -R ann: '/home/ann/My Config'; without sudo", 72,
+         {"give it back:", "sudo chown -R ann: '/home/ann/My Config';", "without sudo"}},
+        {"an apostrophe in a quoted path",
+         "give it back: sudo chown -R ann: '/home/ann/Ann'\\''s'; or not", 72,
+         {"give it back:", "sudo chown -R ann: '/home/ann/Ann'\\''s';", "or not"}},
+        {"every folder of chmod go-w", "take their access away: chmod go-w /h/.local /h/.local/state /h/.config",
+         72, {"take their access away:", "chmod go-w /h/.local /h/.local/state /h/.config"}},
+        {"chmod 0700 at the end", "others may write to /r (mode 0777); take their access away: chmod 0700 /r", 72,
+         {"others may write to /r (mode 0777); take their access away:", "chmod 0700 /r"}},
+        {"su - in parentheses, and a quote of the sentence's before it",
+         "not this account's (ann) own home folder: start the updater from a login shell of ann (su - ann)", 50,
+         {"not this account's (ann) own home folder: start", "the updater from a login shell of ann",
+          "(su - ann)"}},
+        {"a command at the start of its own line", "a\nchmod 0700 /r then", 72, {"a", "chmod 0700 /r", "then"}},
+        {"a command longer than a line is broken at its blanks",
+         "in it: sudo chown -R kwd10b: /home/kwd10b/.local/state; without sudo", 30,
+         {"in it:", "sudo chown -R kwd10b:", "/home/kwd10b/.local/state;", "without sudo"}},
+        {"words alone are no command", "chmod the folder, or sudo it", 72, {"chmod the folder, or sudo it"}},
+    };
+    for (const WrapCase& c : cases)
+        EXPECT_EQ(MessageBox::WrapLines(c.text, c.limit), c.lines) << c.name;
+}
+
 std::string Repeated(const std::string& text, std::size_t times)
 {
     std::string repeated;
