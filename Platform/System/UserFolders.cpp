@@ -349,7 +349,7 @@ std::string UserFolders::GiveBack(const PrivatePath& others)
                                             : PrivatePath::ShellWord(name) + ":";
     return others.Path() + ", in your home folder, belongs to " + owner +
            ": give it back with everything in it: sudo chown -R " + owners + " " +
-           PrivatePath::ShellWord(others.Path()) + "; without sudo, ask the machine's administrator to";
+           PrivatePath::ShellWord(others.Path()) + "; without sudo, ask the machine's administrator to give it back to you";
 }
 
 std::string UserFolders::OthersInTheWay(const std::string& path, int error)

@@ -130,7 +130,7 @@ public:
     // its owner and gives the command that gives it back to this account
     // with everything in it: "F, in your home folder, belongs to root: give
     // it back with everything in it: sudo chown -R ann: F; without sudo,
-    // ask the machine's administrator to".
+    // ask the machine's administrator to give it back to you".
     static std::string GiveBack(const PrivatePath& others);
     // For a file or folder of the program's in the home folder that could
     // not be read or written (error, an errno value), when another account's

@@ -2343,7 +2343,8 @@ TEST_P(RootsFolderTest, AFolderOfRootsInTheHomeIsToldWithTheCommandThatGivesItBa
         return;
     const auto giveBack = [](const std::string& folder) {
         return folder + ", in your home folder, belongs to root: give it back with everything in it: sudo chown -R "
-                        "nobody: " + folder + "; without sudo, ask the machine's administrator to";
+                        "nobody: " + folder +
+               "; without sudo, ask the machine's administrator to give it back to you";
     };
 
     const ProgramResult refused = RunAsNobody({"-RETURN_UPDATE_MODE_STATUS"});
@@ -2421,7 +2422,7 @@ TEST_P(RootsOwnFolderTest, AFolderOfTheProgramsOwnThatRootHasIsToldWithTheComman
     const std::string word = folder.find(' ') == std::string::npos ? folder : "'" + folder + "'";
     const std::string advice = folder + ", in your home folder, belongs to root: give it back with everything in "
                                         "it: sudo chown -R nobody: " + word +
-                               "; without sudo, ask the machine's administrator to\n";
+                               "; without sudo, ask the machine's administrator to give it back to you\n";
 
     const ProgramResult refused = RunAsNobody({"-RETURN_UPDATE_MODE_STATUS"});
     EXPECT_EQ(refused.exitCode, c.exitCode) << refused.standardError;

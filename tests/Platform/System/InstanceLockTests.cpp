@@ -487,7 +487,7 @@ TEST_F(InstanceLockTest, AFolderOfAnotherAccountInTheHomeFolderIsToldWithTheComm
             ? c.remedy
             : c.theirs + ", in your home folder, belongs to " + owner +
                   ": give it back with everything in it: sudo chown -R root: " + c.theirs +
-                  "; without sudo, ask the machine's administrator to, or " + own;
+                  "; without sudo, ask the machine's administrator to give it back to you, or " + own;
         EXPECT_EQ(lock.Explain(), c.said + "; " + remedy);
     }
 }

@@ -800,7 +800,8 @@ TEST_F(UserFoldersTest, AConfigurationFolderOfAnotherAccountInTheHomeIsToldHowTo
                   c.theirs.empty() ? "set XDG_CONFIG_HOME to a folder of your own (mode 0700)"
                                    : c.theirs + ", in your home folder, belongs to " + owner +
                                          ": give it back with everything in it: sudo chown -R root: " + c.theirs +
-                                         "; without sudo, ask the machine's administrator to");
+                                         "; without sudo, ask the machine's administrator to give it back to "
+                                         "you");
     }
 }
 
@@ -833,7 +834,7 @@ TEST_F(UserFoldersTest, AFileThatAFolderOfAnotherAccountKeepsFromTheUserIsToldHo
         const std::string word = folder.find(' ') == std::string::npos ? folder : "'" + folder + "'";
         return folder + ", in your home folder, belongs to " + owner +
                ": give it back with everything in it: sudo chown -R root: " + word +
-               "; without sudo, ask the machine's administrator to";
+               "; without sudo, ask the machine's administrator to give it back to you";
     };
     struct Case {
         const char* name;
@@ -879,7 +880,7 @@ TEST_F(UserFoldersTest, AnAccountWithoutANameIsToldTheCommandWithItsNumberAndIts
     ::unsetenv("XDG_CONFIG_HOME");
     const std::string told = theirs + ", in your home folder, belongs to " + owner +
                              ": give it back with everything in it: sudo chown -R 54321:54322 " + theirs +
-                             "; without sudo, ask the machine's administrator to";
+                             "; without sudo, ask the machine's administrator to give it back to you";
     std::string given;
     std::string remedy;
     std::string rootsHome;
