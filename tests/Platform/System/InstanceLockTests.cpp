@@ -1,5 +1,6 @@
 #include "Platform/System/InstanceLock.h"
 
+#include "Support/AccountFiles.h"
 #include "Support/OtherUser.h"
 #include "Support/PrivateMounts.h"
 #include "TestEnvironment.h"
@@ -8,6 +9,7 @@
 #include "Platform/System/UserFolders.h"
 #include "Platform/Window/MessageBox.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <cstring>
 #include <functional>
@@ -15,7 +17,9 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 
 using namespace Platform;
 
@@ -639,5 +643,135 @@ TEST_F(InstanceLockTest, TheStartUpBoxBreaksEveryAdviceAtBlanksAlone)
             ASSERT_NE(lock.Explain().find("not read-only"), std::string::npos) << lock.Explain();
             checkBroken(lock.Explain());
         });
+    }
+}
+
+namespace {
+
+// The lines of a text as a box (72 columns) and as the status bar (70)
+// break it: every command given that fits on a line stands whole on a line
+// of its own (with the ';' or the parentheses joined to it), and the lines
+// joined by blanks give the text back where no word is longer than a line.
+void ExpectCommandsWhole(const std::string& text, const std::vector<std::string>& commands)
+{
+    constexpr std::size_t kStatusBarColumns = 70;
+    for (const std::size_t limit : {MessageBox::kLineLimit, kStatusBarColumns}) {
+        SCOPED_TRACE("lines of " + std::to_string(limit) + " columns: " + text);
+        const std::vector<std::string> lines = MessageBox::WrapLines(text, limit);
+        std::string joined;
+        for (const std::string& line : lines)
+            joined += (joined.empty() ? "" : " ") + line;
+        std::size_t longest = 0;
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = std::min(text.find(' ', start), text.size());
+            longest = std::max(longest, end - start);
+            start = end + 1;
+        }
+        if (longest <= limit) {
+            EXPECT_EQ(joined, text);
+        }
+        for (const std::string& command : commands) {
+            ASSERT_NE(text.find(command), std::string::npos) << command;
+            if (command.size() + 2 > limit)
+                continue;
+            const bool whole = std::any_of(lines.begin(), lines.end(), [&command](const std::string& line) {
+                return line == command || line == command + ";" || line == "(" + command + ")";
+            });
+            EXPECT_TRUE(whole) << "not whole on a line of its own: " << command;
+        }
+    }
+}
+
+} // namespace
+
+// Advice with a command to type, as the code makes it for account names of
+// 1 to 32 characters in home folders of several lengths, reads in a box
+// and in the status bar with each command whole on a line of its own: one
+// taken in halves is typed without "sudo", or "NAME:" at a line's end is
+// read as the sentence's.
+TEST_F(InstanceLockTest, EveryAdvisedCommandStandsWholeOnALineOfItsOwn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for account files of its own and to act as their accounts";
+    if (const std::string why = TestSupport::WhyAccountFilesAreNotRead(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string owner = TestSupport::OtherUsersName();
+    ASSERT_FALSE(owner.empty()) << "the other account has no name";
+    TestSupport::PrivateMounts mounts;
+    if (mounts.Error() != 0)
+        GTEST_SKIP() << "no mount namespace of its own: " << std::strerror(mounts.Error());
+    constexpr uid_t kFirst = 42300;
+    const auto nameOf = [](std::size_t length) {
+        std::string name = "k";
+        for (std::size_t i = 1; i < length; ++i)
+            name += static_cast<char>('a' + i % 26);
+        return name;
+    };
+    const std::string theirs = Sub("theirs");
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, TestSupport::kOtherGroup), 0);
+    std::string accounts = "root:x:0:0:root:/root:/bin/sh\n" + owner + ":x:" + std::to_string(kOtherUser) + ":" +
+                           std::to_string(TestSupport::kOtherGroup) + "::/nonexistent:/bin/sh\n";
+    for (std::size_t length = 1; length <= 32; ++length)
+        accounts += nameOf(length) + ":x:" + std::to_string(kFirst + length) + ":" + std::to_string(kFirst) +
+                    "::" + Sub("home-of-" + nameOf(length)) + ":/bin/sh\n";
+    ASSERT_EQ(TestSupport::BindAccountFiles(mounts, mRoot, accounts, "root:x:0:\n"), 0);
+    ::unsetenv("XDG_CONFIG_HOME");
+    for (std::size_t length = 1; length <= 32; ++length) {
+        const std::string name = nameOf(length);
+        const uid_t user = kFirst + static_cast<uid_t>(length);
+        for (const std::size_t filler : {1, 10, 24}) {
+            SCOPED_TRACE(name + " in a home folder with a level of " + std::to_string(filler) + " characters");
+            std::filesystem::remove_all(Sub("h"));
+            const std::string home = Sub("h/" + std::string(filler, 'd') + "/" + name);
+            std::filesystem::create_directories(home);
+            ASSERT_EQ(::chown(home.c_str(), user, kFirst), 0);
+            Set("HOME", home);
+            const std::string config = home + "/.config";
+            ASSERT_EQ(::mkdir(config.c_str(), 0755), 0);
+            ASSERT_EQ(::chown(config.c_str(), kOtherUser, TestSupport::kOtherGroup), 0);
+            const std::string local = home + "/.local";
+            ASSERT_EQ(::mkdir(local.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(local.c_str(), 0777), 0);
+            ASSERT_EQ(::chown(local.c_str(), user, kFirst), 0);
+            const std::string instances = Sub("instances");
+            std::filesystem::remove_all(instances);
+            ASSERT_EQ(::mkdir(instances.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(instances.c_str(), 0777), 0);
+            ASSERT_EQ(::chown(instances.c_str(), user, kFirst), 0);
+            std::string giveBack;
+            std::string accessAbove;
+            std::string accessItself;
+            std::string otherHome;
+            mounts.Run([&] {
+                std::thread([&] {
+                    ASSERT_EQ(::syscall(SYS_setresgid, -1, kFirst, -1), 0);
+                    ASSERT_EQ(::syscall(SYS_setresuid, -1, user, -1), 0);
+                    ::syscall(SYS_setfsuid, 0);
+                    ::syscall(SYS_setfsgid, 0);
+                    const PrivatePath folder = UserFolders::AppConfigFolder("Vantor", "TORVEX Updater");
+                    giveBack = "torvex-updater: the settings and the window's placement are neither read nor "
+                               "saved, and keep their defaults: " +
+                               folder.Describe() + "; " + UserFolders::ConfigRemedy(folder);
+                    InstanceLock above("name", UserFolders::InstancesUnder(home, "h"));
+                    accessAbove = above.Explain();
+                    InstanceLock itself("name", UserFolders::InstancePlace{
+                                                    PrivatePath::Folder(instances, PrivatePath::Creation::NeverMake),
+                                                    {}, home});
+                    accessItself = itself.Explain();
+                    Set("HOME", theirs);
+                    otherHome = UserFolders::AnotherAccountsHome(theirs + "/.config");
+                    Set("HOME", home);
+                    ASSERT_EQ(::syscall(SYS_setresuid, -1, 0, -1), 0);
+                    ASSERT_EQ(::syscall(SYS_setresgid, -1, 0, -1), 0);
+                }).join();
+            });
+            if (HasFatalFailure())
+                return;
+            ExpectCommandsWhole(giveBack, {"sudo chown -R " + name + ": " + config});
+            ExpectCommandsWhole(accessAbove, {"chmod go-w " + local});
+            ExpectCommandsWhole(accessItself, {"chmod 0700 " + instances});
+            ExpectCommandsWhole(otherHome, {"su - " + name});
+        }
     }
 }
