@@ -12,6 +12,26 @@
 
 namespace Platform {
 
+namespace {
+
+// For a folder that could not be made because the folder that would hold
+// it is another account's, that folder and its owner, as part of a
+// sentence; else empty. Making it with mode 0700 is then not the user's to
+// do.
+std::string FolderOfAnotherAccount(const PrivatePath& problem)
+{
+    if (problem.Error() != EACCES && problem.Error() != EPERM)
+        return {};
+    const std::string parent = Path::Folder(problem.Path());
+    struct stat info {};
+    if (parent.empty() || parent == problem.Path() || ::stat(parent.c_str(), &info) != 0 ||
+        info.st_uid == ::geteuid())
+        return {};
+    return parent + ", the folder it would be made in, belongs to " + UserFolders::OwnerName(info.st_uid);
+}
+
+} // namespace
+
 InstanceLock::InstanceLock(std::string_view name) : InstanceLock(name, UserFolders::Instances()) {}
 
 InstanceLock::InstanceLock(std::string_view name, UserFolders::InstancePlace place) : mPlace(std::move(place))
@@ -130,7 +150,8 @@ std::string InstanceLock::Explain() const
             remedy = "set KW_INSTANCE_DIR to an absolute path, or unset it";
             break;
         case PrivatePath::Problem::CannotBeMade:
-            remedy = "make it with mode 0700, or " + kOwnFolder;
+            remedy = FolderOfAnotherAccount(mProblem);
+            remedy = remedy.empty() ? "make it with mode 0700, or " + kOwnFolder : remedy + ": " + kOwnFolder;
             break;
         case PrivatePath::Problem::CannotBeReached:
         case PrivatePath::Problem::NoHome:

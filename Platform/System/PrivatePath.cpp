@@ -492,7 +492,10 @@ std::string PrivatePath::Describe() const
                                         (mStickyWouldDo ? ", without the sticky bit)" : ")")
                                   : "others may look into " + mPath + " (mode " + ModeText(mMode) + ")";
     case Problem::NoHome:
-        return mPath.empty() ? std::string("this account has no home folder")
+        // The instance lock's place comes from the password database
+        // alone: a HOME that is set does not stand in for it.
+        return mPath.empty() ? std::string("the password database gives this account no home folder (the instance "
+                                           "lock does not follow HOME)")
                              : mPath + ", the home folder of this account, cannot be reached" + reason;
     }
     return {};

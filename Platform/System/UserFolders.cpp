@@ -178,8 +178,20 @@ UserFolders::InstancePlace UserFolders::Instances()
     // Set but relative is refused rather than ignored: whoever set it meant
     // the programs to meet there, not in the user's usual folder.
     const char* given = std::getenv("KW_INSTANCE_DIR");
-    if (given != nullptr && given[0] != '\0')
-        return {PrivatePath::Folder(given, PrivatePath::Creation::MakeWhenMissing), {}, AccountHome()};
+    if (given != nullptr && given[0] != '\0') {
+        // What lies in the home folder is the user's to mend: for an
+        // account that the password database gives none, the one HOME
+        // names when that folder is the account's own.
+        std::string home = AccountHome();
+        if (home.empty()) {
+            const std::string named = AbsoluteVariable("HOME");
+            struct stat info {};
+            if (!named.empty() && ::stat(named.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                info.st_uid == ::geteuid())
+                home = named;
+        }
+        return {PrivatePath::Folder(given, PrivatePath::Creation::MakeWhenMissing), {}, home};
+    }
     return InstancesUnder(AccountHome(), MachineName());
 }
 
@@ -203,6 +215,11 @@ UserFolders::InstancePlace UserFolders::InstancesUnder(const std::string& home, 
                                                            PrivatePath::Creation::MakeWhenMissing, folder);
     place.folder = above.IsUsable() ? PrivatePath::Folder(folder, PrivatePath::Creation::MakeWhenMissing) : above;
     return place;
+}
+
+std::string UserFolders::OwnerName(uid_t user)
+{
+    return AccountName(user);
 }
 
 std::string UserFolders::AccountHome()

@@ -3,6 +3,7 @@
 #include "Platform/System/PrivatePath.h"
 
 #include <string>
+#include <sys/types.h>
 #include <string_view>
 #include <vector>
 
@@ -40,8 +41,9 @@ public:
         // Empty in a folder that KW_INSTANCE_DIR names.
         std::string host;
         // The home folder that the place was taken for (the account's, for
-        // a folder that KW_INSTANCE_DIR names): what lies in it is the
-        // user's to mend.
+        // a folder that KW_INSTANCE_DIR names, or for an account that the
+        // password database gives none, the one HOME names when that folder
+        // is the account's own): what lies in it is the user's to mend.
         std::string home;
 
         // <folder>/<name>[@<host>]<extension>, the name and the host each
@@ -74,6 +76,8 @@ public:
     // another device) nor hand its command line over to it. An empty or
     // missing home folder is NoHome.
     static InstancePlace InstancesUnder(const std::string& home, const std::string& host);
+    // An account's name in the password database, else "user NUMBER".
+    static std::string OwnerName(uid_t user);
     // The home folder of this process's account in the password database,
     // whatever HOME says; empty when there is none.
     static std::string AccountHome();

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -478,7 +479,8 @@ TEST_F(InstanceLockTest, AFolderOfAnotherAccountInTheHomeFolderIsToldWithTheComm
              return UserFolders::InstancePlace{
                  PrivatePath(Sub("elsewhere/run"), PrivatePath::Problem::CannotBeMade, EACCES), "", home};
          },
-         Sub("elsewhere/run") + " cannot be made (Permission denied)", "", "make it with mode 0700, or " + own},
+         Sub("elsewhere/run") + " cannot be made (Permission denied)", "",
+         Sub("elsewhere") + ", the folder it would be made in, belongs to " + owner + ": " + own},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -773,5 +775,72 @@ TEST_F(InstanceLockTest, EveryAdvisedCommandStandsWholeOnALineOfItsOwn)
             ExpectCommandsWhole(accessItself, {"chmod 0700 " + instances});
             ExpectCommandsWhole(otherHome, {"su - " + name});
         }
+    }
+}
+
+// An account that the password database does not name has no home folder
+// there, whatever HOME says, and is told so. Where the instance folder
+// cannot be made because the folder that would hold it is another
+// account's, that folder and its owner are named: in the account's own
+// HOME (root's .local/state, after a program run with sudo) with the
+// command that gives it back, with the account's number and its group's,
+// since chown takes no "NUMBER:"; elsewhere with the advice to choose a
+// folder of its own. Making it with mode 0700 is what cannot be done.
+TEST_F(InstanceLockTest, AFolderThatCannotBeMadeInAnotherAccountsFolderNamesThatFolderAndItsOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as an account without a name";
+    constexpr uid_t kNameless = 54321;
+    constexpr gid_t kNamelessGroup = 54322;
+    if (::getpwuid(kNameless) != nullptr)
+        GTEST_SKIP() << "the password database names " << kNameless;
+    // The account reaches the test's folders.
+    ASSERT_EQ(::chmod(mRoot.c_str(), 0755), 0);
+    const std::string home = Sub("home");
+    ASSERT_EQ(::chown(home.c_str(), kNameless, kNamelessGroup), 0);
+    ASSERT_EQ(::mkdir((home + "/.local").c_str(), 0700), 0);
+    ASSERT_EQ(::chown((home + "/.local").c_str(), kNameless, kNamelessGroup), 0);
+    ASSERT_EQ(::mkdir((home + "/.local/state").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Sub("roots").c_str(), 0755), 0);
+    const std::string own = "set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
+    struct Case {
+        const char* name;
+        const char* instanceDir; // nullptr: unset
+        std::string told;
+    };
+    const Case cases[] = {
+        {"no home folder in the password database", nullptr,
+         "the password database gives this account no home folder (the instance lock does not follow HOME); " + own},
+        {"in a folder of root's in HOME", ".local/state/kw-instances",
+         home + "/.local/state/kw-instances cannot be made (Permission denied); " + home +
+             "/.local/state, in your home folder, belongs to root: give it back with everything in it: sudo chown "
+             "-R 54321:54322 " +
+             home + "/.local/state; without sudo, ask the machine's administrator to give it back to you, or " + own},
+        {"in a folder of root's elsewhere", "../roots/kw-instances",
+         Sub("roots/kw-instances") + " cannot be made (Permission denied); " + Sub("roots") +
+             ", the folder it would be made in, belongs to root: " + own},
+    };
+    Set("HOME", home);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.instanceDir != nullptr)
+            Set("KW_INSTANCE_DIR", c.instanceDir[0] == '.' && c.instanceDir[1] == '.'
+                                       ? Sub(std::string(c.instanceDir).substr(3))
+                                       : home + "/" + c.instanceDir);
+        else
+            ::unsetenv("KW_INSTANCE_DIR");
+        std::string told;
+        // A thread of its own takes the account, for its files too: the raw
+        // system calls change the calling thread alone.
+        std::thread([&] {
+            ASSERT_EQ(::syscall(SYS_setresgid, -1, kNamelessGroup, -1), 0);
+            ASSERT_EQ(::syscall(SYS_setresuid, -1, kNameless, -1), 0);
+            InstanceLock lock("name", UserFolders::Instances());
+            EXPECT_EQ(lock.GetState(), InstanceLock::State::Failed);
+            told = lock.Explain();
+            ASSERT_EQ(::syscall(SYS_setresuid, -1, 0, -1), 0);
+            ASSERT_EQ(::syscall(SYS_setresgid, -1, 0, -1), 0);
+        }).join();
+        EXPECT_EQ(told, c.told);
     }
 }

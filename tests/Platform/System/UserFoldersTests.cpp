@@ -173,7 +173,8 @@ TEST_F(UserFoldersTest, TheInstanceFolderIsInTheHomeFolderWithTheMachinesNameInI
               Sub("gone") + ", the home folder of this account, cannot be reached (No such file or directory)");
     EXPECT_FALSE(std::filesystem::exists(Sub("gone")));
     EXPECT_EQ(UserFolders::InstancesUnder("", "h").folder.GetProblem(), PrivatePath::Problem::NoHome);
-    EXPECT_EQ(UserFolders::InstancesUnder("", "h").folder.Describe(), "this account has no home folder");
+    EXPECT_EQ(UserFolders::InstancesUnder("", "h").folder.Describe(),
+              "the password database gives this account no home folder (the instance lock does not follow HOME)");
 
     // A home folder that others may change is named as the folder above.
     ASSERT_EQ(::chmod(home.c_str(), 0777), 0);
