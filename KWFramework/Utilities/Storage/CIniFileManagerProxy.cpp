@@ -3,6 +3,7 @@
 #include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "KWFramework/Utilities/Storage/StorageLog.h"
 #include "KWFramework/Utilities/Storage/XNode.h"
+#include "Platform/System/FileHandle.h"
 #include "Platform/System/FileSystem.h"
 #include "Platform/System/Path.h"
 #include "Platform/System/UserFolders.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -67,10 +69,32 @@ public:
         // Something stood at the path that could not be read as a settings
         // document: the first save keeps it aside instead of replacing it.
         bool keepUnread = false;
+        // The line that tells a file of another account's that could not be
+        // read, held until it is known where the file will be: its command
+        // names the file, but the first save keeps it aside, and the new
+        // file there is the user's already.
+        std::string untold;
+        // The negative errno value of that read.
+        int readError = 0;
         std::int32_t handle = 0;
     };
 
     explicit MemberData(CIniFileManagerProxy* owner) : proxy(owner) {}
+    ~MemberData()
+    {
+        for (const std::unique_ptr<IniFileInfo>& file : files)
+            TellUntold(*file);
+    }
+    MemberData(const MemberData&) = delete;
+    MemberData& operator=(const MemberData&) = delete;
+
+    // The held line, once, as it stands: the file is still where it was.
+    static void TellUntold(IniFileInfo& file)
+    {
+        if (!file.untold.empty())
+            WriteStorageLog(file.untold);
+        file.untold.clear();
+    }
 
     IniFileInfo* Lookup(std::int32_t handle) const
     {
@@ -107,6 +131,7 @@ public:
             std::string kept;
             const int result = Platform::FileSystem::KeepAside(file.path, kept);
             if (result < 0 && result != -ENOENT) {
+                TellUntold(file);
                 const std::string remedy = Platform::UserFolders::OthersInTheWay(file.path, -result);
                 WriteStorageLog("Settings file " + file.path + " could not be read and could not be kept aside: " +
                                 std::strerror(-result) + "; it was not replaced" + (remedy.empty() ? "" : "; " + remedy));
@@ -114,8 +139,20 @@ public:
             }
             file.keepUnread = false;
             if (!kept.empty()) {
-                WriteStorageLog("Settings file " + file.path + " could not be read; it was kept as " + kept);
+                // The kept copy, which the user may want back, is what is
+                // given back; the new file will be the user's.
+                struct stat info {};
+                const std::string remedy = ::lstat(kept.c_str(), &info) == 0 && info.st_uid != ::geteuid()
+                                               ? Platform::UserFolders::OthersInTheWay(kept, EACCES)
+                                               : std::string();
+                WriteStorageLog("Settings file " + file.path + " could not be read" +
+                                (file.untold.empty() ? std::string()
+                                                     : " (" + Platform::FileHandle::ErrorText(file.readError, XNode::kMaxFileSize) + ")") +
+                                "; it was kept as " + kept + (remedy.empty() ? "" : "; " + remedy));
             }
+            // Kept aside or gone, the file is no longer where the held line
+            // sends the user.
+            file.untold.clear();
         }
         const std::int32_t error = file.document->SaveFile(file.path, 0);
         if (error != 0) {
@@ -133,6 +170,7 @@ public:
         for (auto file = files.rbegin(); file != files.rend(); ++file) {
             if ((*file)->handle == handle) {
                 const std::int32_t result = save ? Save(**file) : kOk;
+                TellUntold(**file);
                 files.erase(std::next(file).base());
                 return result;
             }
@@ -164,6 +202,7 @@ std::int32_t CIniFileManagerProxy::CloseAll()
         mData->files.pop_back();
         // A failure is logged by Save; the other files are still written.
         (void)MemberData::Save(*file);
+        MemberData::TellUntold(*file);
     }
     return kOk;
 }
@@ -191,7 +230,23 @@ std::int32_t CIniFileManagerProxy::Open(const WideString& path, const WideString
         }
     }
     file->sectionPrefix += '.';
-    file->document.reset(XNode::LoadFile(filePath));
+    int readError = 0;
+    file->document.reset(XNode::LoadFile(filePath, nullptr, readError));
+    if (readError < 0 && readError != -ENOENT) {
+        // Another account's folder or file in the way (root's, after a
+        // program run with sudo) is named with the command that gives it
+        // back.
+        const std::string remedy = Platform::UserFolders::OthersInTheWay(filePath, -readError);
+        std::string line = filePath + ": cannot be read: " +
+                           Platform::FileHandle::ErrorText(readError, XNode::kMaxFileSize) +
+                           (remedy.empty() ? "" : "; " + remedy);
+        struct stat info {};
+        file->readError = readError;
+        if (::lstat(filePath.c_str(), &info) == 0 && info.st_uid != ::geteuid())
+            file->untold = std::move(line);
+        else
+            WriteStorageLog(line);
+    }
     if (!file->document) {
         struct stat info {};
         file->keepUnread = ::lstat(filePath.c_str(), &info) == 0;

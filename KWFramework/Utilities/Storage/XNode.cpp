@@ -854,18 +854,25 @@ std::int32_t XNode::SaveFile(std::string_view path, std::uint16_t options) const
 
 XNode* XNode::LoadFile(std::string_view path, XNode* errorNode)
 {
+    int result = 0;
+    XNode* loaded = LoadFile(path, errorNode, result);
+    if (result < 0 && result != -ENOENT) {
+        // Another account's folder in the way (root's, after a program
+        // run with sudo) is named with the command that gives it back.
+        const std::string remedy = Platform::UserFolders::OthersInTheWay(std::string(path), -result);
+        WriteStorageLog(std::string(path) + ": cannot be read: " + Platform::FileHandle::ErrorText(result, kMaxFileSize) +
+                        (remedy.empty() ? "" : "; " + remedy));
+    }
+    return loaded;
+}
+
+XNode* XNode::LoadFile(std::string_view path, XNode* errorNode, int& readError)
+{
     std::string text;
     const int result = Platform::FileHandle::ReadAll(path, kMaxFileSize, text);
-    if (result < 0) {
-        if (result != -ENOENT) {
-            // Another account's folder in the way (root's, after a program
-            // run with sudo) is named with the command that gives it back.
-            const std::string remedy = Platform::UserFolders::OthersInTheWay(std::string(path), -result);
-            WriteStorageLog(std::string(path) + ": cannot be read: " +
-                            Platform::FileHandle::ErrorText(result, kMaxFileSize) + (remedy.empty() ? "" : "; " + remedy));
-        }
+    readError = result < 0 ? result : 0;
+    if (result < 0)
         return nullptr;
-    }
     return Parse(text, path, errorNode);
 }
 

@@ -173,6 +173,10 @@ public:
     // not parse. A file that exists but cannot be read is reported on the
     // storage log; parse errors are reported by Parse.
     static XNode* LoadFile(std::string_view path, XNode* errorNode = nullptr);
+    // The same, for a caller that tells a file that cannot be read itself:
+    // readError becomes the negative errno value of the read (0 when it was
+    // read), and only a parse error is reported here.
+    static XNode* LoadFile(std::string_view path, XNode* errorNode, int& readError);
 
     // Parses a property-list document; null when it is malformed. Then
     // errorNode (when given) becomes a string "XML Load Error "<reason>" line

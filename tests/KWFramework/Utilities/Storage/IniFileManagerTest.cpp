@@ -5,6 +5,7 @@
 #include "Platform/System/Process.h"
 
 #include "StorageTestFiles.h"
+#include "Support/OtherUser.h"
 #include "StringTestHelpers.h"
 
 #include <cstdlib>
@@ -347,6 +348,69 @@ TEST_F(IniFileManagerTest, WhatIsNoFileIsReportedAndKeptAsideBySaving)
         ASSERT_TRUE(root);
         EXPECT_EQ(root->Find("1_0_0.CurrentSkinIndex")->GetInteger(), 3);
     }
+}
+
+// A settings file of another account's in a folder of the user's own (root's,
+// where a program run with sudo wrote it) cannot be read. When a save keeps
+// it aside, the line that says so gives the command that gives back the kept
+// copy, which the user may want back, and no line sends the user to the new
+// file, which is the user's already; when nothing keeps it aside, the file
+// itself is named with the command, once.
+TEST_F(IniFileManagerTest, AFileOfAnotherAccountsIsToldWithTheCommandForWhereItIsKept)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another account and to act as one";
+    const std::string user = TestSupport::OtherUsersName();
+    ASSERT_FALSE(user.empty()) << "the other account has no name";
+    const std::string path = PathOf("UserSettings.ini");
+    const std::string kept = path + ".unreadable";
+    ASSERT_EQ(::chown(mFolder.c_str(), TestSupport::kOtherUser, TestSupport::kOtherGroup), 0);
+    const char* savedHome = std::getenv("HOME");
+    const std::string home = savedHome != nullptr ? savedHome : "";
+    ::setenv("HOME", mFolder.c_str(), 1);
+    const auto giveBack = [&user](const std::string& file) {
+        return file + ", in your home folder, belongs to root: give it back with everything in it: sudo chown -R " +
+               user + ": " + file + "; without sudo, ask the machine's administrator to give it back to you";
+    };
+    struct Case {
+        const char* name;
+        bool save;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"kept aside by a save", true,
+         {Told("Settings file " + path + " could not be read (Permission denied); it was kept as " + kept + "; " +
+               giveBack(kept))}},
+        {"not kept aside", false, {Told(path + ": cannot be read: Permission denied; " + giveBack(path))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(kept);
+        std::filesystem::remove(path);
+        WriteFileText(path, "<dict><key>1_0_0</key><dict/></dict>");
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        LogLines().clear();
+        // The account's own thread: the raw system calls change it alone.
+        std::thread([&] {
+            ASSERT_EQ(::syscall(SYS_setresgid, -1, TestSupport::kOtherGroup, -1), 0);
+            ASSERT_EQ(::syscall(SYS_setresuid, -1, TestSupport::kOtherUser, -1), 0);
+            RCPtr<LIniFileManager> store = new LIniFileManager();
+            Handle handle = 0;
+            EXPECT_EQ(store->Open(W(path.c_str()), W("1.0.0"), W("Updater"), handle), kOk);
+            if (c.save) {
+                EXPECT_EQ(store->SetInt(handle, W("CurrentSkinIndex"), 2), kOk);
+            }
+            EXPECT_EQ(store->CloseAll(), kOk);
+            ASSERT_EQ(::syscall(SYS_setresuid, -1, 0, -1), 0);
+            ASSERT_EQ(::syscall(SYS_setresgid, -1, 0, -1), 0);
+        }).join();
+        EXPECT_EQ(LogLines(), c.told);
+        EXPECT_EQ(std::filesystem::exists(kept), c.save);
+    }
+    if (savedHome != nullptr)
+        ::setenv("HOME", home.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 TEST_F(IniFileManagerTest, AFailedSaveKeepsTheOldFileAndIsReported)
