@@ -36,6 +36,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "KWFramework/ControlBase/ApplicationServices.h"
@@ -158,9 +160,23 @@ public:
             std::make_unique<Platform::KeyValueStore>(Platform::KeyValueStore::ProfileFilePath(company, product));
         // Only what could not be read is told; the window's placement is
         // saved beside a file that could not be read, never over it.
-        if (mProfileStore->Load() != Platform::KeyValueStore::LoadResult::Missing) {
-            for (const std::string& problem : mProfileStore->Problems())
-                WriteStorageLog(mProfileStore->FilePath() + ": " + problem);
+        const Platform::KeyValueStore::LoadResult loaded = mProfileStore->Load();
+        if (loaded != Platform::KeyValueStore::LoadResult::Missing) {
+            // A file of another account's that cannot be read is given back
+            // by a command that names it; but the window's placement, saved
+            // as a run with a window ends, keeps it aside first, and that
+            // line then gives the command for the kept copy, while the new
+            // file is the user's. So it is told as the run ends, when it is
+            // still there.
+            const bool held = loaded == Platform::KeyValueStore::LoadResult::Unreadable &&
+                              BelongsToAnotherAccount(mProfileStore->FilePath());
+            for (const std::string& problem : mProfileStore->Problems()) {
+                const std::string line = mProfileStore->FilePath() + ": " + problem;
+                if (held)
+                    mUntoldProfileLines.push_back(line);
+                else
+                    WriteStorageLog(line);
+            }
         }
         return true;
     }
@@ -244,6 +260,7 @@ public:
         application = nullptr;
         CloseSplash();
         Platform::VideoSystem::Stop();
+        TellUntoldProfileLines();
         return 1;
     }
 
@@ -450,7 +467,26 @@ private:
     WideString mCommandLine;
     std::unique_ptr<Platform::InstanceLock> mInstanceLock;
     std::unique_ptr<Platform::KeyValueStore> mProfileStore;
+    // What InitInstance held back of the profile's problems.
+    std::vector<std::string> mUntoldProfileLines;
     Platform::InstanceListener mListener;
+
+    static bool BelongsToAnotherAccount(const std::string& path)
+    {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ::geteuid();
+    }
+
+    // The profile's held lines, when the file that could not be read is
+    // still where they send the user.
+    void TellUntoldProfileLines()
+    {
+        if (mProfileStore && BelongsToAnotherAccount(mProfileStore->FilePath())) {
+            for (const std::string& line : mUntoldProfileLines)
+                WriteStorageLog(line);
+        }
+        mUntoldProfileLines.clear();
+    }
 };
 
 } // namespace KW

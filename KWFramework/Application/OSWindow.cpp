@@ -17,9 +17,12 @@
 #include "Platform/Window/WindowPlacement.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace KW {
@@ -182,8 +185,17 @@ void OSWindow::SavePlacement()
     store.Load();
     store.Set(Narrow(WideString(GetWindowClassName())), "WP", placement.ToBytes());
     const int saved = store.Save();
-    if (!store.KeptAside().empty())
-        WriteStorageLog(store.FilePath() + ": could not be read; it was kept as " + store.KeptAside());
+    if (!store.KeptAside().empty()) {
+        // The kept copy, which the user may want back, is what is given
+        // back; the new file is the user's.
+        struct stat info {};
+        const std::string& kept = store.KeptAside();
+        const std::string remedy = ::lstat(kept.c_str(), &info) == 0 && info.st_uid != ::geteuid()
+                                       ? Platform::UserFolders::OthersInTheWay(kept, EACCES)
+                                       : std::string();
+        WriteStorageLog(store.FilePath() + ": could not be read; it was kept as " + kept +
+                        (remedy.empty() ? "" : "; " + remedy));
+    }
     if (saved < 0) {
         const std::string remedy = Platform::UserFolders::OthersInTheWay(store.FilePath(), -saved);
         WriteStorageLog(store.FilePath() + ": the window's placement could not be saved: " + std::strerror(-saved) +
