@@ -4,6 +4,7 @@
 
 #include "UpdaterWindowFixture.h"
 #include "Platform/Graphics/Surface.h"
+#include "Support/OtherUser.h"
 #include "Support/PrivateMounts.h"
 #include "Support/ShownWindow.h"
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 
@@ -245,6 +247,60 @@ TEST_F(UpdaterWindowTest, APlacementThatCannotBeSavedIsToldWithTheProgramsName)
                                         "system\n"),
               std::string::npos)
         << result.standardError;
+}
+
+// Settings and a profile of another account's (root's, where a program run
+// with sudo wrote them) that the user cannot read are kept aside when a run
+// with a window saves: the lines that say so give the commands that give
+// back the kept copies, which the user may want back, and no line sends the
+// user to the new files, which are the user's already.
+TEST_F(UpdaterWindowTest, FilesOfAnotherAccountKeptAsideAreToldWithTheCommandsForTheKeptCopies)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give files to another account and to run the program as one";
+    const std::string user = TestSupport::OtherUsersName();
+    ASSERT_FALSE(user.empty()) << "the other account has no name";
+    const std::string home = temp.Path("home");
+    const std::string folder = home + "/.config/Vantor/TORVEX Updater";
+    std::filesystem::create_directories(folder);
+    extraEnvironment["HOME"] = home;
+    extraEnvironment["XDG_CONFIG_HOME"] = home + "/.config";
+    const std::map<std::string, std::string> environment = Environment();
+    TestSupport::GiveToOtherUser(temp.Path());
+    for (const char* name : {"Profile.json", "UserSettings.ini"}) {
+        std::ofstream(folder + "/" + name) << "root's";
+        ASSERT_EQ(::chmod((folder + "/" + name).c_str(), 0600), 0);
+    }
+    RunningProgram updater;
+    ASSERT_TRUE(updater.Start({KW_BIN_DIR "/torvex-updater", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + imagePath},
+                              environment, temp.Path("stderr.txt"), {"WAYLAND_DISPLAY"}, TestSupport::kOtherUser));
+    const std::uint64_t window = WaitForWindow();
+    ASSERT_NE(window, 0u) << ReadText(temp.Path("stderr.txt"));
+    Shot("shown", window);
+    Close(updater, window);
+    const ProgramResult result = updater.Wait();
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    // The folder's name holds a blank: the command quotes the path.
+    const auto word = [](const std::string& file) { return "'" + file + "'"; };
+    const auto giveBack = [&](const std::string& file) {
+        return file + ", in your home folder, belongs to root: give it back with everything in it: sudo chown -R " +
+               user + ": " + word(file) + "; without sudo, ask the machine's administrator to give it back to you\n";
+    };
+    const std::string& said = result.standardError;
+    for (const std::string& line :
+         {"Settings file " + folder + "/UserSettings.ini could not be read (Permission denied); it was kept as " +
+              folder + "/UserSettings.ini.unreadable; " + giveBack(folder + "/UserSettings.ini.unreadable"),
+          folder + "/Profile.json: could not be read; it was kept as " + folder + "/Profile.json.unreadable; " +
+              giveBack(folder + "/Profile.json.unreadable")})
+        EXPECT_NE(said.find("torvex-updater: " + line), std::string::npos) << line << "\nin\n" << said;
+    for (const char* name : {"Profile.json", "UserSettings.ini"}) {
+        EXPECT_EQ(said.find("sudo chown -R " + user + ": " + word(folder + "/" + name) + ";"), std::string::npos)
+            << "sent to the new " << name << "\n" << said;
+        EXPECT_EQ(ReadText(folder + "/" + name + ".unreadable"), "root's");
+        struct stat info {};
+        ASSERT_EQ(::lstat((folder + "/" + name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_uid, TestSupport::kOtherUser) << "the new " << name << " is the user's";
+    }
 }
 
 TEST_F(UpdaterWindowTest, ASecondStartExits8AndTheFirstWindowGetsTheFocus)
