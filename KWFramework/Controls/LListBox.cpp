@@ -299,6 +299,8 @@ KWRESULT LListBox::CreateItemControl()
         return E_FAIL;
     }
     mEditable = row->HasEditor();
+    if (mRowsHeldBack && row->HasEditor())
+        row->SetNotFocusable(true);
     RegisterRow(row);
     if (row->GetLayout())
         row->SetExcludedFromHitTest(false);
@@ -406,33 +408,34 @@ KWRESULT LListBox::EnsureItemVisible(std::uint32_t index)
     return 0;
 }
 
+std::uint32_t LListBox::TopItemAt(double offset)
+{
+    const std::uint32_t r = static_cast<std::uint32_t>(std::max(0.0, offset / mRowHeight));
+    const std::uint32_t count = GetItemCount();
+    std::uint32_t top = 0;
+    if (count > 0) {
+        top = ShownEntryAfter(0, r);
+        if (top >= count) {
+            const std::uint32_t shown = ShownBefore(count);
+            top = shown > 0 ? ShownEntryAfter(0, shown - 1) : 0;
+        }
+    }
+    return top;
+}
+
 void LListBox::ScrollRenderCache(const PointT<double>& oldOffset, const PointT<double>& newOffset)
 {
     if (oldOffset.y != newOffset.y && mRowHeight > 0) {
         const RCPtr<LControl> hold(this);
-        const std::uint32_t r = static_cast<std::uint32_t>(std::max(0.0, newOffset.y / mRowHeight));
-        const std::uint32_t count = GetItemCount();
-        std::uint32_t top = 0;
-        if (count > 0) {
-            top = ShownEntryAfter(0, r);
-            if (top >= count) {
-                const std::uint32_t shown = ShownBefore(count);
-                top = shown > 0 ? ShownEntryAfter(0, shown - 1) : 0;
-            }
-        }
+        std::uint32_t top = TopItemAt(newOffset.y);
+        // Every row is about to show another item: a row holding the focus
+        // ends its edit first. The owner hearing the edit may have filled
+        // the list again.
+        if (top != mTopItem && EndRowEdit())
+            top = TopItemAt(mScrollOffset.y);
         if (top != mTopItem) {
             mTopItem = top;
             RefreshRows(top);
-            if (const RCPtr<LRootWindow>& root = GetRootWindow()) {
-                const RCPtr<LControl> focused = root->GetFocusedControl();
-                for (LListBoxItem* row : mItemControls) {
-                    if (row == focused.Get()) {
-                        row->SetVisible(false);
-                        row->SetVisible(true);
-                        break;
-                    }
-                }
-            }
         }
     }
     LScrollView::ScrollRenderCache(oldOffset, newOffset);
@@ -442,6 +445,9 @@ void LListBox::ScrollRenderCache(const PointT<double>& oldOffset, const PointT<d
 
 std::int32_t LListBox::InsertItem(std::uint32_t index, const RCPtr<LTaggableObject>& data)
 {
+    index = std::min(index, GetItemCount());
+    const RCPtr<LControl> hold(this);
+    EndRowEditAtOrAfter(index);
     index = std::min(index, GetItemCount());
     InsertEntry(index);
     InvalidateHiddenIndex();
@@ -467,6 +473,10 @@ std::int32_t LListBox::InsertItem(std::uint32_t index, const RCPtr<LTaggableObje
 
 KWRESULT LListBox::SetItemData(std::uint32_t index, const RCPtr<LTaggableObject>& data)
 {
+    if (index >= GetItemCount())
+        return 0;
+    const RCPtr<LControl> hold(this);
+    EndRowEditForData(index, data);
     if (index >= GetItemCount())
         return 0;
     // In bulk mode the widest item is found once when the bulk update ends.
@@ -507,6 +517,10 @@ KWRESULT LListBox::SetItem(std::uint32_t index, const RCPtr<LTaggableObject>& da
 {
     if (index >= GetItemCount())
         return 0;
+    const RCPtr<LControl> hold(this);
+    EndRowEditForData(index, data);
+    if (index >= GetItemCount())
+        return 0;
     ListItemEntry& entry = EntryAt(index);
     entry.data = data;
     entry.measuredGeneration = 0;
@@ -544,6 +558,12 @@ KWRESULT LListBox::SetItemSeparator(std::uint32_t index, bool separator)
 
 KWRESULT LListBox::SetItemHidden(std::uint32_t index, bool hidden)
 {
+    if (index >= GetItemCount())
+        return E_INVALIDARG;
+    if ((EntryAt(index).hidden != 0) == hidden)
+        return 1;
+    const RCPtr<LControl> hold(this);
+    EndRowEditAtOrAfter(index);
     if (index >= GetItemCount())
         return E_INVALIDARG;
     ListItemEntry& entry = EntryAt(index);
@@ -600,6 +620,9 @@ KWRESULT LListBox::RemoveItem(std::uint32_t index)
     if (index >= GetItemCount())
         return E_INVALIDARG;
     const RCPtr<LControl> hold(this);
+    EndRowEditAtOrAfter(index);
+    if (index >= GetItemCount())
+        return E_INVALIDARG;
     const std::int32_t width = GetItemWidth(index);
     DeselectItem(index);
     const std::uint32_t before = GetItemCount();
@@ -638,6 +661,9 @@ KWRESULT LListBox::RemoveAllItems()
     if (GetItemCount() == 0)
         return 1;
     const RCPtr<LControl> hold(this);
+    EndRowEditAtOrAfter(0);
+    if (GetItemCount() == 0)
+        return 1;
     EnsureItemVisible(0);
     DeselectAll();
     KWRESULT result = 0;
@@ -816,6 +842,15 @@ KWRESULT LListBox::SortRange(std::uint32_t start, std::uint32_t count)
             return false;
         return CompareFoldingAsciiLetters(a.text.GetView(), b.text.GetView()) < 0;
     });
+    // A row holding the focus whose item moves ends its edit first; the
+    // owner hearing it may change the items, so the sort starts again.
+    LListBox* owner = nullptr;
+    std::int32_t editing = -1;
+    if (FindFocusedRow(owner, editing) != nullptr && owner == this && editing >= static_cast<std::int32_t>(start) &&
+        editing < static_cast<std::int32_t>(start + count) &&
+        records[static_cast<std::uint32_t>(editing) - start].index != static_cast<std::uint32_t>(editing) &&
+        EndRowEdit())
+        return SortRange(start, std::min(count, GetItemCount() > start ? GetItemCount() - start : 0u));
     // Where each original entry is now, and which original sits at a place.
     std::vector<std::uint32_t> at(count);
     std::vector<std::uint32_t> original(count);
@@ -1115,6 +1150,9 @@ void LListBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     const std::uint32_t changed = conditions->mOldConditions ^ conditions->mNewConditions;
     if ((changed & (kConditionEnabled | kConditionHasFocus)) == 0)
         return;
+    // Rows kept from the focus while the list held it may take it again.
+    if ((changed & kConditionHasFocus) != 0 && !HasFocus())
+        ReleaseHeldRows(nullptr);
     std::uint32_t look = 0;
     if (!IsEnabled(true))
         look = 1;

@@ -71,6 +71,8 @@ public:
     KWRESULT Initialize() override;
     KWRESULT AddChild(const RCPtr<LControl>& control, const RCPtr<LControlDescriptor>& descriptor) override;
     void OnScrollBarVisibilityChanged(std::int32_t axis) override;
+    // A pressed row with an editor that was kept from the focus takes it.
+    KWRESULT RequestFocus(LControl* requester) override;
 
     // --- Items -------------------------------------------------------------------
     std::int32_t InsertItem(std::uint32_t index, const RCPtr<LTaggableObject>& data);
@@ -103,6 +105,26 @@ public:
     void RefreshItem(std::uint32_t index);
     std::uint32_t GetTopItem() const { return mTopItem; }
     std::int32_t GetRowHeight() const { return mRowHeight; }
+
+    // --- Edits in place --------------------------------------------------------
+    // A row stands for another item when the list scrolls, sorts, is filled
+    // again or gets an item inserted, removed or hidden at or above it. A
+    // row that holds the keyboard focus (its editor shown, a combo box's
+    // list dropped included) first ends its edit on the item it shows:
+    // what the editor has taken, a typed text not yet entered included, is
+    // that item's, reported as its finished edit, exactly as when the focus
+    // leaves the editor. The focus then goes to the table's first column,
+    // or to the list itself when it is no table's column; no other row's
+    // editor opens. Rows are kept from the focus while the list holds it
+    // that way, until it loses it or a row is pressed. A row of a table
+    // stands for another item too when another column's cell in it gets
+    // another text.
+
+    // The item shown by the row of this list, or of its table's columns,
+    // that holds the focus; -1 when no row does.
+    std::int32_t GetEditingItem();
+    // Ends that row's edit as above; false when no row holds the focus.
+    bool EndRowEdit();
 
     // --- Selection ---------------------------------------------------------------
     KWRESULT SetSelection(std::int32_t first, std::int32_t last, bool exclusive);
@@ -178,6 +200,22 @@ protected:
     virtual double GetRowOffset(const LListBoxItem& row);
     // Whether the template's font grows the rows with their text.
     bool TemplateExpands() const;
+    // The row of this list, or of its table's columns, that holds the focus,
+    // with its list and the item it shows; null when none (or while that
+    // row's edit is ending).
+    LListBoxItem* FindFocusedRow(LListBox*& owner, std::int32_t& item);
+    // Ends the focused row's edit when it shows the item at index or one
+    // after it.
+    void EndRowEditAtOrAfter(std::uint32_t index);
+    // Ends it when it shows the item at index and data has another text.
+    void EndRowEditForData(std::uint32_t index, const RCPtr<LTaggableObject>& data);
+    // The list itself takes the focus; its rows with an editor are kept from
+    // it meanwhile.
+    void TakeFocusItself();
+    // Rows kept from the focus may take it again, the given row first.
+    void ReleaseHeldRows(LListBoxItem* first);
+    // The top item for a vertical offset.
+    std::uint32_t TopItemAt(double offset);
 
     std::int32_t mTextMargin = 0;
     std::int32_t mMaxItemWidth = 0;
@@ -208,6 +246,7 @@ protected:
     bool mBulkWidthsUnknown = false;
     bool mEditable = false;
     bool mBindQuietly = false;
+    bool mRowsHeldBack = false;
 
     // What the entries' kept widths were measured with: a change of the
     // measuring renderer or of the rows' font starts a new generation, in

@@ -114,7 +114,9 @@ KWRESULT LListBoxItem::SetItemEntry(const ListItemEntry& entry, bool relayout)
         if (text == before && relayout)
             ApplyLayout();
     }
-    if (dataChanged && mEditorRCPtr)
+    // An open editor keeps what was typed into it when the same text comes
+    // back in another object (a refill of the same items).
+    if (dataChanged && mEditorRCPtr && !(text == before && IsEditorShowing()))
         RefreshEditor(text);
     ChangeText(text, relayout);
     return 0;
@@ -290,6 +292,32 @@ KWRESULT LListBoxItem::ProcessKey(const RCPtr<LKeyParam>& event)
         return 0;
     const RCPtr<LKeyParam> again = LKeyParam::Create(key, event->mPrimary);
     return KeyInput(again);
+}
+
+KWRESULT LListBoxItem::PreviewKey(const RCPtr<LKeyParam>& event)
+{
+    if (!mEditorRCPtr || !event || !mHasFocus || IsEditorShowing())
+        return LControl::PreviewKey(event);
+    auto* list = dynamic_cast<LListBox*>(mParentRCPtr.Get());
+    if (list == nullptr)
+        return LControl::PreviewKey(event);
+    switch (static_cast<std::uint32_t>(event->mKeyCode.mKey)) {
+    case 0x20260000u: // Up, Shift+Up
+    case 0x22260000u:
+    case 0x20280000u: // Down, Shift+Down
+    case 0x22280000u:
+    case 0x20250000u: // Left, Right
+    case 0x20270000u:
+    case 0x20210000u: // Page Up, Page Down
+    case 0x20220000u:
+    case 0x20240000u: // Home, End
+    case 0x20230000u: {
+        const RCPtr<LControl> hold(list);
+        return list->PreviewKey(event);
+    }
+    default:
+        return LControl::PreviewKey(event);
+    }
 }
 
 WideString LListBoxItem::GetLookName(std::uint32_t index)

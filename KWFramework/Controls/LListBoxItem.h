@@ -72,6 +72,10 @@ public:
     // Tab from the editor: the row takes the focus back and passes the key
     // on; from the last row (the first, backwards) the focus leaves the list.
     KWRESULT ProcessKey(const RCPtr<LKeyParam>& event) override;
+    // While the row itself holds the focus (its edit ended with Escape or
+    // Enter), the list's moving keys (the arrows, Page Up and Down, Home and
+    // End) go to its list, as when the list holds the focus.
+    KWRESULT PreviewKey(const RCPtr<LKeyParam>& event) override;
     // Rows read no create parameters of their own: the list's parameters
     // named "LIST_ITEM_..." go, without that prefix, to a numeric up-down
     // editor. 1 when the list has none or the editor is no numeric up-down.
@@ -89,6 +93,12 @@ public:
     bool IsComboBoxEditor() const;
     // Whether the editor is visible with a size.
     bool IsEditorShowing() const;
+    // Whether the row or its editor holds the keyboard focus.
+    bool HoldsFocus() const { return mHasFocus || mContainsFocus; }
+    // Set by the list while it ends the row's edit, so that what the edit
+    // sets off does not end it again.
+    bool IsEndingEdit() const { return mEndingEdit; }
+    void SetEndingEdit(bool on) { mEndingEdit = on; }
 
 protected:
     ~LListBoxItem() override;
@@ -103,6 +113,7 @@ protected:
     bool mForwardCaptureToList = false;
     RCPtr<LControl> mEditorRCPtr;
     bool mChoicesPending = false;
+    bool mEndingEdit = false;
     ListItemEntry mEntry;
 };
 

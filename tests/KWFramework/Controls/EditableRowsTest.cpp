@@ -1,6 +1,7 @@
 #include "StandardControlsTestSupport.h"
 
 #include "KWFramework/Application/LClipboard.h"
+#include "KWFramework/Application/LMouseWheelParam.h"
 #include "KWFramework/Application/ModifierFlags.h"
 #include "KWFramework/ControlBase/LCreateParamTable.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
@@ -10,9 +11,12 @@
 #include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LNumericUpDown.h"
+#include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
 #include "KWFramework/Utilities/Storage/LRCPtrArray.h"
+
+#include <algorithm>
 
 using namespace StandardControlsTest;
 
@@ -462,3 +466,215 @@ TEST_F(EditableRowsTest, AMultiColumnListEditsACellOfItsEditableColumn)
 }
 
 } // namespace
+
+// --- An edit ends on the item it was begun on ------------------------------------------------------
+
+namespace {
+
+// Records each "NID_ITEM_EDITED" of a list with the text its item holds at
+// that moment.
+class EditedTexts : public LNotificationClient {
+public:
+    explicit EditedTexts(LListBox* list) : mList(list) {}
+    void Listen() { RegisterWithDistributor(RCPtr<LNotificationDistributor>(mList), u"NID_ITEM_EDITED"); }
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification) override
+    {
+        const auto* holder = notification->GetPayloadAs<LHolder<int>>();
+        const int item = holder != nullptr ? holder->GetValue() : -1;
+        heard.emplace_back(item, item >= 0 ? EditableItemText(mList, static_cast<std::uint32_t>(item)) : "");
+    }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
+
+    std::vector<std::pair<int, std::string>> heard;
+
+private:
+    LListBox* mList;
+};
+
+} // namespace
+
+class EditableRowsMoveTest : public EditableRowsTest {
+protected:
+    // A list of twelve items in five rows 10 high, with a vertical bar, whose
+    // rows carry a text box.
+    void MakeScrollingList(const std::vector<std::u16string>& texts)
+    {
+        RCPtr<LLayoutDescriptor> corner = FixedLayout(0, 0, 15, 15);
+        corner->x.position.kind = PositionParent;
+        corner->x.position.anchor = 1.0f;
+        corner->y.position.kind = PositionParent;
+        corner->y.position.anchor = 1.0f;
+        RCPtr<LLayoutDescriptor> vBar = FixedLayout(0, 0, 15, 50);
+        vBar->x.position.kind = PositionParent;
+        vBar->x.position.anchor = 1.0f;
+        Install({Make({u"Framework.ListBox", u"list", FixedLayout(10, 10, 195, 50), Looks(3), nullptr, nullptr,
+                       {Make({kTestClass, u"corner", corner, Looks(1)}),
+                        Make({u"Framework.ScrollBar", u"vBar", vBar, Looks(1)}),
+                        RowTemplate(u"Framework.EditableListBoxItem", {EditableTextBox()})}}),
+                 Make({u"Framework.Button", u"after", FixedLayout(300, 250, 40, 20), Looks(14)})});
+        list = Find<LListBox>(window.root->GetRootControl(), {u"list"});
+        ASSERT_NE(list, nullptr);
+        SetTexts(texts);
+    }
+    void SetTexts(const std::vector<std::u16string>& texts)
+    {
+        StringArray items;
+        for (const std::u16string& text : texts)
+            items.Add(WideString(text.c_str()));
+        list->SetItems(items);
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (std::uint32_t i = 0; i < list->GetItemCount(); ++i)
+            texts.push_back(EditableItemText(list, i));
+        return texts;
+    }
+    // The row that holds or contains the focus, or -1.
+    std::int32_t FocusedRow() const
+    {
+        for (std::uint32_t k = 0; k < list->GetRowCount(); ++k) {
+            const RCPtr<LListBoxItem> row = list->GetItemControl(static_cast<std::int32_t>(k));
+            if (row->HasFocus() || row->ContainsFocus())
+                return static_cast<std::int32_t>(k);
+        }
+        return -1;
+    }
+};
+
+TEST_F(EditableRowsMoveTest, ATypedTextLandsOnItsItemWhenTheListMovesUnderTheEditor)
+{
+    enum class Move { Wheel, Bar, Sort, InsertAbove, RemoveAbove, OwnerRefill };
+    struct Case {
+        const char* what;
+        Move move;
+    };
+    const Case cases[] = {
+        {"a wheel notch", Move::Wheel},          {"a step of the bar", Move::Bar},
+        {"a sort", Move::Sort},                  {"an item inserted above", Move::InsertAbove},
+        {"an item removed above", Move::RemoveAbove}, {"the owner's refill", Move::OwnerRefill},
+    };
+    // Out of order, so that a sort moves the edited item (k09, third).
+    const std::vector<std::u16string> texts = {u"k11", u"k10", u"k09", u"k08", u"k07", u"k06",
+                                               u"k05", u"k04", u"k03", u"k02", u"k01", u"k00"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeScrollingList(texts);
+        ASSERT_NE(list, nullptr);
+        const RCPtr<EditedTexts> heard(new EditedTexts(list));
+        heard->Listen();
+        Row(2)->SetFocus(true);
+        ASSERT_TRUE(Row(2)->IsEditorShowing());
+        ASSERT_EQ(Utf8(EditorOf<LTextBox>(2)->GetText()), "k09");
+        EditorOf<LTextBox>(2)->ReplaceText(WideString(u"typed"), false);
+
+        std::vector<std::string> want = Texts();
+        want[2] = "typed";
+        switch (c.move) {
+        case Move::Wheel:
+            list->OnMouseWheel(RCPtr<LMouseWheelParam>(new LMouseWheelParam(50, 20, 0, 0)));
+            break;
+        case Move::Bar:
+            list->GetVBar()->SetValue(list->GetVBar()->GetValue() + list->GetVBar()->mPageStep);
+            break;
+        case Move::Sort:
+            list->Sort();
+            std::sort(want.begin(), want.end());
+            break;
+        case Move::InsertAbove:
+            list->InsertItem(0, CreateStringWrapper(WideString(u"new")));
+            want.insert(want.begin(), "new");
+            break;
+        case Move::RemoveAbove:
+            list->RemoveItem(0);
+            want.erase(want.begin());
+            break;
+        case Move::OwnerRefill: {
+            // The owner fills the list again from its own items, one fewer
+            // above: the row now stands for the next item.
+            std::vector<std::u16string> refill(texts.begin() + 1, texts.end());
+            SetTexts(refill);
+            want.assign({});
+            for (const std::u16string& text : refill)
+                want.push_back(Utf8(WideString(text.c_str())));
+            break;
+        }
+        }
+        if (c.move == Move::Wheel || c.move == Move::Bar) {
+            EXPECT_GT(list->GetTopItem(), 0u) << "the list scrolled";
+        }
+        // The edit was heard as the third item's, with the typed text, and
+        // no other item's edit was heard.
+        ASSERT_FALSE(heard->heard.empty()) << "the edit is reported";
+        for (const auto& [item, text] : heard->heard) {
+            EXPECT_EQ(item, 2);
+            EXPECT_EQ(text, "typed");
+        }
+        EXPECT_EQ(Texts(), want);
+        for (std::uint32_t k = 0; k < list->GetRowCount(); ++k)
+            EXPECT_FALSE(list->GetItemControl(static_cast<std::int32_t>(k))->IsEditorShowing()) << "row " << k;
+        EXPECT_EQ(FocusedRow(), -1) << "no row keeps the focus";
+        EXPECT_EQ(Focused(), list) << "the list itself has the keys";
+        // Nothing typed afterwards reaches an item.
+        const std::size_t reports = heard->heard.size();
+        const std::vector<std::string> before = Texts();
+        Key('Z');
+        Key(kEditableEnter);
+        Key(kEditableEscape);
+        EXPECT_EQ(Texts(), before);
+        EXPECT_EQ(heard->heard.size(), reports);
+    }
+}
+
+TEST_F(EditableRowsMoveTest, ARefillThatPutsTheSameItemsBackKeepsTheEditorAndItsText)
+{
+    std::vector<std::u16string> texts = {u"a", u"b", u"c", u"d", u"e", u"f", u"g"};
+    MakeScrollingList(texts);
+    ASSERT_NE(list, nullptr);
+    const RCPtr<EditedTexts> heard(new EditedTexts(list));
+        heard->Listen();
+    Row(1)->SetFocus(true);
+    ASSERT_TRUE(Row(1)->IsEditorShowing());
+    EditorOf<LTextBox>(1)->ReplaceText(WideString(u"bee"), false);
+    // New objects of the same texts.
+    SetTexts(texts);
+    EXPECT_TRUE(Row(1)->IsEditorShowing());
+    EXPECT_EQ(Focused(), EditorOf<LTextBox>(1));
+    EXPECT_EQ(Utf8(EditorOf<LTextBox>(1)->GetText()), "bee") << "the typed text stays";
+    EXPECT_TRUE(heard->heard.empty());
+    Key(kEditableEnter);
+    EXPECT_EQ(EditableItemText(list, 1), "bee");
+}
+
+TEST_F(EditableRowsMoveTest, AfterEscapeOrEnterTheArrowKeysMoveTheSelection)
+{
+    struct Case {
+        const char* what;
+        std::int32_t key;
+    };
+    const Case cases[] = {{"Escape", kEditableEscape}, {"Enter", kEditableEnter}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeScrollingList({u"a", u"b", u"c", u"d", u"e", u"f", u"g"});
+        ASSERT_NE(list, nullptr);
+        // A click on the second row selects it and opens its editor.
+        Press({60, 25});
+        Release({60, 25});
+        ASSERT_TRUE(Row(1)->IsEditorShowing());
+        ASSERT_EQ(list->GetCaret(), 1);
+        Key(c.key);
+        ASSERT_FALSE(Row(1)->IsEditorShowing());
+        Key(0x28); // Down
+        EXPECT_EQ(list->GetCaret(), 2);
+        EXPECT_TRUE(list->IsItemSelected(2));
+        Key(0x26); // Up
+        Key(0x26);
+        EXPECT_EQ(list->GetCaret(), 0);
+        EXPECT_TRUE(list->IsItemSelected(0));
+        for (std::uint32_t k = 0; k < list->GetRowCount(); ++k)
+            EXPECT_FALSE(list->GetItemControl(static_cast<std::int32_t>(k))->IsEditorShowing()) << "row " << k;
+    }
+}
