@@ -126,6 +126,25 @@ KWRESULT LMultiColumnListBox::OnCreated()
     return 0;
 }
 
+KWRESULT LMultiColumnListBox::RequestFocus(LControl* requester)
+{
+    // A press on a row of a later column that takes no focus gives the keys
+    // to the table as a press on the first column does: the first column
+    // takes them, and the moving keys go from the pressed row.
+    if (requester != nullptr && !mColumns.empty() && requester != mColumns.front().Get()) {
+        for (const RCPtr<LListBox>& column : mColumns) {
+            if (column.Get() != requester)
+                continue;
+            const RCPtr<LControl> hold(this);
+            const RCPtr<LListBox> first = mColumns.front();
+            if (!first->IsNotFocusable(true) && first->SetFocus(true) >= 0 && (first->HasFocus() || first->ContainsFocus()))
+                return 0;
+            break;
+        }
+    }
+    return LPanel::RequestFocus(requester);
+}
+
 void LMultiColumnListBox::FitColumnSizeLimits()
 {
     for (std::size_t k = mColumns.size(); k-- > 0;) {
@@ -616,17 +635,25 @@ KWRESULT LMultiColumnListBox::PerformSort(std::uint32_t column)
         if (i < n)
             wasSelected[i] = true;
 
-    SelectionRegistrationsOff quiet(*this);
-    quiet.Suspend();
-    for (std::size_t k = mColumns.size(); k-- > 0;)
-        mColumns[k]->DeselectAll();
-
     if (mSortAscending[column])
         std::sort(records.begin(), records.end(),
                   [](const SortRecord& a, const SortRecord& b) { return CompareSortRecords(a, b) < 0; });
     else
         std::sort(records.begin(), records.end(),
                   [](const SortRecord& a, const SortRecord& b) { return CompareSortRecordsDescending(a, b) < 0; });
+    // A cell edit whose row the sort gives another item ends first, on its
+    // own item; its owner may change the rows on hearing it, so the sort
+    // starts again.
+    const std::int32_t editing = first.GetEditingItem();
+    if (editing >= 0 && static_cast<std::uint32_t>(editing) < n &&
+        records[static_cast<std::uint32_t>(editing)].sourceRow != static_cast<std::uint32_t>(editing) &&
+        first.EndRowEdit())
+        return PerformSort(column);
+
+    SelectionRegistrationsOff quiet(*this);
+    quiet.Suspend();
+    for (std::size_t k = mColumns.size(); k-- > 0;)
+        mColumns[k]->DeselectAll();
     mSortAscending[column] = !mSortAscending[column];
 
     // Each column's data moves in one bulk pass: nothing is measured until

@@ -36,6 +36,9 @@ public:
     RectT<double> GetClientRect() override;
     KWRESULT Initialize() override;
     KWRESULT OnCreated() override;
+    // A press on a row of a column that takes no focus: the first column
+    // takes it.
+    KWRESULT RequestFocus(LControl* requester) override;
 
     // --- Rows (entry k of a data array is column k's item) -----------------------
     KWRESULT InsertRow(std::uint32_t row, const RowData& data);

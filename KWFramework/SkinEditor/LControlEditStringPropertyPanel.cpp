@@ -398,6 +398,8 @@ KWRESULT LControlEditStringPropertyPanel::SetChildControls(const RCPtr<LControlD
         return E_INVALIDARG;
     if (mMode != kChildControls || !mListRCPtr)
         return E_FAIL;
+    if (descriptor.Get() != mControlDescriptorRCPtr.Get())
+        EndCellEdit();
     mControlDescriptorRCPtr = descriptor;
     mStringTableRCPtr = nullptr;
     mCreateParamsRCPtr = nullptr;
@@ -409,6 +411,8 @@ KWRESULT LControlEditStringPropertyPanel::SetCreateParams(const RCPtr<LCreatePar
 {
     if (!table)
         return E_INVALIDARG;
+    if (table.Get() != mCreateParamsRCPtr.Get())
+        EndCellEdit();
     mCreateParamsRCPtr = table;
     mControlDescriptorRCPtr = nullptr;
     mStringTableRCPtr = nullptr;
@@ -422,6 +426,8 @@ KWRESULT LControlEditStringPropertyPanel::SetStringTable(const RCPtr<LStringTabl
 {
     if (!table)
         return E_INVALIDARG;
+    if (table.Get() != mStringTableRCPtr.Get())
+        EndCellEdit();
     mStringTableRCPtr = table;
     mControlDescriptorRCPtr = nullptr;
     mCreateParamsRCPtr = nullptr;
@@ -443,6 +449,7 @@ KWRESULT LControlEditStringPropertyPanel::SetLanguages(const RCPtr<LApplicationD
 {
     if (!description)
         return E_INVALIDARG;
+    EndCellEdit();
     mApplicationRCPtr = description;
     mAppSkinRCPtr = description->FindAppSkin(appSkinName);
     mStringTableRCPtr = mAppSkinRCPtr ? mAppSkinRCPtr->GetStringTable() : RCPtr<LStringTable>();
@@ -505,6 +512,7 @@ void LControlEditStringPropertyPanel::FillChildList()
     }
     UpdateButtons();
     mRefreshing = wasRefreshing;
+    FinishRefill(&LControlEditStringPropertyPanel::FillChildList);
 }
 
 void LControlEditStringPropertyPanel::FillCreateParamList()
@@ -529,6 +537,7 @@ void LControlEditStringPropertyPanel::FillCreateParamList()
         mListRCPtr->SetSelection(0, 0, true);
     UpdateButtons();
     mRefreshing = wasRefreshing;
+    FinishRefill(&LControlEditStringPropertyPanel::FillCreateParamList);
 }
 
 void LControlEditStringPropertyPanel::FillStringRows()
@@ -595,6 +604,7 @@ void LControlEditStringPropertyPanel::FillStringRows()
         mListRCPtr->SetSelection(0, 0, true);
     UpdateButtons();
     mRefreshing = wasRefreshing;
+    FinishRefill(&LControlEditStringPropertyPanel::FillStringRows);
 }
 
 void LControlEditStringPropertyPanel::SetLanguageChecks(const Array<std::uint32_t>& locales,
@@ -635,6 +645,7 @@ void LControlEditStringPropertyPanel::SetLanguageChecks(const Array<std::uint32_
     mLanguageRCPtr->SetSelectedIndex(select);
     FillStringRows();
     mRefreshing = wasRefreshing;
+    FinishRefill(&LControlEditStringPropertyPanel::FillStringRows);
 }
 
 void LControlEditStringPropertyPanel::RefillStringTable()
@@ -661,6 +672,24 @@ void LControlEditStringPropertyPanel::SendValueChange()
 {
     if (!mRefreshing)
         Notify(u"NID_VALUE_CHANGE");
+}
+
+void LControlEditStringPropertyPanel::EndCellEdit()
+{
+    if (!mListRCPtr)
+        return;
+    if (const RCPtr<LListBox> first = mListRCPtr->GetColumn(0))
+        first->EndRowEdit();
+}
+
+void LControlEditStringPropertyPanel::FinishRefill(void (LControlEditStringPropertyPanel::*fill)())
+{
+    if (mRefreshing || !mEditedWhileRefreshing)
+        return;
+    mEditedWhileRefreshing = false;
+    const RCPtr<LControl> hold(this);
+    (this->*fill)();
+    SendValueChange();
 }
 
 void LControlEditStringPropertyPanel::SetNumberEditorRange(LControl* rowControl, std::uint32_t column)
@@ -991,18 +1020,32 @@ void LControlEditStringPropertyPanel::AddOrEdit(bool edit)
 NHRESULT LControlEditStringPropertyPanel::OnItemEdited(NotificationDistributorRCPtr,
                                                        ConstNotificationRCPtr notification)
 {
-    if (mRefreshing)
-        return 0;
+    // A refill hears an edit only when it gives the edited row another
+    // item: the edit ends first, while the row still shows its own cells.
+    bool changed = true;
     if (mMode == kChildControls && mControlDescriptorRCPtr) {
         const auto* cell = notification->GetPayloadAs<LMultiColumnListBox::ColumnRowParam>();
         if (cell != nullptr && cell->second >= 0) {
             const std::uint32_t row = static_cast<std::uint32_t>(cell->second);
-            mControlDescriptorRCPtr->SetSubControlOrders(
-                mListRCPtr->GetItemText(kStringPanelNameColumn, row),
+            const WideString name = mListRCPtr->GetItemText(kStringPanelNameColumn, row);
+            const std::int32_t orders[] = {
                 StringPanelInteger(mListRCPtr->GetItemText(kStringPanelLOrderColumn, row)),
                 StringPanelInteger(mListRCPtr->GetItemText(kStringPanelLOrderColumn + 1, row)),
-                StringPanelInteger(mListRCPtr->GetItemText(kStringPanelZOrderColumn, row)));
+                StringPanelInteger(mListRCPtr->GetItemText(kStringPanelZOrderColumn, row))};
+            const RCPtr<LSkinDescriptor>& skin = mControlDescriptorRCPtr->GetSkin();
+            const std::int32_t at = skin ? skin->FindSubControl(name) : -1;
+            const LLayoutDescriptor* layout =
+                at >= 0 && skin->GetSubControls()
+                    ? skin->GetSubControls()->GetAt(static_cast<std::uint32_t>(at))->GetLayout().Get()
+                    : nullptr;
+            changed = layout == nullptr || layout->lOrder != orders[0] || layout->tabStop != orders[1] ||
+                      layout->zOrder != orders[2];
+            mControlDescriptorRCPtr->SetSubControlOrders(name, orders[0], orders[1], orders[2]);
         }
+    }
+    if (mRefreshing) {
+        mEditedWhileRefreshing = mEditedWhileRefreshing || changed;
+        return 0;
     }
     SendValueChange();
     return 0;

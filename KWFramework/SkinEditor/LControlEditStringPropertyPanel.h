@@ -132,6 +132,12 @@ private:
     void RefillStringTable();
     void UpdateButtons();
     void SendValueChange();
+    // Ends the table's cell edit before the panel shows other content, so
+    // that it lands in what it was begun on.
+    void EndCellEdit();
+    // After the outermost refill: the refill again and the report that an
+    // edit ended during it asks for.
+    void FinishRefill(void (LControlEditStringPropertyPanel::*fill)());
     void SetNumberEditorRange(LControl* rowControl, std::uint32_t column);
 
     std::int32_t mMode = kChildControls;
@@ -148,6 +154,10 @@ private:
     RCPtr<LAppSkin> mAppSkinRCPtr;
     RCPtr<LMenuDescriptor> mContextMenuRCPtr;
     bool mRefreshing = false;
+    // A cell edit ended during a refill that gave its row another item: the
+    // refill is followed by another, which shows it, and the change is
+    // reported.
+    bool mEditedWhileRefreshing = false;
     // Whether the panel is its context menu's target (an internal
     // reference to itself).
     bool mMenuTargetHeld = false;

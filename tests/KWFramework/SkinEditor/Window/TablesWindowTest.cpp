@@ -16,8 +16,11 @@
 #include "KWFramework/ControlBase/LLookDescriptorBase.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
+#include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/StandardControlsTestSupport.h"
 #include "KWFramework/SkinEditor/EditorTestSupport.h"
@@ -33,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,9 +90,9 @@ protected:
             subControls.push_back(Make({u"Framework.Button", name.GetText(), FixedLayout(0, 20 * i, 40, 20)}));
             topLevel.Add(Make({u"Framework.Panel", name.GetText(), FixedLayout(0, 0, 40, 20)}));
         }
-        EXPECT_EQ(children->SetChildControls(Make({u"Framework.Panel", u"owner", FixedLayout(0, 0, 400, 600),
-                                                   {SolidLook(0xFF000000)}, nullptr, nullptr, subControls})),
-                  S_OK);
+        childOwner = Make({u"Framework.Panel", u"owner", FixedLayout(0, 0, 400, 600), {SolidLook(0xFF000000)},
+                           nullptr, nullptr, subControls});
+        EXPECT_EQ(children->SetChildControls(childOwner), S_OK);
 
         StringTableMap entries;
         CreateParamMap noParams;
@@ -222,6 +226,43 @@ protected:
     }
 
     void ShootTable(const Table& table, const std::string& state) { Shoot(table.kind + "-" + state); }
+
+    // The texts of a column, row by row.
+    static std::vector<std::string> ColumnTexts(const LMultiColumnListBox& table, std::uint32_t column)
+    {
+        std::vector<std::string> texts;
+        for (std::uint32_t r = 0; r < table.GetItemCount(); ++r)
+            texts.push_back(Utf8(table.GetItemText(column, r)));
+        return texts;
+    }
+    // The row control that shows an item in a column; null when none does.
+    static LListBoxItem* CellRow(const LMultiColumnListBox& table, std::uint32_t column, std::uint32_t item)
+    {
+        const RCPtr<LListBox> list = table.GetColumn(column);
+        return list ? list->GetItemControl(list->GetItemControlIndex(item)).Get() : nullptr;
+    }
+    // Whether any row of any column shows its editor.
+    static bool AnyEditorShowing(const LMultiColumnListBox& table)
+    {
+        for (std::uint32_t k = 0; k < table.GetColumnCount(); ++k) {
+            const RCPtr<LListBox> list = table.GetColumn(k);
+            for (std::uint32_t p = 0; p < list->GetRowCount(); ++p)
+                if (list->GetItemControl(static_cast<std::int32_t>(p))->IsEditorShowing())
+                    return true;
+        }
+        return false;
+    }
+    std::uint32_t TopRow(const LMultiColumnListBox& table) const { return table.GetColumn(0)->GetTopItem(); }
+    // Clicks in a row of a column, away from a number editor's buttons.
+    void ClickCell(const LMultiColumnListBox& table, std::uint32_t column, std::uint32_t item)
+    {
+        LListBoxItem* row = CellRow(table, column, item);
+        ASSERT_NE(row, nullptr) << "item " << item << " shows in column " << column;
+        const RectT<double> r = ClientRect(row);
+        TestSupport::PushClick(SdlWindow(), static_cast<int>(r.x + 12), static_cast<int>(r.y + r.height / 2));
+    }
+
+    RCPtr<LControlDescriptor> childOwner;
 };
 
 TEST_F(TablesWindowTest, EveryTableShowsItsBarWithTheLastColumnEndingAtIt)
@@ -465,6 +506,269 @@ TEST_F(TablesWindowTest, ASelectedRowIsDrawnWhole)
         EXPECT_EQ(table.list->GetSelectedIndex(), static_cast<std::int32_t>(place));
         EXPECT_TRUE(RowDrawnWhole(*table.list, place));
         ShootTable(table, "sorted");
+    }
+}
+
+// --- Edits in place while the table moves -------------------------------------------------------
+
+// A value given to a cell of the third row, then the table moved under it:
+// the value lands on the item the row showed (the child found by its name,
+// the look found by its entry), the owner hears it, the editor closes, the
+// keys go to the first column, and what is typed next changes nothing.
+TEST_F(TablesWindowTest, AnEditLandsOnTheRowItWasBegunOn)
+{
+    enum class Move { Wheel, Bar, InsertAbove, RemoveAbove, OwnerRefill, HeaderSort };
+    const std::pair<Move, const char*> moves[] = {
+        {Move::Wheel, "wheel"},         {Move::Bar, "bar"},
+        {Move::InsertAbove, "insert"},  {Move::RemoveAbove, "remove"},
+        {Move::OwnerRefill, "refill"},  {Move::HeaderSort, "sort"},
+    };
+    constexpr std::uint32_t kEdited = 2;
+    for (const bool children : {true, false}) {
+        for (const auto& [move, moveName] : moves) {
+            const std::string what = std::string(children ? "children" : "looks") + "-" + moveName;
+            SCOPED_TRACE(what);
+            const std::vector<Table> tables = FilledTables();
+            ASSERT_EQ(tables.size(), 6u);
+            LMultiColumnListBox& table = *tables[children ? 0 : 5].list;
+            auto* childPanel = Panel<LControlEditStringPropertyPanel>(u"childViewPanel");
+            auto* lookPanel = Panel<LEditLookListDlg>(u"dialogEditLookList");
+            ASSERT_TRUE(childPanel && lookPanel);
+            RCPtr<EditorTest::NotificationCounter> heard(new EditorTest::NotificationCounter());
+            heard->RegisterWithDistributor(RCPtr<LNotificationDistributor>(childPanel), u"NID_VALUE_CHANGE");
+            table.SetScrollOffset({0.0, 0.0});
+            Settle();
+            ASSERT_EQ(TopRow(table), 0u);
+
+            // The value: 77 typed into the number editor of control02's
+            // lOrder, not entered; another look chosen in the drop-down of
+            // Look Index 02, whose list is then dropped again.
+            const std::uint32_t column = children ? 2 : 1;
+            ClickCell(table, column, kEdited);
+            ASSERT_TRUE(Until([&] { return CellRow(table, column, kEdited)->IsEditorShowing(); }));
+            LListBoxItem* row = CellRow(table, column, kEdited);
+            std::vector<std::string> want;
+            if (children) {
+                auto* upDown = dynamic_cast<LNumericUpDown*>(row->GetEditor().Get());
+                ASSERT_NE(upDown, nullptr);
+                const std::u16string before(table.GetItemText(column, kEdited).GetView());
+                Key(SDLK_END);
+                Key(SDLK_BACKSPACE, 4);
+                TestSupport::PushText(SdlWindow(), "77");
+                ASSERT_TRUE(Until([&] { return Utf8(upDown->GetTextBox()->GetText()) == "77"; }));
+                EXPECT_EQ(std::u16string(table.GetItemText(column, kEdited).GetView()), before) << "not entered yet";
+                want = ColumnTexts(table, column);
+                want[kEdited] = "77";
+            } else {
+                auto* combo = dynamic_cast<LComboBox*>(row->GetEditor().Get());
+                ASSERT_NE(combo, nullptr);
+                const std::string before = Utf8(table.GetItemText(column, kEdited));
+                Key(SDLK_DOWN);
+                ASSERT_TRUE(Until([&] { return combo->IsDroppedDown(); }));
+                Key(SDLK_DOWN, 3);
+                Key(SDLK_RETURN);
+                ASSERT_TRUE(Until([&] { return Utf8(table.GetItemText(column, kEdited)) != before; }));
+                want = ColumnTexts(table, column);
+                Key(SDLK_DOWN);
+                ASSERT_TRUE(Until([&] { return combo->IsDroppedDown(); }));
+            }
+            const std::vector<std::string> names = ColumnTexts(table, children ? 1 : 0);
+            const std::vector<std::string> values = ColumnTexts(table, column);
+            const int heardBefore = heard->changes;
+
+            const PointT<int> over = OverColumn(table, 0);
+            switch (move) {
+            case Move::Wheel:
+                // However many notches it takes to move a row.
+                for (int notch = 0; notch < 3 && TopRow(table) == 0; ++notch) {
+                    TestSupport::PushWheelNotch(SdlWindow(), over.x, over.y, true);
+                    Until([&] { return TopRow(table) > 0; });
+                }
+                ASSERT_GT(TopRow(table), 0u);
+                break;
+            case Move::Bar: {
+                const RCPtr<LControl> inc = table.GetVBar()->GetChild(u"inc");
+                ASSERT_TRUE(inc);
+                for (int click = 0; click < 3 && TopRow(table) == 0; ++click) {
+                    TestSupport::PushClickOn(*inc);
+                    Until([&] { return TopRow(table) > 0; });
+                }
+                ASSERT_GT(TopRow(table), 0u);
+                break;
+            }
+            case Move::InsertAbove: {
+                LMultiColumnListBox::RowData data;
+                for (std::uint32_t k = 0; k < table.GetColumnCount(); ++k)
+                    data.push_back(CreateStringWrapper(WideString(u"inserted")));
+                ASSERT_GE(table.InsertRow(0, data), 0);
+                want.insert(want.begin(), "inserted");
+                break;
+            }
+            case Move::RemoveAbove:
+                ASSERT_GE(table.RemoveRow(0), 0);
+                want.erase(want.begin());
+                break;
+            case Move::OwnerRefill:
+                // The owner's own removal of its first row, which fills the
+                // table again.
+                ASSERT_GE(table.SetSelection(0, 0, true), 0);
+                if (children) {
+                    ASSERT_EQ(childPanel->RemoveSelectedEntry(), 0);
+                } else {
+                    ASSERT_EQ(lookPanel->RemoveLook(), 0);
+                }
+                want.erase(want.begin());
+                break;
+            case Move::HeaderSort:
+                // Sorted ascending first (nothing moves), then the header's
+                // click sorts the other way.
+                // The look list has no headers: its owner's sort.
+                ASSERT_EQ(table.SetColumnSortOrder(children ? 1 : 0, true), 0);
+                ASSERT_EQ(ColumnTexts(table, children ? 1 : 0), names);
+                if (const RCPtr<LControl> header = table.GetChild(u"buttonColumnHeader2"); header && children)
+                    TestSupport::PushClickOn(*header);
+                else
+                    ASSERT_EQ(table.SetColumnSortOrder(0, false), 0);
+                ASSERT_TRUE(Until([&] { return ColumnTexts(table, children ? 1 : 0) != names; }));
+                std::reverse(want.begin(), want.end());
+                break;
+            }
+            Until([&] { return !AnyEditorShowing(table); });
+            Settle();
+            Shoot(what);
+
+            EXPECT_FALSE(AnyEditorShowing(table)) << "the editor closed and no other opened";
+            // The header's click takes the keys itself.
+            if (move != Move::HeaderSort || !children) {
+                EXPECT_EQ(root->GetFocusedControl().Get(), table.GetColumn(0).Get()) << "the first column has the keys";
+            }
+            if (!children) {
+                EXPECT_EQ(ColumnTexts(table, column), want);
+            } else {
+                // Each child keeps its own value: the owner orders its
+                // children by lOrder when it fills the table.
+                std::map<std::string, std::string> byName;
+                for (std::size_t r = 0; r < names.size(); ++r)
+                    byName[names[r]] = r == kEdited ? "77" : values[r];
+                const std::vector<std::string> shown = ColumnTexts(table, column);
+                const std::vector<std::string> shownNames = ColumnTexts(table, 1);
+                for (std::size_t r = 0; r < shown.size(); ++r) {
+                    if (byName.count(shownNames[r]) > 0) {
+                        EXPECT_EQ(shown[r], byName[shownNames[r]]) << shownNames[r];
+                    }
+                }
+            }
+            if (children) {
+                const std::vector<std::string> shownNames = ColumnTexts(table, 1);
+                const auto at = std::find(shownNames.begin(), shownNames.end(), "control02");
+                ASSERT_NE(at, shownNames.end());
+                EXPECT_EQ(ColumnTexts(table, column)[static_cast<std::size_t>(at - shownNames.begin())], "77")
+                    << "control02 holds the value";
+                const RCPtr<LSkinDescriptor>& skin = childOwner->GetSkin();
+                const std::int32_t index = skin->FindSubControl(WideString(u"control02"));
+                ASSERT_GE(index, 0);
+                EXPECT_EQ(skin->GetSubControls()->GetAt(static_cast<std::uint32_t>(index))->GetLayout()->lOrder, 77);
+                EXPECT_GT(heard->changes, heardBefore) << "the panel marks the change";
+            }
+            // What is typed now reaches no cell.
+            const std::vector<std::string> settled = ColumnTexts(table, column);
+            TestSupport::PushText(SdlWindow(), "5");
+            Key(SDLK_BACKSPACE);
+            Settle();
+            EXPECT_EQ(ColumnTexts(table, column), settled);
+            EXPECT_FALSE(AnyEditorShowing(table));
+        }
+    }
+}
+
+// A step of a number cell is reported at once, and the owner's refill that
+// follows puts the same texts back: the editor stays open on its row.
+TEST_F(TablesWindowTest, ANumberStepKeepsItsEditorAcrossTheOwnersRefill)
+{
+    const std::vector<Table> tables = FilledTables();
+    ASSERT_EQ(tables.size(), 6u);
+    LMultiColumnListBox& table = *tables[0].list;
+    auto* childPanel = Panel<LControlEditStringPropertyPanel>(u"childViewPanel");
+    ASSERT_NE(childPanel, nullptr);
+    constexpr std::uint32_t kZOrder = 4;
+    ClickCell(table, kZOrder, 2);
+    ASSERT_TRUE(Until([&] { return CellRow(table, kZOrder, 2)->IsEditorShowing(); }));
+    LListBoxItem* row = CellRow(table, kZOrder, 2);
+    auto* upDown = dynamic_cast<LNumericUpDown*>(row->GetEditor().Get());
+    ASSERT_NE(upDown, nullptr);
+    const RCPtr<LControl> up = upDown->GetChild(u"buttonUp");
+    ASSERT_TRUE(up);
+    TestSupport::PushClickOn(*up);
+    ASSERT_TRUE(Until([&] { return table.GetItemText(kZOrder, 2) == u"1"; }));
+    EXPECT_EQ(childPanel->SetChildControls(childOwner), S_OK);
+    Settle();
+    Shoot("stepped-and-refilled");
+    EXPECT_EQ(table.GetItemText(kZOrder, 2), u"1");
+    EXPECT_EQ(table.GetItemText(1, 2), u"control02");
+    EXPECT_TRUE(row->IsEditorShowing()) << "the editor stays open";
+    EXPECT_TRUE(row->ContainsFocus());
+    EXPECT_NEAR(upDown->ValueFromNormalized(upDown->GetValue()), 1.0, 1e-9);
+    TestSupport::PushClickOn(*up);
+    ASSERT_TRUE(Until([&] { return table.GetItemText(kZOrder, 2) == u"2"; }));
+}
+
+// --- The keys after a click ---------------------------------------------------------------------------
+
+// A click on a row in a column without editors, after the bar took a click,
+// gives the keys to the table: Down selects the row below the clicked one.
+// So does an edit ended with Escape before such a click, and an edit ended
+// with Return without one.
+TEST_F(TablesWindowTest, DownGoesFromTheRowClickedOrEdited)
+{
+    const std::vector<Table> tables = FilledTables();
+    ASSERT_EQ(tables.size(), 6u);
+    struct Case {
+        std::string what;
+        std::size_t table;
+        std::uint32_t clicked;   // the column clicked last
+        SDL_Keycode endsEdit;    // 0: the bar is clicked first
+        bool clickAfterEdit;
+    };
+    const Case cases[] = {
+        {"children-name-after-bar", 0, 1, 0, true},
+        {"params-value-after-bar", 2, 1, 0, true},
+        {"app-children-name-after-bar", 3, 1, 0, true},
+        {"children-name-after-escape", 0, 1, SDLK_ESCAPE, true},
+        {"children-after-return", 0, 2, SDLK_RETURN, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LMultiColumnListBox& table = *tables[c.table].list;
+        table.SetScrollOffset({0.0, 0.0});
+        ASSERT_GE(table.SetSelection(0, 0, true), 0);
+        Settle();
+        std::uint32_t item = 4;
+        if (c.endsEdit == 0) {
+            const RCPtr<LControl> inc = table.GetVBar()->GetChild(u"inc");
+            ASSERT_TRUE(inc);
+            TestSupport::PushClickOn(*inc);
+            ASSERT_TRUE(Until([&] { return TopRow(table) > 0; }));
+            item = TopRow(table) + 3;
+        } else {
+            ClickCell(table, 2, 2);
+            ASSERT_TRUE(Until([&] { return CellRow(table, 2, 2)->IsEditorShowing(); }));
+            Key(c.endsEdit);
+            ASSERT_TRUE(Until([&] { return !AnyEditorShowing(table); }));
+            if (!c.clickAfterEdit)
+                item = 2;
+        }
+        if (c.clickAfterEdit) {
+            ClickCell(table, c.clicked, item);
+            ASSERT_TRUE(Until(Selected(table, item)));
+        }
+        Key(SDLK_DOWN);
+        EXPECT_TRUE(Until(Selected(table, item + 1))) << "at row " << table.GetSelectedIndex();
+        Key(SDLK_DOWN);
+        EXPECT_TRUE(Until(Selected(table, item + 2))) << "at row " << table.GetSelectedIndex();
+        Key(SDLK_UP);
+        EXPECT_TRUE(Until(Selected(table, item + 1))) << "at row " << table.GetSelectedIndex();
+        EXPECT_FALSE(AnyEditorShowing(table));
+        ShootTable({c.what, &table}, "down");
     }
 }
 
