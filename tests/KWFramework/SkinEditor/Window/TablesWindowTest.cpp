@@ -517,15 +517,19 @@ TEST_F(TablesWindowTest, ASelectedRowIsDrawnWhole)
 // keys go to the first column, and what is typed next changes nothing.
 TEST_F(TablesWindowTest, AnEditLandsOnTheRowItWasBegunOn)
 {
-    enum class Move { Wheel, Bar, InsertAbove, RemoveAbove, OwnerRefill, HeaderSort };
+    enum class Move { Wheel, Bar, InsertAbove, RemoveAbove, OwnerRefill, OwnerSort, HeaderSort };
     const std::pair<Move, const char*> moves[] = {
-        {Move::Wheel, "wheel"},         {Move::Bar, "bar"},
-        {Move::InsertAbove, "insert"},  {Move::RemoveAbove, "remove"},
-        {Move::OwnerRefill, "refill"},  {Move::HeaderSort, "sort"},
+        {Move::Wheel, "wheel"},           {Move::Bar, "bar"},
+        {Move::InsertAbove, "insert"},    {Move::RemoveAbove, "remove"},
+        {Move::OwnerRefill, "refill"},    {Move::OwnerSort, "owner-sort"},
+        {Move::HeaderSort, "header-sort"},
     };
     constexpr std::uint32_t kEdited = 2;
     for (const bool children : {true, false}) {
         for (const auto& [move, moveName] : moves) {
+            // The look list has no headers.
+            if (move == Move::HeaderSort && !children)
+                continue;
             const std::string what = std::string(children ? "children" : "looks") + "-" + moveName;
             SCOPED_TRACE(what);
             const std::vector<Table> tables = FilledTables();
@@ -536,6 +540,9 @@ TEST_F(TablesWindowTest, AnEditLandsOnTheRowItWasBegunOn)
             ASSERT_TRUE(childPanel && lookPanel);
             RCPtr<EditorTest::NotificationCounter> heard(new EditorTest::NotificationCounter());
             heard->RegisterWithDistributor(RCPtr<LNotificationDistributor>(childPanel), u"NID_VALUE_CHANGE");
+            // In the order of the names (a sort of an earlier case stays
+            // with the children's refill).
+            ASSERT_EQ(table.SetColumnSortOrder(children ? 1 : 0, true), 0);
             table.SetScrollOffset({0.0, 0.0});
             Settle();
             ASSERT_EQ(TopRow(table), 0u);
@@ -619,16 +626,20 @@ TEST_F(TablesWindowTest, AnEditLandsOnTheRowItWasBegunOn)
                 }
                 want.erase(want.begin());
                 break;
+            case Move::OwnerSort:
             case Move::HeaderSort:
-                // Sorted ascending first (nothing moves), then the header's
-                // click sorts the other way.
-                // The look list has no headers: its owner's sort.
+                // Sorted ascending first (nothing moves), then the other
+                // way, by the owner (as the children's refill sorts again)
+                // or by a click on the header.
                 ASSERT_EQ(table.SetColumnSortOrder(children ? 1 : 0, true), 0);
                 ASSERT_EQ(ColumnTexts(table, children ? 1 : 0), names);
-                if (const RCPtr<LControl> header = table.GetChild(u"buttonColumnHeader2"); header && children)
+                if (move == Move::HeaderSort) {
+                    const RCPtr<LControl> header = table.GetChild(u"buttonColumnHeader2");
+                    ASSERT_TRUE(header);
                     TestSupport::PushClickOn(*header);
-                else
-                    ASSERT_EQ(table.SetColumnSortOrder(0, false), 0);
+                } else {
+                    ASSERT_EQ(table.SetColumnSortOrder(children ? 1 : 0, false), 0);
+                }
                 ASSERT_TRUE(Until([&] { return ColumnTexts(table, children ? 1 : 0) != names; }));
                 std::reverse(want.begin(), want.end());
                 break;
@@ -639,7 +650,7 @@ TEST_F(TablesWindowTest, AnEditLandsOnTheRowItWasBegunOn)
 
             EXPECT_FALSE(AnyEditorShowing(table)) << "the editor closed and no other opened";
             // The header's click takes the keys itself.
-            if (move != Move::HeaderSort || !children) {
+            if (move != Move::HeaderSort) {
                 EXPECT_EQ(root->GetFocusedControl().Get(), table.GetColumn(0).Get()) << "the first column has the keys";
             }
             if (!children) {
