@@ -626,6 +626,12 @@ TEST_F(EditableRowsMoveTest, ATypedTextLandsOnItsItemWhenTheListMovesUnderTheEdi
         Key(kEditableEscape);
         EXPECT_EQ(Texts(), before);
         EXPECT_EQ(heard->heard.size(), reports);
+        // A press on a row opens its editor again.
+        Press({60, 15});
+        Release({60, 15});
+        EXPECT_TRUE(Row(0)->IsEditorShowing());
+        EXPECT_EQ(Focused(), EditorOf<LTextBox>(0));
+        EXPECT_EQ(FocusedRow(), 0);
     }
 }
 
