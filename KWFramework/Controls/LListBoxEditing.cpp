@@ -5,6 +5,8 @@
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 
+#include <vector>
+
 namespace KW {
 
 namespace {
@@ -27,11 +29,15 @@ LListBoxItem* LListBox::FindFocusedRow(LListBox*& owner, std::int32_t& item)
 {
     owner = nullptr;
     item = -1;
+    // Asked at every change of an item: the flags say at once whether the
+    // focus is anywhere inside.
+    LMultiColumnListBox* table = TableOf(*this);
+    if (!(table != nullptr ? table->ContainsFocus() : ContainsFocus()))
+        return nullptr;
     const RCPtr<LRootWindow>& root = GetRootWindow();
     if (!root)
         return nullptr;
     const RCPtr<LControl> focused = root->GetFocusedControl();
-    LMultiColumnListBox* table = TableOf(*this);
     // From the focused control up: a combo box editor's own list has rows
     // too, which belong to no list of this table.
     for (LControl* at = focused.Get(); at != nullptr; at = at->GetParent().Get()) {
@@ -122,7 +128,8 @@ void LListBox::TakeFocusItself()
     // focus to the list when it holds it itself.
     if (anyFocusable) {
         mRowsHeldBack = true;
-        for (LListBoxItem* row : mItemControls)
+        const std::vector<LListBoxItem*> rows = mItemControls;
+        for (LListBoxItem* row : rows)
             if (row != focused)
                 row->SetNotFocusable(true);
         if (focused != nullptr) {
@@ -145,7 +152,9 @@ void LListBox::ReleaseHeldRows(LListBoxItem* first)
     // While the list holds the focus, a row that may take it again takes it.
     if (first != nullptr)
         first->SetNotFocusable(!first->HasEditor());
-    for (LListBoxItem* row : mItemControls)
+    // The row taking the focus shows its editor, which may add rows.
+    const std::vector<LListBoxItem*> rows = mItemControls;
+    for (LListBoxItem* row : rows)
         if (row != first)
             row->SetNotFocusable(!row->HasEditor());
 }
