@@ -36,8 +36,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "KWFramework/ControlBase/ApplicationServices.h"
@@ -169,7 +167,7 @@ public:
             // file is the user's. So it is told as the run ends, when it is
             // still there.
             const bool held = loaded == Platform::KeyValueStore::LoadResult::Unreadable &&
-                              BelongsToAnotherAccount(mProfileStore->FilePath());
+                              Platform::UserFolders::IsAnotherAccounts(mProfileStore->FilePath());
             for (const std::string& problem : mProfileStore->Problems()) {
                 const std::string line = mProfileStore->FilePath() + ": " + problem;
                 if (held)
@@ -471,17 +469,11 @@ private:
     std::vector<std::string> mUntoldProfileLines;
     Platform::InstanceListener mListener;
 
-    static bool BelongsToAnotherAccount(const std::string& path)
-    {
-        struct stat info {};
-        return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ::geteuid();
-    }
-
     // The profile's held lines, when the file that could not be read is
     // still where they send the user.
     void TellUntoldProfileLines()
     {
-        if (mProfileStore && BelongsToAnotherAccount(mProfileStore->FilePath())) {
+        if (mProfileStore && Platform::UserFolders::IsAnotherAccounts(mProfileStore->FilePath())) {
             for (const std::string& line : mUntoldProfileLines)
                 WriteStorageLog(line);
         }

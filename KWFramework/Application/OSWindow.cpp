@@ -17,12 +17,9 @@
 #include "Platform/Window/WindowPlacement.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace KW {
@@ -186,13 +183,8 @@ void OSWindow::SavePlacement()
     store.Set(Narrow(WideString(GetWindowClassName())), "WP", placement.ToBytes());
     const int saved = store.Save();
     if (!store.KeptAside().empty()) {
-        // The kept copy, which the user may want back, is what is given
-        // back; the new file is the user's.
-        struct stat info {};
         const std::string& kept = store.KeptAside();
-        const std::string remedy = ::lstat(kept.c_str(), &info) == 0 && info.st_uid != ::geteuid()
-                                       ? Platform::UserFolders::OthersInTheWay(kept, EACCES)
-                                       : std::string();
+        const std::string remedy = Platform::UserFolders::GiveBackKeptCopy(kept);
         WriteStorageLog(store.FilePath() + ": could not be read; it was kept as " + kept +
                         (remedy.empty() ? "" : "; " + remedy));
     }

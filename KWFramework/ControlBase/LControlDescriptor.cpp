@@ -409,6 +409,8 @@ KWRESULT LControlDescriptor::SetSubControlOrders(const WideString& instanceName,
     const RCPtr<LControlDescriptor>& entry = list.GetAt(static_cast<std::uint32_t>(index));
     if (!entry->GetLayout())
         return E_FAIL;
+    const bool same = entry->GetLayout()->lOrder == lOrder && entry->GetLayout()->tabStop == tabStop &&
+                      entry->GetLayout()->zOrder == zOrder;
     entry->GetLayout()->lOrder = lOrder;
     entry->GetLayout()->tabStop = tabStop;
     entry->GetLayout()->zOrder = zOrder;
@@ -419,7 +421,7 @@ KWRESULT LControlDescriptor::SetSubControlOrders(const WideString& instanceName,
                              return a && !b;
                          return SubControlLess(*a, *b);
                      });
-    return S_OK;
+    return same ? S_FALSE : S_OK;
 }
 
 RCPtr<LControlDescriptor> LControlDescriptor::FindOwnerDescriptor() const

@@ -94,8 +94,8 @@ public:
     // Inserts a clone of the descriptor, owned by this class and skin name.
     KWRESULT AddSubControl(const RCPtr<LControlDescriptor>& descriptor);
     // Writes the orders into the named sub-control's layout and sorts the
-    // list again. E_FAIL when no sub-control has that name or it has no
-    // layout.
+    // list again. S_FALSE when it had those orders already; E_FAIL when no
+    // sub-control has that name or it has no layout.
     KWRESULT SetSubControlOrders(const WideString& instanceName, std::int32_t lOrder, std::int32_t tabStop,
                                  std::int32_t zOrder);
 

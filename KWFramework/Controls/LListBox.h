@@ -68,6 +68,9 @@ public:
     void OnLeftMouseUp(const RCPtr<LMouseButtonParam>& event) override;
     void OnMouseMove(const RCPtr<LPointWithModifiersParam>& event) override;
     KWRESULT PreviewKey(const RCPtr<LKeyParam>& event) override;
+    // Whether PreviewKey moves the selection or the view for the key: the
+    // arrows (Up and Down with Shift too), Page Up and Down, Home and End.
+    static bool IsMovingKey(std::int32_t key);
     KWRESULT Initialize() override;
     KWRESULT AddChild(const RCPtr<LControl>& control, const RCPtr<LControlDescriptor>& descriptor) override;
     void OnScrollBarVisibilityChanged(std::int32_t axis) override;

@@ -299,25 +299,10 @@ KWRESULT LListBoxItem::PreviewKey(const RCPtr<LKeyParam>& event)
     if (!mEditorRCPtr || !event || !mHasFocus || IsEditorShowing())
         return LControl::PreviewKey(event);
     auto* list = dynamic_cast<LListBox*>(mParentRCPtr.Get());
-    if (list == nullptr)
+    if (list == nullptr || !LListBox::IsMovingKey(event->mKeyCode.mKey))
         return LControl::PreviewKey(event);
-    switch (static_cast<std::uint32_t>(event->mKeyCode.mKey)) {
-    case 0x20260000u: // Up, Shift+Up
-    case 0x22260000u:
-    case 0x20280000u: // Down, Shift+Down
-    case 0x22280000u:
-    case 0x20250000u: // Left, Right
-    case 0x20270000u:
-    case 0x20210000u: // Page Up, Page Down
-    case 0x20220000u:
-    case 0x20240000u: // Home, End
-    case 0x20230000u: {
-        const RCPtr<LControl> hold(list);
-        return list->PreviewKey(event);
-    }
-    default:
-        return LControl::PreviewKey(event);
-    }
+    const RCPtr<LControl> hold(list);
+    return list->PreviewKey(event);
 }
 
 WideString LListBoxItem::GetLookName(std::uint32_t index)

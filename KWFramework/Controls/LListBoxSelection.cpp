@@ -309,6 +309,25 @@ KWRESULT LListBox::PreviewKey(const RCPtr<LKeyParam>& event)
     }
 }
 
+bool LListBox::IsMovingKey(std::int32_t key)
+{
+    switch (static_cast<std::uint32_t>(key)) {
+    case 0x20260000u:
+    case 0x22260000u:
+    case 0x20280000u:
+    case 0x22280000u:
+    case 0x20250000u:
+    case 0x20270000u:
+    case 0x20210000u:
+    case 0x20220000u:
+    case 0x20240000u:
+    case 0x20230000u:
+        return true;
+    default:
+        return false;
+    }
+}
+
 RCPtr<LMouseButtonParam> LListBox::ToListCoordinates(const LListBoxItem* row, const LMouseButtonParam& event) const
 {
     const RectT<double> client = const_cast<LListBox*>(this)->ClientRectOfLook();

@@ -1027,20 +1027,11 @@ NHRESULT LControlEditStringPropertyPanel::OnItemEdited(NotificationDistributorRC
         const auto* cell = notification->GetPayloadAs<LMultiColumnListBox::ColumnRowParam>();
         if (cell != nullptr && cell->second >= 0) {
             const std::uint32_t row = static_cast<std::uint32_t>(cell->second);
-            const WideString name = mListRCPtr->GetItemText(kStringPanelNameColumn, row);
-            const std::int32_t orders[] = {
-                StringPanelInteger(mListRCPtr->GetItemText(kStringPanelLOrderColumn, row)),
-                StringPanelInteger(mListRCPtr->GetItemText(kStringPanelLOrderColumn + 1, row)),
-                StringPanelInteger(mListRCPtr->GetItemText(kStringPanelZOrderColumn, row))};
-            const RCPtr<LSkinDescriptor>& skin = mControlDescriptorRCPtr->GetSkin();
-            const std::int32_t at = skin ? skin->FindSubControl(name) : -1;
-            const LLayoutDescriptor* layout =
-                at >= 0 && skin->GetSubControls()
-                    ? skin->GetSubControls()->GetAt(static_cast<std::uint32_t>(at))->GetLayout().Get()
-                    : nullptr;
-            changed = layout == nullptr || layout->lOrder != orders[0] || layout->tabStop != orders[1] ||
-                      layout->zOrder != orders[2];
-            mControlDescriptorRCPtr->SetSubControlOrders(name, orders[0], orders[1], orders[2]);
+            changed = mControlDescriptorRCPtr->SetSubControlOrders(
+                          mListRCPtr->GetItemText(kStringPanelNameColumn, row),
+                          StringPanelInteger(mListRCPtr->GetItemText(kStringPanelLOrderColumn, row)),
+                          StringPanelInteger(mListRCPtr->GetItemText(kStringPanelLOrderColumn + 1, row)),
+                          StringPanelInteger(mListRCPtr->GetItemText(kStringPanelZOrderColumn, row))) != S_FALSE;
         }
     }
     if (mRefreshing) {

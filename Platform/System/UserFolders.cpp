@@ -385,6 +385,17 @@ std::string UserFolders::OthersInTheWay(const std::string& path, int error)
     return GiveBack(others);
 }
 
+bool UserFolders::IsAnotherAccounts(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ::geteuid();
+}
+
+std::string UserFolders::GiveBackKeptCopy(const std::string& kept)
+{
+    return IsAnotherAccounts(kept) ? OthersInTheWay(kept, EACCES) : std::string();
+}
+
 PrivatePath UserFolders::AppConfigFolder(std::string_view company, std::string_view product)
 {
     return ConfigFolder(Path::Join(Path::MakeValidFileName(company), Path::MakeValidFileName(product)),

@@ -145,6 +145,14 @@ public:
     // in the way: the folder checks let root's folders pass, as / and /home
     // are, so one in the home folder is only told once it refuses.
     static std::string OthersInTheWay(const std::string& path, int error);
+    // Whether the file at path (not followed when a link) belongs to an
+    // account other than this process's.
+    static bool IsAnotherAccounts(const std::string& path);
+    // For a file kept aside because it could not be read: when it is
+    // another account's, the command that gives it back as OthersInTheWay
+    // says it (the kept copy is what the user may want back; the new file
+    // is the user's); else empty.
+    static std::string GiveBackKeptCopy(const std::string& kept);
     // The configuration's application folder, <config home>/<company>/<product>
     // with each level made a valid file name, made and judged as ConfigFolder.
     static PrivatePath AppConfigFolder(std::string_view company, std::string_view product);

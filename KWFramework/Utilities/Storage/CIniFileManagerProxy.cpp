@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -139,12 +138,7 @@ public:
             }
             file.keepUnread = false;
             if (!kept.empty()) {
-                // The kept copy, which the user may want back, is what is
-                // given back; the new file will be the user's.
-                struct stat info {};
-                const std::string remedy = ::lstat(kept.c_str(), &info) == 0 && info.st_uid != ::geteuid()
-                                               ? Platform::UserFolders::OthersInTheWay(kept, EACCES)
-                                               : std::string();
+                const std::string remedy = Platform::UserFolders::GiveBackKeptCopy(kept);
                 WriteStorageLog("Settings file " + file.path + " could not be read" +
                                 (file.untold.empty() ? std::string()
                                                      : " (" + Platform::FileHandle::ErrorText(file.readError, XNode::kMaxFileSize) + ")") +
@@ -233,16 +227,9 @@ std::int32_t CIniFileManagerProxy::Open(const WideString& path, const WideString
     int readError = 0;
     file->document.reset(XNode::LoadFile(filePath, nullptr, readError));
     if (readError < 0 && readError != -ENOENT) {
-        // Another account's folder or file in the way (root's, after a
-        // program run with sudo) is named with the command that gives it
-        // back.
-        const std::string remedy = Platform::UserFolders::OthersInTheWay(filePath, -readError);
-        std::string line = filePath + ": cannot be read: " +
-                           Platform::FileHandle::ErrorText(readError, XNode::kMaxFileSize) +
-                           (remedy.empty() ? "" : "; " + remedy);
-        struct stat info {};
+        std::string line = XNode::ReadErrorLine(filePath, readError);
         file->readError = readError;
-        if (::lstat(filePath.c_str(), &info) == 0 && info.st_uid != ::geteuid())
+        if (Platform::UserFolders::IsAnotherAccounts(filePath))
             file->untold = std::move(line);
         else
             WriteStorageLog(line);

@@ -856,14 +856,18 @@ XNode* XNode::LoadFile(std::string_view path, XNode* errorNode)
 {
     int result = 0;
     XNode* loaded = LoadFile(path, errorNode, result);
-    if (result < 0 && result != -ENOENT) {
-        // Another account's folder in the way (root's, after a program
-        // run with sudo) is named with the command that gives it back.
-        const std::string remedy = Platform::UserFolders::OthersInTheWay(std::string(path), -result);
-        WriteStorageLog(std::string(path) + ": cannot be read: " + Platform::FileHandle::ErrorText(result, kMaxFileSize) +
-                        (remedy.empty() ? "" : "; " + remedy));
-    }
+    if (result < 0 && result != -ENOENT)
+        WriteStorageLog(ReadErrorLine(path, result));
     return loaded;
+}
+
+std::string XNode::ReadErrorLine(std::string_view path, int readError)
+{
+    // Another account's folder in the way (root's, after a program run
+    // with sudo) is named with the command that gives it back.
+    const std::string remedy = Platform::UserFolders::OthersInTheWay(std::string(path), -readError);
+    return std::string(path) + ": cannot be read: " + Platform::FileHandle::ErrorText(readError, kMaxFileSize) +
+           (remedy.empty() ? "" : "; " + remedy);
 }
 
 XNode* XNode::LoadFile(std::string_view path, XNode* errorNode, int& readError)

@@ -177,6 +177,10 @@ public:
     // readError becomes the negative errno value of the read (0 when it was
     // read), and only a parse error is reported here.
     static XNode* LoadFile(std::string_view path, XNode* errorNode, int& readError);
+    // The line that tells a file that could not be read (readError, a
+    // negative errno value), with the command that gives back another
+    // account's folder or file in the way.
+    static std::string ReadErrorLine(std::string_view path, int readError);
 
     // Parses a property-list document; null when it is malformed. Then
     // errorNode (when given) becomes a string "XML Load Error "<reason>" line
