@@ -15,10 +15,17 @@
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
 #include "KWFramework/Utilities/Storage/LRCPtrArray.h"
+#include "Support/CaseInChild.h"
+#include "Support/OwnProcess.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 
 using namespace StandardControlsTest;
+using TestSupport::CaseChecks;
+using TestSupport::RunCaseInChild;
 
 namespace {
 
@@ -683,4 +690,523 @@ TEST_F(EditableRowsMoveTest, AfterEscapeOrEnterTheArrowKeysMoveTheSelection)
         for (std::uint32_t k = 0; k < list->GetRowCount(); ++k)
             EXPECT_FALSE(list->GetItemControl(static_cast<std::int32_t>(k))->IsEditorShowing()) << "row " << k;
     }
+}
+
+// --- A refused text, and an owner that changes the list as an edit ends ------------------------
+
+namespace {
+
+// The owner of an editable list or table in the cases below: it refuses
+// every typed text, or accepts it and removes the edited item as it hears
+// the edit end. It counts what it is asked and what it hears.
+class RowOwner : public LNotificationClient {
+public:
+    enum class Kind { Refuses, RemovesTheEditedItem };
+
+    RowOwner(Kind kind, LListBox* list, LMultiColumnListBox* table) : mKind(kind), mList(list), mTable(table) {}
+
+    // The text boxes of the column's rows, and the edits of the list or the
+    // table.
+    void Listen(LListBox* column)
+    {
+        for (std::uint32_t k = 0; k < column->GetRowCount(); ++k) {
+            const RCPtr<LControl>& editor = column->GetItemControl(static_cast<std::int32_t>(k))->GetEditor();
+            if (dynamic_cast<LTextBox*>(editor.Get()) == nullptr)
+                continue;
+            RegisterWithDistributor(RCPtr<LNotificationDistributor>(editor.Get()), u"NID_TEXTBOX_VALIDATING");
+            RegisterWithDistributor(RCPtr<LNotificationDistributor>(editor.Get()), u"NID_TEXTBOX_VALIDATED");
+        }
+        if (mTable != nullptr)
+            RegisterWithDistributor(RCPtr<LNotificationDistributor>(mTable), u"NID_ITEM_EDITED");
+        else
+            RegisterWithDistributor(RCPtr<LNotificationDistributor>(mList), u"NID_ITEM_EDITED");
+    }
+
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification) override
+    {
+        const std::string id = Utf8(WideString(notification->GetId()));
+        if (id == "NID_TEXTBOX_VALIDATING") {
+            ++asked;
+            auto* params = dynamic_cast<LTextValidationParams*>(notification->GetPayload().Get());
+            if (params != nullptr && mKind == Kind::Refuses)
+                params->valid = false;
+        } else if (id == "NID_TEXTBOX_VALIDATED") {
+            ++validated;
+        } else if (id == "NID_ITEM_EDITED") {
+            ++edited;
+            if (mKind != Kind::RemovesTheEditedItem || removed)
+                return;
+            removed = true;
+            if (const auto* cell = notification->GetPayloadAs<LMultiColumnListBox::ColumnRowParam>())
+                mTable->RemoveRow(static_cast<std::uint32_t>(cell->second));
+            else if (const auto* item = notification->GetPayloadAs<LHolder<int>>())
+                mList->RemoveItem(static_cast<std::uint32_t>(item->GetValue()));
+        }
+    }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
+
+    int asked = 0;
+    int validated = 0;
+    int edited = 0;
+    bool removed = false;
+
+private:
+    Kind mKind;
+    LListBox* mList;
+    LMultiColumnListBox* mTable;
+};
+
+} // namespace
+
+class EditableRowsRefusedTextTest : public EditableRowsMoveTest {
+protected:
+    enum class Act {
+        Wheel,
+        Bar,
+        PagingKey,
+        HeaderClick,
+        Sort,
+        InsertAbove,
+        RemoveAbove,
+        RemoveEdited,
+        Refill,
+        Hide,
+        NewText,
+    };
+    struct Case {
+        const char* what;
+        Act act;
+    };
+    using Owner = RowOwner::Kind;
+
+    // A case that crashes or hangs today ends in its own process.
+    static constexpr std::chrono::seconds kCaseLimit{60};
+
+    static const std::vector<Case>& ListCases()
+    {
+        static const std::vector<Case> cases = {
+            {"a wheel notch", Act::Wheel},
+            {"a page of the bar", Act::Bar},
+            {"Page Down", Act::PagingKey},
+            {"a sort", Act::Sort},
+            {"an item inserted above", Act::InsertAbove},
+            {"an item removed above", Act::RemoveAbove},
+            {"the edited item removed", Act::RemoveEdited},
+            {"a refill with one item fewer above", Act::Refill},
+            {"the edited item hidden", Act::Hide},
+            {"a new text for the edited item", Act::NewText},
+        };
+        return cases;
+    }
+    static const std::vector<Case>& TableCases()
+    {
+        static const std::vector<Case> cases = {
+            {"a wheel notch", Act::Wheel},
+            {"a page of the bar", Act::Bar},
+            {"Page Down", Act::PagingKey},
+            {"a click on the values' header", Act::HeaderClick},
+            {"the program's sort by the values", Act::Sort},
+            {"a row inserted above", Act::InsertAbove},
+            {"a row removed above", Act::RemoveAbove},
+            {"the edited row removed", Act::RemoveEdited},
+            {"a refill with one row fewer above", Act::Refill},
+            {"a new row for the edited one", Act::NewText},
+        };
+        return cases;
+    }
+
+    // Runs the case in a process of its own, which may crash or hang.
+    static void ExpectCase(const char* what, const std::function<void(CaseChecks&)>& body)
+    {
+        const std::string outcome = RunCaseInChild(kCaseLimit, body);
+        if (!outcome.empty())
+            ADD_FAILURE() << what << ": " << outcome;
+    }
+
+    // Acts that wait while a refused text keeps the focus.
+    static bool Waits(Act act)
+    {
+        return act == Act::Wheel || act == Act::Bar || act == Act::PagingKey || act == Act::HeaderClick;
+    }
+
+    // The items an act leaves, from those before it; the third is gone
+    // first when the owner removed the edited item.
+    static std::vector<std::string> Expected(Act act, std::vector<std::string> items,
+                                             const std::vector<std::string>& refill, bool editedRemoved)
+    {
+        if (editedRemoved)
+            items.erase(items.begin() + 2);
+        switch (act) {
+        case Act::Sort:
+        case Act::HeaderClick:
+            std::sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
+                return a.substr(a.find('|') + 1) < b.substr(b.find('|') + 1);
+            });
+            break;
+        case Act::InsertAbove:
+            items.insert(items.begin(), "new");
+            break;
+        case Act::RemoveAbove:
+            items.erase(items.begin());
+            break;
+        case Act::RemoveEdited:
+            if (!editedRemoved)
+                items.erase(items.begin() + 2);
+            break;
+        case Act::NewText:
+            if (!editedRemoved)
+                items[2] = "set";
+            break;
+        case Act::Refill:
+            return refill;
+        default:
+            break;
+        }
+        return items;
+    }
+
+    // Out of order, so that a sort moves the edited item (k09, third).
+    static std::vector<std::u16string> ListTexts()
+    {
+        return {u"k11", u"k10", u"k09", u"k08", u"k07", u"k06", u"k05", u"k04", u"k03", u"k02", u"k01", u"k00"};
+    }
+
+    void DoOnList(Act act)
+    {
+        switch (act) {
+        case Act::Wheel:
+            list->OnMouseWheel(RCPtr<LMouseWheelParam>(new LMouseWheelParam(50, 20, 0, 0)));
+            break;
+        case Act::Bar:
+            list->GetVBar()->SetValue(list->GetVBar()->GetValue() + list->GetVBar()->mPageStep);
+            break;
+        case Act::PagingKey:
+            Key(0x22); // Page Down
+            break;
+        case Act::HeaderClick:
+        case Act::Sort:
+            list->Sort();
+            break;
+        case Act::InsertAbove:
+            list->InsertItem(0, CreateStringWrapper(WideString(u"new")));
+            break;
+        case Act::RemoveAbove:
+            list->RemoveItem(0);
+            break;
+        case Act::RemoveEdited:
+            list->RemoveItem(2);
+            break;
+        case Act::Refill: {
+            const std::vector<std::u16string> texts = ListTexts();
+            SetTexts(std::vector<std::u16string>(texts.begin() + 1, texts.end()));
+            break;
+        }
+        case Act::Hide:
+            list->SetItemHidden(2, true);
+            break;
+        case Act::NewText:
+            list->SetItemData(2, CreateStringWrapper(WideString(u"set")));
+            break;
+        }
+    }
+
+    // No row of the column shows its editor but the edited one, when it is
+    // named; every other row's editor holds its item's text.
+    static void CheckEditors(CaseChecks& check, LListBox* column, std::int32_t edited)
+    {
+        for (std::uint32_t k = 0; k < column->GetRowCount(); ++k) {
+            LListBoxItem* row = column->GetItemControl(static_cast<std::int32_t>(k)).Get();
+            const std::string at = "row " + std::to_string(k);
+            if (static_cast<std::int32_t>(k) == edited)
+                continue;
+            check.Check(!row->IsEditorShowing(), "an editor shows on " + at);
+            const std::int32_t item = column->GetItemIndexOfControl(row);
+            auto* editor = dynamic_cast<LTextBox*>(row->GetEditor().Get());
+            if (editor != nullptr && item >= 0 && static_cast<std::uint32_t>(item) < column->GetItemCount())
+                check.Same(Utf8(editor->GetText()), EditableItemText(column, static_cast<std::uint32_t>(item)),
+                           "the editor's text on " + at);
+        }
+    }
+
+    // Opens the third row's editor and types a text into it, not entered.
+    static bool Type(CaseChecks& check, LListBox* column)
+    {
+        LListBoxItem* row = column->GetItemControl(2).Get();
+        row->SetFocus(true);
+        auto* editor = dynamic_cast<LTextBox*>(row->GetEditor().Get());
+        if (!check.Check(row->IsEditorShowing() && editor != nullptr, "the third row's editor opens"))
+            return false;
+        editor->ReplaceText(WideString(u"typed"), false);
+        return true;
+    }
+
+    // What the owner hears while the list waits or closes the editor on
+    // its own: nothing validated, no edit, one question at each start of
+    // the act at most, and the act starts again once at most.
+    static void CheckRefusingOwner(CaseChecks& check, const RowOwner& owner)
+    {
+        check.Same(owner.validated, 0, "validated texts the owner heard");
+        check.Same(owner.edited, 0, "finished edits the owner heard");
+        check.Check(owner.asked <= 2, "the owner was asked " + std::to_string(owner.asked) + " times, at most 2");
+    }
+
+    void CaseOnList(CaseChecks& check, Owner kind, Act act)
+    {
+        const std::vector<std::u16string> texts = ListTexts();
+        MakeScrollingList(texts);
+        if (!check.Check(list != nullptr && list->GetVBar(), "the list and its bar are made"))
+            return;
+        const RCPtr<RowOwner> owner(new RowOwner(kind, list, nullptr));
+        owner->Listen(list);
+        if (!Type(check, list))
+            return;
+        const std::vector<std::string> before = Texts();
+        const double offset = list->GetScrollOffset().y;
+        const double bar = list->GetVBar()->GetValue();
+        std::vector<std::string> refill;
+        for (std::size_t i = 1; i < texts.size(); ++i)
+            refill.push_back(Utf8(WideString(texts[i].c_str())));
+
+        DoOnList(act);
+
+        if (kind == Owner::Refuses && Waits(act)) {
+            check.Same(list->GetScrollOffset().y, offset, "the list's offset");
+            check.Same(list->GetVBar()->GetValue(), bar, "the bar's value");
+            check.Same(Texts(), before, "the items");
+            check.Same(list->GetItemIndexOfControl(Row(2)), 2, "the item of the edited row");
+            check.Check(Row(2)->IsEditorShowing(), "the editor shows on its row");
+            check.Same(Utf8(EditorOf<LTextBox>(2)->GetText()), "typed", "the editor's text");
+            check.Check(Focused() == EditorOf<LTextBox>(2), "the editor keeps the keys");
+            CheckEditors(check, list, 2);
+            CheckRefusingOwner(check, *owner);
+            return;
+        }
+        const bool removed = kind == Owner::RemovesTheEditedItem;
+        check.Same(Texts(), Expected(act, before, refill, removed), "the items");
+        CheckEditors(check, list, -1);
+        if (kind == Owner::Refuses) {
+            check.Same(FocusedRow(), -1, "the row holding the focus");
+            check.Check(Focused() == list, "the list itself has the keys");
+            CheckRefusingOwner(check, *owner);
+            if (act == Act::Hide)
+                check.Check(list->IsItemHidden(2), "the third item is hidden");
+        } else {
+            check.Check(owner->removed, "the owner heard the edit and removed its item");
+            if (Waits(act))
+                check.Check(list->GetTopItem() > 0, "the list scrolled");
+            for (std::uint32_t i = 0; i < list->GetItemCount(); ++i)
+                check.Check(!list->IsItemHidden(i), "item " + std::to_string(i) + " is hidden");
+        }
+    }
+
+    // --- The table ---------------------------------------------------------------------------
+
+    // A table of names and values, their rows 10 high in columns 50 high
+    // below the headers, with a vertical bar; the values' cells carry a
+    // text box.
+    void MakeScrollingTable(const std::vector<std::string>& rows)
+    {
+        auto column = [](std::int32_t number, double x, bool editable) {
+            std::vector<RCPtr<LControlDescriptor>> editor;
+            if (editable)
+                editor.push_back(Make({u"Framework.TextBox", u"editable", FixedLayout(0, 0, 90, 10), Looks(12)}));
+            return Make({u"Framework.listboxNoScroll", WideString::Format(u"listboxNoScroll%d", number).GetText(),
+                         FixedLayout(x, 10, 100, 50), Looks(3), nullptr, nullptr,
+                         {Make({editable ? u"Framework.TextBoxEditableListBoxItem" : u"Framework.ListBoxItem",
+                                u"templateItem", FixedLayout(0, 0, 100, 10), Looks(14), nullptr, nullptr, editor})}});
+        };
+        RCPtr<LLayoutDescriptor> vBar = FixedLayout(0, 10, 15, 50);
+        vBar->x.position.kind = PositionParent;
+        vBar->x.position.anchor = 1.0f;
+        Install({Make({u"Framework.ListBox2ColumnSortableEditable", u"box", FixedLayout(10, 10, 215, 60), Looks(1),
+                       nullptr, nullptr,
+                       {Make({u"Framework.Button", u"buttonColumnHeader1", FixedLayout(0, 0, 100, 10), Looks(14)}),
+                        Make({u"Framework.Button", u"buttonColumnHeader2", FixedLayout(100, 0, 100, 10), Looks(14)}),
+                        column(1, 0, false), column(2, 100, true),
+                        Make({u"Framework.ScrollBar", u"vBar", vBar, Looks(1)})}}),
+                 Make({u"Framework.Button", u"after", FixedLayout(300, 250, 40, 20), Looks(14)})});
+        table = Find<LMultiColumnListBox>(window.root->GetRootControl(), {u"box"});
+        if (table == nullptr)
+            return;
+        for (std::uint32_t r = 0; r < rows.size(); ++r)
+            table->InsertRow(r, Cells(rows[r]));
+    }
+    // "name|value" as a row's cells.
+    static LMultiColumnListBox::RowData Cells(const std::string& row)
+    {
+        const std::size_t bar = row.find('|');
+        return {CreateStringWrapper(Wide(row.substr(0, bar))), CreateStringWrapper(Wide(row.substr(bar + 1)))};
+    }
+    static WideString Wide(const std::string& text)
+    {
+        WideString wide;
+        wide.AssignNarrow(text.c_str());
+        return wide;
+    }
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> rows;
+        for (std::uint32_t r = 0; r < table->GetItemCount(); ++r)
+            rows.push_back(Utf8(table->GetItemText(0, r)) + "|" + Utf8(table->GetItemText(1, r)));
+        return rows;
+    }
+    // Names in order, values out of order, so that a sort by the values
+    // moves the edited row (n02|v09, third).
+    static std::vector<std::string> TableRows()
+    {
+        std::vector<std::string> rows;
+        for (int r = 0; r < 12; ++r) {
+            char text[16];
+            std::snprintf(text, sizeof text, "n%02d|v%02d", r, 11 - r);
+            rows.push_back(text);
+        }
+        return rows;
+    }
+
+    void DoOnTable(Act act, const std::vector<std::string>& refill)
+    {
+        const RCPtr<LScrollbar>& bar = table->GetVBar();
+        switch (act) {
+        case Act::Wheel:
+            table->OnMouseWheel(RCPtr<LMouseWheelParam>(new LMouseWheelParam(150, 25, 0, 0)));
+            break;
+        case Act::Bar:
+            bar->SetValue(bar->GetValue() + bar->mPageStep);
+            break;
+        case Act::PagingKey:
+            Key(0x22); // Page Down
+            break;
+        case Act::HeaderClick:
+            Move({160, 15});
+            Press({160, 15});
+            Release({160, 15});
+            break;
+        case Act::Sort:
+            table->PerformSort(1);
+            break;
+        case Act::InsertAbove:
+            table->InsertRow(0, Cells("new|new"));
+            break;
+        case Act::RemoveAbove:
+            table->RemoveRow(0);
+            break;
+        case Act::RemoveEdited:
+            table->RemoveRow(2);
+            break;
+        case Act::Refill:
+            table->SetRowCount(static_cast<std::uint32_t>(refill.size()));
+            for (std::uint32_t r = 0; r < refill.size(); ++r)
+                table->SetRow(r, Cells(refill[r]));
+            break;
+        case Act::NewText:
+            table->SetRow(2, Cells("set|set"));
+            break;
+        case Act::Hide:
+            break;
+        }
+    }
+
+    void CaseOnTable(CaseChecks& check, Owner kind, Act act)
+    {
+        const std::vector<std::string> rows = TableRows();
+        MakeScrollingTable(rows);
+        if (!check.Check(table != nullptr && table->GetColumnCount() == 2 && table->GetVBar(),
+                         "the table, its two columns and its bar are made"))
+            return;
+        LListBox* names = table->GetColumn(0).Get();
+        LListBox* values = table->GetColumn(1).Get();
+        const RCPtr<RowOwner> owner(new RowOwner(kind, nullptr, table));
+        owner->Listen(values);
+        if (!Type(check, values))
+            return;
+        const std::vector<std::string> before = Rows();
+        const double offset = table->GetScrollOffset().y;
+        const double bar = table->GetVBar()->GetValue();
+        const std::vector<std::string> refill(rows.begin() + 1, rows.end());
+
+        DoOnTable(act, refill);
+
+        if (kind == Owner::Refuses && Waits(act)) {
+            check.Same(table->GetScrollOffset().y, offset, "the table's offset");
+            check.Same(names->GetScrollOffset().y, offset, "the names' offset");
+            check.Same(values->GetScrollOffset().y, offset, "the values' offset");
+            check.Same(table->GetVBar()->GetValue(), bar, "the bar's value");
+            check.Same(Rows(), before, "the rows");
+            LListBoxItem* row = values->GetItemControl(2).Get();
+            auto* editor = dynamic_cast<LTextBox*>(row->GetEditor().Get());
+            check.Same(values->GetItemIndexOfControl(row), 2, "the row of the edited cell");
+            check.Check(row->IsEditorShowing(), "the editor shows on its cell");
+            check.Same(editor != nullptr ? Utf8(editor->GetText()) : "", "typed", "the editor's text");
+            check.Check(Focused() == editor, "the editor keeps the keys");
+            CheckEditors(check, values, 2);
+            CheckRefusingOwner(check, *owner);
+            return;
+        }
+        const bool removed = kind == Owner::RemovesTheEditedItem;
+        std::vector<std::string> want = Expected(act, before, refill, removed);
+        for (std::string& each : want)
+            if (each == "new" || each == "set")
+                each += "|" + each;
+        check.Same(Rows(), want, "the rows");
+        CheckEditors(check, values, -1);
+        if (kind == Owner::Refuses) {
+            check.Check(Focused() == names, "the first column has the keys");
+            CheckRefusingOwner(check, *owner);
+        } else {
+            check.Check(owner->removed, "the owner heard the edit and removed its row");
+            if (act == Act::Wheel || act == Act::Bar || act == Act::PagingKey)
+                check.Check(values->GetTopItem() > 0, "the table scrolled");
+        }
+    }
+
+    LMultiColumnListBox* table = nullptr;
+};
+
+// Each case forks a copy of the test that does not exec.
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(EditableRowsRefusedTextTest);
+
+TEST_F(EditableRowsRefusedTextTest, ARefusedTextHoldsTheViewAndGivesWayToTheProgramsChanges)
+{
+    // A text typed into the third row and refused by the owner: a move of
+    // the view waits and the editor keeps the text and the keys; a change
+    // of the items by the program goes on, the editor closed as Escape
+    // would close it, without asking the owner again, and the item keeps
+    // its value.
+    for (const Case& c : ListCases())
+        ExpectCase(c.what, [&](CaseChecks& check) { CaseOnList(check, Owner::Refuses, c.act); });
+}
+
+TEST_F(EditableRowsRefusedTextTest, AnOwnerThatRemovesTheEditedItemLosesNoOtherItem)
+{
+    // The owner accepts the typed text and removes its item as it hears the
+    // edit end: the act goes on with the item its index named when it was
+    // called, does nothing to any other item when that item is gone, and a
+    // refill holds exactly the texts it was given. (Page Down in an open
+    // editor does not reach the list and ends no edit.)
+    for (const Case& c : ListCases())
+        if (c.act != Act::PagingKey)
+            ExpectCase(c.what, [&](CaseChecks& check) { CaseOnList(check, Owner::RemovesTheEditedItem, c.act); });
+}
+
+TEST_F(EditableRowsRefusedTextTest, ARefusedCellTextHoldsTheTableAndGivesWayToTheProgramsChanges)
+{
+    // A text typed into the third value cell and refused: a move of the
+    // view and a sort the user asks by a header click wait, every column
+    // and the bar where they were; a change of the rows by the program,
+    // its sort among them, goes on, the editor closed and the keys in the
+    // first column.
+    for (const Case& c : TableCases())
+        ExpectCase(c.what, [&](CaseChecks& check) { CaseOnTable(check, Owner::Refuses, c.act); });
+}
+
+TEST_F(EditableRowsRefusedTextTest, AnOwnerThatRemovesTheEditedRowLosesNoOtherRow)
+{
+    // The table's owner accepts the typed text and removes its row as it
+    // hears the edit end: every act goes on without losing another row.
+    for (const Case& c : TableCases())
+        if (c.act != Act::PagingKey)
+            ExpectCase(c.what, [&](CaseChecks& check) { CaseOnTable(check, Owner::RemovesTheEditedItem, c.act); });
 }
