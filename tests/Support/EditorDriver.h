@@ -297,6 +297,23 @@ inline void PushClick(std::uint32_t sdlWindow, int x, int y)
     SDL_PeepEvents(events, 3, SDL_ADDEVENT, 0, 0);
 }
 
+// A move to the point and a press or a release of a mouse button there
+// (SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT), as SDL reports them: a button held
+// down is a press now and a release later.
+inline void PushMouseButton(std::uint32_t sdlWindow, int x, int y, std::uint8_t button, bool pressed)
+{
+    PushPointerMove(sdlWindow, x, y);
+    SDL_Event event{};
+    event.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = sdlWindow;
+    event.button.button = button;
+    event.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+}
+
 // A move to the point and one notch of the mouse wheel there, down or up.
 inline void PushWheelNotch(std::uint32_t sdlWindow, int x, int y, bool down)
 {

@@ -29,6 +29,7 @@
 #include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
 #include "KWFramework/SkinEditor/LEditLookListDlg.h"
 #include "KWFramework/SkinEditor/Window/EditorWindowFixtures.h"
+#include "KWFramework/SkinEditor/Window/TableDriver.h"
 #include "Support/EditorDriver.h"
 
 #include <SDL2/SDL.h>
@@ -44,6 +45,18 @@ namespace {
 
 using namespace StandardControlsTest;
 using namespace std::chrono_literals;
+using EditorTest::AnyEditorShowing;
+using EditorTest::CellRow;
+using EditorTest::ClickCell;
+using EditorTest::ColumnTexts;
+using EditorTest::Inside;
+using EditorTest::OverColumn;
+using EditorTest::PushKeys;
+using EditorTest::RectText;
+using EditorTest::RowDrawnWhole;
+using EditorTest::ShownPart;
+using EditorTest::TopRow;
+using EditorTest::Until;
 
 constexpr std::uint32_t kRows = 30;
 
@@ -135,67 +148,6 @@ protected:
 
     std::uint32_t SdlWindow() const { return SDL_GetWindowID(window->GetNative().GetSdlWindow()); }
 
-    // The part of the table that shows: its client area, in the window's
-    // client coordinates.
-    static RectT<double> ShownPart(const LMultiColumnListBox& table)
-    {
-        const RectT<double> r = ClientRect(&table);
-        const RectT<double> client = const_cast<LMultiColumnListBox&>(table).GetLookClientRect(-1);
-        return {r.x + client.x, r.y + client.y, client.width, client.height};
-    }
-
-    static bool Inside(const RectT<double>& inner, const RectT<double>& outer)
-    {
-        return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
-               inner.y + inner.height <= outer.y + outer.height;
-    }
-
-    static std::string Text(const RectT<double>& r)
-    {
-        return "(" + std::to_string(static_cast<int>(r.x)) + ", " + std::to_string(static_cast<int>(r.y)) + ", " +
-               std::to_string(static_cast<int>(r.width)) + " x " + std::to_string(static_cast<int>(r.height)) + ")";
-    }
-
-    // The row is drawn whole in every column: a row control shows it, and
-    // its rectangle lies inside its column and inside the part of the table
-    // that shows.
-    static ::testing::AssertionResult RowDrawnWhole(const LMultiColumnListBox& table, std::uint32_t row)
-    {
-        const RectT<double> shown = ShownPart(table);
-        for (std::uint32_t k = 0; k < table.GetColumnCount(); ++k) {
-            const RCPtr<LListBox> column = table.GetColumn(k);
-            const std::int32_t position = column->GetItemControlIndex(row);
-            if (position < 0)
-                return ::testing::AssertionFailure()
-                       << "row " << row << " has no row control in column " << k << " (top row "
-                       << column->GetScrollOffset().y / std::max(1, column->GetRowHeight()) << ")";
-            const RCPtr<LListBoxItem> item = column->GetItemControl(position);
-            const RectT<double> r = ClientRect(item.Get());
-            const RectT<double> c = ClientRect(column.Get());
-            if (!item->IsShowing(true) || !Inside(r, c) || !Inside(r, shown))
-                return ::testing::AssertionFailure() << "row " << row << " in column " << k << " at " << Text(r)
-                                                     << ", its column at " << Text(c) << ", the table's shown part at "
-                                                     << Text(shown);
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    // The middle of a column's part that shows.
-    static PointT<int> OverColumn(const LMultiColumnListBox& table, std::uint32_t column)
-    {
-        const RectT<double> c = ClientRect(table.GetColumn(column).Get());
-        const RectT<double> shown = ShownPart(table);
-        const double bottom = std::min(c.y + c.height, shown.y + shown.height);
-        return {static_cast<int>(c.x + c.width / 2), static_cast<int>((c.y + bottom) / 2)};
-    }
-
-    // Runs the window until the input queued so far has had the effect
-    // (true) or five seconds have passed (false).
-    template <class Condition>
-    static bool Until(Condition condition)
-    {
-        return TestSupport::RunUntil([&] { return static_cast<bool>(condition()); }, 5s);
-    }
     static auto OffsetIs(const LMultiColumnListBox& table, double offset)
     {
         return [&table, offset] { return table.GetScrollOffset().y == offset; };
@@ -219,48 +171,9 @@ protected:
         Until(Selected(table, 0));
     }
 
-    void Key(SDL_Keycode key, int times = 1)
-    {
-        for (int i = 0; i < times; ++i)
-            TestSupport::PushKey(SdlWindow(), key);
-    }
+    void Key(SDL_Keycode key, int times = 1) { PushKeys(SdlWindow(), key, times); }
 
     void ShootTable(const Table& table, const std::string& state) { Shoot(table.kind + "-" + state); }
-
-    // The texts of a column, row by row.
-    static std::vector<std::string> ColumnTexts(const LMultiColumnListBox& table, std::uint32_t column)
-    {
-        std::vector<std::string> texts;
-        for (std::uint32_t r = 0; r < table.GetItemCount(); ++r)
-            texts.push_back(Utf8(table.GetItemText(column, r)));
-        return texts;
-    }
-    // The row control that shows an item in a column; null when none does.
-    static LListBoxItem* CellRow(const LMultiColumnListBox& table, std::uint32_t column, std::uint32_t item)
-    {
-        const RCPtr<LListBox> list = table.GetColumn(column);
-        return list ? list->GetItemControl(list->GetItemControlIndex(item)).Get() : nullptr;
-    }
-    // Whether any row of any column shows its editor.
-    static bool AnyEditorShowing(const LMultiColumnListBox& table)
-    {
-        for (std::uint32_t k = 0; k < table.GetColumnCount(); ++k) {
-            const RCPtr<LListBox> list = table.GetColumn(k);
-            for (std::uint32_t p = 0; p < list->GetRowCount(); ++p)
-                if (list->GetItemControl(static_cast<std::int32_t>(p))->IsEditorShowing())
-                    return true;
-        }
-        return false;
-    }
-    std::uint32_t TopRow(const LMultiColumnListBox& table) const { return table.GetColumn(0)->GetTopItem(); }
-    // Clicks in a row of a column, away from a number editor's buttons.
-    void ClickCell(const LMultiColumnListBox& table, std::uint32_t column, std::uint32_t item)
-    {
-        LListBoxItem* row = CellRow(table, column, item);
-        ASSERT_NE(row, nullptr) << "item " << item << " shows in column " << column;
-        const RectT<double> r = ClientRect(row);
-        TestSupport::PushClick(SdlWindow(), static_cast<int>(r.x + 12), static_cast<int>(r.y + r.height / 2));
-    }
 
     RCPtr<LControlDescriptor> childOwner;
 };
@@ -276,12 +189,12 @@ TEST_F(TablesWindowTest, EveryTableShowsItsBarWithTheLastColumnEndingAtIt)
         ASSERT_TRUE(bar) << "the table has a scroll bar";
         const RectT<double> b = ClientRect(bar.Get());
         EXPECT_GT(b.width, 0.0) << "the bar shows";
-        EXPECT_TRUE(Inside(b, ShownPart(*table.list))) << Text(b) << " in " << Text(ShownPart(*table.list));
+        EXPECT_TRUE(Inside(b, ShownPart(*table.list))) << RectText(b) << " in " << RectText(ShownPart(*table.list));
         const RectT<double> last = ClientRect(table.list->GetColumn(table.list->GetColumnCount() - 1).Get());
         EXPECT_EQ(last.x + last.width, b.x) << "the last column ends at the bar";
         for (std::uint32_t k = 0; k < table.list->GetColumnCount(); ++k) {
             const RectT<double> c = ClientRect(table.list->GetColumn(k).Get());
-            EXPECT_TRUE(Inside(c, ShownPart(*table.list))) << "column " << k << " at " << Text(c);
+            EXPECT_TRUE(Inside(c, ShownPart(*table.list))) << "column " << k << " at " << RectText(c);
             EXPECT_EQ(c.y + c.height, b.y + b.height) << "column " << k << " reaches the table's bottom";
         }
         EXPECT_TRUE(RowDrawnWhole(*table.list, 0));
@@ -354,7 +267,7 @@ TEST_F(TablesWindowTest, ACellEditorOpenedByAClickLiesInsideItsRow)
             if (part->GetLayout() && !part->GetLayout()->clip)
                 continue;
             EXPECT_TRUE(Inside(ClientRect(part.Get()), r))
-                << Utf8(part->GetName()) << " at " << Text(ClientRect(part.Get())) << ", its row at " << Text(r);
+                << Utf8(part->GetName()) << " at " << RectText(ClientRect(part.Get())) << ", its row at " << RectText(r);
         }
         ShootTable(*found, "cell-editor");
         Key(SDLK_ESCAPE);
