@@ -95,6 +95,7 @@ KWRESULT LListBox::SwapItems(std::uint32_t a, std::uint32_t b)
 
 std::int32_t LListBox::EraseEntryTracked(std::uint32_t index)
 {
+    NoteItemsChanged();
     if (index < GetItemCount() && EntryAt(index).hidden && mHiddenTotal > 0)
         --mHiddenTotal;
     InvalidateHiddenIndex();
@@ -428,10 +429,10 @@ void LListBox::ScrollRenderCache(const PointT<double>& oldOffset, const PointT<d
     if (oldOffset.y != newOffset.y && mRowHeight > 0) {
         const RCPtr<LControl> hold(this);
         std::uint32_t top = TopItemAt(newOffset.y);
-        // Every row is about to show another item: a row holding the focus
-        // ends its edit first. The owner hearing the edit may have filled
-        // the list again.
-        if (top != mTopItem && EndRowEdit())
+        // Every row is about to show another item: a row still holding the
+        // focus (MayScrollTo was not asked) ends its edit first. The owner
+        // hearing the edit may have filled the list again.
+        if (top != mTopItem && EndRowEdit(EditEnd::Force))
             top = TopItemAt(mScrollOffset.y);
         if (top != mTopItem) {
             mTopItem = top;
@@ -447,8 +448,12 @@ std::int32_t LListBox::InsertItem(std::uint32_t index, const RCPtr<LTaggableObje
 {
     index = std::min(index, GetItemCount());
     const RCPtr<LControl> hold(this);
-    EndRowEditAtOrAfter(index);
-    index = std::min(index, GetItemCount());
+    const bool appending = index == GetItemCount();
+    const std::int32_t at = EndRowEditAtOrAfter(index);
+    // Before the item it was given, which the owner may have moved; at the
+    // end when it was given the end, or when that item is gone.
+    index = appending || at < 0 ? GetItemCount() : std::min(static_cast<std::uint32_t>(at), GetItemCount());
+    NoteItemsChanged();
     InsertEntry(index);
     InvalidateHiddenIndex();
     EntryAt(index).data = data;
@@ -476,9 +481,10 @@ KWRESULT LListBox::SetItemData(std::uint32_t index, const RCPtr<LTaggableObject>
     if (index >= GetItemCount())
         return 0;
     const RCPtr<LControl> hold(this);
-    EndRowEditForData(index, data);
-    if (index >= GetItemCount())
+    const std::int32_t at = EndRowEditForData(index, data);
+    if (at < 0)
         return 0;
+    index = static_cast<std::uint32_t>(at);
     // In bulk mode the widest item is found once when the bulk update ends.
     // The new data is measured now, while its text was just in use, and
     // kept with the entry for that end.
@@ -518,9 +524,10 @@ KWRESULT LListBox::SetItem(std::uint32_t index, const RCPtr<LTaggableObject>& da
     if (index >= GetItemCount())
         return 0;
     const RCPtr<LControl> hold(this);
-    EndRowEditForData(index, data);
-    if (index >= GetItemCount())
+    const std::int32_t at = EndRowEditForData(index, data);
+    if (at < 0)
         return 0;
+    index = static_cast<std::uint32_t>(at);
     ListItemEntry& entry = EntryAt(index);
     entry.data = data;
     entry.measuredGeneration = 0;
@@ -563,9 +570,10 @@ KWRESULT LListBox::SetItemHidden(std::uint32_t index, bool hidden)
     if ((EntryAt(index).hidden != 0) == hidden)
         return 1;
     const RCPtr<LControl> hold(this);
-    EndRowEditAtOrAfter(index);
-    if (index >= GetItemCount())
+    const std::int32_t at = EndRowEditAtOrAfter(index);
+    if (at < 0)
         return E_INVALIDARG;
+    index = static_cast<std::uint32_t>(at);
     ListItemEntry& entry = EntryAt(index);
     if ((entry.hidden != 0) == hidden)
         return 1;
@@ -582,6 +590,10 @@ KWRESULT LListBox::SetItemHidden(std::uint32_t index, bool hidden)
             EnsureItemVisible(index);
         }
     }
+    // The rows from the item on show the items after it now (before it,
+    // when it came back), their editors loaded with them.
+    FillRows();
+    RefreshRows(index);
     return 0;
 }
 
@@ -620,9 +632,11 @@ KWRESULT LListBox::RemoveItem(std::uint32_t index)
     if (index >= GetItemCount())
         return E_INVALIDARG;
     const RCPtr<LControl> hold(this);
-    EndRowEditAtOrAfter(index);
-    if (index >= GetItemCount())
-        return E_INVALIDARG;
+    // The owner hearing the edit's end may have removed the item already.
+    const std::int32_t at = EndRowEditAtOrAfter(index);
+    if (at < 0)
+        return static_cast<KWRESULT>(GetItemCount());
+    index = static_cast<std::uint32_t>(at);
     const std::int32_t width = GetItemWidth(index);
     DeselectItem(index);
     const std::uint32_t before = GetItemCount();
@@ -664,6 +678,7 @@ KWRESULT LListBox::RemoveAllItems()
     EndRowEditAtOrAfter(0);
     if (GetItemCount() == 0)
         return 1;
+    NoteItemsChanged();
     EnsureItemVisible(0);
     DeselectAll();
     KWRESULT result = 0;
@@ -712,6 +727,16 @@ KWRESULT LListBox::SetItemsFromArray(const std::vector<RCPtr<LTaggableObject>>* 
     if (items == nullptr)
         return E_INVALIDARG;
     const RCPtr<LControl> hold(this);
+    // A row whose edit the refill gives another item ends it first; whatever
+    // its owner then does to the items, the refill ends holding the items
+    // it was given.
+    const std::int32_t editing = GetEditingItem();
+    if (editing >= 0 && (static_cast<std::size_t>(editing) >= items->size() ||
+                         !(TextOf(EntryAt(static_cast<std::uint32_t>(editing))) ==
+                           ((*items)[static_cast<std::size_t>(editing)]
+                                ? (*items)[static_cast<std::size_t>(editing)]->ToString()
+                                : WideString()))))
+        EndRowEdit(EditEnd::Force);
     SetItemCount(static_cast<std::uint32_t>(items->size()));
     mBindQuietly = !IsShowing(true);
     KWRESULT result = 0;
@@ -834,23 +859,38 @@ KWRESULT LListBox::SortRange(std::uint32_t start, std::uint32_t count)
         WideString text;
     };
     std::vector<Record> records;
-    records.reserve(count);
-    for (std::uint32_t i = start; i < start + count; ++i)
-        records.push_back({i, TextOf(EntryAt(i))});
-    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-        if (a.text.UsesSameBuffer(b.text))
-            return false;
-        return CompareFoldingAsciiLetters(a.text.GetView(), b.text.GetView()) < 0;
-    });
+    const auto order = [&] {
+        records.clear();
+        records.reserve(count);
+        for (std::uint32_t i = start; i < start + count; ++i)
+            records.push_back({i, TextOf(EntryAt(i))});
+        std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+            if (a.text.UsesSameBuffer(b.text))
+                return false;
+            return CompareFoldingAsciiLetters(a.text.GetView(), b.text.GetView()) < 0;
+        });
+    };
+    order();
     // A row holding the focus whose item moves ends its edit first; the
-    // owner hearing it may change the items, so the sort starts again.
-    LListBox* owner = nullptr;
-    std::int32_t editing = -1;
-    if (FindFocusedRow(owner, editing) != nullptr && owner == this && editing >= static_cast<std::int32_t>(start) &&
-        editing < static_cast<std::int32_t>(start + count) &&
-        records[static_cast<std::uint32_t>(editing) - start].index != static_cast<std::uint32_t>(editing) &&
-        EndRowEdit())
-        return SortRange(start, std::min(count, GetItemCount() > start ? GetItemCount() - start : 0u));
+    // owner hearing it may change the items, so the items are read again,
+    // once: an edit still open then (the owner opened one) closes unheard.
+    const RCPtr<LControl> hold(this);
+    for (const EditEnd how : {EditEnd::Force, EditEnd::Quiet}) {
+        LListBox* owner = nullptr;
+        std::int32_t editing = -1;
+        if (FindFocusedRow(owner, editing) == nullptr || owner != this ||
+            editing < static_cast<std::int32_t>(start) || editing >= static_cast<std::int32_t>(start + count) ||
+            records[static_cast<std::uint32_t>(editing) - start].index == static_cast<std::uint32_t>(editing))
+            break;
+        EndRowEdit(how);
+        if (how == EditEnd::Quiet)
+            break;
+        if (start >= GetItemCount())
+            return 1;
+        count = std::min(count, GetItemCount() - start);
+        order();
+    }
+    NoteItemsChanged();
     // Where each original entry is now, and which original sits at a place.
     std::vector<std::uint32_t> at(count);
     std::vector<std::uint32_t> original(count);

@@ -123,11 +123,64 @@ public:
     // stands for another item too when another column's cell in it gets
     // another text.
 
+    //
+    // An owner may refuse a typed text, which keeps the focus in the editor.
+    // What only moves the view (the wheel, the bar, the paging keys, a
+    // selection brought into view) and a sort asked by a header's click
+    // then wait: the view and the order stay, the editor keeps its text and
+    // the keys. What changes the items goes on: the editor closes without a
+    // word to its owner, its last accepted text put back, as Escape would.
+    // An operation given an index acts on the item that index named when it
+    // was called, even when the owner, hearing the edit's end, moved or
+    // removed items; it does nothing when that item is gone.
+    enum class EditEnd {
+        // The editor lets the focus go; a refused text keeps the edit.
+        Ask,
+        // As Ask, and a refused text is dropped: the editor closes unheard.
+        Force,
+        // The editor closes at once, its owner hearing nothing.
+        Quiet,
+    };
+
     // The item shown by the row of this list, or of its table's columns,
     // that holds the focus; -1 when no row does.
     std::int32_t GetEditingItem();
-    // Ends that row's edit as above; false when no row holds the focus.
-    bool EndRowEdit();
+    // Ends that row's edit as above; true when the row no longer holds the
+    // focus, false when no row held it or a refused text kept it.
+    bool EndRowEdit(EditEnd how = EditEnd::Force);
+    // The row a press on a row should go to. While another row holds an
+    // edit, the press first selects its item (a left press in a list of
+    // single selection), so that an owner filling the list again keeps it,
+    // then ends the edit; the item the row showed at the press, told by its
+    // texts in every column, is then brought into view and its row returned.
+    // Null when that item is gone; the row itself when no edit was open or
+    // a refused text kept it.
+    RCPtr<LListBoxItem> PressTarget(LListBoxItem* row, const LMouseButtonParam& event);
+    // Moves the pointer onto the row, at a point within it: a press handed
+    // to another row goes on there.
+    void MovePointerOnto(LListBoxItem& row, const PointT<double>& inRow);
+    // Whether the list, holding the focus itself, keeps its rows from it.
+    bool KeepsRowsFromFocus() const { return mRowsHeldBack; }
+
+    // An item as an operation was given it: its index, and what tells it
+    // if items move meanwhile (its data, held, and the list's count of
+    // changes to its items).
+    struct ItemMark {
+        std::uint32_t index = 0;
+        RCPtr<LTaggableObject> data;
+        std::uint64_t changes = 0;
+    };
+    ItemMark MarkItem(std::uint32_t index);
+    // Where the marked item is now: its index when no item moved or was
+    // replaced since, else the item holding the same data (the nearest to
+    // the old index); -1 when it is gone or nothing tells it.
+    std::int32_t FindMarkedItem(const ItemMark& mark);
+    // Items moved, came or went: a marked item is then found by its data.
+    void NoteItemsChanged() { ++mItemChanges; }
+    // Whether the view may move to the offset: a row whose edit the move
+    // would give another item ends it first, unless a refused text keeps it;
+    // false too when the owner, hearing the edit, moved the view itself.
+    bool MayScrollTo(const PointT<double>& offset) override;
 
     // --- Selection ---------------------------------------------------------------
     KWRESULT SetSelection(std::int32_t first, std::int32_t last, bool exclusive);
@@ -208,10 +261,12 @@ protected:
     // row's edit is ending).
     LListBoxItem* FindFocusedRow(LListBox*& owner, std::int32_t& item);
     // Ends the focused row's edit when it shows the item at index or one
-    // after it.
-    void EndRowEditAtOrAfter(std::uint32_t index);
-    // Ends it when it shows the item at index and data has another text.
-    void EndRowEditForData(std::uint32_t index, const RCPtr<LTaggableObject>& data);
+    // after it; the index of the marked item afterwards (see
+    // FindMarkedItem), or the index itself when it named no item.
+    std::int32_t EndRowEditAtOrAfter(std::uint32_t index);
+    // Ends it when it shows the item at index and data has another text; the
+    // item's index afterwards, -1 when it is gone.
+    std::int32_t EndRowEditForData(std::uint32_t index, const RCPtr<LTaggableObject>& data);
     // The list itself takes the focus; its rows with an editor are kept from
     // it meanwhile.
     void TakeFocusItself();
@@ -250,6 +305,7 @@ protected:
     bool mEditable = false;
     bool mBindQuietly = false;
     bool mRowsHeldBack = false;
+    std::uint64_t mItemChanges = 0;
 
     // What the entries' kept widths were measured with: a change of the
     // measuring renderer or of the rows' font starts a new generation, in

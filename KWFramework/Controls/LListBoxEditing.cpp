@@ -1,6 +1,7 @@
 // How a list ends the edit of a row before the row stands for another item,
 // and where the keyboard focus goes then.
 
+#include "KWFramework/Application/LMouseButtonParam.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
@@ -64,7 +65,7 @@ std::int32_t LListBox::GetEditingItem()
     return FindFocusedRow(owner, item) != nullptr ? item : -1;
 }
 
-bool LListBox::EndRowEdit()
+bool LListBox::EndRowEdit(EditEnd how)
 {
     LListBox* owner = nullptr;
     std::int32_t item = -1;
@@ -78,39 +79,177 @@ bool LListBox::EndRowEdit()
     if (LMultiColumnListBox* table = TableOf(*list))
         if (const RCPtr<LListBox> first = table->GetColumn(0))
             home = first;
-    // The editor lets the focus go as to any other control: a text box
-    // validates what was typed, and the row reports the edit while it still
-    // shows its item. What the report sets off (the owner filling the list
-    // again) finds the row ending its edit and leaves it alone.
-    row->SetEndingEdit(true);
-    try {
+    // What the edit sets off (the owner filling the list again) finds the
+    // row ending its edit and leaves it alone.
+    struct Ending {
+        LListBoxItem& row;
+        explicit Ending(LListBoxItem& r) : row(r) { row.SetEndingEdit(true); }
+        ~Ending() { row.SetEndingEdit(false); }
+    } ending(*row);
+    if (how != EditEnd::Quiet) {
+        // The editor lets the focus go as to any other control: a text box
+        // validates what was typed, and the row reports the edit while it
+        // still shows its item.
         home->TakeFocusItself();
-    } catch (...) {
-        row->SetEndingEdit(false);
-        throw;
+        if (!row->HoldsFocus())
+            return true;
+        if (how == EditEnd::Ask)
+            return false;
     }
-    row->SetEndingEdit(false);
-    return true;
+    row->CloseEditorUnheard([&home] { home->TakeFocusItself(); });
+    return !row->HoldsFocus();
 }
 
-void LListBox::EndRowEditAtOrAfter(std::uint32_t index)
+LListBox::ItemMark LListBox::MarkItem(std::uint32_t index)
+{
+    ItemMark mark;
+    mark.index = index;
+    mark.changes = mItemChanges;
+    if (index < GetItemCount())
+        mark.data = EntryAt(index).data;
+    return mark;
+}
+
+std::int32_t LListBox::FindMarkedItem(const ItemMark& mark)
+{
+    const std::uint32_t count = GetItemCount();
+    if (mark.changes == mItemChanges)
+        return mark.index < count ? static_cast<std::int32_t>(mark.index) : -1;
+    if (!mark.data)
+        return -1;
+    std::int32_t best = -1;
+    std::uint32_t bestDistance = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (EntryAt(i).data.Get() != mark.data.Get())
+            continue;
+        const std::uint32_t distance = i > mark.index ? i - mark.index : mark.index - i;
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<std::int32_t>(i);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+std::int32_t LListBox::EndRowEditAtOrAfter(std::uint32_t index)
 {
     LListBox* owner = nullptr;
     std::int32_t item = -1;
-    if (FindFocusedRow(owner, item) != nullptr && item >= 0 && index <= static_cast<std::uint32_t>(item))
-        EndRowEdit();
+    if (FindFocusedRow(owner, item) == nullptr || item < 0 || index > static_cast<std::uint32_t>(item))
+        return static_cast<std::int32_t>(index);
+    const ItemMark mark = MarkItem(index);
+    EndRowEdit(EditEnd::Force);
+    return FindMarkedItem(mark);
 }
 
-void LListBox::EndRowEditForData(std::uint32_t index, const RCPtr<LTaggableObject>& data)
+std::int32_t LListBox::EndRowEditForData(std::uint32_t index, const RCPtr<LTaggableObject>& data)
 {
     LListBox* owner = nullptr;
     std::int32_t item = -1;
     if (FindFocusedRow(owner, item) == nullptr || item < 0 || static_cast<std::uint32_t>(item) != index ||
         index >= GetItemCount())
-        return;
+        return static_cast<std::int32_t>(index);
     // The same text in another object is the same item (a refill).
-    if (!(TextOfData(EntryAt(index).data) == TextOfData(data)))
-        EndRowEdit();
+    if (TextOfData(EntryAt(index).data) == TextOfData(data))
+        return static_cast<std::int32_t>(index);
+    const ItemMark mark = MarkItem(index);
+    EndRowEdit(EditEnd::Force);
+    return FindMarkedItem(mark);
+}
+
+bool LListBox::MayScrollTo(const PointT<double>& offset)
+{
+    if (offset.y == mScrollOffset.y || mRowHeight <= 0 || TopItemAt(offset.y) == mTopItem)
+        return true;
+    LListBox* owner = nullptr;
+    std::int32_t item = -1;
+    if (FindFocusedRow(owner, item) == nullptr)
+        return true;
+    const RCPtr<LControl> hold(this);
+    const PointT<double> before = mScrollOffset;
+    if (!EndRowEdit(EditEnd::Ask))
+        return false;
+    // The owner hearing the edit may have moved the view: that move stands.
+    return mScrollOffset.x == before.x && mScrollOffset.y == before.y;
+}
+
+RCPtr<LListBoxItem> LListBox::PressTarget(LListBoxItem* row, const LMouseButtonParam& event)
+{
+    const RCPtr<LListBoxItem> pressed(row);
+    LListBox* editingList = nullptr;
+    std::int32_t editing = -1;
+    LListBoxItem* editingRow = FindFocusedRow(editingList, editing);
+    const std::int32_t item = GetItemIndexOfControl(row);
+    if (editingRow == nullptr || editingRow == row || mDropDownMode || item < 0 ||
+        item >= static_cast<std::int32_t>(GetItemCount()))
+        return pressed;
+    const RCPtr<LControl> hold(this);
+    LMultiColumnListBox* table = TableOf(*this);
+    std::vector<RCPtr<LListBox>> columns;
+    if (table != nullptr) {
+        for (std::uint32_t k = 0; k < table->GetColumnCount(); ++k)
+            columns.push_back(table->GetColumn(k));
+    } else {
+        columns.emplace_back(this);
+    }
+    // The pressed item's texts, but for the cell being edited, which the
+    // edit's end may change.
+    const auto key = [&](std::uint32_t at) {
+        std::vector<WideString> texts;
+        for (const RCPtr<LListBox>& column : columns) {
+            if (column.Get() == editingList && at == static_cast<std::uint32_t>(editing))
+                texts.emplace_back();
+            else
+                texts.push_back(TextOfData(column->GetItemData(at)));
+        }
+        return texts;
+    };
+    const std::vector<WideString> wanted = key(static_cast<std::uint32_t>(item));
+    const bool wasEdited = editingList != nullptr && item == editing;
+    if (event.mButton == 1 && !mMultiSelect)
+        SetSelection(item, item, true);
+    if (!EndRowEdit(EditEnd::Ask))
+        return pressed;
+    // Where the pressed item is now: where it was, else the selected item,
+    // else the nearest item with its texts.
+    const auto matches = [&](std::uint32_t at) {
+        if (at >= GetItemCount())
+            return false;
+        std::vector<WideString> texts = key(at);
+        if (wasEdited && !columns.empty()) {
+            for (std::size_t k = 0; k < columns.size(); ++k)
+                if (columns[k].Get() == editingList)
+                    texts[k] = WideString();
+        }
+        return texts == wanted;
+    };
+    std::int32_t found = -1;
+    if (matches(static_cast<std::uint32_t>(item))) {
+        found = item;
+    } else {
+        for (const std::uint32_t selected : GetSelectedIndices()) {
+            if (matches(selected)) {
+                found = static_cast<std::int32_t>(selected);
+                break;
+            }
+        }
+        for (std::uint32_t d = 1; found < 0 && d <= GetItemCount(); ++d) {
+            if (static_cast<std::uint32_t>(item) >= d && matches(static_cast<std::uint32_t>(item) - d))
+                found = item - static_cast<std::int32_t>(d);
+            else if (matches(static_cast<std::uint32_t>(item) + d))
+                found = item + static_cast<std::int32_t>(d);
+        }
+    }
+    if (found < 0)
+        return nullptr;
+    if (GetItemIndexOfControl(row) == found)
+        return pressed;
+    // The table's first column moves every column with it.
+    const RCPtr<LListBox> scroller = table != nullptr ? table->GetColumn(0) : RCPtr<LListBox>(this);
+    if (scroller)
+        scroller->EnsureItemVisible(static_cast<std::uint32_t>(found));
+    const std::int32_t k = GetItemControlIndex(static_cast<std::uint32_t>(found));
+    return k >= 0 ? GetItemControl(k) : nullptr;
 }
 
 void LListBox::TakeFocusItself()

@@ -2,12 +2,14 @@
 
 #include "KWFramework/Application/LClipboard.h"
 #include "KWFramework/Application/LKeyParam.h"
+#include "KWFramework/Application/LMouseButtonParam.h"
 #include "KWFramework/Application/ModifierFlags.h"
 #include "KWFramework/Application/ShellServices.h"
 #include "KWFramework/ControlBase/LConditionsParam.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LCreateParamTable.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LListBox.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace KW {
 
@@ -235,6 +238,39 @@ KWRESULT LListBoxItem::SetEditorValue(const WideString& text)
     return 0;
 }
 
+void LListBoxItem::CloseEditorUnheard(const std::function<void()>& letGo)
+{
+    const RCPtr<LControl> hold(this);
+    const RCPtr<LControl> editor = mEditorRCPtr;
+    const char16_t* id = editor ? EditorNotificationId() : nullptr;
+    std::optional<CAutoNotificationDisabler<LListBoxItem>> mute;
+    if (id != nullptr && mNotificationHandlerRCPtr &&
+        mNotificationHandlerRCPtr->IsRegisteredForNotification(RCPtr<LNotificationDistributor>(editor.Get()), id))
+        mute.emplace(mNotificationHandlerRCPtr, RCPtr<LNotificationDistributor>(editor.Get()), id);
+    RCPtr<LTextBox> box;
+    if (const RCPtr<LRootWindow>& root = GetRootWindow()) {
+        const RCPtr<LControl> focused = root->GetFocusedControl();
+        for (LControl* at = focused.Get(); at != nullptr && at != this; at = at->GetParent().Get()) {
+            if (at->GetParent().Get() == this) {
+                box = RCPtr<LTextBox>(dynamic_cast<LTextBox*>(focused.Get()));
+                break;
+            }
+        }
+    }
+    if (!box) {
+        letGo();
+        return;
+    }
+    box->DropUnacceptedText();
+    try {
+        letGo();
+    } catch (...) {
+        box->SetReleaseUnasked(false);
+        throw;
+    }
+    box->SetReleaseUnasked(false);
+}
+
 NHRESULT LListBoxItem::OnEditorNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr)
 {
     const RCPtr<LControl> hold(this);
@@ -262,6 +298,11 @@ KWRESULT LListBoxItem::HandleSiblingKey(const RCPtr<LKeyParam>& event)
     if (key != kRowEscapeKey && key != kRowEnterKey)
         return LControl::HandleSiblingKey(event);
     const RCPtr<LControl> hold(this);
+    // What the key committed may have ended the edit already (the owner
+    // filled the list again and gave this row another item): the row then
+    // leaves the focus where that put it, and opens no editor.
+    if (!mContainsFocus)
+        return 0;
     // The row's focus change hides the editor.
     mEditorRCPtr->SetNotFocusable(true);
     SetFocus(true);
@@ -327,7 +368,10 @@ KWRESULT LListBoxItem::OnCreated()
                                                                RCPtr<LNotificationDistributor>(mEditorRCPtr.Get()), id);
         mEditorRCPtr->SetVisible(false);
     }
-    SetNotFocusable(!mEditorRCPtr);
+    // A row made while its list keeps its rows from the focus (the list
+    // holds it after an edit ended) stays out of it too.
+    const auto* list = dynamic_cast<const LListBox*>(mParentRCPtr.Get());
+    SetNotFocusable(!mEditorRCPtr || (list != nullptr && list->KeepsRowsFromFocus()));
     return 0;
 }
 
@@ -367,6 +411,23 @@ KWRESULT LListBoxItem::BeginCapture(std::int32_t button, std::int32_t x, std::in
         SetFocus(true);
     }
     return LControl::BeginCapture(button, x, y);
+}
+
+KWRESULT LListBoxItem::MouseDown(const RCPtr<LMouseButtonParam>& event)
+{
+    auto* list = dynamic_cast<LListBox*>(mParentRCPtr.Get());
+    if (list == nullptr || !event || mCaptured)
+        return LControl::MouseDown(event);
+    const RCPtr<LControl> hold(this);
+    const RCPtr<LControl> holdList(list);
+    const RCPtr<LListBoxItem> target = list->PressTarget(this, *event);
+    if (target.Get() == this)
+        return LControl::MouseDown(event);
+    // The pressed item is gone: the press ended the edit, and that is all.
+    if (!target)
+        return 1;
+    list->MovePointerOnto(*target, {static_cast<double>(event->mX), static_cast<double>(event->mY)});
+    return target->LControl::MouseDown(event);
 }
 
 KWRESULT LListBoxItem::MeasureRow(std::int32_t& width, std::int32_t& height)

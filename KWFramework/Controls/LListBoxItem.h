@@ -5,6 +5,8 @@
 #include "KWFramework/Utilities/Storage/LRCPtrArray.h"
 #include "KWFramework/Utilities/Storage/LTaggableObject.h"
 
+#include <functional>
+
 namespace KW {
 
 // One item of a list box, kept by value in the list. The list writes 1.0 or
@@ -66,6 +68,11 @@ public:
     KWRESULT OnCreated() override;
     WideString GetToolTipText() override;
     KWRESULT BeginCapture(std::int32_t button, std::int32_t x, std::int32_t y) override;
+    // A press while another row of the list (or of its table) holds an
+    // edit acts on the item this row shows at the press, wherever the
+    // edit's end (its owner filling the list again) moves that item: the
+    // list tells which row now shows it (see LListBox::PressTarget).
+    KWRESULT MouseDown(const RCPtr<LMouseButtonParam>& event) override;
     // Escape or Enter left by the editor: the editor hides and the row keeps
     // the focus.
     KWRESULT HandleSiblingKey(const RCPtr<LKeyParam>& event) override;
@@ -99,6 +106,10 @@ public:
     // sets off does not end it again.
     bool IsEndingEdit() const { return mEndingEdit; }
     void SetEndingEdit(bool on) { mEndingEdit = on; }
+    // Ends the edit without a word to the owner: the focused text box puts
+    // back its last accepted text and lets the focus go unasked while
+    // letGo moves it, and the row hears nothing from its editor meanwhile.
+    void CloseEditorUnheard(const std::function<void()>& letGo);
 
 protected:
     ~LListBoxItem() override;

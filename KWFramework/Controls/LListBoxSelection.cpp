@@ -349,18 +349,25 @@ void LListBox::MovePressToRow(LListBoxItem* pressed, std::uint32_t item, std::in
     const PointT<double> inPressed{point.x - pressed->GetBounds().x, point.y - pressed->GetBounds().y};
     row->LControl::BeginCapture(button, static_cast<std::int32_t>(inPressed.x),
                                 static_cast<std::int32_t>(inPressed.y));
-    if (const RCPtr<LRootWindow>& root = GetRootWindow()) {
-        const PointT<double> inRoot = row->GetPositionInRoot();
-        PointT<int> screen{static_cast<int>(inRoot.x + inPressed.x), static_cast<int>(inRoot.y + inPressed.y)};
-        if (IWindowOSServices* services = root->GetServices()) {
-            PointT<int> out = screen;
-            if (services->ClientToScreen(out, screen) >= 0)
-                screen = out;
-        }
-        // The window layer may refuse to move the pointer; the press goes on.
-        GetApplicationServices().SetCursorPos(screen);
+    MovePointerOnto(*row, inPressed);
+    if (const RCPtr<LRootWindow>& root = GetRootWindow())
         root->SetFocusedControl(RCPtr<LControl>(row));
+}
+
+void LListBox::MovePointerOnto(LListBoxItem& row, const PointT<double>& inRow)
+{
+    const RCPtr<LRootWindow>& root = GetRootWindow();
+    if (!root)
+        return;
+    const PointT<double> inRoot = row.GetPositionInRoot();
+    PointT<int> screen{static_cast<int>(inRoot.x + inRow.x), static_cast<int>(inRoot.y + inRow.y)};
+    if (IWindowOSServices* services = root->GetServices()) {
+        PointT<int> out = screen;
+        if (services->ClientToScreen(out, screen) >= 0)
+            screen = out;
     }
+    // The window layer may refuse to move the pointer; the press goes on.
+    GetApplicationServices().SetCursorPos(screen);
 }
 
 void LListBox::HandleItemPress(LListBoxItem* row, const RCPtr<LMouseButtonParam>& event)

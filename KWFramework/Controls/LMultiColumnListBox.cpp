@@ -126,6 +126,19 @@ KWRESULT LMultiColumnListBox::OnCreated()
     return 0;
 }
 
+bool LMultiColumnListBox::MayScrollTo(const PointT<double>& offset)
+{
+    if (mColumns.empty() || offset.y == mScrollOffset.y)
+        return true;
+    const RCPtr<LControl> hold(this);
+    const RCPtr<LListBox> first = mColumns.front();
+    const PointT<double> before = mScrollOffset;
+    if (!first->MayScrollTo({first->GetScrollOffset().x, offset.y}))
+        return false;
+    // The owner hearing an edit's end may have moved the table: that stands.
+    return mScrollOffset.x == before.x && mScrollOffset.y == before.y;
+}
+
 KWRESULT LMultiColumnListBox::RequestFocus(LControl* requester)
 {
     // A press on a row of a later column that takes no focus gives the keys
@@ -207,10 +220,20 @@ void LMultiColumnListBox::ScrollRenderCache(const PointT<double>& oldOffset, con
     }
     const RCPtr<LControl> hold(this);
     const RCPtr<LNotificationDistributor> first(mColumns.front().Get());
+    // Every column shows the rows the table shows when this ends: what a
+    // column's scroll sets off (an edit's end, its owner filling the table
+    // again and bringing a row into view) may move the table meanwhile.
     auto scrollColumns = [&]() {
-        for (const RCPtr<LListBox>& column : mColumns)
-            column->SetScrollOffset({column->GetScrollOffset().x, newOffset.y});
-        LPanel::ScrollRenderCache(oldOffset, newOffset);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const RCPtr<LListBox>& column : mColumns)
+                column->SetScrollOffset({column->GetScrollOffset().x, mScrollOffset.y});
+            bool inStep = true;
+            for (const RCPtr<LListBox>& column : mColumns)
+                inStep = inStep && column->GetScrollOffset().y == mScrollOffset.y;
+            if (inStep)
+                break;
+        }
+        LPanel::ScrollRenderCache(oldOffset, mScrollOffset);
     };
     if (mNotificationHandlerRCPtr->IsRegisteredForNotification(first, u"NID_SCROLL_OFFSET_CHANGE")) {
         CAutoNotificationDisabler<LMultiColumnListBox> mute(mNotificationHandlerRCPtr, first,
@@ -223,6 +246,34 @@ void LMultiColumnListBox::ScrollRenderCache(const PointT<double>& oldOffset, con
 
 // --- Rows -----------------------------------------------------------------------------------
 
+std::int32_t LMultiColumnListBox::EndEditBefore(std::uint32_t row, RowsTouched touched, const RowData* data)
+{
+    LListBox& first = *mColumns.front();
+    const std::int32_t editing = first.GetEditingItem();
+    if (editing < 0)
+        return static_cast<std::int32_t>(row);
+    const auto at = static_cast<std::uint32_t>(editing);
+    if (touched == RowsTouched::FromRowOn ? at < row : at != row)
+        return static_cast<std::int32_t>(row);
+    if (data != nullptr) {
+        // The same texts in other objects leave the row showing its item.
+        bool same = true;
+        for (std::size_t k = 0; same && k < mColumns.size() && k < data->size(); ++k) {
+            const RCPtr<LTaggableObject> held = mColumns[k]->GetItemData(row);
+            const RCPtr<LTaggableObject>& given = (*data)[k];
+            same = (held ? held->ToString() : WideString()) == (given ? given->ToString() : WideString());
+        }
+        if (same)
+            return static_cast<std::int32_t>(row);
+    }
+    const bool atEnd = row >= first.GetItemCount();
+    const LListBox::ItemMark mark = first.MarkItem(row);
+    first.EndRowEdit(LListBox::EditEnd::Force);
+    if (atEnd)
+        return static_cast<std::int32_t>(first.GetItemCount());
+    return first.FindMarkedItem(mark);
+}
+
 KWRESULT LMultiColumnListBox::InsertRow(std::uint32_t row, const RowData& data)
 {
     if (mColumns.empty())
@@ -230,6 +281,10 @@ KWRESULT LMultiColumnListBox::InsertRow(std::uint32_t row, const RowData& data)
     if (row > mColumns.front()->GetItemCount() || data.size() != mColumns.size())
         return E_INVALIDARG;
     const RCPtr<LControl> hold(this);
+    // Before the row it was given, which the owner may have moved; at the
+    // end when that row is gone.
+    const std::int32_t at = EndEditBefore(row, RowsTouched::FromRowOn, nullptr);
+    row = at < 0 ? mColumns.front()->GetItemCount() : static_cast<std::uint32_t>(at);
     KWRESULT result = 0;
     for (std::size_t k = mColumns.size(); k-- > 0;) {
         result = mColumns[k]->InsertItem(row, data[k]);
@@ -247,6 +302,11 @@ KWRESULT LMultiColumnListBox::RemoveRow(std::uint32_t row)
     if (row >= mColumns.front()->GetItemCount())
         return E_INVALIDARG;
     const RCPtr<LControl> hold(this);
+    // The owner hearing the edit's end may have removed the row already.
+    const std::int32_t at = EndEditBefore(row, RowsTouched::FromRowOn, nullptr);
+    if (at < 0)
+        return static_cast<KWRESULT>(mColumns.front()->GetItemCount());
+    row = static_cast<std::uint32_t>(at);
     KWRESULT result = 0;
     for (std::size_t k = mColumns.size(); k-- > 0;) {
         result = mColumns[k]->RemoveItem(row);
@@ -264,6 +324,10 @@ KWRESULT LMultiColumnListBox::SetRow(std::uint32_t row, const RowData& data)
     if (row >= mColumns.front()->GetItemCount() || data.size() != mColumns.size())
         return E_INVALIDARG;
     const RCPtr<LControl> hold(this);
+    const std::int32_t at = EndEditBefore(row, RowsTouched::Row, &data);
+    if (at < 0)
+        return 0;
+    row = static_cast<std::uint32_t>(at);
     KWRESULT result = 0;
     for (std::size_t k = mColumns.size(); k-- > 0;) {
         result = mColumns[k]->SetItemData(row, data[k]);
@@ -278,6 +342,7 @@ KWRESULT LMultiColumnListBox::SetRowCount(std::uint32_t count)
     if (mColumns.empty())
         return E_FAIL;
     const RCPtr<LControl> hold(this);
+    EndEditBefore(count, RowsTouched::FromRowOn, nullptr);
     KWRESULT result = 0;
     for (std::size_t k = mColumns.size(); k-- > 0;) {
         result = mColumns[k]->SetItemCount(count);
@@ -293,6 +358,7 @@ bool LMultiColumnListBox::RemoveAllRows()
     if (mColumns.empty())
         return false;
     const RCPtr<LControl> hold(this);
+    EndEditBefore(0, RowsTouched::FromRowOn, nullptr);
     for (std::size_t k = mColumns.size(); k-- > 0;) {
         if (mColumns[k]->RemoveAllItems() < 0)
             return false;
@@ -524,7 +590,7 @@ NHRESULT LMultiColumnListBox::OnHeaderClick(NotificationDistributorRCPtr distrib
     const std::size_t last = std::min(mColumns.size(), mHeaderButtons.size());
     for (std::size_t k = last; k-- > 0;) {
         if (static_cast<const LNotificationDistributor*>(mHeaderButtons[k].Get()) == distributor.Get()) {
-            PerformSort(static_cast<std::uint32_t>(k));
+            SortBy(static_cast<std::uint32_t>(k), LListBox::EditEnd::Ask);
             break;
         }
     }
@@ -615,40 +681,60 @@ KWRESULT LMultiColumnListBox::SetColumnSortOrder(std::uint32_t column, bool asce
 
 KWRESULT LMultiColumnListBox::PerformSort(std::uint32_t column)
 {
+    return SortBy(column, LListBox::EditEnd::Force);
+}
+
+KWRESULT LMultiColumnListBox::SortBy(std::uint32_t column, LListBox::EditEnd how)
+{
     if (column >= mColumns.size())
         return E_INVALIDARG;
     const RCPtr<LControl> hold(this);
     LListBox& sortColumn = *mColumns[column];
     LListBox& first = *mColumns.front();
-    const std::uint32_t n = first.GetItemCount();
-
-    std::vector<SortRecord> records(n);
-    std::vector<bool> alternate(n);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        records[i].sourceRow = i;
-        if (const RCPtr<LTaggableObject> data = sortColumn.GetItemData(i))
-            records[i].key = data->ToString();
-        alternate[i] = first.IsItemAlternate(i);
-    }
-    std::vector<bool> wasSelected(n);
-    for (std::uint32_t i : sortColumn.GetSelectedIndices())
-        if (i < n)
-            wasSelected[i] = true;
-
-    if (mSortAscending[column])
-        std::sort(records.begin(), records.end(),
-                  [](const SortRecord& a, const SortRecord& b) { return CompareSortRecords(a, b) < 0; });
-    else
-        std::sort(records.begin(), records.end(),
-                  [](const SortRecord& a, const SortRecord& b) { return CompareSortRecordsDescending(a, b) < 0; });
+    std::uint32_t n = first.GetItemCount();
+    std::vector<SortRecord> records;
+    std::vector<bool> alternate;
+    std::vector<bool> wasSelected;
+    const auto order = [&] {
+        n = first.GetItemCount();
+        records.assign(n, SortRecord());
+        alternate.assign(n, false);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            records[i].sourceRow = i;
+            if (const RCPtr<LTaggableObject> data = sortColumn.GetItemData(i))
+                records[i].key = data->ToString();
+            alternate[i] = first.IsItemAlternate(i);
+        }
+        wasSelected.assign(n, false);
+        for (std::uint32_t i : sortColumn.GetSelectedIndices())
+            if (i < n)
+                wasSelected[i] = true;
+        if (mSortAscending[column])
+            std::sort(records.begin(), records.end(),
+                      [](const SortRecord& a, const SortRecord& b) { return CompareSortRecords(a, b) < 0; });
+        else
+            std::sort(records.begin(), records.end(),
+                      [](const SortRecord& a, const SortRecord& b) { return CompareSortRecordsDescending(a, b) < 0; });
+    };
+    order();
     // A cell edit whose row the sort gives another item ends first, on its
-    // own item; its owner may change the rows on hearing it, so the sort
-    // starts again.
-    const std::int32_t editing = first.GetEditingItem();
-    if (editing >= 0 && static_cast<std::uint32_t>(editing) < n &&
-        records[static_cast<std::uint32_t>(editing)].sourceRow != static_cast<std::uint32_t>(editing) &&
-        first.EndRowEdit())
-        return PerformSort(column);
+    // own item. A sort the user asks waits while a refused text keeps the
+    // edit; the program's goes on. The owner hearing the edit may change
+    // the rows, so they are read again, once: an edit still open then (the
+    // owner opened one) closes unheard.
+    for (const LListBox::EditEnd end : {how, LListBox::EditEnd::Quiet}) {
+        const std::int32_t editing = first.GetEditingItem();
+        if (editing < 0 || static_cast<std::uint32_t>(editing) >= n ||
+            records[static_cast<std::uint32_t>(editing)].sourceRow == static_cast<std::uint32_t>(editing))
+            break;
+        if (!first.EndRowEdit(end))
+            return end == LListBox::EditEnd::Ask ? 1 : E_FAIL;
+        if (end == LListBox::EditEnd::Quiet)
+            break;
+        order();
+    }
+    for (const RCPtr<LListBox>& each : mColumns)
+        each->NoteItemsChanged();
 
     SelectionRegistrationsOff quiet(*this);
     quiet.Suspend();

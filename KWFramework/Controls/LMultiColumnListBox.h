@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControlLevel.h"
+#include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LPanel.h"
 #include "KWFramework/Utilities/Storage/LPair.h"
 
@@ -9,7 +10,6 @@
 namespace KW {
 
 class LButton;
-class LListBox;
 class LTaggableObject;
 
 // A table made of list boxes: the children "listboxNoScroll1", "2", ... are
@@ -39,6 +39,10 @@ public:
     // A press on a row of a column that takes no focus: the first column
     // takes it.
     KWRESULT RequestFocus(LControl* requester) override;
+    // The table's rows move only when its first column's may (an edit that
+    // the move would give another item ends first, or waits on a refused
+    // text), and not when the owner, hearing that edit, moved them itself.
+    bool MayScrollTo(const PointT<double>& offset) override;
 
     // --- Rows (entry k of a data array is column k's item) -----------------------
     KWRESULT InsertRow(std::uint32_t row, const RowData& data);
@@ -109,6 +113,16 @@ protected:
     // The column whose distributor this is, from the last; -1 for none.
     std::int32_t ColumnOf(const LNotificationDistributor* distributor) const;
     void FitColumnSizeLimits();
+    // Sorts as PerformSort; an edit the sort would give another row ends as
+    // how says, and the sort does nothing while a refused text keeps it.
+    KWRESULT SortBy(std::uint32_t column, LListBox::EditEnd how);
+    // A row operation ends a cell edit it would give another item first,
+    // before any column changes: for rows from row on, or for row alone
+    // when data (the row's new cells) has another text. The row the
+    // operation was given afterwards, the row count for the end, -1 when
+    // the owner removed that row meanwhile.
+    enum class RowsTouched { Row, FromRowOn };
+    std::int32_t EndEditBefore(std::uint32_t row, RowsTouched touched, const RowData* data);
 
     std::vector<RCPtr<LListBox>> mColumns;
     std::vector<RCPtr<LButton>> mHeaderButtons;

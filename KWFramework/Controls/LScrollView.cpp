@@ -202,8 +202,19 @@ RectT<double> LScrollView::GetRenderExtent()
             std::max(1.0, std::min(children.y + children.height, client.height))};
 }
 
+bool LScrollView::MayScrollTo(const PointT<double>&)
+{
+    return true;
+}
+
 const PointT<double>& LScrollView::SetScrollOffset(const PointT<double>& offset)
 {
+    const PointT<double> rounded{std::round(offset.x), std::round(offset.y)};
+    if ((rounded.x != mScrollOffset.x || rounded.y != mScrollOffset.y) && !MayScrollTo(rounded)) {
+        const RCPtr<LControl> hold(this);
+        ShowOffsetOnBars(mScrollOffset);
+        return mScrollOffset;
+    }
     mScrolling = 1;
     const PointT<double>& result = LControl::SetScrollOffset(offset);
     mScrolling = 0;
@@ -354,6 +365,12 @@ NHRESULT LScrollView::OnScrollBarValueChange(NotificationDistributorRCPtr distri
 
 void LScrollView::ScrollRenderCache(const PointT<double>& oldOffset, const PointT<double>& newOffset)
 {
+    ShowOffsetOnBars(newOffset);
+    LControl::ScrollRenderCache(oldOffset, newOffset);
+}
+
+void LScrollView::ShowOffsetOnBars(const PointT<double>& newOffset)
+{
     const RectT<double> client = GetClientRect();
     for (std::int32_t axis = 0; axis < 2; ++axis) {
         const RCPtr<LScrollbar>& bar = axis == 0 ? mHBarRCPtr : mVBarRCPtr;
@@ -375,7 +392,6 @@ void LScrollView::ScrollRenderCache(const PointT<double>& oldOffset, const Point
         }
         bar->SetValue(range > 0.0 ? offset / range : 0.0);
     }
-    LControl::ScrollRenderCache(oldOffset, newOffset);
 }
 
 KWRESULT LScrollView::UpdateAutoClientExtent()

@@ -26,7 +26,11 @@ public:
     void ScrollRenderCache(const PointT<double>& oldOffset, const PointT<double>& newOffset) override;
     void OnChildInvalidated(LControl* child) override;
     PointT<double> GetMaxSize() override;
+    // Moves the view unless MayScrollTo refuses; the bars then show the
+    // offset the view keeps.
     const PointT<double>& SetScrollOffset(const PointT<double>& offset) override;
+    // Asked before the view moves to another offset; true here.
+    virtual bool MayScrollTo(const PointT<double>& offset);
     RectT<double> GetContentExtent() override;
     RectT<double> GetClientRect() override;
     void OnChildRemoved(const RCPtr<LControl>& child, std::int32_t index) override;
@@ -58,6 +62,8 @@ protected:
     KWRESULT BindScrollBars();
     void SetScrollBarVisible(std::int32_t axis, bool show);
     void UpdateScrollBarRanges();
+    // Sets the bars' values for the offset without hearing them echo.
+    void ShowOffsetOnBars(const PointT<double>& offset);
     KWRESULT UpdateAutoClientExtent();
     static bool IsBarShown(const LControl* bar);
     static double WholeRows(double rows);

@@ -836,7 +836,14 @@ RCPtr<LTextValidationParams> LTextBox::Validate()
 
 bool LTextBox::CanReleaseFocus()
 {
-    return Validate()->valid;
+    return mReleaseUnasked || Validate()->valid;
+}
+
+void LTextBox::DropUnacceptedText()
+{
+    if (!(mText == mLastValidatedText))
+        ReplaceText(mLastValidatedText, false);
+    mReleaseUnasked = true;
 }
 
 KWRESULT LTextBox::SetFocus(bool forward)

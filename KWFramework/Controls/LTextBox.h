@@ -72,6 +72,11 @@ public:
     KWRESULT Initialize() override;
     WideString GetToolTipText() override;
     bool CanReleaseFocus() override;
+    // Puts back the last accepted text, and lets the focus go without a
+    // validation pass until SetReleaseUnasked(false): how a list closes an
+    // editor whose text its owner refused when the list's items change.
+    void DropUnacceptedText();
+    void SetReleaseUnasked(bool on) { mReleaseUnasked = on; }
 
     // --- Text ----------------------------------------------------------------
     // 0 when the text changed, 1 when it was already equal. Without
@@ -174,6 +179,7 @@ protected:
     bool mCaretVisible = true;
     double mNextBlinkTime = 0.0;
     WideString mLastValidatedText;
+    bool mReleaseUnasked = false;
     bool mUseDisplayText = false;
     // Whether this box holds its idle subscription.
     bool mHoldsIdle = false;
