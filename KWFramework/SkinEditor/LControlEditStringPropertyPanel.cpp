@@ -245,6 +245,16 @@ const WideString* StringPanelResolvedText(const LStringTable& table, const Strin
     return nullptr;
 }
 
+// Whether two descriptions stand for one control: a copy of the control's
+// description loaded again finds the same live description.
+bool SameControl(const RCPtr<LControlDescriptor>& held, const RCPtr<LControlDescriptor>& given)
+{
+    if (!held || !given)
+        return false;
+    const RCPtr<LControlDescriptor> live = held->FindCurrentInstance();
+    return live && live.Get() == given->FindCurrentInstance().Get();
+}
+
 bool StringPanelHasCode(const Array<std::uint32_t>& codes, std::uint32_t code)
 {
     for (std::uint32_t i = 0; i < codes.GetCount(); ++i)
@@ -398,7 +408,10 @@ KWRESULT LControlEditStringPropertyPanel::SetChildControls(const RCPtr<LControlD
         return E_INVALIDARG;
     if (mMode != kChildControls || !mListRCPtr)
         return E_FAIL;
-    if (descriptor.Get() != mControlDescriptorRCPtr.Get())
+    // The dialog hands over a fresh copy of the same control after every
+    // change: the rows then show the same children, and an edit goes on
+    // unless its row comes to show another child (the list's own rule).
+    if (descriptor.Get() != mControlDescriptorRCPtr.Get() && !SameControl(mControlDescriptorRCPtr, descriptor))
         EndCellEdit();
     mControlDescriptorRCPtr = descriptor;
     mStringTableRCPtr = nullptr;
