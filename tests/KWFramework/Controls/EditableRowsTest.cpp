@@ -1147,6 +1147,11 @@ protected:
         }
         const bool removed = kind == Owner::RemovesTheEditedItem;
         std::vector<std::string> want = Expected(act, before, refill, removed);
+        // A table is filled again row by row: the row the owner removed
+        // takes no cells, each later row its own, and the last row given
+        // finds no row left.
+        if (removed && act == Act::Refill)
+            want.pop_back();
         for (std::string& each : want)
             if (each == "new" || each == "set")
                 each += "|" + each;

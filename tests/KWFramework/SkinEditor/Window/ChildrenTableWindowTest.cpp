@@ -562,7 +562,9 @@ TEST_F(ChildrenTableWindows, APressActsOnTheChildUnderThePointer)
         TestSupport::PushKey(Sdl(), SDLK_RETURN);
         EXPECT_TRUE(Until([&] { return LiveOrder(name, kLOrderColumn) == 12; }))
             << name << "'s lOrder " << LiveOrder(name, kLOrderColumn);
-        Until([&] { return !AnyEditorShowing(table); });
+        // The child moves to its new place among its siblings: Return
+        // closed its editor, and no other child's opened in the row it left.
+        EXPECT_TRUE(Until([&] { return !AnyEditorShowing(table); })) << "Return closed the editor";
         Shoot(std::string(c.what) + "-entered");
         for (const auto& [other, orders] : mOriginal) {
             if (other != name && other != "buttonApply") {
