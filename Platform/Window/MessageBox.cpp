@@ -89,11 +89,42 @@ std::vector<Cluster> SplitClusters(std::string_view line)
     return clusters;
 }
 
+// How the blanks of a piece are read: a sentence's words are taken between
+// blanks alone (an apostrophe there, "the machine's", opens no quote); a
+// command's are shell words, whose blanks inside single quotes or after a
+// backslash belong to the word.
+enum class Words {
+    kText,
+    kShell,
+};
+
+// Takes the blanks that a shell word holds for part of it.
+void KeepBlanksInsideShellWords(std::string_view line, std::vector<Cluster>& clusters)
+{
+    bool quoted = false;
+    bool escaped = false;
+    for (Cluster& cluster : clusters) {
+        const char c = line[cluster.start];
+        if (quoted || escaped)
+            cluster.blank = false;
+        if (escaped)
+            escaped = false;
+        else if (quoted)
+            quoted = c != '\'';
+        else if (c == '\'')
+            quoted = true;
+        else if (c == '\\')
+            escaped = true;
+    }
+}
+
 // Breaks one piece of a line (no line breaks in it) into lines of at most
 // limit columns.
-void WrapPiece(std::string_view line, std::size_t limit, std::vector<std::string>& lines)
+void WrapPiece(std::string_view line, std::size_t limit, std::vector<std::string>& lines, Words words = Words::kText)
 {
-    const std::vector<Cluster> clusters = SplitClusters(line);
+    std::vector<Cluster> clusters = SplitClusters(line);
+    if (words == Words::kShell)
+        KeepBlanksInsideShellWords(line, clusters);
     const std::size_t count = clusters.size();
     // The columns before each cluster, and the whole line's.
     std::vector<std::size_t> column(count + 1, 0);
@@ -217,10 +248,36 @@ std::size_t CommandEnd(std::string_view line, std::size_t at)
     return 0;
 }
 
+// The command of a piece that CommandEnd gives, without the '(' before it
+// and the ';', ')', ',' or '.' that end its last word. A path as advice
+// quotes it ends in neither of the first two; one that ends in the others
+// is measured a character short, which a line has room for.
+std::string_view WithoutJoinedPunctuation(std::string_view piece)
+{
+    if (!piece.empty() && piece.front() == '(')
+        piece.remove_prefix(1);
+    while (!piece.empty() && std::string_view(";),.").find(piece.back()) != std::string_view::npos)
+        piece.remove_suffix(1);
+    return piece;
+}
+
+std::size_t ColumnsOf(std::string_view text)
+{
+    std::size_t columns = 0;
+    for (const Cluster& cluster : SplitClusters(text))
+        columns += cluster.columns;
+    return columns;
+}
+
 // Breaks one line of text (no line breaks in it) into lines of at most
 // limit columns. A command to type starts a line of its own, and what
 // follows it starts the next: a command that fits on a line is read whole
-// there, not taken in halves, nor its last word for the sentence's.
+// there, not taken in halves, nor its last word for the sentence's. The
+// punctuation joined to it stays on its line, past the limit if need be:
+// on a line of its own it would read as the start of the next sentence,
+// and a line of the limit has room for a character or two more wherever
+// it is shown. A longer command is broken at blanks outside its quotes,
+// where a shell would take the words apart too.
 void WrapLine(std::string_view line, std::size_t limit, std::vector<std::string>& lines)
 {
     std::size_t pieceStart = 0;
@@ -230,13 +287,20 @@ void WrapLine(std::string_view line, std::size_t limit, std::vector<std::string>
         if (to > from)
             WrapPiece(line.substr(from, to - from), limit, lines);
     };
+    const auto addCommand = [&](std::size_t from, std::size_t to) {
+        const std::string_view command = line.substr(from, to - from);
+        if (ColumnsOf(WithoutJoinedPunctuation(command)) <= limit)
+            lines.emplace_back(command);
+        else
+            WrapPiece(command, limit, lines, Words::kShell);
+    };
     // The sentences' words are taken between blanks alone: an apostrophe
     // there ("the machine's") opens no quote.
     bool split = false;
     for (std::size_t at = SkipBlanks(line, 0); at < line.size();) {
         if (const std::size_t end = CommandEnd(line, at); end != 0) {
             addPiece(pieceStart, at);
-            addPiece(at, end);
+            addCommand(at, end);
             pieceStart = SkipBlanks(line, end);
             at = pieceStart;
             split = true;

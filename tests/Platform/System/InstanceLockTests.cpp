@@ -560,7 +560,8 @@ TEST_F(InstanceLockTest, EveryFolderOfTheHomeThatNeedsTheSameChangeIsNamedInOneC
 // user types what it shows: a command or a path broken inside would be
 // read with a blank there ("sudo chown -R ann: /home/" then "ann/.local").
 // Whatever the length of the home folder's path, every break of the
-// advice falls on a blank, and no line is longer than a box's.
+// advice falls on a blank, and no line is longer than a box's but for the
+// ';' joined to a command that fills its line.
 TEST_F(InstanceLockTest, TheStartUpBoxBreaksEveryAdviceAtBlanksAlone)
 {
     if (::geteuid() != 0)
@@ -575,7 +576,8 @@ TEST_F(InstanceLockTest, TheStartUpBoxBreaksEveryAdviceAtBlanksAlone)
         const std::string text = "Cannot tell whether another instance runs, so no device is touched: " + explained;
         std::size_t at = 0;
         for (const std::string& line : MessageBox::WrapLines(text)) {
-            EXPECT_LE(line.size(), MessageBox::kLineLimit) << line;
+            const bool command = line.rfind("sudo chown -R ", 0) == 0 || line.rfind("chmod ", 0) == 0;
+            EXPECT_LE(line.size() - (command && line.back() == ';' ? 1 : 0), MessageBox::kLineLimit) << line;
             ASSERT_EQ(text.compare(at, line.size(), line), 0) << "lost at " << at << ": " << line;
             at += line.size();
             if (at == text.size())
@@ -652,8 +654,9 @@ namespace {
 
 // The lines of a text as a box (72 columns) and as the status bar (70)
 // break it: every command given that fits on a line stands whole on a line
-// of its own (with the ';' or the parentheses joined to it), and the lines
-// joined by blanks give the text back where no word is longer than a line.
+// of its own, with the ';' or the parentheses joined to it even where they
+// pass the width; no other line does; and the lines joined by blanks give
+// the text back where no word is longer than a line.
 void ExpectCommandsWhole(const std::string& text, const std::vector<std::string>& commands)
 {
     constexpr std::size_t kStatusBarColumns = 70;
@@ -672,9 +675,19 @@ void ExpectCommandsWhole(const std::string& text, const std::vector<std::string>
         if (longest <= limit) {
             EXPECT_EQ(joined, text);
         }
+        const auto isCommand = [&commands](const std::string& line) {
+            return std::any_of(commands.begin(), commands.end(), [&line](const std::string& command) {
+                return line == command || line == command + ";" || line == "(" + command + ")";
+            });
+        };
+        for (const std::string& line : lines) {
+            if (!isCommand(line)) {
+                EXPECT_LE(line.size(), limit) << line;
+            }
+        }
         for (const std::string& command : commands) {
             ASSERT_NE(text.find(command), std::string::npos) << command;
-            if (command.size() + 2 > limit)
+            if (command.size() > limit)
                 continue;
             const bool whole = std::any_of(lines.begin(), lines.end(), [&command](const std::string& line) {
                 return line == command || line == command + ";" || line == "(" + command + ")";

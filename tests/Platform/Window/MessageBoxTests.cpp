@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -92,8 +93,9 @@ TEST(MessageBox, TextIsBrokenIntoLinesThatFitTheLimit)
 // A command that advice gives to type starts a line of its own, and the
 // text after it the next: "…give it back with everything in it: sudo" over
 // "chown -R ann: /home/ann/.config" is typed without sudo, and "ann:" at a
-// line's end reads as the sentence's. One longer than a line is broken at
-// its blanks alone, as any text is.
+// line's end reads as the sentence's. The ';' or ')' joined to it stays on
+// its line, past the width if need be. One longer than a line is broken at
+// blanks outside its quotes.
 TEST(MessageBox, ACommandToTypeStartsALineOfItsOwnAndStaysWholeWhereItFits)
 {
     const WrapCase cases[] = {
@@ -124,9 +126,118 @@ TEST(MessageBox, ACommandToTypeStartsALineOfItsOwnAndStaysWholeWhereItFits)
          "in it: sudo chown -R kwd10b: /home/kwd10b/.local/state; without sudo", 30,
          {"in it:", "sudo chown -R kwd10b:", "/home/kwd10b/.local/state;", "without sudo"}},
         {"words alone are no command", "chmod the folder, or sudo it", 72, {"chmod the folder, or sudo it"}},
+        // Copied line by line, "sudo chown -R NAME:" over the path gives
+        // "chown: missing operand".
+        {"a command of the bar's width keeps its ';' on its line",
+         "/home/kbcdefghijklmnopqrst/.config, in your home folder, belongs to root: give it back with everything "
+         "in it: sudo chown -R kbcdefghijklmnopqrst: /home/kbcdefghijklmnopqrst/.config; without sudo, ask the "
+         "machine's administrator to give it back to you",
+         70,
+         {"/home/kbcdefghijklmnopqrst/.config, in your home folder, belongs to",
+          "root: give it back with everything in it:",
+          "sudo chown -R kbcdefghijklmnopqrst: /home/kbcdefghijklmnopqrst/.config;",
+          "without sudo, ask the machine's administrator to give it back to you"}},
+        {"a quoted command of the box's width",
+         "give it back with everything in it: sudo chown -R kbcd: '/srv/home/directory "
+         "users/kbcd/.config/kw-registry'; without sudo",
+         72,
+         {"give it back with everything in it:",
+          "sudo chown -R kbcd: '/srv/home/directory users/kbcd/.config/kw-registry';", "without sudo"}},
+        {"parentheses around a command of the width", "as ann (su - abcdefgh)", 13,
+         {"as ann", "(su - abcdefgh)"}},
+        {"a command one past the width is broken", "in it: sudo chown -R ann: /home/ann/.config/kw; or", 34,
+         {"in it:", "sudo chown -R ann:", "/home/ann/.config/kw;", "or"}},
+        {"a longer command is broken at blanks outside its quotes",
+         "in it: sudo chown -R ann: '/home/ann/My Documents/x'; without sudo", 34,
+         {"in it:", "sudo chown -R ann:", "'/home/ann/My Documents/x';", "without sudo"}},
+        {"a quoted word longer than a line is broken after its slashes, its blanks kept",
+         "in it: sudo chown -R ann: '/home/ann/My Documents/Very Long Folder/x'; without sudo", 20,
+         {"in it:", "sudo chown -R ann:", "'/home/ann/", "My Documents/", "Very Long Folder/x';", "without sudo"}},
     };
     for (const WrapCase& c : cases)
         EXPECT_EQ(MessageBox::WrapLines(c.text, c.limit), c.lines) << c.name;
+}
+
+// A path as advice quotes it for a shell: in single quotes, each of its
+// own as '\'', unless every character is one a shell takes as it is.
+std::string ShellWord(const std::string& path)
+{
+    if (path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,:@%=") ==
+        std::string::npos)
+        return path;
+    std::string word = "'";
+    for (const char c : path)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
+// Whether a line of a command ends outside single quotes, as a shell reads
+// it.
+bool EndsOutsideQuotes(const std::string& line)
+{
+    bool quoted = false;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        if (quoted)
+            quoted = line[at] != '\'';
+        else if (line[at] == '\'')
+            quoted = true;
+        else if (line[at] == '\\')
+            ++at;
+    }
+    return !quoted;
+}
+
+// Commands of every length up to a line's width and two past it, in the
+// status bar's lines (70) and a box's (72), for account names of 1 to 32
+// characters in home folders of several lengths, some quoted for their
+// blanks: one that fits stands whole on a line of its own with the ';'
+// joined to it, however far that passes the width; a longer one is broken
+// at blanks outside its quotes alone, into lines of the width.
+TEST(MessageBox, ACommandThatFitsALineStandsWholeWithThePunctuationJoinedToIt)
+{
+    const std::string before = "/home/ann/.config, in your home folder, belongs to root: give it back with "
+                               "everything in it: ";
+    const std::string after = "; without sudo, ask the machine's administrator to give it back to you";
+    for (const std::size_t limit : {std::size_t{70}, MessageBox::kLineLimit}) {
+        for (std::size_t length = 1; length <= 32; ++length) {
+            std::string name = "k";
+            for (std::size_t i = 1; i < length; ++i)
+                name += static_cast<char>('a' + i % 26);
+            for (const std::string home : {"/h/", "/home/", "/srv/home/directory users/", "/home/Ann's homes/"}) {
+                const std::string start = "sudo chown -R " + name + ": ";
+                for (std::size_t filler = 0; filler <= limit; ++filler) {
+                    const std::string command =
+                        start + ShellWord(home + name + "/.config" + (filler > 0 ? "/" : "") +
+                                          std::string(filler, 'r'));
+                    if (command.size() > limit + 2)
+                        break;
+                    SCOPED_TRACE(std::to_string(command.size()) + " columns in lines of " + std::to_string(limit) +
+                                 ": " + command);
+                    const std::string text = before + command + after;
+                    const std::vector<std::string> lines = MessageBox::WrapLines(text, limit);
+                    std::string joined;
+                    for (const std::string& line : lines) {
+                        joined += (joined.empty() ? "" : " ") + line;
+                        if (line != command + ";") {
+                            EXPECT_LE(line.size(), limit) << line;
+                        }
+                        if (joined.size() > before.size() && joined.size() < before.size() + command.size()) {
+                            EXPECT_TRUE(EndsOutsideQuotes(joined.substr(before.size())))
+                                << "broken inside its quotes: " << line;
+                        }
+                    }
+                    EXPECT_EQ(joined, text);
+                    const bool whole = std::find(lines.begin(), lines.end(), command + ";") != lines.end();
+                    EXPECT_EQ(whole, command.size() <= limit);
+                    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                            [&name](const std::string& line) {
+                                                return line.rfind("sudo chown -R " + name + ":", 0) == 0;
+                                            }))
+                        << "the command starts a line";
+                }
+            }
+        }
+    }
 }
 
 std::string Repeated(const std::string& text, std::size_t times)
