@@ -17,17 +17,33 @@ namespace {
 // For a folder that could not be made because the folder that would hold
 // it is another account's, that folder and its owner, as part of a
 // sentence; else empty. Making it with mode 0700 is then not the user's to
-// do.
+// do. Where more folders are missing on the way (nothing is made then),
+// the nearest one that is there is named, when the user may make no folder
+// in it.
 std::string FolderOfAnotherAccount(const PrivatePath& problem)
 {
-    if (problem.Error() != EACCES && problem.Error() != EPERM)
+    const int error = problem.Error();
+    if (error != EACCES && error != EPERM && error != ENOENT)
         return {};
-    const std::string parent = Path::Folder(problem.Path());
+    std::string below = problem.Path();
+    std::string parent = Path::Folder(below);
     struct stat info {};
-    if (parent.empty() || parent == problem.Path() || ::stat(parent.c_str(), &info) != 0 ||
-        info.st_uid == ::geteuid())
+    bool missing = false;
+    while (!parent.empty() && parent != below && ::stat(parent.c_str(), &info) != 0) {
+        if (errno != ENOENT || error != ENOENT)
+            return {};
+        below = parent;
+        parent = Path::Folder(parent);
+        missing = true;
+    }
+    if (parent.empty() || parent == below || info.st_uid == ::geteuid())
         return {};
-    return parent + ", the folder it would be made in, belongs to " + UserFolders::OwnerName(info.st_uid);
+    if (error == ENOENT &&
+        (!missing || ::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || errno != EACCES))
+        return {};
+    return parent + (missing ? ", the folder its missing folders would be made in, belongs to "
+                             : ", the folder it would be made in, belongs to ") +
+           UserFolders::OwnerName(info.st_uid);
 }
 
 } // namespace

@@ -798,7 +798,8 @@ TEST_F(InstanceLockTest, EveryAdvisedCommandStandsWholeOnALineOfItsOwn)
 // HOME (root's .local/state, after a program run with sudo) with the
 // command that gives it back, with the account's number and its group's,
 // since chown takes no "NUMBER:"; elsewhere with the advice to choose a
-// folder of its own. Making it with mode 0700 is what cannot be done.
+// folder of its own, also where more folders are missing below it. Making
+// it with mode 0700 is what cannot be done.
 TEST_F(InstanceLockTest, AFolderThatCannotBeMadeInAnotherAccountsFolderNamesThatFolderAndItsOwner)
 {
     if (::geteuid() != 0)
@@ -815,6 +816,10 @@ TEST_F(InstanceLockTest, AFolderThatCannotBeMadeInAnotherAccountsFolderNamesThat
     ASSERT_EQ(::chown((home + "/.local").c_str(), kNameless, kNamelessGroup), 0);
     ASSERT_EQ(::mkdir((home + "/.local/state").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(Sub("roots").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Sub("own").c_str(), 0700), 0);
+    ASSERT_EQ(::chown(Sub("own").c_str(), kNameless, kNamelessGroup), 0);
+    ASSERT_EQ(::mkdir(Sub("shared").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(Sub("shared").c_str(), 01777), 0);
     const std::string own = "set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
     struct Case {
         const char* name;
@@ -832,6 +837,18 @@ TEST_F(InstanceLockTest, AFolderThatCannotBeMadeInAnotherAccountsFolderNamesThat
         {"in a folder of root's elsewhere", "../roots/kw-instances",
          Sub("roots/kw-instances") + " cannot be made (Permission denied); " + Sub("roots") +
              ", the folder it would be made in, belongs to root: " + own},
+        {"two levels missing in a folder of root's elsewhere", "../roots/one/kw-instances",
+         Sub("roots/one/kw-instances") + " cannot be made (No such file or directory); " + Sub("roots") +
+             ", the folder its missing folders would be made in, belongs to root: " + own},
+        {"three levels missing in a folder of root's elsewhere", "../roots/one/two/kw-instances",
+         Sub("roots/one/two/kw-instances") + " cannot be made (No such file or directory); " + Sub("roots") +
+             ", the folder its missing folders would be made in, belongs to root: " + own},
+        {"levels missing in a folder of its own elsewhere", "../own/one/two/kw-instances",
+         Sub("own/one/two/kw-instances") + " cannot be made (No such file or directory); make it with mode 0700, "
+                                           "or " + own},
+        {"levels missing in a folder of root's that everybody may make folders in", "../shared/one/kw-instances",
+         Sub("shared/one/kw-instances") + " cannot be made (No such file or directory); make it with mode 0700, "
+                                          "or " + own},
     };
     Set("HOME", home);
     for (const Case& c : cases) {
