@@ -1333,7 +1333,9 @@ std::vector<LongReason> LongReasons()
                "away: chmod go-w " + folder;
     };
     std::vector<LongReason> reasons;
-    for (const std::size_t length : {6u, 16u, 32u}) {
+    // 20: the command fills the bar's 70 columns, and its ';' makes the
+    // line one longer.
+    for (const std::size_t length : {6u, 16u, 20u, 32u}) {
         std::string account(length, 'k');
         account.replace(0, 3, "kwd");
         reasons.push_back({"RootsConfig" + std::to_string(length), rootsConfig(account, "/home/" + account), ""});
