@@ -675,13 +675,14 @@ void ExpectCommandsWhole(const std::string& text, const std::vector<std::string>
         if (longest <= limit) {
             EXPECT_EQ(joined, text);
         }
-        const auto isCommand = [&commands](const std::string& line) {
-            return std::any_of(commands.begin(), commands.end(), [&line](const std::string& command) {
-                return line == command || line == command + ";" || line == "(" + command + ")";
-            });
+        const auto holdsAlone = [](const std::string& line, const std::string& command) {
+            return line == command || line == command + ";" || line == "(" + command + ")";
         };
         for (const std::string& line : lines) {
-            if (!isCommand(line)) {
+            const bool command = std::any_of(commands.begin(), commands.end(), [&](const std::string& given) {
+                return holdsAlone(line, given);
+            });
+            if (!command) {
                 EXPECT_LE(line.size(), limit) << line;
             }
         }
@@ -689,9 +690,8 @@ void ExpectCommandsWhole(const std::string& text, const std::vector<std::string>
             ASSERT_NE(text.find(command), std::string::npos) << command;
             if (command.size() > limit)
                 continue;
-            const bool whole = std::any_of(lines.begin(), lines.end(), [&command](const std::string& line) {
-                return line == command || line == command + ";" || line == "(" + command + ")";
-            });
+            const bool whole = std::any_of(lines.begin(), lines.end(),
+                                           [&](const std::string& line) { return holdsAlone(line, command); });
             EXPECT_TRUE(whole) << "not whole on a line of its own: " << command;
         }
     }
