@@ -642,6 +642,83 @@ TEST_F(EditableRowsMoveTest, ATypedTextLandsOnItsItemWhenTheListMovesUnderTheEdi
     }
 }
 
+// The owner of a list that, hearing an edit, removes an item: the first
+// (every item goes one row up) or one it was given.
+class RemovingOwner : public LNotificationClient {
+public:
+    RemovingOwner(LListBox* list, std::string removes) : mList(list), mRemoves(std::move(removes)) {}
+    void Listen() { RegisterWithDistributor(RCPtr<LNotificationDistributor>(mList), u"NID_ITEM_EDITED"); }
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override
+    {
+        if (done)
+            return;
+        done = true;
+        for (std::uint32_t i = 0; i < mList->GetItemCount(); ++i) {
+            if (EditableItemText(mList, i) == mRemoves) {
+                mList->RemoveItem(i);
+                return;
+            }
+        }
+    }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
+    bool done = false;
+
+private:
+    LListBox* mList;
+    std::string mRemoves;
+};
+
+TEST_F(EditableRowsMoveTest, APressActsOnTheItemItsRowShowedWhenTheEditItEndsMovesIt)
+{
+    // A text typed into the third row, not entered, then a press on the
+    // fifth row (k07): the press ends the edit, and the owner, hearing it,
+    // removes an item. The press acts on k07 wherever that puts it: its row
+    // is selected and its editor opens with its text; when the owner
+    // removed k07 itself, the press selects nothing and opens no editor.
+    struct Case {
+        const char* what;
+        const char* removes;
+        int pressedRow;    // where k07 is after the owner's change, -1 gone
+    };
+    const Case cases[] = {
+        {"the owner removes the first item", "k11", 3},
+        {"the owner removes an item below", "k03", 4},
+        {"the owner removes the pressed item", "k07", -1},
+    };
+    const std::vector<std::u16string> texts = {u"k11", u"k10", u"k09", u"k08", u"k07", u"k06",
+                                               u"k05", u"k04", u"k03", u"k02", u"k01", u"k00"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeScrollingList(texts);
+        ASSERT_NE(list, nullptr);
+        const RCPtr<RemovingOwner> owner(new RemovingOwner(list, c.removes));
+        owner->Listen();
+        Row(2)->SetFocus(true);
+        ASSERT_TRUE(Row(2)->IsEditorShowing());
+        EditorOf<LTextBox>(2)->ReplaceText(WideString(u"typed"), false);
+
+        Press({60, 15 + 10 * 4});
+        Release({60, 15 + 10 * 4});
+
+        EXPECT_TRUE(owner->done) << "the press ended the edit";
+        EXPECT_EQ(EditableItemText(list, c.removes == std::string("k11") ? 1 : 2), "typed");
+        if (c.pressedRow < 0) {
+            EXPECT_EQ(list->GetSelectedCount(), 0);
+            for (std::uint32_t k = 0; k < list->GetRowCount(); ++k)
+                EXPECT_FALSE(Row(static_cast<std::int32_t>(k))->IsEditorShowing()) << "row " << k;
+            continue;
+        }
+        ASSERT_EQ(list->GetSelectedCount(), 1);
+        EXPECT_EQ(EditableItemText(list, list->GetSelectedIndices().front()), "k07");
+        EXPECT_TRUE(Row(c.pressedRow)->IsEditorShowing());
+        EXPECT_EQ(Utf8(EditorOf<LTextBox>(c.pressedRow)->GetText()), "k07");
+        EXPECT_EQ(Focused(), EditorOf<LTextBox>(c.pressedRow));
+    }
+}
+
 TEST_F(EditableRowsMoveTest, ARefillThatPutsTheSameItemsBackKeepsTheEditorAndItsText)
 {
     std::vector<std::u16string> texts = {u"a", u"b", u"c", u"d", u"e", u"f", u"g"};
