@@ -591,9 +591,13 @@ KWRESULT LListBox::SetItemHidden(std::uint32_t index, bool hidden)
         }
     }
     // The rows from the item on show the items after it now (before it,
-    // when it came back), their editors loaded with them.
-    FillRows();
-    RefreshRows(index);
+    // when it came back): rows with editors are bound again at once, so
+    // that no editor holds another item's text. (A tree, whose rows have
+    // none, binds its rows once after hiding a whole subtree.)
+    if (mEditable) {
+        FillRows();
+        RefreshRows(index);
+    }
     return 0;
 }
 

@@ -247,15 +247,17 @@ void LListBoxItem::CloseEditorUnheard(const std::function<void()>& letGo)
     if (id != nullptr && mNotificationHandlerRCPtr &&
         mNotificationHandlerRCPtr->IsRegisteredForNotification(RCPtr<LNotificationDistributor>(editor.Get()), id))
         mute.emplace(mNotificationHandlerRCPtr, RCPtr<LNotificationDistributor>(editor.Get()), id);
+    // The focused text box inside the row: the editor, or the box of a
+    // numeric up-down.
     RCPtr<LTextBox> box;
     if (const RCPtr<LRootWindow>& root = GetRootWindow()) {
         const RCPtr<LControl> focused = root->GetFocusedControl();
-        for (LControl* at = focused.Get(); at != nullptr && at != this; at = at->GetParent().Get()) {
-            if (at->GetParent().Get() == this) {
-                box = RCPtr<LTextBox>(dynamic_cast<LTextBox*>(focused.Get()));
-                break;
-            }
-        }
+        bool inside = false;
+        for (LControl* at = focused ? focused->GetParent().Get() : nullptr; at != nullptr && !inside;
+             at = at->GetParent().Get())
+            inside = at == this;
+        if (inside)
+            box = RCPtr<LTextBox>(dynamic_cast<LTextBox*>(focused.Get()));
     }
     if (!box) {
         letGo();
