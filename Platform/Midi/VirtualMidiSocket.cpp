@@ -1,9 +1,11 @@
 #include "Platform/Midi/VirtualMidiSocket.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <limits>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -89,18 +91,50 @@ MidiResult VirtualMidiSocket::Listen(const std::string& path, MidiFd& socket)
     sockaddr_un address;
     if (!MakeAddress(path, address))
         return MidiResult::InvalidArgument;
+    // A socket file takes connections only once it listens, but it shows from
+    // the bind: a program that finds it in between would be refused. So it is
+    // made under a name of its own in the folder above the port's, which no
+    // listing reads, and moved into place once it listens.
+    const std::string staging = StagingPath(path);
+    sockaddr_un stagingAddress;
+    const bool staged = !staging.empty() && MakeAddress(staging, stagingAddress);
     MidiFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd.IsValid())
         return MidiResult::IoError;
-    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    if (staged)
+        ::unlink(staging.c_str());  // left by an earlier process of this number
+    const std::string& bound = staged ? staging : path;
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(staged ? &stagingAddress : &address), sizeof address) != 0)
         return ResultFromErrno(errno);
     if (::listen(fd.Get(), 16) != 0) {
         int error = errno;
-        ::unlink(path.c_str());
+        ::unlink(bound.c_str());
         return ResultFromErrno(error);
+    }
+    if (staged && ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        int error = errno;
+        // A file system that cannot refuse to replace in a rename: a link
+        // fails the same way on an existing name.
+        if (error == EINVAL || error == ENOSYS)
+            error = ::link(staging.c_str(), path.c_str()) == 0 ? 0 : errno;
+        ::unlink(staging.c_str());
+        if (error != 0)
+            return error == EEXIST ? MidiResult::Busy : ResultFromErrno(error);
     }
     socket = std::move(fd);
     return MidiResult::Ok;
+}
+
+std::string VirtualMidiSocket::StagingPath(const std::string& path)
+{
+    const std::size_t name = path.rfind('/');
+    if (name == std::string::npos || name == 0)
+        return {};
+    const std::size_t folder = path.rfind('/', name - 1);
+    if (folder == std::string::npos)
+        return {};
+    static std::atomic<unsigned> counter{0};
+    return path.substr(0, folder) + "/.listening-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
 MidiFd VirtualMidiSocket::Accept(int listener)

@@ -19,7 +19,10 @@ public:
     // too long for a socket address.
     static MidiResult Connect(const std::string& path, MidiFd& socket);
 
-    // Binds and listens at `path`, which must not exist.
+    // Binds and listens at `path`, which must not exist. The socket shows at
+    // `path` only once it listens: it is made in the folder above and moved
+    // there (in place when that name would not fit a socket address). Busy
+    // when another socket took `path` meanwhile.
     static MidiResult Listen(const std::string& path, MidiFd& socket);
 
     // Accepts one waiting connection; connections of another user are closed
@@ -36,6 +39,11 @@ public:
 
     // True when the peer has closed its end or the socket failed; never waits.
     static bool PeerHasHungUp(int socket);
+
+private:
+    // A name of this process's own in the folder above the one of `path`;
+    // empty when `path` has no such folder.
+    static std::string StagingPath(const std::string& path);
 };
 
 } // namespace Platform

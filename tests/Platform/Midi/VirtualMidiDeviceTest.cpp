@@ -2,11 +2,17 @@
 
 #include "Platform/Midi/VirtualMidiBackend.h"
 #include "Platform/Midi/VirtualMidiDevice.h"
+#include "Platform/Midi/VirtualMidiSocket.h"
 #include "Support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -158,6 +164,76 @@ TEST_F(VirtualMidiDeviceTest, DeviceRefusesAProgramOfAnotherUser)
     ASSERT_EQ(output->SendShort(std::vector<std::uint8_t>{0xC0, 0x05}), MidiResult::Ok);
     ASSERT_TRUE(received.WaitForBytes(2));
     EXPECT_EQ(received.Bytes(), (std::vector<std::uint8_t>{0xC0, 0x05}));
+}
+
+
+// A watcher told of each socket file the moment it appears in a port folder
+// connects to it at once, as a program that lists the folder may: the port
+// takes the connection. Every thread shares one processor, so that the
+// watcher's wake can come between any two steps of the publish.
+TEST_F(VirtualMidiDeviceTest, APortSeenInItsFolderTakesConnections)
+{
+    ASSERT_EQ(Folder().Create(), MidiResult::Ok);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    std::map<int, MidiDirection> directions;
+    for (const MidiDirection direction : {MidiDirection::Input, MidiDirection::Output}) {
+        const int folder = ::inotify_add_watch(watch, Folder().DirectionFolder(direction).c_str(), IN_CREATE | IN_MOVED_TO);
+        ASSERT_GE(folder, 0);
+        directions[folder] = direction;
+    }
+    cpu_set_t before;
+    ASSERT_EQ(::pthread_getaffinity_np(::pthread_self(), sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(::pthread_setaffinity_np(::pthread_self(), sizeof one, &one), 0);
+
+    std::mutex mutex;
+    std::condition_variable seen;
+    std::vector<std::string> refused;
+    int attempts = 0;
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+        alignas(inotify_event) char buffer[4096];
+        while (!done) {
+            pollfd pfd{watch, POLLIN, 0};
+            if (::poll(&pfd, 1, 50) <= 0)
+                continue;
+            const ssize_t length = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                const std::string path = Folder().PortPath(directions.at(event->wd), event->name);
+                MidiFd socket;
+                const MidiResult result = VirtualMidiSocket::Connect(path, socket);
+                std::lock_guard lock(mutex);
+                if (result != MidiResult::Ok)
+                    refused.push_back(path + ": " + MidiResultName(result));
+                ++attempts;
+                seen.notify_all();
+            }
+        }
+    });
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        VirtualMidiDevice device("TORVEX " + std::to_string(cycle), nullptr);
+        EXPECT_EQ(device.Publish(), MidiResult::Ok);
+        std::unique_lock lock(mutex);
+        if (!seen.wait_for(lock, kWait, [&] { return attempts >= 2 * (cycle + 1); })) {
+            ADD_FAILURE() << "the watcher saw " << attempts << " ports after " << cycle + 1 << " publishes";
+            break;
+        }
+    }
+    done = true;
+    watcher.join();
+    ::close(watch);
+    ::pthread_setaffinity_np(::pthread_self(), sizeof before, &before);
+    EXPECT_TRUE(refused.empty()) << refused.size() << " of " << attempts << " refused, first " << refused.front();
 }
 
 } // namespace
