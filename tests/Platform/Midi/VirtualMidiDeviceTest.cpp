@@ -236,4 +236,25 @@ TEST_F(VirtualMidiDeviceTest, APortSeenInItsFolderTakesConnections)
     EXPECT_TRUE(refused.empty()) << refused.size() << " of " << attempts << " refused, first " << refused.front();
 }
 
+// A port whose name only just fits a socket address under its folder, where
+// a longer name of the folder above would not, is published all the same.
+TEST_F(VirtualMidiDeviceTest, APortPathAtTheAddressLimitIsPublished)
+{
+    // 107 characters and the terminating zero fill a socket address.
+    const std::string root = Temp() + "/" + std::string(107 - Temp().size() - 1 - std::string("/out/TORVEX").size(), 'r');
+    const VirtualMidiFolder folder(root);
+    ASSERT_EQ(folder.PortPath(MidiDirection::Output, "TORVEX").size(), 107u);
+    ByteSink received;
+    VirtualMidiDevice device("TORVEX", received.ReceiveCallback(), folder);
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    MidiFd socket;
+    ASSERT_EQ(VirtualMidiSocket::Connect(folder.PortPath(MidiDirection::Output, "TORVEX"), socket), MidiResult::Ok);
+    const std::uint8_t note[] = {0x90, 0x3C, 0x64};
+    ASSERT_EQ(::send(socket.Get(), note, sizeof note, MSG_NOSIGNAL), 3);
+    EXPECT_TRUE(received.WaitForBytes(3));
+    device.Unpublish();
+    EXPECT_TRUE(folder.ListPorts(MidiDirection::Output).empty());
+    EXPECT_EQ(std::filesystem::directory_iterator(root + "/out"), std::filesystem::directory_iterator());
+}
+
 } // namespace
