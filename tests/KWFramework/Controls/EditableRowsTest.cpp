@@ -505,6 +505,12 @@ private:
 
 class EditableRowsMoveTest : public EditableRowsTest {
 protected:
+    // Twelve items out of order, so that a sort moves the third (k09).
+    static std::vector<std::u16string> ListTexts()
+    {
+        return {u"k11", u"k10", u"k09", u"k08", u"k07", u"k06", u"k05", u"k04", u"k03", u"k02", u"k01", u"k00"};
+    }
+
     // A list of twelve items in five rows 10 high, with a vertical bar, whose
     // rows carry a text box.
     void MakeScrollingList(const std::vector<std::u16string>& texts)
@@ -564,9 +570,7 @@ TEST_F(EditableRowsMoveTest, ATypedTextLandsOnItsItemWhenTheListMovesUnderTheEdi
         {"a sort", Move::Sort},                  {"an item inserted above", Move::InsertAbove},
         {"an item removed above", Move::RemoveAbove}, {"the owner's refill", Move::OwnerRefill},
     };
-    // Out of order, so that a sort moves the edited item (k09, third).
-    const std::vector<std::u16string> texts = {u"k11", u"k10", u"k09", u"k08", u"k07", u"k06",
-                                               u"k05", u"k04", u"k03", u"k02", u"k01", u"k00"};
+    const std::vector<std::u16string> texts = ListTexts();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MakeScrollingList(texts);
@@ -688,8 +692,7 @@ TEST_F(EditableRowsMoveTest, APressActsOnTheItemItsRowShowedWhenTheEditItEndsMov
         {"the owner removes an item below", "k03", 4},
         {"the owner removes the pressed item", "k07", -1},
     };
-    const std::vector<std::u16string> texts = {u"k11", u"k10", u"k09", u"k08", u"k07", u"k06",
-                                               u"k05", u"k04", u"k03", u"k02", u"k01", u"k00"};
+    const std::vector<std::u16string> texts = ListTexts();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MakeScrollingList(texts);
@@ -943,12 +946,6 @@ protected:
             break;
         }
         return items;
-    }
-
-    // Out of order, so that a sort moves the edited item (k09, third).
-    static std::vector<std::u16string> ListTexts()
-    {
-        return {u"k11", u"k10", u"k09", u"k08", u"k07", u"k06", u"k05", u"k04", u"k03", u"k02", u"k01", u"k00"};
     }
 
     void DoOnList(Act act)
