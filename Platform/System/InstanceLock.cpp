@@ -19,24 +19,18 @@ namespace {
 // sentence; else empty. Making it with mode 0700 is then not the user's to
 // do. Where more folders are missing on the way (nothing is made then),
 // the nearest one that is there is named, when the user may make no folder
-// in it.
+// in it. The way is the one making them takes, through every link: past a
+// dangling link it ends where the link leads, not in the folder holding it.
 std::string FolderOfAnotherAccount(const PrivatePath& problem)
 {
     const int error = problem.Error();
     if (error != EACCES && error != EPERM && error != ENOENT)
         return {};
-    std::string below = problem.Path();
-    std::string parent = Path::Folder(below);
-    struct stat info {};
+    std::string parent;
     bool missing = false;
-    while (!parent.empty() && parent != below && ::stat(parent.c_str(), &info) != 0) {
-        if (errno != ENOENT || error != ENOENT)
-            return {};
-        below = parent;
-        parent = Path::Folder(parent);
-        missing = true;
-    }
-    if (parent.empty() || parent == below || info.st_uid == ::geteuid())
+    struct stat info {};
+    if (!PrivatePath::NearestFolder(Path::Folder(problem.Path()), parent, missing) || (missing && error != ENOENT) ||
+        ::stat(parent.c_str(), &info) != 0 || info.st_uid == ::geteuid())
         return {};
     if (error == ENOENT &&
         (!missing || ::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || errno != EACCES))

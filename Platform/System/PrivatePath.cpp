@@ -372,6 +372,53 @@ PrivatePath PrivatePath::Walk(const std::string& folder, Creation creation, cons
     return refused.IsUsable() ? PrivatePath(folder) : refused;
 }
 
+bool PrivatePath::NearestFolder(const std::string& given, std::string& nearest, bool& missing)
+{
+    if (given.empty() || given[0] != '/')
+        return false;
+    std::deque<std::string> pending;
+    PushLevels(pending, Normalized(given));
+    std::string current = "/";
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.front());
+        pending.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            current = Parent(current);
+            continue;
+        }
+        const std::string next = current == "/" ? "/" + name : current + "/" + name;
+        struct stat info {};
+        if (::lstat(next.c_str(), &info) != 0) {
+            if (errno != ENOENT)
+                return false;
+            nearest = current;
+            missing = true;
+            return true;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if ((info.st_uid != ::geteuid() && info.st_uid != 0) || ++links > kMaxLinks)
+                return false;
+            char target[PATH_MAX];
+            const ssize_t length = ::readlink(next.c_str(), target, sizeof target);
+            if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
+                return false;
+            if (target[0] == '/')
+                current = "/";
+            PushLevels(pending, std::string_view(target, static_cast<std::size_t>(length)));
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode))
+            return false;
+        current = next;
+    }
+    nearest = current;
+    missing = false;
+    return true;
+}
+
 PrivatePath PrivatePath::File(const std::string& path, const struct stat& info)
 {
     PrivatePath found(path);

@@ -65,6 +65,14 @@ public:
     // failure is told as a folder above it.
     static PrivatePath ProtectedFolder(const std::string& given, Creation creation,
                                        const std::string& above = {});
+    // Where making the missing levels of an absolute folder would begin: the
+    // nearest folder on its way that is there, reached as the walk reaches
+    // it (each link of this user's or root's followed, ".." taken from where
+    // the links led), and whether a level below it is missing. False when
+    // the way ends otherwise: at what is not a folder, at a level whose
+    // status cannot be read, at another account's link, or past as many
+    // links as the kernel follows in one path. Nothing is judged or made.
+    static bool NearestFolder(const std::string& given, std::string& nearest, bool& missing);
     // Checks the status of a file (from lstat or fstat): a regular file of
     // this user's. Its mode is not looked at.
     static PrivatePath File(const std::string& path, const struct stat& info);

@@ -113,6 +113,54 @@ TEST_F(InstanceLockTest, FailsWithoutAPrivateInstanceFolder)
     EXPECT_NE(lock.Explain().find(Sub("missing/run")), std::string::npos) << lock.Explain();
 }
 
+// The way to the folders that would be made goes where each link leads, as
+// making them would go, and ends without an answer where it cannot go on:
+// at a file, in a loop of links, at another account's link.
+TEST_F(InstanceLockTest, TheWayToMissingFoldersFollowsEachLinkAndEndsInALoop)
+{
+    ASSERT_EQ(::mkdir(Sub("a").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(Sub("a/b").c_str(), 0700), 0);
+    ASSERT_EQ(::close(::open(Sub("file").c_str(), O_WRONLY | O_CREAT, 0600)), 0);
+    const std::pair<std::string, std::string> links[] = {
+        {"absolute", Sub("a/b/missing/x")}, {"relative", "a/b"},   {"chain", "relative/../../chain2"},
+        {"chain2", "./absolute"},           {"loop", "loop"},      {"ping", "pong"},
+        {"pong", "./ping/x"},               {"tofile", "file/x"},  {"theirs", "a"},
+    };
+    for (const auto& [link, target] : links)
+        ASSERT_EQ(::symlink(target.c_str(), Sub(link).c_str()), 0) << link;
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::lchown(Sub("theirs").c_str(), kOtherUser, TestSupport::kOtherGroup), 0);
+    }
+    struct Case {
+        const char* path;
+        bool found;
+        const char* nearest;
+        bool missing;
+    };
+    const Case cases[] = {
+        {"a/b", true, "a/b", false},
+        {"a/b/one/two", true, "a/b", true},
+        {"absolute/y", true, "a/b", true},
+        {"relative/../b/one", true, "a/b", true},
+        {"chain", true, "a/b", true},
+        {"loop/x", false, "", false},
+        {"ping", false, "", false},
+        {"tofile/y", false, "", false},
+        {"theirs/b/one", !asRoot, "a/b", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string nearest;
+        bool missing = false;
+        ASSERT_EQ(PrivatePath::NearestFolder(Sub(c.path), nearest, missing), c.found);
+        if (c.found) {
+            EXPECT_EQ(nearest, Sub(c.nearest));
+            EXPECT_EQ(missing, c.missing);
+        }
+    }
+}
+
 // What another account put where the instance folder belongs (in a sticky
 // folder such as /tmp, where the user cannot remove it) is named for what
 // it is, and the way out is a folder elsewhere, never to remove it.
@@ -799,7 +847,9 @@ TEST_F(InstanceLockTest, EveryAdvisedCommandStandsWholeOnALineOfItsOwn)
 // command that gives it back, with the account's number and its group's,
 // since chown takes no "NUMBER:"; elsewhere with the advice to choose a
 // folder of its own, also where more folders are missing below it. Making
-// it with mode 0700 is what cannot be done.
+// it with mode 0700 is what cannot be done. A link on the way leads where
+// the folders would be made: the folder named is the one there, never the
+// one that holds the link.
 TEST_F(InstanceLockTest, AFolderThatCannotBeMadeInAnotherAccountsFolderNamesThatFolderAndItsOwner)
 {
     if (::geteuid() != 0)
@@ -820,6 +870,23 @@ TEST_F(InstanceLockTest, AFolderThatCannotBeMadeInAnotherAccountsFolderNamesThat
     ASSERT_EQ(::chown(Sub("own").c_str(), kNameless, kNamelessGroup), 0);
     ASSERT_EQ(::mkdir(Sub("shared").c_str(), 0700), 0);
     ASSERT_EQ(::chmod(Sub("shared").c_str(), 01777), 0);
+    // Root's links, which the way follows: dangling ones into a folder of the
+    // account's own with a level missing there, absolute, relative and as a
+    // chain, one whose ".." is taken where it leads, and ones into a folder
+    // of root's, dangling and not.
+    ASSERT_EQ(::mkdir(Sub("own/sub").c_str(), 0700), 0);
+    ASSERT_EQ(::chown(Sub("own/sub").c_str(), kNameless, kNamelessGroup), 0);
+    const std::pair<std::string, std::string> links[] = {
+        {"roots/dangling", Sub("own/missing/x")},
+        {"roots/relative", "../own/missing/x"},
+        {"roots/chain", "../roots/relative"},
+        {"roots/up", Sub("own/sub")},
+        {"own/dangling", Sub("roots/one/x")},
+        {"own/chain", "./dangling"},
+        {"own/roots", "../roots"},
+    };
+    for (const auto& [link, target] : links)
+        ASSERT_EQ(::symlink(target.c_str(), Sub(link).c_str()), 0) << link;
     const std::string own = "set KW_INSTANCE_DIR to a folder of your own (mode 0700)";
     struct Case {
         const char* name;
@@ -849,6 +916,27 @@ TEST_F(InstanceLockTest, AFolderThatCannotBeMadeInAnotherAccountsFolderNamesThat
         {"levels missing in a folder of root's that everybody may make folders in", "../shared/one/kw-instances",
          Sub("shared/one/kw-instances") + " cannot be made (No such file or directory); make it with mode 0700, "
                                           "or " + own},
+        {"a dangling link in a folder of root's into a folder of its own", "../roots/dangling/kw-instances",
+         Sub("roots/dangling/kw-instances") + " cannot be made (No such file or directory); make it with mode "
+                                              "0700, or " + own},
+        {"a dangling relative link into a folder of its own", "../roots/relative/kw-instances",
+         Sub("roots/relative/kw-instances") + " cannot be made (No such file or directory); make it with mode "
+                                              "0700, or " + own},
+        {"a chain of links into a folder of its own", "../roots/chain/kw-instances",
+         Sub("roots/chain/kw-instances") + " cannot be made (No such file or directory); make it with mode 0700, "
+                                           "or " + own},
+        {"a link whose \"..\" leads into a folder of its own", "../roots/up/../one/kw-instances",
+         Sub("roots/up/../one/kw-instances") + " cannot be made (No such file or directory); make it with mode "
+                                               "0700, or " + own},
+        {"a dangling link in a folder of its own into a folder of root's", "../own/dangling/kw-instances",
+         Sub("own/dangling/kw-instances") + " cannot be made (No such file or directory); " + Sub("roots") +
+             ", the folder its missing folders would be made in, belongs to root: " + own},
+        {"a chain of links in a folder of its own into a folder of root's", "../own/chain/two/kw-instances",
+         Sub("own/chain/two/kw-instances") + " cannot be made (No such file or directory); " + Sub("roots") +
+             ", the folder its missing folders would be made in, belongs to root: " + own},
+        {"a link in a folder of its own to a folder of root's", "../own/roots/kw-instances",
+         Sub("own/roots/kw-instances") + " cannot be made (Permission denied); " + Sub("roots") +
+             ", the folder it would be made in, belongs to root: " + own},
     };
     Set("HOME", home);
     for (const Case& c : cases) {
