@@ -1,18 +1,36 @@
 #include "Platform/Midi/VirtualMidiDevice.h"
 
 #include "Platform/Midi/VirtualMidiSocket.h"
+#include "Platform/Midi/VirtualMidiTestSeams.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
 namespace Platform {
+
+namespace {
+
+std::function<void(const std::string&)>& StaleSocketHook()
+{
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void SetStaleSocketHookForTesting(std::function<void(const std::string& path)> hook)
+{
+    StaleSocketHook() = std::move(hook);
+}
 
 struct VirtualMidiDevice::Connection {
     explicit Connection(MidiFd fd) : socket(std::move(fd)) {}
@@ -30,6 +48,30 @@ VirtualMidiDevice::~VirtualMidiDevice()
     Unpublish();
 }
 
+// Of two devices that publish one name, only the one that holds the name's
+// lock probes its socket files, removes those left by a device that died and
+// listens; the other is told Busy. Without it both could find a stale file,
+// and the second removal could take the first device's new socket away. The
+// lock is kept while the port is published, so that a device that finds the
+// lock taken knows the name is in use without probing. It is an flock, which
+// belongs to the open file: a record lock belongs to the process, and would
+// not keep apart two devices of one program. It ends with the process, so a
+// lock file left by a device that died holds nothing; the file is never
+// removed, as a device could then lock a new file while another holds the old.
+MidiResult VirtualMidiDevice::LockName()
+{
+    const std::string path = mFolder.LockPath(mPortName);
+    MidiFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock.IsValid())
+        return errno == EACCES || errno == EPERM || errno == EROFS ? MidiResult::AccessDenied : MidiResult::IoError;
+    while (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EINTR)
+            return errno == EWOULDBLOCK ? MidiResult::Busy : MidiResult::IoError;
+    }
+    mNameLock = std::move(lock);
+    return MidiResult::Ok;
+}
+
 MidiResult VirtualMidiDevice::MakeListener(MidiDirection direction, Listener& listener)
 {
     listener.path = mFolder.PortPath(direction, mPortName);
@@ -41,6 +83,8 @@ MidiResult VirtualMidiDevice::MakeListener(MidiDirection direction, Listener& li
         MidiResult probed = VirtualMidiSocket::Connect(listener.path, probe);
         if (probed != MidiResult::NotFound)
             return probed == MidiResult::InvalidArgument ? probed : MidiResult::Busy;
+        if (StaleSocketHook())
+            StaleSocketHook()(listener.path);
         ::unlink(listener.path.c_str());  // nobody listens: left by a device that died
     }
     MidiResult result = VirtualMidiSocket::Listen(listener.path, listener.socket);
@@ -68,7 +112,9 @@ MidiResult VirtualMidiDevice::Publish()
     std::lock_guard lifecycle(mLifecycleMutex);
     if (mThread.joinable())
         return MidiResult::Ok;
-    if (!VirtualMidiFolder::IsValidPortName(mPortName))
+    if (!VirtualMidiFolder::IsValidPortName(mPortName)
+        || !VirtualMidiSocket::FitsAddress(mFolder.PortPath(MidiDirection::Input, mPortName))
+        || !VirtualMidiSocket::FitsAddress(mFolder.PortPath(MidiDirection::Output, mPortName)))
         return MidiResult::InvalidArgument;
     if (!mStop.IsValid())
         return MidiResult::IoError;
@@ -78,6 +124,8 @@ MidiResult VirtualMidiDevice::Publish()
         std::lock_guard lock(mMutex);
         mPublishRefusal = refusal;
     }
+    if (result == MidiResult::Ok)
+        result = LockName();
     if (result == MidiResult::Ok)
         result = MakeListener(MidiDirection::Input, mInputListener);
     if (result == MidiResult::Ok)
@@ -93,6 +141,7 @@ MidiResult VirtualMidiDevice::Publish()
     if (result != MidiResult::Ok) {
         RemoveListener(mInputListener);
         RemoveListener(mOutputListener);
+        mNameLock.Reset();
         return result;
     }
     std::lock_guard lock(mMutex);
@@ -115,6 +164,7 @@ void VirtualMidiDevice::Unpublish()
     // connection end finds the port gone rather than a listener about to close.
     RemoveListener(mInputListener);
     RemoveListener(mOutputListener);
+    mNameLock.Reset();
     std::lock_guard sending(mSendMutex);
     ConnectionList inputs;
     ConnectionList outputs;

@@ -39,8 +39,9 @@ public:
     VirtualMidiDevice& operator=(const VirtualMidiDevice&) = delete;
 
     // Creates the folders when needed and listens on both sockets. A stale
-    // socket file left by a device that died is replaced; Busy when a live
-    // device already listens under this name. Ok when already published.
+    // socket file left by a device that died is replaced; Busy when another
+    // device, in this program or another, publishes this name or a live one
+    // listens under it. Ok when already published.
     MidiResult Publish();
     void Unpublish();
     bool IsPublished() const;
@@ -74,6 +75,7 @@ private:
         ino_t inode = 0;
     };
 
+    MidiResult LockName();
     MidiResult MakeListener(MidiDirection direction, Listener& listener);
     void RemoveListener(Listener& listener);
     void Run();
@@ -84,6 +86,7 @@ private:
     const VirtualMidiFolder mFolder;
 
     std::mutex mLifecycleMutex;  // Publish() and Unpublish()
+    MidiFd mNameLock;  // held while published
     Listener mInputListener;
     Listener mOutputListener;
     MidiWakeup mStop;

@@ -91,6 +91,13 @@ std::string VirtualMidiFolder::PortPath(MidiDirection direction, std::string_vie
     return path;
 }
 
+std::string VirtualMidiFolder::LockPath(std::string_view portName) const
+{
+    std::string path = mRoot + "/.lock-";
+    path += portName;
+    return path;
+}
+
 MidiResult VirtualMidiFolder::Create(std::string* refusal) const
 {
     if (mRoot.empty())

@@ -12,6 +12,7 @@ namespace Platform {
 // the devices that stand in for hardware (the simulated device, tests):
 //   <root>/in/<port name>   a Unix stream socket on which a device sends to programs
 //   <root>/out/<port name>  a Unix stream socket on which programs send to a device
+//   <root>/.lock-<port name> locked by the one device that publishes the name
 // The root is $KW_VIRTUAL_MIDI_DIR, else ${XDG_RUNTIME_DIR:-/tmp}/kw-virtual-midi.
 // A device listens on both sockets and removes them when it goes away.
 class VirtualMidiFolder {
@@ -25,6 +26,7 @@ public:
     const std::string& Root() const { return mRoot; }
     std::string DirectionFolder(MidiDirection direction) const;
     std::string PortPath(MidiDirection direction, std::string_view portName) const;
+    std::string LockPath(std::string_view portName) const;
 
     // Creates the root (with any missing parents), in/ and out/ with mode
     // 0700. An existing root, in/ or out/ is used only when it is a folder

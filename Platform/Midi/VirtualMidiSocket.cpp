@@ -1,5 +1,7 @@
 #include "Platform/Midi/VirtualMidiSocket.h"
 
+#include "Platform/Midi/VirtualMidiTestSeams.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -60,6 +62,42 @@ bool SetNonBlocking(int fd)
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
+MidiResult BindAndListen(const std::string& path, const sockaddr_un& address, MidiFd& socket)
+{
+    MidiFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd.IsValid())
+        return MidiResult::IoError;
+    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return ResultFromErrno(errno);
+    if (::listen(fd.Get(), 16) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        return ResultFromErrno(error);
+    }
+    socket = std::move(fd);
+    return MidiResult::Ok;
+}
+
+std::atomic<int> refusedMove{0};
+std::atomic<int> refusedLink{0};
+
+// Puts the file at `from` at `to` as well, unless `to` exists; the caller
+// removes `from`. 0, or the errno (EEXIST when `to` exists).
+int MoveIntoPlace(const std::string& from, const std::string& to)
+{
+    int error = refusedMove.load();
+    if (error == 0)
+        error = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (error == 0 || error == EEXIST)
+        return error;
+    // A file system that cannot refuse to replace in a rename: a link fails
+    // the same way on an existing name.
+    error = refusedLink.load();
+    if (error == 0)
+        error = ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    return error;
+}
+
 } // namespace
 
 MidiResult VirtualMidiSocket::Connect(const std::string& path, MidiFd& socket)
@@ -85,6 +123,12 @@ MidiResult VirtualMidiSocket::Connect(const std::string& path, MidiFd& socket)
     return MidiResult::Ok;
 }
 
+bool VirtualMidiSocket::FitsAddress(const std::string& path)
+{
+    sockaddr_un address;
+    return MakeAddress(path, address);
+}
+
 MidiResult VirtualMidiSocket::Listen(const std::string& path, MidiFd& socket)
 {
     socket.Reset();
@@ -94,35 +138,26 @@ MidiResult VirtualMidiSocket::Listen(const std::string& path, MidiFd& socket)
     // A socket file takes connections only once it listens, but it shows from
     // the bind: a program that finds it in between would be refused. So it is
     // made under a name of its own in the folder above the port's, which no
-    // listing reads, and moved into place once it listens.
+    // listing reads, and moved into place once it listens. Where it cannot be
+    // made there, nor moved or linked into place (a file system that refuses
+    // both, a port folder on another mount), it is made in place.
     const std::string staging = StagingPath(path);
     sockaddr_un stagingAddress;
-    const bool staged = !staging.empty() && MakeAddress(staging, stagingAddress);
-    MidiFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!fd.IsValid())
-        return MidiResult::IoError;
-    if (staged)
+    if (!staging.empty() && MakeAddress(staging, stagingAddress)) {
         ::unlink(staging.c_str());  // left by an earlier process of this number
-    const std::string& bound = staged ? staging : path;
-    if (::bind(fd.Get(), reinterpret_cast<const sockaddr*>(staged ? &stagingAddress : &address), sizeof address) != 0)
-        return ResultFromErrno(errno);
-    if (::listen(fd.Get(), 16) != 0) {
-        int error = errno;
-        ::unlink(bound.c_str());
-        return ResultFromErrno(error);
+        MidiFd staged;
+        if (BindAndListen(staging, stagingAddress, staged) == MidiResult::Ok) {
+            const int error = MoveIntoPlace(staging, path);
+            ::unlink(staging.c_str());
+            if (error == 0) {
+                socket = std::move(staged);
+                return MidiResult::Ok;
+            }
+            if (error == EEXIST)
+                return MidiResult::Busy;
+        }
     }
-    if (staged && ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
-        int error = errno;
-        // A file system that cannot refuse to replace in a rename: a link
-        // fails the same way on an existing name.
-        if (error == EINVAL || error == ENOSYS)
-            error = ::link(staging.c_str(), path.c_str()) == 0 ? 0 : errno;
-        ::unlink(staging.c_str());
-        if (error != 0)
-            return error == EEXIST ? MidiResult::Busy : ResultFromErrno(error);
-    }
-    socket = std::move(fd);
-    return MidiResult::Ok;
+    return BindAndListen(path, address, socket);
 }
 
 std::string VirtualMidiSocket::StagingPath(const std::string& path)
@@ -194,6 +229,12 @@ bool VirtualMidiSocket::PeerHasHungUp(int socket)
     pollfd pfd{socket, POLLRDHUP, 0};
     int ready = ::poll(&pfd, 1, 0);
     return ready < 0 || (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void SetRefusedPlacementForTesting(int moveError, int linkError)
+{
+    refusedMove = moveError;
+    refusedLink = linkError;
 }
 
 } // namespace Platform

@@ -21,9 +21,13 @@ public:
 
     // Binds and listens at `path`, which must not exist. The socket shows at
     // `path` only once it listens: it is made in the folder above and moved
-    // there (in place when that name would not fit a socket address). Busy
-    // when another socket took `path` meanwhile.
+    // there (in place when that name would not fit a socket address, or the
+    // file system can neither move nor link it there). Busy when another
+    // socket took `path` meanwhile.
     static MidiResult Listen(const std::string& path, MidiFd& socket);
+
+    // True when `path` fits a socket address.
+    static bool FitsAddress(const std::string& path);
 
     // Accepts one waiting connection; connections of another user are closed
     // and skipped. An invalid result means none is waiting (or an error).

@@ -3,11 +3,13 @@
 #include "Platform/Midi/VirtualMidiBackend.h"
 #include "Platform/Midi/VirtualMidiDevice.h"
 #include "Platform/Midi/VirtualMidiSocket.h"
+#include "Platform/Midi/VirtualMidiTestSeams.h"
 #include "Support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <poll.h>
 #include <pthread.h>
@@ -255,6 +257,118 @@ TEST_F(VirtualMidiDeviceTest, APortPathAtTheAddressLimitIsPublished)
     device.Unpublish();
     EXPECT_TRUE(folder.ListPorts(MidiDirection::Output).empty());
     EXPECT_EQ(std::filesystem::directory_iterator(root + "/out"), std::filesystem::directory_iterator());
+}
+
+// Leaves a socket file that nobody listens on at `path`, as a device that died does.
+void LeaveStaleSocket(const std::string& path)
+{
+    MidiFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+}
+
+// How the file system takes a listening socket moved or linked into place.
+struct Placement {
+    const char* name;
+    int moveError;
+    int linkError;
+};
+
+const Placement kMoved{"moved into place", 0, 0};
+const Placement kRefusingBoth{"a file system that refuses both a move and a link", EINVAL, EPERM};
+const Placement kOtherMount{"port folders on another mount", EXDEV, EXDEV};
+
+class VirtualMidiPublishTest : public VirtualMidiDeviceTest {
+protected:
+    ~VirtualMidiPublishTest() override
+    {
+        SetStaleSocketHookForTesting({});
+        SetRefusedPlacementForTesting(0, 0);
+    }
+
+    // Programs that connect to the name reach `device`: it gets what they
+    // write and they get what it sends.
+    void ExpectProgramsReach(VirtualMidiDevice& device, ByteSink& received)
+    {
+        ByteSink reader;
+        std::unique_ptr<MidiInput> input;
+        std::unique_ptr<MidiOutput> output;
+        ASSERT_EQ(backend.OpenInput("virtual:" + device.PortName(), reader.InputCallback(), input), MidiResult::Ok);
+        ASSERT_EQ(input->Start(), MidiResult::Ok);
+        ASSERT_EQ(backend.OpenOutput("virtual:" + device.PortName(), output), MidiResult::Ok);
+        ASSERT_TRUE(device.WaitForConnections(1, 1, kWait));
+        ASSERT_EQ(device.Send(std::vector<std::uint8_t>{0xF8}), MidiResult::Ok);
+        EXPECT_TRUE(reader.WaitForBytes(1));
+        ASSERT_EQ(output->SendShort(std::vector<std::uint8_t>{0x90, 0x40, 0x7F}), MidiResult::Ok);
+        EXPECT_TRUE(received.WaitForBytes(3));
+    }
+};
+
+// Two devices publish one name over the socket files of a device that died.
+// The first is held after it has found nobody listening on in/, before it
+// removes the file, while the second publishes: one of them is told Ok and
+// the other Busy, and programs reach the one told Ok.
+TEST_F(VirtualMidiPublishTest, OfTwoDevicesPublishingOneNameOneIsToldBusy)
+{
+    for (const Placement& placement : {kMoved, kRefusingBoth}) {
+        SCOPED_TRACE(placement.name);
+        SetRefusedPlacementForTesting(placement.moveError, placement.linkError);
+        ASSERT_EQ(Folder().Create(), MidiResult::Ok);
+        for (const MidiDirection direction : {MidiDirection::Input, MidiDirection::Output})
+            LeaveStaleSocket(Folder().PortPath(direction, "R"));
+
+        ByteSink firstReceived;
+        ByteSink secondReceived;
+        VirtualMidiDevice first("R", firstReceived.ReceiveCallback());
+        VirtualMidiDevice second("R", secondReceived.ReceiveCallback());
+        bool held = false;
+        MidiResult secondResult = MidiResult::IoError;
+        SetStaleSocketHookForTesting([&](const std::string& path) {
+            if (held)
+                return;
+            EXPECT_EQ(path, Folder().PortPath(MidiDirection::Input, "R"));
+            held = true;
+            secondResult = second.Publish();
+        });
+        const MidiResult firstResult = first.Publish();
+        SetStaleSocketHookForTesting({});
+        ASSERT_TRUE(held);
+        const bool firstPublished = firstResult == MidiResult::Ok && secondResult == MidiResult::Busy;
+        const bool secondPublished = firstResult == MidiResult::Busy && secondResult == MidiResult::Ok;
+        ASSERT_TRUE(firstPublished || secondPublished)
+            << "first " << MidiResultName(firstResult) << ", second " << MidiResultName(secondResult);
+        EXPECT_EQ(first.IsPublished(), firstPublished);
+        EXPECT_EQ(second.IsPublished(), secondPublished);
+        ExpectProgramsReach(firstPublished ? first : second, firstPublished ? firstReceived : secondReceived);
+        EXPECT_TRUE((firstPublished ? secondReceived : firstReceived).Bytes().empty());
+    }
+}
+
+// Where a listening socket can be neither moved nor linked into place, the
+// port is made in place: programs reach it, and its name is its own.
+TEST_F(VirtualMidiPublishTest, APortThatCannotBeMovedIntoPlaceIsMadeThere)
+{
+    for (const Placement& placement : {kRefusingBoth, kOtherMount}) {
+        SCOPED_TRACE(placement.name);
+        SetRefusedPlacementForTesting(placement.moveError, placement.linkError);
+        ByteSink received;
+        VirtualMidiDevice device("TORVEX", received.ReceiveCallback());
+        ASSERT_EQ(device.Publish(), MidiResult::Ok);
+        EXPECT_EQ(backend.ListInputs().size(), 1u);
+        ExpectProgramsReach(device, received);
+
+        VirtualMidiDevice second("TORVEX", nullptr);
+        EXPECT_EQ(second.Publish(), MidiResult::Busy);
+        EXPECT_TRUE(device.IsPublished());
+
+        device.Unpublish();
+        for (const MidiDirection direction : {MidiDirection::Input, MidiDirection::Output})
+            EXPECT_TRUE(Folder().ListPorts(direction).empty());
+        for (const auto& entry : std::filesystem::directory_iterator(Root()))
+            EXPECT_NE(entry.path().filename().string().rfind(".listening-", 0), 0u) << entry.path();
+    }
 }
 
 } // namespace
