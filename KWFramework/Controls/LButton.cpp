@@ -182,11 +182,24 @@ KWRESULT LButton::SimulateClick()
     if (mSimulatingClick)
         CompleteClick();
     mSimulatingClick = true;
-    SetFocus(true);
+    if (!mClickKeepsFocus)
+        SetFocus(true);
     UpdateIdle();
     mSimulatedClickStart = NowSeconds();
     SetLookWeight(IsOn() ? 9 : 2, 1.0f, true);
     return Invalidate({0.0, 0.0, mBounds.width, mBounds.height}, GetClipFlag());
+}
+
+void LButton::CancelPendingClicks()
+{
+    const RCPtr<LControl> self(this);
+    if (!mSimulatingClick && !mAutoRepeating)
+        return;
+    mSimulatingClick = false;
+    mSimulatedClickStart = 0.0;
+    mAutoRepeating = false;
+    UpdateIdle();
+    UpdateLook();
 }
 
 void LButton::OnIdle()

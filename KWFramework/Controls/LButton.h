@@ -36,6 +36,14 @@ public:
     bool IsRadio() const { return mIsRadio; }
     bool IsAutoValueSet() const { return mAutoValueSet; }
     bool IsSimulatingClick() const { return mSimulatingClick; }
+    bool IsAutoRepeating() const { return mAutoRepeating; }
+    // A simulated click of a button that leaves the focus where it is
+    // commits nothing that the focused control holds (a number editor's
+    // arrows step from the typed number).
+    void SetClickKeepsFocus(bool on) { mClickKeepsFocus = on; }
+    // Ends a simulated click in its pressed phase, without its click, and
+    // the repeats of a held button: what they would act on is gone.
+    void CancelPendingClicks();
     void SetAutoRepeat(bool on) { mAutoRepeat = on; }
     void SetAutoRepeating(bool on) { mAutoRepeating = on; }
     void SetIndicatorOnly(bool on) { mIndicatorOnly = on; }
@@ -60,6 +68,7 @@ protected:
     double mSimulatedClickDuration = 0.15;
     double mSimulatedClickStart = 0.0;
     bool mSimulatingClick = false;
+    bool mClickKeepsFocus = false;
     // Whether this button holds its idle subscription.
     bool mHoldsIdle = false;
 };

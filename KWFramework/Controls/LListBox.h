@@ -161,6 +161,14 @@ public:
     void MovePointerOnto(LListBoxItem& row, const PointT<double>& inRow);
     // Whether the list, holding the focus itself, keeps its rows from it.
     bool KeepsRowsFromFocus() const { return mRowsHeldBack; }
+    // An item's texts in every column of the list's table (in the list
+    // alone when it is no column); empty past the last item.
+    std::vector<WideString> ItemTexts(std::uint32_t index);
+    // The item with those texts nearest to the index; -1 when none has them.
+    std::int32_t FindItemByTexts(const std::vector<WideString>& texts, std::uint32_t near);
+    // Brings the item into view and gives its row in this list the focus,
+    // which opens its editor; false when no row of this list could take it.
+    bool FocusItemRow(std::uint32_t index);
 
     // An item as an operation was given it: its index, and what tells it
     // if items move meanwhile (its data, held, and the list's count of

@@ -252,6 +252,54 @@ RCPtr<LListBoxItem> LListBox::PressTarget(LListBoxItem* row, const LMouseButtonP
     return k >= 0 ? GetItemControl(k) : nullptr;
 }
 
+std::vector<WideString> LListBox::ItemTexts(std::uint32_t index)
+{
+    std::vector<WideString> texts;
+    if (index >= GetItemCount())
+        return texts;
+    if (LMultiColumnListBox* table = TableOf(*this)) {
+        for (std::uint32_t k = 0; k < table->GetColumnCount(); ++k)
+            if (const RCPtr<LListBox> column = table->GetColumn(k))
+                texts.push_back(TextOfData(column->GetItemData(index)));
+    } else {
+        texts.push_back(TextOfData(GetItemData(index)));
+    }
+    return texts;
+}
+
+std::int32_t LListBox::FindItemByTexts(const std::vector<WideString>& texts, std::uint32_t near)
+{
+    const std::uint32_t count = GetItemCount();
+    for (std::uint32_t d = 0; d <= count; ++d) {
+        if (near >= d && near - d < count && ItemTexts(near - d) == texts)
+            return static_cast<std::int32_t>(near - d);
+        if (d > 0 && near + d < count && ItemTexts(near + d) == texts)
+            return static_cast<std::int32_t>(near + d);
+    }
+    return -1;
+}
+
+bool LListBox::FocusItemRow(std::uint32_t index)
+{
+    if (index >= GetItemCount())
+        return false;
+    const RCPtr<LControl> hold(this);
+    // The table's first column moves every column with it.
+    LMultiColumnListBox* table = TableOf(*this);
+    const RCPtr<LListBox> scroller = table != nullptr ? table->GetColumn(0) : RCPtr<LListBox>(this);
+    if (scroller)
+        scroller->EnsureItemVisible(index);
+    const std::int32_t k = GetItemControlIndex(index);
+    const RCPtr<LListBoxItem> row = k >= 0 ? GetItemControl(k) : nullptr;
+    if (!row || !row->HasEditor())
+        return false;
+    if (mRowsHeldBack)
+        RequestFocus(row.Get());
+    else
+        row->SetFocus(true);
+    return row->HoldsFocus();
+}
+
 void LListBox::TakeFocusItself()
 {
     const RCPtr<LControl> hold(this);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace KW {
 
@@ -169,6 +170,12 @@ void LListBoxItem::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions
     const RCPtr<LControl> editor = mEditorRCPtr;
     const bool gainedFocus = (now & kConditionHasFocus) != 0 && (before & kConditionHasFocus) == 0;
     if (gainedFocus && !IsEditorShowing()) {
+        // A new edit of the item the row shows: the editor shows its text,
+        // whatever steps of an item that moved away left in it.
+        if (mEditMoved) {
+            mEditMoved = false;
+            SetEditorValue(GetItemText());
+        }
         // Showing the editor hands it the focus; the row then contains it.
         editor->SetNotFocusable(false);
         editor->SetVisible(true);
@@ -277,6 +284,15 @@ NHRESULT LListBoxItem::OnEditorNotification(NotificationDistributorRCPtr, ConstN
 {
     const RCPtr<LControl> hold(this);
     const RCPtr<LControl> editor = mEditorRCPtr;
+    auto* upDown = dynamic_cast<LNumericUpDown*>(editor.Get());
+    // A step that comes after a commit moved the edited item to another row
+    // is not this row's item's: the editor goes back to the row's text.
+    if (mEditMoved) {
+        if (upDown != nullptr)
+            upDown->StopSteps();
+        SetEditorValue(GetItemText());
+        return 1;
+    }
     WideString text;
     if (auto* textBox = dynamic_cast<LTextBox*>(editor.Get())) {
         text = textBox->GetText();
@@ -284,12 +300,54 @@ NHRESULT LListBoxItem::OnEditorNotification(NotificationDistributorRCPtr, ConstN
         const std::int32_t selected = combo->GetSelectedIndex();
         if (const RCPtr<LTaggableObject> data = selected >= 0 ? combo->GetItemData(selected) : nullptr)
             text = data->ToString();
-    } else if (auto* upDown = dynamic_cast<LNumericUpDown*>(editor.Get())) {
+    } else if (upDown != nullptr) {
         // Committed as a whole number: 12.4 gives 12.
         text = WideString::Format(u"%.0f", upDown->ValueFromNormalized(upDown->GetValue()));
     }
     Notify(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(CreateStringWrapper(text).Get()));
+    // The owner, hearing the edit, may have given the row another item: the
+    // steps still coming (a held arrow, a simulated click) end here.
+    if (!(GetItemText() == text)) {
+        mEditMoved = true;
+        if (upDown != nullptr)
+            upDown->StopSteps();
+    }
     return 1;
+}
+
+RCPtr<LTextBox> LListBoxItem::FocusedTextBox() const
+{
+    const RCPtr<LRootWindow>& root = GetRootWindow();
+    const RCPtr<LControl> focused = root ? root->GetFocusedControl() : RCPtr<LControl>();
+    bool inside = false;
+    for (LControl* at = focused ? focused->GetParent().Get() : nullptr; at != nullptr && !inside;
+         at = at->GetParent().Get())
+        inside = at == this;
+    return RCPtr<LTextBox>(inside ? dynamic_cast<LTextBox*>(focused.Get()) : nullptr);
+}
+
+bool LListBoxItem::CommitTypedText(bool& committed)
+{
+    committed = false;
+    const RCPtr<LTextBox> box = FocusedTextBox();
+    if (!box || box->GetText() == box->GetLastValidatedText())
+        return true;
+    committed = box->Validate()->valid;
+    return committed;
+}
+
+void LListBoxItem::LeaveEditor(bool committed)
+{
+    const RCPtr<LControl> hold(this);
+    // What the box holds was just committed: the focus goes without asking
+    // it again, so that the owner hears the edit once.
+    const RCPtr<LTextBox> box = committed ? FocusedTextBox() : RCPtr<LTextBox>();
+    if (box)
+        box->SetReleaseUnasked(true);
+    mEditorRCPtr->SetNotFocusable(true);
+    SetFocus(true);
+    if (box)
+        box->SetReleaseUnasked(false);
 }
 
 KWRESULT LListBoxItem::HandleSiblingKey(const RCPtr<LKeyParam>& event)
@@ -300,14 +358,15 @@ KWRESULT LListBoxItem::HandleSiblingKey(const RCPtr<LKeyParam>& event)
     if (key != kRowEscapeKey && key != kRowEnterKey)
         return LControl::HandleSiblingKey(event);
     const RCPtr<LControl> hold(this);
-    // What the key committed may have ended the edit already (the owner
-    // filled the list again and gave this row another item): the row then
-    // leaves the focus where that put it, and opens no editor.
-    if (!mContainsFocus)
+    // The typed text is committed while the row still shows its item. That
+    // may end the edit (the owner filled the list again and gave this row
+    // another item): the row then leaves the focus where that put it, in
+    // the list, and opens no editor. A refused text keeps the focus.
+    bool committed = false;
+    if (!mContainsFocus || !CommitTypedText(committed) || !mContainsFocus)
         return 0;
     // The row's focus change hides the editor.
-    mEditorRCPtr->SetNotFocusable(true);
-    SetFocus(true);
+    LeaveEditor(committed);
     return 0;
 }
 
@@ -316,10 +375,30 @@ KWRESULT LListBoxItem::ProcessKey(const RCPtr<LKeyParam>& event)
     if (!mEditorRCPtr || !event)
         return LControl::ProcessKey(event);
     const RCPtr<LControl> hold(this);
-    mEditorRCPtr->SetNotFocusable(true);
-    SetFocus(true);
     KeyCode key = event->mKeyCode;
     const bool backward = (key.mKey & KeyCode::kShiftBit) != 0;
+    // The item beside this one as the table showed it at the key: where
+    // the key goes when the commit below moves this row's item away.
+    auto* list = dynamic_cast<LListBox*>(mParentRCPtr.Get());
+    const std::int32_t item = list != nullptr ? list->GetItemIndexOfControl(this) : -1;
+    const std::int32_t besideAt = item < 0 ? -1 : backward ? item - 1 : item + 1;
+    const RCPtr<LListBox> holdList(list);
+    std::vector<WideString> beside;
+    if ((key.mKey & KeyCode::kCtrlBit) == 0 && besideAt >= 0)
+        beside = list->ItemTexts(static_cast<std::uint32_t>(besideAt));
+    bool committed = false;
+    if (mContainsFocus) {
+        if (!CommitTypedText(committed))
+            return 0;
+        if (!HoldsFocus()) {
+            const std::int32_t found =
+                beside.empty() ? -1 : list->FindItemByTexts(beside, static_cast<std::uint32_t>(besideAt));
+            if (found >= 0)
+                list->FocusItemRow(static_cast<std::uint32_t>(found));
+            return 0;
+        }
+    }
+    LeaveEditor(committed);
     if ((key.mKey & KeyCode::kCtrlBit) == 0 && mParentRCPtr) {
         const RCPtr<LControl> parent = mParentRCPtr;
         const RCPtr<LControl> next = parent->GetNextFocusChild(this, backward);

@@ -9,6 +9,8 @@
 
 namespace KW {
 
+class LTextBox;
+
 // One item of a list box, kept by value in the list. The list writes 1.0 or
 // 0.0 as the selection; an item counts as selected at 0.5 or more.
 struct ListItemEntry {
@@ -120,11 +122,21 @@ protected:
     // Loads the row text, and for a combo box the item's choices or none,
     // into the editor after the row was bound to other data.
     void RefreshEditor(const WideString& text);
+    // Commits what the row's focused text box holds and has not committed,
+    // as Enter would; false when an owner refused it.
+    bool CommitTypedText(bool& committed);
+    // The text box inside the row that holds the focus, or null.
+    RCPtr<LTextBox> FocusedTextBox() const;
+    // Hides the editor by taking the focus to the row itself.
+    void LeaveEditor(bool committed);
 
     bool mForwardCaptureToList = false;
     RCPtr<LControl> mEditorRCPtr;
     bool mChoicesPending = false;
     bool mEndingEdit = false;
+    // A commit gave the edited item another row: the editor's later steps
+    // belong to that item, not to the one the row shows now.
+    bool mEditMoved = false;
     ListItemEntry mEntry;
 };
 

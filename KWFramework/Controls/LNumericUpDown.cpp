@@ -208,8 +208,33 @@ NHRESULT LNumericUpDown::OnButtonAutoRepeat(NotificationDistributorRCPtr distrib
         step = -mIncrement;
     else
         return 1;
-    LPanel::SetValue(NormalizedFromValue(ValueFromNormalized(GetValue()) + step));
+    // A number typed and not yet committed is where the step starts: the
+    // two are committed together.
+    double from = ValueFromNormalized(GetValue());
+    if (mTextBoxRCPtr && !(mTextBoxRCPtr->GetText() == mTextBoxRCPtr->GetLastValidatedText()) &&
+        IsUpDownNumberText(mTextBoxRCPtr->GetText().GetView())) {
+        const double typed = ParseLeadingDecimal(mTextBoxRCPtr->GetText().GetView());
+        from = typed < mMinValue ? mMinValue : std::min(typed, mMaxValue);
+    }
+    LPanel::SetValue(NormalizedFromValue(from + step));
     return 1;
+}
+
+KWRESULT LNumericUpDown::RequestFocus(LControl* requester)
+{
+    const bool arrow = requester != nullptr && (requester == static_cast<LControl*>(mButtonUpRCPtr.Get()) ||
+                                                requester == static_cast<LControl*>(mButtonDownRCPtr.Get()));
+    if (arrow && mTextBoxRCPtr && mTextBoxRCPtr->HasFocus())
+        return 0;
+    return LPanel::RequestFocus(requester);
+}
+
+void LNumericUpDown::StopSteps()
+{
+    const RCPtr<LControl> hold(this);
+    for (const RCPtr<LButton>& button : {mButtonUpRCPtr, mButtonDownRCPtr})
+        if (button)
+            button->CancelPendingClicks();
 }
 
 // --- Keys ---------------------------------------------------------------------------------------
@@ -288,6 +313,7 @@ KWRESULT LNumericUpDown::Initialize()
         if (button) {
             button->SetAutoRepeat(true);
             button->SetAutoRepeating(false);
+            button->SetClickKeepsFocus(true);
         }
     }
     UpdateCharacterFilter();

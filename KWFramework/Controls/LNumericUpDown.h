@@ -55,6 +55,10 @@ public:
     // normalised value stays; nothing is sent.
     KWRESULT SetValueRange(double minimum, double maximum, std::int32_t scaleType) override;
     KWRESULT HandleSiblingKey(const RCPtr<LKeyParam>& event) override;
+    // A press on an arrow leaves the keys in the box, typed text and all.
+    KWRESULT RequestFocus(LControl* requester) override;
+    // Ends the step of a simulated arrow click and a held arrow's repeats.
+    void StopSteps();
     KWRESULT Initialize() override;
     KWRESULT ProcessCreateParams() override;
     KWRESULT OnCreated() override;

@@ -772,6 +772,76 @@ TEST_F(EditableRowsMoveTest, AfterEscapeOrEnterTheArrowKeysMoveTheSelection)
     }
 }
 
+namespace {
+
+// An owner that sorts the list as soon as it hears an edit.
+class SortingOwner : public LNotificationClient {
+public:
+    explicit SortingOwner(LListBox* list) : mList(list) {}
+    void Listen() { RegisterWithDistributor(RCPtr<LNotificationDistributor>(mList), u"NID_ITEM_EDITED"); }
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override { mList->Sort(); }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
+
+private:
+    LListBox* mList;
+};
+
+} // namespace
+
+// A text typed into k09's row and not entered, whose commit makes the owner
+// sort it to the top: the key that commits it acts on k09 alone. Escape and
+// Enter leave the keys in the list; Tab and Shift+Tab open the editor of the
+// item that stood below or above k09, wherever the sort put it.
+TEST_F(EditableRowsMoveTest, AKeyAfterATextThatMovesItsItemActsOnThatItem)
+{
+    struct Case {
+        const char* what;
+        std::int32_t key;
+        std::int32_t modifiers;
+        const char* editing; // none when empty
+    };
+    const Case cases[] = {
+        {"Escape", kEditableEscape, 0, ""},
+        {"Enter", kEditableEnter, 0, ""},
+        {"Tab", kEditableTab, 0, "k08"},
+        {"Shift+Tab", kEditableTab, ModifierFlags::kShift, "k10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeScrollingList(ListTexts());
+        ASSERT_NE(list, nullptr);
+        const RCPtr<SortingOwner> owner(new SortingOwner(list));
+        owner->Listen();
+        Row(2)->SetFocus(true);
+        ASSERT_TRUE(Row(2)->IsEditorShowing());
+        EditorOf<LTextBox>(2)->ReplaceText(WideString(u"a00"), false);
+        Key(c.key, c.modifiers);
+
+        std::vector<std::string> want = {"a00", "k00", "k01", "k02", "k03", "k04",
+                                         "k05", "k06", "k07", "k08", "k10", "k11"};
+        EXPECT_EQ(Texts(), want);
+        std::string editing;
+        for (std::uint32_t k = 0; k < list->GetRowCount(); ++k) {
+            const RCPtr<LListBoxItem> row = list->GetItemControl(static_cast<std::int32_t>(k));
+            const std::int32_t item = list->GetItemIndexOfControl(row.Get());
+            if (row->IsEditorShowing() && item >= 0) {
+                editing += EditableItemText(list, static_cast<std::uint32_t>(item));
+                EXPECT_TRUE(row->ContainsFocus()) << "the keys go to the open editor";
+                if (auto* box = dynamic_cast<LTextBox*>(row->GetEditor().Get())) {
+                    EXPECT_EQ(Utf8(box->GetText()), EditableItemText(list, static_cast<std::uint32_t>(item)));
+                }
+            }
+        }
+        EXPECT_EQ(editing, c.editing);
+        if (editing.empty()) {
+            EXPECT_TRUE(list->HasFocus()) << "the keys stay in the list";
+        }
+    }
+}
+
 // --- A refused text, and an owner that changes the list as an edit ends ------------------------
 
 namespace {
