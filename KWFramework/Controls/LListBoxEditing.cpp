@@ -192,12 +192,16 @@ public:
             const RCPtr<LTaggableObject> data = columns[k]->GetItemData(item);
             mTexts.push_back(mSkipped[k] ? WideString() : TextOfData(data));
             mHeld[k] = mSkipped[k] ? RCPtr<LTaggableObject>() : data;
-            // Every object that stood in the column: a text that matches in
-            // one of those belongs to another item that stood beside it.
+            // Every object that stood in the column, held so that no new
+            // object takes its place in memory: a text that matches in one
+            // of those belongs to another item that stood beside it.
             const std::uint32_t count = columns[k]->GetItemCount();
-            for (std::uint32_t i = 0; i < count; ++i)
-                if (const RCPtr<LTaggableObject> each = columns[k]->GetItemData(i))
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (RCPtr<LTaggableObject> each = columns[k]->GetItemData(i)) {
                     mStood.insert(each.Get());
+                    mStoodHeld.push_back(std::move(each));
+                }
+            }
         }
     }
 
@@ -238,6 +242,7 @@ private:
     std::vector<RCPtr<LTaggableObject>> mHeld;
     std::vector<WideString> mTexts;
     std::unordered_set<const LTaggableObject*> mStood;
+    std::vector<RCPtr<LTaggableObject>> mStoodHeld;
 };
 
 } // namespace
