@@ -256,6 +256,7 @@ void LRootWindow::CaptureLost()
 void LRootWindow::DispatchMouseButton(std::int32_t kind, std::int32_t button, std::int32_t modifiers,
                                       const PointT<int>& point, std::int32_t pointerIndex)
 {
+    mPointerMoved = false;
     if (mServices == nullptr || !mServices->IsActive())
         return;
     const RCPtr<LRootWindow> hold(this);
@@ -303,6 +304,7 @@ void LRootWindow::DispatchMouseButton(std::int32_t kind, std::int32_t button, st
 
 void LRootWindow::DispatchMouseMove(const PointT<int>& point, std::int32_t modifiers, std::int32_t pointerIndex)
 {
+    mPointerMoved = false;
     if (mServices == nullptr || !mServices->IsActive())
         return;
     const RCPtr<LRootWindow> hold(this);
@@ -320,6 +322,7 @@ void LRootWindow::DispatchMouseMove(const PointT<int>& point, std::int32_t modif
 
 void LRootWindow::DispatchMouseWheel(const PointT<int>& point, std::int32_t modifiers, std::int32_t direction)
 {
+    mPointerMoved = false;
     if (mServices == nullptr || !mServices->IsActive())
         return;
     const RCPtr<LRootWindow> hold(this);
@@ -563,11 +566,19 @@ PointT<int> LRootWindow::GetMousePosition() const
 {
     if (mServices == nullptr)
         return {0, 0};
+    if (mPointerMoved)
+        return mPointerMovedTo;
     if (mServices->IsActive())
         return mServices->GetCursorPos();
     PointT<int> local{};
     mServices->ScreenToClient(local, GetApplicationServices().GetCursorPos());
     return local;
+}
+
+void LRootWindow::NotePointerMovedTo(const PointT<int>& point)
+{
+    mPointerMoved = true;
+    mPointerMovedTo = point;
 }
 
 bool LRootWindow::IsPointerInWindow() const

@@ -105,6 +105,10 @@ public:
     std::int32_t GetModifierFlags() const;
     std::int32_t GetMouseButtonState() const;
     PointT<int> GetMousePosition() const;
+    // The program moved the pointer to that point of the client area: the
+    // mouse position is that point until the window reports the pointer
+    // again, which a captured window does only with its next mouse event.
+    void NotePointerMovedTo(const PointT<int>& point);
     // Whether the pointer lies in the client area.
     bool IsPointerInWindow() const;
     IWindowOSServices* GetServices() const { return mServices; }
@@ -173,6 +177,8 @@ private:
     RCPtr<LControl> mToolTipControlRCPtr;
     RCPtr<LControl> mCaptureControlRCPtr;
     std::int32_t mPointerButtons[10] = {};
+    bool mPointerMoved = false;
+    PointT<int> mPointerMovedTo{0, 0};
     std::int32_t mDpiX = 0;
     std::int32_t mDpiY = 0;
     std::vector<RCPtr<LControl>> mPendingLayouts;

@@ -6,6 +6,7 @@
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace KW {
@@ -173,6 +174,79 @@ bool LListBox::MayScrollTo(const PointT<double>& offset)
     return mScrollOffset.x == before.x && mScrollOffset.y == before.y;
 }
 
+namespace {
+
+// The item a press was aimed at, as it stood when the press came: in each
+// column its data object and its text. The edited cell's are left out when
+// the pressed item is the edited one, whose edit's end gives that cell
+// another object and text.
+class PressedItem {
+public:
+    PressedItem(const std::vector<RCPtr<LListBox>>& columns, const LListBox* editedColumn, std::uint32_t item,
+                bool edited)
+        : mColumns(columns)
+    {
+        mHeld.resize(columns.size());
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            mSkipped.push_back(edited && columns[k].Get() == editedColumn);
+            const RCPtr<LTaggableObject> data = columns[k]->GetItemData(item);
+            mTexts.push_back(mSkipped[k] ? WideString() : TextOfData(data));
+            mHeld[k] = mSkipped[k] ? RCPtr<LTaggableObject>() : data;
+            // Every object that stood in the column, held so that no new
+            // object takes its place in memory: a text that matches in one
+            // of those belongs to another item that stood beside it.
+            const std::uint32_t count = columns[k]->GetItemCount();
+            for (std::uint32_t i = 0; i < count; ++i) {
+                if (RCPtr<LTaggableObject> each = columns[k]->GetItemData(i)) {
+                    mStood.insert(each.Get());
+                    mStoodHeld.push_back(std::move(each));
+                }
+            }
+        }
+    }
+
+    // The item's data objects stand at that index in every column.
+    bool HeldAt(std::uint32_t at) const
+    {
+        bool any = false;
+        for (std::size_t k = 0; k < mColumns.size(); ++k) {
+            if (mSkipped[k])
+                continue;
+            if (!mHeld[k] || at >= mColumns[k]->GetItemCount() || mColumns[k]->GetItemData(at).Get() != mHeld[k].Get())
+                return false;
+            any = true;
+        }
+        return any;
+    }
+    // The item's texts stand at that index in objects the owner put there
+    // anew: the owner replaced the item's objects with others of its texts.
+    bool TextsAt(std::uint32_t at) const
+    {
+        bool renewed = false;
+        for (std::size_t k = 0; k < mColumns.size(); ++k) {
+            if (mSkipped[k])
+                continue;
+            if (at >= mColumns[k]->GetItemCount())
+                return false;
+            const RCPtr<LTaggableObject> data = mColumns[k]->GetItemData(at);
+            if (TextOfData(data) != mTexts[k])
+                return false;
+            renewed = renewed || !data || mStood.count(data.Get()) == 0;
+        }
+        return renewed;
+    }
+
+private:
+    const std::vector<RCPtr<LListBox>>& mColumns;
+    std::vector<bool> mSkipped;
+    std::vector<RCPtr<LTaggableObject>> mHeld;
+    std::vector<WideString> mTexts;
+    std::unordered_set<const LTaggableObject*> mStood;
+    std::vector<RCPtr<LTaggableObject>> mStoodHeld;
+};
+
+} // namespace
+
 RCPtr<LListBoxItem> LListBox::PressTarget(LListBoxItem* row, const LMouseButtonParam& event)
 {
     const RCPtr<LListBoxItem> pressed(row);
@@ -192,53 +266,41 @@ RCPtr<LListBoxItem> LListBox::PressTarget(LListBoxItem* row, const LMouseButtonP
     } else {
         columns.emplace_back(this);
     }
-    // The pressed item's texts, but for the cell being edited, which the
-    // edit's end may change.
-    const auto key = [&](std::uint32_t at) {
-        std::vector<WideString> texts;
-        for (const RCPtr<LListBox>& column : columns) {
-            if (column.Get() == editingList && at == static_cast<std::uint32_t>(editing))
-                texts.emplace_back();
-            else
-                texts.push_back(TextOfData(column->GetItemData(at)));
-        }
-        return texts;
-    };
-    const std::vector<WideString> wanted = key(static_cast<std::uint32_t>(item));
-    const bool wasEdited = editingList != nullptr && item == editing;
+    const PressedItem wanted(columns, editingList, static_cast<std::uint32_t>(item),
+                             editingList != nullptr && item == editing);
     if (event.mButton == 1 && !mMultiSelect)
         SetSelection(item, item, true);
     if (!EndRowEdit(EditEnd::Ask))
         return pressed;
-    // Where the pressed item is now: where it was, else the selected item,
-    // else the nearest item with its texts.
-    const auto matches = [&](std::uint32_t at) {
-        if (at >= GetItemCount())
-            return false;
-        std::vector<WideString> texts = key(at);
-        if (wasEdited && !columns.empty()) {
-            for (std::size_t k = 0; k < columns.size(); ++k)
-                if (columns[k].Get() == editingList)
-                    texts[k] = WideString();
-        }
-        return texts == wanted;
-    };
+    // The pressed item is followed by its objects. Only where the owner
+    // replaced them is it told by its texts: where it was, else the
+    // selected item, else the nearest. Another item of the same texts that
+    // stood beside it is never taken for it.
+    const std::uint32_t count = GetItemCount();
     std::int32_t found = -1;
-    if (matches(static_cast<std::uint32_t>(item))) {
+    std::uint32_t nearest = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t distance = i > static_cast<std::uint32_t>(item) ? i - item : item - i;
+        if (wanted.HeldAt(i) && (found < 0 || distance < nearest)) {
+            found = static_cast<std::int32_t>(i);
+            nearest = distance;
+        }
+    }
+    if (found < 0 && wanted.TextsAt(static_cast<std::uint32_t>(item)))
         found = item;
-    } else {
+    if (found < 0) {
         for (const std::uint32_t selected : GetSelectedIndices()) {
-            if (matches(selected)) {
+            if (wanted.TextsAt(selected)) {
                 found = static_cast<std::int32_t>(selected);
                 break;
             }
         }
-        for (std::uint32_t d = 1; found < 0 && d <= GetItemCount(); ++d) {
-            if (static_cast<std::uint32_t>(item) >= d && matches(static_cast<std::uint32_t>(item) - d))
-                found = item - static_cast<std::int32_t>(d);
-            else if (matches(static_cast<std::uint32_t>(item) + d))
-                found = item + static_cast<std::int32_t>(d);
-        }
+    }
+    for (std::uint32_t d = 1; found < 0 && d <= count; ++d) {
+        if (static_cast<std::uint32_t>(item) >= d && wanted.TextsAt(static_cast<std::uint32_t>(item) - d))
+            found = item - static_cast<std::int32_t>(d);
+        else if (wanted.TextsAt(static_cast<std::uint32_t>(item) + d))
+            found = item + static_cast<std::int32_t>(d);
     }
     if (found < 0)
         return nullptr;

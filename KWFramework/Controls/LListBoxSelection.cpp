@@ -360,14 +360,18 @@ void LListBox::MovePointerOnto(LListBoxItem& row, const PointT<double>& inRow)
     if (!root)
         return;
     const PointT<double> inRoot = row.GetPositionInRoot();
-    PointT<int> screen{static_cast<int>(inRoot.x + inRow.x), static_cast<int>(inRoot.y + inRow.y)};
+    const PointT<int> client{static_cast<int>(inRoot.x + inRow.x), static_cast<int>(inRoot.y + inRow.y)};
+    PointT<int> screen = client;
     if (IWindowOSServices* services = root->GetServices()) {
         PointT<int> out = screen;
         if (services->ClientToScreen(out, screen) >= 0)
             screen = out;
     }
     // The window layer may refuse to move the pointer; the press goes on.
-    GetApplicationServices().SetCursorPos(screen);
+    // Where it moved, what the press sets off (a context menu) finds the
+    // pointer there, though the window reports it only later.
+    if (GetApplicationServices().SetCursorPos(screen))
+        root->NotePointerMovedTo(client);
 }
 
 void LListBox::HandleItemPress(LListBoxItem* row, const RCPtr<LMouseButtonParam>& event)

@@ -1359,3 +1359,270 @@ TEST_F(EditableRowsRefusedTextTest, AnOwnerThatRemovesTheEditedRowLosesNoOtherRo
         if (c.act != Act::PagingKey)
             ExpectCase(c.what, [&](CaseChecks& check) { CaseOnTable(check, Owner::RemovesTheEditedItem, c.act); });
 }
+
+// --- A press while the edit's end moves the edited item ----------------------------------------
+
+namespace {
+
+// The owner of a list or a table that keeps its items in order of their
+// texts (a table: of its values): hearing an edit end, it fills the list or
+// the table again at once, each item in new objects, or sorts its objects.
+class OrderingOwner : public LNotificationClient {
+public:
+    enum class Kind { Refills, Sorts };
+    OrderingOwner(Kind kind, LListBox* list, LMultiColumnListBox* table) : mKind(kind), mList(list), mTable(table) {}
+    void Listen()
+    {
+        RegisterWithDistributor(mTable != nullptr ? RCPtr<LNotificationDistributor>(mTable)
+                                                  : RCPtr<LNotificationDistributor>(mList),
+                                u"NID_ITEM_EDITED");
+    }
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override
+    {
+        ++heard;
+        if (mTable == nullptr) {
+            if (mKind == Kind::Sorts) {
+                mList->Sort();
+                return;
+            }
+            std::vector<std::string> texts;
+            for (std::uint32_t i = 0; i < mList->GetItemCount(); ++i)
+                texts.push_back(EditableItemText(mList, i));
+            std::sort(texts.begin(), texts.end());
+            StringArray items;
+            for (const std::string& text : texts)
+                items.Add(Utf16(text));
+            mList->SetItems(items);
+            return;
+        }
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (std::uint32_t r = 0; r < mTable->GetItemCount(); ++r)
+            rows.emplace_back(Utf8(mTable->GetItemText(1, r)), Utf8(mTable->GetItemText(0, r)));
+        std::sort(rows.begin(), rows.end());
+        for (std::uint32_t r = 0; r < rows.size(); ++r)
+            mTable->SetRow(r, {CreateStringWrapper(Utf16(rows[r].second)), CreateStringWrapper(Utf16(rows[r].first))});
+    }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
+    static WideString Utf16(const std::string& text)
+    {
+        WideString wide;
+        wide.AssignNarrow(text.c_str());
+        return wide;
+    }
+    int heard = 0;
+
+private:
+    Kind mKind;
+    LListBox* mList;
+    LMultiColumnListBox* mTable;
+};
+
+} // namespace
+
+class EditableRowsPressTest : public EditableRowsRefusedTextTest {
+protected:
+    // Twelve items in order: "k00" to "k11"; a table's names "n00" to "n11"
+    // beside the values "v00" to "v11".
+    static std::vector<std::u16string> OrderedTexts()
+    {
+        std::vector<std::u16string> texts = ListTexts();
+        std::reverse(texts.begin(), texts.end());
+        return texts;
+    }
+    static std::vector<std::string> OrderedRows()
+    {
+        std::vector<std::string> rows;
+        for (int r = 0; r < 12; ++r) {
+            char text[16];
+            std::snprintf(text, sizeof text, "n%02d|v%02d", r, r);
+            rows.push_back(text);
+        }
+        return rows;
+    }
+    // The item the row shows in the list's column, by its text.
+    static std::string ShownBy(LListBox* column, std::int32_t position)
+    {
+        const std::int32_t item = column->GetItemIndexOfControl(column->GetItemControl(position).Get());
+        return item >= 0 ? EditableItemText(column, static_cast<std::uint32_t>(item)) : std::string("(none)");
+    }
+};
+
+TEST_F(EditableRowsPressTest, APressActsOnTheItemItsRowShowedWhenTheEditMovesTheEditedItem)
+{
+    // A text typed into the third row (k02, or the value v02) and not
+    // entered, then a press on the row above or below, or beside the edited
+    // cell: the edit's end moves the edited item to the end or to the top,
+    // and the owner, hearing it, orders the items at once; the item that
+    // slides into the edited row's place is the pressed one. The press acts
+    // on the item its row showed: a left press selects it (and opens its
+    // cell's editor, with its text), a right press is reported for it.
+    enum class Where { Above, Below, BesideTheEdited };
+    struct Case {
+        const char* what;
+        bool table;
+        OrderingOwner::Kind owner;
+        const char* typed;
+        Where where;
+        std::int32_t button;
+        const char* pressed; // the item's text (a table: its name)
+    };
+    using K = OrderingOwner::Kind;
+    const Case cases[] = {
+        {"list, refilled, moved down, press below", false, K::Refills, "z", Where::Below, 1, "k03"},
+        {"list, refilled, moved down, press above", false, K::Refills, "z", Where::Above, 1, "k01"},
+        {"list, refilled, moved up, press above", false, K::Refills, "a", Where::Above, 1, "k01"},
+        {"list, refilled, moved up, press below", false, K::Refills, "a", Where::Below, 1, "k03"},
+        {"list, refilled, moved down, right press below", false, K::Refills, "z", Where::Below, 4, "k03"},
+        {"list, refilled, moved up, right press above", false, K::Refills, "a", Where::Above, 4, "k01"},
+        {"list, sorted, moved down, press below", false, K::Sorts, "z", Where::Below, 1, "k03"},
+        {"list, sorted, moved up, right press above", false, K::Sorts, "a", Where::Above, 4, "k01"},
+        {"table, moved down, press below", true, K::Refills, "z", Where::Below, 1, "n03"},
+        {"table, moved down, right press below", true, K::Refills, "z", Where::Below, 4, "n03"},
+        {"table, moved up, press above", true, K::Refills, "a", Where::Above, 1, "n01"},
+        {"table, moved up, right press above", true, K::Refills, "a", Where::Above, 4, "n01"},
+        {"table, moved down, press beside the edited cell", true, K::Refills, "z", Where::BesideTheEdited, 1, "n02"},
+        {"table, moved up, right press beside the edited cell", true, K::Refills, "a", Where::BesideTheEdited, 4,
+         "n02"},
+    };
+    for (const Case& c : cases) {
+        for (const std::uint32_t column : {0u, 1u}) {
+            if (!c.table && column > 0)
+                continue;
+            if (c.where == Where::BesideTheEdited && column == 1)
+                continue;
+            const std::string what = std::string(c.what) + (c.table ? column == 0 ? ", names" : ", values" : "");
+            ExpectCase(what.c_str(), [&](CaseChecks& check) {
+                LListBox* pressedList = nullptr;
+                LListBox* edited = nullptr;
+                if (c.table) {
+                    MakeScrollingTable(OrderedRows());
+                    if (!check.Check(table != nullptr && table->GetColumnCount() == 2, "the table is made"))
+                        return;
+                    pressedList = table->GetColumn(column).Get();
+                    edited = table->GetColumn(1).Get();
+                } else {
+                    MakeScrollingList(OrderedTexts());
+                    pressedList = edited = list;
+                }
+                const RCPtr<OrderingOwner> owner(new OrderingOwner(c.owner, c.table ? nullptr : list, table));
+                owner->Listen();
+                const RCPtr<NotificationLog> clicks(new NotificationLog());
+                clicks->Listen(c.table ? RCPtr<LNotificationDistributor>(table) : RCPtr<LNotificationDistributor>(list),
+                               {u"NID_ITEM_RIGHT_CLICK"});
+                LListBoxItem* editedRow = edited->GetItemControl(2).Get();
+                editedRow->SetFocus(true);
+                auto* editor = dynamic_cast<LTextBox*>(editedRow->GetEditor().Get());
+                if (!check.Check(editedRow->IsEditorShowing() && editor != nullptr, "the third row's editor opens"))
+                    return;
+                editor->ReplaceText(OrderingOwner::Utf16(c.typed), false);
+
+                const std::int32_t position = c.where == Where::Above ? 1 : c.where == Where::Below ? 3 : 2;
+                check.Same(ShownBy(pressedList, position), c.table && column == 1 ? std::string("v") + (c.pressed + 1)
+                                                                                 : std::string(c.pressed),
+                           "the pressed row shows");
+                const RCPtr<LListBoxItem> pressedRow = pressedList->GetItemControl(position);
+                const PointT<double> corner = pressedRow->GetPositionInRoot();
+                const PointT<int> at{static_cast<int>(corner.x + 20),
+                                     static_cast<int>(corner.y + pressedRow->GetBounds().height / 2)};
+                Press(at, c.button);
+                Release(at, c.button);
+
+                check.Same(owner->heard, 1, "the edits the owner heard");
+                // Where the pressed item is now.
+                std::int32_t now = -1;
+                LListBox* names = c.table ? table->GetColumn(0).Get() : list;
+                for (std::uint32_t i = 0; i < names->GetItemCount(); ++i)
+                    if (EditableItemText(names, i) == c.pressed)
+                        now = static_cast<std::int32_t>(i);
+                if (!check.Check(now >= 0, "the pressed item stands"))
+                    return;
+                if (c.button == 4) {
+                    std::vector<int> reported;
+                    for (const RCPtr<LRefCountedObject>& payload : clicks->payloads) {
+                        if (const auto* cell = dynamic_cast<LMultiColumnListBox::ColumnRowParam*>(payload.Get()))
+                            reported.push_back(cell->second);
+                        else if (const auto* index = dynamic_cast<LHolder<int>*>(payload.Get()))
+                            reported.push_back(index->GetValue());
+                    }
+                    check.Same(reported, std::vector<int>{now}, "the right presses reported");
+                    return;
+                }
+                check.Same(names->GetSelectedCount(), 1, "the selected items");
+                check.Same(names->GetSelectedCount() == 1 ? static_cast<std::int32_t>(names->GetSelectedIndices().front())
+                                                          : -1,
+                           now, "the selected item");
+                if (c.table && column == 0)
+                    return;
+                // The pressed cell's editor opens on it, with its text.
+                const std::int32_t shownAt = edited->GetItemControlIndex(static_cast<std::uint32_t>(now));
+                LListBoxItem* row = shownAt >= 0 ? edited->GetItemControl(shownAt).Get() : nullptr;
+                auto* opened = row != nullptr ? dynamic_cast<LTextBox*>(row->GetEditor().Get()) : nullptr;
+                if (!check.Check(opened != nullptr && row->IsEditorShowing(), "the pressed item's editor opens"))
+                    return;
+                check.Same(Utf8(opened->GetText()), EditableItemText(edited, static_cast<std::uint32_t>(now)),
+                           "the editor's text");
+                check.Check(Focused() == opened, "the editor has the keys");
+                for (std::uint32_t k = 0; k < edited->GetRowCount(); ++k)
+                    if (edited->GetItemControl(static_cast<std::int32_t>(k)).Get() != row)
+                        check.Check(!edited->GetItemControl(static_cast<std::int32_t>(k))->IsEditorShowing(),
+                                    "an editor shows on row " + std::to_string(k));
+            });
+        }
+    }
+}
+
+TEST_F(EditableRowsPressTest, APressOnOneOfTwinsActsOnThatOne)
+{
+    // Two items of the same text, "x" and "x", an edit open above them, a
+    // press on the first "x": the owner, hearing the edit end, removes an
+    // item. The press follows the first "x" itself, never its twin: it is
+    // selected and edited where it went; when the owner removed it, nothing
+    // is selected and no editor opens.
+    struct Case {
+        const char* what;
+        const char* removes;
+        std::int32_t pressedNow; // -1: gone
+    };
+    const Case cases[] = {
+        {"the owner removes the item above", "a", 1},
+        {"the owner removes the pressed x", "x", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeScrollingList({u"a", u"e", u"x", u"x", u"z"});
+        ASSERT_NE(list, nullptr);
+        const RCPtr<LTaggableObject> first = list->GetItemData(2);
+        const RCPtr<LTaggableObject> twin = list->GetItemData(3);
+        const RCPtr<RemovingOwner> owner(new RemovingOwner(list, c.removes));
+        owner->Listen();
+        Row(1)->SetFocus(true);
+        ASSERT_TRUE(Row(1)->IsEditorShowing());
+        EditorOf<LTextBox>(1)->ReplaceText(WideString(u"typed"), false);
+
+        Press({60, 15 + 10 * 2});
+        Release({60, 15 + 10 * 2});
+
+        ASSERT_TRUE(owner->done) << "the press ended the edit";
+        if (c.pressedNow < 0) {
+            EXPECT_EQ(list->GetSelectedCount(), 0);
+            for (std::uint32_t k = 0; k < list->GetRowCount(); ++k)
+                EXPECT_FALSE(Row(static_cast<std::int32_t>(k))->IsEditorShowing()) << "row " << k;
+            continue;
+        }
+        ASSERT_EQ(list->GetItemData(static_cast<std::uint32_t>(c.pressedNow)).Get(), first.Get());
+        ASSERT_EQ(list->GetSelectedCount(), 1);
+        EXPECT_EQ(list->GetSelectedIndices().front(), static_cast<std::uint32_t>(c.pressedNow)) << "not its twin";
+        const std::int32_t position = list->GetItemControlIndex(static_cast<std::uint32_t>(c.pressedNow));
+        ASSERT_GE(position, 0);
+        EXPECT_TRUE(Row(position)->IsEditorShowing());
+        EXPECT_EQ(Focused(), EditorOf<LTextBox>(position));
+        for (std::uint32_t k = 0; k < list->GetRowCount(); ++k) {
+            if (static_cast<std::int32_t>(k) != position) {
+                EXPECT_FALSE(Row(static_cast<std::int32_t>(k))->IsEditorShowing()) << "row " << k;
+            }
+        }
+    }
+}
