@@ -132,7 +132,8 @@ std::size_t BareColumns(std::string_view line, const std::vector<Cluster>& clust
 {
     const auto mark = [&](std::size_t cluster, std::string_view marks) {
         const std::size_t next = cluster + 1 < clusters.size() ? clusters[cluster + 1].start : line.size();
-        return next == clusters[cluster].start + 1 && marks.find(line[clusters[cluster].start]) != std::string_view::npos;
+        return next == clusters[cluster].start + 1 &&
+               marks.find(line[clusters[cluster].start]) != std::string_view::npos;
     };
     std::size_t columns = column[end] - column[start];
     for (std::size_t joined = 0; joined < kMostJoinedAfter && end > start && mark(end - 1, kJoinedAfter); ++joined) {
