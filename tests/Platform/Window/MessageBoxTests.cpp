@@ -291,7 +291,7 @@ std::vector<std::pair<std::size_t, std::size_t>> PlacesOfLines(const std::string
 // before it, and up to two of ';', ',', '.' and ')' after it.
 std::size_t BareLength(std::string_view word)
 {
-    for (int joined = 0; joined < 2 && !word.empty() && std::string_view(";,.)").find(word.back()) != std::string_view::npos;
+    for (int joined = 0; joined < 2 && !word.empty() && std::string_view(";,.)").find(word.back()) != std::string::npos;
          ++joined)
         word.remove_suffix(1);
     if (!word.empty() && word.front() == '(')
@@ -504,7 +504,9 @@ std::string FaultOfLines(const GeneratedAdvice::Message& m, const std::vector<st
         // Past the limit by the punctuation alone: a word, a command, or
         // the end of a word longer than a line.
         if (lines[i].size() > m.limit) {
-            const auto inWord = [&](const auto& word) { return word.first <= place.first && place.second <= word.second; };
+            const auto inWord = [&](const auto& word) {
+                return word.first <= place.first && place.second <= word.second;
+            };
             const auto isCommand = [&](const auto& command) { return command == place; };
             if (bare(place) > m.limit || (std::none_of(m.words.begin(), m.words.end(), inWord) &&
                                           std::none_of(m.commands.begin(), m.commands.end(), isCommand)))
