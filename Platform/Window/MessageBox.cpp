@@ -118,8 +118,36 @@ void KeepBlanksInsideShellWords(std::string_view line, std::vector<Cluster>& clu
     }
 }
 
+// The punctuation a word carries with it: a '(' before it and what ends a
+// clause or a command after it. A word is read with them, so they stay on
+// its line; at most one before and two after count, so that a line passes
+// its limit by three columns at most.
+constexpr std::string_view kJoinedAfter = ";,.)";
+constexpr std::size_t kMostJoinedAfter = 2;
+
+// The columns of the word of clusters [start, end) without the punctuation
+// joined to it.
+std::size_t BareColumns(std::string_view line, const std::vector<Cluster>& clusters,
+                        const std::vector<std::size_t>& column, std::size_t start, std::size_t end)
+{
+    const auto mark = [&](std::size_t cluster, std::string_view marks) {
+        const std::size_t next = cluster + 1 < clusters.size() ? clusters[cluster + 1].start : line.size();
+        return next == clusters[cluster].start + 1 &&
+               marks.find(line[clusters[cluster].start]) != std::string_view::npos;
+    };
+    std::size_t columns = column[end] - column[start];
+    for (std::size_t joined = 0; joined < kMostJoinedAfter && end > start && mark(end - 1, kJoinedAfter); ++joined) {
+        columns -= clusters[end - 1].columns;
+        --end;
+    }
+    if (end > start && mark(start, "("))
+        columns -= clusters[start].columns;
+    return columns;
+}
+
 // Breaks one piece of a line (no line breaks in it) into lines of at most
-// limit columns.
+// limit columns, but for the punctuation joined to a word that has a line
+// of its own.
 void WrapPiece(std::string_view line, std::size_t limit, std::vector<std::string>& lines, Words words = Words::kText)
 {
     std::vector<Cluster> clusters = SplitClusters(line);
@@ -151,6 +179,21 @@ void WrapPiece(std::string_view line, std::size_t limit, std::vector<std::string
                 afterSeparator = i + 1;
             }
             seenText = seenText || !clusters[i].blank;
+        }
+        // A word that fits on a line but for its punctuation stands whole
+        // on one, with the punctuation past the limit: broken after a '/',
+        // a path would be read with a blank there.
+        if (end == first) {
+            std::size_t wordStart = first;
+            while (wordStart < count && clusters[wordStart].blank)
+                ++wordStart;
+            std::size_t wordEnd = wordStart;
+            while (wordEnd < count && !clusters[wordEnd].blank)
+                ++wordEnd;
+            if (BareColumns(line, clusters, column, wordStart, wordEnd) <= limit) {
+                end = wordStart > first ? wordStart : wordEnd;
+                next = end;
+            }
         }
         if (end == first) {
             end = afterSeparator;
@@ -249,14 +292,17 @@ std::size_t CommandEnd(std::string_view line, std::size_t at)
 }
 
 // The command of a piece that CommandEnd gives, without the '(' before it
-// and the ';', ')', ',' or '.' that end its last word. A path as advice
-// quotes it ends in neither of the first two; one that ends in the others
-// is measured a character short, which a line has room for.
+// and the ';', ')', ',' or '.' that end its last word (two at most, as for
+// any word). A path as advice quotes it ends in neither of the first two;
+// one that ends in the others is measured a character short, which a line
+// has room for.
 std::string_view WithoutJoinedPunctuation(std::string_view piece)
 {
     if (!piece.empty() && piece.front() == '(')
         piece.remove_prefix(1);
-    while (!piece.empty() && std::string_view(";),.").find(piece.back()) != std::string_view::npos)
+    for (std::size_t joined = 0; joined < kMostJoinedAfter && !piece.empty() &&
+                                 kJoinedAfter.find(piece.back()) != std::string_view::npos;
+         ++joined)
         piece.remove_suffix(1);
     return piece;
 }
@@ -273,11 +319,11 @@ std::size_t ColumnsOf(std::string_view text)
 // limit columns. A command to type starts a line of its own, and what
 // follows it starts the next: a command that fits on a line is read whole
 // there, not taken in halves, nor its last word for the sentence's. The
-// punctuation joined to it stays on its line, past the limit if need be:
-// on a line of its own it would read as the start of the next sentence,
-// and a line of the limit has room for a character or two more wherever
-// it is shown. A longer command is broken at blanks outside its quotes,
-// where a shell would take the words apart too.
+// punctuation joined to it stays on its line, past the limit if need be,
+// as a word's does: on a line of its own it would read as the start of the
+// next sentence, and a line of the limit has room for the three columns
+// more at most wherever it is shown. A longer command is broken at blanks
+// outside its quotes, where a shell would take the words apart too.
 void WrapLine(std::string_view line, std::size_t limit, std::vector<std::string>& lines)
 {
     std::size_t pieceStart = 0;

@@ -88,25 +88,27 @@ public:
     // The longest line of a shown box, in columns.
     static constexpr std::size_t kLineLimit = 72;
     // The lines of a UTF-8 text, none wider than the limit but for the
-    // punctuation joined to a command that fits: its own line breaks (LF,
-    // CR LF, CR) stay; a longer line is broken at its last blank within
-    // the limit (the blanks there go), so that a word (a run without
-    // blanks: a path, a command) that fits on a line is never broken.
-    // Only a word longer than a line is broken inside, after its last '/'
-    // or '|' within the limit (a path, or an editor's path of names), and
-    // one without either at the limit. A command to type that advice
-    // gives ("sudo chown -R NAME: PATH", "chmod go-w PATH…", "chmod 0700
-    // PATH", "su - NAME", with a '(' before it and what punctuation ends
-    // its last word) starts a line of its own, and the text after it the
-    // next one: one that fits on a line is read whole there, with the '('
-    // and the ';', ')', ',' or '.' joined to it even where they pass the
-    // limit; a longer one is broken at blanks outside its quotes, and a
-    // quoted word longer than a line as any such word is, its blanks
-    // kept. A character
-    // of East Asian wide width takes two columns, a mark none; a line is
-    // only broken between the characters a reader sees, never before a
-    // combining mark nor inside a flag or a joined emoji sequence. A byte
-    // that is not UTF-8 counts as one column.
+    // punctuation joined to a word or a command that fits: its own line
+    // breaks (LF, CR LF, CR) stay; a longer line is broken at its last
+    // blank within the limit (the blanks there go), so that a word (a run
+    // without blanks: a path, a command's word) that fits on a line is
+    // never broken. A word is measured without the punctuation joined to
+    // it (a '(' before it, and up to two of ';', ',', '.' and ')' after
+    // it): one that fits so stands whole on a line with that punctuation,
+    // even where it passes the limit, by three columns at most. Only a
+    // word longer than a line is broken inside, after its last '/' or '|'
+    // within the limit (a path, or an editor's path of names), and one
+    // without either at the limit. A command to type that advice gives
+    // ("sudo chown -R NAME: PATH", "chmod go-w PATH…", "chmod 0700 PATH",
+    // "su - NAME", with a '(' before it and what punctuation ends its last
+    // word) starts a line of its own, and the text after it the next one:
+    // one that fits on a line so measured is read whole there, with its
+    // punctuation; a longer one is broken at blanks outside its quotes,
+    // and a quoted word longer than a line as any such word is, its blanks
+    // kept. A character of East Asian wide width takes two columns, a mark
+    // none; a line is only broken between the characters a reader sees,
+    // never before a combining mark nor inside a flag or a joined emoji
+    // sequence. A byte that is not UTF-8 counts as one column.
     static std::vector<std::string> WrapLines(std::string_view text, std::size_t limit = kLineLimit);
 
     // UTF-8 texts; the result is one of Result. With an owner the box is

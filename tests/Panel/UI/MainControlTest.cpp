@@ -1343,6 +1343,13 @@ std::vector<LongReason> LongReasons()
     // A name from an e-mail address, as directory-backed desktops give.
     const std::string mail = "jean-baptiste.delacroix@example.o";
     reasons.push_back({"RootsConfigMail", rootsConfig(mail.substr(0, 32), "/home/" + mail.substr(0, 32)), ""});
+    // A home whose ".config" fills the bar's 70 columns: with the ',' and
+    // the ';' joined to it, the path stands whole on a line one longer.
+    {
+        const std::string account = "kbcdefghijklmnopqrstuv";
+        const std::string home = "/srv/home/" + std::string(29, 'd') + "/" + account;
+        reasons.push_back({"RootsConfigOfTheBarsWidth", rootsConfig(account, home), ""});
+    }
     reasons.push_back({"RootsConfigDeepHome",
                        rootsConfig("abcdefghijklmnopqrstuvwxyz012345",
                                    "/srv/home/directory-users/example.org/abcdefghijklmnopqrstuvwxyz012345"),
@@ -1452,6 +1459,31 @@ TEST_P(LongReasonTest, TheWordsAndTheStatusBarStandApartAndShowEveryLine)
     const bool cut = lines.back().find("standard error") != std::string::npos;
     for (std::size_t i = 0; i + (cut ? 1 : 0) < lines.size(); ++i)
         joined += (joined.empty() || joined.back() == '/' ? "" : " ") + lines[i];
+    // A word shown that fits a line but for the punctuation joined to it
+    // ('(' before it, two of ";,.)" after it) is whole on one: broken after
+    // a '/', a path would be read with a blank there.
+    std::vector<std::string> wordsOnLines;
+    for (std::size_t i = 0; i + (cut ? 1 : 0) < lines.size(); ++i)
+        for (std::size_t start = 0; start < lines[i].size();) {
+            const std::size_t end = std::min(lines[i].find(' ', start), lines[i].size());
+            wordsOnLines.push_back(lines[i].substr(start, end - start));
+            start = end + 1;
+        }
+    for (std::size_t start = 0; start < joined.size();) {
+        const std::size_t end = std::min(joined.find(' ', start), joined.size());
+        std::string_view bare = std::string_view(joined).substr(start, end - start);
+        const std::string word(bare);
+        for (int marks = 0; marks < 2 && !bare.empty() && std::string_view(";,.)").find(bare.back()) != bare.npos;
+             ++marks)
+            bare.remove_suffix(1);
+        if (!bare.empty() && bare.front() == '(')
+            bare.remove_prefix(1);
+        if (bare.size() <= 70 && (!cut || end < joined.size())) {
+            EXPECT_NE(std::find(wordsOnLines.begin(), wordsOnLines.end(), word), wordsOnLines.end())
+                << "broken though it fits: " << word;
+        }
+        start = end + 1;
+    }
     if (cut) {
         EXPECT_EQ(whole.rfind(joined, 0), 0u) << "the first lines of the reason: " << given;
         EXPECT_LT(joined.size(), whole.size());

@@ -602,6 +602,21 @@ TEST_F(InstanceLockTest, EveryFolderOfTheHomeThatNeedsTheSameChangeIsNamedInOneC
     }
 }
 
+// The punctuation joined to a word or a command, which its line holds past
+// the width where the word or the command fits without it: a '(' before it
+// and up to two of ';', ',', '.' and ')' after it.
+std::size_t JoinedPunctuation(std::string_view word)
+{
+    std::size_t joined = !word.empty() && word.front() == '(' ? 1 : 0;
+    for (std::size_t after = 0;
+         after < 2 && word.size() > joined && std::string_view(";,.)").find(word.back()) != std::string_view::npos;
+         ++after) {
+        word.remove_suffix(1);
+        ++joined;
+    }
+    return joined;
+}
+
 } // namespace
 
 // The start-up box shows the advice in lines of its own breaking, and a
@@ -609,7 +624,7 @@ TEST_F(InstanceLockTest, EveryFolderOfTheHomeThatNeedsTheSameChangeIsNamedInOneC
 // read with a blank there ("sudo chown -R ann: /home/" then "ann/.local").
 // Whatever the length of the home folder's path, every break of the
 // advice falls on a blank, and no line is longer than a box's but for the
-// ';' joined to a command that fills its line.
+// punctuation joined to a command or a word that fills its line.
 TEST_F(InstanceLockTest, TheStartUpBoxBreaksEveryAdviceAtBlanksAlone)
 {
     if (::geteuid() != 0)
@@ -624,8 +639,9 @@ TEST_F(InstanceLockTest, TheStartUpBoxBreaksEveryAdviceAtBlanksAlone)
         const std::string text = "Cannot tell whether another instance runs, so no device is touched: " + explained;
         std::size_t at = 0;
         for (const std::string& line : MessageBox::WrapLines(text)) {
-            const bool command = line.rfind("sudo chown -R ", 0) == 0 || line.rfind("chmod ", 0) == 0;
-            EXPECT_LE(line.size() - (command && line.back() == ';' ? 1 : 0), MessageBox::kLineLimit) << line;
+            const bool alone = line.rfind("sudo chown -R ", 0) == 0 || line.rfind("chmod ", 0) == 0 ||
+                               line.find(' ') == std::string::npos;
+            EXPECT_LE(line.size() - (alone ? JoinedPunctuation(line) : 0), MessageBox::kLineLimit) << line;
             ASSERT_EQ(text.compare(at, line.size(), line), 0) << "lost at " << at << ": " << line;
             at += line.size();
             if (at == text.size())
@@ -703,8 +719,9 @@ namespace {
 // The lines of a text as a box (72 columns) and as the status bar (70)
 // break it: every command given that fits on a line stands whole on a line
 // of its own, with the ';' or the parentheses joined to it even where they
-// pass the width; no other line does; and the lines joined by blanks give
-// the text back where no word is longer than a line.
+// pass the width; no other line does but a word that fits without its
+// punctuation; and the lines joined by blanks give the text back where no
+// word is longer than a line.
 void ExpectCommandsWhole(const std::string& text, const std::vector<std::string>& commands)
 {
     constexpr std::size_t kStatusBarColumns = 70;
@@ -717,7 +734,7 @@ void ExpectCommandsWhole(const std::string& text, const std::vector<std::string>
         std::size_t longest = 0;
         for (std::size_t start = 0; start <= text.size();) {
             const std::size_t end = std::min(text.find(' ', start), text.size());
-            longest = std::max(longest, end - start);
+            longest = std::max(longest, end - start - JoinedPunctuation(text.substr(start, end - start)));
             start = end + 1;
         }
         if (longest <= limit) {
@@ -731,7 +748,8 @@ void ExpectCommandsWhole(const std::string& text, const std::vector<std::string>
                 return holdsAlone(line, given);
             });
             if (!command) {
-                EXPECT_LE(line.size(), limit) << line;
+                EXPECT_LE(line.size() - (line.find(' ') == std::string::npos ? JoinedPunctuation(line) : 0), limit)
+                    << line;
             }
         }
         for (const std::string& command : commands) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -85,6 +86,19 @@ TEST(MessageBox, TextIsBrokenIntoLinesThatFitTheLimit)
          {"sudo chown -R kwd10b:", "/home/kwd10b/.local/state;", "without sudo"}},
         {"a word longer than a line after a blank is broken after its slashes",
          "at /home/designer/Documents/Skins", 12, {"at", "/home/", "designer/", "Documents/", "Skins"}},
+        // The punctuation after a word is read with it: broken after
+        // ".config/", the path would be read with a blank there.
+        {"a path of the width keeps its comma on its line",
+         "/srv/home/department-of-theoretical-physics/kbcdefgh/.config/kw-registry, in your home folder, belongs to "
+         "root",
+         MessageBox::kLineLimit,
+         {"/srv/home/department-of-theoretical-physics/kbcdefgh/.config/kw-registry,",
+          "in your home folder, belongs to root"}},
+        {"parentheses and a full stop around a word of the width", "at (/abc/defgh).", 10, {"at", "(/abc/defgh)."}},
+        {"two marks after a word count, a third does not", "/abc/defgh); /abc/defgh).; x", 10,
+         {"/abc/defgh);", "/abc/", "defgh).; x"}},
+        {"a word one past the width is broken", "/abc/defghi, x", 10, {"/abc/", "defghi, x"}},
+        {"an indented word that fits loses its indentation, not its whole", "    abcdefghij", 10, {"abcdefghij"}},
     };
     for (const WrapCase& c : cases)
         EXPECT_EQ(MessageBox::WrapLines(c.text, c.limit), c.lines) << c.name;
@@ -150,6 +164,18 @@ TEST(MessageBox, ACommandToTypeStartsALineOfItsOwnAndStaysWholeWhereItFits)
         {"a longer command is broken at blanks outside its quotes",
          "in it: sudo chown -R ann: '/home/ann/My Documents/x'; without sudo", 34,
          {"in it:", "sudo chown -R ann:", "'/home/ann/My Documents/x';", "without sudo"}},
+        {"a quoted path of the bar's width as a longer command's last word keeps its ';'",
+         "give it back with everything in it: sudo chown -R kbcdefghijklmnopqrstuv: '/srv/home/directory "
+         "users/kbcdefghijklmnopqrstuv/.config/kw-registry'; without sudo",
+         70,
+         {"give it back with everything in it:", "sudo chown -R kbcdefghijklmnopqrstuv:",
+          "'/srv/home/directory users/kbcdefghijklmnopqrstuv/.config/kw-registry';", "without sudo"}},
+        {"a path of the box's width as a longer command's last word keeps its ';'",
+         "in it: sudo chown -R kbcdefgh: /srv/home/department-of-theoretical-physics/kbcdefgh/.config/kw-registry; "
+         "without sudo",
+         MessageBox::kLineLimit,
+         {"in it:", "sudo chown -R kbcdefgh:",
+          "/srv/home/department-of-theoretical-physics/kbcdefgh/.config/kw-registry;", "without sudo"}},
         {"a quoted word longer than a line is broken after its slashes, its blanks kept",
          "in it: sudo chown -R ann: '/home/ann/My Documents/Very Long Folder/x'; without sudo", 20,
          {"in it:", "sudo chown -R ann:", "'/home/ann/", "My Documents/", "Very Long Folder/x';", "without sudo"}},
@@ -238,6 +264,272 @@ TEST(MessageBox, ACommandThatFitsALineStandsWholeWithThePunctuationJoinedToIt)
             }
         }
     }
+}
+
+// Where each line of a text stands in it: the lines must give the text
+// back in order, with nothing left out or added but the blanks at a break.
+// Empty where they do not.
+std::vector<std::pair<std::size_t, std::size_t>> PlacesOfLines(const std::string& text,
+                                                               const std::vector<std::string>& lines)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> places;
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        while (at < text.size() && text[at] == ' ' && line.rfind(' ', 0) != 0)
+            ++at;
+        if (text.compare(at, line.size(), line) != 0)
+            return {};
+        places.emplace_back(at, at + line.size());
+        at += line.size();
+    }
+    while (at < text.size() && text[at] == ' ')
+        ++at;
+    return at == text.size() ? places : std::vector<std::pair<std::size_t, std::size_t>>{};
+}
+
+// The columns of an ASCII word without the punctuation joined to it: a '('
+// before it, and up to two of ';', ',', '.' and ')' after it.
+std::size_t BareLength(std::string_view word)
+{
+    for (int joined = 0; joined < 2 && !word.empty() && std::string_view(";,.)").find(word.back()) != std::string::npos;
+         ++joined)
+        word.remove_suffix(1);
+    if (!word.empty() && word.front() == '(')
+        word.remove_prefix(1);
+    return word.size();
+}
+
+// A path of the given length under a home folder, filled up after
+// ".config/" with letters and a '/' now and then.
+std::string PathOfLength(const std::string& home, const std::string& name, std::size_t length)
+{
+    std::string path = home + name + "/.config/";
+    for (std::size_t i = 0; path.size() < length; ++i)
+        path += i % 12 == 11 && path.size() + 1 < length ? '/' : static_cast<char>('a' + i % 26);
+    if (path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// A path of the width, and of one and two columns more or less, with the
+// punctuation that a sentence or a command joins to it: one that fits but
+// for that punctuation stands whole on a line with it, past the width;
+// one longer than a line is broken after a '/', into lines of the width.
+TEST(MessageBox, AWordStandsWholeWithItsPunctuationExactlyWhenItFitsALine)
+{
+    struct Context {
+        const char* name;
+        std::string before; // the text up to the word and its punctuation
+        std::string joinedBefore;
+        std::string joinedAfter;
+        std::string after;
+        bool command; // the word is a command's last
+    };
+    const Context contexts[] = {
+        {"at a sentence's start", "", "", ",", " in your home folder, belongs to root", false},
+        {"at a sentence's end", "the records cannot be read: ", "", ".", " Start again", false},
+        {"in parentheses", "the image was looked for at ", "(", ").", " Choose another", false},
+        {"as a longer command's last word", "give it back with everything in it: sudo chown -R kbcd: ", "", ";",
+         " without sudo, ask", true},
+        {"as the last word of a command in parentheses", "as root (chmod 0700 ", "", ").", " then", true},
+    };
+    for (const std::size_t limit : {std::size_t{40}, std::size_t{70}, MessageBox::kLineLimit, std::size_t{120}}) {
+        for (std::size_t length = limit - 2; length <= limit + 2; ++length) {
+            for (const bool quoted : {false, true}) {
+                for (const Context& c : contexts) {
+                    // A quoted path in a command holds a blank; a sentence
+                    // would take the blank for a break.
+                    const std::string home = quoted && c.command ? "/srv/dir users/" : "/srv/home/";
+                    const std::string word = quoted ? "'" + PathOfLength(home, "kbcd", length - 2) + "'"
+                                                    : PathOfLength(home, "kbcd", length);
+                    ASSERT_EQ(word.size(), length);
+                    const std::string standing = c.joinedBefore + word + c.joinedAfter;
+                    const std::string text = c.before + c.joinedBefore + word + c.joinedAfter + c.after;
+                    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(length) + " columns in lines of " +
+                                 std::to_string(limit) + ": " + text);
+                    const std::vector<std::string> lines = MessageBox::WrapLines(text, limit);
+                    const auto places = PlacesOfLines(text, lines);
+                    ASSERT_FALSE(places.empty()) << "lines that do not give the text back";
+                    const std::size_t wordStart = text.find(word);
+                    const std::size_t wordEnd = wordStart + word.size();
+                    const bool whole = std::find(lines.begin(), lines.end(), standing) != lines.end();
+                    EXPECT_EQ(whole, length <= limit);
+                    for (std::size_t i = 0; i < lines.size(); ++i) {
+                        if (lines[i] != standing) {
+                            EXPECT_LE(lines[i].size(), limit) << lines[i];
+                        }
+                        const std::size_t end = places[i].second;
+                        if (end > wordStart && end < wordEnd) {
+                            EXPECT_EQ(text[end - 1], '/') << "broken elsewhere than after a '/': " << lines[i];
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Messages as advice words them, with paths and account names of every
+// length: a path, a command or any other word that fits a line, its joined
+// punctuation aside, stands whole on one line; no line passes the width
+// but such a word or a command on a line of its own, by its punctuation;
+// a word longer than a line is broken after a '/' alone; and the lines
+// give the text back.
+class GeneratedAdvice {
+public:
+    explicit GeneratedAdvice(std::uint32_t seed) : mRandom(seed) {}
+
+    struct Message {
+        std::string text;
+        std::size_t limit = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> words;    // as a reader takes them apart
+        std::vector<std::pair<std::size_t, std::size_t>> commands; // each whole, with its punctuation
+    };
+
+    Message Next()
+    {
+        mMessage = Message();
+        mMessage.limit = Between(40, 120);
+        const std::string name = Name();
+        const std::string path = Path(name);
+        const std::string other = Path(name);
+        switch (Between(0, 4)) {
+        case 0:
+            Sentence(path + ", in your home folder, belongs to root: give it back with everything in it:");
+            Command({"sudo", "chown", "-R", ShellWord(name) + ":", ShellWord(path) + ";"});
+            Sentence("without sudo, ask the machine's administrator to give it back to you");
+            break;
+        case 1:
+            Sentence("others may write to " + path + " (mode 0777): take their access away:");
+            Command({"chmod", "go-w", ShellWord(path), ShellWord(other) + (Between(0, 1) ? "." : "")});
+            break;
+        case 2:
+            Sentence("take their access away:");
+            Command({"chmod", "0700", ShellWord(path)});
+            break;
+        case 3:
+            Sentence("not this account's (" + name + ") own home folder: start the updater from a login shell of " +
+                     name);
+            Command({"(su", "-", name + ")"});
+            break;
+        default:
+            Sentence("The firmware image (" + path + ") is missing: " + other + ". Choose another one");
+            break;
+        }
+        return mMessage;
+    }
+
+private:
+    std::size_t Between(std::size_t low, std::size_t high)
+    {
+        return std::uniform_int_distribution<std::size_t>(low, high)(mRandom);
+    }
+
+    // An account name of 1 to 32 characters, as the password database
+    // allows them.
+    std::string Name()
+    {
+        static constexpr std::string_view kFirst = "abcdefghijklmnopqrstuvwxyz";
+        static constexpr std::string_view kRest = "abcdefghijklmnopqrstuvwxyz0123456789._-";
+        std::string name(1, kFirst[Between(0, kFirst.size() - 1)]);
+        for (std::size_t length = Between(1, 32); name.size() < length;)
+            name += kRest[Between(0, kRest.size() - 1)];
+        return name;
+    }
+
+    // A path in a home folder, some with blanks or an apostrophe that a
+    // shell word quotes, most of a length near a line's.
+    std::string Path(const std::string& name)
+    {
+        static const std::string kHomes[] = {"/h/", "/home/", "/srv/home/directory users/", "/home/Ann's homes/",
+                                             "/srv/home/department-of-theoretical-physics/"};
+        const std::string home = kHomes[Between(0, std::size(kHomes) - 1)];
+        const std::size_t limit = mMessage.limit;
+        const std::size_t length = Between(0, 3) != 0 ? Between(limit - 3, limit + 3) : Between(10, 2 * limit);
+        return PathOfLength(home, name, length - (ShellWord(home) == home ? 0 : 2));
+    }
+
+    void Add(const std::string& piece)
+    {
+        if (!mMessage.text.empty())
+            mMessage.text += ' ';
+        mMessage.text += piece;
+    }
+
+    void Sentence(const std::string& sentence)
+    {
+        const std::size_t start = mMessage.text.empty() ? 0 : mMessage.text.size() + 1;
+        Add(sentence);
+        for (std::size_t at = start; at < mMessage.text.size();) {
+            const std::size_t end = std::min(mMessage.text.find(' ', at), mMessage.text.size());
+            mMessage.words.emplace_back(at, end);
+            at = end + 1;
+        }
+    }
+
+    void Command(const std::vector<std::string>& words)
+    {
+        const std::size_t start = mMessage.text.empty() ? 0 : mMessage.text.size() + 1;
+        for (const std::string& word : words) {
+            Add(word);
+            mMessage.words.emplace_back(mMessage.text.size() - word.size(), mMessage.text.size());
+        }
+        mMessage.commands.emplace_back(start, mMessage.text.size());
+    }
+
+    std::mt19937 mRandom;
+    Message mMessage;
+};
+
+// What is wrong with the lines of a generated message; empty when nothing.
+std::string FaultOfLines(const GeneratedAdvice::Message& m, const std::vector<std::string>& lines)
+{
+    const auto places = PlacesOfLines(m.text, lines);
+    if (places.empty())
+        return "the lines do not give the text back";
+    const auto within = [&](std::pair<std::size_t, std::size_t> span) {
+        return std::any_of(places.begin(), places.end(), [&](const auto& place) {
+            return place.first <= span.first && span.second <= place.second;
+        });
+    };
+    const auto bare = [&](std::pair<std::size_t, std::size_t> span) {
+        return BareLength(std::string_view(m.text).substr(span.first, span.second - span.first));
+    };
+    for (const auto& word : m.words) {
+        if (bare(word) <= m.limit && !within(word))
+            return "broken though it fits: " + m.text.substr(word.first, word.second - word.first);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& place = places[i];
+        // Past the limit by the punctuation alone: a word, a command, or
+        // the end of a word longer than a line.
+        if (lines[i].size() > m.limit) {
+            const auto inWord = [&](const auto& word) {
+                return word.first <= place.first && place.second <= word.second;
+            };
+            const auto isCommand = [&](const auto& command) { return command == place; };
+            if (bare(place) > m.limit || (std::none_of(m.words.begin(), m.words.end(), inWord) &&
+                                          std::none_of(m.commands.begin(), m.commands.end(), isCommand)))
+                return "wider than the limit: " + lines[i];
+        }
+        if (place.second < m.text.size() && m.text[place.second] != ' ' && m.text[place.second - 1] != '/')
+            return "broken elsewhere than after a '/': " + lines[i];
+    }
+    return {};
+}
+
+TEST(MessageBox, GeneratedAdviceKeepsEveryWordThatFitsWholeAndLosesNothing)
+{
+    constexpr int kMessages = 50000;
+    GeneratedAdvice advice(85);
+    int faults = 0;
+    for (int i = 0; i < kMessages; ++i) {
+        const GeneratedAdvice::Message m = advice.Next();
+        const std::string fault = FaultOfLines(m, MessageBox::WrapLines(m.text, m.limit));
+        if (!fault.empty() && ++faults <= 5)
+            ADD_FAILURE() << fault << "\n  in lines of " << m.limit << ": " << m.text;
+    }
+    EXPECT_EQ(faults, 0) << "of " << kMessages << " messages";
 }
 
 std::string Repeated(const std::string& text, std::size_t times)
