@@ -1,0 +1,255 @@
+#pragma once
+
+// The children table of the control editor, with the editor itself as the
+// table's owner: the editor of "mainControl", given 27 more children so
+// that its table of 30 shows part of them and scrolls, in its own window
+// on the test's own X server, driven with input queued as SDL delivers it.
+
+#include "KWFramework/Application/OSWindow.h"
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/ControlBase/LSkinDescriptor.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LListBoxItem.h"
+#include "KWFramework/Controls/LMenuListBoxItem.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
+#include "KWFramework/Controls/LPopupMenu.h"
+#include "KWFramework/Controls/LScrollbar.h"
+#include "KWFramework/Controls/LTabControl.h"
+#include "KWFramework/Controls/LTextBox.h"
+#include "KWFramework/SkinEditor/EditorTestSupport.h"
+#include "KWFramework/SkinEditor/LControlEditDlg.h"
+#include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
+#include "KWFramework/SkinEditor/Window/EditorWindowFixtures.h"
+#include "KWFramework/SkinEditor/Window/TableDriver.h"
+#include "Support/EditorDriver.h"
+
+#include <SDL2/SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace EditorTest {
+
+using namespace std::chrono_literals;
+
+// The columns of the children table.
+constexpr std::uint32_t kClassColumn = 0;
+constexpr std::uint32_t kNameColumn = 1;
+constexpr std::uint32_t kLOrderColumn = 2;
+constexpr std::uint32_t kZOrderColumn = 4;
+// mainControl's own three children (labelTitle, buttonApply and
+// panelInner, lOrder 4 to 6) and probeChild01 to probeChild27 after them,
+// probeChildNN with lOrder 6 + NN: the table shows them in that order.
+constexpr int kProbeChildren = 27;
+constexpr std::uint32_t kAllChildren = 30;
+
+class ChildrenTableWindows : public EditorAppFixture {
+protected:
+    static void SetUpTestSuite() { sSuite.StartWithConfigFolders("kwchildrentable", 1600, 1024); }
+
+    void SetUp() override
+    {
+        EditorAppFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        const RCPtr<LControlDescriptor> main = MainControl();
+        ASSERT_TRUE(main && main->GetSkin());
+        const std::int32_t at = main->GetSkin()->FindSubControl(WideString(u"labelTitle"));
+        ASSERT_GE(at, 0);
+        const RCPtr<LControlDescriptor> title = main->GetSkin()->GetSubControls()->GetAt(static_cast<std::uint32_t>(at));
+        ASSERT_TRUE(title->GetLayout());
+        for (int i = 1; i <= kProbeChildren; ++i) {
+            const RCPtr<LControlDescriptor> probe = title->Clone(WideString::Format(u"probeChild%02d", i));
+            const RCPtr<LLayoutDescriptor> layout = title->GetLayout()->Clone();
+            layout->lOrder = 6 + i;
+            layout->tabStop = i;
+            layout->zOrder = i;
+            probe->SetLayoutDescriptor(layout);
+            ASSERT_GE(main->AddSubControl(probe), 0) << i;
+        }
+        mOriginal = LiveOrders();
+        ASSERT_EQ(mOriginal.size(), kAllChildren);
+    }
+
+    void TearDown() override
+    {
+        if (app) {
+            app->boxes.answers = {7, 7, 7};
+            CloseAllControlEditors();
+            Pump(150ms);
+        }
+        mTable = nullptr;
+        mPanel = nullptr;
+        mEditor = nullptr;
+        EditorAppFixture::TearDown();
+    }
+
+    RCPtr<LControlDescriptor> MainControl()
+    {
+        const RCPtr<LApplicationDescriptor>& description = factory->GetApplicationDescriptor();
+        return description ? factory->FindTopLevelDescriptor(u"mainControl", description->mAppSkins.GetAt(0).Get())
+                           : nullptr;
+    }
+
+    // The editor of mainControl in a window that shows part of the
+    // children table, its class tab chosen; false when it did not open.
+    bool OpenEditor()
+    {
+        mEditor = LControlEditDlg::OpenForDescriptor(MainControl(), StringArray{WideString(u"Default")});
+        if (!mEditor || !mEditor->GetRootWindow())
+            return false;
+        mEditor->GetRootWindow()->SetWindowRect({40, 40, 900, 720});
+        auto* tabs = dynamic_cast<LTabControl*>(mEditor->GetChild(u"tabControl").Get());
+        if (tabs == nullptr || tabs->SelectTab(WideString(u"class")) < 0)
+            return false;
+        mPanel = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(mEditor.Get()),
+                                                                             u"panelViewChildren");
+        mTable = mPanel ? mPanel->GetList().Get() : nullptr;
+        Pump(200ms);
+        return mTable != nullptr && mTable->GetItemCount() == kAllChildren;
+    }
+
+    std::uint32_t Sdl() const { return TestSupport::SdlWindowId(*mEditor->GetRootWindow()); }
+    void Shoot(const std::string& state) { EditorAppFixture::Shoot(mEditor->GetRootWindow(), state); }
+
+    // A child's lOrder, tabStop and zOrder in the live description (what
+    // the running program and the saver read); none when it has no such
+    // child.
+    std::optional<std::array<int, 3>> LiveOrdersOf(const std::string& name)
+    {
+        const RCPtr<LControlDescriptor> main = MainControl();
+        const RCPtr<LSkinDescriptor> skin = main ? main->GetSkin() : RCPtr<LSkinDescriptor>();
+        const std::int32_t at = skin ? skin->FindSubControl(Wide(name)) : -1;
+        if (at < 0)
+            return std::nullopt;
+        const RCPtr<LLayoutDescriptor>& layout =
+            skin->GetSubControls()->GetAt(static_cast<std::uint32_t>(at))->GetLayout();
+        if (!layout)
+            return std::nullopt;
+        return std::array<int, 3>{layout->lOrder, layout->tabStop, layout->zOrder};
+    }
+    // One of them, by the table's column (2 lOrder, 3 tabStop, 4 zOrder).
+    int LiveOrder(const std::string& name, std::uint32_t column)
+    {
+        const auto orders = LiveOrdersOf(name);
+        return orders ? (*orders)[column - kLOrderColumn] : INT_MIN;
+    }
+    std::map<std::string, std::array<int, 3>> LiveOrders()
+    {
+        std::map<std::string, std::array<int, 3>> orders;
+        const RCPtr<LControlDescriptor> main = MainControl();
+        const SubControlList& children = *main->GetSkin()->GetSubControls();
+        for (std::uint32_t i = 0; i < children.GetCount(); ++i) {
+            const std::string name = Utf8(children.GetAt(i)->GetInstanceName());
+            orders[name] = *LiveOrdersOf(name);
+        }
+        return orders;
+    }
+
+    // The children's orders as the test began, the editor's tabs loaded
+    // again, the table at its top with its first row selected.
+    void StartAgain()
+    {
+        TestSupport::PushKey(Sdl(), SDLK_ESCAPE);
+        Until([&] { return !AnyEditorShowing(*mTable); });
+        const RCPtr<LControlDescriptor> main = MainControl();
+        for (const auto& [name, orders] : mOriginal)
+            main->SetSubControlOrders(Wide(name), orders[0], orders[1], orders[2]);
+        ASSERT_EQ(mEditor->LoadDescriptor(MainControl()), 0);
+        ASSERT_GE(mTable->SetSelection(0, 0, true), 0);
+        mTable->SetScrollOffset({0.0, 0.0});
+        ASSERT_TRUE(Until([&] { return TopRow(*mTable) == 0 && mTable->GetScrollOffset().y == 0.0; }));
+        ASSERT_EQ(LiveOrders(), mOriginal);
+    }
+
+    // The row that shows the child, by its name; -1 when none does.
+    std::int32_t Row(const std::string& name) const { return mTable->FindItemByText(Wide(name), kNameColumn, true); }
+    std::string NameAt(std::uint32_t row) const { return Utf8(mTable->GetItemText(kNameColumn, row)); }
+    std::string SelectedName() const
+    {
+        const std::int32_t selected = mTable->GetSelectedIndex();
+        return selected >= 0 ? NameAt(static_cast<std::uint32_t>(selected)) : std::string("(none)");
+    }
+    // The name the name column shows at that height of the window; empty
+    // when no row of it shows there.
+    std::string NameShownAt(int y) const
+    {
+        const RCPtr<LListBox> names = mTable->GetColumn(kNameColumn);
+        for (std::uint32_t p = 0; p < names->GetRowCount(); ++p) {
+            const RCPtr<LListBoxItem> row = names->GetItemControl(static_cast<std::int32_t>(p));
+            const RectT<double> r = TestSupport::ClientRectOf(row.Get());
+            const std::int32_t item = names->GetItemIndexOfControl(row.Get());
+            if (item >= 0 && row->IsShowing(true) && y >= r.y && y < r.y + r.height)
+                return NameAt(static_cast<std::uint32_t>(item));
+        }
+        return std::string();
+    }
+
+    static LNumericUpDown* NumberEditor(const LListBoxItem* row)
+    {
+        return row != nullptr ? dynamic_cast<LNumericUpDown*>(row->GetEditor().Get()) : nullptr;
+    }
+    // The editor's value, as a whole number (its real value comes back from
+    // a normalised one a hair off).
+    static int NumberOf(const LNumericUpDown& upDown)
+    {
+        return static_cast<int>(std::lround(upDown.ValueFromNormalized(upDown.GetValue())));
+    }
+
+    // Opens the number editor of the child's cell in the column with a
+    // click and types the text into it, not entered.
+    void TypeUnentered(const std::string& name, std::uint32_t column, const std::string& text)
+    {
+        const std::int32_t row = Row(name);
+        ASSERT_GE(row, 0) << name;
+        const auto item = static_cast<std::uint32_t>(row);
+        ClickCell(*mTable, column, item);
+        ASSERT_TRUE(Until([&] { return CellRow(*mTable, column, item)->IsEditorShowing(); }))
+            << "the editor of " << name << " opened";
+        LNumericUpDown* upDown = NumberEditor(CellRow(*mTable, column, item));
+        ASSERT_NE(upDown, nullptr);
+        const std::string before = Utf8(mTable->GetItemText(column, item));
+        PushKeys(Sdl(), SDLK_END);
+        PushKeys(Sdl(), SDLK_BACKSPACE, 4);
+        TestSupport::PushText(Sdl(), text);
+        ASSERT_TRUE(Until([&] { return Utf8(upDown->GetTextBox()->GetText()) == text; }));
+        ASSERT_EQ(Utf8(mTable->GetItemText(column, item)), before) << "not entered yet";
+    }
+
+    // Every column, the table itself and its bar show the same top row.
+    ::testing::AssertionResult ColumnsAgree() const
+    {
+        const double offset = mTable->GetScrollOffset().y;
+        const double rowHeight = mTable->GetColumn(0)->GetRowHeight();
+        const auto top = static_cast<std::uint32_t>(std::lround(offset / rowHeight));
+        ::testing::AssertionResult result = ::testing::AssertionSuccess();
+        bool agree = true;
+        std::string told = "the table's offset " + std::to_string(offset) + " (top row " + std::to_string(top) + ")";
+        for (std::uint32_t k = 0; k < mTable->GetColumnCount(); ++k) {
+            const RCPtr<LListBox> column = mTable->GetColumn(k);
+            told += ", column " + std::to_string(k) + " " + std::to_string(column->GetScrollOffset().y) +
+                    " (top row " + std::to_string(column->GetTopItem()) + ")";
+            agree = agree && column->GetScrollOffset().y == offset && column->GetTopItem() == top;
+        }
+        const RCPtr<LScrollbar>& bar = mTable->GetVBar();
+        const long barRows = bar ? std::lround(bar->ValueFromNormalized(bar->GetValue())) : -1;
+        told += ", the bar " + std::to_string(barRows) + " rows";
+        agree = agree && barRows == static_cast<long>(top);
+        return agree ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << told;
+    }
+
+    std::map<std::string, std::array<int, 3>> mOriginal;
+    RCPtr<LControlEditDlg> mEditor;
+    RCPtr<LControlEditStringPropertyPanel> mPanel;
+    LMultiColumnListBox* mTable = nullptr;
+};
+
+} // namespace EditorTest
