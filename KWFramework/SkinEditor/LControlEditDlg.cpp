@@ -21,6 +21,7 @@
 #include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
 #include "KWFramework/SkinEditor/LFontSelectionPanel.h"
 #include "KWFramework/Controls/LLabel.h"
+#include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/SkinEditor/LLookEditPanel.h"
 #include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LPanel.h"
@@ -81,6 +82,7 @@ struct ControlEditorProcessState {
     bool pendingEdits = false;
     StringArray pendingList;
     std::vector<RCPtr<LControlDescriptor>> pendingSnapshots;
+    std::vector<LControlEditDlg::ChildOrders> pendingChildOrders;
     RCPtr<ControlEditorSaveListener> saveListener{new ControlEditorSaveListener()};
     ControlEditorServices services;
 };
@@ -97,6 +99,7 @@ void ForgetPendingEdits()
     state.pendingEdits = false;
     state.pendingList.RemoveAll();
     state.pendingSnapshots.clear();
+    state.pendingChildOrders.clear();
 }
 
 void ControlEditorSaveListener::Listen()
@@ -205,9 +208,10 @@ void ReapplyRunningControls(const LControlIdentifier* identifier, const LSkinIde
 // Puts a closed editor's snapshot back into every use of its control, its
 // looks into every use of its skin, and both into the running controls
 // that show them.
-void RestorePendingSnapshot(const LControlDescriptor& snapshot)
+void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEditDlg::ChildOrders& orders)
 {
     const RCPtr<LControlDescriptor> restored = CopyOfSnapshot(snapshot);
+    LControlEditDlg::PutChildOrders(*restored, orders);
     DescriptorList excluded;
     excluded.Add(restored);
     ExcludeSnapshots(excluded);
@@ -487,9 +491,11 @@ RCPtr<LControlEditDlg> LControlEditDlg::OpenForControl(const RCPtr<LControl>& co
     return dialog;
 }
 
-RCPtr<LControlEditDlg> LControlEditDlg::OpenChildControlEditor(const WideString& childName)
+RCPtr<LControlEditDlg> LControlEditDlg::OpenChildControlEditor(const WideString& name)
 {
     const RCPtr<LControl> hold(this);
+    const WideString childName = name;
+    EndCellEdit();
     if (mRuntimeControlRCPtr) {
         if (const RCPtr<LControl> child = mRuntimeControlRCPtr->GetChild(childName))
             return OpenForControl(child);
@@ -567,6 +573,7 @@ NHRESULT LControlEditDlg::OnGotoMenuItem(NotificationDistributorRCPtr, ConstNoti
     }
     if (!(item->notificationId == kControlEditorGotoParent))
         return 0;
+    EndCellEdit();
     if (mRuntimeControlRCPtr && mRuntimeControlRCPtr->GetParent()) {
         OpenForControl(mRuntimeControlRCPtr->GetParent());
     } else if (mWorkingDescriptorRCPtr && !mWorkingDescriptorRCPtr->GetOwnerClassName().IsEmpty()) {
@@ -582,6 +589,8 @@ NHRESULT LControlEditDlg::OnGotoMenuItem(NotificationDistributorRCPtr, ConstNoti
 
 NHRESULT LControlEditDlg::OnFileExport(NotificationDistributorRCPtr, ConstNotificationRCPtr)
 {
+    const RCPtr<LControl> hold(this);
+    EndCellEdit();
     SaveFromControlEditor();
     return 0;
 }
@@ -591,10 +600,20 @@ RCPtr<LControlEditDlg> LControlEditDlg::GotoChildFromMenu(const RCPtr<LMenuItemD
     if (!item)
         return nullptr;
     const RCPtr<LControl> hold(this);
+    // The names are read first: an edit that ends rebuilds the menu.
+    const StringArray names = ChildPathOfMenuItem(*item);
+    if (names.GetCount() == 0)
+        return nullptr;
+    EndCellEdit();
+    return OpenChildByPath(names);
+}
+
+StringArray LControlEditDlg::ChildPathOfMenuItem(const LMenuItemDescriptor& item)
+{
     // From the chosen item up to the go-to-child entry, which is dropped.
     StringArray names;
-    names.Add(item->text);
-    for (const LMenuDescriptor* at = item->GetParent().Get(); at != nullptr; at = at->GetParent().Get()) {
+    names.Add(item.text);
+    for (const LMenuDescriptor* at = item.GetParent().Get(); at != nullptr; at = at->GetParent().Get()) {
         const auto* enclosing = dynamic_cast<const LMenuItemDescriptor*>(at);
         if (enclosing == nullptr)
             break;
@@ -602,9 +621,12 @@ RCPtr<LControlEditDlg> LControlEditDlg::GotoChildFromMenu(const RCPtr<LMenuItemD
     }
     if (names.GetCount() > 0)
         names.SetCount(names.GetCount() - 1);
-    if (names.GetCount() == 0)
-        return nullptr;
+    return names;
+}
 
+RCPtr<LControlEditDlg> LControlEditDlg::OpenChildByPath(const StringArray& names)
+{
+    const RCPtr<LControl> hold(this);
     if (mRuntimeControlRCPtr) {
         RCPtr<LControl> at = mRuntimeControlRCPtr;
         for (std::uint32_t i = names.GetCount(); i-- > 0 && at;)
@@ -662,11 +684,57 @@ void LControlEditDlg::ReadSubControlNames()
         mSubControlNames.Add(list.GetAt(i) ? list.GetAt(i)->GetInstanceName() : WideString());
 }
 
+void LControlEditDlg::EndCellEdit()
+{
+    const RCPtr<LRootWindow> root = GetRootWindow();
+    if (!root)
+        return;
+    const RCPtr<LControl> hold(this);
+    // From the focused control up to the list whose row holds it; a combo
+    // box editor's own list, nearer, has no row that does.
+    for (RCPtr<LControl> at = root->GetFocusedControl(); at && at.Get() != this; at = at->GetParent()) {
+        const RCPtr<LListBox> list(dynamic_cast<LListBox*>(at.Get()));
+        if (list && list->EndRowEdit(LListBox::EditEnd::Force))
+            return;
+    }
+}
+
 // --- The edit cycle ----------------------------------------------------------------------------------
 
 bool LControlEditDlg::HasUnsavedEdits() const
 {
-    return mWorkingDescriptorRCPtr && !mWorkingDescriptorRCPtr->IsEqual(mSnapshotDescriptorRCPtr.Get());
+    if (!mWorkingDescriptorRCPtr)
+        return false;
+    if (!mWorkingDescriptorRCPtr->IsEqual(mSnapshotDescriptorRCPtr.Get()))
+        return true;
+    const ChildOrders now = ReadChildOrders(*mWorkingDescriptorRCPtr);
+    return !std::equal(now.begin(), now.end(), mSnapshotChildOrders.begin(), mSnapshotChildOrders.end(),
+                       [](const ChildOrder& a, const ChildOrder& b) {
+                           return a.name == b.name && a.lOrder == b.lOrder && a.tabStop == b.tabStop &&
+                                  a.zOrder == b.zOrder;
+                       });
+}
+
+LControlEditDlg::ChildOrders LControlEditDlg::ReadChildOrders(const LControlDescriptor& descriptor)
+{
+    ChildOrders orders;
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
+    if (!skin || !skin->GetSubControls())
+        return orders;
+    const SubControlList& list = *skin->GetSubControls();
+    for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
+        const RCPtr<LControlDescriptor>& child = list.GetAt(i);
+        if (child && child->GetLayout())
+            orders.push_back({child->GetInstanceName(), child->GetLayout()->lOrder, child->GetLayout()->tabStop,
+                              child->GetLayout()->zOrder});
+    }
+    return orders;
+}
+
+void LControlEditDlg::PutChildOrders(LControlDescriptor& descriptor, const ChildOrders& orders)
+{
+    for (const ChildOrder& order : orders)
+        descriptor.SetSubControlOrders(order.name, order.lOrder, order.tabStop, order.zOrder);
 }
 
 void LControlEditDlg::TakeSnapshot()
@@ -674,6 +742,7 @@ void LControlEditDlg::TakeSnapshot()
     if (!mWorkingDescriptorRCPtr)
         return;
     mSnapshotDescriptorRCPtr = mWorkingDescriptorRCPtr->Clone(WideString());
+    mSnapshotChildOrders = ReadChildOrders(*mWorkingDescriptorRCPtr);
     mSnapshotDescriptorRCPtr->SetStringTable(CopyStringTable(ConstRCPtr<LStringTable>(
         mWorkingDescriptorRCPtr->GetStringTable().Get())));
     const RCPtr<LCreateParamTable>& params = mWorkingDescriptorRCPtr->GetCreateParams();
@@ -800,6 +869,7 @@ void LControlEditDlg::RevertToSnapshot()
             restoredSkin->CopyStorage(*kept);
     }
     mWorkingDescriptorRCPtr = restored;
+    PutChildOrders(*restored, mSnapshotChildOrders);
     ReskinAndPropagate();
     ReapplyRunningControls(restored->GetIdentifier().Get(),
                            restored->GetSkin() ? restored->GetSkin()->GetSkinIdentifier().Get() : nullptr,
@@ -856,6 +926,7 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
     if (args == nullptr)
         return 1;
     const RCPtr<LControl> hold(this);
+    EndCellEdit();
     ControlEditorProcessState& state = ControlEditorState();
     const bool unsaved = HasUnsavedEdits();
     if (state.open.size() != 1) {
@@ -895,9 +966,10 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
             // Each control and its running copies go back to that snapshot.
             RevertToSnapshot();
             const std::vector<RCPtr<LControlDescriptor>> snapshots = state.pendingSnapshots;
+            const std::vector<ChildOrders> orders = state.pendingChildOrders;
             for (std::size_t i = snapshots.size(); i-- > 0;)
                 if (snapshots[i])
-                    RestorePendingSnapshot(*snapshots[i]);
+                    RestorePendingSnapshot(*snapshots[i], i < orders.size() ? orders[i] : ChildOrders());
             ForgetPendingEdits();
             args->cancel = 0;
             return 1;
@@ -908,6 +980,7 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
         state.pendingEdits = true;
         state.pendingList.Add(GetName());
         state.pendingSnapshots.push_back(mSnapshotDescriptorRCPtr);
+        state.pendingChildOrders.push_back(mSnapshotChildOrders);
     }
     return 1;
 }

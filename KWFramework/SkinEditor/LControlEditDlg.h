@@ -110,13 +110,35 @@ public:
     // The editor of the sub-control that a go-to-child menu item names.
     RCPtr<LControlEditDlg> GotoChildFromMenu(const RCPtr<LMenuItemDescriptor>& item);
 
+    // Ends the cell edit open in any list or table of the dialog, so that a
+    // value typed and not entered lands on its own row before the dialog
+    // is left: closed, or moved from to another control's editor. A text
+    // that the list's owner refuses is dropped, as Escape would drop it.
+    void EndCellEdit();
+
     const RCPtr<LControlDescriptor>& GetWorkingDescriptor() const { return mWorkingDescriptorRCPtr; }
     const RCPtr<LControlDescriptor>& GetSnapshotDescriptor() const { return mSnapshotDescriptorRCPtr; }
     const RCPtr<LControl>& GetRuntimeControl() const { return mRuntimeControlRCPtr; }
     const StringArray& GetAncestorNames() const { return mAncestorNames; }
     const StringArray& GetSubControlNames() const { return mSubControlNames; }
-    // Whether the working descriptor differs from the snapshot.
+    // Whether the working descriptor differs from the snapshot, its
+    // children's orders included.
     bool HasUnsavedEdits() const;
+
+    // A child's name and its lOrder, tabStop and zOrder. The sub-control
+    // list is shared by the working descriptor, the snapshot and the live
+    // description, and the children table changes its layouts in place: a
+    // snapshot keeps the orders it was taken with beside it.
+    struct ChildOrder {
+        WideString name;
+        std::int32_t lOrder = 0;
+        std::int32_t tabStop = 0;
+        std::int32_t zOrder = 0;
+    };
+    using ChildOrders = std::vector<ChildOrder>;
+    static ChildOrders ReadChildOrders(const LControlDescriptor& descriptor);
+    // Gives the descriptor's children of those names those orders again.
+    static void PutChildOrders(LControlDescriptor& descriptor, const ChildOrders& orders);
     // The title last given to the window.
     const WideString& GetTitle() const { return mTitle; }
 
@@ -149,6 +171,10 @@ private:
     void ShowAndRaise(bool show);
     void SetPathName(const WideString& path);
     void RegisterMenuHandlers();
+    // The names from the sub-control that a go-to-child menu item names up
+    // to the top-level sub-control, and the editor of that sub-control.
+    static StringArray ChildPathOfMenuItem(const LMenuItemDescriptor& item);
+    RCPtr<LControlEditDlg> OpenChildByPath(const StringArray& names);
 
     // The tabs (LControlEditDlgTabs.cpp).
     void BindChildren();
@@ -201,6 +227,7 @@ private:
     RCPtr<LControl> mRuntimeControlRCPtr;
     RCPtr<LControlDescriptor> mSnapshotDescriptorRCPtr;
     RCPtr<LControlDescriptor> mWorkingDescriptorRCPtr;
+    ChildOrders mSnapshotChildOrders;
     StringArray mSubControlNames;
 
     RCPtr<LMainMenu> mMainMenuRCPtr;
