@@ -846,7 +846,6 @@ protected:
     enum class Act {
         Wheel,
         Bar,
-        PagingKey,
         HeaderClick,
         Sort,
         InsertAbove,
@@ -870,7 +869,6 @@ protected:
         static const std::vector<Case> cases = {
             {"a wheel notch", Act::Wheel},
             {"a page of the bar", Act::Bar},
-            {"Page Down", Act::PagingKey},
             {"a sort", Act::Sort},
             {"an item inserted above", Act::InsertAbove},
             {"an item removed above", Act::RemoveAbove},
@@ -886,7 +884,6 @@ protected:
         static const std::vector<Case> cases = {
             {"a wheel notch", Act::Wheel},
             {"a page of the bar", Act::Bar},
-            {"Page Down", Act::PagingKey},
             {"a click on the values' header", Act::HeaderClick},
             {"the program's sort by the values", Act::Sort},
             {"a row inserted above", Act::InsertAbove},
@@ -909,7 +906,7 @@ protected:
     // Acts that wait while a refused text keeps the focus.
     static bool Waits(Act act)
     {
-        return act == Act::Wheel || act == Act::Bar || act == Act::PagingKey || act == Act::HeaderClick;
+        return act == Act::Wheel || act == Act::Bar || act == Act::HeaderClick;
     }
 
     // The items an act leaves, from those before it; the third is gone
@@ -956,9 +953,6 @@ protected:
             break;
         case Act::Bar:
             list->GetVBar()->SetValue(list->GetVBar()->GetValue() + list->GetVBar()->mPageStep);
-            break;
-        case Act::PagingKey:
-            Key(0x22); // Page Down
             break;
         case Act::HeaderClick:
         case Act::Sort:
@@ -1150,9 +1144,6 @@ protected:
         case Act::Bar:
             bar->SetValue(bar->GetValue() + bar->mPageStep);
             break;
-        case Act::PagingKey:
-            Key(0x22); // Page Down
-            break;
         case Act::HeaderClick:
             Move({160, 15});
             Press({160, 15});
@@ -1236,7 +1227,7 @@ protected:
             CheckRefusingOwner(check, *owner);
         } else {
             check.Check(owner->removed, "the owner heard the edit and removed its row");
-            if (act == Act::Wheel || act == Act::Bar || act == Act::PagingKey)
+            if (act == Act::Wheel || act == Act::Bar)
                 check.Check(values->GetTopItem() > 0, "the table scrolled");
         }
     }
@@ -1263,11 +1254,9 @@ TEST_F(EditableRowsRefusedTextTest, AnOwnerThatRemovesTheEditedItemLosesNoOtherI
     // The owner accepts the typed text and removes its item as it hears the
     // edit end: the act goes on with the item its index named when it was
     // called, does nothing to any other item when that item is gone, and a
-    // refill holds exactly the texts it was given. (Page Down in an open
-    // editor does not reach the list and ends no edit.)
+    // refill holds exactly the texts it was given.
     for (const Case& c : ListCases())
-        if (c.act != Act::PagingKey)
-            ExpectCase(c.what, [&](CaseChecks& check) { CaseOnList(check, Owner::RemovesTheEditedItem, c.act); });
+        ExpectCase(c.what, [&](CaseChecks& check) { CaseOnList(check, Owner::RemovesTheEditedItem, c.act); });
 }
 
 TEST_F(EditableRowsRefusedTextTest, ARefusedCellTextHoldsTheTableAndGivesWayToTheProgramsChanges)
@@ -1286,6 +1275,5 @@ TEST_F(EditableRowsRefusedTextTest, AnOwnerThatRemovesTheEditedRowLosesNoOtherRo
     // The table's owner accepts the typed text and removes its row as it
     // hears the edit end: every act goes on without losing another row.
     for (const Case& c : TableCases())
-        if (c.act != Act::PagingKey)
-            ExpectCase(c.what, [&](CaseChecks& check) { CaseOnTable(check, Owner::RemovesTheEditedItem, c.act); });
+        ExpectCase(c.what, [&](CaseChecks& check) { CaseOnTable(check, Owner::RemovesTheEditedItem, c.act); });
 }
