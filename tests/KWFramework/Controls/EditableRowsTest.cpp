@@ -1367,7 +1367,11 @@ private:
             }
             break;
         case Does::DropsTheView:
-            mList->Close();
+            // As a dialog closes: the window drops all it showed, and the
+            // owner lets the list go.
+            if (const RCPtr<LRootWindow> root = mList->GetRootWindow())
+                root->SetRootControl(nullptr);
+            UnregisterFromAllDistributors();
             break;
         }
     }
@@ -1408,12 +1412,24 @@ private:
     std::string mText;
 };
 
+// A view whose owner, asked whether it may move, drops it.
+class DroppingView : public LScrollView {
+public:
+    DroppingView(const RCPtr<LControl>& parent, const WideString& name) : LScrollView(parent, name) {}
+    bool MayScrollTo(const PointT<double>&) override
+    {
+        if (const RCPtr<LRootWindow> root = GetRootWindow())
+            root->SetRootControl(nullptr);
+        return true;
+    }
+};
+
 } // namespace
 
 class EditableRowsOwnerTest : public EditableRowsRefusedTextTest {
 protected:
     using Does = ReorderingOwner::Does;
-    enum class Op { RemoveItem1, HideItem1, SetItemData2, SetItem2, Wheel, RemoveRow1, SetRow2 };
+    enum class Op { RemoveItem1, HideItem1, SetItemData2, SetItem2, ScrollDown, ShowLast, RemoveRow1, SetRow2 };
 
     struct OwnerCase {
         const char* what;
@@ -1460,15 +1476,19 @@ protected:
         case Op::SetItem2:
             result = list->SetItem(2, CreateStringWrapper(WideString(u"set")), 0.0, false, false);
             break;
-        case Op::Wheel:
-            window.root->DispatchMouseWheel({60, 30}, 0, 0);
+        // The program moves the view, holding nothing of the list.
+        case Op::ScrollDown:
+            list->SetScrollOffset({0, 30});
+            break;
+        case Op::ShowLast:
+            list->EnsureItemVisible(11);
             break;
         default:
             break;
         }
         check.Check(owner->heard, "the owner heard the edit end");
         if (c.does == Does::DropsTheView) {
-            check.Check(Find<LListBox>(window.root->GetRootControl(), {u"list"}) == nullptr, "the list is gone");
+            check.Check(!window.root->GetRootControl(), "the window shows nothing");
             return;
         }
         check.Same(result, c.result, "the operation's answer");
@@ -1567,10 +1587,25 @@ TEST_F(EditableRowsOwnerTest, AnOperationActsOnTheItemItsIndexNamedWhateverTheOw
          Join(k11, Items(9, 0)), E_INVALIDARG, "k10"},
         {"item 1 removed by the owner, then hidden by the program", Does::RemovesTheItem, Op::HideItem1,
          Join(k11, Items(9, 0)), E_INVALIDARG, "k10"},
-        {"the list dropped as a wheel notch asks to scroll it", Does::DropsTheView, Op::Wheel, {}, 0},
+        {"the list dropped as the program scrolls it", Does::DropsTheView, Op::ScrollDown, {}, 0},
+        {"the list dropped as the program shows its last item", Does::DropsTheView, Op::ShowLast, {}, 0},
     };
     for (const OwnerCase& c : cases)
         ExpectCase(c.what, [&](CaseChecks& check) { OwnerCaseOnList(check, c); });
+}
+
+TEST_F(EditableRowsOwnerTest, AViewWhoseOwnerDropsItAsItAsksToMoveEndsItsMove)
+{
+    ExpectCase("a view dropped as it asks", [&](CaseChecks& check) {
+        app.factory->RegisterControlClass(u"Test.DroppingView", &LControl::Create<DroppingView>);
+        Install({Make({u"Test.DroppingView", u"view", FixedLayout(10, 10, 100, 50), Looks(1)})});
+        auto* view = Find<DroppingView>(window.root->GetRootControl(), {u"view"});
+        if (!check.Check(view != nullptr, "the view is made"))
+            return;
+        view->SetClientExtent(100, 500);
+        view->SetScrollOffset({0, 30});
+        check.Check(!window.root->GetRootControl(), "the window shows nothing");
+    });
 }
 
 TEST_F(EditableRowsOwnerTest, ARowOperationActsOnTheRowItsIndexNamedWhateverTheOwnerDoesAsTheEditEnds)
