@@ -164,9 +164,9 @@ public:
     bool KeepsRowsFromFocus() const { return mRowsHeldBack; }
 
     // An item as an operation was given it, followed while the list changes:
-    // the index the list's own inserts, removals and swaps move it to (-1
-    // once the list removed it), its data, held, with its text, and whether
-    // any item's data was replaced since.
+    // the index the list's own inserts, removals, swaps and sorts move it to
+    // (-1 once the list removed it), its data, held, with its text, and
+    // whether any item's data was replaced since.
     struct ItemMark {
         struct Followed {
             std::int64_t index = -1;

@@ -24,6 +24,15 @@ WideString TextOfData(const RCPtr<LTaggableObject>& data)
     return data ? data->ToString() : WideString();
 }
 
+// Changes each marked item still in use.
+template <class Change>
+void ForEachMark(std::vector<std::weak_ptr<LListBox::ItemMark::Followed>>& marks, const Change& change)
+{
+    for (const std::weak_ptr<LListBox::ItemMark::Followed>& each : marks)
+        if (const std::shared_ptr<LListBox::ItemMark::Followed> item = each.lock())
+            change(*item);
+}
+
 } // namespace
 
 LListBoxItem* LListBox::FindFocusedRow(LListBox*& owner, std::int32_t& item)
@@ -142,18 +151,11 @@ std::int32_t LListBox::FindMarkedItem(const ItemMark& mark)
         }
         return best;
     };
-    const std::int32_t byData = nearest([&](const ListItemEntry& entry) { return entry.data.Get() == item.data.Get(); });
+    const std::int32_t byData =
+        nearest([&](const ListItemEntry& entry) { return entry.data.Get() == item.data.Get(); });
     if (byData >= 0 || !item.replaced)
         return byData;
     return nearest([&](const ListItemEntry& entry) { return entry.data && TextOfData(entry.data) == item.text; });
-}
-
-template <class Change>
-static void ForEachMark(std::vector<std::weak_ptr<LListBox::ItemMark::Followed>>& marks, const Change& change)
-{
-    for (const std::weak_ptr<LListBox::ItemMark::Followed>& each : marks)
-        if (const std::shared_ptr<LListBox::ItemMark::Followed> item = each.lock())
-            change(*item);
 }
 
 void LListBox::NoteItemInserted(std::uint32_t index)
