@@ -53,6 +53,7 @@ KWRESULT LCheckedListBox::EraseEntry(std::uint32_t index)
 KWRESULT LCheckedListBox::SwapItems(std::uint32_t a, std::uint32_t b)
 {
     std::swap(mEntries[a], mEntries[b]);
+    NoteItemsSwapped(a, b);
     InvalidateHiddenIndex();
     return 0;
 }

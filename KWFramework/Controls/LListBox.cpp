@@ -89,17 +89,22 @@ KWRESULT LListBox::SwapItems(std::uint32_t a, std::uint32_t b)
     std::swap(x.measuredData, y.measuredData);
     std::swap(x.measuredGeneration, y.measuredGeneration);
     std::swap(x.measuredTextWidth, y.measuredTextWidth);
+    NoteItemsSwapped(a, b);
     InvalidateHiddenIndex();
     return 0;
 }
 
 std::int32_t LListBox::EraseEntryTracked(std::uint32_t index)
 {
-    NoteItemsChanged();
     if (index < GetItemCount() && EntryAt(index).hidden && mHiddenTotal > 0)
         --mHiddenTotal;
     InvalidateHiddenIndex();
-    return EraseEntry(index);
+    const std::uint32_t before = GetItemCount();
+    const std::int32_t result = EraseEntry(index);
+    // A tree erases the entry's descendants, which follow it, with it.
+    if (GetItemCount() < before)
+        NoteItemsErased(index, before - GetItemCount());
+    return result;
 }
 
 void LListBox::RebuildHiddenIndex()
@@ -453,7 +458,7 @@ std::int32_t LListBox::InsertItem(std::uint32_t index, const RCPtr<LTaggableObje
     // Before the item it was given, which the owner may have moved; at the
     // end when it was given the end, or when that item is gone.
     index = appending || at < 0 ? GetItemCount() : std::min(static_cast<std::uint32_t>(at), GetItemCount());
-    NoteItemsChanged();
+    NoteItemInserted(index);
     InsertEntry(index);
     InvalidateHiddenIndex();
     EntryAt(index).data = data;
@@ -488,6 +493,7 @@ KWRESULT LListBox::SetItemData(std::uint32_t index, const RCPtr<LTaggableObject>
     // In bulk mode the widest item is found once when the bulk update ends.
     // The new data is measured now, while its text was just in use, and
     // kept with the entry for that end.
+    NoteItemReplaced(index, data, false);
     if (mBulkUpdate) {
         NoteBulkRowChange(index);
         ListItemEntry& entry = EntryAt(index);
@@ -528,6 +534,7 @@ KWRESULT LListBox::SetItem(std::uint32_t index, const RCPtr<LTaggableObject>& da
     if (at < 0)
         return 0;
     index = static_cast<std::uint32_t>(at);
+    NoteItemReplaced(index, data, false);
     ListItemEntry& entry = EntryAt(index);
     entry.data = data;
     entry.measuredGeneration = 0;
@@ -636,10 +643,11 @@ KWRESULT LListBox::RemoveItem(std::uint32_t index)
     if (index >= GetItemCount())
         return E_INVALIDARG;
     const RCPtr<LControl> hold(this);
-    // The owner hearing the edit's end may have removed the item already.
+    // The owner hearing the edit's end may have removed the item already:
+    // its index then names no item.
     const std::int32_t at = EndRowEditAtOrAfter(index);
     if (at < 0)
-        return static_cast<KWRESULT>(GetItemCount());
+        return E_INVALIDARG;
     index = static_cast<std::uint32_t>(at);
     const std::int32_t width = GetItemWidth(index);
     DeselectItem(index);
@@ -682,7 +690,6 @@ KWRESULT LListBox::RemoveAllItems()
     EndRowEditAtOrAfter(0);
     if (GetItemCount() == 0)
         return 1;
-    NoteItemsChanged();
     EnsureItemVisible(0);
     DeselectAll();
     KWRESULT result = 0;
@@ -894,7 +901,6 @@ KWRESULT LListBox::SortRange(std::uint32_t start, std::uint32_t count)
         count = std::min(count, GetItemCount() - start);
         order();
     }
-    NoteItemsChanged();
     // Where each original entry is now, and which original sits at a place.
     std::vector<std::uint32_t> at(count);
     std::vector<std::uint32_t> original(count);

@@ -5,6 +5,7 @@
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
+#include <memory>
 #include <vector>
 
 namespace KW {
@@ -170,21 +171,30 @@ public:
     // which opens its editor; false when no row of this list could take it.
     bool FocusItemRow(std::uint32_t index);
 
-    // An item as an operation was given it: its index, and what tells it
-    // if items move meanwhile (its data, held, and the list's count of
-    // changes to its items).
+    // An item as an operation was given it, followed while the list changes:
+    // the index the list's own inserts, removals, swaps and sorts move it to
+    // (-1 once the list removed it), its data, held, with its text, and
+    // whether any item's data was replaced since.
     struct ItemMark {
+        struct Followed {
+            std::int64_t index = -1;
+            RCPtr<LTaggableObject> data;
+            WideString text;
+            bool replaced = false;
+        };
         std::uint32_t index = 0;
-        RCPtr<LTaggableObject> data;
-        std::uint64_t changes = 0;
+        std::shared_ptr<Followed> followed;
     };
     ItemMark MarkItem(std::uint32_t index);
-    // Where the marked item is now: its index when no item moved or was
-    // replaced since, else the item holding the same data (the nearest to
-    // the old index); -1 when it is gone or nothing tells it.
+    // Where the marked item is now; -1 when it is gone. An item with data is
+    // the one holding that object (the followed one, else the nearest);
+    // where its object no longer stands and objects were replaced (an owner
+    // filling the list again), the nearest item with its text. An item
+    // without data is the one its index was followed to.
     std::int32_t FindMarkedItem(const ItemMark& mark);
-    // Items moved, came or went: a marked item is then found by its data.
-    void NoteItemsChanged() { ++mItemChanges; }
+    // Items moved as a whole: the item at each new index came from
+    // sourceOfEach[index].
+    void NoteItemsMoved(const std::vector<std::uint32_t>& sourceOfEach);
     // Whether the view may move to the offset: a row whose edit the move
     // would give another item ends it first, unless a refused text keeps it;
     // false too when the owner, hearing the edit, moved the view itself.
@@ -275,6 +285,14 @@ protected:
     // Ends it when it shows the item at index and data has another text; the
     // item's index afterwards, -1 when it is gone.
     std::int32_t EndRowEditForData(std::uint32_t index, const RCPtr<LTaggableObject>& data);
+    // What moves marked items: an entry inserted before index, count
+    // entries erased from index, two entries swapped (derived lists that
+    // swap their own entries say so), an item's data replaced by data (the
+    // same item when an edit of it gave it a new value).
+    void NoteItemInserted(std::uint32_t index);
+    void NoteItemsErased(std::uint32_t index, std::uint32_t count);
+    void NoteItemsSwapped(std::uint32_t a, std::uint32_t b);
+    void NoteItemReplaced(std::uint32_t index, const RCPtr<LTaggableObject>& data, bool sameItem);
     // The list itself takes the focus; its rows with an editor are kept from
     // it meanwhile.
     void TakeFocusItself();
@@ -313,7 +331,8 @@ protected:
     bool mEditable = false;
     bool mBindQuietly = false;
     bool mRowsHeldBack = false;
-    std::uint64_t mItemChanges = 0;
+    // The marked items followed while they are in use.
+    std::vector<std::weak_ptr<ItemMark::Followed>> mMarks;
 
     // What the entries' kept widths were measured with: a change of the
     // measuring renderer or of the rows' font starts a new generation, in

@@ -25,6 +25,15 @@ WideString TextOfData(const RCPtr<LTaggableObject>& data)
     return data ? data->ToString() : WideString();
 }
 
+// Changes each marked item still in use.
+template <class Change>
+void ForEachMark(std::vector<std::weak_ptr<LListBox::ItemMark::Followed>>& marks, const Change& change)
+{
+    for (const std::weak_ptr<LListBox::ItemMark::Followed>& each : marks)
+        if (const std::shared_ptr<LListBox::ItemMark::Followed> item = each.lock())
+            change(*item);
+}
+
 } // namespace
 
 LListBoxItem* LListBox::FindFocusedRow(LListBox*& owner, std::int32_t& item)
@@ -105,31 +114,108 @@ LListBox::ItemMark LListBox::MarkItem(std::uint32_t index)
 {
     ItemMark mark;
     mark.index = index;
-    mark.changes = mItemChanges;
-    if (index < GetItemCount())
-        mark.data = EntryAt(index).data;
+    mark.followed = std::make_shared<ItemMark::Followed>();
+    if (index < GetItemCount()) {
+        mark.followed->index = index;
+        mark.followed->data = EntryAt(index).data;
+        mark.followed->text = TextOfData(mark.followed->data);
+    }
+    // Marks no longer in use are dropped as new ones come.
+    std::erase_if(mMarks, [](const std::weak_ptr<ItemMark::Followed>& each) { return each.expired(); });
+    mMarks.push_back(mark.followed);
     return mark;
 }
 
 std::int32_t LListBox::FindMarkedItem(const ItemMark& mark)
 {
-    const std::uint32_t count = GetItemCount();
-    if (mark.changes == mItemChanges)
-        return mark.index < count ? static_cast<std::int32_t>(mark.index) : -1;
-    if (!mark.data)
+    if (!mark.followed)
         return -1;
-    std::int32_t best = -1;
-    std::uint32_t bestDistance = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (EntryAt(i).data.Get() != mark.data.Get())
-            continue;
-        const std::uint32_t distance = i > mark.index ? i - mark.index : mark.index - i;
-        if (best < 0 || distance < bestDistance) {
-            best = static_cast<std::int32_t>(i);
-            bestDistance = distance;
+    const ItemMark::Followed& item = *mark.followed;
+    const std::uint32_t count = GetItemCount();
+    const bool followed = item.index >= 0 && item.index < static_cast<std::int64_t>(count);
+    if (!item.data)
+        return followed ? static_cast<std::int32_t>(item.index) : -1;
+    if (followed && EntryAt(static_cast<std::uint32_t>(item.index)).data.Get() == item.data.Get())
+        return static_cast<std::int32_t>(item.index);
+    const std::uint32_t from = followed ? static_cast<std::uint32_t>(item.index) : mark.index;
+    const auto nearest = [&](const auto& matches) {
+        std::int32_t best = -1;
+        std::uint32_t bestDistance = 0;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (!matches(EntryAt(i)))
+                continue;
+            const std::uint32_t distance = i > from ? i - from : from - i;
+            if (best < 0 || distance < bestDistance) {
+                best = static_cast<std::int32_t>(i);
+                bestDistance = distance;
+            }
         }
-    }
-    return best;
+        return best;
+    };
+    const std::int32_t byData =
+        nearest([&](const ListItemEntry& entry) { return entry.data.Get() == item.data.Get(); });
+    if (byData >= 0 || !item.replaced)
+        return byData;
+    return nearest([&](const ListItemEntry& entry) { return entry.data && TextOfData(entry.data) == item.text; });
+}
+
+void LListBox::NoteItemInserted(std::uint32_t index)
+{
+    ForEachMark(mMarks, [index](ItemMark::Followed& item) {
+        if (item.index >= static_cast<std::int64_t>(index))
+            ++item.index;
+    });
+}
+
+void LListBox::NoteItemsErased(std::uint32_t index, std::uint32_t count)
+{
+    if (count == 0)
+        return;
+    ForEachMark(mMarks, [index, count](ItemMark::Followed& item) {
+        if (item.index < static_cast<std::int64_t>(index))
+            return;
+        item.index = item.index < static_cast<std::int64_t>(index) + count ? -1 : item.index - count;
+    });
+}
+
+void LListBox::NoteItemsSwapped(std::uint32_t a, std::uint32_t b)
+{
+    ForEachMark(mMarks, [a, b](ItemMark::Followed& item) {
+        if (item.index == a)
+            item.index = b;
+        else if (item.index == b)
+            item.index = a;
+    });
+}
+
+void LListBox::NoteItemsMoved(const std::vector<std::uint32_t>& sourceOfEach)
+{
+    std::vector<std::int64_t> to(sourceOfEach.size(), -1);
+    for (std::size_t i = 0; i < sourceOfEach.size(); ++i)
+        if (sourceOfEach[i] < to.size())
+            to[sourceOfEach[i]] = static_cast<std::int64_t>(i);
+    ForEachMark(mMarks, [&to](ItemMark::Followed& item) {
+        if (item.index >= 0 && item.index < static_cast<std::int64_t>(to.size()))
+            item.index = to[static_cast<std::size_t>(item.index)];
+    });
+}
+
+void LListBox::NoteItemReplaced(std::uint32_t index, const RCPtr<LTaggableObject>& data, bool sameItem)
+{
+    if (index >= GetItemCount())
+        return;
+    const RCPtr<LTaggableObject>& old = EntryAt(index).data;
+    if (old.Get() == data.Get())
+        return;
+    ForEachMark(mMarks, [&](ItemMark::Followed& item) {
+        // An edit gives its item a new value: the item is then told by it.
+        if (sameItem && item.index == index && item.data.Get() == old.Get()) {
+            item.data = data;
+            item.text = TextOfData(data);
+            return;
+        }
+        item.replaced = true;
+    });
 }
 
 std::int32_t LListBox::EndRowEditAtOrAfter(std::uint32_t index)

@@ -527,6 +527,7 @@ NHRESULT LListBox::OnRowItemEdited(NotificationDistributorRCPtr distributor, Con
             entry.data = RCPtr<LTaggableObject>(text);
         }
         row->SetItemEntry(entry, true);
+        NoteItemReplaced(static_cast<std::uint32_t>(i), entry.data, true);
         // A choice list's text changed in place: its width is measured anew.
         ListItemEntry& edited = EntryAt(static_cast<std::uint32_t>(i));
         edited.data = entry.data;

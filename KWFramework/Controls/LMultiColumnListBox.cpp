@@ -302,10 +302,11 @@ KWRESULT LMultiColumnListBox::RemoveRow(std::uint32_t row)
     if (row >= mColumns.front()->GetItemCount())
         return E_INVALIDARG;
     const RCPtr<LControl> hold(this);
-    // The owner hearing the edit's end may have removed the row already.
+    // The owner hearing the edit's end may have removed the row already:
+    // its index then names no row.
     const std::int32_t at = EndEditBefore(row, RowsTouched::FromRowOn, nullptr);
     if (at < 0)
-        return static_cast<KWRESULT>(mColumns.front()->GetItemCount());
+        return E_INVALIDARG;
     row = static_cast<std::uint32_t>(at);
     KWRESULT result = 0;
     for (std::size_t k = mColumns.size(); k-- > 0;) {
@@ -326,7 +327,7 @@ KWRESULT LMultiColumnListBox::SetRow(std::uint32_t row, const RowData& data)
     const RCPtr<LControl> hold(this);
     const std::int32_t at = EndEditBefore(row, RowsTouched::Row, &data);
     if (at < 0)
-        return 0;
+        return E_INVALIDARG;
     row = static_cast<std::uint32_t>(at);
     KWRESULT result = 0;
     for (std::size_t k = mColumns.size(); k-- > 0;) {
@@ -733,8 +734,11 @@ KWRESULT LMultiColumnListBox::SortBy(std::uint32_t column, LListBox::EditEnd how
             break;
         order();
     }
+    std::vector<std::uint32_t> sources(n);
+    for (std::uint32_t r = 0; r < n; ++r)
+        sources[r] = records[r].sourceRow;
     for (const RCPtr<LListBox>& each : mColumns)
-        each->NoteItemsChanged();
+        each->NoteItemsMoved(sources);
 
     SelectionRegistrationsOff quiet(*this);
     quiet.Suspend();

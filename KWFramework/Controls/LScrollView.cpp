@@ -210,8 +210,9 @@ bool LScrollView::MayScrollTo(const PointT<double>&)
 const PointT<double>& LScrollView::SetScrollOffset(const PointT<double>& offset)
 {
     const PointT<double> rounded{std::round(offset.x), std::round(offset.y)};
+    // The owner, asked, may drop the view: it lives until its move is done.
+    const RCPtr<LControl> hold(this);
     if ((rounded.x != mScrollOffset.x || rounded.y != mScrollOffset.y) && !MayScrollTo(rounded)) {
-        const RCPtr<LControl> hold(this);
         ShowOffsetOnBars(mScrollOffset);
         return mScrollOffset;
     }

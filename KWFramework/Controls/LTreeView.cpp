@@ -129,6 +129,7 @@ KWRESULT LTreeView::EraseEntry(std::uint32_t index)
 KWRESULT LTreeView::SwapItems(std::uint32_t a, std::uint32_t b)
 {
     std::swap(mTreeEntries[a], mTreeEntries[b]);
+    NoteItemsSwapped(a, b);
     InvalidateHiddenIndex();
     return 0;
 }

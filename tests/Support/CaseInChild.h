@@ -4,7 +4,9 @@
 // a forked copy of the test program, so that the test goes on to its next
 // case and says how this one ended. The copy runs the case alone and ends
 // with _exit: it runs no other test and prints no result of GoogleTest's.
-// What the case found wrong comes back through a pipe, in words.
+// What the case found wrong comes back through a pipe, in words: its
+// checks, and the GoogleTest assertions that failed in it. A copy that ends
+// without saying its case finished failed, whatever its exit code.
 //
 // A suite that uses it names itself with KW_EACH_TEST_IN_ITS_OWN_PROCESS
 // (Support/OwnProcess.h): a copy forked without exec needs a process of one
@@ -12,6 +14,7 @@
 
 #include "Support/TestWatchdog.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -61,6 +64,8 @@ namespace CaseInChildDetail {
 
 constexpr int kPassed = 0;
 constexpr int kFailed = 3;
+// The copy's last words once its case has run to its end.
+constexpr char kFinished[] = "\n-- the case finished --\n";
 
 inline void WriteAll(int fd, const std::string& text)
 {
@@ -101,14 +106,27 @@ inline std::string RunCaseInChild(std::chrono::seconds limit, const std::functio
         ::signal(SIGALRM, SIG_DFL);
         ::alarm(static_cast<unsigned>(limit.count()));
         CaseChecks checks;
-        try {
-            body(checks);
-        } catch (const std::exception& error) {
-            checks.Check(false, std::string("an exception left the case: ") + error.what());
-        } catch (...) {
-            checks.Check(false, "an exception left the case");
+        ::testing::TestPartResultArray assertions;
+        {
+            // The copy's own GoogleTest results are never read: its
+            // assertions are checks of the case.
+            const ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &assertions);
+            try {
+                body(checks);
+            } catch (const std::exception& error) {
+                checks.Check(false, std::string("an exception left the case: ") + error.what());
+            } catch (...) {
+                checks.Check(false, "an exception left the case");
+            }
         }
-        CaseInChildDetail::WriteAll(fds[1], checks.Failures());
+        for (int i = 0; i < assertions.size(); ++i) {
+            const ::testing::TestPartResult& result = assertions.GetTestPartResult(i);
+            if (result.failed())
+                checks.Check(false, std::string(result.file_name() != nullptr ? result.file_name() : "?") + ":" +
+                                        std::to_string(result.line_number()) + ": " + result.message());
+        }
+        CaseInChildDetail::WriteAll(fds[1], checks.Failures() + CaseInChildDetail::kFinished);
         std::fflush(nullptr);
         ::_exit(checks.Failures().empty() ? CaseInChildDetail::kPassed : CaseInChildDetail::kFailed);
     }
@@ -136,11 +154,19 @@ inline std::string RunCaseInChild(std::chrono::seconds limit, const std::functio
         return "it died of signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")";
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == CaseInChildDetail::kPassed)
+    const std::string finished = CaseInChildDetail::kFinished;
+    const bool ran = failures.size() >= finished.size() &&
+                     failures.compare(failures.size() - finished.size(), finished.size(), finished) == 0;
+    if (ran)
+        failures.resize(failures.size() - finished.size());
+    if (ran && code == CaseInChildDetail::kPassed && failures.empty())
         return "";
-    if (code == CaseInChildDetail::kFailed)
+    if (ran && code == CaseInChildDetail::kFailed)
         return "its checks failed:\n" + failures;
-    return "it ended with exit code " + std::to_string(code) + " before its checks were done" +
+    // An exit in the case (or in what it set off), with 0 too, ends it
+    // before its checks were done.
+    return "it ended with exit code " + std::to_string(code) +
+           (ran ? " after its case finished" : " before its case finished") +
            (failures.empty() ? std::string() : ":\n" + failures);
 }
 

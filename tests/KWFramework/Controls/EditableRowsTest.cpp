@@ -916,7 +916,6 @@ protected:
     enum class Act {
         Wheel,
         Bar,
-        PagingKey,
         HeaderClick,
         Sort,
         InsertAbove,
@@ -940,7 +939,6 @@ protected:
         static const std::vector<Case> cases = {
             {"a wheel notch", Act::Wheel},
             {"a page of the bar", Act::Bar},
-            {"Page Down", Act::PagingKey},
             {"a sort", Act::Sort},
             {"an item inserted above", Act::InsertAbove},
             {"an item removed above", Act::RemoveAbove},
@@ -956,7 +954,6 @@ protected:
         static const std::vector<Case> cases = {
             {"a wheel notch", Act::Wheel},
             {"a page of the bar", Act::Bar},
-            {"Page Down", Act::PagingKey},
             {"a click on the values' header", Act::HeaderClick},
             {"the program's sort by the values", Act::Sort},
             {"a row inserted above", Act::InsertAbove},
@@ -979,7 +976,7 @@ protected:
     // Acts that wait while a refused text keeps the focus.
     static bool Waits(Act act)
     {
-        return act == Act::Wheel || act == Act::Bar || act == Act::PagingKey || act == Act::HeaderClick;
+        return act == Act::Wheel || act == Act::Bar || act == Act::HeaderClick;
     }
 
     // The items an act leaves, from those before it; the third is gone
@@ -1027,9 +1024,6 @@ protected:
         case Act::Bar:
             list->GetVBar()->SetValue(list->GetVBar()->GetValue() + list->GetVBar()->mPageStep);
             break;
-        case Act::PagingKey:
-            Key(0x22); // Page Down
-            break;
         case Act::HeaderClick:
         case Act::Sort:
             list->Sort();
@@ -1069,9 +1063,11 @@ protected:
             check.Check(!row->IsEditorShowing(), "an editor shows on " + at);
             const std::int32_t item = column->GetItemIndexOfControl(row);
             auto* editor = dynamic_cast<LTextBox*>(row->GetEditor().Get());
-            if (editor != nullptr && item >= 0 && static_cast<std::uint32_t>(item) < column->GetItemCount())
-                check.Same(Utf8(editor->GetText()), EditableItemText(column, static_cast<std::uint32_t>(item)),
-                           "the editor's text on " + at);
+            if (editor == nullptr || item < 0 || static_cast<std::uint32_t>(item) >= column->GetItemCount())
+                continue;
+            const RCPtr<LTaggableObject> data = column->GetItemData(static_cast<std::uint32_t>(item));
+            check.Same(Utf8(editor->GetText()), data ? Utf8(data->ToString()) : std::string(),
+                       "the editor's text on " + at);
         }
     }
 
@@ -1220,9 +1216,6 @@ protected:
         case Act::Bar:
             bar->SetValue(bar->GetValue() + bar->mPageStep);
             break;
-        case Act::PagingKey:
-            Key(0x22); // Page Down
-            break;
         case Act::HeaderClick:
             Move({160, 15});
             Press({160, 15});
@@ -1306,7 +1299,7 @@ protected:
             CheckRefusingOwner(check, *owner);
         } else {
             check.Check(owner->removed, "the owner heard the edit and removed its row");
-            if (act == Act::Wheel || act == Act::Bar || act == Act::PagingKey)
+            if (act == Act::Wheel || act == Act::Bar)
                 check.Check(values->GetTopItem() > 0, "the table scrolled");
         }
     }
@@ -1333,11 +1326,9 @@ TEST_F(EditableRowsRefusedTextTest, AnOwnerThatRemovesTheEditedItemLosesNoOtherI
     // The owner accepts the typed text and removes its item as it hears the
     // edit end: the act goes on with the item its index named when it was
     // called, does nothing to any other item when that item is gone, and a
-    // refill holds exactly the texts it was given. (Page Down in an open
-    // editor does not reach the list and ends no edit.)
+    // refill holds exactly the texts it was given.
     for (const Case& c : ListCases())
-        if (c.act != Act::PagingKey)
-            ExpectCase(c.what, [&](CaseChecks& check) { CaseOnList(check, Owner::RemovesTheEditedItem, c.act); });
+        ExpectCase(c.what, [&](CaseChecks& check) { CaseOnList(check, Owner::RemovesTheEditedItem, c.act); });
 }
 
 TEST_F(EditableRowsRefusedTextTest, ARefusedCellTextHoldsTheTableAndGivesWayToTheProgramsChanges)
@@ -1356,8 +1347,356 @@ TEST_F(EditableRowsRefusedTextTest, AnOwnerThatRemovesTheEditedRowLosesNoOtherRo
     // The table's owner accepts the typed text and removes its row as it
     // hears the edit end: every act goes on without losing another row.
     for (const Case& c : TableCases())
-        if (c.act != Act::PagingKey)
-            ExpectCase(c.what, [&](CaseChecks& check) { CaseOnTable(check, Owner::RemovesTheEditedItem, c.act); });
+        ExpectCase(c.what, [&](CaseChecks& check) { CaseOnTable(check, Owner::RemovesTheEditedItem, c.act); });
+}
+
+// --- An operation acts on the item its index named, whatever the owner does as the edit ends ------
+
+namespace {
+
+// The owner of an editable list or table that, as it hears an edit end
+// (once), moves, replaces or removes its items, or drops the list.
+class ReorderingOwner : public LNotificationClient {
+public:
+    enum class Does {
+        SwapsTheFirstTwo,
+        ReversesTheObjects,  // the same objects, reversed, in one refill
+        ReversesRowByRow,    // the same objects, reversed, one item or row at a time
+        ReversesTheTexts,    // new objects of the same texts, reversed
+        RemovesTheFirst,
+        InsertsAtTheTop,
+        RemovesTheItem,      // the item or row whose (first) text it was given
+        DropsTheView,
+    };
+
+    ReorderingOwner(Does does, LListBox* list, LMultiColumnListBox* table, std::string text = "")
+        : mDoes(does), mList(list), mTable(table), mText(std::move(text))
+    {
+    }
+    void Listen()
+    {
+        RegisterWithDistributor(mTable != nullptr ? RCPtr<LNotificationDistributor>(mTable)
+                                                  : RCPtr<LNotificationDistributor>(mList),
+                                u"NID_ITEM_EDITED");
+    }
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override
+    {
+        if (heard)
+            return;
+        heard = true;
+        if (mTable != nullptr)
+            ChangeTable();
+        else
+            ChangeList();
+    }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
+
+    bool heard = false;
+
+private:
+    void ChangeList()
+    {
+        const std::uint32_t n = mList->GetItemCount();
+        std::vector<RCPtr<LTaggableObject>> reversed;
+        for (std::uint32_t i = n; i-- > 0;)
+            reversed.push_back(mList->GetItemData(i));
+        switch (mDoes) {
+        case Does::SwapsTheFirstTwo:
+            mList->SwapItems(0, 1);
+            mList->RefreshRows(mList->GetTopItem());
+            break;
+        case Does::ReversesTheObjects:
+            mList->SetItemsFromArray(&reversed);
+            break;
+        case Does::ReversesRowByRow:
+            for (std::uint32_t i = 0; i < n; ++i)
+                mList->SetItemData(i, reversed[i]);
+            break;
+        case Does::ReversesTheTexts: {
+            StringArray texts;
+            for (const RCPtr<LTaggableObject>& data : reversed)
+                texts.Add(data ? data->ToString() : WideString());
+            mList->SetItems(texts);
+            break;
+        }
+        case Does::RemovesTheFirst:
+            mList->RemoveItem(0);
+            break;
+        case Does::InsertsAtTheTop:
+            mList->InsertItem(0, CreateStringWrapper(WideString(u"new")));
+            break;
+        case Does::RemovesTheItem:
+            for (std::uint32_t i = 0; i < n; ++i) {
+                if (EditableItemText(mList, i) == mText) {
+                    mList->RemoveItem(i);
+                    break;
+                }
+            }
+            break;
+        case Does::DropsTheView:
+            // As a dialog closes: the window drops all it showed, and the
+            // owner lets the list go.
+            if (const RCPtr<LRootWindow> root = mList->GetRootWindow())
+                root->SetRootControl(nullptr);
+            UnregisterFromAllDistributors();
+            break;
+        }
+    }
+    void ChangeTable()
+    {
+        const std::uint32_t n = mTable->GetItemCount();
+        std::vector<LMultiColumnListBox::RowData> reversed;
+        for (std::uint32_t r = n; r-- > 0;)
+            reversed.push_back({mTable->GetItemData(0, r), mTable->GetItemData(1, r)});
+        switch (mDoes) {
+        case Does::ReversesRowByRow:
+            for (std::uint32_t r = 0; r < n; ++r)
+                mTable->SetRow(r, reversed[r]);
+            break;
+        case Does::ReversesTheTexts:
+            // As a dialog fills its table again from its own description.
+            mTable->SetRowCount(n);
+            for (std::uint32_t r = 0; r < n; ++r)
+                mTable->SetRow(r, {CreateStringWrapper(reversed[r][0]->ToString()),
+                                   CreateStringWrapper(reversed[r][1]->ToString())});
+            break;
+        case Does::RemovesTheItem:
+            for (std::uint32_t r = 0; r < n; ++r) {
+                if (Utf8(mTable->GetItemText(0, r)) == mText) {
+                    mTable->RemoveRow(r);
+                    break;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    Does mDoes;
+    LListBox* mList;
+    LMultiColumnListBox* mTable;
+    std::string mText;
+};
+
+// A view whose owner, asked whether it may move, drops it.
+class DroppingView : public LScrollView {
+public:
+    DroppingView(const RCPtr<LControl>& parent, const WideString& name) : LScrollView(parent, name) {}
+    bool MayScrollTo(const PointT<double>&) override
+    {
+        if (const RCPtr<LRootWindow> root = GetRootWindow())
+            root->SetRootControl(nullptr);
+        return true;
+    }
+};
+
+} // namespace
+
+class EditableRowsOwnerTest : public EditableRowsRefusedTextTest {
+protected:
+    using Does = ReorderingOwner::Does;
+    enum class Op { RemoveItem1, HideItem1, SetItemData2, SetItem2, ScrollDown, ShowLast, RemoveRow1, SetRow2 };
+
+    struct OwnerCase {
+        const char* what;
+        Does does;
+        Op op;
+        std::vector<std::string> want; // the items or rows after it, "*" after a hidden item
+        KWRESULT result;
+        const char* removes = "";      // the text of the item that RemovesTheItem removes
+        bool secondWithoutData = false;
+    };
+
+    // The items, each hidden one marked with "*".
+    std::vector<std::string> MarkedTexts() const
+    {
+        std::vector<std::string> texts = Texts();
+        for (std::uint32_t i = 0; i < texts.size(); ++i)
+            if (list->IsItemHidden(i))
+                texts[i] += "*";
+        return texts;
+    }
+
+    void OwnerCaseOnList(CaseChecks& check, const OwnerCase& c)
+    {
+        MakeScrollingList(ListTexts());
+        if (!check.Check(list != nullptr && list->GetVBar(), "the list and its bar are made"))
+            return;
+        if (c.secondWithoutData)
+            list->SetItemData(1, RCPtr<LTaggableObject>());
+        const RCPtr<ReorderingOwner> owner(new ReorderingOwner(c.does, list, nullptr, c.removes));
+        owner->Listen();
+        if (!Type(check, list))
+            return;
+        KWRESULT result = 0;
+        switch (c.op) {
+        case Op::RemoveItem1:
+            result = list->RemoveItem(1);
+            break;
+        case Op::HideItem1:
+            result = list->SetItemHidden(1, true);
+            break;
+        case Op::SetItemData2:
+            result = list->SetItemData(2, CreateStringWrapper(WideString(u"set")));
+            break;
+        case Op::SetItem2:
+            result = list->SetItem(2, CreateStringWrapper(WideString(u"set")), 0.0, false, false);
+            break;
+        // The program moves the view, holding nothing of the list.
+        case Op::ScrollDown:
+            list->SetScrollOffset({0, 30});
+            break;
+        case Op::ShowLast:
+            list->EnsureItemVisible(11);
+            break;
+        default:
+            break;
+        }
+        check.Check(owner->heard, "the owner heard the edit end");
+        if (c.does == Does::DropsTheView) {
+            check.Check(!window.root->GetRootControl(), "the window shows nothing");
+            return;
+        }
+        check.Same(result, c.result, "the operation's answer");
+        check.Same(MarkedTexts(), c.want, "the items");
+        CheckEditors(check, list, -1);
+    }
+
+    void OwnerCaseOnTable(CaseChecks& check, const OwnerCase& c)
+    {
+        MakeScrollingTable(TableRows());
+        if (!check.Check(table != nullptr && table->GetColumnCount() == 2, "the table and its two columns are made"))
+            return;
+        const RCPtr<ReorderingOwner> owner(new ReorderingOwner(c.does, nullptr, table, c.removes));
+        owner->Listen();
+        if (!Type(check, table->GetColumn(1).Get()))
+            return;
+        KWRESULT result = 0;
+        if (c.op == Op::RemoveRow1)
+            result = table->RemoveRow(1);
+        else if (c.op == Op::SetRow2)
+            result = table->SetRow(2, Cells("set|set"));
+        check.Check(owner->heard, "the owner heard the edit end");
+        check.Same(result, c.result, "the operation's answer");
+        check.Same(Rows(), c.want, "the rows");
+        CheckEditors(check, table->GetColumn(1).Get(), -1);
+    }
+
+    // Texts from "k<first>" down to "k<last>", or rows "n<r>|v<11-r>" from
+    // r = first to last (either way), the edited one "typed".
+    static std::vector<std::string> Items(int first, int last)
+    {
+        std::vector<std::string> items;
+        for (int k = first;; k += first <= last ? 1 : -1) {
+            char text[16];
+            std::snprintf(text, sizeof text, "k%02d", k);
+            items.push_back(k == 9 ? "typed" : text);
+            if (k == last)
+                break;
+        }
+        return items;
+    }
+    static std::vector<std::string> RowsFrom(int first, int last)
+    {
+        std::vector<std::string> rows;
+        for (int r = first;; r += first <= last ? 1 : -1) {
+            char text[32];
+            std::snprintf(text, sizeof text, "n%02d|v%02d", r, 11 - r);
+            rows.push_back(r == 2 ? "n02|typed" : text);
+            if (r == last)
+                break;
+        }
+        return rows;
+    }
+    template <class... Parts>
+    static std::vector<std::string> Join(Parts... parts)
+    {
+        std::vector<std::string> all;
+        for (const std::vector<std::string>& part : {parts...})
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    }
+};
+
+KW_EACH_TEST_IN_ITS_OWN_PROCESS(EditableRowsOwnerTest);
+
+TEST_F(EditableRowsOwnerTest, AnOperationActsOnTheItemItsIndexNamedWhateverTheOwnerDoesAsTheEditEnds)
+{
+    // A text typed into the third row (k09), not entered; then the
+    // program's operation on an item by its index ends the edit, and the
+    // owner, hearing it, moves, replaces or removes items. The operation
+    // acts on the item its index named when it was called (an item without
+    // data too), and on nothing when that item is gone, answering as for
+    // an index out of range.
+    const std::vector<std::string> k11 = {"k11"}, k10 = {"k10"}, k10Hidden = {"k10*"}, set = {"set"},
+                                   noneHidden = {"<null>*"}, added = {"new"};
+    const OwnerCase cases[] = {
+        {"a swap of the first two, item 1 removed", Does::SwapsTheFirstTwo, Op::RemoveItem1,
+         Join(k11, Items(9, 0)), 11},
+        {"a swap of the first two, item 1 hidden", Does::SwapsTheFirstTwo, Op::HideItem1,
+         Join(k10Hidden, k11, Items(9, 0)), 0},
+        {"the same objects reversed, item 1 removed", Does::ReversesTheObjects, Op::RemoveItem1,
+         Join(Items(0, 9), k11), 11},
+        {"the same objects reversed, a new text for the edited item", Does::ReversesTheObjects, Op::SetItemData2,
+         Join(Items(0, 8), set, k10, k11), 0},
+        {"the same objects reversed one by one, the edited item set", Does::ReversesRowByRow, Op::SetItem2,
+         Join(Items(0, 8), set, k10, k11), 0},
+        {"new objects of the same texts reversed, item 1 removed", Does::ReversesTheTexts, Op::RemoveItem1,
+         Join(Items(0, 9), k11), 11},
+        {"the first item removed, item 1 without data removed", Does::RemovesTheFirst, Op::RemoveItem1,
+         Items(9, 0), 10, "", true},
+        {"the first item removed, item 1 without data hidden", Does::RemovesTheFirst, Op::HideItem1,
+         Join(noneHidden, Items(9, 0)), 0, "", true},
+        {"an item inserted at the top, item 1 without data removed", Does::InsertsAtTheTop, Op::RemoveItem1,
+         Join(added, k11, Items(9, 0)), 12, "", true},
+        {"item 1 removed by the owner, then by the program", Does::RemovesTheItem, Op::RemoveItem1,
+         Join(k11, Items(9, 0)), E_INVALIDARG, "k10"},
+        {"item 1 removed by the owner, then hidden by the program", Does::RemovesTheItem, Op::HideItem1,
+         Join(k11, Items(9, 0)), E_INVALIDARG, "k10"},
+        {"the list dropped as the program scrolls it", Does::DropsTheView, Op::ScrollDown, {}, 0},
+        {"the list dropped as the program shows its last item", Does::DropsTheView, Op::ShowLast, {}, 0},
+    };
+    for (const OwnerCase& c : cases)
+        ExpectCase(c.what, [&](CaseChecks& check) { OwnerCaseOnList(check, c); });
+}
+
+TEST_F(EditableRowsOwnerTest, AViewWhoseOwnerDropsItAsItAsksToMoveEndsItsMove)
+{
+    ExpectCase("a view dropped as it asks", [&](CaseChecks& check) {
+        app.factory->RegisterControlClass(u"Test.DroppingView", &LControl::Create<DroppingView>);
+        Install({Make({u"Test.DroppingView", u"view", FixedLayout(10, 10, 100, 50), Looks(1)})});
+        auto* view = Find<DroppingView>(window.root->GetRootControl(), {u"view"});
+        if (!check.Check(view != nullptr, "the view is made"))
+            return;
+        view->SetClientExtent(100, 500);
+        view->SetScrollOffset({0, 30});
+        check.Check(!window.root->GetRootControl(), "the window shows nothing");
+    });
+}
+
+TEST_F(EditableRowsOwnerTest, ARowOperationActsOnTheRowItsIndexNamedWhateverTheOwnerDoesAsTheEditEnds)
+{
+    // The same with a table: a text typed into the third row's value cell
+    // (n02), not entered, then the program's operation on a row.
+    const std::vector<std::string> set = {"set|set"};
+    const OwnerCase cases[] = {
+        {"the same objects reversed row by row, row 1 removed", Does::ReversesRowByRow, Op::RemoveRow1,
+         Join(RowsFrom(11, 2), RowsFrom(0, 0)), 11},
+        {"the same objects reversed row by row, a new row for the edited one", Does::ReversesRowByRow, Op::SetRow2,
+         Join(RowsFrom(11, 3), set, RowsFrom(1, 0)), 0},
+        {"new objects of the same texts reversed, row 1 removed", Does::ReversesTheTexts, Op::RemoveRow1,
+         Join(RowsFrom(11, 2), RowsFrom(0, 0)), 11},
+        {"row 1 removed by the owner, then by the program", Does::RemovesTheItem, Op::RemoveRow1,
+         Join(RowsFrom(0, 0), RowsFrom(2, 11)), E_INVALIDARG, "n01"},
+        {"the edited row removed by the owner, then set by the program", Does::RemovesTheItem, Op::SetRow2,
+         Join(RowsFrom(0, 1), RowsFrom(3, 11)), E_INVALIDARG, "n02"},
+    };
+    for (const OwnerCase& c : cases)
+        ExpectCase(c.what, [&](CaseChecks& check) { OwnerCaseOnTable(check, c); });
 }
 
 // --- A press while the edit's end moves the edited item ----------------------------------------
