@@ -50,16 +50,17 @@ RCPtr<LControlDescriptor> EditableComboBox()
                  {Make({u"Framework.ListBox", u"listBox", listLayout, Looks(3), nullptr, nullptr, {RowTemplate()}})}});
 }
 
-// A numeric up-down editor: its box 150 wide, the arrows at its right end.
-RCPtr<LControlDescriptor> EditableUpDown()
+// A numeric up-down editor: its box 20 narrower than the editor, the arrows
+// at its right end.
+RCPtr<LControlDescriptor> EditableUpDown(double width = 170)
 {
     std::vector<RCPtr<LLookDescriptor>> boxLooks;
     for (std::uint32_t i = 0; i < 12; ++i)
         boxLooks.push_back(SolidLook(0xFFF0F0F0u + i, {}, SolidPart(0xFF000000u)));
-    return Make({u"Framework.NumericUpDown", u"editable", FixedLayout(0, 0, 170, 10), Looks(1), nullptr, nullptr,
-                 {Make({u"Framework.TextBox", u"textBox", FixedLayout(0, 0, 150, 10), boxLooks}),
-                  Make({u"Framework.Button", u"buttonUp", FixedLayout(150, 0, 20, 5), Looks(14)}),
-                  Make({u"Framework.Button", u"buttonDown", FixedLayout(150, 5, 20, 5), Looks(14)})}});
+    return Make({u"Framework.NumericUpDown", u"editable", FixedLayout(0, 0, width, 10), Looks(1), nullptr, nullptr,
+                 {Make({u"Framework.TextBox", u"textBox", FixedLayout(0, 0, width - 20, 10), boxLooks}),
+                  Make({u"Framework.Button", u"buttonUp", FixedLayout(width - 20, 0, 20, 5), Looks(14)}),
+                  Make({u"Framework.Button", u"buttonDown", FixedLayout(width - 20, 5, 20, 5), Looks(14)})}});
 }
 
 // An "editable" child of a class that edits nothing.
@@ -512,8 +513,9 @@ protected:
     }
 
     // A list of twelve items in five rows 10 high, with a vertical bar, whose
-    // rows carry a text box.
-    void MakeScrollingList(const std::vector<std::u16string>& texts)
+    // rows carry a text box or the editor given.
+    void MakeScrollingList(const std::vector<std::u16string>& texts, RCPtr<LControlDescriptor> editor = nullptr,
+                           RCPtr<LCreateParamTable> params = nullptr)
     {
         RCPtr<LLayoutDescriptor> corner = FixedLayout(0, 0, 15, 15);
         corner->x.position.kind = PositionParent;
@@ -523,10 +525,10 @@ protected:
         RCPtr<LLayoutDescriptor> vBar = FixedLayout(0, 0, 15, 50);
         vBar->x.position.kind = PositionParent;
         vBar->x.position.anchor = 1.0f;
-        Install({Make({u"Framework.ListBox", u"list", FixedLayout(10, 10, 195, 50), Looks(3), nullptr, nullptr,
+        Install({Make({u"Framework.ListBox", u"list", FixedLayout(10, 10, 195, 50), Looks(3), nullptr, params,
                        {Make({kTestClass, u"corner", corner, Looks(1)}),
                         Make({u"Framework.ScrollBar", u"vBar", vBar, Looks(1)}),
-                        RowTemplate(u"Framework.EditableListBoxItem", {EditableTextBox()})}}),
+                        RowTemplate(u"Framework.EditableListBoxItem", {editor ? editor : EditableTextBox()})}}),
                  Make({u"Framework.Button", u"after", FixedLayout(300, 250, 40, 20), Looks(14)})});
         list = Find<LListBox>(window.root->GetRootControl(), {u"list"});
         ASSERT_NE(list, nullptr);
@@ -556,6 +558,61 @@ protected:
         }
         return -1;
     }
+
+    // A table of names and values, their rows 10 high in columns 50 high
+    // below the headers, with a vertical bar; the values' cells carry a
+    // text box or the editor given.
+    void MakeScrollingTable(const std::vector<std::string>& rows, RCPtr<LControlDescriptor> valueEditor = nullptr,
+                            RCPtr<LCreateParamTable> valueParams = nullptr)
+    {
+        auto column = [&](std::int32_t number, double x, bool editable) {
+            std::vector<RCPtr<LControlDescriptor>> editor;
+            if (editable)
+                editor.push_back(valueEditor ? valueEditor
+                                             : Make({u"Framework.TextBox", u"editable", FixedLayout(0, 0, 90, 10),
+                                                     Looks(12)}));
+            return Make({u"Framework.listboxNoScroll", WideString::Format(u"listboxNoScroll%d", number).GetText(),
+                         FixedLayout(x, 10, 100, 50), Looks(3), nullptr, editable ? valueParams : nullptr,
+                         {Make({editable ? u"Framework.TextBoxEditableListBoxItem" : u"Framework.ListBoxItem",
+                                u"templateItem", FixedLayout(0, 0, 100, 10), Looks(14), nullptr, nullptr, editor})}});
+        };
+        RCPtr<LLayoutDescriptor> vBar = FixedLayout(0, 10, 15, 50);
+        vBar->x.position.kind = PositionParent;
+        vBar->x.position.anchor = 1.0f;
+        Install({Make({u"Framework.ListBox2ColumnSortableEditable", u"box", FixedLayout(10, 10, 215, 60), Looks(1),
+                       nullptr, nullptr,
+                       {Make({u"Framework.Button", u"buttonColumnHeader1", FixedLayout(0, 0, 100, 10), Looks(14)}),
+                        Make({u"Framework.Button", u"buttonColumnHeader2", FixedLayout(100, 0, 100, 10), Looks(14)}),
+                        column(1, 0, false), column(2, 100, true),
+                        Make({u"Framework.ScrollBar", u"vBar", vBar, Looks(1)})}}),
+                 Make({u"Framework.Button", u"after", FixedLayout(300, 250, 40, 20), Looks(14)})});
+        table = Find<LMultiColumnListBox>(window.root->GetRootControl(), {u"box"});
+        if (table == nullptr)
+            return;
+        for (std::uint32_t r = 0; r < rows.size(); ++r)
+            table->InsertRow(r, Cells(rows[r]));
+    }
+    // "name|value" as a row's cells.
+    static LMultiColumnListBox::RowData Cells(const std::string& row)
+    {
+        const std::size_t bar = row.find('|');
+        return {CreateStringWrapper(Wide(row.substr(0, bar))), CreateStringWrapper(Wide(row.substr(bar + 1)))};
+    }
+    static WideString Wide(const std::string& text)
+    {
+        WideString wide;
+        wide.AssignNarrow(text.c_str());
+        return wide;
+    }
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> rows;
+        for (std::uint32_t r = 0; r < table->GetItemCount(); ++r)
+            rows.push_back(Utf8(table->GetItemText(0, r)) + "|" + Utf8(table->GetItemText(1, r)));
+        return rows;
+    }
+
+    LMultiColumnListBox* table = nullptr;
 };
 
 TEST_F(EditableRowsMoveTest, ATypedTextLandsOnItsItemWhenTheListMovesUnderTheEditor)
@@ -1142,57 +1199,6 @@ protected:
         }
     }
 
-    // --- The table ---------------------------------------------------------------------------
-
-    // A table of names and values, their rows 10 high in columns 50 high
-    // below the headers, with a vertical bar; the values' cells carry a
-    // text box.
-    void MakeScrollingTable(const std::vector<std::string>& rows)
-    {
-        auto column = [](std::int32_t number, double x, bool editable) {
-            std::vector<RCPtr<LControlDescriptor>> editor;
-            if (editable)
-                editor.push_back(Make({u"Framework.TextBox", u"editable", FixedLayout(0, 0, 90, 10), Looks(12)}));
-            return Make({u"Framework.listboxNoScroll", WideString::Format(u"listboxNoScroll%d", number).GetText(),
-                         FixedLayout(x, 10, 100, 50), Looks(3), nullptr, nullptr,
-                         {Make({editable ? u"Framework.TextBoxEditableListBoxItem" : u"Framework.ListBoxItem",
-                                u"templateItem", FixedLayout(0, 0, 100, 10), Looks(14), nullptr, nullptr, editor})}});
-        };
-        RCPtr<LLayoutDescriptor> vBar = FixedLayout(0, 10, 15, 50);
-        vBar->x.position.kind = PositionParent;
-        vBar->x.position.anchor = 1.0f;
-        Install({Make({u"Framework.ListBox2ColumnSortableEditable", u"box", FixedLayout(10, 10, 215, 60), Looks(1),
-                       nullptr, nullptr,
-                       {Make({u"Framework.Button", u"buttonColumnHeader1", FixedLayout(0, 0, 100, 10), Looks(14)}),
-                        Make({u"Framework.Button", u"buttonColumnHeader2", FixedLayout(100, 0, 100, 10), Looks(14)}),
-                        column(1, 0, false), column(2, 100, true),
-                        Make({u"Framework.ScrollBar", u"vBar", vBar, Looks(1)})}}),
-                 Make({u"Framework.Button", u"after", FixedLayout(300, 250, 40, 20), Looks(14)})});
-        table = Find<LMultiColumnListBox>(window.root->GetRootControl(), {u"box"});
-        if (table == nullptr)
-            return;
-        for (std::uint32_t r = 0; r < rows.size(); ++r)
-            table->InsertRow(r, Cells(rows[r]));
-    }
-    // "name|value" as a row's cells.
-    static LMultiColumnListBox::RowData Cells(const std::string& row)
-    {
-        const std::size_t bar = row.find('|');
-        return {CreateStringWrapper(Wide(row.substr(0, bar))), CreateStringWrapper(Wide(row.substr(bar + 1)))};
-    }
-    static WideString Wide(const std::string& text)
-    {
-        WideString wide;
-        wide.AssignNarrow(text.c_str());
-        return wide;
-    }
-    std::vector<std::string> Rows() const
-    {
-        std::vector<std::string> rows;
-        for (std::uint32_t r = 0; r < table->GetItemCount(); ++r)
-            rows.push_back(Utf8(table->GetItemText(0, r)) + "|" + Utf8(table->GetItemText(1, r)));
-        return rows;
-    }
     // Names in order, values out of order, so that a sort by the values
     // moves the edited row (n02|v09, third).
     static std::vector<std::string> TableRows()
@@ -1304,7 +1310,6 @@ protected:
         }
     }
 
-    LMultiColumnListBox* table = nullptr;
 };
 
 // Each case forks a copy of the test that does not exec.
@@ -1962,6 +1967,368 @@ TEST_F(EditableRowsPressTest, APressOnOneOfTwinsActsOnThatOne)
             if (static_cast<std::int32_t>(k) != position) {
                 EXPECT_FALSE(Row(static_cast<std::int32_t>(k))->IsEditorShowing()) << "row " << k;
             }
+        }
+    }
+}
+
+// --- A number that moves its item, for an owner that orders the items again at once ------------
+
+namespace {
+
+// The owner of a list or a table of numbers that puts the items in order as
+// soon as it hears an edit: by the list's or the table's own sort, or by
+// filling them again from its own copy, sorted (new objects; a table row by
+// row).
+class OrderingOwner : public LNotificationClient {
+public:
+    enum class Kind { Sort, Refill };
+
+    OrderingOwner(Kind kind, LListBox* list, LMultiColumnListBox* table) : mKind(kind), mList(list), mTable(table) {}
+    void Listen()
+    {
+        if (mTable != nullptr)
+            RegisterWithDistributor(RCPtr<LNotificationDistributor>(mTable), u"NID_ITEM_EDITED");
+        else
+            RegisterWithDistributor(RCPtr<LNotificationDistributor>(mList), u"NID_ITEM_EDITED");
+    }
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override
+    {
+        ++heard;
+        const auto byText = [](const WideString& a, const WideString& b) { return Utf8(a) < Utf8(b); };
+        if (mTable != nullptr && mKind == Kind::Sort) {
+            mTable->SetColumnSortOrder(1, true);
+        } else if (mTable != nullptr) {
+            std::vector<std::pair<WideString, WideString>> rows;
+            for (std::uint32_t r = 0; r < mTable->GetItemCount(); ++r)
+                rows.emplace_back(mTable->GetItemText(0, r), mTable->GetItemText(1, r));
+            std::stable_sort(rows.begin(), rows.end(),
+                             [&](const auto& a, const auto& b) { return byText(a.second, b.second); });
+            for (std::uint32_t r = 0; r < rows.size(); ++r)
+                mTable->SetRow(r, {CreateStringWrapper(rows[r].first), CreateStringWrapper(rows[r].second)});
+        } else if (mKind == Kind::Sort) {
+            mList->Sort();
+        } else {
+            std::vector<WideString> texts;
+            for (std::uint32_t i = 0; i < mList->GetItemCount(); ++i)
+                texts.push_back(mList->GetItemData(i)->ToString());
+            std::stable_sort(texts.begin(), texts.end(), byText);
+            StringArray items;
+            for (const WideString& text : texts)
+                items.Add(text);
+            mList->SetItems(items);
+        }
+    }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
+
+    int heard = 0;
+
+private:
+    Kind mKind;
+    LListBox* mList;
+    LMultiColumnListBox* mTable;
+};
+
+} // namespace
+
+// A plain list or a table whose rows edit numbers, twelve in order, 4 apart,
+// stepped by 3 so that a step never ties with another item: a number typed
+// into an item's editor, or a held arrow, moves the item to another row as
+// the owner orders the items again.
+class EditableNumberMoveTest : public EditableRowsMoveTest {
+protected:
+    enum class Act { Up, Down, Plus, Minus, Escape, Tab, ShiftTab, Return, HeldPlus, HeldMinus, HeldUp };
+    struct Case {
+        const char* what;
+        std::uint32_t item;  // the edited item, by its index before
+        const char* typed;   // nothing typed when null
+        Act act;
+        int value;           // the edited item's number after
+        int editing;         // the number whose editor shows after; 0 for none
+    };
+    struct Owner {
+        const char* what;
+        bool table;
+        OrderingOwner::Kind kind;
+    };
+
+    static std::vector<int> Numbers()
+    {
+        std::vector<int> numbers;
+        for (int n = 20; n < 20 + 4 * 12; n += 4)
+            numbers.push_back(n);
+        return numbers;
+    }
+    static RCPtr<LCreateParamTable> NumberParams()
+    {
+        return Params(
+            {{u"LIST_ITEM_RANGE_MIN", u"10"}, {u"LIST_ITEM_RANGE_MAX", u"99"}, {u"LIST_ITEM_INCREMENT", u"3"}});
+    }
+
+    void MakeNumbers(const Owner& owner)
+    {
+        table = nullptr;
+        list = nullptr;
+        if (owner.table) {
+            std::vector<std::string> rows;
+            for (int n : Numbers())
+                rows.push_back("n" + std::to_string(n) + "|" + std::to_string(n));
+            MakeScrollingTable(rows, EditableUpDown(90), NumberParams());
+            column = table != nullptr ? table->GetColumn(1).Get() : nullptr;
+        } else {
+            std::vector<std::u16string> texts;
+            for (int n : Numbers())
+                texts.push_back(std::u16string(Wide(std::to_string(n)).GetText()));
+            MakeScrollingList(texts, EditableUpDown(), NumberParams());
+            column = list;
+        }
+        ordering = RCPtr<OrderingOwner>(new OrderingOwner(owner.kind, list, table));
+        if (column != nullptr)
+            ordering->Listen();
+    }
+
+    // The numbers in item order, as the edited column shows them.
+    std::vector<int> Values() const
+    {
+        std::vector<int> values;
+        for (std::uint32_t i = 0; i < column->GetItemCount(); ++i)
+            values.push_back(std::stoi(EditableItemText(column, i)));
+        return values;
+    }
+    // The item that shows the number; -1 when none does.
+    std::int32_t ItemOf(int value) const
+    {
+        const std::vector<int> values = Values();
+        const auto at = std::find(values.begin(), values.end(), value);
+        return at == values.end() ? -1 : static_cast<std::int32_t>(at - values.begin());
+    }
+    LListBoxItem* RowOf(std::uint32_t item) const
+    {
+        const std::int32_t p = column->GetItemControlIndex(item);
+        return p >= 0 ? column->GetItemControl(p).Get() : nullptr;
+    }
+    static LNumericUpDown* NumberEditorOf(LListBoxItem* row)
+    {
+        return row != nullptr ? dynamic_cast<LNumericUpDown*>(row->GetEditor().Get()) : nullptr;
+    }
+    PointT<int> MiddleOf(const LControl& control) const
+    {
+        const PointT<double> origin = control.GetOriginInRoot();
+        const RectT<double>& bounds = control.GetBounds();
+        return {static_cast<int>(origin.x + bounds.width / 2), static_cast<int>(origin.y + bounds.height / 2)};
+    }
+    // Whether an arrow of a number editor still has a step coming: a
+    // simulated click in its pressed phase, or a held arrow's repeats.
+    bool StepPending() const
+    {
+        for (std::uint32_t p = 0; p < column->GetRowCount(); ++p) {
+            const LNumericUpDown* upDown = NumberEditorOf(column->GetItemControl(static_cast<std::int32_t>(p)).Get());
+            if (upDown == nullptr)
+                continue;
+            for (const RCPtr<LButton>& button : {upDown->GetButtonUp(), upDown->GetButtonDown()})
+                if (button && (button->IsSimulatingClick() || button->IsAutoRepeating()))
+                    return true;
+        }
+        return false;
+    }
+    void IdleFor(std::uint32_t milliseconds)
+    {
+        for (std::uint32_t t = 0; t < milliseconds; t += 50)
+            IdleAfter(50);
+    }
+
+    // Clicks the item's cell, which opens its editor, and types the number
+    // into it over the shown one, not entered.
+    void OpenAndType(std::uint32_t item, const char* typed)
+    {
+        // The first column scrolls every column of a table with it.
+        (table != nullptr ? table->GetColumn(0).Get() : column)->EnsureItemVisible(item);
+        LListBoxItem* row = RowOf(item);
+        ASSERT_NE(row, nullptr);
+        const PointT<int> at = {static_cast<int>(row->GetOriginInRoot().x) + 20, MiddleOf(*row).y};
+        Move(at);
+        Press(at);
+        Release(at);
+        ASSERT_TRUE(row->IsEditorShowing());
+        LNumericUpDown* upDown = NumberEditorOf(row);
+        ASSERT_NE(upDown, nullptr);
+        ASSERT_EQ(Focused(), upDown->GetTextBox().Get());
+        if (typed == nullptr)
+            return;
+        const std::string before = EditableItemText(column, item);
+        Key(0x23); // End
+        for (int k = 0; k < 4; ++k)
+            Key(0x08); // Backspace
+        for (const char* c = typed; *c != '\0'; ++c)
+            window.root->DispatchKey(LKeyParam::Create(KeyCode::FromCharacter(*c, 0), true));
+        ASSERT_EQ(Utf8(upDown->GetTextBox()->GetText()), typed);
+        ASSERT_EQ(EditableItemText(column, item), before) << "not entered yet";
+    }
+
+    // Holds the mouse button down on the arrow for two seconds, its
+    // repeats coming at once, after 0.3 s and then every 0.1 s.
+    void HoldOn(const LButton& arrow)
+    {
+        const PointT<int> at = MiddleOf(arrow);
+        Move(at);
+        Press(at);
+        IdleFor(2000);
+        Release(at);
+    }
+
+    void Do(const Case& c, LNumericUpDown& upDown)
+    {
+        switch (c.act) {
+        case Act::Up:
+            Key(0x26);
+            break;
+        case Act::Down:
+            Key(0x28);
+            break;
+        case Act::Plus:
+        case Act::Minus: {
+            const PointT<int> at = MiddleOf(c.act == Act::Plus ? *upDown.GetButtonUp() : *upDown.GetButtonDown());
+            Move(at);
+            Press(at);
+            Release(at);
+            break;
+        }
+        case Act::Escape:
+            Key(kEditableEscape);
+            break;
+        case Act::Tab:
+            Key(kEditableTab);
+            break;
+        case Act::ShiftTab:
+            Key(kEditableTab, ModifierFlags::kShift);
+            break;
+        case Act::Return:
+            Key(kEditableEnter);
+            break;
+        case Act::HeldPlus:
+            HoldOn(*upDown.GetButtonUp());
+            break;
+        case Act::HeldMinus:
+            HoldOn(*upDown.GetButtonDown());
+            break;
+        case Act::HeldUp:
+            // The keyboard repeats the key every 50 ms for two seconds.
+            Key(0x26);
+            for (int k = 0; k < 40; ++k) {
+                IdleAfter(50);
+                window.root->DispatchKey(LKeyParam::Create(KeyCode::FromKeyMessage(0x26, true, true, 0), true));
+            }
+            break;
+        }
+        // What a simulated click or a repeat still had coming comes now.
+        IdleFor(1000);
+    }
+
+    void Check(const Case& c, const Owner& owner, const std::vector<std::string>& namesBefore)
+    {
+        // The number lands on its own item and no other item's changes.
+        std::vector<int> want = Numbers();
+        want[c.item] = c.value;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(Values(), want);
+        if (table != nullptr) {
+            for (std::uint32_t r = 0; r < table->GetItemCount(); ++r) {
+                const std::string name = Utf8(table->GetItemText(0, r));
+                const int value = std::stoi(Utf8(table->GetItemText(1, r)));
+                EXPECT_EQ(value, name == namesBefore[c.item] ? c.value : std::stoi(name.substr(1))) << name;
+            }
+        }
+        EXPECT_GE(ordering->heard, 1) << "the owner heard the edit";
+        EXPECT_FALSE(StepPending());
+        // An editor shows on the row of the item named, and on no other.
+        std::vector<int> editing;
+        for (std::uint32_t p = 0; p < column->GetRowCount(); ++p) {
+            LListBoxItem* row = column->GetItemControl(static_cast<std::int32_t>(p)).Get();
+            const std::int32_t item = column->GetItemIndexOfControl(row);
+            if (!row->IsEditorShowing() || item < 0)
+                continue;
+            const int value = std::stoi(EditableItemText(column, static_cast<std::uint32_t>(item)));
+            editing.push_back(value);
+            EXPECT_TRUE(row->ContainsFocus()) << "the keys go to the editor of " << value;
+            const LNumericUpDown* upDown = NumberEditorOf(row);
+            ASSERT_NE(upDown, nullptr);
+            EXPECT_EQ(Utf8(upDown->GetTextBox()->GetText()), std::to_string(value)) << "the editor shows its item";
+        }
+        EXPECT_EQ(editing, c.editing != 0 ? std::vector<int>{c.editing} : std::vector<int>{});
+        // An owner that fills the items again selects what it likes; the
+        // Up keys that come once the edit has ended move the selection.
+        if (c.editing == 0 && owner.kind == OrderingOwner::Kind::Sort && c.act != Act::HeldUp) {
+            const std::vector<std::uint32_t> selected = column->GetSelectedIndices();
+            EXPECT_EQ(selected, std::vector<std::uint32_t>{static_cast<std::uint32_t>(ItemOf(c.value))})
+                << "the edited item stays selected";
+        }
+        if (c.act == Act::Escape || c.act == Act::Return) {
+            EXPECT_EQ(Focused(), table != nullptr ? static_cast<LControl*>(table->GetColumn(0).Get()) : list)
+                << "the keys stay in the list";
+        }
+        // Nothing comes later.
+        const std::vector<int> after = Values();
+        IdleFor(1000);
+        EXPECT_EQ(Values(), after);
+    }
+
+    LListBox* column = nullptr;
+    RCPtr<OrderingOwner> ordering;
+};
+
+TEST_F(EditableNumberMoveTest, InputAfterANumberThatMovesItsItemActsOnThatItem)
+{
+    // 95 typed into 28 (the third item) sends it to the end; 13 typed into
+    // 48 (the eighth, scrolled into view) sends it to the top. Tab and
+    // Shift+Tab go to the item that stood below or above it. A held arrow's
+    // or a held Up key's steps end at the step that moves the item: 28, 31
+    // stays, 34 moves; 48, 45 stays, 42 moves.
+    const Case cases[] = {
+        {"down, Up", 2, "95", Act::Up, 98, 0},
+        {"down, Down", 2, "95", Act::Down, 92, 0},
+        {"down, +", 2, "95", Act::Plus, 98, 0},
+        {"down, -", 2, "95", Act::Minus, 92, 0},
+        {"down, Escape", 2, "95", Act::Escape, 95, 0},
+        {"down, Tab", 2, "95", Act::Tab, 95, 32},
+        {"down, Shift+Tab", 2, "95", Act::ShiftTab, 95, 24},
+        {"down, Return", 2, "95", Act::Return, 95, 0},
+        {"up, Up", 7, "13", Act::Up, 16, 0},
+        {"up, Down", 7, "13", Act::Down, 10, 0},
+        {"up, +", 7, "13", Act::Plus, 16, 0},
+        {"up, -", 7, "13", Act::Minus, 10, 0},
+        {"up, Escape", 7, "13", Act::Escape, 13, 0},
+        {"up, Tab", 7, "13", Act::Tab, 13, 52},
+        {"up, Shift+Tab", 7, "13", Act::ShiftTab, 13, 44},
+        {"up, Return", 7, "13", Act::Return, 13, 0},
+        {"held +", 2, nullptr, Act::HeldPlus, 34, 0},
+        {"held -", 7, nullptr, Act::HeldMinus, 42, 0},
+        {"held Up", 2, nullptr, Act::HeldUp, 34, 0},
+    };
+    const Owner owners[] = {
+        {"a list that sorts", false, OrderingOwner::Kind::Sort},
+        {"a list filled again", false, OrderingOwner::Kind::Refill},
+        {"a table that sorts", true, OrderingOwner::Kind::Sort},
+        {"a table filled again row by row", true, OrderingOwner::Kind::Refill},
+    };
+    for (const Owner& owner : owners) {
+        SCOPED_TRACE(owner.what);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            MakeNumbers(owner);
+            ASSERT_NE(column, nullptr);
+            std::vector<std::string> names;
+            if (table != nullptr)
+                for (std::uint32_t r = 0; r < table->GetItemCount(); ++r)
+                    names.push_back(Utf8(table->GetItemText(0, r)));
+            OpenAndType(c.item, c.typed);
+            if (HasFatalFailure())
+                return;
+            LNumericUpDown* upDown = NumberEditorOf(RowOf(c.item));
+            ASSERT_NE(upDown, nullptr);
+            Do(c, *upDown);
+            Check(c, owner, names);
         }
     }
 }
