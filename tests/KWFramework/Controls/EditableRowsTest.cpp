@@ -1979,11 +1979,14 @@ namespace {
 // soon as it hears an edit: by the list's or the table's own sort, or by
 // filling them again from its own copy, sorted (new objects; a table row by
 // row).
-class OrderingOwner : public LNotificationClient {
+class NumberOrderingOwner : public LNotificationClient {
 public:
     enum class Kind { Sort, Refill };
 
-    OrderingOwner(Kind kind, LListBox* list, LMultiColumnListBox* table) : mKind(kind), mList(list), mTable(table) {}
+    NumberOrderingOwner(Kind kind, LListBox* list, LMultiColumnListBox* table)
+        : mKind(kind), mList(list), mTable(table)
+    {
+    }
     void Listen()
     {
         if (mTable != nullptr)
@@ -2051,7 +2054,7 @@ protected:
     struct Owner {
         const char* what;
         bool table;
-        OrderingOwner::Kind kind;
+        NumberOrderingOwner::Kind kind;
     };
 
     static std::vector<int> Numbers()
@@ -2084,7 +2087,7 @@ protected:
             MakeScrollingList(texts, EditableUpDown(), NumberParams());
             column = list;
         }
-        ordering = RCPtr<OrderingOwner>(new OrderingOwner(owner.kind, list, table));
+        ordering = RCPtr<NumberOrderingOwner>(new NumberOrderingOwner(owner.kind, list, table));
         if (column != nullptr)
             ordering->Listen();
     }
@@ -2259,7 +2262,7 @@ protected:
         EXPECT_EQ(editing, c.editing != 0 ? std::vector<int>{c.editing} : std::vector<int>{});
         // An owner that fills the items again selects what it likes; the
         // Up keys that come once the edit has ended move the selection.
-        if (c.editing == 0 && owner.kind == OrderingOwner::Kind::Sort && c.act != Act::HeldUp) {
+        if (c.editing == 0 && owner.kind == NumberOrderingOwner::Kind::Sort && c.act != Act::HeldUp) {
             const std::vector<std::uint32_t> selected = column->GetSelectedIndices();
             EXPECT_EQ(selected, std::vector<std::uint32_t>{static_cast<std::uint32_t>(ItemOf(c.value))})
                 << "the edited item stays selected";
@@ -2275,7 +2278,7 @@ protected:
     }
 
     LListBox* column = nullptr;
-    RCPtr<OrderingOwner> ordering;
+    RCPtr<NumberOrderingOwner> ordering;
 };
 
 TEST_F(EditableNumberMoveTest, InputAfterANumberThatMovesItsItemActsOnThatItem)
@@ -2307,10 +2310,10 @@ TEST_F(EditableNumberMoveTest, InputAfterANumberThatMovesItsItemActsOnThatItem)
         {"held Up", 2, nullptr, Act::HeldUp, 34, 0},
     };
     const Owner owners[] = {
-        {"a list that sorts", false, OrderingOwner::Kind::Sort},
-        {"a list filled again", false, OrderingOwner::Kind::Refill},
-        {"a table that sorts", true, OrderingOwner::Kind::Sort},
-        {"a table filled again row by row", true, OrderingOwner::Kind::Refill},
+        {"a list that sorts", false, NumberOrderingOwner::Kind::Sort},
+        {"a list filled again", false, NumberOrderingOwner::Kind::Refill},
+        {"a table that sorts", true, NumberOrderingOwner::Kind::Sort},
+        {"a table filled again row by row", true, NumberOrderingOwner::Kind::Refill},
     };
     for (const Owner& owner : owners) {
         SCOPED_TRACE(owner.what);
