@@ -13,6 +13,7 @@
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/Notification/CAutoNotificationDisabler.h"
@@ -304,15 +305,46 @@ NHRESULT LListBoxItem::OnEditorNotification(NotificationDistributorRCPtr, ConstN
         // Committed as a whole number: 12.4 gives 12.
         text = WideString::Format(u"%.0f", upDown->ValueFromNormalized(upDown->GetValue()));
     }
+    auto* list = dynamic_cast<LListBox*>(mParentRCPtr.Get());
+    const RCPtr<LListBox> holdList(list);
+    const std::int32_t item = list != nullptr ? list->GetItemIndexOfControl(this) : -1;
+    const std::vector<WideString> before =
+        item >= 0 ? list->ItemTexts(static_cast<std::uint32_t>(item)) : std::vector<WideString>();
+    const RCPtr<LTaggableObject> data = mEntry.data;
     Notify(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(CreateStringWrapper(text).Get()));
     // The owner, hearing the edit, may have given the row another item: the
     // steps still coming (a held arrow, a simulated click) end here.
-    if (!(GetItemText() == text)) {
+    if (ShowsAnotherItem(before, data, text)) {
         mEditMoved = true;
         if (upDown != nullptr)
             upDown->StopSteps();
     }
     return 1;
+}
+
+bool LListBoxItem::ShowsAnotherItem(const std::vector<WideString>& before, const RCPtr<LTaggableObject>& data,
+                                    const WideString& committed)
+{
+    auto* list = dynamic_cast<LListBox*>(mParentRCPtr.Get());
+    const std::int32_t item = list != nullptr ? list->GetItemIndexOfControl(this) : -1;
+    if (item < 0)
+        return true;
+    // A table's row tells its item by the other columns' cells: an owner
+    // that puts its own value into the edited cell (or refuses it) keeps
+    // the row on its item.
+    auto* table = dynamic_cast<LMultiColumnListBox*>(list->GetParent().Get());
+    if (table != nullptr && table->IsColumn(list)) {
+        const std::vector<WideString> now = list->ItemTexts(static_cast<std::uint32_t>(item));
+        if (now.size() != before.size())
+            return true;
+        for (std::uint32_t k = 0; k < now.size(); ++k)
+            if (table->GetColumn(k).Get() != list && !(now[k] == before[k]))
+                return true;
+        return false;
+    }
+    // A list's row keeps its item when it holds the same data, or an item
+    // of the committed text (an owner that filled the list again).
+    return mEntry.data.Get() != data.Get() && !(GetItemText() == committed);
 }
 
 RCPtr<LTextBox> LListBoxItem::FocusedTextBox() const

@@ -6,6 +6,7 @@
 #include "KWFramework/Utilities/Storage/LTaggableObject.h"
 
 #include <functional>
+#include <vector>
 
 namespace KW {
 
@@ -127,6 +128,11 @@ protected:
     bool CommitTypedText(bool& committed);
     // The text box inside the row that holds the focus, or null.
     RCPtr<LTextBox> FocusedTextBox() const;
+    // Whether the owner, hearing a committed edit, gave the row another
+    // item than the one it showed: the item's texts before the commit (in
+    // every column of a table) and its data.
+    bool ShowsAnotherItem(const std::vector<WideString>& before, const RCPtr<LTaggableObject>& data,
+                          const WideString& committed);
     // Hides the editor by taking the focus to the row itself.
     void LeaveEditor(bool committed);
 
