@@ -28,6 +28,10 @@
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
+#include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LListBoxItem.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Notification/LNotification.h"
 #include "KWFramework/Notification/LNotificationClient.h"
 #include "KWFramework/Renderer/LFont.h"
@@ -615,6 +619,22 @@ struct Window {
     }
     void Idle() { root->Notify(ConstRCPtr<LNotification>(LNotification::Create(u"NID_IDLE", nullptr))); }
 };
+
+// Whether a number editor on a row of the list still has a step coming: an
+// arrow's simulated click in its pressed phase, or a held arrow's repeats.
+inline bool NumberStepComing(const LListBox& list)
+{
+    for (std::uint32_t p = 0; p < list.GetRowCount(); ++p) {
+        const RCPtr<LListBoxItem> row = list.GetItemControl(static_cast<std::int32_t>(p));
+        const auto* upDown = row ? dynamic_cast<const LNumericUpDown*>(row->GetEditor().Get()) : nullptr;
+        if (upDown == nullptr)
+            continue;
+        for (const RCPtr<LButton>& button : {upDown->GetButtonUp(), upDown->GetButtonDown()})
+            if (button && (button->IsSimulatingClick() || button->IsAutoRepeating()))
+                return true;
+    }
+    return false;
+}
 
 } // namespace ControlTestSupport
 

@@ -2122,20 +2122,7 @@ protected:
         const RectT<double>& bounds = control.GetBounds();
         return {static_cast<int>(origin.x + bounds.width / 2), static_cast<int>(origin.y + bounds.height / 2)};
     }
-    // Whether an arrow of a number editor still has a step coming: a
-    // simulated click in its pressed phase, or a held arrow's repeats.
-    bool StepPending() const
-    {
-        for (std::uint32_t p = 0; p < column->GetRowCount(); ++p) {
-            const LNumericUpDown* upDown = NumberEditorOf(column->GetItemControl(static_cast<std::int32_t>(p)).Get());
-            if (upDown == nullptr)
-                continue;
-            for (const RCPtr<LButton>& button : {upDown->GetButtonUp(), upDown->GetButtonDown()})
-                if (button && (button->IsSimulatingClick() || button->IsAutoRepeating()))
-                    return true;
-        }
-        return false;
-    }
+    bool StepPending() const { return NumberStepComing(*column); }
     void IdleFor(std::uint32_t milliseconds)
     {
         for (std::uint32_t t = 0; t < milliseconds; t += 50)

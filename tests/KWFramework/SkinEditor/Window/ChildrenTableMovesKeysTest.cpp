@@ -56,17 +56,9 @@ protected:
     // simulated click in its pressed phase or a held button's repeats.
     bool StepPending() const
     {
-        for (std::uint32_t k = kLOrderColumn; k < mTable->GetColumnCount(); ++k) {
-            const RCPtr<LListBox> column = mTable->GetColumn(k);
-            for (std::uint32_t p = 0; p < column->GetRowCount(); ++p) {
-                const LNumericUpDown* upDown = NumberEditor(column->GetItemControl(static_cast<std::int32_t>(p)).Get());
-                if (upDown == nullptr)
-                    continue;
-                for (const RCPtr<LButton>& button : {upDown->GetButtonUp(), upDown->GetButtonDown()})
-                    if (button && (button->IsSimulatingClick() || button->IsAutoRepeating()))
-                        return true;
-            }
-        }
+        for (std::uint32_t k = kLOrderColumn; k < mTable->GetColumnCount(); ++k)
+            if (const RCPtr<LListBox> column = mTable->GetColumn(k); column && NumberStepComing(*column))
+                return true;
         return false;
     }
 
