@@ -5,6 +5,7 @@
 #include "KWFramework/Controls/LScrollView.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -165,8 +166,11 @@ public:
     // An item's texts in every column of the list's table (in the list
     // alone when it is no column); empty past the last item.
     std::vector<WideString> ItemTexts(std::uint32_t index);
-    // The item with those texts nearest to the index; -1 when none has them.
-    std::int32_t FindItemByTexts(const std::vector<WideString>& texts, std::uint32_t near);
+    // Remembers the item at the index as its row shows it (its objects and
+    // texts in every column) and answers, when called, where it is after
+    // the owner moved or filled the items again (see PressTarget); -1 when
+    // it is gone.
+    std::function<std::int32_t()> FollowShownItem(std::uint32_t index);
     // Brings the item into view and gives its row in this list the focus,
     // which opens its editor; false when no row of this list could take it.
     bool FocusItemRow(std::uint32_t index);

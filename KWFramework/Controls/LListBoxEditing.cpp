@@ -6,6 +6,8 @@
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 
+#include <functional>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -262,28 +264,40 @@ bool LListBox::MayScrollTo(const PointT<double>& offset)
 
 namespace {
 
-// The item a press was aimed at, as it stood when the press came: in each
-// column its data object and its text. The edited cell's are left out when
-// the pressed item is the edited one, whose edit's end gives that cell
-// another object and text.
-class PressedItem {
+// The columns whose cells make the list's items: its table's, or the list
+// alone.
+std::vector<RCPtr<LListBox>> ColumnsOf(LListBox& list)
+{
+    std::vector<RCPtr<LListBox>> columns;
+    if (LMultiColumnListBox* table = TableOf(list)) {
+        for (std::uint32_t k = 0; k < table->GetColumnCount(); ++k)
+            columns.push_back(table->GetColumn(k));
+    } else {
+        columns.emplace_back(&list);
+    }
+    return columns;
+}
+
+// An item as its row showed it: in each column its data object and its
+// text. The edited cell's are left out when the item is the edited one,
+// whose edit's end gives that cell another object and text.
+class ShownItem {
 public:
-    PressedItem(const std::vector<RCPtr<LListBox>>& columns, const LListBox* editedColumn, std::uint32_t item,
-                bool edited)
-        : mColumns(columns)
+    ShownItem(LListBox& list, const LListBox* editedColumn, std::uint32_t item, bool edited)
+        : mColumns(ColumnsOf(list)), mItem(item)
     {
-        mHeld.resize(columns.size());
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            mSkipped.push_back(edited && columns[k].Get() == editedColumn);
-            const RCPtr<LTaggableObject> data = columns[k]->GetItemData(item);
+        mHeld.resize(mColumns.size());
+        for (std::size_t k = 0; k < mColumns.size(); ++k) {
+            mSkipped.push_back(edited && mColumns[k].Get() == editedColumn);
+            const RCPtr<LTaggableObject> data = mColumns[k]->GetItemData(item);
             mTexts.push_back(mSkipped[k] ? WideString() : TextOfData(data));
             mHeld[k] = mSkipped[k] ? RCPtr<LTaggableObject>() : data;
             // Every object that stood in the column, held so that no new
             // object takes its place in memory: a text that matches in one
             // of those belongs to another item that stood beside it.
-            const std::uint32_t count = columns[k]->GetItemCount();
+            const std::uint32_t count = mColumns[k]->GetItemCount();
             for (std::uint32_t i = 0; i < count; ++i) {
-                if (RCPtr<LTaggableObject> each = columns[k]->GetItemData(i)) {
+                if (RCPtr<LTaggableObject> each = mColumns[k]->GetItemData(i)) {
                     mStood.insert(each.Get());
                     mStoodHeld.push_back(std::move(each));
                 }
@@ -291,6 +305,36 @@ public:
         }
     }
 
+    // Where the item is now in the list. It is followed by its objects;
+    // only where the owner replaced them is it told by its texts: where it
+    // was, else among the selected items, else the nearest. Another item
+    // of the same texts that stood beside it is never taken for it. -1
+    // when none is the item.
+    std::int32_t FindIn(LListBox& list) const
+    {
+        const std::uint32_t count = list.GetItemCount();
+        const auto distance = [this](std::uint32_t i) { return i > mItem ? i - mItem : mItem - i; };
+        std::int32_t found = -1;
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (HeldAt(i) && (found < 0 || distance(i) < distance(static_cast<std::uint32_t>(found))))
+                found = static_cast<std::int32_t>(i);
+        if (found >= 0)
+            return found;
+        if (TextsAt(mItem))
+            return static_cast<std::int32_t>(mItem);
+        for (const std::uint32_t selected : list.GetSelectedIndices())
+            if (TextsAt(selected))
+                return static_cast<std::int32_t>(selected);
+        for (std::uint32_t d = 1; d <= count; ++d) {
+            if (mItem >= d && TextsAt(mItem - d))
+                return static_cast<std::int32_t>(mItem - d);
+            if (TextsAt(mItem + d))
+                return static_cast<std::int32_t>(mItem + d);
+        }
+        return -1;
+    }
+
+private:
     // The item's data objects stand at that index in every column.
     bool HeldAt(std::uint32_t at) const
     {
@@ -322,8 +366,8 @@ public:
         return renewed;
     }
 
-private:
-    const std::vector<RCPtr<LListBox>>& mColumns;
+    std::vector<RCPtr<LListBox>> mColumns;
+    std::uint32_t mItem;
     std::vector<bool> mSkipped;
     std::vector<RCPtr<LTaggableObject>> mHeld;
     std::vector<WideString> mTexts;
@@ -344,55 +388,19 @@ RCPtr<LListBoxItem> LListBox::PressTarget(LListBoxItem* row, const LMouseButtonP
         item >= static_cast<std::int32_t>(GetItemCount()))
         return pressed;
     const RCPtr<LControl> hold(this);
-    LMultiColumnListBox* table = TableOf(*this);
-    std::vector<RCPtr<LListBox>> columns;
-    if (table != nullptr) {
-        for (std::uint32_t k = 0; k < table->GetColumnCount(); ++k)
-            columns.push_back(table->GetColumn(k));
-    } else {
-        columns.emplace_back(this);
-    }
-    const PressedItem wanted(columns, editingList, static_cast<std::uint32_t>(item),
-                             editingList != nullptr && item == editing);
+    const ShownItem wanted(*this, editingList, static_cast<std::uint32_t>(item),
+                           editingList != nullptr && item == editing);
     if (event.mButton == 1 && !mMultiSelect)
         SetSelection(item, item, true);
     if (!EndRowEdit(EditEnd::Ask))
         return pressed;
-    // The pressed item is followed by its objects. Only where the owner
-    // replaced them is it told by its texts: where it was, else the
-    // selected item, else the nearest. Another item of the same texts that
-    // stood beside it is never taken for it.
-    const std::uint32_t count = GetItemCount();
-    std::int32_t found = -1;
-    std::uint32_t nearest = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t distance = i > static_cast<std::uint32_t>(item) ? i - item : item - i;
-        if (wanted.HeldAt(i) && (found < 0 || distance < nearest)) {
-            found = static_cast<std::int32_t>(i);
-            nearest = distance;
-        }
-    }
-    if (found < 0 && wanted.TextsAt(static_cast<std::uint32_t>(item)))
-        found = item;
-    if (found < 0) {
-        for (const std::uint32_t selected : GetSelectedIndices()) {
-            if (wanted.TextsAt(selected)) {
-                found = static_cast<std::int32_t>(selected);
-                break;
-            }
-        }
-    }
-    for (std::uint32_t d = 1; found < 0 && d <= count; ++d) {
-        if (static_cast<std::uint32_t>(item) >= d && wanted.TextsAt(static_cast<std::uint32_t>(item) - d))
-            found = item - static_cast<std::int32_t>(d);
-        else if (wanted.TextsAt(static_cast<std::uint32_t>(item) + d))
-            found = item + static_cast<std::int32_t>(d);
-    }
+    const std::int32_t found = wanted.FindIn(*this);
     if (found < 0)
         return nullptr;
     if (GetItemIndexOfControl(row) == found)
         return pressed;
     // The table's first column moves every column with it.
+    LMultiColumnListBox* table = TableOf(*this);
     const RCPtr<LListBox> scroller = table != nullptr ? table->GetColumn(0) : RCPtr<LListBox>(this);
     if (scroller)
         scroller->EnsureItemVisible(static_cast<std::uint32_t>(found));
@@ -415,16 +423,13 @@ std::vector<WideString> LListBox::ItemTexts(std::uint32_t index)
     return texts;
 }
 
-std::int32_t LListBox::FindItemByTexts(const std::vector<WideString>& texts, std::uint32_t near)
+std::function<std::int32_t()> LListBox::FollowShownItem(std::uint32_t index)
 {
-    const std::uint32_t count = GetItemCount();
-    for (std::uint32_t d = 0; d <= count; ++d) {
-        if (near >= d && near - d < count && ItemTexts(near - d) == texts)
-            return static_cast<std::int32_t>(near - d);
-        if (d > 0 && near + d < count && ItemTexts(near + d) == texts)
-            return static_cast<std::int32_t>(near + d);
-    }
-    return -1;
+    if (index >= GetItemCount())
+        return [] { return -1; };
+    auto shown = std::make_shared<const ShownItem>(*this, nullptr, index, false);
+    const RCPtr<LListBox> list(this);
+    return [shown, list] { return shown->FindIn(*list); };
 }
 
 bool LListBox::FocusItemRow(std::uint32_t index)

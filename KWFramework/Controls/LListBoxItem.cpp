@@ -415,16 +415,15 @@ KWRESULT LListBoxItem::ProcessKey(const RCPtr<LKeyParam>& event)
     const std::int32_t item = list != nullptr ? list->GetItemIndexOfControl(this) : -1;
     const std::int32_t besideAt = item < 0 ? -1 : backward ? item - 1 : item + 1;
     const RCPtr<LListBox> holdList(list);
-    std::vector<WideString> beside;
-    if ((key.mKey & KeyCode::kCtrlBit) == 0 && besideAt >= 0)
-        beside = list->ItemTexts(static_cast<std::uint32_t>(besideAt));
+    std::function<std::int32_t()> beside;
+    if ((key.mKey & KeyCode::kCtrlBit) == 0 && besideAt >= 0 && mContainsFocus)
+        beside = list->FollowShownItem(static_cast<std::uint32_t>(besideAt));
     bool committed = false;
     if (mContainsFocus) {
         if (!CommitTypedText(committed))
             return 0;
         if (!HoldsFocus()) {
-            const std::int32_t found =
-                beside.empty() ? -1 : list->FindItemByTexts(beside, static_cast<std::uint32_t>(besideAt));
+            const std::int32_t found = beside ? beside() : -1;
             if (found >= 0)
                 list->FocusItemRow(static_cast<std::uint32_t>(found));
             return 0;
