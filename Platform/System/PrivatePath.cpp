@@ -71,6 +71,26 @@ void PushLevels(std::deque<std::string>& pending, std::string_view path)
     pending.insert(pending.begin(), levels.begin(), levels.end());
 }
 
+// Takes the next level of a walk from the pending ones, "." passed over and
+// ".." taken from the folder reached: false when none is left, else next is
+// that level's path below current.
+bool NextLevel(std::deque<std::string>& pending, std::string& current, std::string& next)
+{
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.front());
+        pending.pop_front();
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            current = Parent(current);
+            continue;
+        }
+        next = current == "/" ? "/" + name : current + "/" + name;
+        return true;
+    }
+    return false;
+}
+
 // Whether the group has exactly one member, this user: no other account
 // has it as its primary group, its member list names nobody else, and the
 // user is in it. A database that cannot be read, or a group that it does
@@ -302,16 +322,8 @@ PrivatePath PrivatePath::Walk(const std::string& folder, Creation creation, cons
     // where it leads: as the kernel has it, so ".." goes to its parent.
     std::string current = "/";
     int links = 0;
-    while (!pending.empty()) {
-        const std::string name = std::move(pending.front());
-        pending.pop_front();
-        if (name == ".")
-            continue;
-        if (name == "..") {
-            current = Parent(current);
-            continue;
-        }
-        const std::string next = current == "/" ? "/" + name : current + "/" + name;
+    std::string next;
+    while (NextLevel(pending, current, next)) {
         if (::lstat(next.c_str(), &info) != 0) {
             const int error = errno;
             if (!refused.IsUsable())
@@ -380,16 +392,8 @@ bool PrivatePath::NearestFolder(const std::string& given, std::string& nearest, 
     PushLevels(pending, Normalized(given));
     std::string current = "/";
     int links = 0;
-    while (!pending.empty()) {
-        const std::string name = std::move(pending.front());
-        pending.pop_front();
-        if (name == ".")
-            continue;
-        if (name == "..") {
-            current = Parent(current);
-            continue;
-        }
-        const std::string next = current == "/" ? "/" + name : current + "/" + name;
+    std::string next;
+    while (NextLevel(pending, current, next)) {
         struct stat info {};
         if (::lstat(next.c_str(), &info) != 0) {
             if (errno != ENOENT)
