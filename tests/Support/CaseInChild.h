@@ -5,8 +5,10 @@
 // case and says how this one ended. The copy runs the case alone and ends
 // with _exit: it runs no other test and prints no result of GoogleTest's.
 // What the case found wrong comes back through a pipe, in words: its
-// checks, and the GoogleTest assertions that failed in it. A copy that ends
-// without saying its case finished failed, whatever its exit code.
+// checks, and the GoogleTest assertions that failed in it. A case that
+// skips itself (GTEST_SKIP) has not done its checks and fails, naming the
+// skip. A copy that ends without saying its case finished failed, whatever
+// its exit code.
 //
 // A suite that uses it names itself with KW_EACH_TEST_IN_ITS_OWN_PROCESS
 // (Support/OwnProcess.h): a copy forked without exec needs a process of one
@@ -122,8 +124,11 @@ inline std::string RunCaseInChild(std::chrono::seconds limit, const std::functio
         }
         for (int i = 0; i < assertions.size(); ++i) {
             const ::testing::TestPartResult& result = assertions.GetTestPartResult(i);
-            if (result.failed())
-                checks.Check(false, std::string(result.file_name() != nullptr ? result.file_name() : "?") + ":" +
+            // A skip ends the case before its checks: it did not pass.
+            if (result.failed() || result.skipped())
+                checks.Check(false, std::string(result.skipped() ? "the case skipped itself, its checks not done: "
+                                                                 : "") +
+                                        (result.file_name() != nullptr ? result.file_name() : "?") + ":" +
                                         std::to_string(result.line_number()) + ": " + result.message());
         }
         CaseInChildDetail::WriteAll(fds[1], checks.Failures() + CaseInChildDetail::kFinished);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -50,6 +51,14 @@ TEST_F(CaseInChildTest, EveryWayACaseFailsIsReported)
              check.Check(false, "a check");
          },
          "added"},
+        {"GTEST_SKIP ends the case before its checks",
+         [](CaseChecks& check) {
+             GTEST_SKIP() << "a tool is missing";
+             check.Check(false, "after the assertion");
+         },
+         "the case skipped itself, its checks not done: "},
+        {"the copy is killed by a signal", [](CaseChecks&) { ::kill(::getpid(), SIGKILL); },
+         "it died of signal 9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
