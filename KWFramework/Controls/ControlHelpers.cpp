@@ -129,6 +129,51 @@ int CompareFoldingAsciiLetters(std::u16string_view a, std::u16string_view b)
     return a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+// A whole number's sign and its digits without leading zeros (none for
+// zero, which has no sign); false for any other text.
+bool ReadWholeNumber(std::u16string_view text, bool& negative, std::u16string_view& digits)
+{
+    negative = !text.empty() && text.front() == u'-';
+    if (negative)
+        text.remove_prefix(1);
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    const std::size_t first = text.find_first_not_of(u'0');
+    digits = first == std::u16string_view::npos ? std::u16string_view() : text.substr(first);
+    negative = negative && !digits.empty();
+    return true;
+}
+
+} // namespace
+
+int CompareSortKeys(std::u16string_view a, std::u16string_view b)
+{
+    bool aNegative = false;
+    bool bNegative = false;
+    std::u16string_view aDigits;
+    std::u16string_view bDigits;
+    const bool aNumber = ReadWholeNumber(a, aNegative, aDigits);
+    const bool bNumber = ReadWholeNumber(b, bNegative, bDigits);
+    if (aNumber != bNumber)
+        return aNumber ? -1 : 1;
+    if (aNumber) {
+        if (aNegative != bNegative)
+            return aNegative ? -1 : 1;
+        // Digit strings without leading zeros: the longer is the larger,
+        // and of one length the first differing digit decides.
+        int magnitude = 0;
+        if (aDigits.size() != bDigits.size())
+            magnitude = aDigits.size() < bDigits.size() ? -1 : 1;
+        else if (const int c = aDigits.compare(bDigits); c != 0)
+            magnitude = c < 0 ? -1 : 1;
+        if (magnitude != 0)
+            return aNegative ? -magnitude : magnitude;
+    }
+    return CompareFoldingAsciiLetters(a, b);
+}
+
 void ThrowMissingChild(const char* owner, const WideString& name)
 {
     LogSkinProblemOnce((std::string(owner) + ": missing or mistyped child").c_str(), name);

@@ -43,6 +43,14 @@ double ParseLeadingDecimal(std::u16string_view text, bool* hadDigits = nullptr);
 // Negative, 0 or positive.
 int CompareFoldingAsciiLetters(std::u16string_view a, std::u16string_view b);
 
+// Compares two sort keys as list and table sorting order them. A whole
+// number (an optional '-', then digits, nothing else) comes before every
+// other key, and two of them compare by value at any length; two keys of
+// equal value ("7", "07"), and two keys that are not both whole numbers,
+// compare as CompareFoldingAsciiLetters. One total order: swapping the
+// keys gives the exact reverse. Negative, 0 or positive.
+int CompareSortKeys(std::u16string_view a, std::u16string_view b);
+
 // A create parameter's switch text: true only for "true" in any case.
 bool IsCreateParamTrue(const WideString& text);
 

@@ -878,7 +878,7 @@ KWRESULT LListBox::SortRange(std::uint32_t start, std::uint32_t count)
         std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
             if (a.text.UsesSameBuffer(b.text))
                 return false;
-            return CompareFoldingAsciiLetters(a.text.GetView(), b.text.GetView()) < 0;
+            return CompareSortKeys(a.text.GetView(), b.text.GetView()) < 0;
         });
     };
     order();

@@ -43,6 +43,8 @@ public:
     virtual bool IsEditable() const { return mEditable; }
     virtual KWRESULT RemoveItem(std::uint32_t index);
     virtual KWRESULT RemoveAllItems();
+    // Orders the items by their texts as a table's column sorts ascending
+    // (CompareSortKeys).
     virtual bool Sort();
     virtual KWRESULT UpdateItemHeight(const RCPtr<LControl>& row);
     virtual void OnSelectionChanged();

@@ -611,7 +611,7 @@ int CompareSortRecords(const SortRecord& a, const SortRecord& b)
 {
     if (a.key.UsesSameBuffer(b.key))
         return 0;
-    return CompareFoldingAsciiLetters(a.key.GetView(), b.key.GetView());
+    return CompareSortKeys(a.key.GetView(), b.key.GetView());
 }
 
 int CompareSortRecordsDescending(const SortRecord& a, const SortRecord& b)

@@ -63,7 +63,8 @@ public:
 
     // --- Sorting -----------------------------------------------------------------
     // Sorts every row by the texts of one column in that column's next
-    // direction, then flips the direction. E_INVALIDARG, with nothing
+    // direction (whole numbers by value, before every other text; see
+    // CompareSortKeys), then flips the direction. E_INVALIDARG, with nothing
     // changed, for a column past the last.
     KWRESULT PerformSort(std::uint32_t column);
     // Sorts in the given direction; the column's next direction is then the

@@ -1,6 +1,7 @@
 #include "StandardControlsTestSupport.h"
 
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
+#include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LIndexedDataParam.h"
 #include "KWFramework/Controls/LListBox.h"
@@ -728,6 +729,85 @@ TEST_F(SortTest, DirectionsAndColumnsPastTheLast)
     EXPECT_EQ(box->PerformSort(1), 0);
     EXPECT_EQ(box->GetLastSortColumn(), 1);
     EXPECT_FALSE(box->IsNextSortAscending(1));
+}
+
+TEST_F(SortTest, WholeNumbersSortByValueBeforeEveryOtherKey)
+{
+    // Two keys and the sign of their comparison; the keys swapped give the
+    // opposite sign.
+    struct Pair {
+        const char16_t* a;
+        const char16_t* b;
+        int sign;
+    };
+    const Pair pairs[] = {
+        {u"4", u"33", -1},
+        {u"-5", u"-40", 1},
+        {u"-1", u"0", -1},
+        {u"-999", u"5", -1},
+        {u"07", u"7", -1},      // equal values: as texts
+        {u"-0", u"0", -1},
+        {u"0", u"00", -1},
+        {u"12", u"12", 0},
+        {u"99999999999999999999999", u"100000000000000000000000", -1},
+        {u"-99999999999999999999999", u"-100000000000000000000000", 1},
+        {u"999", u"a", -1},     // a whole number before every other key
+        {u"999", u"", -1},
+        {u"7", u"+7", -1},
+        {u"7", u"7 ", -1},
+        {u"7", u"7.0", -1},
+        {u"-", u"1", 1},
+        {u"+7", u"-", -1},      // two other keys: as texts
+        {u"b", u"A", 1},
+        {u"B", u"b", 0},
+        {u"1a", u"1A", 0},
+    };
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(Utf8(WideString(p.a)) + " vs " + Utf8(WideString(p.b)));
+        EXPECT_EQ(sign(CompareSortKeys(p.a, p.b)), p.sign);
+        EXPECT_EQ(sign(CompareSortKeys(p.b, p.a)), -p.sign);
+    }
+
+    // A table sorted by a header's click: ascending, then the exact
+    // reverse; the list's own sort orders the keys as the table does.
+    const std::vector<std::string> ascending = {
+        "-100000000000000000000", "-33", "-4", "-0", "0", "007", "7", "9", "10", "33", "99999999999999999999",
+        "123456789012345678901234567890", "", " 4", "+5", "-", "1.5", "5a", "A", "b"};
+    std::vector<std::string> scrambled;
+    for (std::size_t k = 0; k < ascending.size(); ++k)
+        scrambled.push_back(ascending[(k * 7 + 3) % ascending.size()]);
+    ASSERT_EQ(std::set<std::string>(scrambled.begin(), scrambled.end()).size(), ascending.size());
+    LMultiColumnListBox* box = MakeTwoColumns();
+    ASSERT_NE(box, nullptr);
+    StringArray texts;
+    for (std::uint32_t r = 0; r < scrambled.size(); ++r) {
+        WideString key;
+        key.AssignNarrow(scrambled[r].c_str());
+        box->InsertRow(r, {Tag(key.GetText()), Tag(u"-")});
+        texts.Add(key);
+    }
+    const auto keys = [](auto get, std::uint32_t count) {
+        std::vector<std::string> order;
+        for (std::uint32_t r = 0; r < count; ++r)
+            order.push_back(TextOf(get(r)));
+        return order;
+    };
+    const auto column = [&](std::uint32_t r) { return box->GetItemData(0, r); };
+    Press({20, 15});
+    Release({20, 15});
+    EXPECT_EQ(keys(column, box->GetItemCount()), ascending);
+    Press({20, 15});
+    Release({20, 15});
+    EXPECT_EQ(keys(column, box->GetItemCount()), std::vector<std::string>(ascending.rbegin(), ascending.rend()));
+
+    Install({Make({u"Framework.ListBox", u"list", FixedLayout(10, 10, 180, 100), Looks(3), nullptr, nullptr,
+                   {RowTemplate()}})});
+    auto* list = Find<LListBox>(window.root->GetRootControl(), {u"list"});
+    ASSERT_NE(list, nullptr);
+    list->SetItems(texts);
+    EXPECT_TRUE(list->Sort());
+    EXPECT_EQ(keys([&](std::uint32_t i) { return list->GetItemData(i); }, list->GetItemCount()), ascending);
 }
 
 // Data whose text can be made to fail, to leave a sort by an exception.
