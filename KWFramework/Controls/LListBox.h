@@ -165,9 +165,6 @@ public:
     void MovePointerOnto(LListBoxItem& row, const PointT<double>& inRow);
     // Whether the list, holding the focus itself, keeps its rows from it.
     bool KeepsRowsFromFocus() const { return mRowsHeldBack; }
-    // An item's texts in every column of the list's table (in the list
-    // alone when it is no column); empty past the last item.
-    std::vector<WideString> ItemTexts(std::uint32_t index);
     // Remembers the item at the index as its row shows it (its objects and
     // texts in every column) and answers, when called, where it is after
     // the owner moved or filled the items again (see PressTarget); -1 when
@@ -180,7 +177,8 @@ public:
     // An item as an operation was given it, followed while the list changes:
     // the index the list's own inserts, removals, swaps and sorts move it to
     // (-1 once the list removed it), its data, held, with its text, and
-    // whether any item's data was replaced since.
+    // whether the owner put new data into any item since (an edit's new
+    // value of its own item does not count).
     struct ItemMark {
         struct Followed {
             std::int64_t index = -1;
@@ -194,9 +192,10 @@ public:
     ItemMark MarkItem(std::uint32_t index);
     // Where the marked item is now; -1 when it is gone. An item with data is
     // the one holding that object (the followed one, else the nearest);
-    // where its object no longer stands and objects were replaced (an owner
-    // filling the list again), the nearest item with its text. An item
-    // without data is the one its index was followed to.
+    // where its object no longer stands and the owner put new objects in
+    // (filling the list again), the nearest item with its text, unless the
+    // list's own removal took it. An item without data is the one its index
+    // was followed to.
     std::int32_t FindMarkedItem(const ItemMark& mark);
     // Items moved as a whole: the item at each new index came from
     // sourceOfEach[index].

@@ -156,7 +156,9 @@ std::int32_t LListBox::FindMarkedItem(const ItemMark& mark)
     };
     const std::int32_t byData =
         nearest([&](const ListItemEntry& entry) { return entry.data.Get() == item.data.Get(); });
-    if (byData >= 0 || !item.replaced)
+    // An item the list's own removal took is gone: another of its text is
+    // another item.
+    if (byData >= 0 || !item.replaced || item.index < 0)
         return byData;
     return nearest([&](const ListItemEntry& entry) { return entry.data && TextOfData(entry.data) == item.text; });
 }
@@ -210,10 +212,13 @@ void LListBox::NoteItemReplaced(std::uint32_t index, const RCPtr<LTaggableObject
     if (old.Get() == data.Get())
         return;
     ForEachMark(mMarks, [&](ItemMark::Followed& item) {
-        // An edit gives its item a new value: the item is then told by it.
-        if (sameItem && item.index == index && item.data.Get() == old.Get()) {
-            item.data = data;
-            item.text = TextOfData(data);
+        // An edit gives its own item a new value, which then tells it; the
+        // other items keep their objects.
+        if (sameItem) {
+            if (item.index == index && item.data.Get() == old.Get()) {
+                item.data = data;
+                item.text = TextOfData(data);
+            }
             return;
         }
         item.replaced = true;
@@ -406,21 +411,6 @@ RCPtr<LListBoxItem> LListBox::PressTarget(LListBoxItem* row, const LMouseButtonP
         scroller->EnsureItemVisible(static_cast<std::uint32_t>(found));
     const std::int32_t k = GetItemControlIndex(static_cast<std::uint32_t>(found));
     return k >= 0 ? GetItemControl(k) : nullptr;
-}
-
-std::vector<WideString> LListBox::ItemTexts(std::uint32_t index)
-{
-    std::vector<WideString> texts;
-    if (index >= GetItemCount())
-        return texts;
-    if (LMultiColumnListBox* table = TableOf(*this)) {
-        for (std::uint32_t k = 0; k < table->GetColumnCount(); ++k)
-            if (const RCPtr<LListBox> column = table->GetColumn(k))
-                texts.push_back(TextOfData(column->GetItemData(index)));
-    } else {
-        texts.push_back(TextOfData(GetItemData(index)));
-    }
-    return texts;
 }
 
 std::function<std::int32_t()> LListBox::FollowShownItem(std::uint32_t index)

@@ -281,13 +281,97 @@ void LListBoxItem::CloseEditorUnheard(const std::function<void()>& letGo)
     box->SetReleaseUnasked(false);
 }
 
+namespace {
+
+// The cells of the item a row showed as its edit was committed: in each
+// column of the list's table (the list alone when it is no table's column)
+// the cell's object and text, and the edit's new object, which the list
+// stores as the edited cell's value.
+class CommittedItem {
+public:
+    CommittedItem(LListBox* list, std::int32_t item, const RCPtr<LTaggableObject>& edit) : mEdit(edit)
+    {
+        if (list == nullptr || item < 0 || static_cast<std::uint32_t>(item) >= list->GetItemCount())
+            return;
+        auto* table = dynamic_cast<LMultiColumnListBox*>(list->GetParent().Get());
+        if (table != nullptr && table->IsColumn(list)) {
+            for (std::uint32_t k = 0; k < table->GetColumnCount(); ++k)
+                Keep(table->GetColumn(k), static_cast<std::uint32_t>(item));
+        } else {
+            Keep(RCPtr<LListBox>(list), static_cast<std::uint32_t>(item));
+        }
+    }
+
+    // Whether the row now shows another item than it did: told by the
+    // cells' objects first (the same ones, or one that went elsewhere in
+    // its column), and by their texts only where the objects are gone (an
+    // owner that filled the list again). In a table, the edited column is
+    // left out: an owner that puts its own value into the edited cell (or
+    // refuses it) keeps the row on its item.
+    bool ShowsAnotherItem(LListBox* list, std::int32_t now, const WideString& committed) const
+    {
+        if (list == nullptr || now < 0 || mCells.empty())
+            return true;
+        const auto at = static_cast<std::uint32_t>(now);
+        const bool table = mCells.size() > 1 || mCells.front().column.Get() != list;
+        for (const Cell& cell : mCells) {
+            const bool edited = cell.column.Get() == list;
+            if (edited && table)
+                continue;
+            const RCPtr<LTaggableObject> shown = cell.column->GetItemData(at);
+            if (shown.Get() == cell.object.Get() || (edited && shown && shown.Get() == mEdit.Get()))
+                continue;
+            if (Stands(*cell.column, cell.object) || (edited && Stands(*cell.column, mEdit)))
+                return true;
+            const WideString text = shown ? shown->ToString() : WideString();
+            if (!(text == (edited ? committed : cell.text)))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    struct Cell {
+        RCPtr<LListBox> column;
+        RCPtr<LTaggableObject> object;
+        WideString text;
+    };
+
+    void Keep(const RCPtr<LListBox>& column, std::uint32_t item)
+    {
+        if (!column)
+            return;
+        Cell cell;
+        cell.column = column;
+        cell.object = column->GetItemData(item);
+        cell.text = cell.object ? cell.object->ToString() : WideString();
+        mCells.push_back(std::move(cell));
+    }
+    // Whether the object is an item's in the column.
+    static bool Stands(LListBox& column, const RCPtr<LTaggableObject>& object)
+    {
+        if (!object)
+            return false;
+        const std::uint32_t count = column.GetItemCount();
+        for (std::uint32_t i = 0; i < count; ++i)
+            if (column.GetItemData(i).Get() == object.Get())
+                return true;
+        return false;
+    }
+
+    RCPtr<LTaggableObject> mEdit;
+    std::vector<Cell> mCells;
+};
+
+} // namespace
+
 NHRESULT LListBoxItem::OnEditorNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr)
 {
     const RCPtr<LControl> hold(this);
     const RCPtr<LControl> editor = mEditorRCPtr;
     auto* upDown = dynamic_cast<LNumericUpDown*>(editor.Get());
-    // A step that comes after a commit moved the edited item to another row
-    // is not this row's item's: the editor goes back to the row's text.
+    // A step that comes after a commit gave the row another item is not the
+    // item's that the row shows now: the editor goes back to the row's text.
     if (mEditMoved) {
         if (upDown != nullptr)
             upDown->StopSteps();
@@ -307,44 +391,20 @@ NHRESULT LListBoxItem::OnEditorNotification(NotificationDistributorRCPtr, ConstN
     }
     auto* list = dynamic_cast<LListBox*>(mParentRCPtr.Get());
     const RCPtr<LListBox> holdList(list);
-    const std::int32_t item = list != nullptr ? list->GetItemIndexOfControl(this) : -1;
-    const std::vector<WideString> before =
-        item >= 0 ? list->ItemTexts(static_cast<std::uint32_t>(item)) : std::vector<WideString>();
-    const RCPtr<LTaggableObject> data = mEntry.data;
-    Notify(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(CreateStringWrapper(text).Get()));
+    const RCPtr<LTaggableObject> edit = CreateStringWrapper(text);
+    const CommittedItem committed(list, list != nullptr ? list->GetItemIndexOfControl(this) : -1, edit);
+    Notify(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(edit.Get()));
     // The owner, hearing the edit, may have given the row another item: the
-    // steps still coming (a held arrow, a simulated click) end here.
-    if (ShowsAnotherItem(before, data, text)) {
+    // steps still coming (a held arrow, a simulated click) end here, and so
+    // does the edit, as when the owner fills the list again.
+    if (committed.ShowsAnotherItem(list, list != nullptr ? list->GetItemIndexOfControl(this) : -1, text)) {
         mEditMoved = true;
         if (upDown != nullptr)
             upDown->StopSteps();
+        if (list != nullptr && HoldsFocus() && !mEndingEdit)
+            list->EndRowEdit(LListBox::EditEnd::Quiet);
     }
     return 1;
-}
-
-bool LListBoxItem::ShowsAnotherItem(const std::vector<WideString>& before, const RCPtr<LTaggableObject>& data,
-                                    const WideString& committed)
-{
-    auto* list = dynamic_cast<LListBox*>(mParentRCPtr.Get());
-    const std::int32_t item = list != nullptr ? list->GetItemIndexOfControl(this) : -1;
-    if (item < 0)
-        return true;
-    // A table's row tells its item by the other columns' cells: an owner
-    // that puts its own value into the edited cell (or refuses it) keeps
-    // the row on its item.
-    auto* table = dynamic_cast<LMultiColumnListBox*>(list->GetParent().Get());
-    if (table != nullptr && table->IsColumn(list)) {
-        const std::vector<WideString> now = list->ItemTexts(static_cast<std::uint32_t>(item));
-        if (now.size() != before.size())
-            return true;
-        for (std::uint32_t k = 0; k < now.size(); ++k)
-            if (table->GetColumn(k).Get() != list && !(now[k] == before[k]))
-                return true;
-        return false;
-    }
-    // A list's row keeps its item when it holds the same data, or an item
-    // of the committed text (an owner that filled the list again).
-    return mEntry.data.Get() != data.Get() && !(GetItemText() == committed);
 }
 
 RCPtr<LTextBox> LListBoxItem::FocusedTextBox() const
@@ -418,11 +478,22 @@ KWRESULT LListBoxItem::ProcessKey(const RCPtr<LKeyParam>& event)
     std::function<std::int32_t()> beside;
     if ((key.mKey & KeyCode::kCtrlBit) == 0 && besideAt >= 0 && mContainsFocus)
         beside = list->FollowShownItem(static_cast<std::uint32_t>(besideAt));
+    const bool atEnd = (key.mKey & KeyCode::kCtrlBit) == 0 && item >= 0 &&
+                       (besideAt < 0 || static_cast<std::uint32_t>(besideAt) >= list->GetItemCount());
     bool committed = false;
     if (mContainsFocus) {
         if (!CommitTypedText(committed))
             return 0;
         if (!HoldsFocus()) {
+            // At the list's end the key leaves the list, as it does when the
+            // commit moves nothing.
+            if (atEnd) {
+                const RCPtr<LKeyParam> leave = LKeyParam::Create(
+                    KeyCode::FromVirtualKey(kRowTabKey, ModifierFlags::kCtrl | (backward ? ModifierFlags::kShift : 0)),
+                    event->mPrimary);
+                leave->mPath.push_back(RCPtr<LControl>(this));
+                return list->ProcessKey(leave);
+            }
             const std::int32_t found = beside ? beside() : -1;
             if (found >= 0)
                 list->FocusItemRow(static_cast<std::uint32_t>(found));
@@ -432,7 +503,12 @@ KWRESULT LListBoxItem::ProcessKey(const RCPtr<LKeyParam>& event)
     LeaveEditor(committed);
     if ((key.mKey & KeyCode::kCtrlBit) == 0 && mParentRCPtr) {
         const RCPtr<LControl> parent = mParentRCPtr;
-        const RCPtr<LControl> next = parent->GetNextFocusChild(this, backward);
+        // The next child that can take the focus: a child that cannot (the
+        // list's scroll bar) would let the key wrap to the list's far end.
+        RCPtr<LControl> next = parent->GetNextFocusChild(this, backward);
+        std::uint32_t left = parent->GetChildren().GetCount();
+        while (next && next.Get() != this && !next->CanTakeOrLeadFocus())
+            next = left-- > 0 ? parent->GetNextFocusChild(next.Get(), backward) : RCPtr<LControl>();
         const std::int32_t at = parent->IndexOfChild(this, 2);
         const std::int32_t nextAt = next ? parent->IndexOfChild(next.Get(), 2) : -1;
         const bool wrongSide = !next || (backward ? nextAt >= at : nextAt <= at);

@@ -56,7 +56,10 @@ public:
     virtual KWRESULT SetItemEntry(const ListItemEntry& entry, bool relayout);
     virtual std::int32_t GetLookIndex();
     // Commits the editor's value: posts "NID_ITEM_EDITED" with the edited
-    // text on the row's own distributor. Always handled.
+    // text on the row's own distributor. When the owner, hearing it, gives
+    // the row another item in any way (told by the items' objects first),
+    // the edit ends there: the editor closes and the keys go to the list,
+    // as when the owner fills the list again. Always handled.
     virtual NHRESULT OnEditorNotification(NotificationDistributorRCPtr distributor,
                                           ConstNotificationRCPtr notification);
     // Puts a text into the editor without hearing the editor's echo. E_FAIL
@@ -128,11 +131,6 @@ protected:
     bool CommitTypedText(bool& committed);
     // The text box inside the row that holds the focus, or null.
     RCPtr<LTextBox> FocusedTextBox() const;
-    // Whether the owner, hearing a committed edit, gave the row another
-    // item than the one it showed: the item's texts before the commit (in
-    // every column of a table) and its data.
-    bool ShowsAnotherItem(const std::vector<WideString>& before, const RCPtr<LTaggableObject>& data,
-                          const WideString& committed);
     // Hides the editor by taking the focus to the row itself.
     void LeaveEditor(bool committed);
 
@@ -140,8 +138,9 @@ protected:
     RCPtr<LControl> mEditorRCPtr;
     bool mChoicesPending = false;
     bool mEndingEdit = false;
-    // A commit gave the edited item another row: the editor's later steps
-    // belong to that item, not to the one the row shows now.
+    // A commit gave the row another item, which ended the edit: the
+    // editor's steps still coming belong to the item that left, and the
+    // editor shows the row's own item when it opens again.
     bool mEditMoved = false;
     ListItemEntry mEntry;
 };

@@ -307,6 +307,7 @@ std::int32_t LTreeView::MoveItem(std::uint32_t index, std::int32_t newParent)
             entries.push_back(std::move(entry));
         }
         mTreeEntries = std::move(entries);
+        NoteItemsMoved(order);
         auto follow = [&](std::int32_t i) {
             return i >= 0 && i < static_cast<std::int32_t>(count) ? place[static_cast<std::uint32_t>(i)] : i;
         };

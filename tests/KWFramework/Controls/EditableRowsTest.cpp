@@ -13,6 +13,7 @@
 #include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LScrollbar.h"
 #include "KWFramework/Controls/LTextBox.h"
+#include "KWFramework/Controls/LTreeView.h"
 #include "KWFramework/Utilities/Storage/LHolder.h"
 #include "KWFramework/Utilities/Storage/LRCPtrArray.h"
 #include "Support/CaseInChild.h"
@@ -513,10 +514,16 @@ protected:
     }
 
     // A list of twelve items in five rows 10 high, with a vertical bar, whose
-    // rows carry a text box or the editor given.
+    // rows carry a text box or the editor given; a tree view's rows carry an
+    // expander too.
+    enum class ListClass { Plain, Tree };
     void MakeScrollingList(const std::vector<std::u16string>& texts, RCPtr<LControlDescriptor> editor = nullptr,
-                           RCPtr<LCreateParamTable> params = nullptr)
+                           RCPtr<LCreateParamTable> params = nullptr, ListClass kind = ListClass::Plain)
     {
+        const bool tree = kind == ListClass::Tree;
+        std::vector<RCPtr<LControlDescriptor>> rowChildren = {editor ? editor : EditableTextBox()};
+        if (tree)
+            rowChildren.insert(rowChildren.begin(), CheckBox());
         RCPtr<LLayoutDescriptor> corner = FixedLayout(0, 0, 15, 15);
         corner->x.position.kind = PositionParent;
         corner->x.position.anchor = 1.0f;
@@ -525,10 +532,13 @@ protected:
         RCPtr<LLayoutDescriptor> vBar = FixedLayout(0, 0, 15, 50);
         vBar->x.position.kind = PositionParent;
         vBar->x.position.anchor = 1.0f;
-        Install({Make({u"Framework.ListBox", u"list", FixedLayout(10, 10, 195, 50), Looks(3), nullptr, params,
+        Install({Make({u"Framework.Button", u"before", FixedLayout(300, 200, 40, 20), Looks(14)}),
+                 Make({tree ? u"Framework.TreeView" : u"Framework.ListBox", u"list", FixedLayout(10, 10, 195, 50),
+                       Looks(3), nullptr, params,
                        {Make({kTestClass, u"corner", corner, Looks(1)}),
                         Make({u"Framework.ScrollBar", u"vBar", vBar, Looks(1)}),
-                        RowTemplate(u"Framework.EditableListBoxItem", {editor ? editor : EditableTextBox()})}}),
+                        RowTemplate(tree ? u"Framework.TreeViewItem" : u"Framework.EditableListBoxItem",
+                                    rowChildren)}}),
                  Make({u"Framework.Button", u"after", FixedLayout(300, 250, 40, 20), Looks(14)})});
         list = Find<LListBox>(window.root->GetRootControl(), {u"list"});
         ASSERT_NE(list, nullptr);
@@ -579,7 +589,8 @@ protected:
         RCPtr<LLayoutDescriptor> vBar = FixedLayout(0, 10, 15, 50);
         vBar->x.position.kind = PositionParent;
         vBar->x.position.anchor = 1.0f;
-        Install({Make({u"Framework.ListBox2ColumnSortableEditable", u"box", FixedLayout(10, 10, 215, 60), Looks(1),
+        Install({Make({u"Framework.Button", u"before", FixedLayout(300, 200, 40, 20), Looks(14)}),
+                 Make({u"Framework.ListBox2ColumnSortableEditable", u"box", FixedLayout(10, 10, 215, 60), Looks(1),
                        nullptr, nullptr,
                        {Make({u"Framework.Button", u"buttonColumnHeader1", FixedLayout(0, 0, 100, 10), Looks(14)}),
                         Make({u"Framework.Button", u"buttonColumnHeader2", FixedLayout(100, 0, 100, 10), Looks(14)}),
@@ -1371,6 +1382,8 @@ public:
         RemovesTheFirst,
         InsertsAtTheTop,
         RemovesTheItem,      // the item or row whose (first) text it was given
+        RemovesTheSecond,
+        MovesTheFourthUnderTheFirst, // in a tree
         DropsTheView,
     };
 
@@ -1441,6 +1454,13 @@ private:
                 }
             }
             break;
+        case Does::RemovesTheSecond:
+            mList->RemoveItem(1);
+            break;
+        case Does::MovesTheFourthUnderTheFirst:
+            if (auto* tree = dynamic_cast<LTreeView*>(mList))
+                tree->MoveItem(3, 0);
+            break;
         case Does::DropsTheView:
             // As a dialog closes: the window drops all it showed, and the
             // owner lets the list go.
@@ -1506,6 +1526,9 @@ protected:
     using Does = ReorderingOwner::Does;
     enum class Op { RemoveItem1, HideItem1, SetItemData2, SetItem2, ScrollDown, ShowLast, RemoveRow1, SetRow2 };
 
+    // The list's items: k11 to k00; the same with "x" and "x" for the first
+    // two (twins); or in a tree view, every item at its top level.
+    enum class Items { Plain, Twins, Tree };
     struct OwnerCase {
         const char* what;
         Does does;
@@ -1514,6 +1537,7 @@ protected:
         KWRESULT result;
         const char* removes = "";      // the text of the item that RemovesTheItem removes
         bool secondWithoutData = false;
+        Items items = Items::Plain;
     };
 
     // The items, each hidden one marked with "*".
@@ -1528,7 +1552,10 @@ protected:
 
     void OwnerCaseOnList(CaseChecks& check, const OwnerCase& c)
     {
-        MakeScrollingList(ListTexts());
+        std::vector<std::u16string> texts = ListTexts();
+        if (c.items == Items::Twins)
+            texts[0] = texts[1] = u"x";
+        MakeScrollingList(texts, nullptr, nullptr, c.items == Items::Tree ? ListClass::Tree : ListClass::Plain);
         if (!check.Check(list != nullptr && list->GetVBar(), "the list and its bar are made"))
             return;
         if (c.secondWithoutData)
@@ -1638,7 +1665,7 @@ TEST_F(EditableRowsOwnerTest, AnOperationActsOnTheItemItsIndexNamedWhateverTheOw
     // data too), and on nothing when that item is gone, answering as for
     // an index out of range.
     const std::vector<std::string> k11 = {"k11"}, k10 = {"k10"}, k10Hidden = {"k10*"}, set = {"set"},
-                                   noneHidden = {"<null>*"}, added = {"new"};
+                                   noneHidden = {"<null>*"}, added = {"new"}, x = {"x"}, k08 = {"k08"};
     const OwnerCase cases[] = {
         {"a swap of the first two, item 1 removed", Does::SwapsTheFirstTwo, Op::RemoveItem1,
          Join(k11, Items(9, 0)), 11},
@@ -1662,6 +1689,20 @@ TEST_F(EditableRowsOwnerTest, AnOperationActsOnTheItemItsIndexNamedWhateverTheOw
          Join(k11, Items(9, 0)), E_INVALIDARG, "k10"},
         {"item 1 removed by the owner, then hidden by the program", Does::RemovesTheItem, Op::HideItem1,
          Join(k11, Items(9, 0)), E_INVALIDARG, "k10"},
+        // The edit's new value replaces its own item's object only: the
+        // second x, gone, is not found in its twin.
+        {"twins, the second removed by the owner, then by the program", Does::RemovesTheSecond, Op::RemoveItem1,
+         Join(x, Items(9, 0)), E_INVALIDARG, "", false, Items::Twins},
+        {"twins, the second removed by the owner, then hidden by the program", Does::RemovesTheSecond,
+         Op::HideItem1, Join(x, Items(9, 0)), E_INVALIDARG, "", false, Items::Twins},
+        // A tree's move of its items moves what follows them too: item 1,
+        // without data, is followed below the item moved above it.
+        {"a tree whose fourth item the owner moves under the first, item 1 without data removed",
+         Does::MovesTheFourthUnderTheFirst, Op::RemoveItem1, Join(k11, k08, Items(9, 9), Items(7, 0)), 11, "", true,
+         Items::Tree},
+        {"a tree whose fourth item the owner moves under the first, item 1 without data hidden",
+         Does::MovesTheFourthUnderTheFirst, Op::HideItem1, Join(k11, k08, noneHidden, Items(9, 9), Items(7, 0)), 0,
+         "", true, Items::Tree},
         {"the list dropped as the program scrolls it", Does::DropsTheView, Op::ScrollDown, {}, 0},
         {"the list dropped as the program shows its last item", Does::DropsTheView, Op::ShowLast, {}, 0},
     };
@@ -1976,12 +2017,13 @@ TEST_F(EditableRowsPressTest, APressOnOneOfTwinsActsOnThatOne)
 namespace {
 
 // The owner of a list or a table of numbers that puts the items in order as
-// soon as it hears an edit: by the list's or the table's own sort, or by
+// soon as it hears an edit: by the list's or the table's own sort, by
 // filling them again from its own copy, sorted (new objects; a table row by
-// row).
+// row), or, in a list, by swapping neighbours until they are in order and
+// then binding the rows again (no refill).
 class NumberOrderingOwner : public LNotificationClient {
 public:
-    enum class Kind { Sort, Refill };
+    enum class Kind { Sort, Refill, Swap };
 
     NumberOrderingOwner(Kind kind, LListBox* list, LMultiColumnListBox* table)
         : mKind(kind), mList(list), mTable(table)
@@ -2010,6 +2052,18 @@ public:
                 mTable->SetRow(r, {CreateStringWrapper(rows[r].first), CreateStringWrapper(rows[r].second)});
         } else if (mKind == Kind::Sort) {
             mList->Sort();
+        } else if (mKind == Kind::Swap) {
+            const auto number = [this](std::uint32_t i) { return std::stoi(EditableItemText(mList, i)); };
+            for (bool swapped = true; swapped;) {
+                swapped = false;
+                for (std::uint32_t i = 0; i + 1 < mList->GetItemCount(); ++i) {
+                    if (number(i) > number(i + 1)) {
+                        mList->SwapItems(i, i + 1);
+                        swapped = true;
+                    }
+                }
+            }
+            mList->RefreshRows(mList->GetTopItem());
         } else {
             std::vector<WideString> texts;
             for (std::uint32_t i = 0; i < mList->GetItemCount(); ++i)
@@ -2043,18 +2097,21 @@ private:
 class EditableNumberMoveTest : public EditableRowsMoveTest {
 protected:
     enum class Act { Up, Down, Plus, Minus, Escape, Tab, ShiftTab, Return, HeldPlus, HeldMinus, HeldUp };
+    // Where the keys went when they left the list.
+    static constexpr int kLeft = -1;
     struct Case {
         const char* what;
         std::uint32_t item;  // the edited item, by its index before
         const char* typed;   // nothing typed when null
         Act act;
         int value;           // the edited item's number after
-        int editing;         // the number whose editor shows after; 0 for none
+        int editing;         // the number whose editor shows after; 0 for none, kLeft when the focus left
     };
     struct Owner {
         const char* what;
         bool table;
         NumberOrderingOwner::Kind kind;
+        bool alikeNames = false; // a table whose names are all "same"
     };
 
     static std::vector<int> Numbers()
@@ -2077,7 +2134,8 @@ protected:
         if (owner.table) {
             std::vector<std::string> rows;
             for (int n : Numbers())
-                rows.push_back("n" + std::to_string(n) + "|" + std::to_string(n));
+                rows.push_back((owner.alikeNames ? std::string("same") : "n" + std::to_string(n)) + "|" +
+                               std::to_string(n));
             MakeScrollingTable(rows, EditableUpDown(90), NumberParams());
             column = table != nullptr ? table->GetColumn(1).Get() : nullptr;
         } else {
@@ -2223,7 +2281,7 @@ protected:
         want[c.item] = c.value;
         std::sort(want.begin(), want.end());
         EXPECT_EQ(Values(), want);
-        if (table != nullptr) {
+        if (table != nullptr && !owner.alikeNames) {
             for (std::uint32_t r = 0; r < table->GetItemCount(); ++r) {
                 const std::string name = Utf8(table->GetItemText(0, r));
                 const int value = std::stoi(Utf8(table->GetItemText(1, r)));
@@ -2246,17 +2304,28 @@ protected:
             ASSERT_NE(upDown, nullptr);
             EXPECT_EQ(Utf8(upDown->GetTextBox()->GetText()), std::to_string(value)) << "the editor shows its item";
         }
-        EXPECT_EQ(editing, c.editing != 0 ? std::vector<int>{c.editing} : std::vector<int>{});
+        EXPECT_EQ(editing, c.editing > 0 ? std::vector<int>{c.editing} : std::vector<int>{});
+        // The keys stay in the list when no editor shows, unless they left
+        // it, in the same place with a move and without one.
+        LControl* home = table != nullptr ? static_cast<LControl*>(table->GetColumn(0).Get()) : list;
+        if (c.editing == 0) {
+            EXPECT_EQ(Focused(), home) << "the keys stay in the list";
+        } else if (c.editing == kLeft) {
+            // Forwards to the control after the list; backwards to the one
+            // before it, or to a table's first column.
+            LControl* want = window.root->GetRootControl()->GetChild(c.act == Act::Tab ? u"after" : u"before").Get();
+            if (c.act != Act::Tab && table != nullptr)
+                want = home;
+            EXPECT_EQ(Focused(), want) << "the focus is on "
+                                       << (Focused() != nullptr ? Utf8(Focused()->GetName()) : "");
+            EXPECT_FALSE(column->ContainsFocus() || column->HasFocus()) << "the focus left the edited column";
+        }
         // An owner that fills the items again selects what it likes; the
         // Up keys that come once the edit has ended move the selection.
-        if (c.editing == 0 && owner.kind == NumberOrderingOwner::Kind::Sort && c.act != Act::HeldUp) {
+        if (c.editing == 0 && owner.kind != NumberOrderingOwner::Kind::Refill && c.act != Act::HeldUp) {
             const std::vector<std::uint32_t> selected = column->GetSelectedIndices();
             EXPECT_EQ(selected, std::vector<std::uint32_t>{static_cast<std::uint32_t>(ItemOf(c.value))})
                 << "the edited item stays selected";
-        }
-        if (c.act == Act::Escape || c.act == Act::Return) {
-            EXPECT_EQ(Focused(), table != nullptr ? static_cast<LControl*>(table->GetColumn(0).Get()) : list)
-                << "the keys stay in the list";
         }
         // Nothing comes later.
         const std::vector<int> after = Values();
@@ -2272,9 +2341,11 @@ TEST_F(EditableNumberMoveTest, InputAfterANumberThatMovesItsItemActsOnThatItem)
 {
     // 95 typed into 28 (the third item) sends it to the end; 13 typed into
     // 48 (the eighth, scrolled into view) sends it to the top. Tab and
-    // Shift+Tab go to the item that stood below or above it. A held arrow's
-    // or a held Up key's steps end at the step that moves the item: 28, 31
-    // stays, 34 moves; 48, 45 stays, 42 moves.
+    // Shift+Tab go to the item that stood below or above it, and leave the
+    // list at its ends. A held arrow's or a held Up key's steps end at the
+    // step that moves the item, and so does the edit: 28, 31 stays, 34
+    // moves; 48, 45 stays, 42 moves. However the owner moves the items (a
+    // sort, a refill, swaps), and however alike their other cells are.
     const Case cases[] = {
         {"down, Up", 2, "95", Act::Up, 98, 0},
         {"down, Down", 2, "95", Act::Down, 92, 0},
@@ -2295,11 +2366,19 @@ TEST_F(EditableNumberMoveTest, InputAfterANumberThatMovesItsItemActsOnThatItem)
         {"held +", 2, nullptr, Act::HeldPlus, 34, 0},
         {"held -", 7, nullptr, Act::HeldMinus, 42, 0},
         {"held Up", 2, nullptr, Act::HeldUp, 34, 0},
+        // At the list's ends Tab and Shift+Tab leave it, whether the number
+        // moves its item or not.
+        {"last, up, Tab", 11, "15", Act::Tab, 15, kLeft},
+        {"last, no move, Tab", 11, "66", Act::Tab, 66, kLeft},
+        {"first, down, Shift+Tab", 0, "95", Act::ShiftTab, 95, kLeft},
+        {"first, no move, Shift+Tab", 0, "11", Act::ShiftTab, 11, kLeft},
     };
     const Owner owners[] = {
         {"a list that sorts", false, NumberOrderingOwner::Kind::Sort},
         {"a list filled again", false, NumberOrderingOwner::Kind::Refill},
+        {"a list that swaps neighbours", false, NumberOrderingOwner::Kind::Swap},
         {"a table that sorts", true, NumberOrderingOwner::Kind::Sort},
+        {"a table whose names are alike that sorts", true, NumberOrderingOwner::Kind::Sort, true},
         {"a table filled again row by row", true, NumberOrderingOwner::Kind::Refill},
     };
     for (const Owner& owner : owners) {
