@@ -2195,24 +2195,30 @@ protected:
         (table != nullptr ? table->GetColumn(0).Get() : column)->EnsureItemVisible(item);
         LListBoxItem* row = RowOf(item);
         ASSERT_NE(row, nullptr);
-        const PointT<int> at = {static_cast<int>(row->GetOriginInRoot().x) + 20, MiddleOf(*row).y};
+        ClickAndType(*row, typed);
+    }
+    void ClickAndType(LListBoxItem& row, const char* typed)
+    {
+        const std::int32_t item = column->GetItemIndexOfControl(&row);
+        ASSERT_GE(item, 0);
+        const PointT<int> at = {static_cast<int>(row.GetOriginInRoot().x) + 20, MiddleOf(row).y};
         Move(at);
         Press(at);
         Release(at);
-        ASSERT_TRUE(row->IsEditorShowing());
-        LNumericUpDown* upDown = NumberEditorOf(row);
+        ASSERT_TRUE(row.IsEditorShowing());
+        LNumericUpDown* upDown = NumberEditorOf(&row);
         ASSERT_NE(upDown, nullptr);
         ASSERT_EQ(Focused(), upDown->GetTextBox().Get());
         if (typed == nullptr)
             return;
-        const std::string before = EditableItemText(column, item);
+        const std::string before = EditableItemText(column, static_cast<std::uint32_t>(item));
         Key(0x23); // End
         for (int k = 0; k < 4; ++k)
             Key(0x08); // Backspace
         for (const char* c = typed; *c != '\0'; ++c)
             window.root->DispatchKey(LKeyParam::Create(KeyCode::FromCharacter(*c, 0), true));
         ASSERT_EQ(Utf8(upDown->GetTextBox()->GetText()), typed);
-        ASSERT_EQ(EditableItemText(column, item), before) << "not entered yet";
+        ASSERT_EQ(EditableItemText(column, static_cast<std::uint32_t>(item)), before) << "not entered yet";
     }
 
     // Holds the mouse button down on the arrow for two seconds, its
@@ -2272,6 +2278,26 @@ protected:
         }
         // What a simulated click or a repeat still had coming comes now.
         IdleFor(1000);
+    }
+
+    // A click on the row the edit was begun in, after the edit ended, opens
+    // the editor of the item it shows now, and 77 typed and Return store
+    // 77 on that item: nothing of the ended edit holds them back.
+    void CheckALaterEdit(LListBoxItem& editedRow)
+    {
+        const std::int32_t item = column->GetItemIndexOfControl(&editedRow);
+        ASSERT_GE(item, 0);
+        std::vector<int> want = Values();
+        want[static_cast<std::size_t>(item)] = 77;
+        std::sort(want.begin(), want.end());
+        ClickAndType(editedRow, "77");
+        if (HasFatalFailure())
+            return;
+        Key(kEditableEnter);
+        IdleFor(1000);
+        std::vector<int> values = Values();
+        std::sort(values.begin(), values.end());
+        EXPECT_EQ(values, want) << "77 typed into the item the edited row shows";
     }
 
     void Check(const Case& c, const Owner& owner, const std::vector<std::string>& namesBefore)
@@ -2394,10 +2420,13 @@ TEST_F(EditableNumberMoveTest, InputAfterANumberThatMovesItsItemActsOnThatItem)
             OpenAndType(c.item, c.typed);
             if (HasFatalFailure())
                 return;
-            LNumericUpDown* upDown = NumberEditorOf(RowOf(c.item));
+            LListBoxItem* editedRow = RowOf(c.item);
+            LNumericUpDown* upDown = NumberEditorOf(editedRow);
             ASSERT_NE(upDown, nullptr);
             Do(c, *upDown);
             Check(c, owner, names);
+            if (c.editing == 0)
+                CheckALaterEdit(*editedRow);
         }
     }
 }
