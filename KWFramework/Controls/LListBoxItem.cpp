@@ -371,6 +371,7 @@ bool LListBoxItem::CommitTypedText(bool& committed)
 void LListBoxItem::LeaveEditor(bool committed)
 {
     const RCPtr<LControl> hold(this);
+    const bool editing = mContainsFocus || IsEditorShowing();
     // What the box holds was just committed: the focus goes without asking
     // it again, so that the owner hears the edit once.
     const RCPtr<LTextBox> box = committed ? FocusedTextBox() : RCPtr<LTextBox>();
@@ -380,6 +381,12 @@ void LListBoxItem::LeaveEditor(bool committed)
     SetFocus(true);
     if (box)
         box->SetReleaseUnasked(false);
+    // The edit has ended: the owner may give the items other places now.
+    auto* list = dynamic_cast<LListBox*>(mParentRCPtr.Get());
+    if (editing && list != nullptr) {
+        const RCPtr<LControl> holdList(list);
+        list->NoteRowEditEnded(*this);
+    }
 }
 
 KWRESULT LListBoxItem::HandleSiblingKey(const RCPtr<LKeyParam>& event)
@@ -418,18 +425,24 @@ KWRESULT LListBoxItem::ProcessKey(const RCPtr<LKeyParam>& event)
     std::function<std::int32_t()> beside;
     if ((key.mKey & KeyCode::kCtrlBit) == 0 && besideAt >= 0 && mContainsFocus)
         beside = list->FollowShownItem(static_cast<std::uint32_t>(besideAt));
+    // The commit or the edit's end moved this row's item away (the owner
+    // put the items in another order): the key goes on from that item.
+    const auto goBeside = [&] {
+        const std::int32_t found = beside ? beside() : -1;
+        if (found >= 0)
+            list->FocusItemRow(static_cast<std::uint32_t>(found));
+        return 0;
+    };
     bool committed = false;
     if (mContainsFocus) {
         if (!CommitTypedText(committed))
             return 0;
-        if (!HoldsFocus()) {
-            const std::int32_t found = beside ? beside() : -1;
-            if (found >= 0)
-                list->FocusItemRow(static_cast<std::uint32_t>(found));
-            return 0;
-        }
+        if (!HoldsFocus())
+            return goBeside();
     }
     LeaveEditor(committed);
+    if (!HoldsFocus())
+        return goBeside();
     if ((key.mKey & KeyCode::kCtrlBit) == 0 && mParentRCPtr) {
         const RCPtr<LControl> parent = mParentRCPtr;
         const RCPtr<LControl> next = parent->GetNextFocusChild(this, backward);
