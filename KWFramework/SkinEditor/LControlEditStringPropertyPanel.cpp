@@ -443,8 +443,11 @@ KWRESULT LControlEditStringPropertyPanel::SetChildControls(const RCPtr<LControlD
     // The dialog hands over a fresh copy of the same control after every
     // change: the rows then show the same children, and an edit goes on
     // unless its row comes to show another child (the list's own rule).
-    if (descriptor.Get() != mControlDescriptorRCPtr.Get() && !SameControl(mControlDescriptorRCPtr, descriptor))
+    if (descriptor.Get() != mControlDescriptorRCPtr.Get() && !SameControl(mControlDescriptorRCPtr, descriptor)) {
         EndCellEdit();
+        // Rows that an edit held showed the control shown before.
+        ForgetHeldRows();
+    }
     mControlDescriptorRCPtr = descriptor;
     mStringTableRCPtr = nullptr;
     mCreateParamsRCPtr = nullptr;
@@ -578,11 +581,8 @@ void LControlEditStringPropertyPanel::FillChildList()
             mListRCPtr->SetSelection(row, row, true);
         }
     }
-    if (ended) {
-        mRowsHeld = false;
-        mHeldChild = WideString();
-        ReleaseIdle();
-    }
+    if (ended)
+        ForgetHeldRows();
     UpdateButtons();
     mRefreshing = wasRefreshing;
     FinishRefill(&LControlEditStringPropertyPanel::FillChildList);
@@ -783,6 +783,15 @@ std::int32_t LControlEditStringPropertyPanel::OpenCellEditItem() const
         }
     }
     return -1;
+}
+
+void LControlEditStringPropertyPanel::ForgetHeldRows()
+{
+    if (!mRowsHeld)
+        return;
+    mRowsHeld = false;
+    mHeldChild = WideString();
+    ReleaseIdle();
 }
 
 void LControlEditStringPropertyPanel::PutRowsInOrder()

@@ -149,6 +149,7 @@ private:
     // Once the edit that held the child list's rows has ended, fills it in
     // the description's order.
     void PutRowsInOrder();
+    void ForgetHeldRows();
 
     std::int32_t mMode = kChildControls;
     RCPtr<LButton> mAddRCPtr;
