@@ -25,6 +25,58 @@ namespace {
 // this time as the next of a series (a double click, a triple click ...).
 constexpr std::chrono::milliseconds kDoubleClickTime{500};
 
+// The lOrder editor of a child opened, with a number typed and not entered
+// or with nothing typed.
+struct Start {
+    const char* what;
+    const char* child;
+    const char* typed; // nothing typed when null
+    int value;         // the lOrder the editor shows
+};
+// 77 would move buttonApply (row 1) to the end and 5 would move
+// probeChild05 (row 7) near the top; from probeChild02's 8 each step passes
+// a neighbour (7, 9, 10 ...), and so does each step down from
+// probeChild20's 26.
+constexpr Start kTypedDown{"typed-down", "buttonApply", "77", 77};
+constexpr Start kTypedUp{"typed-up", "probeChild05", "5", 5};
+constexpr Start kUntyped{"untyped", "probeChild02", nullptr, 8};
+constexpr Start kUntypedHigh{"untyped", "probeChild20", nullptr, 26};
+constexpr Start kTypedAtTheTop{"typed-up", "probeChild05", "3", 3};
+
+enum class Kind { Clicks, Held, PressInText, FocusLost };
+struct Case {
+    std::string what;
+    Kind kind;
+    const Start* start;
+    int sign; // "+" or "-"
+    int times;
+    std::chrono::milliseconds apart;
+};
+
+// The cases, in two halves that run as two tests: after a typed number,
+// and the others.
+std::vector<Case> Cases(bool typed)
+{
+    std::vector<Case> cases;
+    for (const Start* start : {&kTypedDown, &kTypedUp, &kUntyped}) {
+        if ((start->typed != nullptr) != typed)
+            continue;
+        for (const int sign : {1, -1})
+            for (const int times : {3, 5})
+                for (const std::chrono::milliseconds apart : {30ms, 150ms, 1000ms})
+                    cases.push_back({std::string(start->what) + (sign > 0 ? "-plus-" : "-minus-") +
+                                         std::to_string(times) + "x" + std::to_string(apart.count()) + "ms",
+                                     Kind::Clicks, start, sign, times, apart});
+    }
+    if (!typed) {
+        cases.push_back({"held-plus-2s", Kind::Held, &kUntyped, 1, 0, 2000ms});
+        cases.push_back({"held-minus-2s", Kind::Held, &kUntypedHigh, -1, 0, 2000ms});
+        cases.push_back({"press-at-the-end-of-the-text", Kind::PressInText, &kTypedAtTheTop, 0, 0, 0ms});
+        cases.push_back({"window-loses-the-focus", Kind::FocusLost, &kUntyped, 1, 3, 150ms});
+    }
+    return cases;
+}
+
 class ChildrenTableHeldRow : public ChildrenTableWindows {
 protected:
     // A button of the mouse pressed or let go at the point, as the click of
@@ -57,61 +109,31 @@ protected:
         }
     }
 
+    // The window manager's word that the window lost or got the focus.
+    void PushWindowEvent(SDL_WindowEventID what)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = Sdl();
+        event.window.event = static_cast<Uint8>(what);
+        SDL_PushEvent(&event);
+    }
+
     static PointT<int> Middle(const LControl& control)
     {
         const RectT<double> r = TestSupport::ClientRectOf(&control);
         return {static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2)};
     }
-};
 
-// Each case opens the lOrder editor of a child, with a number typed and not
-// entered or with nothing typed, acts on it, then ends the edit with
-// Return: while the editor is open the child keeps its row, every other row
-// keeps its child, and the child alone takes every step made; once the edit
-// has ended the rows stand in the description's order, the child selected
-// and in view. 77 would move buttonApply (row 1) to the end and 5 would
-// move probeChild05 (row 7) near the top; from probeChild02's 8 each step
-// passes a neighbour (7, 9, 10 ...), and so does each step down from
-// probeChild20's 26.
-TEST_F(ChildrenTableHeldRow, TheEditedRowHoldsStillUntilTheEditEnds)
-{
-    ASSERT_TRUE(OpenEditor());
-    LMultiColumnListBox& table = *mTable;
-    struct Start {
-        const char* what;
-        const char* child;
-        const char* typed; // nothing typed when null
-        int value;         // the lOrder the editor shows
-    };
-    const Start down{"typed-down", "buttonApply", "77", 77};
-    const Start up{"typed-up", "probeChild05", "5", 5};
-    const Start untyped{"untyped", "probeChild02", nullptr, 8};
-    const Start high{"untyped", "probeChild20", nullptr, 26};
-    const Start caret{"typed-up", "probeChild05", "3", 3};
-
-    enum class Kind { Clicks, Held, PressInText };
-    struct Case {
-        std::string what;
-        Kind kind;
-        const Start* start;
-        int sign; // "+" or "-"
-        int times;
-        std::chrono::milliseconds apart;
-    };
-    std::vector<Case> cases;
-    for (const Start* start : {&down, &up, &untyped})
-        for (const int sign : {1, -1})
-            for (const int times : {3, 5})
-                for (const std::chrono::milliseconds apart : {30ms, 150ms, 1000ms})
-                    cases.push_back({std::string(start->what) + (sign > 0 ? "-plus-" : "-minus-") +
-                                         std::to_string(times) + "x" + std::to_string(apart.count()) + "ms",
-                                     Kind::Clicks, start, sign, times, apart});
-    cases.push_back({"held-plus-2s", Kind::Held, &untyped, 1, 0, 2000ms});
-    cases.push_back({"held-minus-2s", Kind::Held, &high, -1, 0, 2000ms});
-    cases.push_back({"press-at-the-end-of-the-text", Kind::PressInText, &caret, 0, 0, 0ms});
-
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    // Opens the lOrder editor of the case's child, acts on it, then ends
+    // the edit with Return (or the window losing the focus): while the
+    // editor is open the child keeps its row, every other row keeps its
+    // child, and the child alone takes every step made; once the edit has
+    // ended the rows stand in the description's order, the child selected
+    // and in view. Read back in the description and the saved files.
+    void RunCase(const Case& c)
+    {
+        LMultiColumnListBox& table = *mTable;
         StartAgain();
         const std::string child = c.start->child;
         if (c.start->typed != nullptr) {
@@ -121,7 +143,8 @@ TEST_F(ChildrenTableHeldRow, TheEditedRowHoldsStillUntilTheEditEnds)
             ASSERT_GE(at, 0);
             // The wheel brings a child below the view into it.
             const PointT<int> over = OverColumn(table, kNameColumn);
-            for (int notch = 0; notch < kProbeChildren && !RowDrawnWhole(table, static_cast<std::uint32_t>(at)); ++notch) {
+            const auto shown = [&] { return static_cast<bool>(RowDrawnWhole(table, static_cast<std::uint32_t>(at))); };
+            for (int notch = 0; notch < kProbeChildren && !shown(); ++notch) {
                 const std::uint32_t top = TopRow(table);
                 TestSupport::PushWheelNotch(Sdl(), over.x, over.y, true);
                 ASSERT_TRUE(Until([&] { return TopRow(table) != top; })) << "the wheel moved the table";
@@ -141,6 +164,7 @@ TEST_F(ChildrenTableHeldRow, TheEditedRowHoldsStillUntilTheEditEnds)
 
         int want = c.start->value;
         switch (c.kind) {
+        case Kind::FocusLost:
         case Kind::Clicks:
             ClickRepeatedly(Middle(*button), c.times, c.apart);
             EXPECT_TRUE(Until([&] { return steps.Steps() >= c.times && !StepPending(); }))
@@ -190,8 +214,13 @@ TEST_F(ChildrenTableHeldRow, TheEditedRowHoldsStillUntilTheEditEnds)
             EXPECT_EQ(Utf8(mEditor->GetTitle()).rfind("(*", 0), 0u) << "the title marks the edit";
         }
 
-        // Return ends the edit: the rows take the description's order.
-        TestSupport::PushKey(Sdl(), SDLK_RETURN);
+        // Return, or the window losing the focus, ends the edit: the rows
+        // take the description's order.
+        if (c.kind == Kind::FocusLost) {
+            PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+        } else {
+            TestSupport::PushKey(Sdl(), SDLK_RETURN);
+        }
         EXPECT_TRUE(Until([&] { return !AnyEditorShowing(table) && ShownNames() == DescriptionNames(); }))
             << "the rows took their places";
         const std::int32_t placed = Row(child);
@@ -207,6 +236,42 @@ TEST_F(ChildrenTableHeldRow, TheEditedRowHoldsStillUntilTheEditEnds)
         EXPECT_TRUE(live == expected) << "stored:" << OrdersText(live, expected);
         const Orders saved = SavedOrders();
         EXPECT_TRUE(saved == expected) << "saved:" << OrdersText(saved, expected);
+        if (c.kind == Kind::FocusLost) {
+            PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+            Pump(150ms);
+            Shoot(c.what + "-back");
+            EXPECT_EQ(EditingIn(kLOrderColumn), "") << "back in the window, no editor is open";
+            EXPECT_TRUE(ShownNames() == DescriptionNames());
+            EXPECT_EQ(SelectedName(), child);
+        }
+    }
+};
+
+// "+" and "-" clicked 3 and 5 times at one point, 30, 150 and 1000 ms
+// apart, after a number typed into buttonApply's lOrder that would move it
+// down and one typed into probeChild05's that would move it up.
+TEST_F(ChildrenTableHeldRow, ClicksAfterATypedNumberStepOnlyTheEditedChildWhileItsRowHoldsStill)
+{
+    ASSERT_TRUE(OpenEditor());
+    for (const Case& c : Cases(true)) {
+        SCOPED_TRACE(c.what);
+        RunCase(c);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// The same clicks with nothing typed; "+" and "-" held for 2 s; a press at
+// the end of a typed number's text, then typing and Return; steps, then the
+// window losing the focus.
+TEST_F(ChildrenTableHeldRow, ClicksHeldButtonsAndAPressInTheTextStepOnlyTheEditedChild)
+{
+    ASSERT_TRUE(OpenEditor());
+    for (const Case& c : Cases(false)) {
+        SCOPED_TRACE(c.what);
+        RunCase(c);
+        if (HasFatalFailure())
+            return;
     }
 }
 
