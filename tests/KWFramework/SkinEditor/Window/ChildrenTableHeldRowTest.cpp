@@ -125,6 +125,17 @@ protected:
         return {static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2)};
     }
 
+    void RunCases(const std::vector<Case>& cases)
+    {
+        ASSERT_TRUE(OpenEditor());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            RunCase(c);
+            if (HasFatalFailure())
+                return;
+        }
+    }
+
     // Opens the lOrder editor of the case's child, acts on it, then ends
     // the edit with Return (or the window losing the focus): while the
     // editor is open the child keeps its row, every other row keeps its
@@ -252,13 +263,7 @@ protected:
 // down and one typed into probeChild05's that would move it up.
 TEST_F(ChildrenTableHeldRow, ClicksAfterATypedNumberStepOnlyTheEditedChildWhileItsRowHoldsStill)
 {
-    ASSERT_TRUE(OpenEditor());
-    for (const Case& c : Cases(true)) {
-        SCOPED_TRACE(c.what);
-        RunCase(c);
-        if (HasFatalFailure())
-            return;
-    }
+    RunCases(Cases(true));
 }
 
 // The same clicks with nothing typed; "+" and "-" held for 2 s; a press at
@@ -266,13 +271,7 @@ TEST_F(ChildrenTableHeldRow, ClicksAfterATypedNumberStepOnlyTheEditedChildWhileI
 // window losing the focus.
 TEST_F(ChildrenTableHeldRow, ClicksHeldButtonsAndAPressInTheTextStepOnlyTheEditedChild)
 {
-    ASSERT_TRUE(OpenEditor());
-    for (const Case& c : Cases(false)) {
-        SCOPED_TRACE(c.what);
-        RunCase(c);
-        if (HasFatalFailure())
-            return;
-    }
+    RunCases(Cases(false));
 }
 
 } // namespace
