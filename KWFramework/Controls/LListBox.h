@@ -152,6 +152,12 @@ public:
     // Ends that row's edit as above; true when the row no longer holds the
     // focus, false when no row held it or a refused text kept it.
     bool EndRowEdit(EditEnd how = EditEnd::Force);
+    // Tells the owner that the edit of a row of this list has ended (its
+    // editor closed, by a key or by EndRowEdit): "NID_ITEM_EDIT_ENDED" with
+    // the item the row shows then (an LHolder<int>, -1 for none), sent once
+    // the focus has gone where the end took it, so that the owner may change
+    // the items.
+    void NoteRowEditEnded(LListBoxItem& row);
     // The row a press on a row should go to. While another row holds an
     // edit, the press first selects its item (a left press in a list of
     // single selection), so that an owner filling the list again keeps it,

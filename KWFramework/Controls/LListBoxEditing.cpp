@@ -5,6 +5,7 @@
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Utilities/Storage/LHolder.h"
 
 #include <functional>
 #include <memory>
@@ -91,25 +92,37 @@ bool LListBox::EndRowEdit(EditEnd how)
     if (LMultiColumnListBox* table = TableOf(*list))
         if (const RCPtr<LListBox> first = table->GetColumn(0))
             home = first;
-    // What the edit sets off (the owner filling the list again) finds the
-    // row ending its edit and leaves it alone.
-    struct Ending {
-        LListBoxItem& row;
-        explicit Ending(LListBoxItem& r) : row(r) { row.SetEndingEdit(true); }
-        ~Ending() { row.SetEndingEdit(false); }
-    } ending(*row);
-    if (how != EditEnd::Quiet) {
-        // The editor lets the focus go as to any other control: a text box
-        // validates what was typed, and the row reports the edit while it
-        // still shows its item.
-        home->TakeFocusItself();
-        if (!row->HoldsFocus())
-            return true;
-        if (how == EditEnd::Ask)
-            return false;
-    }
-    row->CloseEditorUnheard([&home] { home->TakeFocusItself(); });
-    return !row->HoldsFocus();
+    const auto end = [&] {
+        // What the edit sets off (the owner filling the list again) finds
+        // the row ending its edit and leaves it alone.
+        struct Ending {
+            LListBoxItem& row;
+            explicit Ending(LListBoxItem& r) : row(r) { row.SetEndingEdit(true); }
+            ~Ending() { row.SetEndingEdit(false); }
+        } ending(*row);
+        if (how != EditEnd::Quiet) {
+            // The editor lets the focus go as to any other control: a text
+            // box validates what was typed, and the row reports the edit
+            // while it still shows its item.
+            home->TakeFocusItself();
+            if (!row->HoldsFocus())
+                return true;
+            if (how == EditEnd::Ask)
+                return false;
+        }
+        row->CloseEditorUnheard([&home] { home->TakeFocusItself(); });
+        return !row->HoldsFocus();
+    };
+    const bool ended = end();
+    if (ended)
+        list->NoteRowEditEnded(*row);
+    return ended;
+}
+
+void LListBox::NoteRowEditEnded(LListBoxItem& row)
+{
+    const RCPtr<LControl> hold(this);
+    Notify(u"NID_ITEM_EDIT_ENDED", RCPtr<LRefCountedObject>(new LHolder<int>(GetItemIndexOfControl(&row))));
 }
 
 LListBox::ItemMark LListBox::MarkItem(std::uint32_t index)

@@ -431,6 +431,7 @@ bool LListBoxItem::CommitTypedText(bool& committed)
 void LListBoxItem::LeaveEditor(bool committed)
 {
     const RCPtr<LControl> hold(this);
+    const bool editing = mContainsFocus || IsEditorShowing();
     // What the box holds was just committed: the focus goes without asking
     // it again, so that the owner hears the edit once.
     const RCPtr<LTextBox> box = committed ? FocusedTextBox() : RCPtr<LTextBox>();
@@ -440,6 +441,12 @@ void LListBoxItem::LeaveEditor(bool committed)
     SetFocus(true);
     if (box)
         box->SetReleaseUnasked(false);
+    // The edit has ended: the owner may give the items other places now.
+    auto* list = dynamic_cast<LListBox*>(mParentRCPtr.Get());
+    if (editing && list != nullptr) {
+        const RCPtr<LControl> holdList(list);
+        list->NoteRowEditEnded(*this);
+    }
 }
 
 KWRESULT LListBoxItem::HandleSiblingKey(const RCPtr<LKeyParam>& event)
@@ -480,27 +487,33 @@ KWRESULT LListBoxItem::ProcessKey(const RCPtr<LKeyParam>& event)
         beside = list->FollowShownItem(static_cast<std::uint32_t>(besideAt));
     const bool atEnd = (key.mKey & KeyCode::kCtrlBit) == 0 && item >= 0 &&
                        (besideAt < 0 || static_cast<std::uint32_t>(besideAt) >= list->GetItemCount());
+    // The commit or the edit's end moved this row's item away (the owner
+    // put the items in another order): the key goes on from the item that
+    // stood beside it, and at the list's end leaves the list, as it does
+    // when nothing moves.
+    const auto goBeside = [&]() -> KWRESULT {
+        if (atEnd) {
+            const RCPtr<LKeyParam> leave = LKeyParam::Create(
+                KeyCode::FromVirtualKey(kRowTabKey, ModifierFlags::kCtrl | (backward ? ModifierFlags::kShift : 0)),
+                event->mPrimary);
+            leave->mPath.push_back(RCPtr<LControl>(this));
+            return list->ProcessKey(leave);
+        }
+        const std::int32_t found = beside ? beside() : -1;
+        if (found >= 0)
+            list->FocusItemRow(static_cast<std::uint32_t>(found));
+        return 0;
+    };
     bool committed = false;
     if (mContainsFocus) {
         if (!CommitTypedText(committed))
             return 0;
-        if (!HoldsFocus()) {
-            // At the list's end the key leaves the list, as it does when the
-            // commit moves nothing.
-            if (atEnd) {
-                const RCPtr<LKeyParam> leave = LKeyParam::Create(
-                    KeyCode::FromVirtualKey(kRowTabKey, ModifierFlags::kCtrl | (backward ? ModifierFlags::kShift : 0)),
-                    event->mPrimary);
-                leave->mPath.push_back(RCPtr<LControl>(this));
-                return list->ProcessKey(leave);
-            }
-            const std::int32_t found = beside ? beside() : -1;
-            if (found >= 0)
-                list->FocusItemRow(static_cast<std::uint32_t>(found));
-            return 0;
-        }
+        if (!HoldsFocus())
+            return goBeside();
     }
     LeaveEditor(committed);
+    if (!HoldsFocus())
+        return goBeside();
     if ((key.mKey & KeyCode::kCtrlBit) == 0 && mParentRCPtr) {
         const RCPtr<LControl> parent = mParentRCPtr;
         // The next child that can take the focus: a child that cannot (the

@@ -37,6 +37,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace KW {
 
@@ -255,6 +256,34 @@ bool SameControl(const RCPtr<LControlDescriptor>& held, const RCPtr<LControlDesc
     return live && live.Get() == given->FindCurrentInstance().Get();
 }
 
+// The children's indices in the order the list's rows show them: each
+// row's child where the row stands (by name, twins in their order), then
+// the children no row shows, in the description's order.
+std::vector<std::uint32_t> StringPanelShownOrder(LMultiColumnListBox& list, const SubControlList* children)
+{
+    const std::uint32_t count = children != nullptr ? children->GetCount() : 0;
+    std::unordered_map<std::u16string, std::vector<std::uint32_t>> byName;
+    for (std::uint32_t i = count; i-- > 0;) {
+        const WideString name = children->GetAt(i)->GetInstanceName();
+        byName[std::u16string(name.GetView())].push_back(i);
+    }
+    std::vector<std::uint32_t> order;
+    std::vector<bool> placed(count, false);
+    for (std::uint32_t row = 0; row < list.GetItemCount(); ++row) {
+        const WideString name = list.GetItemText(kStringPanelNameColumn, row);
+        const auto found = byName.find(std::u16string(name.GetView()));
+        if (found == byName.end() || found->second.empty())
+            continue;
+        order.push_back(found->second.back());
+        placed[found->second.back()] = true;
+        found->second.pop_back();
+    }
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (!placed[i])
+            order.push_back(i);
+    return order;
+}
+
 bool StringPanelHasCode(const Array<std::uint32_t>& codes, std::uint32_t code)
 {
     for (std::uint32_t i = 0; i < codes.GetCount(); ++i)
@@ -390,6 +419,9 @@ void LControlEditStringPropertyPanel::BindChildren()
             handler->RegisterForNotification(&LControlEditStringPropertyPanel::OnItemControlCreated,
                                              source(columnList.Get()), u"NID_ITEM_CONTROL_CREATED");
         }
+        for (std::uint32_t column = 0; column < mListRCPtr->GetColumnCount(); ++column)
+            handler->RegisterForNotification(&LControlEditStringPropertyPanel::OnItemEditEnded,
+                                             source(mListRCPtr->GetColumn(column).Get()), u"NID_ITEM_EDIT_ENDED");
     }
     for (LButton* button : {mAddRCPtr.Get(), mEditRCPtr.Get(), mRemoveRCPtr.Get()})
         handler->RegisterForNotification(&LControlEditStringPropertyPanel::OnButtonClick, source(button),
@@ -411,8 +443,11 @@ KWRESULT LControlEditStringPropertyPanel::SetChildControls(const RCPtr<LControlD
     // The dialog hands over a fresh copy of the same control after every
     // change: the rows then show the same children, and an edit goes on
     // unless its row comes to show another child (the list's own rule).
-    if (descriptor.Get() != mControlDescriptorRCPtr.Get() && !SameControl(mControlDescriptorRCPtr, descriptor))
+    if (descriptor.Get() != mControlDescriptorRCPtr.Get() && !SameControl(mControlDescriptorRCPtr, descriptor)) {
         EndCellEdit();
+        // Rows that an edit held showed the control shown before.
+        ForgetHeldRows();
+    }
     mControlDescriptorRCPtr = descriptor;
     mStringTableRCPtr = nullptr;
     mCreateParamsRCPtr = nullptr;
@@ -489,43 +524,70 @@ void LControlEditStringPropertyPanel::FillChildList()
                       : WideString();
     const std::int32_t sortColumn = mListRCPtr->GetLastSortColumn();
     const bool sortAscending = mListRCPtr->WasLastSortAscending();
+    // An open cell editor holds the rows where they stand; without one they
+    // take the description's order, and an edit that held them has ended.
+    const std::int32_t edited = OpenCellEditItem();
+    const bool hold = edited >= 0;
+    const bool ended = !hold && mRowsHeld;
+    if (hold && !mRowsHeld) {
+        mRowsHeld = true;
+        mHeldChild = mListRCPtr->GetItemText(kStringPanelNameColumn, static_cast<std::uint32_t>(edited));
+        AcquireIdle();
+    }
 
     const RCPtr<LSkinDescriptor>& skin = mControlDescriptorRCPtr->GetSkin();
     const RCPtr<SubControlList> children = skin ? skin->GetSubControls() : RCPtr<SubControlList>();
     const std::uint32_t count = children ? children->GetCount() : 0;
+    std::vector<std::uint32_t> order;
+    if (hold) {
+        order = StringPanelShownOrder(*mListRCPtr, children.Get());
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i)
+            order.push_back(i);
+    }
     StringPanelColumns columns(5);
     std::vector<RCPtr<LListBox>> shownColumns;
     for (std::uint32_t column = 0; column < 5; ++column)
         shownColumns.push_back(mListRCPtr->GetColumn(column));
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const RCPtr<LControlDescriptor>& child = children->GetAt(i);
+    for (std::uint32_t row = 0; row < order.size(); ++row) {
+        const RCPtr<LControlDescriptor>& child = children->GetAt(order[row]);
         const RCPtr<LLayoutDescriptor>& layout = child->GetLayout();
         const WideString texts[] = {child->GetClassName(), child->GetInstanceName(),
                                     StringPanelDecimal(layout ? layout->lOrder : 0),
                                     StringPanelDecimal(layout ? layout->tabStop : 0),
                                     StringPanelDecimal(layout ? layout->zOrder : 0)};
         for (std::uint32_t column = 0; column < 5; ++column)
-            columns[column].push_back(StringPanelCellAt(shownColumns[column].Get(), i, texts[column]));
+            columns[column].push_back(StringPanelCellAt(shownColumns[column].Get(), row, texts[column]));
     }
     StringPanelReplaceRows(*mListRCPtr, columns);
     const std::uint32_t shown = mListRCPtr->GetItemCount();
-    if (shown > 0) {
-        if (selected < 0) {
+    const bool stillSelected =
+        selected >= 0 && static_cast<std::uint32_t>(selected) < shown &&
+        mListRCPtr->GetItemText(kStringPanelNameColumn, static_cast<std::uint32_t>(selected)) == selectedName;
+    if (shown > 0 && !(hold && stillSelected)) {
+        if (selected < 0 && !ended) {
             mListRCPtr->SetSelection(0, 0, true);
         } else {
-            if (sortColumn >= 0)
+            if (sortColumn >= 0 && !hold)
                 mListRCPtr->SetColumnSortOrder(static_cast<std::uint32_t>(sortColumn), sortAscending);
+            // The child whose edit held the rows is selected in its place.
             std::int32_t row = -1;
-            if (!selectedName.IsEmpty())
+            if (ended)
+                row = mListRCPtr->FindItemByText(mHeldChild, kStringPanelNameColumn, true);
+            if (row < 0 && !selectedName.IsEmpty())
                 row = mListRCPtr->FindItemByText(selectedName, kStringPanelNameColumn, true);
             if (row < 0)
-                row = std::min(selected, static_cast<std::int32_t>(shown) - 1);
+                row = std::clamp(selected, 0, static_cast<std::int32_t>(shown) - 1);
             mListRCPtr->SetSelection(row, row, true);
         }
     }
+    if (ended)
+        ForgetHeldRows();
     UpdateButtons();
     mRefreshing = wasRefreshing;
     FinishRefill(&LControlEditStringPropertyPanel::FillChildList);
+    // An edit that the refill ended (its row came to show another child).
+    PutRowsInOrder();
 }
 
 void LControlEditStringPropertyPanel::FillCreateParamList()
@@ -703,6 +765,53 @@ void LControlEditStringPropertyPanel::FinishRefill(void (LControlEditStringPrope
     const RCPtr<LControl> hold(this);
     (this->*fill)();
     SendValueChange();
+}
+
+std::int32_t LControlEditStringPropertyPanel::OpenCellEditItem() const
+{
+    if (mMode != kChildControls || !mListRCPtr)
+        return -1;
+    for (std::uint32_t column = 0; column < mListRCPtr->GetColumnCount(); ++column) {
+        const RCPtr<LListBox> list = mListRCPtr->GetColumn(column);
+        for (std::uint32_t p = 0; list && p < list->GetRowCount(); ++p) {
+            const RCPtr<LListBoxItem> row = list->GetItemControl(static_cast<std::int32_t>(p));
+            if (!row || !row->IsEditorShowing() || !row->HoldsFocus() || row->IsEndingEdit())
+                continue;
+            const std::int32_t item = list->GetItemIndexOfControl(row.Get());
+            if (item >= 0)
+                return item;
+        }
+    }
+    return -1;
+}
+
+void LControlEditStringPropertyPanel::ForgetHeldRows()
+{
+    if (!mRowsHeld)
+        return;
+    mRowsHeld = false;
+    mHeldChild = WideString();
+    ReleaseIdle();
+}
+
+void LControlEditStringPropertyPanel::PutRowsInOrder()
+{
+    if (!mRowsHeld || mRefreshing || !mControlDescriptorRCPtr || OpenCellEditItem() >= 0)
+        return;
+    const RCPtr<LControl> hold(this);
+    FillChildList();
+}
+
+NHRESULT LControlEditStringPropertyPanel::OnItemEditEnded(NotificationDistributorRCPtr, ConstNotificationRCPtr)
+{
+    PutRowsInOrder();
+    return 0;
+}
+
+void LControlEditStringPropertyPanel::OnIdle()
+{
+    LPanel::OnIdle();
+    PutRowsInOrder();
 }
 
 void LControlEditStringPropertyPanel::SetNumberEditorRange(LControl* rowControl, std::uint32_t column)

@@ -47,6 +47,7 @@ public:
 
     KWRESULT Initialize() override;
     KWRESULT ReleaseInternalReferences() override;
+    void OnIdle() override;
 
     std::int32_t GetMode() const { return mMode; }
 
@@ -109,6 +110,9 @@ protected:
     NHRESULT OnLanguageNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     NHRESULT OnItemRightClick(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     NHRESULT OnItemControlCreated(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
+    // A cell edit of the child list ended: the rows it held take their
+    // places.
+    NHRESULT OnItemEditEnded(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     // A choice of the child list's context menu: "NID_MENU_GOTO_CHILD" opens
     // the control editor of the selected child, when the panel is part of
     // a control editor.
@@ -139,6 +143,13 @@ private:
     // edit ended during it asks for.
     void FinishRefill(void (LControlEditStringPropertyPanel::*fill)());
     void SetNumberEditorRange(LControl* rowControl, std::uint32_t column);
+    // The item of the child list whose cell editor is open (shown, with the
+    // keys, its edit not ending); -1 when none is.
+    std::int32_t OpenCellEditItem() const;
+    // Once the edit that held the child list's rows has ended, fills it in
+    // the description's order.
+    void PutRowsInOrder();
+    void ForgetHeldRows();
 
     std::int32_t mMode = kChildControls;
     RCPtr<LButton> mAddRCPtr;
@@ -158,6 +169,14 @@ private:
     // refill is followed by another, which shows it, and the change is
     // reported.
     bool mEditedWhileRefreshing = false;
+    // While a cell of the child list is edited, its row keeps its place and
+    // its child: the list is filled in the order its rows show, whatever
+    // the steps do to the description's order, which the rows take when the
+    // edit ends, with the edited child selected. The panel holds an idle
+    // subscription meanwhile, so that an edit ended by the focus going
+    // elsewhere (another window, another control) puts them in order too.
+    bool mRowsHeld = false;
+    WideString mHeldChild;
     // Whether the panel is its context menu's target (an internal
     // reference to itself).
     bool mMenuTargetHeld = false;

@@ -13,6 +13,9 @@
 #include "KWFramework/Controls/LCheckedComboBox.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
+#include "KWFramework/Application/KeyCode.h"
+#include "KWFramework/Application/LKeyParam.h"
+#include "KWFramework/Notification/LNotificationClient.h"
 #include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LListBoxItem.h"
@@ -402,6 +405,85 @@ TEST_F(StringPanels, AnEditedOrderCellIsWrittenToTheChildAndReported)
     EXPECT_EQ(child->GetLayout()->tabStop, -3);
     EXPECT_EQ(child->GetLayout()->zOrder, 12);
     EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 1u);
+}
+
+// Fills the panel again with its control after each change it reports, as
+// the control editor does.
+class RefillingOwner : public LNotificationClient {
+public:
+    RefillingOwner(Panel& panel, const RCPtr<LControlDescriptor>& control) : mPanel(panel), mControl(control) {}
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override
+    {
+        mPanel.SetChildControls(mControl);
+    }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
+
+private:
+    Panel& mPanel;
+    RCPtr<LControlDescriptor> mControl;
+};
+
+// Steps of labelTitle's lOrder past its siblings, its cell's editor open:
+// the rows hold still, whatever the owner's refills, until the edit ends by
+// a key, by the list, or by the focus going elsewhere and an idle pass.
+TEST_F(StringPanels, AnEditedRowHoldsItsPlaceUntilItsEditEnds)
+{
+    enum class End { ReturnKey, TheList, FocusElsewhere };
+    const std::pair<End, const char*> ends[] = {
+        {End::ReturnKey, "return"}, {End::TheList, "list"}, {End::FocusElsewhere, "focus"}};
+    const std::vector<std::string> original{"labelTitle", "buttonApply", "panelInner"};
+    for (const auto& [end, what] : ends) {
+        SCOPED_TRACE(what);
+        const RCPtr<Panel> panel = MakeChildPanel();
+        ASSERT_TRUE(panel);
+        const RCPtr<LControlDescriptor> main = MainControl();
+        ASSERT_GE(main->SetSubControlOrders(u"labelTitle", 1, 0, 0), 0);
+        ASSERT_GE(main->SetSubControlOrders(u"buttonApply", 2, 0, 0), 0);
+        ASSERT_GE(main->SetSubControlOrders(u"panelInner", 3, 0, 0), 0);
+        ASSERT_EQ(panel->SetChildControls(main), 0);
+        ASSERT_EQ(Column(*panel, 1), original);
+        const RCPtr<RefillingOwner> owner(new RefillingOwner(*panel, main));
+        ASSERT_NE(owner->RegisterWithDistributor(RCPtr<LNotificationDistributor>(panel.Get()), u"NID_VALUE_CHANGE"),
+                  nullptr);
+
+        const RCPtr<LListBox> lOrders = panel->GetList()->GetColumn(2);
+        const RCPtr<LListBoxItem> row = lOrders->GetItemControl(lOrders->GetItemControlIndex(0));
+        ASSERT_TRUE(row);
+        row->SetFocus(true);
+        ASSERT_TRUE(row->IsEditorShowing());
+        auto* upDown = dynamic_cast<LNumericUpDown*>(row->GetEditor().Get());
+        ASSERT_NE(upDown, nullptr);
+        for (const int step : {2, 3, 4}) {
+            upDown->SetValue(upDown->NormalizedFromValue(step));
+            EXPECT_EQ(Column(*panel, 2)[0], std::to_string(step));
+        }
+        EXPECT_EQ(Column(*panel, 1), original) << "the rows hold still";
+        EXPECT_TRUE(row->IsEditorShowing());
+        EXPECT_EQ(main->GetSkin()->FindSubControl(u"labelTitle"), 2) << "the description is in order";
+
+        switch (end) {
+        case End::ReturnKey:
+            window.root->PostKey(LKeyParam::Create(KeyCode::FromVirtualKey(0x0D, 0), true));
+            window.root->ProcessIdle(true);
+            break;
+        case End::TheList:
+            EXPECT_TRUE(lOrders->EndRowEdit());
+            break;
+        case End::FocusElsewhere:
+            panel->GetList()->GetColumn(0)->SetFocus(true);
+            EXPECT_EQ(Column(*panel, 1), original) << "until the idle pass";
+            window.Idle();
+            break;
+        }
+        EXPECT_FALSE(row->IsEditorShowing());
+        EXPECT_EQ(Column(*panel, 1), (std::vector<std::string>{"buttonApply", "panelInner", "labelTitle"}));
+        EXPECT_EQ(Column(*panel, 2), (std::vector<std::string>{"2", "3", "4"}));
+        EXPECT_EQ(SelectedText(*panel, 1), "labelTitle");
+        owner->UnregisterFromAllDistributors();
+    }
 }
 
 // --- Lifetime ------------------------------------------------------------------------------------------

@@ -45,8 +45,6 @@ public:
     }
 };
 
-using Orders = std::map<std::string, std::array<int, 3>>;
-
 class ChildrenTableLeaving : public ChildrenTableWindows {
 protected:
     void TearDown() override

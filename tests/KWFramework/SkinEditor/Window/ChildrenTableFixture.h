@@ -20,6 +20,7 @@
 #include "KWFramework/Controls/LTabControl.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/SkinEditor/EditorTestSupport.h"
+#include "KWFramework/SkinEditor/LAppEditDlg.h"
 #include "KWFramework/SkinEditor/LControlEditDlg.h"
 #include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
 #include "KWFramework/SkinEditor/Window/EditorWindowFixtures.h"
@@ -29,13 +30,18 @@
 #include <SDL2/SDL.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <climits>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace EditorTest {
 
@@ -51,6 +57,41 @@ constexpr std::uint32_t kZOrderColumn = 4;
 // probeChildNN with lOrder 6 + NN: the table shows them in that order.
 constexpr int kProbeChildren = 27;
 constexpr std::uint32_t kAllChildren = 30;
+
+// Each child's lOrder, tabStop and zOrder, by its name.
+using Orders = std::map<std::string, std::array<int, 3>>;
+
+// The children whose numbers differ from the other map's, for a message.
+inline std::string OrdersText(const Orders& orders, const Orders& against)
+{
+    std::string text;
+    for (const auto& [name, o] : orders) {
+        const auto other = against.find(name);
+        if (other != against.end() && other->second == o)
+            continue;
+        text += " " + name + "=" + std::to_string(o[0]) + "/" + std::to_string(o[1]) + "/" + std::to_string(o[2]);
+    }
+    return text.empty() ? std::string(" (as expected)") : text;
+}
+
+// Counts the steps a number editor's button makes while it lives: its
+// auto-repeat notifications, one for a click and one for each repeat of
+// the button or the key held on it.
+class StepCount {
+public:
+    explicit StepCount(LButton& button) : mCounter(new NotificationCounter())
+    {
+        EXPECT_NE(mCounter->RegisterWithDistributor(RCPtr<LNotificationDistributor>(&button), u"NID_BUTTON_AUTOREPEAT"),
+                  nullptr);
+    }
+    ~StepCount() { mCounter->UnregisterFromAllDistributors(); }
+    StepCount(const StepCount&) = delete;
+    StepCount& operator=(const StepCount&) = delete;
+    int Steps() const { return mCounter->changes; }
+
+private:
+    RCPtr<NotificationCounter> mCounter;
+};
 
 class ChildrenTableWindows : public EditorAppFixture {
 protected:
@@ -223,6 +264,103 @@ protected:
         TestSupport::PushText(Sdl(), text);
         ASSERT_TRUE(Until([&] { return Utf8(upDown->GetTextBox()->GetText()) == text; }));
         ASSERT_EQ(Utf8(mTable->GetItemText(column, item)), before) << "not entered yet";
+    }
+
+    // The children's numbers in the files a save writes now.
+    Orders SavedOrders()
+    {
+        const SkinFilesSaveReport report = WriteSkinFilesAndSources(factory, factory->GetApplicationDescriptor());
+        EXPECT_TRUE(report.Written()) << Utf8(report.reason);
+        const auto read = [&](const std::string& relative) {
+            std::ifstream in(root->Path(relative), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            return bytes.str();
+        };
+        nlohmann::json skin;
+        const std::string own = "AppSkins/Framework.Panel/Fixture.Main.skn";
+        if (std::filesystem::exists(root->Path(own))) {
+            skin = nlohmann::json::parse(read(own));
+        } else {
+            const nlohmann::json description = nlohmann::json::parse(read("AppSkins/Application.dsc"));
+            for (const nlohmann::json& entry : description.value("controls", nlohmann::json::array()))
+                if (entry.value("class", "") == "Framework.Panel" && entry.value("skin", "") == "Fixture.Main")
+                    skin = entry;
+        }
+        Orders orders;
+        if (!skin.is_object())
+            return orders;
+        for (const nlohmann::json& entry : skin.value("subControls", nlohmann::json::array())) {
+            const nlohmann::json layout = entry.value("layout", nlohmann::json::object());
+            orders[entry.value("name", "")] = {layout.value("lOrder", INT_MIN), layout.value("tabStop", INT_MIN),
+                                               layout.value("zOrder", INT_MIN)};
+        }
+        return orders;
+    }
+
+    // Whether a number editor of the table still has a step coming: a
+    // simulated click in its pressed phase or a held button's repeats.
+    bool StepPending() const
+    {
+        for (std::uint32_t k = kLOrderColumn; k < mTable->GetColumnCount(); ++k)
+            if (const RCPtr<LListBox> column = mTable->GetColumn(k); column && NumberStepComing(*column))
+                return true;
+        return false;
+    }
+
+    // Every row shows its child's stored numbers: the editor's reload has
+    // reached the table.
+    bool TableShowsTheDescription()
+    {
+        for (std::uint32_t r = 0; r < mTable->GetItemCount(); ++r) {
+            const auto orders = LiveOrdersOf(NameAt(r));
+            if (!orders)
+                return false;
+            for (std::uint32_t k = 0; k < 3; ++k)
+                if (Utf8(mTable->GetItemText(kLOrderColumn + k, r)) != std::to_string((*orders)[k]))
+                    return false;
+        }
+        return true;
+    }
+
+    // The children as the table's rows show them, top first.
+    std::vector<std::string> ShownNames() const
+    {
+        std::vector<std::string> names;
+        for (std::uint32_t r = 0; r < mTable->GetItemCount(); ++r)
+            names.push_back(NameAt(r));
+        return names;
+    }
+    // The children in the description's order.
+    std::vector<std::string> DescriptionNames()
+    {
+        std::vector<std::string> names;
+        const SubControlList& children = *MainControl()->GetSkin()->GetSubControls();
+        for (std::uint32_t i = 0; i < children.GetCount(); ++i)
+            names.push_back(Utf8(children.GetAt(i)->GetInstanceName()));
+        return names;
+    }
+
+    // The child whose cell of that column shows its editor; empty when none
+    // does, "(several)" when more than one does.
+    std::string EditingIn(std::uint32_t columnIndex) const
+    {
+        std::string editing;
+        const RCPtr<LListBox> column = mTable->GetColumn(columnIndex);
+        for (std::uint32_t p = 0; p < column->GetRowCount(); ++p) {
+            const RCPtr<LListBoxItem> row = column->GetItemControl(static_cast<std::int32_t>(p));
+            const std::int32_t item = column->GetItemIndexOfControl(row.Get());
+            if (row->IsEditorShowing() && item >= 0)
+                editing = editing.empty() ? NameAt(static_cast<std::uint32_t>(item)) : "(several)";
+        }
+        return editing;
+    }
+
+    // Whether the keys go to the table's first column itself.
+    bool KeysInFirstColumn() const
+    {
+        const RCPtr<LControl>& focused = mEditor->GetRootWindow()->GetFocusedControl();
+        return focused && focused.Get() == mTable->GetColumn(0).Get();
     }
 
     // Every column, the table itself and its bar show the same top row.

@@ -4,47 +4,17 @@
 // slides into the row the edited one left. The press acts on the child its
 // row showed when it was pressed, whatever row that child shows in now.
 
-#include "KWFramework/SkinEditor/LAppEditDlg.h"
 #include "KWFramework/SkinEditor/Window/ChildrenTableFixture.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <fstream>
 
 using namespace EditorTest;
 using namespace std::chrono_literals;
 
 namespace {
 
-using Orders = std::map<std::string, std::array<int, 3>>;
-
 class ChildrenTableMovesPress : public ChildrenTableWindows {
 protected:
-    // The description saved as the control editor saves it, and every
-    // child of mainControl's panel in the saved file with its orders.
-    Orders SavedOrders()
-    {
-        Orders orders;
-        const SkinFilesSaveReport report = WriteSkinFilesAndSources(factory, factory->GetApplicationDescriptor());
-        EXPECT_TRUE(report.Written()) << Utf8(report.reason);
-        std::ifstream in(root->Path("AppSkins/Application.dsc"));
-        const nlohmann::json description = nlohmann::json::parse(in, nullptr, false);
-        if (description.is_discarded() || !description.contains("controls"))
-            return orders;
-        for (const nlohmann::json& control : description["controls"]) {
-            if (control.value("skin", "") != "Fixture.Main" || !control.contains("subControls"))
-                continue;
-            for (const nlohmann::json& child : control["subControls"]) {
-                const nlohmann::json& layout = child["layout"];
-                orders[child.value("name", "")] = {layout.value("lOrder", INT_MIN), layout.value("tabStop", INT_MIN),
-                                                   layout.value("zOrder", INT_MIN)};
-            }
-            break;
-        }
-        return orders;
-    }
-
     LPopupMenu* ShownMenu() const
     {
         auto* menu = dynamic_cast<LPopupMenu*>(mPanel->GetChild(u"contextMenu").Get());

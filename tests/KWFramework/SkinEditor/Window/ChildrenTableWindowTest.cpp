@@ -121,9 +121,9 @@ TEST_F(ChildrenTableWindows, ANumberStepKeepsItsEditorOpen)
 }
 
 // A step of lOrder that gives the child another place among its siblings
-// moves it to another row: the edit ends, and the child stays selected and
-// in view. buttonApply, at the top of the view scrolled by a row, goes one
-// row up, out of that view.
+// keeps the child in its row, its editor open, until the edit ends: then it
+// moves to its place, selected and in view. buttonApply, at the top of the
+// view scrolled by a row, goes one row up, out of that view.
 TEST_F(ChildrenTableWindows, AStepThatReordersTheChildrenKeepsTheChildSelectedInView)
 {
     ASSERT_TRUE(OpenEditor());
@@ -139,6 +139,13 @@ TEST_F(ChildrenTableWindows, AStepThatReordersTheChildrenKeepsTheChildSelectedIn
     ASSERT_NE(upDown, nullptr);
     TestSupport::PushClickOn(*upDown->GetButtonDown());
     ASSERT_TRUE(Until([&] { return LiveOrder("buttonApply", kLOrderColumn) == 4; }));
+    ASSERT_TRUE(Until([&] { return Utf8(table.GetItemText(kLOrderColumn, 1)) == "4"; }));
+    Shoot("stepped");
+    EXPECT_EQ(Row("buttonApply"), 1) << "buttonApply keeps its row while it is edited";
+    EXPECT_TRUE(CellRow(table, kLOrderColumn, 1)->IsEditorShowing()) << "the editor stays open";
+    EXPECT_EQ(TopRow(table), 1u);
+
+    TestSupport::PushKey(Sdl(), SDLK_RETURN);
     ASSERT_TRUE(Until([&] { return Row("buttonApply") == 0; })) << "buttonApply comes before labelTitle";
     Until([&] { return !AnyEditorShowing(table); });
     Shoot("moved-up");
