@@ -112,6 +112,13 @@ bool LListBox::EndRowEdit(EditEnd how)
     return !row->HoldsFocus();
 }
 
+KWRESULT LListBox::EndHeldEdit(EditEnd how)
+{
+    if (GetEditingItem() < 0)
+        return 1;
+    return EndRowEdit(how) ? 0 : E_FAIL;
+}
+
 LListBox::ItemMark LListBox::MarkItem(std::uint32_t index)
 {
     ItemMark mark;

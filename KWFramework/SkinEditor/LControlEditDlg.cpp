@@ -187,7 +187,7 @@ void ReapplyRunningControls(const LControlIdentifier* identifier, const LSkinIde
         IWindowOSServices* services = root->GetServices();
         const bool tookFocus = services != nullptr && services->IsActive();
         if (tookFocus)
-            root->KillFocus();
+            root->SetFocusAside();
         for (const RCPtr<LControl>& control : showing) {
             // A parent taken first may have let the child go.
             if (control->GetRootWindow().Get() != window)
@@ -830,7 +830,7 @@ std::uint32_t LControlEditDlg::ReskinAndPropagate()
             IWindowOSServices* services = root->GetServices();
             const bool tookFocus = services != nullptr && services->IsActive();
             if (tookFocus)
-                root->KillFocus();
+                root->SetFocusAside();
             if (running->SetDescriptor(mWorkingDescriptorRCPtr) >= 0)
                 count = PropagateEdits();
             root->SyncWindowRect();
