@@ -127,8 +127,8 @@ TEST_F(TypedValueStored, TheWindowLosingTheFocusStoresATypedNumber)
         ASSERT_TRUE(FocusWindow(appWindow));
         ASSERT_TRUE(Until([&] { return !editorWindow->GetServices()->IsActive(); }));
         Pump(150ms);
-        Shoot(std::string(c.what) + "-focus-away");
-        EditorAppFixture::Shoot(appWindow, std::string(c.what) + "-app-editor-focused");
+        // The whole screen: the control editor lies partly under the other.
+        EXPECT_FALSE(TestSupport::Screenshot(TestName(), std::string(c.what) + "-focus-away", 0).empty());
         EXPECT_EQ(LiveOrders(), expected) << "stored as the window lost the focus";
         EXPECT_TRUE(mEditor->HasUnsavedEdits());
         EXPECT_EQ(mEditor->GetTitle().GetView().substr(0, 2), u"(*") << Utf8(mEditor->GetTitle());
@@ -385,7 +385,8 @@ TEST_F(TypedValueStored, ACloseOrASaveStoresATypedValueFirst)
             ASSERT_TRUE(Until([&] { return SavedFile() != written; }, 10s)) << "the files were written";
             Pump(150ms);
             EditorAppFixture::Shoot(saver->GetRootWindow(), what + "-saved");
-            EditorAppFixture::Shoot(typedIn, what + "-saved-typed-in");
+            // The whole screen: the window typed in lies partly under the other.
+            EXPECT_FALSE(TestSupport::Screenshot(TestName(), what + "-saved-screen", 0).empty());
             EXPECT_TRUE(app->boxes.shown.empty()) << app->boxes.shown[0].text;
             EXPECT_FALSE(editor->HasUnsavedEdits());
         }
