@@ -10,12 +10,10 @@
 #include "KWFramework/ControlBase/LDockedPart.h"
 #include "KWFramework/ControlBase/LFontDescriptor.h"
 #include "KWFramework/ControlBase/LLookDescriptor.h"
-#include "KWFramework/ControlBase/LLookDescriptorBase.h"
 #include "KWFramework/ControlBase/LVisualPartDescriptor.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LComboBox.h"
 #include "KWFramework/Controls/LTabControl.h"
-#include "KWFramework/SkinEditor/LFontSelectionPanel.h"
 #include "KWFramework/SkinEditor/Window/ChildrenTableFixture.h"
 
 #include <SDL2/SDL.h>
