@@ -176,7 +176,7 @@ KWRESULT LFrameworkApp::SetSkin(std::int32_t skinIndex)
         IWindowOSServices* services = window->GetServices();
         const bool wasActive = services != nullptr && services->IsActive();
         if (wasActive)
-            window->KillFocus();
+            window->SetFocusAside();
         if (const RCPtr<LControl> root = window->GetRootControl(); root && mControlFactoryRCPtr)
             mControlFactoryRCPtr->ApplySkinDescriptor(root);
         window->SyncWindowRect();

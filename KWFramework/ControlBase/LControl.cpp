@@ -618,6 +618,11 @@ bool LControl::HandleCloseRequest()
     return false;
 }
 
+KWRESULT LControl::EndHeldEdit(EditEnd)
+{
+    return 1;
+}
+
 KWRESULT LControl::CloseChildLater(const RCPtr<LControl>& child)
 {
     if (!child || child->mParentRCPtr.Get() != this)

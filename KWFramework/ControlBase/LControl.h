@@ -239,6 +239,23 @@ public:
     // which ends the window's modal loop with 0.
     virtual bool HandleCloseRequest();
 
+    // How an edit that a control holds open for its focused descendant (a
+    // list row's in-place editor) ends when the focus leaves it.
+    enum class EditEnd {
+        // The editor lets the focus go; a refused text keeps the edit.
+        Ask,
+        // As Ask, and a refused text is dropped: the editor closes unheard.
+        Force,
+        // The editor closes at once, its owner hearing nothing.
+        Quiet,
+    };
+    // Ends such an edit, the focus staying in the window: what the editor
+    // holds is committed as when the focus leaves it and the editor closes.
+    // 1 when the control holds none (its parent is asked next), 0 when it
+    // ended one, negative when a refused text kept it (Ask). The root
+    // window asks from the focused control up (LRootWindow::CommitFocusedEdit).
+    virtual KWRESULT EndHeldEdit(EditEnd how);
+
     // --- UITarget ------------------------------------------------------------
     KWRESULT MouseEnter() override;
     KWRESULT MouseMove(const RCPtr<LPointWithModifiersParam>& event) override;

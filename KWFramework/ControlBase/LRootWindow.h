@@ -2,6 +2,7 @@
 
 #include "KWFramework/Application/LGlobalHotKeyManager.h"
 #include "KWFramework/ControlBase/IWindowOSServices.h"
+#include "KWFramework/ControlBase/LControl.h"
 #include "KWFramework/Notification/LNotificationDistributor.h"
 #include "KWFramework/Notification/LNotificationQueue.h"
 #include "KWFramework/ObjectBase/RCPtr.h"
@@ -17,7 +18,6 @@
 
 namespace KW {
 
-class LControl;
 class LKeyParam;
 class LRenderer;
 
@@ -116,11 +116,28 @@ public:
     const RCPtr<LGlobalHotKeyManager>& GetHotKeys() const { return mHotKeysRCPtr; }
 
     // --- Native window events (the window that owns this root window) -----------
-    // The native focus went: hover ends, the focused control is saved.
+    // The native focus went: hover ends, what the focused control holds is
+    // committed (CommitFocusedEdit, a refusal asked), and the control that
+    // had the focus then is saved.
     void KillFocus();
     // The native focus came (or a press on the frame): the saved control,
     // else the root control, takes the focus.
     void RestoreFocus();
+    // As KillFocus without the commit: the focus put aside while the
+    // program rebuilds the tree, to be given back with RestoreFocus.
+    void SetFocusAside();
+    // True while KillFocus or SetFocusAside takes the focus from the tree:
+    // the control that loses it then has it back at RestoreFocus.
+    bool IsPuttingFocusAside() const { return mPuttingFocusAside; }
+    // Commits what the focused control holds as when the focus leaves it,
+    // the focus staying in the window: an edit that a control above it
+    // holds open (a list row's in-place editor) ends, stored, its editor
+    // closed (LControl::EndHeldEdit); otherwise the focused control is
+    // asked to let the focus go, which a text box answers by validating
+    // what was typed. Ask or Force: false when a refused text keeps the
+    // focus (Ask); with Force a row's editor drops it, and a text box keeps
+    // it unstored.
+    bool CommitFocusedEdit(LControl::EditEnd how);
     void WindowResized(const PointT<int>& size);
     // Limits a proposed client size to what the root control accepts (each
     // side at least 1); true when it changed.
@@ -176,6 +193,7 @@ private:
     RCPtr<LControl> mDropTargetRCPtr;
     RCPtr<LControl> mToolTipControlRCPtr;
     RCPtr<LControl> mCaptureControlRCPtr;
+    bool mPuttingFocusAside = false;
     std::int32_t mPointerButtons[10] = {};
     bool mPointerMoved = false;
     PointT<int> mPointerMovedTo{0, 0};

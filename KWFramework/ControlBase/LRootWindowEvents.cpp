@@ -18,11 +18,41 @@ void LRootWindow::KillFocus()
 {
     const RCPtr<LRootWindow> hold(this);
     SetHoverControl(nullptr);
+    // What was typed is stored as the focus goes, whatever the answer: the
+    // native window has lost the focus already.
+    CommitFocusedEdit(LControl::EditEnd::Ask);
+    SetFocusAside();
+}
+
+void LRootWindow::SetFocusAside()
+{
+    const RCPtr<LRootWindow> hold(this);
+    SetHoverControl(nullptr);
     const RCPtr<LControl> root = mRootControlRCPtr;
+    struct Aside {
+        bool& putting;
+        const bool was;
+        explicit Aside(bool& flag) : putting(flag), was(flag) { putting = true; }
+        ~Aside() { putting = was; }
+    } aside(mPuttingFocusAside);
     // LoseFocus leaves the control that had the focus as the saved one.
     if (root && (root->HasFocus() || root->ContainsFocus()))
         root->LoseFocus();
     mFocusedControlRCPtr = nullptr;
+}
+
+bool LRootWindow::CommitFocusedEdit(LControl::EditEnd how)
+{
+    const RCPtr<LRootWindow> hold(this);
+    const RCPtr<LControl> focused = mFocusedControlRCPtr;
+    if (!focused)
+        return true;
+    for (RCPtr<LControl> at = focused->GetParent(); at; at = at->GetParent()) {
+        const KWRESULT ended = at->EndHeldEdit(how);
+        if (ended != 1)
+            return ended >= 0;
+    }
+    return focused->CanReleaseFocus() || how != LControl::EditEnd::Ask;
 }
 
 void LRootWindow::RestoreFocus()

@@ -1200,8 +1200,11 @@ void LListBox::OnConditionsChanged(const RCPtr<LConditionsParam>& conditions)
     const std::uint32_t changed = conditions->mOldConditions ^ conditions->mNewConditions;
     if ((changed & (kConditionEnabled | kConditionHasFocus)) == 0)
         return;
-    // Rows kept from the focus while the list held it may take it again.
-    if ((changed & kConditionHasFocus) != 0 && !HasFocus())
+    // Rows kept from the focus while the list held it may take it again,
+    // unless the window only puts its focus aside: the list then has it
+    // back as it was, no row's editor opening.
+    const RCPtr<LRootWindow>& root = GetRootWindow();
+    if ((changed & kConditionHasFocus) != 0 && !HasFocus() && !(root && root->IsPuttingFocusAside()))
         ReleaseHeldRows(nullptr);
     std::uint32_t look = 0;
     if (!IsEnabled(true))

@@ -123,9 +123,10 @@ public:
     // leaves the editor. The focus then goes to the table's first column,
     // or to the list itself when it is no table's column; no other row's
     // editor opens. Rows are kept from the focus while the list holds it
-    // that way, until it loses it or a row is pressed. A row of a table
-    // stands for another item too when another column's cell in it gets
-    // another text.
+    // that way, until it loses it to another control or a row is pressed
+    // (a window that only puts its focus aside gives it back to the list
+    // itself). A row of a table stands for another item too when another
+    // column's cell in it gets another text.
 
     //
     // An owner may refuse a typed text, which keeps the focus in the editor.
@@ -136,15 +137,8 @@ public:
     // word to its owner, its last accepted text put back, as Escape would.
     // An operation given an index acts on the item that index named when it
     // was called, even when the owner, hearing the edit's end, moved or
-    // removed items; it does nothing when that item is gone.
-    enum class EditEnd {
-        // The editor lets the focus go; a refused text keeps the edit.
-        Ask,
-        // As Ask, and a refused text is dropped: the editor closes unheard.
-        Force,
-        // The editor closes at once, its owner hearing nothing.
-        Quiet,
-    };
+    // removed items; it does nothing when that item is gone. How an edit
+    // ends is LControl::EditEnd.
 
     // The item shown by the row of this list, or of its table's columns,
     // that holds the focus; -1 when no row does.
@@ -158,6 +152,9 @@ public:
     // the focus has gone where the end took it, so that the owner may change
     // the items.
     void NoteRowEditEnded(LListBoxItem& row);
+    // EndRowEdit for the root window, when a row of this list holds the
+    // focus (1 when none does).
+    KWRESULT EndHeldEdit(EditEnd how) override;
     // The row a press on a row should go to. While another row holds an
     // edit, the press first selects its item (a left press in a list of
     // single selection), so that an owner filling the list again keeps it,

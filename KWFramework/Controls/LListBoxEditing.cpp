@@ -125,6 +125,13 @@ void LListBox::NoteRowEditEnded(LListBoxItem& row)
     Notify(u"NID_ITEM_EDIT_ENDED", RCPtr<LRefCountedObject>(new LHolder<int>(GetItemIndexOfControl(&row))));
 }
 
+KWRESULT LListBox::EndHeldEdit(EditEnd how)
+{
+    if (GetEditingItem() < 0)
+        return 1;
+    return EndRowEdit(how) ? 0 : E_FAIL;
+}
+
 LListBox::ItemMark LListBox::MarkItem(std::uint32_t index)
 {
     ItemMark mark;

@@ -37,6 +37,7 @@
 #include <exception>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace KW {
 
@@ -140,6 +141,18 @@ KWRESULT SaveFromControlEditor()
     if (!editor)
         return E_FAIL;
     return editor->SaveSkinFiles();
+}
+
+void CommitEditorWindows()
+{
+    std::vector<RCPtr<LRootWindow>> windows;
+    if (const RCPtr<LAppEditDlg> editor = GetOpenAppEditor())
+        windows.push_back(editor->GetRootWindow());
+    for (const RCPtr<LControlEditDlg>& editor : LControlEditDlg::GetOpenEditors())
+        windows.push_back(editor->GetRootWindow());
+    for (const RCPtr<LRootWindow>& window : windows)
+        if (window)
+            window->CommitFocusedEdit(LControl::EditEnd::Force);
 }
 
 RCPtr<LAppSkin> CloneAppSkin(const LAppSkin& other, AppSkinFileOfCopy file)
@@ -620,6 +633,7 @@ NHRESULT LAppEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNotific
     if (mClosed)
         return 1;
     const RCPtr<LControl> hold(this);
+    CommitEditorWindows();
     bool allClosed = CloseAllControlEditors();
     if (allClosed && IsUnsaved() && gFrameworkApp != nullptr) {
         const std::int32_t answer = gFrameworkApp->ShowMessageBox(
@@ -722,6 +736,7 @@ RCPtr<LControlEditDlg> LAppEditDlg::OpenControlEditor(const WideString& name, bo
 KWRESULT LAppEditDlg::SaveSkinFiles()
 {
     const RCPtr<LControl> hold(this);
+    CommitEditorWindows();
     SkinFilesSaveReport report;
     {
         const BusyScope busy(u"Writing Skin Files...");

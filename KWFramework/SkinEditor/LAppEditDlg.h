@@ -147,6 +147,13 @@ RCPtr<LAppEditDlg> GetOpenAppEditor();
 // Saves through the open application editor: E_FAIL when none is open,
 // else the result of its SaveSkinFiles.
 KWRESULT SaveFromControlEditor();
+// Commits what the focused control of every open editor window holds (the
+// application editor's and each control editor's) as when its window
+// loses the focus: a value typed and not entered is stored as an edit and
+// a table cell's editor closes. A close does this before it asks its
+// question, and a save before it writes. A text that its owner refuses is
+// dropped.
+void CommitEditorWindows();
 
 // The editor's working copy of a description: the name, the locales and
 // the language, and a copy of each app skin (its name, a copy of its font,

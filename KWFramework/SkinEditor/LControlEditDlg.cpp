@@ -21,7 +21,6 @@
 #include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
 #include "KWFramework/SkinEditor/LFontSelectionPanel.h"
 #include "KWFramework/Controls/LLabel.h"
-#include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/SkinEditor/LLookEditPanel.h"
 #include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LPanel.h"
@@ -187,7 +186,7 @@ void ReapplyRunningControls(const LControlIdentifier* identifier, const LSkinIde
         IWindowOSServices* services = root->GetServices();
         const bool tookFocus = services != nullptr && services->IsActive();
         if (tookFocus)
-            root->KillFocus();
+            root->SetFocusAside();
         for (const RCPtr<LControl>& control : showing) {
             // A parent taken first may have let the child go.
             if (control->GetRootWindow().Get() != window)
@@ -495,7 +494,7 @@ RCPtr<LControlEditDlg> LControlEditDlg::OpenChildControlEditor(const WideString&
 {
     const RCPtr<LControl> hold(this);
     const WideString childName = name;
-    EndCellEdit();
+    CommitTypedValue();
     if (mRuntimeControlRCPtr) {
         if (const RCPtr<LControl> child = mRuntimeControlRCPtr->GetChild(childName))
             return OpenForControl(child);
@@ -573,7 +572,7 @@ NHRESULT LControlEditDlg::OnGotoMenuItem(NotificationDistributorRCPtr, ConstNoti
     }
     if (!(item->notificationId == kControlEditorGotoParent))
         return 0;
-    EndCellEdit();
+    CommitTypedValue();
     if (mRuntimeControlRCPtr && mRuntimeControlRCPtr->GetParent()) {
         OpenForControl(mRuntimeControlRCPtr->GetParent());
     } else if (mWorkingDescriptorRCPtr && !mWorkingDescriptorRCPtr->GetOwnerClassName().IsEmpty()) {
@@ -590,7 +589,6 @@ NHRESULT LControlEditDlg::OnGotoMenuItem(NotificationDistributorRCPtr, ConstNoti
 NHRESULT LControlEditDlg::OnFileExport(NotificationDistributorRCPtr, ConstNotificationRCPtr)
 {
     const RCPtr<LControl> hold(this);
-    EndCellEdit();
     SaveFromControlEditor();
     return 0;
 }
@@ -604,7 +602,7 @@ RCPtr<LControlEditDlg> LControlEditDlg::GotoChildFromMenu(const RCPtr<LMenuItemD
     const StringArray names = ChildPathOfMenuItem(*item);
     if (names.GetCount() == 0)
         return nullptr;
-    EndCellEdit();
+    CommitTypedValue();
     return OpenChildByPath(names);
 }
 
@@ -684,19 +682,10 @@ void LControlEditDlg::ReadSubControlNames()
         mSubControlNames.Add(list.GetAt(i) ? list.GetAt(i)->GetInstanceName() : WideString());
 }
 
-void LControlEditDlg::EndCellEdit()
+void LControlEditDlg::CommitTypedValue()
 {
-    const RCPtr<LRootWindow> root = GetRootWindow();
-    if (!root)
-        return;
-    const RCPtr<LControl> hold(this);
-    // From the focused control up to the list whose row holds it; a combo
-    // box editor's own list, nearer, has no row that does.
-    for (RCPtr<LControl> at = root->GetFocusedControl(); at && at.Get() != this; at = at->GetParent()) {
-        const RCPtr<LListBox> list(dynamic_cast<LListBox*>(at.Get()));
-        if (list && list->EndRowEdit(LListBox::EditEnd::Force))
-            return;
-    }
+    if (const RCPtr<LRootWindow> root = GetRootWindow())
+        root->CommitFocusedEdit(EditEnd::Force);
 }
 
 // --- The edit cycle ----------------------------------------------------------------------------------
@@ -830,7 +819,7 @@ std::uint32_t LControlEditDlg::ReskinAndPropagate()
             IWindowOSServices* services = root->GetServices();
             const bool tookFocus = services != nullptr && services->IsActive();
             if (tookFocus)
-                root->KillFocus();
+                root->SetFocusAside();
             if (running->SetDescriptor(mWorkingDescriptorRCPtr) >= 0)
                 count = PropagateEdits();
             root->SyncWindowRect();
@@ -926,7 +915,7 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
     if (args == nullptr)
         return 1;
     const RCPtr<LControl> hold(this);
-    EndCellEdit();
+    CommitEditorWindows();
     ControlEditorProcessState& state = ControlEditorState();
     const bool unsaved = HasUnsavedEdits();
     if (state.open.size() != 1) {

@@ -110,11 +110,12 @@ public:
     // The editor of the sub-control that a go-to-child menu item names.
     RCPtr<LControlEditDlg> GotoChildFromMenu(const RCPtr<LMenuItemDescriptor>& item);
 
-    // Ends the cell edit open in any list or table of the dialog, so that a
-    // value typed and not entered lands on its own row before the dialog
-    // is left: closed, or moved from to another control's editor. A text
-    // that the list's owner refuses is dropped, as Escape would drop it.
-    void EndCellEdit();
+    // Commits what the dialog's focused control holds as when its window
+    // loses the focus, before the dialog is left for another control's
+    // editor: a value typed and not entered is stored (a table cell's on
+    // its own row) and a cell's editor closes. A text that its owner
+    // refuses is dropped, as Escape would drop it.
+    void CommitTypedValue();
 
     const RCPtr<LControlDescriptor>& GetWorkingDescriptor() const { return mWorkingDescriptorRCPtr; }
     const RCPtr<LControlDescriptor>& GetSnapshotDescriptor() const { return mSnapshotDescriptorRCPtr; }

@@ -2430,3 +2430,36 @@ TEST_F(EditableNumberMoveTest, InputAfterANumberThatMovesItsItemActsOnThatItem)
         }
     }
 }
+
+// The window losing the focus while a text is typed in a row's editor and
+// not entered: the text is its item's, the editor closes and the list
+// keeps the keys; the focus back, no row's editor opens, and the arrow keys
+// move the selection, as after Enter.
+TEST_F(EditableRowsMoveTest, TheWindowLosingTheFocusEndsTheEditAndTheListKeepsTheKeys)
+{
+    MakeScrollingList({u"a", u"b", u"c", u"d", u"e", u"f", u"g"});
+    ASSERT_NE(list, nullptr);
+    log->Listen(RCPtr<LNotificationDistributor>(list), {u"NID_ITEM_EDITED"});
+    Press({60, 25});
+    Release({60, 25});
+    ASSERT_TRUE(Row(1)->IsEditorShowing());
+    LTextBox* editor = EditorOf<LTextBox>(1);
+    ASSERT_NE(editor, nullptr);
+    editor->ReplaceText(WideString(u"typed"), false);
+
+    window.root->KillFocus();
+    EXPECT_EQ(EditableItemText(list, 1), "typed");
+    EXPECT_EQ(EditedItems(), std::vector<int>{1});
+    EXPECT_FALSE(Row(1)->IsEditorShowing());
+    EXPECT_FALSE(window.root->GetFocusedControl());
+
+    window.root->RestoreFocus();
+    EXPECT_EQ(Focused(), list) << "the list holds the keys itself";
+    EXPECT_EQ(FocusedRow(), -1);
+    Key(0x28); // Down
+    EXPECT_EQ(list->GetCaret(), 2);
+    EXPECT_TRUE(list->IsItemSelected(2));
+    for (std::uint32_t k = 0; k < list->GetRowCount(); ++k)
+        EXPECT_FALSE(list->GetItemControl(static_cast<std::int32_t>(k))->IsEditorShowing()) << "row " << k;
+    EXPECT_EQ(EditedItems(), std::vector<int>{1});
+}

@@ -441,6 +441,33 @@ TEST_F(TextBoxTest, ARefusedTextKeepsTheFocusAndConsumesEnter)
     EXPECT_EQ(Utf8(box->GetLastValidatedText()), "typed");
 }
 
+// The native window losing the focus commits what the box holds, as a
+// click elsewhere would; the focus goes with the window even from a text
+// that is refused, and comes back to the box with it.
+TEST_F(TextBoxTest, TheWindowLosingTheFocusCommitsTheTypedText)
+{
+    RCPtr<TextBoxValidationListener> listener(new TextBoxValidationListener());
+    listener->RegisterWithDistributor(RCPtr<LNotificationDistributor>(box), u"NID_TEXTBOX_VALIDATING");
+    listener->RegisterWithDistributor(RCPtr<LNotificationDistributor>(box), u"NID_TEXTBOX_VALIDATED");
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse ? "refused" : "accepted");
+        box->SetText(u"kept");
+        ASSERT_GE(box->SetFocus(true), 0);
+        box->SetTextEx(u"typed", false);
+        listener->refuse = refuse;
+        listener->ids.clear();
+        window.root->KillFocus();
+        EXPECT_FALSE(window.root->GetFocusedControl());
+        EXPECT_FALSE(box->HasFocus());
+        EXPECT_EQ(TextBoxText(box), "typed");
+        EXPECT_EQ(Utf8(box->GetLastValidatedText()), refuse ? "kept" : "typed");
+        EXPECT_EQ(std::count(listener->ids.begin(), listener->ids.end(), "NID_TEXTBOX_VALIDATED"), refuse ? 0 : 1);
+        window.root->RestoreFocus();
+        EXPECT_TRUE(box->HasFocus());
+        EXPECT_EQ(TextBoxText(box), "typed");
+    }
+}
+
 // --- Edit commands -------------------------------------------------------------------------------------
 
 TEST_F(TextBoxTest, PasteRespectsTheMaximumLengthCountingTheFilteredText)

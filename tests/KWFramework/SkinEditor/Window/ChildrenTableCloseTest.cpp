@@ -26,9 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::int32_t kAnswerYes = 6;
-constexpr std::int32_t kAnswerNo = 7;
-
 // Refuses every text its number editor is asked to take, as an owner that
 // checks what is typed may.
 class TextRefuser : public LNotificationClient {
@@ -45,76 +42,18 @@ public:
     }
 };
 
-class ChildrenTableLeaving : public ChildrenTableWindows {
+class ChildrenTableLeaving : public ChildrenTableWithAppEditor {
 protected:
     void TearDown() override
     {
         if (mRefuser)
             mRefuser->UnregisterFromAllDistributors();
         mRefuser = nullptr;
-        if (app) {
-            app->boxes.answers = {kAnswerNo, kAnswerNo, kAnswerNo, kAnswerNo};
-            CloseAllControlEditors();
-            if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor())
-                open->RequestClose();
-            Pump(150ms);
-        }
-        ChildrenTableWindows::TearDown();
-    }
-
-    bool OpenAppEditor()
-    {
-        if (!GetOpenAppEditor() && !LAppEditDlg::Open())
-            return false;
-        return Until([] { return GetOpenAppEditor() && GetOpenAppEditor()->GetRootWindow(); }, 10s);
-    }
-
-    // Every child's orders as a program started on the skin root reads them.
-    Orders SavedOrders()
-    {
-        const RCPtr<LControlFactory> fresh = LControlFactory::Create(u"ClosingReadBack");
-        RegisterStandardClasses(fresh);
-        EXPECT_EQ(fresh->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9), S_OK);
-        Orders orders;
-        const RCPtr<LApplicationDescriptor>& description = fresh->GetApplicationDescriptor();
-        const RCPtr<LControlDescriptor> main =
-            description ? fresh->FindTopLevelDescriptor(u"mainControl", description->mAppSkins.GetAt(0).Get())
-                        : nullptr;
-        if (!main || !main->GetSkin() || !main->GetSkin()->GetSubControls())
-            return orders;
-        const SubControlList& children = *main->GetSkin()->GetSubControls();
-        for (std::uint32_t i = 0; i < children.GetCount(); ++i) {
-            const RCPtr<LControlDescriptor>& child = children.GetAt(i);
-            if (child && child->GetLayout())
-                orders[Utf8(child->GetInstanceName())] = {child->GetLayout()->lOrder, child->GetLayout()->tabStop,
-                                                          child->GetLayout()->zOrder};
-        }
-        return orders;
-    }
-
-    // The row of the menu that shows that text; null when none does.
-    static RCPtr<LMenuListBoxItem> MenuRow(LPopupMenu& menu, const std::string& text)
-    {
-        for (std::uint32_t k = 0; k < menu.GetRowCount(); ++k) {
-            const RCPtr<LMenuListBoxItem> row = menu.GetMenuItemControl(static_cast<std::int32_t>(k));
-            if (row && Utf8(row->GetText()) == text)
-                return row;
-        }
-        return nullptr;
+        ChildrenTableWithAppEditor::TearDown();
     }
 
     // The "Navigate" menu of the editor, dropped down by a click.
-    LPopupMenu* DropNavigateMenu()
-    {
-        auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(mEditor.Get()), u"mainMenu");
-        EXPECT_NE(bar, nullptr);
-        const RCPtr<LComboMenu> navigate = bar ? bar->GetMenuAt(1) : nullptr;
-        if (!navigate)
-            return nullptr;
-        TestSupport::PushClickOn(*navigate);
-        EXPECT_TRUE(Until([&] { return navigate->IsDroppedDown(); }, 10s)) << "the menu did not drop down";
-        return dynamic_cast<LPopupMenu*>(navigate->GetChild(u"popupMenu").Get());
-    }
+    LPopupMenu* DropNavigateMenu() { return DropMenu(*mEditor, 1); }
 
     RCPtr<TextRefuser> mRefuser;
 };
@@ -154,22 +93,12 @@ TEST_F(ChildrenTableLeaving, ATypedNumberLandsOnItsChildBeforeTheEditorIsLeft)
         SCOPED_TRACE(c.what);
         const std::string child = c.otherEdit ? "probeChild02" : "buttonApply";
         // The description as the test began, in a new editor.
-        if (!LControlEditDlg::GetOpenEditors().empty()) {
-            app->boxes.answers = {kAnswerNo, kAnswerNo, kAnswerNo};
-            CloseAllControlEditors();
-            ASSERT_TRUE(Until([] { return LControlEditDlg::GetOpenEditors().empty(); }, 10s));
-        }
-        const RCPtr<LControlDescriptor> main = MainControl();
-        for (const auto& [name, orders] : mOriginal)
-            main->SetSubControlOrders(Wide(name), orders[0], orders[1], orders[2]);
-        ASSERT_EQ(LiveOrders(), mOriginal);
-        ASSERT_TRUE(OpenAppEditor());
-        ASSERT_TRUE(OpenEditor());
+        ReopenEditors();
+        if (HasFatalFailure())
+            return;
         ASSERT_FALSE(mEditor->HasUnsavedEdits());
         ASSERT_FALSE(LControlEditDlg::HasPendingEdits());
-        const Orders savedBefore = SavedOrders();
-        app->boxes.shown.clear();
-        app->boxes.answers.clear();
+        const Orders savedBefore = OrdersOnDisk();
 
         Orders expected = mOriginal;
         if (c.otherEdit) {
@@ -288,17 +217,7 @@ TEST_F(ChildrenTableLeaving, ATypedNumberLandsOnItsChildBeforeTheEditorIsLeft)
             EXPECT_EQ(LiveOrders(), expected) << "before the save";
             Until([&] { return !AnyEditorShowing(*mTable); });
             mEditor->GetRootWindow()->GetServices()->BringWindowToTop();
-            auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(mEditor.Get()), u"mainMenu");
-            ASSERT_NE(bar, nullptr);
-            const RCPtr<LComboMenu> file = bar->GetMenuAt(0);
-            ASSERT_TRUE(file);
-            TestSupport::PushClickOn(*file);
-            ASSERT_TRUE(Until([&] { return file->IsDroppedDown(); }, 10s));
-            auto* popup = dynamic_cast<LPopupMenu*>(file->GetChild(u"popupMenu").Get());
-            ASSERT_NE(popup, nullptr);
-            const RCPtr<LMenuListBoxItem> save = MenuRow(*popup, "Save Skin Files");
-            ASSERT_TRUE(save);
-            TestSupport::PushClickOn(*save);
+            ChooseFromFileMenu(*mEditor, "Save Skin Files");
             ASSERT_TRUE(Until([&] { return !mEditor->HasUnsavedEdits(); }, 10s)) << "the save was announced";
             saved = true;
         }
@@ -307,7 +226,7 @@ TEST_F(ChildrenTableLeaving, ATypedNumberLandsOnItsChildBeforeTheEditorIsLeft)
             Shoot(std::string(c.what) + "-after");
 
         EXPECT_EQ(LiveOrders(), expected) << "in the description";
-        EXPECT_EQ(SavedOrders(), saved ? expected : savedBefore) << "in the saved file";
+        EXPECT_EQ(OrdersOnDisk(), saved ? expected : savedBefore) << "in the saved file";
         if (mRefuser)
             mRefuser->UnregisterFromAllDistributors();
         mRefuser = nullptr;

@@ -7,11 +7,14 @@
 // load its description again and hand the table a new copy of it.
 
 #include "KWFramework/Application/OSWindow.h"
+#include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
 #include "KWFramework/Controls/LButton.h"
+#include "KWFramework/Controls/LComboMenu.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LListBoxItem.h"
+#include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LMenuListBoxItem.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LNumericUpDown.h"
@@ -37,6 +40,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -389,6 +393,136 @@ protected:
     RCPtr<LControlEditDlg> mEditor;
     RCPtr<LControlEditStringPropertyPanel> mPanel;
     LMultiColumnListBox* mTable = nullptr;
+};
+
+// The children table's editor beside the application editor, through which
+// it saves: what a close or a save leaves is read back in the description
+// and in the files that a program started on the skin root reads.
+class ChildrenTableWithAppEditor : public ChildrenTableWindows {
+protected:
+    static constexpr std::int32_t kAnswerYes = 6;
+    static constexpr std::int32_t kAnswerNo = 7;
+
+    void TearDown() override
+    {
+        if (app) {
+            app->boxes.answers = {kAnswerNo, kAnswerNo, kAnswerNo, kAnswerNo};
+            CloseAllControlEditors();
+            if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor())
+                open->RequestClose();
+            Pump(150ms);
+        }
+        ChildrenTableWindows::TearDown();
+    }
+
+    bool OpenAppEditor()
+    {
+        if (!GetOpenAppEditor() && !LAppEditDlg::Open())
+            return false;
+        return Until([] { return GetOpenAppEditor() && GetOpenAppEditor()->GetRootWindow(); }, 10s);
+    }
+
+    // The window takes the keyboard focus as the X server gives it (no
+    // window manager runs), and has heard so.
+    static bool FocusWindow(const RCPtr<LRootWindow>& window)
+    {
+        TestSupport::RunTool({"xdotool", "windowraise", TestSupport::XWindowId(*window)}, Pumper());
+        TestSupport::RunTool({"xdotool", "windowfocus", "--sync", TestSupport::XWindowId(*window)}, Pumper());
+        return Until([&] { return window->GetServices() && window->GetServices()->IsActive(); }, 10s);
+    }
+
+    // Starts a case afresh: the control editors closed (No to every
+    // question), the children's orders as the test began, the application
+    // editor open and the children table's editor open in front of it
+    // with the keyboard focus.
+    void ReopenEditors()
+    {
+        if (!LControlEditDlg::GetOpenEditors().empty()) {
+            app->boxes.answers = {kAnswerNo, kAnswerNo, kAnswerNo};
+            CloseAllControlEditors();
+            ASSERT_TRUE(Until([] { return LControlEditDlg::GetOpenEditors().empty(); }, 10s));
+        }
+        const RCPtr<LControlDescriptor> main = MainControl();
+        for (const auto& [name, orders] : mOriginal)
+            main->SetSubControlOrders(Wide(name), orders[0], orders[1], orders[2]);
+        ASSERT_EQ(LiveOrders(), mOriginal);
+        ASSERT_TRUE(OpenAppEditor());
+        ASSERT_TRUE(OpenEditor());
+        ASSERT_TRUE(FocusWindow(mEditor->GetRootWindow()));
+        app->boxes.shown.clear();
+        app->boxes.answers.clear();
+    }
+
+    // What read gives of the description (and its mainControl) that a
+    // program started on the skin root reads.
+    template <class Result>
+    Result ReadSaved(const std::function<Result(const LApplicationDescriptor&, const LControlDescriptor&)>& read)
+    {
+        const RCPtr<LControlFactory> fresh = LControlFactory::Create(u"SavedReadBack");
+        RegisterStandardClasses(fresh);
+        EXPECT_EQ(fresh->LoadApplicationDescriptor(SkinUtils::GetSkinFolder(), 9), S_OK);
+        const RCPtr<LApplicationDescriptor>& description = fresh->GetApplicationDescriptor();
+        const RCPtr<LControlDescriptor> main =
+            description ? fresh->FindTopLevelDescriptor(u"mainControl", description->mAppSkins.GetAt(0).Get())
+                        : nullptr;
+        EXPECT_TRUE(main) << "the saved description holds mainControl";
+        return main ? read(*description, *main) : Result();
+    }
+
+    // Every child's orders as a program started on the skin root reads them
+    // from what was saved last (SavedOrders saves first).
+    Orders OrdersOnDisk()
+    {
+        return ReadSaved<Orders>([](const LApplicationDescriptor&, const LControlDescriptor& main) {
+            Orders orders;
+            if (!main.GetSkin() || !main.GetSkin()->GetSubControls())
+                return orders;
+            const SubControlList& children = *main.GetSkin()->GetSubControls();
+            for (std::uint32_t i = 0; i < children.GetCount(); ++i) {
+                const RCPtr<LControlDescriptor>& child = children.GetAt(i);
+                if (child && child->GetLayout())
+                    orders[Utf8(child->GetInstanceName())] = {child->GetLayout()->lOrder,
+                                                              child->GetLayout()->tabStop,
+                                                              child->GetLayout()->zOrder};
+            }
+            return orders;
+        });
+    }
+
+    // The row of the menu that shows that text; null when none does.
+    static RCPtr<LMenuListBoxItem> MenuRow(LPopupMenu& menu, const std::string& text)
+    {
+        for (std::uint32_t k = 0; k < menu.GetRowCount(); ++k) {
+            const RCPtr<LMenuListBoxItem> row = menu.GetMenuItemControl(static_cast<std::int32_t>(k));
+            if (row && Utf8(row->GetText()) == text)
+                return row;
+        }
+        return nullptr;
+    }
+
+    // The menu at that place of the dialog's menu bar, dropped down by a
+    // click; null when it did not drop down.
+    static LPopupMenu* DropMenu(const LControl& dialog, std::uint32_t index)
+    {
+        auto* bar = TestSupport::FindControlAs<LMainMenu>(RCPtr<LControl>(const_cast<LControl*>(&dialog)), u"mainMenu");
+        EXPECT_NE(bar, nullptr);
+        const RCPtr<LComboMenu> menu = bar ? bar->GetMenuAt(index) : nullptr;
+        if (!menu)
+            return nullptr;
+        TestSupport::PushClickOn(*menu);
+        EXPECT_TRUE(Until([&] { return menu->IsDroppedDown(); }, 10s)) << "the menu did not drop down";
+        return menu->IsDroppedDown() ? dynamic_cast<LPopupMenu*>(menu->GetChild(u"popupMenu").Get()) : nullptr;
+    }
+
+    // Clicks the entry of that text in the dialog's File menu.
+    static void ChooseFromFileMenu(const LControl& dialog, const std::string& entry)
+    {
+        LPopupMenu* popup = DropMenu(dialog, 0);
+        ASSERT_NE(popup, nullptr);
+        const RCPtr<LMenuListBoxItem> row = MenuRow(*popup, entry);
+        ASSERT_TRUE(row) << entry;
+        TestSupport::PushClickOn(*row);
+    }
 };
 
 } // namespace EditorTest
