@@ -55,13 +55,13 @@ EventClock& InputClock()
     return clock;
 }
 
-// The server's stamp of the last button press or release read, for the SDL
-// event that SDL makes of it next.
+// The server's stamp of the button press or release just read, for the SDL
+// event that SDL makes of it right after: pending until the next event of
+// the server's.
 struct ServerButtonEvent {
     bool pending = false;
     unsigned int button = 0;
     std::uint32_t serverTime = 0;
-    std::uint32_t sdlTimestamp = 0;
 };
 ServerButtonEvent gServerPress;
 ServerButtonEvent gServerRelease;
@@ -78,10 +78,7 @@ std::uint32_t ReadTime(std::uint32_t sdlTimestamp)
 std::uint32_t ButtonEventTime(ServerButtonEvent& server, const SDL_MouseButtonEvent& event)
 {
     const std::uint32_t read = ReadTime(event.timestamp);
-    // Made of the same server event, the two are stamped within the same
-    // millisecond or the next.
-    const bool same = server.pending && server.button == event.button && event.which != SDL_TOUCH_MOUSEID &&
-                      event.timestamp - server.sdlTimestamp <= 1;
+    const bool same = server.pending && server.button == event.button && event.which != SDL_TOUCH_MOUSEID;
     server.pending = false;
     return same ? InputClock().ToLocal(server.serverTime, read) : read;
 }
@@ -656,6 +653,9 @@ void NativeWindow::HandleSystemEvent(const SDL_Event& event)
     if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
         return;
     const XEvent& x = event.syswm.msg->msg.x11.event;
+    // SDL makes its events of one of the server's before it reads the next.
+    gServerPress.pending = false;
+    gServerRelease.pending = false;
     Time stamp = 0;
     switch (x.type) {
     case ButtonPress:
@@ -684,7 +684,7 @@ void NativeWindow::HandleSystemEvent(const SDL_Event& event)
     InputClock().Observe(serverTime, ReadTime(event.syswm.timestamp));
     if (x.type == ButtonPress || x.type == ButtonRelease) {
         ServerButtonEvent& record = x.type == ButtonPress ? gServerPress : gServerRelease;
-        record = {true, x.xbutton.button, serverTime, event.syswm.timestamp};
+        record = {true, x.xbutton.button, serverTime};
     }
 #else
     (void)event;

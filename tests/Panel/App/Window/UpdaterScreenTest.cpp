@@ -259,10 +259,21 @@ protected:
         return TestSupport::Screenshot(Test(), number + state, mWindow);
     }
 
+    // UPDATE FIRMWARE takes no press in the half second after it appeared
+    // (by the X server's clock, which may lag the test's by a few
+    // milliseconds): a person reads the refresh that showed it first, which
+    // the test read no earlier than it came.
+    static void WaitUntilClickable(const ScreenLine& line, const std::string& name)
+    {
+        if (name == "buttonUpdateFirmware")
+            std::this_thread::sleep_until(line.read + 600ms);
+    }
+
     // Clicks the middle of a child as the refresh logged it.
     void Click(const ScreenLine& line, const std::string& name)
     {
         ASSERT_TRUE(line.Shows(name)) << name << " is not shown: " << line;
+        WaitUntilClickable(line, name);
         const Rect& r = line.shown.at(name);
         const ToolResult clicked =
             RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), std::to_string(r.x + r.width / 2),
@@ -394,6 +405,7 @@ protected:
         EXPECT_TRUE(line.Shows(name)) << name << " is not shown: " << line;
         if (!line.Shows(name))
             return times;
+        WaitUntilClickable(line, name);
         const Rect& r = line.shown.at(name);
         RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), std::to_string(r.x + r.width / 2),
                  std::to_string(r.y + r.height / 2)});
@@ -724,6 +736,9 @@ TEST_F(UpdaterScreenTest, ADoubleClickOnScanForDeviceThatFindsTheDeviceSendsItNo
 // while, whose second click changes nothing: each writes the device once.
 TEST_F(UpdaterScreenTest, UpdateFirmwareClickedASecondAfterItAppearedOrDoubleClickedLaterUpdatesOnce)
 {
+    // Two whole updates: a small image.
+    image = SampleImage(2, 2, 2000);
+    WriteBytes(imagePath, image);
     StartUpdater();
     const ScreenLine noDevice = Expect("no-device", [](const ScreenLine& line) {
         return line.result == kIdle && line.device == kNoDeviceFound && line.Shows("buttonScanForDevice");
@@ -761,6 +776,8 @@ TEST_F(UpdaterScreenTest, UpdateFirmwareClickedASecondAfterItAppearedOrDoubleCli
 // finds the device ready for UPDATE FIRMWARE; that update finishes.
 TEST_F(UpdaterScreenTest, ADeviceBackInItsBootloaderIsToldTheUpdateDidNotTakeAndTryAgainLeadsToTheUpdate)
 {
+    image = SampleImage(2, 2, 2000);
+    WriteBytes(imagePath, image);
     ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "back-to-bootloader@done:1"}, 800))
         << ReadText(simulator.LogPath());
     StartUpdater();
