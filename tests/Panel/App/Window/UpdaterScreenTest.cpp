@@ -699,24 +699,31 @@ TEST_F(UpdaterScreenTest, ADoubleClickOnScanForDeviceThatFindsTheDeviceSendsItNo
             ASSERT_EQ(presses.size(), 2u);
             const ScreenLine found = Expect(row + "found", IsReady(kNormalMode));
             WaitForInputHandled(found, ExpectedPicture(), row + "clicks-handled");
-            ASSERT_TRUE(simulator.Sync());
             const long long apart = presses[1] - presses[0];
-            if (apart < 500) {
-                judged = true;
-                EXPECT_EQ(EnterRequests(), enters) << "the device was asked to enter update mode";
-                EXPECT_EQ(ReceivedCommands(ReadText(simulator.LogPath())).size(), commands)
-                    << "the device was sent bootloader commands";
-                const ScreenLine last = Lines().back();
-                EXPECT_TRUE(last.result == kIdle && last.device == kNormalMode && last.Says("WARNING") &&
-                            last.Shows("buttonUpdateFirmware"))
-                    << last;
-                // Where the second press landed: one scan, and it fell on
-                // UPDATE FIRMWARE; two, and the screen had not changed yet.
-                std::printf("clicks %lld ms apart: the second fell on %s\n", apart,
-                            VersionRequests() - scans == 1 ? "UPDATE FIRMWARE" : "SCAN FOR DEVICE");
-            } else {
+            if (apart >= 500) {
+                // The second press may rightly have begun an update: the
+                // program is stopped, and the device started afresh.
                 std::printf("clicks %lld ms apart, not %d: tried again\n", apart, gap);
+                mUpdater.Signal(SIGKILL);
+                mUpdater.Wait();
+                mWindow = 0;
+                continue;
             }
+            judged = true;
+            ASSERT_TRUE(simulator.Sync());
+            EXPECT_EQ(EnterRequests(), enters) << "the device was asked to enter update mode";
+            EXPECT_EQ(ReceivedCommands(ReadText(simulator.LogPath())).size(), commands)
+                << "the device was sent bootloader commands";
+            const ScreenLine last = Lines().back();
+            EXPECT_TRUE(last.result == kIdle && last.device == kNormalMode && last.Says("WARNING") &&
+                        last.Shows("buttonUpdateFirmware"))
+                << last;
+            // Where the second press landed: one scan, and it fell on
+            // UPDATE FIRMWARE; two, and the screen had not changed yet.
+            const bool ignored = ReadText(temp.Path("stderr.txt")).find("is ignored") != std::string::npos;
+            std::printf("clicks %lld ms apart: the second fell on %s%s\n", apart,
+                        VersionRequests() - scans == 1 ? "UPDATE FIRMWARE" : "SCAN FOR DEVICE",
+                        ignored ? ", which ignored it" : "");
             // An update that the second click began leaves no EXIT to click
             // until it has ended: the program is then stopped.
             Click(found, "buttonExit");
