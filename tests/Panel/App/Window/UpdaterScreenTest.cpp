@@ -354,16 +354,18 @@ protected:
             colour);
     }
 
-    // How many version requests the device has read so far.
-    std::size_t VersionRequests() const
+    // How many messages of a kind ("rx version request") the device has
+    // read so far.
+    std::size_t DeviceRead(const std::string& kind) const
     {
         const std::string log = ReadText(simulator.LogPath());
         std::size_t count = 0;
-        for (std::size_t at = log.find("rx version request"); at != std::string::npos;
-             at = log.find("rx version request", at + 1))
+        for (std::size_t at = log.find(kind); at != std::string::npos; at = log.find(kind, at + 1))
             ++count;
         return count;
     }
+    std::size_t VersionRequests() const { return DeviceRead("rx version request"); }
+    std::size_t EnterRequests() const { return DeviceRead("rx enter update mode"); }
 
     // A picture of the window every 200 ms on a thread of its own, from
     // StartCamera until StopCamera, which returns their paths.
@@ -506,17 +508,6 @@ protected:
         return grown;
     }
 
-    // How many requests to enter update mode the device has read so far.
-    std::size_t EnterRequests() const
-    {
-        const std::string log = ReadText(simulator.LogPath());
-        std::size_t count = 0;
-        for (std::size_t at = log.find("rx enter update mode"); at != std::string::npos;
-             at = log.find("rx enter update mode", at + 1))
-            ++count;
-        return count;
-    }
-
     RunningProgram mUpdater;
     TestSupport::TimedLog mLog{temp.Path("stderr.txt")};
     std::uint64_t mWindow = 0;
@@ -533,6 +524,14 @@ auto Is(int result, int device = -1, const char* says = nullptr)
 {
     return [=](const ScreenLine& line) {
         return line.result == result && (device < 0 || line.device == device) && (says == nullptr || line.Says(says));
+    };
+}
+
+// No device found: SCAN FOR DEVICE is offered.
+auto IsScanOffered()
+{
+    return [](const ScreenLine& line) {
+        return line.result == kIdle && line.device == kNoDeviceFound && line.Shows("buttonScanForDevice");
     };
 }
 
@@ -688,9 +687,7 @@ TEST_F(UpdaterScreenTest, ADoubleClickOnScanForDeviceThatFindsTheDeviceSendsItNo
         for (int attempt = 1; attempt <= 3 && !judged; ++attempt) {
             simulator.Stop();
             StartUpdater();
-            const ScreenLine noDevice = Expect(row + "no-device", [](const ScreenLine& line) {
-                return line.result == kIdle && line.device == kNoDeviceFound && line.Shows("buttonScanForDevice");
-            });
+            const ScreenLine noDevice = Expect(row + "no-device", IsScanOffered());
             ASSERT_TRUE(simulator.Start({"--version", kImageVersion}, 800)) << ReadText(simulator.LogPath());
             const std::size_t enters = EnterRequests();
             const std::size_t commands = ReceivedCommands(ReadText(simulator.LogPath())).size();
@@ -747,9 +744,7 @@ TEST_F(UpdaterScreenTest, UpdateFirmwareClickedASecondAfterItAppearedOrDoubleCli
     image = SampleImage(2, 2, 2000);
     WriteBytes(imagePath, image);
     StartUpdater();
-    const ScreenLine noDevice = Expect("no-device", [](const ScreenLine& line) {
-        return line.result == kIdle && line.device == kNoDeviceFound && line.Shows("buttonScanForDevice");
-    });
+    const ScreenLine noDevice = Expect("no-device", IsScanOffered());
     ASSERT_TRUE(simulator.Start({"--version", kImageVersion}, 800)) << ReadText(simulator.LogPath());
     Click(noDevice, "buttonScanForDevice");
     const ScreenLine found = Expect("found", IsReady(kNormalMode));
