@@ -220,15 +220,15 @@ void LApplication::ReceiveNotification(NotificationDistributorRCPtr distributor,
         return;
     }
     // The base asks CanExit and the open skin editor; a refusal leaves the
-    // application running. One refused because the firmware is being
-    // written is told on the screen: the window close, Alt+F4 and the menu's
+    // application running. The screen tells a refusal of its own (the
+    // firmware is being written): the window close, Alt+F4 and the menu's
     // exit would otherwise do nothing without a word.
     LApplicationBase<LApplication>::ReceiveNotification(distributor, notification);
     if (IsExiting()) {
         mQuitRequested = true;
         return;
     }
-    if (LMainControl* main = FindMainControl(); main != nullptr && !main->CanClose())
+    if (LMainControl* main = FindMainControl())
         main->TellCloseRefused();
 }
 
