@@ -93,6 +93,9 @@ CANNOT_TEXTS = [
 ]
 APP_TEXTS = [
     ("WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE", "Putting Device in Update Mode..."),
+    # The status bar's words for a close refused while the image is written.
+    ("CLOSE_REFUSED_WHILE_WRITING_FIRMWARE", "The window cannot be closed while the firmware is being written. "
+     "Close it when the update has ended."),
     ("SELECT_FIRMWARE_FILE_DIALOG_TITLE", "Select Firmware File"),
     ("SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER", "Firmware Files (*.kfw)|*.kfw|All files (*.*)|*.*"),
     ("SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION", "kfw"),

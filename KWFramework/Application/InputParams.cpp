@@ -35,10 +35,11 @@ WideString LPointWithModifiersParam::ToString() const
 
 RCPtr<LMouseButtonParam> LMouseButtonParam::Create(std::int32_t button, std::int32_t x, std::int32_t y,
                                                    std::int32_t modifiers, std::int32_t doubleClick,
-                                                   std::int32_t buttonState, std::int32_t pointerIndex)
+                                                   std::int32_t buttonState, std::int32_t pointerIndex,
+                                                   std::uint32_t timeMs)
 {
     return RCPtr<LMouseButtonParam>(
-        new LMouseButtonParam(button, x, y, modifiers, doubleClick, buttonState, pointerIndex));
+        new LMouseButtonParam(button, x, y, modifiers, doubleClick, buttonState, pointerIndex, timeMs));
 }
 
 RCPtr<LMouseWheelParam> LMouseWheelParam::Create(std::int32_t x, std::int32_t y, std::int32_t modifiers,

@@ -439,7 +439,7 @@ void OSWindow::OnPaint(const std::vector<Platform::ScreenRect>& rects)
 }
 
 void OSWindow::OnMouseButton(Platform::MouseAction action, std::int32_t button, std::int32_t x, std::int32_t y,
-                             std::uint32_t modifiers)
+                             std::uint32_t modifiers, std::uint32_t timeMs)
 {
     if (!mRootWindowRCPtr)
         return;
@@ -450,11 +450,11 @@ void OSWindow::OnMouseButton(Platform::MouseAction action, std::int32_t button, 
         if (IsOutsideClient(x, y) && mButtons == 0 && mPressCount != 0) {
             mPressCount = 0;
             mNativeCapture = false;
-            root->DispatchMouseButton(1, button, static_cast<std::int32_t>(modifiers), mLastPoint, 0);
+            root->DispatchMouseButton(1, button, static_cast<std::int32_t>(modifiers), mLastPoint, 0, timeMs);
             mNative->CaptureMouse(false);
             return;
         }
-        root->DispatchMouseButton(1, button, static_cast<std::int32_t>(modifiers), mLastPoint, 0);
+        root->DispatchMouseButton(1, button, static_cast<std::int32_t>(modifiers), mLastPoint, 0, timeMs);
         if (mButtons == 0)
             mNative->CaptureMouse(false);
         return;
@@ -469,7 +469,7 @@ void OSWindow::OnMouseButton(Platform::MouseAction action, std::int32_t button, 
     // The pointer's events keep coming while a button is down.
     mNative->CaptureMouse(true);
     root->DispatchMouseButton(action == Platform::MouseAction::Press ? 0 : 2, button,
-                              static_cast<std::int32_t>(modifiers), mLastPoint, 0);
+                              static_cast<std::int32_t>(modifiers), mLastPoint, 0, timeMs);
 }
 
 void OSWindow::OnMouseMove(std::int32_t x, std::int32_t y, std::uint32_t modifiers)

@@ -86,7 +86,7 @@ public:
     // --- Native events -----------------------------------------------------------
     void OnPaint(const std::vector<Platform::ScreenRect>& rects) override;
     void OnMouseButton(Platform::MouseAction action, std::int32_t button, std::int32_t x, std::int32_t y,
-                       std::uint32_t modifiers) override;
+                       std::uint32_t modifiers, std::uint32_t timeMs) override;
     void OnMouseMove(std::int32_t x, std::int32_t y, std::uint32_t modifiers) override;
     void OnMouseLeave() override;
     void OnMouseWheel(std::int32_t delta, bool horizontal, std::int32_t x, std::int32_t y,

@@ -256,6 +256,12 @@ void LRootWindow::CaptureLost()
 void LRootWindow::DispatchMouseButton(std::int32_t kind, std::int32_t button, std::int32_t modifiers,
                                       const PointT<int>& point, std::int32_t pointerIndex)
 {
+    DispatchMouseButton(kind, button, modifiers, point, pointerIndex, GetApplicationServices().GetTimeMs());
+}
+
+void LRootWindow::DispatchMouseButton(std::int32_t kind, std::int32_t button, std::int32_t modifiers,
+                                      const PointT<int>& point, std::int32_t pointerIndex, std::uint32_t timeMs)
+{
     mPointerMoved = false;
     if (mServices == nullptr || !mServices->IsActive())
         return;
@@ -280,7 +286,7 @@ void LRootWindow::DispatchMouseButton(std::int32_t kind, std::int32_t button, st
         const std::int32_t doubleClick = (mDoubleClickButtons & button) != 0 ? 1 : 0;
         mDoubleClickButtons &= ~button;
         holder->MouseUp(LMouseButtonParam::Create(button, local.x, local.y, modifiers, doubleClick,
-                                                  GetMouseButtonState(), pointerIndex));
+                                                  GetMouseButtonState(), pointerIndex, timeMs));
         return;
     }
     if (kind == 0 && validIndex)
@@ -299,7 +305,7 @@ void LRootWindow::DispatchMouseButton(std::int32_t kind, std::int32_t button, st
         mDoubleClickButtons |= button;
     if (button == 1 || button == 2 || button == 4)
         target->MouseDown(LMouseButtonParam::Create(button, local.x, local.y, modifiers, kind == 2 ? 1 : 0,
-                                                    GetMouseButtonState(), pointerIndex));
+                                                    GetMouseButtonState(), pointerIndex, timeMs));
 }
 
 void LRootWindow::DispatchMouseMove(const PointT<int>& point, std::int32_t modifiers, std::int32_t pointerIndex)

@@ -68,7 +68,11 @@ public:
     void CaptureLost();
 
     // --- Input from the native window ----------------------------------------------
-    // Kind 0 press, 1 release, 2 double-click; buttons 1, 2, 4.
+    // Kind 0 press, 1 release, 2 double-click; buttons 1, 2, 4. The time is
+    // when it happened on the application's millisecond clock (GetTimeMs);
+    // without one, now.
+    void DispatchMouseButton(std::int32_t kind, std::int32_t button, std::int32_t modifiers, const PointT<int>& point,
+                             std::int32_t pointerIndex, std::uint32_t timeMs);
     void DispatchMouseButton(std::int32_t kind, std::int32_t button, std::int32_t modifiers, const PointT<int>& point,
                              std::int32_t pointerIndex);
     void DispatchMouseMove(const PointT<int>& point, std::int32_t modifiers, std::int32_t pointerIndex);

@@ -6,8 +6,10 @@
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/System/DebugLog.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace KW {
 
@@ -21,6 +23,9 @@ constexpr const char16_t* kButtonLookNames[14] = {
 };
 
 constexpr std::int32_t kEnterKey = 0x200D0000;
+// A press stamped this long before the button was shown is taken for one
+// of a millisecond clock that has wrapped since (after 49.7 days).
+constexpr std::int32_t kLongBeforeShownMs = 60000;
 
 } // namespace
 
@@ -71,6 +76,34 @@ KWRESULT LButton::UpdateLook()
     }
     SelectLook(index);
     return 0;
+}
+
+bool LButton::SetVisible(bool visible)
+{
+    const bool wasVisible = mLayoutRCPtr && mLayoutRCPtr->visible;
+    const bool showing = LControl::SetVisible(visible);
+    // A refresh that leaves the button shown does not start the time again.
+    if (visible && !wasVisible && mLayoutRCPtr && mLayoutRCPtr->visible) {
+        mShownAtMs = NowMilliseconds();
+        mHoldingOff = mPressHoldOffMs > 0;
+    }
+    return showing;
+}
+
+KWRESULT LButton::MouseDown(const RCPtr<LMouseButtonParam>& event)
+{
+    if (event && mHoldingOff && !mCaptured) {
+        const auto since = static_cast<std::int32_t>(event->mTimeMs - mShownAtMs);
+        if (since >= static_cast<std::int32_t>(mPressHoldOffMs) || since <= -kLongBeforeShownMs) {
+            mHoldingOff = false;
+        } else {
+            if (DebugLog::GetInstance().IsConsoleOpen())
+                DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) + ": a press " +
+                                    std::to_string(since) + " ms after it was shown is ignored");
+            return 0;
+        }
+    }
+    return LControl::MouseDown(event);
 }
 
 void LButton::OnValueChanged()

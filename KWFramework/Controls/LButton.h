@@ -21,6 +21,8 @@ public:
     virtual KWRESULT UpdateLook();
     virtual KWRESULT SimulateClick();
 
+    KWRESULT MouseDown(const RCPtr<LMouseButtonParam>& event) override;
+    bool SetVisible(bool visible) override;
     void OnValueChanged() override;
     void OnConditionsChanged(const RCPtr<LConditionsParam>& conditions) override;
     WideString GetLookName(std::uint32_t index) override;
@@ -44,6 +46,13 @@ public:
     // Ends a simulated click in its pressed phase, without its click, and
     // the repeats of a held button: what they would act on is gone.
     void CancelPendingClicks();
+    // A mouse press that comes less than this long after the button changed
+    // from hidden to shown is ignored, judged by the press's own time: it
+    // was aimed at what stood there before (the second click of a double
+    // click whose first one put this button there). An ignored press gives
+    // no pressed look, takes no capture and leads to no click. 0, the
+    // default, ignores none; keys are never held off.
+    void SetPressHoldOff(std::uint32_t milliseconds) { mPressHoldOffMs = milliseconds; }
     void SetAutoRepeat(bool on) { mAutoRepeat = on; }
     void SetAutoRepeating(bool on) { mAutoRepeating = on; }
     void SetIndicatorOnly(bool on) { mIndicatorOnly = on; }
@@ -71,6 +80,11 @@ protected:
     bool mClickKeepsFocus = false;
     // Whether this button holds its idle subscription.
     bool mHoldsIdle = false;
+    std::uint32_t mPressHoldOffMs = 0;
+    // When the button was last shown (the application's millisecond clock),
+    // and whether presses may still come within the hold-off after it.
+    std::uint32_t mShownAtMs = 0;
+    bool mHoldingOff = false;
 };
 
 } // namespace KW

@@ -335,7 +335,7 @@ RCPtr<LMouseButtonParam> LListBox::ToListCoordinates(const LListBoxItem* row, co
     const double y = row->GetBounds().y - mScrollOffset.y + client.y + event.mY;
     return LMouseButtonParam::Create(event.mButton, static_cast<std::int32_t>(RoundHalfAway(x)),
                                      static_cast<std::int32_t>(RoundHalfAway(y)), event.mModifiers, event.mDoubleClick,
-                                     event.mButtonState, event.mPointerIndex);
+                                     event.mButtonState, event.mPointerIndex, event.mTimeMs);
 }
 
 void LListBox::MovePressToRow(LListBoxItem* pressed, std::uint32_t item, std::int32_t button, const PointT<int>& point)

@@ -195,13 +195,19 @@ KWRESULT LApplication::OnNoWindow(const std::string& reason)
     return LApplicationBase<LApplication>::OnNoWindow(reason);
 }
 
+LMainControl* LApplication::FindMainControl() const
+{
+    if (GetRootWindows().empty())
+        return nullptr;
+    const RCPtr<LControl>& root = GetRootWindows().front()->GetRootControl();
+    return dynamic_cast<LMainControl*>(root.Get());
+}
+
 bool LApplication::CanExit()
 {
     // The main control answers when it is there; before, the update itself.
-    if (!GetRootWindows().empty())
-        if (const RCPtr<LControl>& root = GetRootWindows().front()->GetRootControl())
-            if (auto* main = dynamic_cast<LMainControl*>(root.Get()))
-                return main->CanClose();
+    if (LMainControl* main = FindMainControl())
+        return main->CanClose();
     const RCPtr<LUpdateEngineInterface> engine =
         mUpdateProcessorRCPtr ? mUpdateProcessorRCPtr->GetEngine() : RCPtr<LUpdateEngineInterface>();
     return !engine || engine->GetUpdateResult(false) != UpdateResult::Running;
@@ -214,10 +220,16 @@ void LApplication::ReceiveNotification(NotificationDistributorRCPtr distributor,
         return;
     }
     // The base asks CanExit and the open skin editor; a refusal leaves the
-    // application running.
+    // application running. The screen tells a refusal of its own (the
+    // firmware is being written): the window close, Alt+F4 and the menu's
+    // exit would otherwise do nothing without a word.
     LApplicationBase<LApplication>::ReceiveNotification(distributor, notification);
-    if (IsExiting())
+    if (IsExiting()) {
         mQuitRequested = true;
+        return;
+    }
+    if (LMainControl* main = FindMainControl())
+        main->TellCloseRefused();
 }
 
 } // namespace KW

@@ -8,6 +8,8 @@
 
 namespace KW {
 
+class LMainControl;
+
 // The updater's application class: it names its main control and skin
 // version, creates the update processor during start-up and hands it the
 // program's arguments, and refuses to exit while an update runs.
@@ -23,7 +25,8 @@ public:
                  const WideString& commandLine,
                  const StringArray& arguments, ProcessorFactory processorFactory = nullptr);
 
-    // "NID_APP_EXIT_REQ": refused while an update runs, else the exit.
+    // "NID_APP_EXIT_REQ": refused while an update runs, and the screen then
+    // says why; else the exit.
     void ReceiveNotification(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification) override;
 
     // Not under "-SILENT" or "-RETURN_UPDATE_MODE_STATUS", which never open
@@ -59,6 +62,9 @@ protected:
     ~LApplication() override;
 
 private:
+    // The screen of the main window, once it is made.
+    LMainControl* FindMainControl() const;
+
     StringArray mArguments;
     ProcessorFactory mProcessorFactory;
     RCPtr<LUpdateProcessor> mUpdateProcessorRCPtr;

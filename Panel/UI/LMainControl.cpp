@@ -60,6 +60,12 @@ constexpr Milliseconds kAnswerTime{2000};
 constexpr std::uint32_t kFrameMs = 33;
 constexpr std::uint32_t kBackgroundScanMs = 2000;
 constexpr const char16_t* kUpdateModeBusyText = u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE";
+constexpr const char16_t* kCloseRefusedText = u"CLOSE_REFUSED_WHILE_WRITING_FIRMWARE";
+// UPDATE FIRMWARE takes no press this soon after it appeared: the second
+// click of a double click whose first one showed it (a scan that found the
+// device) would otherwise write the device unasked. SDL counts two clicks
+// as a double click within the same time.
+constexpr std::uint32_t kUpdateButtonHoldOffMs = 500;
 constexpr const char16_t* kResetBusyText = u"Waiting for Device Reset To Complete...";
 
 // Lines near 70 columns, broken at blanks so that a path or a command is
@@ -266,6 +272,7 @@ KWRESULT LMainControl::Initialize()
     bindButton(mButtonUpdateFirmware, u"buttonUpdateFirmware", &LMainControl::OnUpdateFirmwareClick);
     if (!mButtonUpdateFirmware)
         KW_MAIN_CONTROL_MISSING("buttonUpdateFirmware");
+    mButtonUpdateFirmware->SetPressHoldOff(kUpdateButtonHoldOffMs);
     bindButton(mButtonReinitialize, u"buttonReinitialize", &LMainControl::OnReinitializeClick);
     if (!mButtonReinitialize)
         KW_MAIN_CONTROL_MISSING("buttonReinitialize");
@@ -367,6 +374,14 @@ bool LMainControl::CanClose()
 {
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     return !engine || engine->GetDeviceState() != DeviceState::Updating;
+}
+
+void LMainControl::TellCloseRefused()
+{
+    if (CanClose())
+        return;
+    mCloseRefused = true;
+    Refresh();
 }
 
 RCPtr<LUpdateEngineInterface> LMainControl::GetEngine() const
@@ -478,6 +493,10 @@ void LMainControl::UpdateProcessLabel(UpdateResult updateResult, DeviceState dev
             text = StringOf(label, HasString(label, u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE")
                                        ? u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE"
                                        : u"LABEL_UPDATE_IN_PROGRESS");
+        // Back in its bootloader after the wait, the device answers: the
+        // new firmware did not start.
+        else if (deviceState == DeviceState::DeviceInUpdateMode)
+            text = StringOf(label, u"LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL");
         else
             text = StringOf(label, u"LABEL_UPDATE_SUCESS_UNKNOWN");
         break;
@@ -567,6 +586,10 @@ void LMainControl::UpdateUI(std::int32_t updateResult, std::int32_t deviceState,
     const auto result = static_cast<UpdateResult>(updateResult);
     const auto device = static_cast<DeviceState>(deviceState);
     const auto file = static_cast<FirmwareFileState>(fileState);
+    // The write has ended: a close is granted again, and nothing more is
+    // said of the one refused.
+    if (result == UpdateResult::Failed || result == UpdateResult::Aborted || result == UpdateResult::Done)
+        mCloseRefused = false;
     const bool fileUsable = file == FirmwareFileState::FileFoundVersionKnown;
     const bool wanted = IsUpdateWanted();
     UpdateDeviceLabel(device);
@@ -688,6 +711,8 @@ void LMainControl::ShowStatusDetail()
         reason = engine->GetFirmwareFileRefusal();
         if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z')
             reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+    } else if (mCloseRefused) {
+        reason = Narrow(ApplicationString(kCloseRefusedText));
     }
     WideString detail;
     if (!reason.empty()) {
@@ -1041,7 +1066,9 @@ NHRESULT LMainControl::OnFirmwareUpdateProgressNotification(NotificationDistribu
     if (!data->mEstimateTimeRemaining)
         mProgressBar->SetTimeRemaining(data->mSecondsRemaining);
     mProgressBar->SetEstimateTimeRemaining(data->mEstimateTimeRemaining);
-    if (GetWindowOperations().postStatusText)
+    // Why a close was refused stays until the write ends: the steps' texts
+    // (empty ones, from the engine) would put the bar's default back.
+    if (!mCloseRefused && GetWindowOperations().postStatusText)
         GetWindowOperations().postStatusText(data->mStatusText);
     return 1;
 }

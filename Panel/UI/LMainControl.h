@@ -83,6 +83,11 @@ public:
 
     // False while the device is being updated.
     bool CanClose();
+    // A close that CanClose refused: while the firmware is being written the
+    // status bar says why (the application string
+    // "CLOSE_REFUSED_WHILE_WRITING_FIRMWARE"), through the update's steps,
+    // until the write ends (the result Done, Failed or Aborted).
+    void TellCloseRefused();
     RCPtr<LUpdateEngineInterface> GetEngine() const;
     const RCPtr<LUpdateProcessor>& GetUpdateProcessor() const { return mUpdateProcessor; }
 
@@ -175,8 +180,9 @@ private:
     // While the driver check cannot be made, why (the file or folder and
     // what to do about it) is the status bar's own text, broken into lines
     // near 70 characters; so is why the image is refused while the screen
-    // says that it is missing or invalid (the file and why). Once neither
-    // holds, the bar's default comes back.
+    // says that it is missing or invalid (the file and why), and why a close
+    // was refused while the firmware is written. Once none holds, the bar's
+    // default comes back.
     void ShowStatusDetail();
     // While the bar keeps a detail, it stands between the words and the
     // controls below them (the button row), a line of its font for each
@@ -256,6 +262,8 @@ private:
     WideString mStatusDetail;
     WideString mStatusShown;
     bool mStatusDetailGiven = true;
+    // A close was refused during this write: the status bar says why.
+    bool mCloseRefused = false;
     RCPtr<LUpdateProcessor> mUpdateProcessor;
     // Made at the first opening and kept, so that each opening starts in
     // the folder of the last choice.

@@ -53,6 +53,8 @@ void Dispatch(const SDL_Event& event, bool dropInput)
             SDL_free(event.drop.file);
         if (event.type == SDL_DISPLAYEVENT)
             VideoSystem::RefreshDpi();
+        if (event.type == SDL_SYSWMEVENT)
+            NativeWindow::HandleSystemEvent(event);
         return;
     }
     NativeWindow* window = NativeWindow::FromSdlId(id);

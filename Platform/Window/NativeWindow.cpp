@@ -1,7 +1,9 @@
 #include "Platform/Window/NativeWindow.h"
 
 #include "Platform/Graphics/Surface.h"
+#include "Platform/System/Clock.h"
 #include "Platform/System/MemoryPages.h"
+#include "Platform/Window/EventClock.h"
 #include "Platform/Window/InputCodes.h"
 
 #include <SDL.h>
@@ -44,6 +46,41 @@ bool Covers(const ScreenRect& outer, const ScreenRect& inner)
 {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;
+}
+
+// The display server's stamps of input events on our clock.
+EventClock& InputClock()
+{
+    static EventClock clock;
+    return clock;
+}
+
+// The server's stamp of the button press or release just read, for the SDL
+// event that SDL makes of it right after: pending until the next event of
+// the server's.
+struct ServerButtonEvent {
+    bool pending = false;
+    unsigned int button = 0;
+    std::uint32_t serverTime = 0;
+};
+ServerButtonEvent gServerPress;
+ServerButtonEvent gServerRelease;
+
+// When SDL read an event from the connection (its stamp), on our clock.
+std::uint32_t ReadTime(std::uint32_t sdlTimestamp)
+{
+    const auto ticks = static_cast<std::uint32_t>(SDL_GetTicks64());
+    return MonotonicMilliseconds() - (ticks - sdlTimestamp);
+}
+
+// When a button event happened: the server's stamp that SDL read with it,
+// else when SDL read it.
+std::uint32_t ButtonEventTime(ServerButtonEvent& server, const SDL_MouseButtonEvent& event)
+{
+    const std::uint32_t read = ReadTime(event.timestamp);
+    const bool same = server.pending && server.button == event.button && event.which != SDL_TOUCH_MOUSEID;
+    server.pending = false;
+    return same ? InputClock().ToLocal(server.serverTime, read) : read;
 }
 
 std::int32_t ButtonBit(Uint8 button)
@@ -532,13 +569,15 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
         mActive = true;
         const MouseAction action =
             event.button.clicks >= 2 && event.button.clicks % 2 == 0 ? MouseAction::DoubleClick : MouseAction::Press;
-        mListener->OnMouseButton(action, bit, event.button.x, event.button.y, MouseModifiers());
+        mListener->OnMouseButton(action, bit, event.button.x, event.button.y, MouseModifiers(),
+                                 ButtonEventTime(gServerPress, event.button));
         break;
     }
     case SDL_MOUSEBUTTONUP: {
         const std::int32_t bit = ButtonBit(event.button.button);
         if (bit != 0)
-            mListener->OnMouseButton(MouseAction::Release, bit, event.button.x, event.button.y, MouseModifiers());
+            mListener->OnMouseButton(MouseAction::Release, bit, event.button.x, event.button.y, MouseModifiers(),
+                                     ButtonEventTime(gServerRelease, event.button));
         break;
     }
     case SDL_MOUSEMOTION:
@@ -606,6 +645,50 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
     default:
         break;
     }
+}
+
+void NativeWindow::HandleSystemEvent(const SDL_Event& event)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    // SDL makes its events of one of the server's before it reads the next.
+    gServerPress.pending = false;
+    gServerRelease.pending = false;
+    Time stamp = 0;
+    switch (x.type) {
+    case ButtonPress:
+    case ButtonRelease:
+        stamp = x.xbutton.time;
+        break;
+    case MotionNotify:
+        stamp = x.xmotion.time;
+        break;
+    case KeyPress:
+    case KeyRelease:
+        stamp = x.xkey.time;
+        break;
+    case EnterNotify:
+    case LeaveNotify:
+        stamp = x.xcrossing.time;
+        break;
+    case PropertyNotify:
+        stamp = x.xproperty.time;
+        break;
+    default:
+        return;
+    }
+    // The server's clock is 32 bits wide.
+    const auto serverTime = static_cast<std::uint32_t>(stamp);
+    InputClock().Observe(serverTime, ReadTime(event.syswm.timestamp));
+    if (x.type == ButtonPress || x.type == ButtonRelease) {
+        ServerButtonEvent& record = x.type == ButtonPress ? gServerPress : gServerRelease;
+        record = {true, x.xbutton.button, serverTime};
+    }
+#else
+    (void)event;
+#endif
 }
 
 } // namespace Platform

@@ -23,8 +23,11 @@ enum class ShowState { Normal, Minimized, Maximized };
 // What a window reports, in the form the framework's window expects:
 // points in client coordinates, buttons 1 left, 2 middle, 4 right, and the
 // modifier bits of InputCodes.h (mouse events and characters without side
-// bits). Called on the GUI thread from the event loop; a window that is
-// disabled receives no input calls.
+// bits). A button's press or release comes with when it happened on the
+// application's millisecond clock (MonotonicMilliseconds): the display
+// server's stamp where it gives one, so that an event that waited while the
+// GUI thread was busy keeps its own time. Called on the GUI thread from the
+// event loop; a window that is disabled receives no input calls.
 class WindowListener {
 public:
     virtual ~WindowListener() = default;
@@ -32,7 +35,7 @@ public:
     // PresentTarget; what was copied is shown when this returns.
     virtual void OnPaint(const std::vector<ScreenRect>& rects) = 0;
     virtual void OnMouseButton(MouseAction, std::int32_t /*button*/, std::int32_t /*x*/, std::int32_t /*y*/,
-                               std::uint32_t /*modifiers*/) {}
+                               std::uint32_t /*modifiers*/, std::uint32_t /*timeMs*/) {}
     virtual void OnMouseMove(std::int32_t /*x*/, std::int32_t /*y*/, std::uint32_t /*modifiers*/) {}
     // The pointer left the client area.
     virtual void OnMouseLeave() {}
@@ -172,6 +175,10 @@ public:
     // Event loop use: one SDL event for this window. Input is dropped when
     // dropInput is set or the window is disabled.
     void HandleEvent(const SDL_Event& event, bool dropInput);
+    // Event loop use: an event of the display system itself, which SDL
+    // hands on before the events it makes of it. The server's stamps time
+    // the presses and releases that follow.
+    static void HandleSystemEvent(const SDL_Event& event);
 
 private:
     NativeWindow() = default;

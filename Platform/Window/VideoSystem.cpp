@@ -218,6 +218,10 @@ bool VideoSystem::Start(std::string_view windowClass, std::string& error)
     // first paint. The user's SDL_FRAMEBUFFER_ACCELERATION still decides.
     if (gX11)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The X server's own events come before the events SDL makes of them:
+    // their stamps tell when a press happened, however late it is read.
+    if (gX11)
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     gStarted = true;
     gDpi = 0;
     gCursorCounter = 0;

@@ -171,4 +171,87 @@ TEST_F(ButtonTest, SimulateClickNotificationRespectsEnabled)
     EXPECT_EQ(log->Count("NID_LEFT_CLICK"), 1u);
 }
 
+// A button with a hold-off ignores a press, by the press's own time, that
+// comes too soon after it changed from hidden to shown: no pressed look, no
+// capture, no click.
+struct HoldOffCase {
+    const char* name;
+    std::uint32_t holdOffMs;
+    // When the press happened, from the showing.
+    std::int32_t pressAfterShownMs;
+    // Shown again (a refresh) 400 ms after the showing.
+    bool refreshed;
+    bool clicks;
+};
+
+void PrintTo(const HoldOffCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ButtonHoldOffTest : public ButtonTest, public ::testing::WithParamInterface<HoldOffCase> {};
+
+TEST_P(ButtonHoldOffTest, IgnoresAPressThatCameTooSoonAfterItWasShown)
+{
+    const HoldOffCase& c = GetParam();
+    Install({ButtonAt(u"b", 10)});
+    LButton* b = Button(u"b");
+    b->LoseFocus();
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(b), {u"NID_LEFT_CLICK"});
+    b->SetPressHoldOff(c.holdOffMs);
+    b->SetVisible(false);
+    const std::uint32_t shown = app.timeMs;
+    b->SetVisible(true);
+    if (c.refreshed) {
+        app.Advance(400);
+        b->SetVisible(true);
+    }
+    // The press is read later than it happened, as after a busy moment.
+    app.Advance(2000);
+    const std::uint32_t at = shown + static_cast<std::uint32_t>(c.pressAfterShownMs);
+    window.services.cursor = {20, 15};
+    window.services.buttons = 1;
+    window.root->DispatchMouseButton(0, 1, 0, {20, 15}, 0, at);
+    if (!c.clicks) {
+        EXPECT_FALSE(window.root->GetCaptureControl()) << "the ignored press took the capture";
+        EXPECT_EQ(b->GetActiveLookIndex(), 1) << "hover only, not pressed";
+        EXPECT_FALSE(b->HasFocus());
+    }
+    window.services.buttons = 0;
+    window.root->DispatchMouseButton(1, 1, 0, {20, 15}, 0, at + 80);
+    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), c.clicks ? 1u : 0u);
+    // The next press, long after, is taken.
+    Press({20, 15});
+    Release({20, 15});
+    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), c.clicks ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, ButtonHoldOffTest,
+    ::testing::Values(HoldOffCase{"StampedBeforeItWasShown", 500, -40, false, false},
+                      HoldOffCase{"SoonAfter", 500, 80, false, false},
+                      HoldOffCase{"AtTheHoldOffsLastMillisecond", 500, 499, false, false},
+                      HoldOffCase{"AtTheHoldOff", 500, 500, false, true},
+                      HoldOffCase{"ASecondAfter", 500, 1000, false, true},
+                      HoldOffCase{"WithoutAHoldOff", 0, 80, false, true},
+                      HoldOffCase{"ARefreshThatLeavesItShownDoesNotStartTheTimeAgain", 500, 600, true, true},
+                      HoldOffCase{"StampedBeforeTheClockWrapped", 500, -70000, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ButtonTest, EnterClicksAButtonJustShownWhateverItsHoldOff)
+{
+    Install({ButtonAt(u"b", 10)});
+    LButton* b = Button(u"b");
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(b), {u"NID_LEFT_CLICK"});
+    b->SetPressHoldOff(500);
+    b->SetVisible(false);
+    b->SetVisible(true);
+    b->SetFocus(true);
+    Key(0x0D);
+    IdleAfter(200);
+    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), 1u);
+}
+
 } // namespace

@@ -313,6 +313,12 @@ protected:
         control->GetStringTable()->GetString(id, text);
         return text;
     }
+    static PointT<int> Centre(LControl* control)
+    {
+        const PointT<double> origin = control->GetPositionInRoot();
+        const RectT<double>& bounds = control->GetBounds();
+        return {static_cast<int>(origin.x + bounds.width / 2), static_cast<int>(origin.y + bounds.height / 2)};
+    }
 
     RCPtr<FakeEngine> engine;
     RCPtr<KW::LUpdateProcessor> processor;
@@ -391,6 +397,11 @@ const StateCase kStateCases[] = {
      u"labelUpdateProcessInformation", "TRY AGAIN,EXIT"},
     {"Unknown", UpdateResult::Done, DeviceState::NoDeviceFound, FirmwareFileState::FileFoundVersionKnown, true, true,
      false, true, "The success of the update is unknown", u"labelUpdateProcessInformation", "TRY AGAIN,RESCAN,EXIT"},
+    // After the wait for its reset the device answers from its bootloader:
+    // the new firmware did not start.
+    {"BackInBootloaderAfterTheWait", UpdateResult::Done, DeviceState::DeviceInUpdateMode,
+     FirmwareFileState::FileFoundVersionKnown, true, true, false, true, "does not appear to have been successful",
+     u"labelUpdateProcessInformation", "TRY AGAIN,RESCAN,EXIT"},
     {"Failed", UpdateResult::Failed, DeviceState::DeviceAccessFailure, FirmwareFileState::FileFoundVersionKnown, true,
      true, false, true, "can not be accessed", u"labelDeviceCannotUpdateError", "TRY AGAIN,EXIT"},
     {"Aborted", UpdateResult::Aborted, DeviceState::DeviceInUpdateMode, FirmwareFileState::FileFoundVersionKnown, true,
@@ -503,6 +514,114 @@ TEST_F(MainControlTest, AnUpdateEndedBeforeTheScreenWhileTheDeviceResetsIsWaited
     EXPECT_NE(Text(u"labelUpdateProcessInformation").find("successfully updated"), std::string::npos);
     EXPECT_TRUE(screen->CanClose());
     EXPECT_EQ(busy, 0);
+}
+
+// A refused close is told in the status bar, in lines near 70 characters,
+// through the update's steps (whose texts would replace it) until the write
+// ends, however it ends.
+TEST_F(MainControlTest, ARefusedCloseIsToldInTheStatusBarUntilTheWriteEnds)
+{
+    const std::string reason =
+        "The window cannot be closed while the firmware is being written. Close it when the update has ended.";
+    std::vector<std::string> own;
+    std::vector<std::string> posted;
+    auto& operations = LMainControl::GetWindowOperations();
+    operations.setOwnStatusText = [&](const WideString& text) {
+        own.push_back(Utf8(text));
+        return KW::S_OK;
+    };
+    operations.postStatusText = [&](const WideString& text) { posted.push_back(Utf8(text)); };
+    const std::vector<std::pair<const char*, std::function<void()>>> ends{
+        {"Done",
+         [&] {
+             engine->result = UpdateResult::Done;
+             engine->rescan = [](FakeEngine& e) {
+                 e.device = DeviceState::DeviceInNormalMode;
+                 return KW::S_OK;
+             };
+             engine->PostUpdateCompleted(true);
+         }},
+        {"Failed",
+         [&] {
+             engine->result = UpdateResult::Failed;
+             engine->device = DeviceState::DeviceAccessFailure;
+             engine->PostUpdateCompleted(false);
+         }},
+        {"Aborted",
+         [&] {
+             engine->result = UpdateResult::Aborted;
+             engine->device = DeviceState::DeviceInUpdateMode;
+             engine->PostUpdateCompleted(false);
+         }},
+    };
+    for (const auto& [name, end] : ends) {
+        SCOPED_TRACE(name);
+        engine->result = UpdateResult::Idle;
+        engine->device = DeviceState::DeviceInUpdateMode;
+        Build();
+        screen->TellCloseRefused();
+        EXPECT_TRUE(own.empty() || own.back().empty()) << "refused before the update: " << own.back();
+        Click(u"buttonUpdateFirmware");
+        ASSERT_FALSE(screen->CanClose());
+        screen->TellCloseRefused();
+        ASSERT_FALSE(own.empty());
+        std::string joined;
+        for (std::size_t start = 0; start <= own.back().size();) {
+            const std::size_t end = std::min(own.back().find('\n', start), own.back().size());
+            const std::string line = own.back().substr(start, end - start);
+            EXPECT_LE(line.size(), 70u) << line;
+            joined += (joined.empty() ? "" : " ") + line;
+            start = end + 1;
+        }
+        EXPECT_EQ(joined, reason);
+        posted.clear();
+        engine->SetNotificationsEnabled(true);
+        engine->PostUpdateProgress(0, 0.5, true, -1, false, u"");
+        Deliver();
+        EXPECT_TRUE(posted.empty()) << "a step's text replaced the reason";
+        EXPECT_FALSE(own.back().empty());
+        end();
+        Deliver();
+        EXPECT_EQ(own.back(), "") << "the reason stays after the write";
+        EXPECT_TRUE(screen->CanClose());
+        window.root->SetRootControl(nullptr);
+        screen = nullptr;
+    }
+    operations.setOwnStatusText = nullptr;
+    operations.postStatusText = nullptr;
+}
+
+// UPDATE FIRMWARE takes no press, by the press's own time, in the half
+// second after it appeared (the scan that found the device showed it); a
+// later one starts the update.
+TEST_F(MainControlTest, UpdateFirmwareTakesNoPressInTheHalfSecondAfterItAppeared)
+{
+    engine->device = DeviceState::NoDeviceFound;
+    engine->rescan = [](FakeEngine& e) {
+        e.device = DeviceState::DeviceInUpdateMode;
+        return KW::S_OK;
+    };
+    Build();
+    window.services.client = {0, 0, 800, 630};
+    window.PaintAll();
+    ASSERT_FALSE(Shown(u"buttonUpdateFirmware"));
+    engine->device = DeviceState::DeviceInNormalMode;
+    const std::uint32_t shown = app.timeMs;
+    screen->Refresh();
+    ASSERT_TRUE(Shown(u"buttonUpdateFirmware"));
+    window.PaintAll();
+    const PointT<int> at = Centre(Child(u"buttonUpdateFirmware"));
+    Move(at);
+    // The presses are read a while after they were made.
+    app.Advance(2000);
+    for (const std::uint32_t after : {0u, 80u, 499u, 500u}) {
+        window.services.buttons = 1;
+        window.root->DispatchMouseButton(0, 1, 0, at, 0, shown + after);
+        window.services.buttons = 0;
+        window.root->DispatchMouseButton(1, 1, 0, at, 0, shown + after + 60);
+        EXPECT_EQ(engine->requests, after < 500 ? 0 : 1) << after;
+    }
+    EXPECT_EQ(engine->starts, 1);
 }
 
 TEST_F(MainControlTest, CanCloseExceptWhileUpdating)
@@ -1737,6 +1856,8 @@ TEST_F(MainControlTest, EveryStringTheScreenAsksForHasItsText)
         {u"mainMenu", u"MENU_LABEL.00", "File"},
         {u"mainMenu", u"CONTEXT_MENU0.00.NID_MENU_FILE_ITEM_1", "Select Firmware File"},
         {nullptr, u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE", "Putting Device in Update Mode..."},
+        {nullptr, u"CLOSE_REFUSED_WHILE_WRITING_FIRMWARE",
+         "The window cannot be closed while the firmware is being written. Close it when the update has ended."},
         {nullptr, u"SELECT_FIRMWARE_FILE_DIALOG_TITLE", "Select Firmware File"},
         {nullptr, u"SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER", "Firmware Files (*.kfw)|*.kfw|All files (*.*)|*.*"},
         {nullptr, u"SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION", "kfw"},
@@ -2082,12 +2203,6 @@ protected:
         Release(at);
         window.root->DispatchQueuedNotifications(false);
         window.Idle();
-    }
-    static PointT<int> Centre(LControl* control)
-    {
-        const PointT<double> origin = control->GetPositionInRoot();
-        const RectT<double>& bounds = control->GetBounds();
-        return {static_cast<int>(origin.x + bounds.width / 2), static_cast<int>(origin.y + bounds.height / 2)};
     }
     std::string Optional()
     {

@@ -1,4 +1,5 @@
 #include "Platform/Graphics/Surface.h"
+#include "Platform/System/Clock.h"
 #include "Platform/Window/ClipboardText.h"
 #include "Platform/Window/EventLoop.h"
 #include "Platform/Window/InputCodes.h"
@@ -45,8 +46,10 @@ public:
         ++paints;
     }
     void OnMouseButton(MouseAction action, std::int32_t button, std::int32_t x, std::int32_t y,
-                       std::uint32_t modifiers) override
+                       std::uint32_t modifiers, std::uint32_t timeMs) override
     {
+        if (action != MouseAction::Release)
+            pressTimes.push_back(timeMs);
         const char* name = action == MouseAction::Press ? "press" : action == MouseAction::Release ? "release" : "double";
         Log() << name << " " << button << " " << x << "," << y << " m" << modifiers;
         Flush();
@@ -108,6 +111,8 @@ public:
     std::vector<std::string> lines;
     int paints = 0;
     bool focused = false;
+    // When each press happened, as the window reported it.
+    std::vector<std::uint32_t> pressTimes;
 
 private:
     std::ostringstream& Log()
@@ -252,6 +257,32 @@ TEST_F(WindowTest, ClicksDoubleClicksAndTheWheel)
     // One wheel step each: up and down, then left and right.
     EXPECT_EQ(mProbe.Matching("wheel"), (std::vector<std::string>{"wheel 120", "wheel -120"}));
     EXPECT_EQ(mProbe.Matching("hwheel"), (std::vector<std::string>{"hwheel -120", "hwheel 120"}));
+}
+
+// A press made while the GUI thread reads no events keeps the time the X
+// server gave it: it is read only after the thread has been busy for a
+// while, and a time taken when it was read would fall after that.
+TEST_F(WindowTest, APressReadLateKeepsTheTimeItWasMade)
+{
+    Open("Late", false);
+    // The server's stamps of these events tie its clock to ours.
+    Xdotool({"mousemove", "--window", Id(), "40", "50"});
+    Xdotool({"mousemove", "--window", Id(), "60", "70"});
+    const std::uint32_t before = MonotonicMilliseconds();
+    // Without a pump: the press waits in the connection. xdotool ends once
+    // the server has taken its events.
+    ASSERT_EQ(RunTool({"xdotool", "click", "1"}).exitCode, 0);
+    const std::uint32_t sent = MonotonicMilliseconds();
+    std::this_thread::sleep_for(400ms);
+    const std::uint32_t busyEnded = MonotonicMilliseconds();
+    mProbe.pressTimes.clear();
+    Pump(150ms);
+    ASSERT_EQ(mProbe.pressTimes.size(), 1u) << ::testing::PrintToString(mProbe.lines);
+    const auto made = static_cast<std::int32_t>(mProbe.pressTimes[0] - before);
+    // A few milliseconds either way for the server's coarser clock.
+    EXPECT_GE(made, -10) << "before the click was sent";
+    EXPECT_LE(made, static_cast<std::int32_t>(sent - before) + 10) << "after the click had been sent";
+    EXPECT_LT(static_cast<std::int32_t>(mProbe.pressTimes[0] - busyEnded), 0) << "the time it was read";
 }
 
 TEST_F(WindowTest, KeysWithSidesAndTypedCharacters)

@@ -128,6 +128,26 @@ TEST(ScreenLogLineTest, ReadsTheCodesATextWithQuotesAndTheShownRectangles)
     EXPECT_TRUE(lines[1].Shows("labelDeviceCannotUpdateError"));
 }
 
+// How many bytes of a rectangle's pixels differ between two pictures; -1
+// when either cannot be read.
+int DifferingPixels(const std::string& first, const std::string& second, const Rect& r)
+{
+    const std::string geometry =
+        std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
+    const auto pixels = [&](const std::string& picture) {
+        return RunTool({"convert", picture + "[" + geometry + "]", "-depth", "8", "rgb:-"});
+    };
+    const ToolResult a = pixels(first);
+    const ToolResult b = pixels(second);
+    if (a.exitCode != 0 || b.exitCode != 0 || a.output.empty())
+        return -1;
+    int differing = static_cast<int>(a.output.size() > b.output.size() ? a.output.size() - b.output.size()
+                                                                       : b.output.size() - a.output.size());
+    for (std::size_t i = 0; i < std::min(a.output.size(), b.output.size()); ++i)
+        differing += a.output[i] != b.output[i];
+    return differing;
+}
+
 class UpdaterScreenTest : public UpdaterWindowTest {
 protected:
     UpdaterScreenTest() = default;
@@ -214,9 +234,12 @@ protected:
         }
         // The log line comes as the state is set; its picture a moment later.
         std::this_thread::sleep_for(300ms);
-        Shot(state);
+        mExpectedPicture = Shot(state);
         return *found;
     }
+
+    // The picture of the state that Expect found last.
+    const std::string& ExpectedPicture() const { return mExpectedPicture; }
 
     // Every refresh since the last one taken still shows the device
     // switching to update mode: what the test did before the call (named by
@@ -236,10 +259,21 @@ protected:
         return TestSupport::Screenshot(Test(), number + state, mWindow);
     }
 
+    // UPDATE FIRMWARE takes no press in the half second after it appeared
+    // (by the X server's clock, which may lag the test's by a few
+    // milliseconds): a person reads the refresh that showed it first, which
+    // the test read no earlier than it came.
+    static void WaitUntilClickable(const ScreenLine& line, const std::string& name)
+    {
+        if (name == "buttonUpdateFirmware")
+            std::this_thread::sleep_until(line.read + 600ms);
+    }
+
     // Clicks the middle of a child as the refresh logged it.
     void Click(const ScreenLine& line, const std::string& name)
     {
         ASSERT_TRUE(line.Shows(name)) << name << " is not shown: " << line;
+        WaitUntilClickable(line, name);
         const Rect& r = line.shown.at(name);
         const ToolResult clicked =
             RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), std::to_string(r.x + r.width / 2),
@@ -320,16 +354,18 @@ protected:
             colour);
     }
 
-    // How many version requests the device has read so far.
-    std::size_t VersionRequests() const
+    // How many messages of a kind ("rx version request") the device has
+    // read so far.
+    std::size_t DeviceRead(const std::string& kind) const
     {
         const std::string log = ReadText(simulator.LogPath());
         std::size_t count = 0;
-        for (std::size_t at = log.find("rx version request"); at != std::string::npos;
-             at = log.find("rx version request", at + 1))
+        for (std::size_t at = log.find(kind); at != std::string::npos; at = log.find(kind, at + 1))
             ++count;
         return count;
     }
+    std::size_t VersionRequests() const { return DeviceRead("rx version request"); }
+    std::size_t EnterRequests() const { return DeviceRead("rx enter update mode"); }
 
     // A picture of the window every 200 ms on a thread of its own, from
     // StartCamera until StopCamera, which returns their paths.
@@ -363,11 +399,121 @@ protected:
         return std::exchange(mFrames, {});
     }
 
+    // Clicks the middle of a child that many times, gapMs apart, as a person
+    // double-clicks; the X server's times of the presses, in milliseconds.
+    std::vector<long long> ClickQuickly(const ScreenLine& line, const std::string& name, int clicks, int gapMs)
+    {
+        std::vector<long long> times;
+        EXPECT_TRUE(line.Shows(name)) << name << " is not shown: " << line;
+        if (!line.Shows(name))
+            return times;
+        WaitUntilClickable(line, name);
+        const Rect& r = line.shown.at(name);
+        RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), std::to_string(r.x + r.width / 2),
+                 std::to_string(r.y + r.height / 2)});
+        const ToolResult result = RunTool({KW_BIN_DIR "/x11-press-times", std::to_string(clicks), "30000", "xdotool",
+                                           "click", "--repeat", std::to_string(clicks), "--delay",
+                                           std::to_string(gapMs), "1"});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        std::istringstream lines(result.output);
+        int button = 0;
+        long long time = 0;
+        while (lines >> button >> time)
+            times.push_back(time);
+        return times;
+    }
+
+    // Moves the pointer onto EXIT and waits until the window shows it
+    // hovered, or a refresh shows an update begun (EXIT is hidden then):
+    // every input sent before has been handled by then. `before` is a
+    // picture of the window without the pointer on EXIT; the picture of
+    // that moment is kept, and its path returned.
+    std::string WaitForInputHandled(const ScreenLine& line, const std::string& before, const std::string& state)
+    {
+        EXPECT_TRUE(line.Shows("buttonExit")) << line;
+        if (!line.Shows("buttonExit"))
+            return {};
+        const Rect exit = line.shown.at("buttonExit");
+        RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), std::to_string(exit.x + exit.width / 2),
+                 std::to_string(exit.y + exit.height / 2)});
+        std::string shot;
+        const bool handled = TestSupport::WaitUntil(
+            [&] {
+                const std::vector<ScreenLine> lines = Lines();
+                for (std::size_t i = mTaken; i < lines.size(); ++i)
+                    if (lines[i].result != kIdle || lines[i].device == kSwitching)
+                        return true;
+                shot = Shot(state);
+                return DifferingPixels(before, shot, exit) > 0;
+            },
+            45s, [] { std::this_thread::sleep_for(100ms); });
+        EXPECT_TRUE(handled) << "the window did not show EXIT hovered\n" << ReadText(temp.Path("stderr.txt"));
+        return shot;
+    }
+
+    // The lines of a text that the debug console logs with its line breaks
+    // written "\n".
+    static std::vector<std::string> LoggedLines(const std::string& told)
+    {
+        std::vector<std::string> lines;
+        for (std::size_t start = 0; start <= told.size();) {
+            const std::size_t end = std::min(told.find("\\n", start), told.size());
+            lines.push_back(told.substr(start, end - start));
+            start = end + 2;
+        }
+        return lines;
+    }
+
+    // The update's bar while the device holds its answers: a picture once
+    // the fill's colour at the bar's left end differs from the track's at
+    // its right end and the fill has stood still for two pictures, with
+    // that colour and the fill's width (0 when it never showed).
+    struct BarFill {
+        std::string picture;
+        std::int64_t colour = -1;
+        int width = 0;
+    };
+    BarFill HeldFill(const Rect& bar, const std::string& state)
+    {
+        const int trackX = bar.x + bar.width - 40;
+        const int fillY = bar.y + bar.height / 4;
+        BarFill held;
+        int before = -1;
+        for (int settled = 0, tries = 0; settled < 2 && tries < 300; ++tries) {
+            held.picture = TestSupport::Screenshot(Test(), state, mWindow);
+            const std::int64_t left = TestSupport::PixelOf(held.picture, bar.x + 2, fillY);
+            const std::int64_t right = TestSupport::PixelOf(held.picture, trackX, fillY);
+            const int width =
+                left >= 0 && left != right ? FilledWidth(held.picture, bar, static_cast<std::uint32_t>(left)) : 0;
+            settled = width > 0 && left == held.colour && width == before ? settled + 1 : 0;
+            held.colour = left;
+            before = width;
+            if (settled < 2)
+                std::this_thread::sleep_for(100ms);
+        }
+        held.width = std::max(before, 0);
+        return held;
+    }
+    // Once the device goes on: a picture in which the fill reaches further
+    // than the held one, and how far (the held width when none came).
+    BarFill GrownFill(const Rect& bar, const BarFill& held, const std::string& state)
+    {
+        BarFill grown = held;
+        for (int tries = 0; grown.width <= held.width && tries < 600; ++tries) {
+            grown.picture = TestSupport::Screenshot(Test(), state, mWindow);
+            grown.width = FilledWidth(grown.picture, bar, static_cast<std::uint32_t>(held.colour));
+            if (grown.width <= held.width)
+                std::this_thread::sleep_for(100ms);
+        }
+        return grown;
+    }
+
     RunningProgram mUpdater;
     TestSupport::TimedLog mLog{temp.Path("stderr.txt")};
     std::uint64_t mWindow = 0;
     std::size_t mTaken = 0;
     int mShots = 0;
+    std::string mExpectedPicture;
     std::thread mCamera;
     std::atomic<bool> mCameraStop{false};
     std::mutex mFramesMutex;
@@ -378,6 +524,14 @@ auto Is(int result, int device = -1, const char* says = nullptr)
 {
     return [=](const ScreenLine& line) {
         return line.result == result && (device < 0 || line.device == device) && (says == nullptr || line.Says(says));
+    };
+}
+
+// No device found: SCAN FOR DEVICE is offered.
+auto IsScanOffered()
+{
+    return [](const ScreenLine& line) {
+        return line.result == kIdle && line.device == kNoDeviceFound && line.Shows("buttonScanForDevice");
     };
 }
 
@@ -410,41 +564,18 @@ TEST_F(UpdaterScreenTest, OneClickUpdatesADeviceInNormalModeAndExitEndsTheProgra
     EXPECT_FALSE(updating.Shows("buttonExit")) << updating;
     const Rect bar = updating.shown.at("progressBar");
     ASSERT_TRUE(simulator.WaitForHold()) << ReadText(simulator.LogPath());
-    // The fill's colour at the bar's left end, once it differs from the
-    // track's at the right end and the picture has settled.
-    const int trackX = bar.x + bar.width - 40;
-    const int fillY = bar.y + bar.height / 4;
-    std::string early;
-    std::int64_t fill = -1;
-    int before = -1;
-    for (int settled = 0, tries = 0; settled < 2 && tries < 300; ++tries) {
-        early = TestSupport::Screenshot(Test(), "updating-held", mWindow);
-        const std::int64_t left = TestSupport::PixelOf(early, bar.x + 2, fillY);
-        const std::int64_t right = TestSupport::PixelOf(early, trackX, fillY);
-        const int width = left >= 0 && left != right ? FilledWidth(early, bar, static_cast<std::uint32_t>(left)) : 0;
-        settled = width > 0 && left == fill && width == before ? settled + 1 : 0;
-        fill = left;
-        before = width;
-        if (settled < 2)
-            std::this_thread::sleep_for(100ms);
-    }
-    ASSERT_GT(before, 0) << "the bar shows no fill while the device holds its answers";
+    const BarFill held = HeldFill(bar, "updating-held");
+    ASSERT_GT(held.width, 0) << "the bar shows no fill while the device holds its answers";
     ASSERT_TRUE(simulator.Release());
-    std::string later;
-    int after = before;
-    for (int tries = 0; after <= before && tries < 600; ++tries) {
-        later = TestSupport::Screenshot(Test(), "updating-released", mWindow);
-        after = FilledWidth(later, bar, static_cast<std::uint32_t>(fill));
-        if (after <= before)
-            std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_GT(after, before) << "the bar does not grow";
+    EXPECT_GT(GrownFill(bar, held, "updating-released").width, held.width) << "the bar does not grow";
     // The fill is as tall as the track it runs in: the middle of the held
     // fill against a column of the track that it has not reached.
-    const std::int64_t trackColour = TestSupport::PixelOf(early, trackX, fillY);
+    const int trackX = bar.x + bar.width - 40;
+    const std::int64_t trackColour = TestSupport::PixelOf(held.picture, trackX, bar.y + bar.height / 4);
     ASSERT_GE(trackColour, 0);
-    const int fillRows = RowsOfColour(early, bar.x + before / 2, bar, static_cast<std::uint32_t>(fill));
-    const int trackRows = RowsOfColour(early, trackX, bar, static_cast<std::uint32_t>(trackColour));
+    const int fillRows =
+        RowsOfColour(held.picture, bar.x + held.width / 2, bar, static_cast<std::uint32_t>(held.colour));
+    const int trackRows = RowsOfColour(held.picture, trackX, bar, static_cast<std::uint32_t>(trackColour));
     EXPECT_GT(trackRows, 10);
     EXPECT_NEAR(fillRows, trackRows, 2) << "the fill covers only part of its track's height";
 
@@ -464,26 +595,211 @@ TEST_F(UpdaterScreenTest, OneClickUpdatesADeviceInNormalModeAndExitEndsTheProgra
         EXPECT_TRUE(line->Succeeded()) << "after the success: " << *line;
 }
 
-// The device holds its acknowledgements from the first on until released
-// (the update fails only after several answer times): the update surely
-// runs when the test acts, however long its pictures take.
-TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedAndTheUpdateSucceeds)
+// From the 25th acknowledged packet, about half the image, the device holds
+// its answers until released (the update fails only after several answer
+// times): the update surely runs when the test acts, however long its
+// pictures take. Alt+F4 and the window's close are refused, and the status
+// bar says why, between the words and the bar, in lines near 70 characters.
+// Released, the update goes on: the reason stays while the bar grows, and is
+// gone once the write has ended.
+TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedWithTheReasonAndTheUpdateSucceeds)
 {
-    StartDevice({"--mode", "bootloader", "--fault", "hold@ack:1-"});
+    const std::string reason =
+        "The window cannot be closed while the firmware is being written. Close it when the update has ended.";
+    StartDevice({"--mode", "bootloader", "--fault", "hold@ack:25-"});
     StartUpdater();
     const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
     Click(ready, "buttonUpdateFirmware");
-    Expect("updating", Is(kRunning));
+    const ScreenLine updating = Expect("updating", Is(kRunning));
+    ASSERT_TRUE(updating.Shows("progressBar")) << updating;
     ASSERT_TRUE(simulator.WaitForHold()) << ReadText(simulator.LogPath());
+    const auto told = [&] {
+        std::string joined;
+        for (const std::string& line : LoggedLines(StatusBarKeeps()))
+            joined += (joined.empty() ? "" : " ") + line;
+        return joined;
+    };
+    ASSERT_NE(told(), reason) << "told before any close was asked for";
+
     RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
     RunTool({"xdotool", "key", "--window", std::to_string(mWindow), "alt+F4"});
+    const ScreenLine refused = Expect("alt-f4-refused", [](const ScreenLine& line) {
+        return line.result == kRunning && line.Shows("statusBar") && line.shown.at("statusBar").y != 600;
+    });
+    EXPECT_EQ(told(), reason);
+    for (const std::string& line : LoggedLines(StatusBarKeeps()))
+        EXPECT_LE(line.size(), 70u) << line;
+    ASSERT_TRUE(refused.Shows("statusBar") && refused.Shows("labelUpdateProcessInformation") &&
+                refused.Shows("progressBar"))
+        << refused;
+    const Rect bar = refused.shown.at("statusBar");
+    const Rect words = refused.shown.at("labelUpdateProcessInformation");
+    const Rect progress = refused.shown.at("progressBar");
+    EXPECT_GE(bar.y, words.y + words.height) << "over the words";
+    EXPECT_LE(bar.y + bar.height, progress.y) << "over the progress bar";
     ASSERT_TRUE(TestSupport::SendDeleteWindow(mWindow));
     std::this_thread::sleep_for(300ms);
-    Shot("close-refused");
+    const std::string refusedShot = Shot("close-refused");
     EXPECT_NE(RunTool({"xdotool", "search", "--class", "Vantor"}).output, "") << "closed while updating";
+    EXPECT_EQ(told(), reason);
+    {
+        const std::unique_ptr<Platform::Surface> picture = Platform::ReadPngFile(refusedShot.c_str());
+        ASSERT_NE(picture, nullptr) << refusedShot;
+        EXPECT_EQ(InkIn(*picture, bar.x, bar.y, bar.width, bar.height, false, 120).bands,
+                  static_cast<int>(LoggedLines(StatusBarKeeps()).size()))
+            << "every line is shown";
+    }
+
+    // The steps after the release do not take the reason away.
+    const BarFill held = HeldFill(updating.shown.at("progressBar"), "updating-held");
+    ASSERT_GT(held.width, 0);
     ASSERT_TRUE(simulator.Release());
+    const BarFill grown = GrownFill(updating.shown.at("progressBar"), held, "updating-released");
+    ASSERT_GT(grown.width, held.width) << "the bar does not grow";
+    EXPECT_EQ(DifferingPixels(refusedShot, grown.picture, words), 0) << "no longer writing";
+    EXPECT_EQ(DifferingPixels(refusedShot, grown.picture, bar), 0) << "the reason is gone while writing";
+
     const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    EXPECT_EQ(StatusBarKeeps(), "") << "the reason stays after the write";
+    ASSERT_TRUE(succeeded.Shows("statusBar")) << succeeded;
+    EXPECT_EQ(succeeded.shown.at("statusBar").y, 600) << succeeded;
     ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+// The image's own version on the device: the screen warns before it offers
+// the update.
+constexpr char kImageVersion[] = "1.3.0.13";
+
+// A double click on SCAN FOR DEVICE whose first click finds the device: its
+// second press lands where UPDATE FIRMWARE appears, which must not write the
+// device. UPDATE FIRMWARE appeared after the first press, so a second press
+// that the X server stamped less than 500 ms after the first came less than
+// that after it; a machine too busy to click that quickly tries again
+// rather than judge. The device is judged after the window has shown EXIT
+// hovered, which it does only once the clicks before have been handled.
+TEST_F(UpdaterScreenTest, ADoubleClickOnScanForDeviceThatFindsTheDeviceSendsItNothing)
+{
+    for (const int gap : {30, 80, 200}) {
+        SCOPED_TRACE("clicks " + std::to_string(gap) + " ms apart");
+        const std::string row = std::to_string(gap) + "ms-";
+        bool judged = false;
+        for (int attempt = 1; attempt <= 3 && !judged; ++attempt) {
+            simulator.Stop();
+            StartUpdater();
+            const ScreenLine noDevice = Expect(row + "no-device", IsScanOffered());
+            ASSERT_TRUE(simulator.Start({"--version", kImageVersion}, 800)) << ReadText(simulator.LogPath());
+            const std::size_t enters = EnterRequests();
+            const std::size_t commands = ReceivedCommands(ReadText(simulator.LogPath())).size();
+            const std::size_t scans = VersionRequests();
+            const std::vector<long long> presses = ClickQuickly(noDevice, "buttonScanForDevice", 2, gap);
+            ASSERT_EQ(presses.size(), 2u);
+            const ScreenLine found = Expect(row + "found", IsReady(kNormalMode));
+            WaitForInputHandled(found, ExpectedPicture(), row + "clicks-handled");
+            const long long apart = presses[1] - presses[0];
+            if (apart >= 500) {
+                // The second press may rightly have begun an update: the
+                // program is stopped, and the device started afresh.
+                std::printf("clicks %lld ms apart, not %d: tried again\n", apart, gap);
+                mUpdater.Signal(SIGKILL);
+                mUpdater.Wait();
+                mWindow = 0;
+                continue;
+            }
+            judged = true;
+            ASSERT_TRUE(simulator.Sync());
+            EXPECT_EQ(EnterRequests(), enters) << "the device was asked to enter update mode";
+            EXPECT_EQ(ReceivedCommands(ReadText(simulator.LogPath())).size(), commands)
+                << "the device was sent bootloader commands";
+            const ScreenLine last = Lines().back();
+            EXPECT_TRUE(last.result == kIdle && last.device == kNormalMode && last.Says("WARNING") &&
+                        last.Shows("buttonUpdateFirmware"))
+                << last;
+            // Where the second press landed: one scan, and it fell on
+            // UPDATE FIRMWARE; two, and the screen had not changed yet.
+            const bool ignored = ReadText(temp.Path("stderr.txt")).find("is ignored") != std::string::npos;
+            std::printf("clicks %lld ms apart: the second fell on %s%s\n", apart,
+                        VersionRequests() - scans == 1 ? "UPDATE FIRMWARE" : "SCAN FOR DEVICE",
+                        ignored ? ", which ignored it" : "");
+            // An update that the second click began leaves no EXIT to click
+            // until it has ended: the program is then stopped.
+            Click(found, "buttonExit");
+            ProgramResult result;
+            EXPECT_TRUE(mUpdater.WaitAtMost(30, result)) << "EXIT did not end the program";
+            mWindow = 0;
+            EXPECT_EQ(result.exitCode, 0) << result.standardError;
+            if (HasFailure())
+                return;
+        }
+        EXPECT_TRUE(judged) << "the machine never clicked twice within 500 ms";
+    }
+}
+
+// UPDATE FIRMWARE clicked a second after the scan showed it starts the
+// update; so does the first click of a double click on one shown for a
+// while, whose second click changes nothing: each writes the device once.
+TEST_F(UpdaterScreenTest, UpdateFirmwareClickedASecondAfterItAppearedOrDoubleClickedLaterUpdatesOnce)
+{
+    // Two whole updates: a small image.
+    image = SampleImage(2, 2, 2000);
+    WriteBytes(imagePath, image);
+    StartUpdater();
+    const ScreenLine noDevice = Expect("no-device", IsScanOffered());
+    ASSERT_TRUE(simulator.Start({"--version", kImageVersion}, 800)) << ReadText(simulator.LogPath());
+    Click(noDevice, "buttonScanForDevice");
+    const ScreenLine found = Expect("found", IsReady(kNormalMode));
+    EXPECT_TRUE(found.Says("WARNING")) << found;
+    // The refresh that showed it was read after it came.
+    std::this_thread::sleep_until(found.read + 1s);
+    Click(found, "buttonUpdateFirmware");
+    Expect("switching", Is(kIdle, kSwitching));
+    ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded), 60s);
+    ExpectFlashHoldsTheImage();
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_EQ(EnterRequests(), 1u);
+    EXPECT_EQ(CountCommands(ReceivedCommands(ReadText(simulator.LogPath())), 0xC2), 1u) << "one erase";
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+
+    StartUpdater();
+    const ScreenLine ready = Expect("ready-again", IsReady(kNormalMode));
+    std::this_thread::sleep_until(ready.read + 1s);
+    ASSERT_EQ(ClickQuickly(ready, "buttonUpdateFirmware", 2, 80).size(), 2u);
+    succeeded = Expect("succeeded-again", Is(kDone, kNormalMode, kSucceeded), 60s);
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_EQ(EnterRequests(), 2u) << "one more update";
+    EXPECT_EQ(CountCommands(ReceivedCommands(ReadText(simulator.LogPath())), 0xC2), 2u) << "one more erase";
+    ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+// A device whose new firmware does not start comes back in its bootloader
+// and answers there through the wait for its reset: the screen says that the
+// update does not appear to have been successful, with TRY AGAIN, which
+// finds the device ready for UPDATE FIRMWARE; that update finishes.
+TEST_F(UpdaterScreenTest, ADeviceBackInItsBootloaderIsToldTheUpdateDidNotTakeAndTryAgainLeadsToTheUpdate)
+{
+    image = SampleImage(2, 2, 2000);
+    WriteBytes(imagePath, image);
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "back-to-bootloader@done:1"}, 800))
+        << ReadText(simulator.LogPath());
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
+    Click(ready, "buttonUpdateFirmware");
+    Expect("resetting", Is(kDone, -1, kResetting));
+    const ScreenLine notSuccessful = Expect("not-successful", Is(kDone, kUpdateMode, kNotSuccessful), 60s);
+    EXPECT_TRUE(notSuccessful.Shows("buttonReinitialize")) << notSuccessful;
+    EXPECT_TRUE(notSuccessful.Shows("buttonExit")) << notSuccessful;
+    ExpectNeverSucceeded();
+    for (const ScreenLine& line : Lines())
+        EXPECT_FALSE(line.Says(kUnknown)) << line;
+
+    Click(notSuccessful, "buttonReinitialize");
+    const ScreenLine again = Expect("ready-again", IsReady(kUpdateMode));
+    Click(again, "buttonUpdateFirmware");
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded), 60s);
+    ExpectFlashHoldsTheImage();
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_EQ(CountCommands(ReceivedCommands(ReadText(simulator.LogPath())), 0xC1), 2u) << "two done commands";
     EXPECT_EQ(ExitByButton(succeeded), 0);
 }
 
@@ -677,26 +993,6 @@ public:
 private:
     std::future<ToolResult> mResult;
 };
-
-// How many bytes of a rectangle's pixels differ between two pictures; -1
-// when either cannot be read.
-int DifferingPixels(const std::string& first, const std::string& second, const Rect& r)
-{
-    const std::string geometry =
-        std::to_string(r.width) + "x" + std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y);
-    const auto pixels = [&](const std::string& picture) {
-        return RunTool({"convert", picture + "[" + geometry + "]", "-depth", "8", "rgb:-"});
-    };
-    const ToolResult a = pixels(first);
-    const ToolResult b = pixels(second);
-    if (a.exitCode != 0 || b.exitCode != 0 || a.output.empty())
-        return -1;
-    int differing = static_cast<int>(a.output.size() > b.output.size() ? a.output.size() - b.output.size()
-                                                                       : b.output.size() - a.output.size());
-    for (std::size_t i = 0; i < std::min(a.output.size(), b.output.size()); ++i)
-        differing += a.output[i] != b.output[i];
-    return differing;
-}
 
 // What stands in for the registry, as JSON: the driver package recorded
 // with that version.
@@ -1354,16 +1650,17 @@ TEST_F(UpdaterScreenSelfStartedTest, AnUpdateStartedFromTheCommandLineShowsTheDe
 TEST_F(UpdaterScreenSelfStartedTest, AnUpdateStartedAgainByTryAgainShowsTheDeviceResettingUntilItsSuccess)
 {
     // The first new firmware does not start: the device comes back in its
-    // bootloader, and after the whole wait the outcome is not known.
+    // bootloader, and after the whole wait, answering there, it is told
+    // that the update does not appear to have been successful.
     ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "back-to-bootloader@done:1"}, 800))
         << ReadText(simulator.LogPath());
     StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
     ExpectResetting("first-done");
     const std::string resetting = TestSupport::ArtifactFolder(Test()) + "/01-first-done.png";
-    const ScreenLine unknown = Expect("unknown", Is(kDone, kUpdateMode, kUnknown), 60s);
-    ASSERT_TRUE(unknown.Shows("buttonReinitialize")) << unknown;
+    const ScreenLine notSuccessful = Expect("not-successful", Is(kDone, kUpdateMode, kNotSuccessful), 60s);
+    ASSERT_TRUE(notSuccessful.Shows("buttonReinitialize")) << notSuccessful;
 
-    Click(unknown, "buttonReinitialize");
+    Click(notSuccessful, "buttonReinitialize");
     Expect("updating-again", Is(kRunning));
     const ScreenLine done = ExpectResetting("done-again");
     StartCamera("frame");
