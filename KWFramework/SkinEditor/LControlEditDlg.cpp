@@ -78,10 +78,16 @@ struct ControlEditorProcessState {
     // Editors closed with unsaved edits since the last save, in the order
     // they closed: the path of each, and the snapshot it would have gone
     // back to. The snapshots are kept out of every merge.
+    struct Pending {
+        RCPtr<LControlDescriptor> snapshot;
+        LControlEditDlg::ChildOrders childOrders;
+        std::uint64_t sequence = 0;
+    };
     bool pendingEdits = false;
     StringArray pendingList;
-    std::vector<RCPtr<LControlDescriptor>> pendingSnapshots;
-    std::vector<LControlEditDlg::ChildOrders> pendingChildOrders;
+    std::vector<Pending> pendingSnapshots;
+    // The sequence number of the last snapshot taken.
+    std::uint64_t snapshots = 0;
     RCPtr<ControlEditorSaveListener> saveListener{new ControlEditorSaveListener()};
     ControlEditorServices services;
 };
@@ -98,7 +104,6 @@ void ForgetPendingEdits()
     state.pendingEdits = false;
     state.pendingList.RemoveAll();
     state.pendingSnapshots.clear();
-    state.pendingChildOrders.clear();
 }
 
 void ControlEditorSaveListener::Listen()
@@ -132,8 +137,8 @@ void ExcludeSnapshots(DescriptorList& excluded)
     for (const RCPtr<LControlEditDlg>& open : state.open)
         if (open->GetSnapshotDescriptor())
             excluded.Add(open->GetSnapshotDescriptor());
-    for (const RCPtr<LControlDescriptor>& snapshot : state.pendingSnapshots)
-        excluded.Add(snapshot);
+    for (const ControlEditorProcessState::Pending& pending : state.pendingSnapshots)
+        excluded.Add(pending.snapshot);
 }
 
 // A copy of a snapshot with tables of its own, as TakeSnapshot makes one,
@@ -732,6 +737,7 @@ void LControlEditDlg::TakeSnapshot()
         return;
     mSnapshotDescriptorRCPtr = mWorkingDescriptorRCPtr->Clone(WideString());
     mSnapshotChildOrders = ReadChildOrders(*mWorkingDescriptorRCPtr);
+    mSnapshotSequence = ++ControlEditorState().snapshots;
     mSnapshotDescriptorRCPtr->SetStringTable(CopyStringTable(ConstRCPtr<LStringTable>(
         mWorkingDescriptorRCPtr->GetStringTable().Get())));
     const RCPtr<LCreateParamTable>& params = mWorkingDescriptorRCPtr->GetCreateParams();
@@ -949,16 +955,27 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
             }
             args->cancel = 0;
         } else if (answer == 7) {
-            // No drops every edit the question listed: this editor's, then
-            // the closed editors' from the last closed to the first, so that
-            // a control listed twice ends as its earliest snapshot holds it.
-            // Each control and its running copies go back to that snapshot.
-            RevertToSnapshot();
-            const std::vector<RCPtr<LControlDescriptor>> snapshots = state.pendingSnapshots;
-            const std::vector<ChildOrders> orders = state.pendingChildOrders;
-            for (std::size_t i = snapshots.size(); i-- > 0;)
-                if (snapshots[i])
-                    RestorePendingSnapshot(*snapshots[i], i < orders.size() ? orders[i] : ChildOrders());
+            // No drops every edit the question listed, this editor's and
+            // the closed editors': each control and its running copies go
+            // back to its snapshot, the newest snapshot first, so that what
+            // two snapshots hold (a control listed twice, a child's orders
+            // in its parent's snapshot and in its own, taken after the
+            // parent's editor changed them) ends as the earliest holds it,
+            // whichever editor closed last.
+            std::vector<ControlEditorProcessState::Pending> restores = state.pendingSnapshots;
+            std::stable_sort(restores.begin(), restores.end(),
+                             [](const auto& a, const auto& b) { return a.sequence > b.sequence; });
+            bool reverted = false;
+            for (const ControlEditorProcessState::Pending& pending : restores) {
+                if (!reverted && pending.sequence < mSnapshotSequence) {
+                    RevertToSnapshot();
+                    reverted = true;
+                }
+                if (pending.snapshot)
+                    RestorePendingSnapshot(*pending.snapshot, pending.childOrders);
+            }
+            if (!reverted)
+                RevertToSnapshot();
             ForgetPendingEdits();
             args->cancel = 0;
             return 1;
@@ -968,8 +985,7 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
         state.saveListener->Listen();
         state.pendingEdits = true;
         state.pendingList.Add(GetName());
-        state.pendingSnapshots.push_back(mSnapshotDescriptorRCPtr);
-        state.pendingChildOrders.push_back(mSnapshotChildOrders);
+        state.pendingSnapshots.push_back({mSnapshotDescriptorRCPtr, mSnapshotChildOrders, mSnapshotSequence});
     }
     return 1;
 }

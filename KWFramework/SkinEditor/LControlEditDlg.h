@@ -229,6 +229,9 @@ private:
     RCPtr<LControlDescriptor> mSnapshotDescriptorRCPtr;
     RCPtr<LControlDescriptor> mWorkingDescriptorRCPtr;
     ChildOrders mSnapshotChildOrders;
+    // When the snapshot was taken, counted over every editor of the process:
+    // of two snapshots that hold one thing, the smaller was taken first.
+    std::uint64_t mSnapshotSequence = 0;
     StringArray mSubControlNames;
 
     RCPtr<LMainMenu> mMainMenuRCPtr;

@@ -13,11 +13,13 @@
 #include "KWFramework/ControlBase/LLookTextDescriptor.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/SkinEditor/LAppEditDlg.h"
 #include "KWFramework/SkinEditor/LControlEditDlg.h"
 #include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
 #include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LTabControl.h"
 
 #include <deque>
@@ -489,6 +491,78 @@ TEST_F(ControlEditors, NoPutsAControlListedTwiceBackToItsEarliestSnapshot)
     EXPECT_FALSE(Holds(saved, "Second edit"));
     EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
     running.root->SetRootControl(nullptr);
+}
+
+// A child's lOrder changed in its parent's editor, then the child's own
+// editor opened on it, edited and closed: No at either editor's close puts
+// the lOrder back as the parent's editor found it, which the child's
+// editor, opened after the change, does not know.
+TEST_F(ControlEditors, NoPutsAChildsOrderBackAsTheEarliestEditorFoundIt)
+{
+    struct Case {
+        const char* name;
+        bool childClosesFirst;
+    };
+    const Case cases[] = {{"the child's editor closed first", true}, {"the parent's editor closed first", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window running;
+        const RCPtr<LControl> control = Run(running);
+        ASSERT_TRUE(control);
+        const auto lOrder = [this] { return Sub(MainControl(), u"buttonApply")->GetLayout()->lOrder; };
+        const int before = lOrder();
+        const std::string labelBefore = Label(Sub(MainControl(), u"buttonApply"));
+        const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForControl(control);
+        ASSERT_TRUE(main);
+        auto* panel = OnTab<LControlEditStringPropertyPanel>(main, u"class", u"panelViewChildren");
+        ASSERT_NE(panel, nullptr);
+        const std::int32_t item = panel->GetList()->FindItemByText(WideString(u"buttonApply"), 1, true);
+        ASSERT_GE(item, 0);
+        const RCPtr<LListBox> lOrders = panel->GetList()->GetColumn(2);
+        const RCPtr<LListBoxItem> row = lOrders->GetItemControl(lOrders->GetItemControlIndex(item));
+        ASSERT_TRUE(row);
+        row->SetFocus(true);
+        auto* upDown = dynamic_cast<LNumericUpDown*>(row->GetEditor().Get());
+        ASSERT_NE(upDown, nullptr);
+        upDown->SetValue(upDown->NormalizedFromValue(77));
+        EXPECT_TRUE(lOrders->EndRowEdit());
+        Drain();
+        ASSERT_EQ(lOrder(), 77);
+
+        const RCPtr<LControlEditDlg> button = main->OpenChildControlEditor(u"buttonApply");
+        ASSERT_TRUE(button);
+        // Its X position, on its layout tab.
+        auto* tabs = dynamic_cast<LTabControl*>(button->GetChild(u"tabControl").Get());
+        const RCPtr<LControl> layout = tabs ? tabs->GetPage(WideString(u"layout")) : RCPtr<LControl>();
+        ASSERT_TRUE(layout);
+        const RCPtr<LControl> xPosition = TestSupport::FindControlByName(layout, u"xPosition");
+        ASSERT_TRUE(xPosition);
+        auto* x = TestSupport::FindControlAs<LNumericUpDown>(xPosition, u"numericUpDownAbsSize");
+        ASSERT_NE(x, nullptr);
+        const double xBefore = Sub(MainControl(), u"buttonApply")->GetLayout()->x.position.absOffset;
+        x->SetValue(x->NormalizedFromValue(41));
+        EditString(button, u"LABEL", u"Edited in its own editor");
+        Drain();
+        ASSERT_EQ(Sub(MainControl(), u"buttonApply")->GetLayout()->x.position.absOffset, 41.0);
+        const RCPtr<LControlEditDlg> first = c.childClosesFirst ? button : main;
+        const RCPtr<LControlEditDlg> last = c.childClosesFirst ? main : button;
+        EXPECT_TRUE(first->EndDialog(0));
+        Drain();
+        questions.clear();
+        answers = {7};
+        EXPECT_TRUE(last->EndDialog(0));
+        Drain();
+        EXPECT_EQ(questions.size(), 1u);
+        EXPECT_FALSE(AnyControlEditorOpen());
+
+        EXPECT_EQ(lOrder(), before);
+        EXPECT_EQ(Sub(MainControl(), u"buttonApply")->GetLayout()->x.position.absOffset, xBefore);
+        EXPECT_EQ(Label(Sub(MainControl(), u"buttonApply")), labelBefore);
+        EXPECT_EQ(Label(control->GetChild(u"buttonApply")->GetDescriptor()), labelBefore);
+        EXPECT_FALSE(Holds(SavedDescription(), "Edited in its own editor"));
+        EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+        running.root->SetRootControl(nullptr);
+    }
 }
 
 TEST_F(ControlEditors, TheAnswersAtClosing)
