@@ -43,6 +43,10 @@ public:
 
     KeyCode mKeyCode;
     bool mPrimary = true;
+    // When the key went down or up, on the application's millisecond clock
+    // (GetTimeMs), as the window system stamped it; 0 for a key that no
+    // window read (a hot key, a made Tab, a test's own event).
+    std::uint32_t mTimeMs = 0;
     // The controls that handled the event, each appended before it passes
     // the event up.
     ControlPath mPath;

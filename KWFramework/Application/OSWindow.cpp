@@ -530,14 +530,16 @@ void OSWindow::OnMouseWheel(std::int32_t delta, bool horizontal, std::int32_t x,
     root->DispatchMouseWheel(mLastPoint, static_cast<std::int32_t>(modifiers), direction);
 }
 
-void OSWindow::OnKey(std::int32_t virtualKey, bool pressed, bool repeat, std::uint32_t modifiers)
+void OSWindow::OnKey(std::int32_t virtualKey, bool pressed, bool repeat, std::uint32_t modifiers, std::uint32_t timeMs)
 {
     if (!mRootWindowRCPtr || virtualKey == 0)
         return;
     const RCPtr<LRootWindow> root = mRootWindowRCPtr;
     const KeyCode key =
         KeyCode::FromKeyMessage(virtualKey, pressed, pressed ? repeat : true, static_cast<std::int32_t>(modifiers));
-    root->DispatchKey(LKeyParam::Create(key, true));
+    const RCPtr<LKeyParam> event = LKeyParam::Create(key, true);
+    event->mTimeMs = timeMs;
+    root->DispatchKey(event);
 }
 
 void OSWindow::OnCharacter(char16_t character, std::uint32_t modifiers)

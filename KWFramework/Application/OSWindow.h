@@ -91,7 +91,8 @@ public:
     void OnMouseLeave() override;
     void OnMouseWheel(std::int32_t delta, bool horizontal, std::int32_t x, std::int32_t y,
                       std::uint32_t modifiers) override;
-    void OnKey(std::int32_t virtualKey, bool pressed, bool repeat, std::uint32_t modifiers) override;
+    void OnKey(std::int32_t virtualKey, bool pressed, bool repeat, std::uint32_t modifiers,
+               std::uint32_t timeMs) override;
     void OnCharacter(char16_t character, std::uint32_t modifiers) override;
     void OnFocusGained() override;
     void OnFocusLost() override;

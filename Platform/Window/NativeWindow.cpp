@@ -600,7 +600,7 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
         const std::uint32_t modifiers = ModifiersFromSdl(event.key.keysym.mod);
         const std::int32_t key = VirtualKeyFromSdl(event.key.keysym.sym, event.key.keysym.scancode,
                                                    (event.key.keysym.mod & KMOD_NUM) != 0);
-        mListener->OnKey(key, pressed, event.key.repeat != 0, modifiers);
+        mListener->OnKey(key, pressed, event.key.repeat != 0, modifiers, ReadTime(event.key.timestamp));
         if (pressed) {
             const char16_t character = ControlCharacterForKey(key, modifiers);
             if (character != 0 && (modifiers & kModSuper) == 0)

@@ -43,7 +43,12 @@ public:
     // (vertical) or to the right (horizontal).
     virtual void OnMouseWheel(std::int32_t /*delta*/, bool /*horizontal*/, std::int32_t /*x*/, std::int32_t /*y*/,
                               std::uint32_t /*modifiers*/) {}
-    virtual void OnKey(std::int32_t /*virtualKey*/, bool /*pressed*/, bool /*repeat*/, std::uint32_t /*modifiers*/) {}
+    // `timeMs`: when the key was pressed or released, on the application's
+    // clock, as for a mouse button.
+    virtual void OnKey(std::int32_t /*virtualKey*/, bool /*pressed*/, bool /*repeat*/, std::uint32_t /*modifiers*/,
+                       std::uint32_t /*timeMs*/)
+    {
+    }
     // One UTF-16 code unit of typed text.
     virtual void OnCharacter(char16_t, std::uint32_t /*modifiers*/) {}
     virtual void OnFocusGained() {}

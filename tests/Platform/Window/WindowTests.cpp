@@ -64,7 +64,7 @@ public:
         Log() << "leave";
         Flush();
     }
-    void OnKey(std::int32_t key, bool pressed, bool, std::uint32_t modifiers) override
+    void OnKey(std::int32_t key, bool pressed, bool, std::uint32_t modifiers, std::uint32_t) override
     {
         Log() << (pressed ? "down " : "up ") << std::hex << key << " m" << modifiers << std::dec;
         Flush();
