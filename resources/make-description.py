@@ -147,6 +147,9 @@ parts = [
     image_part("ButtonNormal", "UpdaterButton.png", 0, 0, BUTTON_W, BUTTON_H),
     image_part("ButtonHover", "UpdaterButton.png", 0, BUTTON_H, BUTTON_W, BUTTON_H),
     image_part("ButtonPressed", "UpdaterButton.png", 0, 2 * BUTTON_H, BUTTON_W, BUTTON_H),
+    image_part("ButtonFocused", "UpdaterButton.png", 0, 3 * BUTTON_H, BUTTON_W, BUTTON_H),
+    image_part("ButtonFocusedHover", "UpdaterButton.png", 0, 4 * BUTTON_H, BUTTON_W, BUTTON_H),
+    image_part("ButtonFocusedPressed", "UpdaterButton.png", 0, 5 * BUTTON_H, BUTTON_W, BUTTON_H),
     image_part("BarTrack", "UpdaterProgress.png", 0, 0, BAR_W, TRACK_H),
     image_part("BarFill", "UpdaterProgress.png", 0, TRACK_H, BAR_W, TRACK_H),
     part("Clear", "Transparent"),
@@ -171,15 +174,23 @@ looks = [
     look("ButtonNormal", "ButtonNormal", "DarkText", 0.5, 0.5),
     look("ButtonHover", "ButtonHover", "DarkText", 0.5, 0.5),
     look("ButtonPressed", "ButtonPressed", "DarkText", 0.5, 0.5),
+    look("ButtonFocused", "ButtonFocused", "DarkText", 0.5, 0.5),
+    look("ButtonFocusedHover", "ButtonFocusedHover", "DarkText", 0.5, 0.5),
+    look("ButtonFocusedPressed", "ButtonFocusedPressed", "DarkText", 0.5, 0.5),
     look("BarTrack", "Clear", non_client="BarTrackStrip"),
     look("BarFill", "BarFill"),
     look("ToolTip", "TipBack", "DarkText", 0.5, 0.5),
     look("StatusLabel", "Clear", "DimText", 0.0, 0.5),
     look("Hidden", "Clear"),
 ]
-# A button picks one of fourteen looks from its state: normal, hover,
-# pressed, then the same for "on" and disabled variants.
-button_looks = ["ButtonNormal", "ButtonHover", "ButtonPressed"] * 4 + ["ButtonNormal", "ButtonNormal"]
+# A button picks one of fourteen looks from its state: off, then on, each
+# as normal, hover and pressed, the same three with the keyboard focus, and
+# disabled. The focused ones carry a ring, so that a user sees which button
+# Return presses. The updater's buttons are never on nor disabled: those
+# states look as off and normal do.
+FOCUS_AND_STATES = ["ButtonNormal", "ButtonHover", "ButtonPressed",
+                    "ButtonFocused", "ButtonFocusedHover", "ButtonFocusedPressed", "ButtonNormal"]
+button_looks = FOCUS_AND_STATES * 2
 
 bar_children = [
     {"name": "activeOverlay", "class": "Framework.Panel", "skin": "Gantry.ProgressBar.Fill",

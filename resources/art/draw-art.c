@@ -1,5 +1,6 @@
 /* Draws the updater's images: the window background, the button sprite
- * sheet (normal, hover, pressed) and the progress bar's track and fill.
+ * sheet (normal, hover, pressed, then the same with the keyboard focus) and
+ * the progress bar's track and fill.
  * Built and run by draw-art.sh; its output is committed beside it. */
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -47,14 +48,29 @@ static int background(const char *path)
 static int buttons(const char *path)
 {
     const double shades[3][3] = {{0.88, 0.88, 0.88}, {1.0, 0.80, 0.55}, {0.85, 0.45, 0.10}};
-    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 132);
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 264);
     cairo_t *cr = cairo_create(surface);
-    for (int i = 0; i < 3; ++i) {
-        rounded(cr, 1, 44 * i + 1, 198, 42, 8);
-        cairo_set_source_rgb(cr, shades[i][0], shades[i][1], shades[i][2]);
+    for (int i = 0; i < 6; ++i) {
+        const double top = 44 * i;
+        const double *shade = shades[i % 3];
+        rounded(cr, 1, top + 1, 198, 42, 8);
+        cairo_set_source_rgb(cr, shade[0], shade[1], shade[2]);
         cairo_fill_preserve(cr);
         cairo_set_source_rgb(cr, 0.35, 0.35, 0.38);
         cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
+        if (i < 3)
+            continue;
+        /* The focused button: a bright orange ring over the edge, and a white
+         * line inside it that keeps it apart from every face, the orange one
+         * of the pressed button too. */
+        rounded(cr, 1.5, top + 1.5, 197, 41, 7.5);
+        cairo_set_source_rgb(cr, 1.0, 0.58, 0.20);
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+        rounded(cr, 4, top + 4, 192, 36, 5);
+        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
     }
     cairo_destroy(cr);

@@ -1780,7 +1780,7 @@ TEST(MainControlDescription, ImagesDecodeAtTheirSizes)
     const struct {
         const char* file;
         int width, height;
-    } images[] = {{"UpdaterBackground.png", 800, 630}, {"UpdaterButton.png", 200, 132},
+    } images[] = {{"UpdaterBackground.png", 800, 630}, {"UpdaterButton.png", 200, 264},
                   {"UpdaterProgress.png", 600, 48}};
     for (const auto& image : images) {
         cairo_surface_t* surface = cairo_image_surface_create_from_png((kResources + "/" + image.file).c_str());
