@@ -970,8 +970,9 @@ struct ResetCase {
     int statusAfter;  // of "-RETURN_UPDATE_MODE_STATUS" right after
 };
 
-// Ports gone for a minute: the device does not come back within the wait.
-constexpr int kGoneMs = 60000;
+// Ports gone for ten minutes: the device does not come back within the wait,
+// nor before the next run has looked for it.
+constexpr int kGoneMs = 600000;
 
 constexpr char kBackInItsBootloader[] =
     "torvex-updater: the image was written, but the device came back in its bootloader: its new firmware did not "

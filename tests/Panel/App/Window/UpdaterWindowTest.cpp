@@ -518,8 +518,8 @@ INSTANTIATE_TEST_SUITE_P(
                                           {"--mode", "bootloader", "--fault", "back-to-bootloader@done:1"},
                                           300,
                                           "The update does not appear to have been successful."},
-                      // Its ports stay gone for a minute.
-                      AfterTheRestartCase{"NotBack", {"--mode", "bootloader"}, 60000,
+                      // Its ports stay gone for ten minutes.
+                      AfterTheRestartCase{"NotBack", {"--mode", "bootloader"}, 600000,
                                           "The success of the update is unknown."}),
     [](const auto& info) { return std::string(info.param.name); });
 
