@@ -390,11 +390,28 @@ bool LUpdateProcessor::UpdatesAutomatically() const
 
 void LUpdateProcessor::SetExitCodeAfterWait()
 {
-    // Only a finished, successful update of a device that then runs the
-    // image counts as success: a failure, an abort, an update still running
-    // after the wait, and a device not back running the image are reported.
-    if (mUpdateStarted && (!LastUpdateEndedDone() || mResetOutcome != DeviceWait::ResetOutcome::Updated))
+    // Only a finished, successful update counts as success: a failure, an
+    // abort or an update still running after the wait is reported. In a run
+    // that the command line asked to update, so is one after which the
+    // device did not come back running the image; a person who started the
+    // update by the button has seen that on the screen.
+    if (!mUpdateStarted)
+        return;
+    const bool unattended = HasSwitch(kSilent) || HasSwitch(kStartUpdateAutomatically);
+    if (!LastUpdateEndedDone() || (unattended && !DeviceRunsTheImage()))
         SetProcessExitCode(kExitUpdateFailed);
+}
+
+bool LUpdateProcessor::DeviceRunsTheImage()
+{
+    if (mResetOutcome == DeviceWait::ResetOutcome::Updated)
+        return true;
+    // A device that was not back within the wait may have been found since
+    // (TRY AGAIN, a rescan) running the image: the success is known then.
+    if (mResetOutcome == DeviceWait::ResetOutcome::NotBack &&
+        mEngine->GetDeviceState() == DeviceState::DeviceInNormalMode && DeviceWait::DeviceHasFileVersion(*mEngine))
+        mResetOutcome = DeviceWait::ResetOutcome::Updated;
+    return mResetOutcome == DeviceWait::ResetOutcome::Updated;
 }
 
 DeviceWait::ResetOutcome LUpdateProcessor::WaitForDeviceReset(const DeviceWait::Services& services)

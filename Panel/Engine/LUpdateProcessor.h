@@ -34,9 +34,10 @@ class LUpdateEngineInterface;
 //      AGAIN clears the engine's result, not this); "-SILENT" says on one
 //      line what happened and what to do, and so does a run whose window
 //      cannot be opened about the device's restart;
-//   "-SILENT": 0 when the update ended Done, when none was wanted and the
-//      image is usable, or when the device was asked to restart into its
-//      bootloader (one line says so, and when to run again); otherwise 9,
+//   "-SILENT": 0 when the update ended Done and the device came back
+//      running the image, when none was wanted and the image is usable, or
+//      when the device was asked to restart into its bootloader (one line
+//      says so, and when to run again); otherwise 9,
 //      with one line on standard error naming why nothing was updated;
 //   otherwise 0.
 // A stop request (StopRequest) is kept: a scan under way ends at its next
@@ -46,7 +47,8 @@ class LUpdateEngineInterface;
 // that is running is aborted at its next data packet. A stop that comes
 // once the request or the update has been committed changes nothing of
 // the run's outcome, nor does one that comes after Initialize has settled
-// it (HasSettledOutcome).
+// it (HasSettledOutcome), except that one during the wait for the device's
+// restart ends that wait and leaves the update's success unknown (6).
 //
 // Switches are separate arguments. A flag is an argument equal to its name,
 // ignoring case; a value switch is an argument that begins with its name
@@ -94,8 +96,9 @@ public:
     bool UpdatesAutomatically() const;
     // After the application has waited for the update that
     // "-START_UPDATE_AUTOMATICALLY" started without "-SILENT": exit code 6
-    // when it did not end Done, or when the device did not come back
-    // running the image (WaitForDeviceReset), or was not waited for.
+    // when it did not end Done, or, in a run that the command line asked to
+    // update, when the device was not seen running the image after it (not
+    // back from its restart running it, nor found so since).
     void SetExitCodeAfterWait();
     // After an update that ended Done (its done command acknowledged): waits
     // for the device's restart as DeviceWait::WaitForReset does, with the
@@ -111,9 +114,6 @@ public:
     // The pause and clock of the waits without a window (tests stand in for
     // the time); by default the thread sleeps.
     void SetDeviceWaitServices(DeviceWait::Services services) { mWaitServices = std::move(services); }
-    // What the device came to after the last update's done command; empty
-    // while it has not been waited for.
-    std::optional<DeviceWait::ResetOutcome> GetResetOutcome() const { return mResetOutcome; }
     // Whether the last update started in this run ended Done, also after
     // Reinitialize has cleared the engine's result.
     bool LastUpdateEndedDone();
@@ -147,6 +147,9 @@ private:
     void ReportUpdateOutcome();
     // What the device came to after a done command, unless it runs the image.
     void ReportResetOutcome();
+    // The device came back from the last update's restart running the image,
+    // or, not back then, has been found running it since.
+    bool DeviceRunsTheImage();
     void SettleOutcome();
     // A refused image is named on standard error at once, in every mode;
     // while "-SILENT" decides, it waits for the end of Initialize and is
