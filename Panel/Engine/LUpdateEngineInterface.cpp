@@ -612,8 +612,10 @@ void LUpdateEngineInterface::CompleteUpdateRun(KWRESULT result)
             mWithheldCompletion = Succeeded(result) ? 1 : 0;
     }
     // Nothing more goes to the device. Ended from outside after a stop
-    // from here on, the run's code is that of its update.
-    EndDeviceChange(Succeeded(result) ? 0 : LUpdateProcessor::kExitUpdateFailed);
+    // from here on, the run's code is that of an update that did not end
+    // well: even one that ended done is told only by the device's restart,
+    // which the stop leaves unseen.
+    EndDeviceChange(LUpdateProcessor::kExitUpdateFailed);
 }
 
 void LUpdateEngineInterface::OnStopRequest()

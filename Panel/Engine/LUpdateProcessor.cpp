@@ -3,6 +3,7 @@
 #include "KWFramework/Application/ApplicationFolder.h"
 #include "KWFramework/Application/ProcessExitCode.h"
 #include "KWFramework/ObjectBase/Throw.h"
+#include "KWFramework/System/DebugLog.h"
 #include "KWFramework/Utilities/Storage/Array.h"
 #include "KWFramework/Utilities/Storage/FileNameText.h"
 #include "Panel/Engine/DeviceDefinition.h"
@@ -80,6 +81,12 @@ void ReportIgnoredArguments(const StringArray& arguments)
         return;
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
+}
+
+std::string VersionText(const VersionNumber& version)
+{
+    return std::to_string(version.GetMajor()) + "." + std::to_string(version.GetMinor()) + "." +
+           std::to_string(version.GetBuild()) + "." + std::to_string(version.GetRevision());
 }
 
 } // namespace
@@ -314,6 +321,7 @@ KWRESULT LUpdateProcessor::ApplyUpdateSwitches()
         return S_OK;
 
     mEngine->WaitForUpdate(kSilentWaitMs);
+    WaitForDeviceAfterUpdate();
     SetExitCodeAfterWait();
     ReportUpdateOutcome();
     SettleOutcome();
@@ -383,9 +391,91 @@ bool LUpdateProcessor::UpdatesAutomatically() const
 void LUpdateProcessor::SetExitCodeAfterWait()
 {
     // Only a finished, successful update counts as success: a failure, an
-    // abort or an update still running after the wait is reported.
-    if (mUpdateStarted && !LastUpdateEndedDone())
+    // abort or an update still running after the wait is reported. In a run
+    // that the command line asked to update, so is one after which the
+    // device did not come back running the image; a person who started the
+    // update by the button has seen that on the screen.
+    if (!mUpdateStarted)
+        return;
+    const bool unattended = HasSwitch(kSilent) || HasSwitch(kStartUpdateAutomatically);
+    if (!LastUpdateEndedDone() || (unattended && !DeviceRunsTheImage()))
         SetProcessExitCode(kExitUpdateFailed);
+}
+
+bool LUpdateProcessor::DeviceRunsTheImage()
+{
+    if (mResetOutcome == DeviceWait::ResetOutcome::Updated)
+        return true;
+    // A device that was not back within the wait may have been found since
+    // (TRY AGAIN, a rescan) running the image: the success is known then.
+    if (mResetOutcome == DeviceWait::ResetOutcome::NotBack &&
+        mEngine->GetDeviceState() == DeviceState::DeviceInNormalMode && DeviceWait::DeviceHasFileVersion(*mEngine))
+        mResetOutcome = DeviceWait::ResetOutcome::Updated;
+    return mResetOutcome == DeviceWait::ResetOutcome::Updated;
+}
+
+DeviceWait::ResetOutcome LUpdateProcessor::WaitForDeviceReset(const DeviceWait::Services& services)
+{
+    const bool logged = DebugLog::GetInstance().IsRequested();
+    if (logged)
+        DebugLog::WriteLine("update: done; waiting for the device's restart");
+    DeviceWait wait(*mEngine, services);
+    wait.WaitForReset();
+    const DeviceState state = mEngine->GetDeviceState();
+    // A stop ends the wait before the device has had its time: what it
+    // answered so far tells nothing.
+    mResetWaitStopped = IsStopRequested() && state != DeviceState::DeviceInNormalMode;
+    mResetOutcome = mResetWaitStopped ? DeviceWait::ResetOutcome::NotBack : wait.JudgeReset(state);
+    if (logged)
+        DebugLog::WriteLine("update: the device's restart ended with state " +
+                            std::to_string(static_cast<std::int32_t>(state)) + ", outcome " +
+                            std::to_string(static_cast<std::int32_t>(*mResetOutcome)));
+    return *mResetOutcome;
+}
+
+void LUpdateProcessor::WaitForDeviceAfterUpdate()
+{
+    if (!mUpdateStarted || !LastUpdateEndedDone())
+        return;
+    if (!mResetOutcome)
+        WaitForDeviceReset(mWaitServices);
+    ReportResetOutcome();
+}
+
+void LUpdateProcessor::ReportResetOutcome()
+{
+    if (!mResetOutcome)
+        return;
+    const std::string written = "the image was written, but ";
+    const std::string again = "; run the same command to write the image again";
+    const std::string check = ": the success of the update is unknown; check it with -RETURN_UPDATE_MODE_STATUS "
+                              "(4: the device runs firmware that needs no update)";
+    switch (*mResetOutcome) {
+    case DeviceWait::ResetOutcome::Updated:
+        break;
+    case DeviceWait::ResetOutcome::InBootloader:
+        ReportLine(written + "the device came back in its bootloader: its new firmware did not start" + again);
+        break;
+    case DeviceWait::ResetOutcome::OtherVersion: {
+        VersionNumber device;
+        VersionNumber file;
+        const std::int32_t selected = mEngine->GetSelectedDeviceIndex();
+        if (selected >= 0)
+            mEngine->GetFoundDeviceVersion(static_cast<std::uint32_t>(selected), device);
+        mEngine->GetFirmwareFileVersion(file);
+        ReportLine(written + "the device came back running firmware " + VersionText(device) + ", not the image's " +
+                   VersionText(file) + ": the new firmware did not take; run the same command to update it again");
+        break;
+    }
+    case DeviceWait::ResetOutcome::NotBack:
+        if (mResetWaitStopped)
+            ReportLine(written + "the device had not come back when " + GetStopSignalName() +
+                       " stopped the wait for it" + check);
+        else
+            ReportLine(written + "the device did not come back within " +
+                       std::to_string(DeviceWait::kResetWait.count() / 1000) + " s" + check);
+        break;
+    }
 }
 
 bool LUpdateProcessor::LastUpdateEndedDone()
@@ -400,6 +490,8 @@ bool LUpdateProcessor::StartUpdateUnlessStopped()
         return false;
     mUpdateStarted = true;
     mLastUpdateDone = false;
+    mResetOutcome.reset();
+    mResetWaitStopped = false;
     // StartUpdate clears the abort flag: a stop that came while it ran
     // would be lost.
     if (IsStopRequested())

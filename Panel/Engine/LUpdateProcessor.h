@@ -6,9 +6,12 @@
 #include "KWFramework/ObjectBase/RCPtr.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 #include "KWFramework/Utilities/Storage/StringT.h"
+#include "Panel/Engine/DeviceWait.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace KW {
 
@@ -24,12 +27,17 @@ class LUpdateEngineInterface;
 // failed start-up and 128 + the signal for a stop before any update began):
 //   "-RETURN_UPDATE_MODE_STATUS": 1 to 5 as the device is found, else 0;
 //   6: the last update started in this run did not end Done (failed,
-//      aborted, or still running after the wait), however the screen went
-//      on after it (TRY AGAIN clears the engine's result, not this);
-//      "-SILENT" says on one line what happened and what to do;
-//   "-SILENT": 0 when the update ended Done, when none was wanted and the
-//      image is usable, or when the device was asked to restart into its
-//      bootloader (one line says so, and when to run again); otherwise 9,
+//      aborted, or still running after the wait), or it did, but the device
+//      did not come back from its restart running the image (back in its
+//      bootloader, back with another version, not back within the wait, or
+//      a stop during that wait), however the screen went on after it (TRY
+//      AGAIN clears the engine's result, not this); "-SILENT" says on one
+//      line what happened and what to do, and so does a run whose window
+//      cannot be opened about the device's restart;
+//   "-SILENT": 0 when the update ended Done and the device came back
+//      running the image, when none was wanted and the image is usable, or
+//      when the device was asked to restart into its bootloader (one line
+//      says so, and when to run again); otherwise 9,
 //      with one line on standard error naming why nothing was updated;
 //   otherwise 0.
 // A stop request (StopRequest) is kept: a scan under way ends at its next
@@ -39,7 +47,8 @@ class LUpdateEngineInterface;
 // that is running is aborted at its next data packet. A stop that comes
 // once the request or the update has been committed changes nothing of
 // the run's outcome, nor does one that comes after Initialize has settled
-// it (HasSettledOutcome).
+// it (HasSettledOutcome), except that one during the wait for the device's
+// restart ends that wait and leaves the update's success unknown (6).
 //
 // Switches are separate arguments. A flag is an argument equal to its name,
 // ignoring case; a value switch is an argument that begins with its name
@@ -87,8 +96,24 @@ public:
     bool UpdatesAutomatically() const;
     // After the application has waited for the update that
     // "-START_UPDATE_AUTOMATICALLY" started without "-SILENT": exit code 6
-    // when it did not end Done.
+    // when it did not end Done, or, in a run that the command line asked to
+    // update, when the device was not seen running the image after it (not
+    // back from its restart running it, nor found so since).
     void SetExitCodeAfterWait();
+    // After an update that ended Done (its done command acknowledged): waits
+    // for the device's restart as DeviceWait::WaitForReset does, with the
+    // caller's pause and clock (the screen's keep its window answering), and
+    // keeps what it came to for the exit code. A stop during the wait ends
+    // it at once, and the device counts as not back. GUI thread.
+    DeviceWait::ResetOutcome WaitForDeviceReset(const DeviceWait::Services& services);
+    // Without a window, once the update has ended: the wait for the
+    // device's restart when the update ended Done and none has been made,
+    // with the pause of SetDeviceWaitServices; then, unless the device came
+    // back running the image, one line that says so and what to do.
+    void WaitForDeviceAfterUpdate();
+    // The pause and clock of the waits without a window (tests stand in for
+    // the time); by default the thread sleeps.
+    void SetDeviceWaitServices(DeviceWait::Services services) { mWaitServices = std::move(services); }
     // Whether the last update started in this run ended Done, also after
     // Reinitialize has cleared the engine's result.
     bool LastUpdateEndedDone();
@@ -120,6 +145,11 @@ private:
     // Under "-SILENT", after the wait: what an update that did not end done
     // came to, and what to do, on one line.
     void ReportUpdateOutcome();
+    // What the device came to after a done command, unless it runs the image.
+    void ReportResetOutcome();
+    // The device came back from the last update's restart running the image,
+    // or, not back then, has been found running it since.
+    bool DeviceRunsTheImage();
     void SettleOutcome();
     // A refused image is named on standard error at once, in every mode;
     // while "-SILENT" decides, it waits for the end of Initialize and is
@@ -138,6 +168,11 @@ private:
     // The outcome of the last update, kept when Initialize clears the
     // engine's result: true when it ended Done.
     bool mLastUpdateDone = false;
+    // What the device came to after the last update's done command, and
+    // whether a stop ended that wait.
+    std::optional<DeviceWait::ResetOutcome> mResetOutcome;
+    bool mResetWaitStopped = false;
+    DeviceWait::Services mWaitServices;
     bool mOutcomeSettled = false;
     StopHandlerId mStopHandler = 0;
     bool mHoldRefusals = false;

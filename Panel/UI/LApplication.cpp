@@ -190,8 +190,12 @@ KWRESULT LApplication::OnNoWindow(const std::string& reason)
     while (engine && Failed(engine->WaitForUpdate(kIdleIntervalMs)))
         OnIdle(false);
     OnIdle(false);
-    if (mUpdateProcessorRCPtr)
+    if (mUpdateProcessorRCPtr) {
+        // An update that ended done is told by the device's restart.
+        mUpdateProcessorRCPtr->WaitForDeviceAfterUpdate();
+        OnIdle(false);
         mUpdateProcessorRCPtr->SetExitCodeAfterWait();
+    }
     return LApplicationBase<LApplication>::OnNoWindow(reason);
 }
 

@@ -44,7 +44,10 @@ public:
 
     // No window can be opened (no display): a running update is let finish,
     // with the queued notifications delivered as the window's timer would,
-    // then the reason goes to standard error and the program ends with 7.
+    // and one that ended done is followed by the wait for the device's
+    // restart (its outcome said on standard error unless the device runs the
+    // image); then the reason goes to standard error and the program ends
+    // with 7, or 6 when the update did not end well.
     KWRESULT OnNoWindow(const std::string& reason) override;
 
     // Whether the main control lets the application exit: not while an

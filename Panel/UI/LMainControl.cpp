@@ -47,17 +47,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::milliseconds;
 
-// The two waits for the device: rounds of a pause and a rescan, bounded by
-// the clock. A rescan begun before the bound may take one answer time
-// beyond it.
-constexpr std::uint32_t kRoundMs = 500;
+// The wait for update mode: rounds of a pause and a rescan, bounded by the
+// clock, as the wait for the device's reset (DeviceWait).
+constexpr std::uint32_t kRoundMs = DeviceWait::kRoundMs;
 constexpr std::uint32_t kUpdateModeRounds = 20;
 constexpr Milliseconds kUpdateModeWait{10000};
-constexpr std::uint32_t kResetRounds = 30;
-constexpr Milliseconds kResetWait{15000};
-constexpr Milliseconds kAnswerTime{2000};
-// While a rescan runs the window is served frame by frame.
-constexpr std::uint32_t kFrameMs = 33;
 constexpr std::uint32_t kBackgroundScanMs = 2000;
 constexpr const char16_t* kUpdateModeBusyText = u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE";
 constexpr const char16_t* kCloseRefusedText = u"CLOSE_REFUSED_WHILE_WRITING_FIRMWARE";
@@ -402,15 +396,7 @@ bool LMainControl::IsUpdateWanted() const
 bool LMainControl::DeviceHasFileVersion() const
 {
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
-    if (!engine || engine->GetSelectedDeviceIndex() < 0)
-        return false;
-    VersionNumber device;
-    VersionNumber file;
-    if (Failed(engine->GetFoundDeviceVersion(static_cast<std::uint32_t>(engine->GetSelectedDeviceIndex()), device)) ||
-        Failed(engine->GetFirmwareFileVersion(file)))
-        return false;
-    return device.GetMajor() == file.GetMajor() && device.GetMinor() == file.GetMinor() &&
-           device.GetBuild() == file.GetBuild() && device.GetRevision() == file.GetRevision();
+    return engine && DeviceWait::DeviceHasFileVersion(*engine);
 }
 
 void LMainControl::UpdateDeviceLabel(DeviceState deviceState)
@@ -486,19 +472,26 @@ void LMainControl::UpdateProcessLabel(UpdateResult updateResult, DeviceState dev
         text = StringOf(label, u"LABEL_UPDATE_ABORTED");
         break;
     case UpdateResult::Done:
-        if (deviceState == DeviceState::DeviceInNormalMode)
-            text = StringOf(label, DeviceHasFileVersion() ? u"LABEL_UPDATE_SUCCEEDED"
-                                                          : u"LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL");
-        else if (mUpdateStarted)
+        if (mUpdateStarted && deviceState != DeviceState::DeviceInNormalMode) {
             text = StringOf(label, HasString(label, u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE")
                                        ? u"LABEL_UPDATE_TRANSITIONING_AFTER_UPDATE"
                                        : u"LABEL_UPDATE_IN_PROGRESS");
-        // Back in its bootloader after the wait, the device answers: the
-        // new firmware did not start.
-        else if (deviceState == DeviceState::DeviceInUpdateMode)
+            break;
+        }
+        // As the command line judges it: back in its bootloader after the
+        // wait, the device answers, but its new firmware did not start.
+        switch (engine ? DeviceWait(*engine).JudgeReset(deviceState) : DeviceWait::ResetOutcome::NotBack) {
+        case DeviceWait::ResetOutcome::Updated:
+            text = StringOf(label, u"LABEL_UPDATE_SUCCEEDED");
+            break;
+        case DeviceWait::ResetOutcome::OtherVersion:
+        case DeviceWait::ResetOutcome::InBootloader:
             text = StringOf(label, u"LABEL_UPDATE_SENT_BUT_NOT_SUCCESSFUL");
-        else
+            break;
+        case DeviceWait::ResetOutcome::NotBack:
             text = StringOf(label, u"LABEL_UPDATE_SUCESS_UNKNOWN");
+            break;
+        }
         break;
     default:
         break;
@@ -1091,16 +1084,8 @@ NHRESULT LMainControl::OnFirmwareUpdateCompletedNotification(NotificationDistrib
     BusyCursor busy(kResetBusyText);
     Refresh();
     RepaintNow();
-    if (const RCPtr<LUpdateEngineInterface> engine = GetEngine()) {
+    if (const RCPtr<LUpdateEngineInterface> engine = GetEngine())
         WaitForReset(*engine);
-        // No rescan of the wait came to an end (a device that keeps its
-        // ports but stays silent): the update is over all the same, and the
-        // device is told as not answering, so that EXIT, TRY AGAIN and
-        // scanning work again.
-        if (engine->GetDeviceState() == DeviceState::Updating &&
-            engine->GetUpdateResult(false) != UpdateResult::Running)
-            engine->SetDeviceState(DeviceState::DeviceAccessFailure);
-    }
     mUpdateStarted = false;
     Refresh();
     return 1;
@@ -1135,26 +1120,15 @@ void LMainControl::RepaintNow()
         root->RepaintNow();
 }
 
+DeviceWait::Services LMainControl::WaitServices()
+{
+    return {[this](std::uint32_t milliseconds) { Sleep(milliseconds); }, &LMainControl::Now};
+}
+
 LMainControl::RescanEnd LMainControl::RescanUntil(LUpdateEngineInterface& engine, Clock::time_point deadline,
                                                   KWRESULT& result)
 {
-    result = E_FAIL;
-    if (Failed(engine.BeginRescan()))
-        return RescanEnd::Answered;
-    // Not later than one answer time after the wait's bound.
-    deadline = std::max(deadline, Now() + kAnswerTime);
-    while (!engine.WaitForRescan(0, result)) {
-        const bool stopped = IsStopRequested();
-        if (stopped || Now() >= deadline) {
-            // Ends at its next wait for an answer, which a cancel cuts short.
-            engine.CancelRescan();
-            while (!engine.WaitForRescan(0, result))
-                Sleep(kFrameMs);
-            return stopped ? RescanEnd::Stopped : RescanEnd::TimeUp;
-        }
-        Sleep(kFrameMs);
-    }
-    return RescanEnd::Answered;
+    return DeviceWait(engine, WaitServices()).RescanUntil(deadline, result);
 }
 
 void LMainControl::StartFirmwareUpdate()
@@ -1225,17 +1199,12 @@ KWRESULT LMainControl::WaitForUpdateMode()
 void LMainControl::WaitForReset(LUpdateEngineInterface& engine)
 {
     WaitScope scope(*this);
-    const Clock::time_point deadline = Now() + kResetWait;
-    for (std::uint32_t round = 0; round < kResetRounds && Now() < deadline && !IsStopRequested(); ++round) {
-        const auto left = std::chrono::duration_cast<Milliseconds>(deadline - Now()).count();
-        Sleep(static_cast<std::uint32_t>(std::clamp<long long>(left, 0, kRoundMs)));
-        if (IsStopRequested())
-            break;
-        KWRESULT rescanned = E_FAIL;
-        if (RescanUntil(engine, deadline, rescanned) != RescanEnd::Answered || Failed(rescanned) ||
-            engine.GetDeviceState() == DeviceState::DeviceInNormalMode)
-            break;
-    }
+    // Through the processor, which keeps what the device came to for the
+    // exit code of a run that the command line asked to update.
+    if (mUpdateProcessor && mUpdateProcessor->GetEngine().Get() == &engine)
+        mUpdateProcessor->WaitForDeviceReset(WaitServices());
+    else
+        DeviceWait(engine, WaitServices()).WaitForReset();
     scope.End();
 }
 

@@ -3,6 +3,7 @@
 #include "KWFramework/ControlBase/LControl.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/Notification/LNotificationHandler.h"
+#include "Panel/Engine/DeviceWait.h"
 #include "Panel/Engine/UpdateEngineStates.h"
 
 #include <chrono>
@@ -133,8 +134,11 @@ public:
     // At most 20 rounds within 10 s: 0 once the device is in update mode.
     // A stop signal ends it at once.
     KWRESULT WaitForUpdateMode();
-    // At most 30 rounds within 15 s, until the device is back in normal
-    // mode or a rescan fails; a stop signal ends it at once.
+    // The wait for the device's restart after an update (DeviceWait::
+    // WaitForReset: at most 30 rounds within 15 s, until the device is back
+    // in normal mode or a rescan fails), with this window kept answering; a
+    // stop signal ends it at once. The update processor keeps what the
+    // device came to.
     void WaitForReset(LUpdateEngineInterface& engine);
     KWRESULT RescanWithBusyCursor();
     void PostAppExitRequest();
@@ -146,7 +150,7 @@ protected:
     ~LMainControl() override;
 
 private:
-    enum class RescanEnd { Answered, TimeUp, Stopped };
+    using RescanEnd = DeviceWait::RescanEnd;
     // Marks the screen as waiting for the device while it lives. End, on
     // the wait's normal way out, drops the input that came meanwhile (the
     // outermost scope only); a scope left by an exception drops nothing.
@@ -201,6 +205,9 @@ private:
     // The window operations' sleep and clock.
     void Sleep(std::uint32_t milliseconds);
     static std::chrono::steady_clock::time_point Now();
+    // The pause (the window kept answering, the frame callback run) and the
+    // clock of the waits for the device.
+    DeviceWait::Services WaitServices();
     // One rescan on the engine's probe thread while the window keeps
     // answering. It ends with its answer, or is cancelled once the deadline
     // (at least one answer time from now) has passed or a stop signal came.

@@ -954,6 +954,115 @@ TEST_F(TorvexUpdaterTest, ADeviceThatVanishesEndsTheUpdateFailed)
     EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
 }
 
+// An update whose done command the device acknowledged ends well only when
+// the device comes back from its restart running the image: the run waits
+// for it as the window does, and a device back in its bootloader (its new
+// firmware did not start) or not back within the wait ends the run with 6
+// and one line that says so and what to do. The device's status right after
+// the run tells the same.
+struct ResetCase {
+    const char* name;
+    std::vector<std::string> simulator;
+    int rebootMs; // how long the device's ports are gone in its restart
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string line; // empty: none about the restart
+    int statusAfter;  // of "-RETURN_UPDATE_MODE_STATUS" right after
+};
+
+// Ports gone for ten minutes: the device does not come back within the wait,
+// nor before the next run has looked for it.
+constexpr int kGoneMs = 600000;
+
+constexpr char kBackInItsBootloader[] =
+    "torvex-updater: the image was written, but the device came back in its bootloader: its new firmware did not "
+    "start; run the same command to write the image again\n";
+constexpr char kSuccessUnknown[] =
+    ": the success of the update is unknown; check it with -RETURN_UPDATE_MODE_STATUS (4: the device runs firmware "
+    "that needs no update)\n";
+
+void PrintTo(const ResetCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ResetOutcomeTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(ResetOutcomeTest, EndsWellOnlyWhenTheDeviceRunsTheImage)
+{
+    const ResetCase& c = GetParam();
+    // Not synchronised with after each run: that would wait for the device
+    // to come back, as the run itself must.
+    ASSERT_TRUE(simulator.Start(c.simulator, c.rebootMs));
+    const ProgramResult result = Run(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+    ASSERT_TRUE(simulator.WaitForLog("flash written"));
+    EXPECT_EQ(CountCommands(Commands(), 0xC1), 1u) << "one done command";
+    if (c.line.empty()) {
+        EXPECT_EQ(result.standardError.find("the image was written"), std::string::npos) << result.standardError;
+    } else {
+        EXPECT_NE(result.standardError.find(c.line), std::string::npos) << result.standardError;
+        EXPECT_EQ(result.standardError.find("the image was written"), result.standardError.rfind("the image was written"))
+            << "one line\n" << result.standardError;
+    }
+    const bool windowRun = std::find(c.arguments.begin(), c.arguments.end(), "-SILENT") == c.arguments.end();
+    EXPECT_EQ(result.standardError.find(kWindowMessage) != std::string::npos, windowRun) << result.standardError;
+    const ProgramResult status = Run({"-RETURN_UPDATE_MODE_STATUS"});
+    EXPECT_EQ(status.exitCode, c.statusAfter) << status.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResetOutcomeTest,
+    ::testing::Values(
+        // A restart that takes longer than the next run needs to look for the
+        // device.
+        ResetCase{"SilentBackRunningTheImage", {"--mode", "bootloader"}, 2000, {"-SILENT"}, 0, "", 4},
+        ResetCase{"SilentBackInItsBootloader",
+                  {"--mode", "bootloader", "--fault", "back-to-bootloader@done:1"},
+                  300,
+                  {"-SILENT"},
+                  6,
+                  kBackInItsBootloader,
+                  3},
+        ResetCase{"WithoutADisplayBackInItsBootloader",
+                  {"--mode", "bootloader", "--fault", "back-to-bootloader@done:1"},
+                  300,
+                  {"-START_UPDATE_AUTOMATICALLY"},
+                  6,
+                  kBackInItsBootloader,
+                  3},
+        ResetCase{"SilentNotBack",
+                  {"--mode", "bootloader"},
+                  kGoneMs,
+                  {"-SILENT", "-START_UPDATE_AUTOMATICALLY"},
+                  6,
+                  std::string("torvex-updater: the image was written, but the device did not come back within 15 s")
+                      + kSuccessUnknown,
+                  1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stop signal while the run waits for the device's restart ends the wait
+// at once: the image was written and the done command sent, but whether the
+// new firmware runs is unknown.
+TEST_F(TorvexUpdaterTest, AStopDuringTheWaitForTheRestartTellsTheSuccessUnknown)
+{
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}, kGoneMs));
+    RunningProgram program;
+    Start(program, {"-SILENT", "-DEBUG_CONSOLE"});
+    ASSERT_TRUE(TestSupport::ChildProgram::WaitForText(temp.Path("stderr.txt"),
+                                                       "update: done; waiting for the device's restart", 60s))
+        << ReadText(temp.Path("stderr.txt"));
+    program.Signal(SIGTERM);
+    const ProgramResult result = program.Wait();
+    EXPECT_EQ(result.exitCode, 6) << result.standardError;
+    EXPECT_NE(result.standardError.find(std::string("torvex-updater: the image was written, but the device had not "
+                                                    "come back when SIGTERM stopped the wait for it")
+                                        + kSuccessUnknown),
+              std::string::npos)
+        << result.standardError;
+    EXPECT_EQ(result.standardError.find("so it was ended"), std::string::npos) << result.standardError;
+}
+
 } // namespace
 
 namespace {

@@ -47,7 +47,35 @@ public:
         version = found[index].mVersion;
         return KW::S_OK;
     }
-    KW::KWRESULT Rescan() override { return KW::S_OK; }
+    // Before any update: the device as it was found. Once an update has run:
+    // the device after its restart, as backAs says.
+    KW::KWRESULT Rescan() override
+    {
+        if (updatesRun == 0)
+            return KW::S_OK;
+        const std::int32_t selected = GetSelectedDeviceIndex();
+        if (selected < 0 || static_cast<std::size_t>(selected) >= found.size())
+            return KW::E_FAIL;
+        KW::DeviceDefinitionEx& device = found[static_cast<std::size_t>(selected)];
+        switch (backAs) {
+        case Back::RunningTheImage:
+        case Back::RunningAnotherVersion:
+            device.mVersion = backAs == Back::RunningTheImage ? KW::VersionNumber{1, 3, 0, 13}
+                                                              : KW::VersionNumber{1, 3, 0, 12};
+            device.mInUpdateMode = false;
+            SetDeviceState(KW::DeviceState::DeviceInNormalMode);
+            break;
+        case Back::InItsBootloader:
+            device.mVersion = KW::VersionNumber{0, 0, 0, 0};
+            device.mInUpdateMode = true;
+            SetDeviceState(KW::DeviceState::DeviceInUpdateMode);
+            break;
+        case Back::NotAnswering:
+            SetDeviceState(KW::DeviceState::DeviceAccessFailure);
+            break;
+        }
+        return KW::S_OK;
+    }
     // Commits to the change as the engine does: after a stop nothing goes out.
     KW::KWRESULT EnterUpdateMode() override
     {
@@ -110,6 +138,10 @@ public:
     UpdateProblem updateProblem = UpdateProblem::Failed;
     std::string updateFailure = "the device did not answer the start of the update";
     bool devicePresent = true;
+    // What the device comes back as after an update's restart: running the
+    // image's version (1.3.0.13) or another, in its bootloader, or not at all.
+    enum class Back { RunningTheImage, RunningAnotherVersion, InItsBootloader, NotAnswering };
+    Back backAs = Back::RunningTheImage;
     // Called before the request for update mode commits, while it goes out,
     // and before StartUpdate: where a test lets a stop signal fall.
     std::function<void()> beforeRequest;

@@ -14,12 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -54,6 +57,22 @@ struct ExitCase {
 void PrintTo(const ExitCase& value, std::ostream* out)
 {
     *out << value.name;
+}
+
+// The waits for the device's restart without the time they take: a pause
+// between two rounds moves the clock on at once; a pause while a rescan runs
+// waits a moment in real time and leaves the clock, so that each rescan ends
+// with its answer however busy the machine is.
+KW::DeviceWait::Services InstantTime()
+{
+    const auto now = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    return {[now](std::uint32_t milliseconds) {
+                if (milliseconds == KW::DeviceWait::kPollMs)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                else
+                    *now += std::chrono::milliseconds(milliseconds);
+            },
+            [now] { return *now; }};
 }
 
 const KW::DeviceDefinitionEx kNormalOld = FoundDevice({1, 3, 0, 12});
@@ -110,11 +129,14 @@ TEST_P(UpdateProcessorExitTest, ChoosesTheExitCode)
     std::string errors;
     {
         const KW::RCPtr<KW::LUpdateProcessor> processor(new KW::LUpdateProcessor(engine));
+        processor->SetDeviceWaitServices(InstantTime());
         const KW::KWRESULT started = processor->Initialize(arguments);
         EXPECT_EQ(started == KW::KW_E_QUIT, c.quits) << std::hex << started;
         if (started != KW::KW_E_QUIT) {
-            // As the application does before its window would open.
+            // As the application does where its window cannot open (the
+            // window waits for the device's restart itself).
             engine->WaitForUpdate(10000);
+            processor->WaitForDeviceAfterUpdate();
             if (c.tryAgain != TryAgain::No) {
                 engine->driverFails = c.tryAgain == TryAgain::WithDriverCheckFailing;
                 processor->Reinitialize();
@@ -375,13 +397,16 @@ namespace {
 
 // "-SILENT" ends an update that did not end done with one line that says
 // what happened and what to do; only a device that is still there is said
-// to wait in its bootloader. The exit code stays 6.
+// to wait in its bootloader. An update that ended done is waited for until
+// the device is back from its restart: back running another version, in its
+// bootloader or not at all is told the same way. The exit code stays 6.
 struct OutcomeCase {
     const char* name;
     UpdateResult ends;
     KW::LUpdateEngineInterface::UpdateProblem problem;
     bool present;
     std::string line; // all of standard error
+    StandInEngine::Back back = StandInEngine::Back::RunningTheImage;
 };
 
 void PrintTo(const OutcomeCase& value, std::ostream* out)
@@ -414,17 +439,20 @@ TEST_P(SilentUpdateOutcomeTest, SaysWhatHappenedAndWhatToDo)
     engine->updateProblem = c.problem;
     engine->updateFailure = "the device did not answer the start of the update";
     engine->devicePresent = c.present;
+    engine->backAs = c.back;
 
     KW::SetProcessExitCode(0);
     ::testing::internal::CaptureStderr();
     {
         const KW::RCPtr<KW::LUpdateProcessor> processor(new KW::LUpdateProcessor(engine));
+        processor->SetDeviceWaitServices(InstantTime());
         EXPECT_EQ(processor->Initialize(Arguments({"-SILENT", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + image.string()})),
                   KW::KW_E_QUIT);
         EXPECT_TRUE(processor->HasSettledOutcome());
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
-    EXPECT_EQ(KW::GetProcessExitCode(), c.ends == UpdateResult::Done ? 0 : 6);
+    EXPECT_EQ(KW::GetProcessExitCode(),
+              c.ends == UpdateResult::Done && c.back == StandInEngine::Back::RunningTheImage ? 0 : 6);
 }
 
 using Problem = KW::LUpdateEngineInterface::UpdateProblem;
@@ -433,6 +461,19 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SilentUpdateOutcomeTest,
     ::testing::Values(
         OutcomeCase{"Done", UpdateResult::Done, Problem::None, true, ""},
+        OutcomeCase{"DoneBackInItsBootloader", UpdateResult::Done, Problem::None, true,
+                    "torvex-updater: the image was written, but the device came back in its bootloader: its new "
+                    "firmware did not start; run the same command to write the image again\n",
+                    StandInEngine::Back::InItsBootloader},
+        OutcomeCase{"DoneBackWithAnotherVersion", UpdateResult::Done, Problem::None, true,
+                    "torvex-updater: the image was written, but the device came back running firmware 1.3.0.12, not "
+                    "the image's 1.3.0.13: the new firmware did not take; run the same command to update it again\n",
+                    StandInEngine::Back::RunningAnotherVersion},
+        OutcomeCase{"DoneNotBack", UpdateResult::Done, Problem::None, true,
+                    "torvex-updater: the image was written, but the device did not come back within 15 s: the "
+                    "success of the update is unknown; check it with -RETURN_UPDATE_MODE_STATUS (4: the device runs "
+                    "firmware that needs no update)\n",
+                    StandInEngine::Back::NotAnswering},
         OutcomeCase{"FailedWithTheDeviceThere", UpdateResult::Failed, Problem::Failed, true,
                     "torvex-updater: the update failed: the device did not answer the start of the update; the device "
                     "waits in its bootloader: run the same command to write the image again\n"},

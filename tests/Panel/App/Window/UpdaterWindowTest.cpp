@@ -476,4 +476,51 @@ TEST_F(UpdaterWindowTest, AFailedAutomaticUpdateExits6AfterTheWindowIsClosed)
     EXPECT_EQ(result.exitCode, 6) << result.standardError;
 }
 
+// An update that the command line started and whose done command the device
+// acknowledged, but after which the window says that it did not take or that
+// its success is unknown, is reported as a failed one when the window is
+// then closed by hand.
+struct AfterTheRestartCase {
+    const char* name;
+    std::vector<std::string> simulator;
+    int rebootMs; // how long the device's ports are gone in its restart
+    const char* words;
+};
+
+void PrintTo(const AfterTheRestartCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class AfterTheRestartTest : public UpdaterWindowTest, public ::testing::WithParamInterface<AfterTheRestartCase> {};
+
+TEST_P(AfterTheRestartTest, AnAutomaticUpdateThatDidNotTakeExits6AfterTheWindowIsClosed)
+{
+    const AfterTheRestartCase& c = GetParam();
+    ASSERT_TRUE(simulator.Start(c.simulator, c.rebootMs));
+    RunningProgram updater;
+    Start(updater, {"-START_UPDATE_AUTOMATICALLY", "-DEBUG_CONSOLE"});
+    const std::uint64_t window = WaitForWindow(60s);
+    ASSERT_NE(window, 0u) << ReadText(temp.Path("stderr.txt"));
+    ASSERT_TRUE(TestSupport::ChildProgram::WaitForText(temp.Path("stderr.txt"), c.words, 60s))
+        << ReadText(temp.Path("stderr.txt"));
+    std::this_thread::sleep_for(300ms);
+    Shot(std::string("told-") + c.name, window);
+    Close(updater, window);
+    const ProgramResult result = updater.Wait();
+    EXPECT_EQ(result.exitCode, 6) << result.standardError;
+    EXPECT_EQ(result.standardError.find("screen: result 4 device 6 "), std::string::npos) << "never back in normal mode";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AfterTheRestartTest,
+    ::testing::Values(AfterTheRestartCase{"BackInItsBootloader",
+                                          {"--mode", "bootloader", "--fault", "back-to-bootloader@done:1"},
+                                          300,
+                                          "The update does not appear to have been successful."},
+                      // Its ports stay gone for ten minutes.
+                      AfterTheRestartCase{"NotBack", {"--mode", "bootloader"}, 600000,
+                                          "The success of the update is unknown."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
