@@ -25,8 +25,10 @@ enum class EventOrigin {
 // within a few dozen milliseconds of one another. That is what the server's
 // clock stepped back (or paused while ours ran) looks like; a program that
 // was busy reads the events of its busy stretch together, each delayed by
-// as long as it waited, and reads the next ones promptly again. An event
-// that another client sent is not observed, and is timed when it was read.
+// as long as it waited, and reads the next ones promptly again. Run by run
+// the offset also follows a server's clock that runs slower than ours. An
+// event that another client sent is not observed, and is timed when it was
+// read.
 // An event's time is never later than its reading. GUI thread only.
 class EventClock {
 public:
