@@ -55,16 +55,20 @@ EventClock& InputClock()
     return clock;
 }
 
-// The server's stamp of the button press or release just read, for the SDL
-// event that SDL makes of it right after: pending until the next event of
-// the server's.
-struct ServerButtonEvent {
+// The server's stamp of the button or key event just read, for the SDL event
+// that SDL makes of it right after: pending until the next event of the
+// server's.
+struct ServerInputEvent {
     bool pending = false;
+    // The button; 0 for a key.
     unsigned int button = 0;
     std::uint32_t serverTime = 0;
+    EventOrigin origin = EventOrigin::Server;
 };
-ServerButtonEvent gServerPress;
-ServerButtonEvent gServerRelease;
+ServerInputEvent gServerPress;
+ServerInputEvent gServerRelease;
+ServerInputEvent gServerKeyPress;
+ServerInputEvent gServerKeyRelease;
 
 // When SDL read an event from the connection (its stamp), on our clock.
 std::uint32_t ReadTime(std::uint32_t sdlTimestamp)
@@ -73,14 +77,20 @@ std::uint32_t ReadTime(std::uint32_t sdlTimestamp)
     return MonotonicMilliseconds() - (ticks - sdlTimestamp);
 }
 
-// When a button event happened: the server's stamp that SDL read with it,
-// else when SDL read it.
-std::uint32_t ButtonEventTime(ServerButtonEvent& server, const SDL_MouseButtonEvent& event)
+// When an event that SDL read at `read` happened: the server's stamp that
+// SDL read with it (`same`: the SDL event is the one made of it), else when
+// SDL read it.
+std::uint32_t PairedTime(ServerInputEvent& server, bool same, std::uint32_t read)
 {
-    const std::uint32_t read = ReadTime(event.timestamp);
-    const bool same = server.pending && server.button == event.button && event.which != SDL_TOUCH_MOUSEID;
+    const bool paired = server.pending && same;
     server.pending = false;
-    return same ? InputClock().ToLocal(server.serverTime, read) : read;
+    return paired ? InputClock().ToLocal(server.serverTime, read, server.origin) : read;
+}
+
+std::uint32_t ButtonEventTime(ServerInputEvent& server, const SDL_MouseButtonEvent& event)
+{
+    return PairedTime(server, server.button == event.button && event.which != SDL_TOUCH_MOUSEID,
+                      ReadTime(event.timestamp));
 }
 
 std::int32_t ButtonBit(Uint8 button)
@@ -600,7 +610,9 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
         const std::uint32_t modifiers = ModifiersFromSdl(event.key.keysym.mod);
         const std::int32_t key = VirtualKeyFromSdl(event.key.keysym.sym, event.key.keysym.scancode,
                                                    (event.key.keysym.mod & KMOD_NUM) != 0);
-        mListener->OnKey(key, pressed, event.key.repeat != 0, modifiers, ReadTime(event.key.timestamp));
+        const std::uint32_t time =
+            PairedTime(pressed ? gServerKeyPress : gServerKeyRelease, true, ReadTime(event.key.timestamp));
+        mListener->OnKey(key, pressed, event.key.repeat != 0, modifiers, time);
         if (pressed) {
             const char16_t character = ControlCharacterForKey(key, modifiers);
             if (character != 0 && (modifiers & kModSuper) == 0)
@@ -654,8 +666,8 @@ void NativeWindow::HandleSystemEvent(const SDL_Event& event)
         return;
     const XEvent& x = event.syswm.msg->msg.x11.event;
     // SDL makes its events of one of the server's before it reads the next.
-    gServerPress.pending = false;
-    gServerRelease.pending = false;
+    for (ServerInputEvent* record : {&gServerPress, &gServerRelease, &gServerKeyPress, &gServerKeyRelease})
+        record->pending = false;
     Time stamp = 0;
     switch (x.type) {
     case ButtonPress:
@@ -679,12 +691,26 @@ void NativeWindow::HandleSystemEvent(const SDL_Event& event)
     default:
         return;
     }
-    // The server's clock is 32 bits wide.
+    // The server's clock is 32 bits wide. Another client's event (XSendEvent)
+    // carries a stamp of that client's choosing.
     const auto serverTime = static_cast<std::uint32_t>(stamp);
-    InputClock().Observe(serverTime, ReadTime(event.syswm.timestamp));
-    if (x.type == ButtonPress || x.type == ButtonRelease) {
-        ServerButtonEvent& record = x.type == ButtonPress ? gServerPress : gServerRelease;
-        record = {true, x.xbutton.button, serverTime};
+    const EventOrigin origin = x.xany.send_event ? EventOrigin::OtherClient : EventOrigin::Server;
+    InputClock().Observe(serverTime, ReadTime(event.syswm.timestamp), origin);
+    switch (x.type) {
+    case ButtonPress:
+        gServerPress = {true, x.xbutton.button, serverTime, origin};
+        break;
+    case ButtonRelease:
+        gServerRelease = {true, x.xbutton.button, serverTime, origin};
+        break;
+    case KeyPress:
+        gServerKeyPress = {true, 0, serverTime, origin};
+        break;
+    case KeyRelease:
+        gServerKeyRelease = {true, 0, serverTime, origin};
+        break;
+    default:
+        break;
     }
 #else
     (void)event;

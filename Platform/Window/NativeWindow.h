@@ -23,10 +23,11 @@ enum class ShowState { Normal, Minimized, Maximized };
 // What a window reports, in the form the framework's window expects:
 // points in client coordinates, buttons 1 left, 2 middle, 4 right, and the
 // modifier bits of InputCodes.h (mouse events and characters without side
-// bits). A button's press or release comes with when it happened on the
-// application's millisecond clock (MonotonicMilliseconds): the display
-// server's stamp where it gives one, so that an event that waited while the
-// GUI thread was busy keeps its own time. Called on the GUI thread from the
+// bits). A button's or a key's press or release comes with when it happened
+// on the application's millisecond clock (MonotonicMilliseconds): the
+// display server's stamp where it gives one, so that an event that waited
+// while the GUI thread was busy keeps its own time; one that another client
+// sent is timed when it was read. Called on the GUI thread from the
 // event loop; a window that is disabled receives no input calls.
 class WindowListener {
 public:
@@ -182,7 +183,7 @@ public:
     void HandleEvent(const SDL_Event& event, bool dropInput);
     // Event loop use: an event of the display system itself, which SDL
     // hands on before the events it makes of it. The server's stamps time
-    // the presses and releases that follow.
+    // the button and key presses and releases that follow.
     static void HandleSystemEvent(const SDL_Event& event);
 
 private:

@@ -64,8 +64,10 @@ public:
         Log() << "leave";
         Flush();
     }
-    void OnKey(std::int32_t key, bool pressed, bool, std::uint32_t modifiers, std::uint32_t) override
+    void OnKey(std::int32_t key, bool pressed, bool, std::uint32_t modifiers, std::uint32_t timeMs) override
     {
+        if (pressed)
+            keyTimes.push_back(timeMs);
         Log() << (pressed ? "down " : "up ") << std::hex << key << " m" << modifiers << std::dec;
         Flush();
     }
@@ -111,8 +113,10 @@ public:
     std::vector<std::string> lines;
     int paints = 0;
     bool focused = false;
-    // When each press happened, as the window reported it.
+    // When each press and each key press happened, as the window reported
+    // them.
     std::vector<std::uint32_t> pressTimes;
+    std::vector<std::uint32_t> keyTimes;
 
 private:
     std::ostringstream& Log()
@@ -262,27 +266,79 @@ TEST_F(WindowTest, ClicksDoubleClicksAndTheWheel)
 // A press made while the GUI thread reads no events keeps the time the X
 // server gave it: it is read only after the thread has been busy for a
 // while, and a time taken when it was read would fall after that.
-TEST_F(WindowTest, APressReadLateKeepsTheTimeItWasMade)
+TEST_F(WindowTest, APressOrAKeyReadLateKeepsTheTimeItWasMade)
 {
     Open("Late", false);
     // The server's stamps of these events tie its clock to ours.
     Xdotool({"mousemove", "--window", Id(), "40", "50"});
     Xdotool({"mousemove", "--window", Id(), "60", "70"});
-    const std::uint32_t before = MonotonicMilliseconds();
-    // Without a pump: the press waits in the connection. xdotool ends once
-    // the server has taken its events.
-    ASSERT_EQ(RunTool({"xdotool", "click", "1"}).exitCode, 0);
-    const std::uint32_t sent = MonotonicMilliseconds();
-    std::this_thread::sleep_for(400ms);
-    const std::uint32_t busyEnded = MonotonicMilliseconds();
-    mProbe.pressTimes.clear();
-    Pump(150ms);
-    ASSERT_EQ(mProbe.pressTimes.size(), 1u) << ::testing::PrintToString(mProbe.lines);
-    const auto made = static_cast<std::int32_t>(mProbe.pressTimes[0] - before);
-    // A few milliseconds either way for the server's coarser clock.
-    EXPECT_GE(made, -10) << "before the click was sent";
-    EXPECT_LE(made, static_cast<std::int32_t>(sent - before) + 10) << "after the click had been sent";
-    EXPECT_LT(static_cast<std::int32_t>(mProbe.pressTimes[0] - busyEnded), 0) << "the time it was read";
+    for (const std::vector<std::string>& input :
+         {std::vector<std::string>{"xdotool", "click", "1"}, std::vector<std::string>{"xdotool", "key", "space"}}) {
+        SCOPED_TRACE(input.back());
+        const std::uint32_t before = MonotonicMilliseconds();
+        // Without a pump: the event waits in the connection. xdotool ends
+        // once the server has taken its events.
+        ASSERT_EQ(RunTool(input).exitCode, 0);
+        const std::uint32_t sent = MonotonicMilliseconds();
+        std::this_thread::sleep_for(400ms);
+        const std::uint32_t busyEnded = MonotonicMilliseconds();
+        mProbe.pressTimes.clear();
+        mProbe.keyTimes.clear();
+        Pump(150ms);
+        const std::vector<std::uint32_t>& times = input.back() == "1" ? mProbe.pressTimes : mProbe.keyTimes;
+        ASSERT_EQ(times.size(), 1u) << ::testing::PrintToString(mProbe.lines);
+        const auto made = static_cast<std::int32_t>(times[0] - before);
+        // A few milliseconds either way for the server's coarser clock.
+        EXPECT_GE(made, -10) << "before it was sent";
+        EXPECT_LE(made, static_cast<std::int32_t>(sent - before) + 10) << "after it had been sent";
+        EXPECT_LT(static_cast<std::int32_t>(times[0] - busyEnded), 0) << "the time it was read";
+    }
+}
+
+// Another client's press or key (XSendEvent, stamped 0 as xdotool sends a
+// click to a window) says nothing of when it was made: it is timed when it
+// was read, after the GUI thread was busy. (xdotool sends keys to the
+// focused window through XTest, as typed: this key is sent by hand.)
+TEST_F(WindowTest, APressOrAKeyAnotherClientSentIsTimedWhenItWasRead)
+{
+    Open("Sent", false);
+    Xdotool({"mousemove", "--window", Id(), "40", "50"});
+    Xdotool({"mousemove", "--window", Id(), "60", "70"});
+    const auto sendSpace = [&] {
+        Display* own = XOpenDisplay(nullptr);
+        ASSERT_NE(own, nullptr);
+        for (const int type : {KeyPress, KeyRelease}) {
+            XEvent key{};
+            key.xkey.type = type;
+            key.xkey.window = static_cast<::Window>(mWindow->GetHandle());
+            key.xkey.root = DefaultRootWindow(own);
+            key.xkey.time = CurrentTime;
+            key.xkey.keycode = XKeysymToKeycode(own, XStringToKeysym("space"));
+            key.xkey.same_screen = True;
+            XSendEvent(own, key.xkey.window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
+        }
+        XSync(own, False);
+        XCloseDisplay(own);
+    };
+    for (const bool click : {true, false}) {
+        SCOPED_TRACE(click ? "a click" : "a key");
+        if (click)
+            ASSERT_EQ(RunTool({"xdotool", "click", "--window", Id(), "1"}).exitCode, 0);
+        else
+            sendSpace();
+        std::this_thread::sleep_for(400ms);
+        const std::uint32_t busyEnded = MonotonicMilliseconds();
+        mProbe.pressTimes.clear();
+        mProbe.keyTimes.clear();
+        Pump(150ms);
+        const std::uint32_t read = MonotonicMilliseconds();
+        const std::vector<std::uint32_t>& times = click ? mProbe.pressTimes : mProbe.keyTimes;
+        ASSERT_EQ(times.size(), 1u) << ::testing::PrintToString(mProbe.lines);
+        // A millisecond or two either way where SDL's clock and ours round
+        // apart.
+        EXPECT_GE(static_cast<std::int32_t>(times[0] - busyEnded), -3) << "before it was read";
+        EXPECT_LE(static_cast<std::int32_t>(times[0] - read), 3) << "after it was read";
+    }
 }
 
 TEST_F(WindowTest, KeysWithSidesAndTypedCharacters)

@@ -1855,4 +1855,64 @@ TEST_F(UpdaterScreenTest, AStopSignalEndsTheResetWaitAtOnce)
     ExpectFlashHoldsTheImage();
 }
 
+// A press that another X client sends to the window (XSendEvent, stamped 0,
+// as `xdotool click --window` sends it) 100 ms after a real click on SCAN
+// FOR DEVICE that finds the device lands on UPDATE FIRMWARE as it appears,
+// and says nothing of when it was made: it counts from when it was read, and
+// the button ignores it. A deliberate click a second later updates. The
+// device is judged after the window has shown EXIT hovered; a machine so
+// slow that the sent press reached SCAN FOR DEVICE still (a second scan)
+// tries again.
+TEST_F(UpdaterScreenTest, APressAnotherClientSentJustAfterAClickThatFoundTheDeviceSendsItNothing)
+{
+    // A whole update at the end: a small image.
+    image = SampleImage(2, 2, 2000);
+    WriteBytes(imagePath, image);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        const std::string row = std::to_string(attempt) + "-";
+        simulator.Stop();
+        StartUpdater();
+        const ScreenLine noDevice = Expect(row + "no-device", IsScanOffered());
+        ASSERT_TRUE(simulator.Start({"--version", kImageVersion}, 800)) << ReadText(simulator.LogPath());
+        const std::size_t scans = VersionRequests();
+        const std::size_t commands = ReceivedCommands(ReadText(simulator.LogPath())).size();
+        Click(noDevice, "buttonScanForDevice");
+        std::this_thread::sleep_for(100ms);
+        // The pointer still stands where the click was.
+        const ToolResult sent = RunTool({"xdotool", "click", "--window", std::to_string(mWindow), "1"});
+        ASSERT_EQ(sent.exitCode, 0) << sent.output;
+        const ScreenLine found = Expect(row + "found", IsReady(kNormalMode));
+        WaitForInputHandled(found, ExpectedPicture(), row + "sent-press-handled");
+        ASSERT_TRUE(simulator.Sync());
+        EXPECT_EQ(EnterRequests(), 0u) << "the device was asked to enter update mode\n"
+                                       << ReadText(temp.Path("stderr.txt"));
+        EXPECT_EQ(ReceivedCommands(ReadText(simulator.LogPath())).size(), commands)
+            << "the device was sent bootloader commands";
+        if (HasFailure())
+            return;
+        if (VersionRequests() - scans != 1) {
+            std::printf("the sent press fell on SCAN FOR DEVICE: tried again\n");
+            mUpdater.Signal(SIGKILL);
+            mUpdater.Wait();
+            mWindow = 0;
+            continue;
+        }
+        const ScreenLine last = Lines().back();
+        EXPECT_TRUE(last.result == kIdle && last.device == kNormalMode && last.Shows("buttonUpdateFirmware"))
+            << last;
+
+        std::this_thread::sleep_until(found.read + 1s);
+        Click(found, "buttonUpdateFirmware");
+        Expect(row + "switching", Is(kIdle, kSwitching));
+        const ScreenLine succeeded = Expect(row + "succeeded", Is(kDone, kNormalMode, kSucceeded), 60s);
+        ExpectFlashHoldsTheImage();
+        ASSERT_TRUE(simulator.Sync());
+        EXPECT_EQ(EnterRequests(), 1u);
+        EXPECT_EQ(ExitByButton(succeeded), 0);
+        return;
+    }
+    ADD_FAILURE() << "the sent press never reached UPDATE FIRMWARE";
+}
+
 } // namespace
