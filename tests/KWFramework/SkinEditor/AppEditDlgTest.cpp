@@ -1156,6 +1156,45 @@ TEST_F(AppEditorRefused, NoKeepsAValueAControlEditorSaved)
     EXPECT_EQ(Utf8(factory->GetApplicationDescriptor()->mName), "Editor Fixture");
 }
 
+// A control editor with an unsaved edit when the application editor
+// closes asks first; No there and No at the application editor's question
+// drop both edits, and the file stays as it was.
+TEST_F(AppEditorRefused, NoAtBothQuestionsDropsTheControlsEditAndTheApplications)
+{
+    RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const std::string before = DescriptionFile();
+    const RCPtr<LControlEditDlg> control = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(control);
+    auto* strings = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(control.Get()),
+                                                                                u"strings");
+    ASSERT_NE(strings, nullptr);
+    ASSERT_EQ(strings->ApplyStringTableEntry(u"LABEL", u"Dropped by the control", u""), S_OK);
+    Drain();
+    Rename(*editor, u"Typed App");
+    controlAnswers = {kAnswerNo};
+    CloseAnsweringNo(editor);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("ROOT|Default|mainControl"), std::string::npos) << questions[0];
+    EXPECT_FALSE(AnyControlEditorOpen());
+    EXPECT_EQ(DescriptionFile(), before);
+    EXPECT_EQ(Utf8(factory->GetApplicationDescriptor()->mName), "Editor Fixture");
+    const RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
+    ASSERT_TRUE(main);
+    WideString label;
+    if (main->GetStringTable())
+        main->GetStringTable()->GetString(u"LABEL", label);
+    EXPECT_NE(Utf8(label), "Dropped by the control");
+
+    editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->IsUnsaved());
+    ASSERT_EQ(editor->SaveSkinFiles(), 0);
+    const std::string saved = DescriptionFile();
+    EXPECT_EQ(saved.find("Dropped by the control"), std::string::npos);
+    EXPECT_EQ(saved.find("Typed App"), std::string::npos);
+}
+
 // Each edit through the editor's panels, then No: the description, the
 // current skin and the next save are those of the save before the edit.
 using AppEditorStep = std::function<void(AppEditorRefused&, const RCPtr<LAppEditDlg>&)>;
@@ -1192,6 +1231,28 @@ public:
     {
         return Part<LAppChildrenPanel>(editor, u"panelAppChildren");
     }
+    // The sheet the editor exports, with the texts changed, imported.
+    void ImportChangedTexts(const RCPtr<LAppEditDlg>& editor)
+    {
+        const std::string exported = root->Path("out.ts8");
+        ASSERT_EQ(editor->ExportSpreadsheet(Wide(exported)), S_OK);
+        std::ifstream in(exported, std::ios::binary);
+        std::ostringstream read;
+        read << in.rdbuf();
+        std::string sheet = read.str();
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"\t\"Fixture\"\t", "\t\"Imported\"\t"},
+                                       {"\t\"Title\"\t", "\t\"Imported Title\"\t"}}) {
+            const std::size_t at = sheet.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            sheet.replace(at, from.size(), to);
+        }
+        std::ofstream(root->Path("in.txt"), std::ios::binary | std::ios::trunc) << sheet;
+        ASSERT_EQ(editor->ImportSpreadsheet(Wide(root->Path("in.txt"))), S_OK);
+        ASSERT_TRUE(editor->HasUnsavedImport());
+        // The sheets are no part of what a save leaves.
+        std::filesystem::remove(exported);
+        std::filesystem::remove(root->Path("in.txt"));
+    }
     using AppEditorRefused::app;
 };
 
@@ -1222,7 +1283,7 @@ TEST_P(AppEditorRefusedEdits, PutsBackTheDescriptionAsLastSaved)
     // The running windows take the restored skin that is current.
     EXPECT_EQ(app->GetCurrentSkinIndex(), current);
     EXPECT_EQ(app->skinsApplied, (std::vector<std::int32_t>{current}));
-    EXPECT_EQ(AppEditorFolderSnapshot(root->Path()), saved) << "No wrote nothing";
+    EXPECT_TRUE(AppEditorFolderSnapshot(root->Path()) == saved) << "No wrote nothing";
 
     const RCPtr<LAppEditDlg> again = OpenEditor();
     ASSERT_TRUE(again);
@@ -1283,6 +1344,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  AppEditorRefusedEdits::ChooseRow(children->GetList(), 1);
                                  test.app->answers = {kAnswerYes};
                                  ClickChild(*children, u"buttonRemoveChild");
+                             },
+                             {}},
+        AppEditorRefusedEdit{"SpreadsheetImported",
+                             [](AppEditorRefused& base, const RCPtr<LAppEditDlg>& editor) {
+                                 static_cast<AppEditorRefusedEdits&>(base).ImportChangedTexts(editor);
                              },
                              {}},
         AppEditorRefusedEdit{"AppSkinTextEdited",
