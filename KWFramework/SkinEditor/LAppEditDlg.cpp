@@ -18,6 +18,7 @@
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/LMenuItemUpdater.h"
 #include "KWFramework/ControlBase/LRootWindow.h"
+#include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinUtils.h"
 #include "KWFramework/Controls/ControlHelpers.h"
@@ -35,6 +36,7 @@
 #include "KWFramework/System/DebugLog.h"
 
 #include <exception>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -124,6 +126,62 @@ RCPtr<LMenuItemDescriptor> AppEditorActivatedEntry(ConstNotificationRCPtr notifi
 bool AppEditorEntryPosts(const RCPtr<LMenuItemDescriptor>& entry, const char16_t* id)
 {
     return entry && entry->notificationId == id;
+}
+
+// Every string table the description reaches, each once: its app skins'
+// and those of every descriptor below their top-level controls. A
+// sub-control list shared by several descriptors is walked once.
+std::vector<RCPtr<LStringTable>> AppEditorStringTables(const LApplicationDescriptor& description)
+{
+    std::vector<RCPtr<LStringTable>> tables;
+    std::set<const LStringTable*> seenTables;
+    std::set<const SubControlList*> seenLists;
+    const auto add = [&](const RCPtr<LStringTable>& table) {
+        if (table && seenTables.insert(table.Get()).second)
+            tables.push_back(table);
+    };
+    std::vector<const LControlDescriptor*> walk;
+    for (std::uint32_t i = 0; i < description.mAppSkins.GetCount(); ++i) {
+        const RCPtr<LAppSkin>& skin = description.mAppSkins.GetAt(i);
+        if (!skin)
+            continue;
+        add(skin->GetStringTable());
+        const RCPtrArray<LControlDescriptor>& top = skin->GetControlDescriptors();
+        for (std::uint32_t d = 0; d < top.GetCount(); ++d)
+            if (top.GetAt(d))
+                walk.push_back(top.GetAt(d).Get());
+    }
+    while (!walk.empty()) {
+        const LControlDescriptor* descriptor = walk.back();
+        walk.pop_back();
+        add(descriptor->GetStringTable());
+        const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkin();
+        const SubControlList* list = skin ? skin->GetSubControls().Get() : nullptr;
+        if (list == nullptr || !seenLists.insert(list).second)
+            continue;
+        for (std::uint32_t i = 0; i < list->GetCount(); ++i)
+            if (list->GetAt(i))
+                walk.push_back(list->GetAt(i).Get());
+    }
+    return tables;
+}
+
+// Puts the saved texts back into the table itself; true when that changed
+// it.
+bool AppEditorPutTextsBack(LStringTable& table, const LStringTable& texts)
+{
+    if (table.IsEqual(texts))
+        return false;
+    std::vector<WideString> added;
+    for (const auto& [id, entry] : table.GetEntries())
+        if (texts.GetEntries().find(id) == texts.GetEntries().end())
+            added.push_back(id);
+    StringTableEntry removed;
+    for (const WideString& id : added)
+        table.RemoveEntry(id, removed);
+    for (const auto& [id, entry] : texts.GetEntries())
+        table.SetEntry(id, entry);
+    return true;
 }
 
 } // namespace
@@ -527,7 +585,56 @@ void LAppEditDlg::UpdateTitle()
 void LAppEditDlg::RefreshSavedCopy()
 {
     mSavedCopyRCPtr = CopyApplicationDescriptor(mDescriptionRCPtr);
+    mSavedStringTables.clear();
+    if (mDescriptionRCPtr) {
+        for (const RCPtr<LStringTable>& table : AppEditorStringTables(*mDescriptionRCPtr))
+            mSavedStringTables.push_back({table, CopyStringTable(ConstRCPtr<LStringTable>(table.Get()))});
+    }
+    mSavedSkinIndex = gFrameworkApp != nullptr ? gFrameworkApp->GetCurrentSkinIndex() : -1;
     UpdateTitle();
+}
+
+void LAppEditDlg::RestoreSavedCopy()
+{
+    if (!mDescriptionRCPtr || !mSavedCopyRCPtr)
+        return;
+    const RCPtr<LControl> hold(this);
+    bool shownChanged = false;
+    for (const SavedStringTable& saved : mSavedStringTables)
+        if (saved.table && saved.texts && AppEditorPutTextsBack(*saved.table, *saved.texts))
+            shownChanged = true;
+    mImportedUnsaved = false;
+    mStringTableEditedUnsaved = false;
+
+    // The current skin stays current when the restored description has it
+    // (it may stand at another place there, after an added or a removed
+    // skin); else the skin current at the save is.
+    std::int32_t skinIndex = mSavedSkinIndex;
+    const std::int32_t current = gFrameworkApp != nullptr ? gFrameworkApp->GetCurrentSkinIndex() : -1;
+    const RCPtrArray<LAppSkin>& edited = mDescriptionRCPtr->mAppSkins;
+    const RCPtrArray<LAppSkin>& saved = mSavedCopyRCPtr->mAppSkins;
+    if (current >= 0 && static_cast<std::uint32_t>(current) < edited.GetCount() &&
+        edited.GetAt(static_cast<std::uint32_t>(current))) {
+        const AppSkinName& name = edited.GetAt(static_cast<std::uint32_t>(current))->GetName();
+        for (std::uint32_t i = saved.GetCount(); i-- > 0;) {
+            if (saved.GetAt(i) && AppEditorSameAppSkinName(saved.GetAt(i)->GetName(), name)) {
+                skinIndex = static_cast<std::int32_t>(i);
+                break;
+            }
+        }
+    }
+
+    const RCPtr<LControlFactory>& factory = AppEditorFactory();
+    const bool live = factory && factory->GetApplicationDescriptor().Get() == mDescriptionRCPtr.Get();
+    mDescriptionRCPtr = mSavedCopyRCPtr;
+    RefreshSavedCopy();
+    if (live) {
+        HandToFactory();
+        shownChanged = true;
+    }
+    if (shownChanged && gFrameworkApp != nullptr && skinIndex >= 0 &&
+        static_cast<std::uint32_t>(skinIndex) < mDescriptionRCPtr->mAppSkins.GetCount())
+        gFrameworkApp->SetSkin(skinIndex);
 }
 
 void LAppEditDlg::HandToFactory()
@@ -643,7 +750,12 @@ NHRESULT LAppEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNotific
             // A save that failed has said why; the editor stays open.
             if (Failed(SaveSkinFiles()))
                 allClosed = false;
-        } else if (answer != kAppEditorAnswerNo) {
+        } else if (answer == kAppEditorAnswerNo) {
+            // No drops what the question was about: the description goes
+            // back as it was last saved, or opened.
+            if (!AnyControlEditorOpen())
+                RestoreSavedCopy();
+        } else {
             allClosed = false;
         }
     }

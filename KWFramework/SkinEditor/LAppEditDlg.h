@@ -4,6 +4,8 @@
 #include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
+#include <vector>
+
 namespace KW {
 
 class LAppChildrenPanel;
@@ -15,6 +17,7 @@ class LControlEditStringPropertyPanel;
 class LControlFactory;
 class LFontSelectionPanel;
 class LMainMenu;
+class LStringTable;
 class LTextBox;
 struct SpreadsheetImportCounts;
 
@@ -33,7 +36,16 @@ struct SpreadsheetImportCounts;
 //
 // A save that fails says why in a message box and keeps everything as it
 // was: the working copy stays unsaved and a close waiting on the save is
-// cancelled. GUI thread only.
+// cancelled.
+//
+// No at the close puts the description back as it was last opened or saved
+// (by this editor or through it by a control editor): the saved copy
+// becomes the factory's description, the string-table texts changed in
+// place take their saved texts again, and the running windows take the
+// current skin again. The control editors have all closed and answered
+// their own question by then, and every value they left is in the saved
+// copy too (their edits reach every use of a control), so the No undoes no
+// value a control editor saved or put back. GUI thread only.
 class LAppEditDlg : public LControlLevel<LAppEditDlg, LDialog> {
 public:
     LAppEditDlg(const RCPtr<LControl>& parent, const WideString& name);
@@ -71,7 +83,9 @@ public:
     // "Edit Application: " and the name, with "(*)" while unsaved, on the
     // window's root control and its native window.
     void UpdateTitle();
-    // Takes a new saved copy of the working copy and updates the title.
+    // Takes a new saved copy of the working copy, with the texts of every
+    // string table the working copy reaches and the current skin, and
+    // updates the title.
     void RefreshSavedCopy();
 
     // The spreadsheet commands once the file is chosen: the message for a
@@ -121,6 +135,19 @@ private:
     void RebuildChildMenu(const LAppSkin& appSkin);
     // Hands the working copy to the control factory.
     void HandToFactory();
+    // What a No at the close does: the saved copy becomes the working copy
+    // and, when the factory held the working copy, the factory's
+    // description; the tables take their saved texts in place; the running
+    // windows take the current skin of the restored description again.
+    void RestoreSavedCopy();
+
+    // A string table the working copy reaches, with a copy of its texts as
+    // they were saved. The tables are shared with the saved copy and the
+    // running controls, so the texts go back into the same objects.
+    struct SavedStringTable {
+        RCPtr<LStringTable> table;
+        RCPtr<LStringTable> texts;
+    };
 
     RCPtr<LMainMenu> mMainMenuRCPtr;
     RCPtr<LFontSelectionPanel> mPanelFontRCPtr;
@@ -131,6 +158,9 @@ private:
     StringArray mChildNames;
     RCPtr<LApplicationDescriptor> mDescriptionRCPtr;
     RCPtr<LApplicationDescriptor> mSavedCopyRCPtr;
+    std::vector<SavedStringTable> mSavedStringTables;
+    // The application's current skin index when the saved copy was taken.
+    std::int32_t mSavedSkinIndex = -1;
     RCPtr<LAppSkin> mShownAppSkinRCPtr;
     bool mActiveSkinShown = false;
     bool mImportedUnsaved = false;

@@ -14,6 +14,11 @@
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/SkinEditor/LAppEditDlg.h"
+#include "KWFramework/Controls/LTabControl.h"
+#include "KWFramework/SkinEditor/LControlEditDlg.h"
+#include "KWFramework/SkinEditor/LAppSkinsPanel.h"
+#include "KWFramework/SkinEditor/LAppChildrenPanel.h"
+#include "KWFramework/SkinEditor/LAddEditAppSkinDlg.h"
 #include "KWFramework/Controls/LCheckedComboBox.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
@@ -960,5 +965,400 @@ TEST_F(AppEditorDialog, TheSpreadsheetMenuEntriesAskForAFileInTheDocumentsFolder
     EXPECT_TRUE(app->messages.empty());
     EXPECT_FALSE(editor->IsUnsaved());
 }
+
+// --- No at the close puts the edits back -------------------------------------------------
+
+// The editor in a window of its own, the small dialogs it opens in the
+// dialog window, and each control editor in a window of its own, whose
+// questions are answered from a queue (No when it is empty).
+class AppEditorRefused : public AppEditorDialog {
+protected:
+    void SetUp() override
+    {
+        AppEditorDialog::SetUp();
+        app->namedWindows[u"dialogAppSkinEditor"] = &editorWindow;
+        ControlEditorServices services;
+        services.createWindow = [this]() -> RCPtr<LRootWindow> {
+            controlWindows.push_back(std::make_unique<ControlTestSupport::Window>());
+            ControlTestSupport::Window& made = *controlWindows.back();
+            MakeRootControlIn(made, *factory, EditorSkinDescriptor(*factory, u"dialogControlEditor"));
+            return made.root;
+        };
+        services.ask = [this](const WideString& text, const WideString&, std::uint32_t) {
+            questions.push_back(Utf8(text));
+            if (controlAnswers.empty())
+                return kAnswerNo;
+            const std::int32_t answer = controlAnswers.front();
+            controlAnswers.pop_front();
+            return answer;
+        };
+        SetControlEditorServices(services);
+    }
+    void TearDown() override
+    {
+        controlAnswers.clear();
+        CloseAllControlEditors();
+        if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor()) {
+            app->answers = {kAnswerNo};
+            open->RequestClose();
+        }
+        Drain();
+        for (const std::unique_ptr<ControlTestSupport::Window>& each : controlWindows)
+            each->root->SetRootControl(nullptr);
+        editorWindow.root->SetRootControl(nullptr);
+        Drain();
+        SetControlEditorServices(ControlEditorServices());
+        app->namedWindows.clear();
+        AppEditorDialog::TearDown();
+    }
+
+    // The application's idle pass: what the main queue holds is delivered.
+    static void Drain()
+    {
+        for (int i = 0; i < 8 && GetMainNotificationQueue()->DispatchQueuedNotifications(false); ++i) {
+        }
+    }
+    // The window's close asks, and is answered No; the closed editor's
+    // window lets it go.
+    void CloseAnsweringNo(const RCPtr<LAppEditDlg>& editor)
+    {
+        app->messages.clear();
+        app->answers = {kAnswerNo};
+        EXPECT_TRUE(editor->RequestClose());
+        ASSERT_EQ(app->messages.size(), 1u) << "the close asked nothing";
+        EXPECT_EQ(app->messages[0].caption, "Save Changes");
+        EXPECT_FALSE(GetOpenAppEditor());
+        editorWindow.root->SetRootControl(nullptr);
+        Drain();
+    }
+    std::string EditorTitle() const { return Utf8(editorWindow.services.title); }
+    std::string DescriptionFile() const
+    {
+        std::ifstream in(root->Path("AppSkins/Application.dsc"), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    template <class T>
+    static T* Part(const RCPtr<LAppEditDlg>& editor, const char16_t* name)
+    {
+        return TestSupport::FindControlAs<T>(RCPtr<LControl>(editor.Get()), name);
+    }
+    static std::vector<std::string> SkinNames(const LApplicationDescriptor& description)
+    {
+        std::vector<std::string> names;
+        for (std::uint32_t i = 0; i < description.mAppSkins.GetCount(); ++i)
+            names.push_back(Utf8(description.mAppSkins.GetAt(i)->GetNameText()));
+        return names;
+    }
+    static std::vector<std::string> ControlNames(const LAppSkin& skin)
+    {
+        std::vector<std::string> names;
+        for (std::uint32_t i = 0; i < skin.GetControlDescriptors().GetCount(); ++i)
+            names.push_back(Utf8(skin.GetControlDescriptors().GetAt(i)->GetInstanceName()));
+        return names;
+    }
+
+    ControlTestSupport::Window editorWindow;
+    std::vector<std::unique_ptr<ControlTestSupport::Window>> controlWindows;
+    std::vector<std::string> questions;
+    std::deque<std::int32_t> controlAnswers;
+};
+
+// A name typed and not entered, then the window's close and No: the file
+// is untouched, the factory's description has the saved name again, and
+// the editor opened again shows it unmarked and saves it.
+TEST_F(AppEditorRefused, NoAfterATypedNameLeavesTheSavedNameToTheNextEditorAndItsSave)
+{
+    RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const std::string before = DescriptionFile();
+    LTextBox* box = NameBox(*editor);
+    ASSERT_NE(box, nullptr);
+    box->SetFocus(true);
+    box->SetTextEx(u"", false);
+    TypeText(*box, u"Typed App");
+    ASSERT_EQ(Utf8(editor->GetDescription()->mName), "Editor Fixture") << "the typed name is not entered yet";
+    CloseAnsweringNo(editor);
+    EXPECT_EQ(DescriptionFile(), before);
+    EXPECT_EQ(Utf8(factory->GetApplicationDescriptor()->mName), "Editor Fixture");
+    editor = nullptr;
+
+    const RCPtr<LAppEditDlg> again = OpenEditor();
+    ASSERT_TRUE(again);
+    EXPECT_NE(again.Get(), editor.Get());
+    EXPECT_EQ(EditorTitle(), "Edit Application: Editor Fixture");
+    EXPECT_FALSE(again->IsUnsaved());
+    EXPECT_EQ(Utf8(NameBox(*again)->GetText()), "Editor Fixture");
+    ASSERT_EQ(again->SaveSkinFiles(), 0);
+    const nlohmann::json written = nlohmann::json::parse(DescriptionFile());
+    EXPECT_EQ(written.value("name", ""), "Editor Fixture");
+}
+
+// After the No, a control editor's edit saved at its close is the only
+// change the file takes.
+TEST_F(AppEditorRefused, AfterNoAControlEditorsYesSavesOnlyItsOwnEdit)
+{
+    RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    Rename(*editor, u"Typed App");
+    CloseAnsweringNo(editor);
+    editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LControlEditDlg> control = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(control);
+    auto* tabs = dynamic_cast<LTabControl*>(control->GetChild(u"tabControl").Get());
+    ASSERT_NE(tabs, nullptr);
+    const RCPtr<LControl> page = tabs->GetPage(WideString(u"class"));
+    ASSERT_TRUE(page);
+    auto* strings = dynamic_cast<LControlEditStringPropertyPanel*>(page->GetChild(u"strings").Get());
+    ASSERT_NE(strings, nullptr);
+    ASSERT_EQ(strings->ApplyStringTableEntry(u"LABEL", u"Only this control", u""), S_OK);
+    Drain();
+    ASSERT_TRUE(control->HasUnsavedEdits());
+
+    controlAnswers = {kAnswerYes};
+    EXPECT_TRUE(control->EndDialog(0));
+    Drain();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("ROOT|Default|mainControl"), std::string::npos) << questions[0];
+    const std::string file = DescriptionFile();
+    EXPECT_NE(file.find("Only this control"), std::string::npos);
+    EXPECT_EQ(file.find("Typed App"), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(file).value("name", ""), "Editor Fixture");
+    EXPECT_FALSE(editor->IsUnsaved());
+}
+
+// A control editor's value saved before the application editor's No stays:
+// the No puts back what the save wrote.
+TEST_F(AppEditorRefused, NoKeepsAValueAControlEditorSaved)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LControlEditDlg> control = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(control);
+    auto* strings = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(control.Get()),
+                                                                                u"strings");
+    ASSERT_NE(strings, nullptr);
+    ASSERT_EQ(strings->ApplyStringTableEntry(u"LABEL", u"Saved by the control", u""), S_OK);
+    Drain();
+    ASSERT_EQ(SaveFromControlEditor(), 0);
+    Drain();
+    Rename(*editor, u"Typed App");
+    // The control editor's own question comes first and finds nothing new.
+    CloseAnsweringNo(editor);
+    EXPECT_TRUE(questions.empty());
+    const RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
+    ASSERT_TRUE(main && main->GetStringTable());
+    WideString label;
+    EXPECT_TRUE(main->GetStringTable()->GetString(u"LABEL", label));
+    EXPECT_EQ(Utf8(label), "Saved by the control");
+    EXPECT_EQ(Utf8(factory->GetApplicationDescriptor()->mName), "Editor Fixture");
+}
+
+// A control editor with an unsaved edit when the application editor
+// closes asks first; No there and No at the application editor's question
+// drop both edits, and the file stays as it was.
+TEST_F(AppEditorRefused, NoAtBothQuestionsDropsTheControlsEditAndTheApplications)
+{
+    RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const std::string before = DescriptionFile();
+    const RCPtr<LControlEditDlg> control = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(control);
+    auto* strings = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(control.Get()),
+                                                                                u"strings");
+    ASSERT_NE(strings, nullptr);
+    ASSERT_EQ(strings->ApplyStringTableEntry(u"LABEL", u"Dropped by the control", u""), S_OK);
+    Drain();
+    Rename(*editor, u"Typed App");
+    controlAnswers = {kAnswerNo};
+    CloseAnsweringNo(editor);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("ROOT|Default|mainControl"), std::string::npos) << questions[0];
+    EXPECT_FALSE(AnyControlEditorOpen());
+    EXPECT_EQ(DescriptionFile(), before);
+    EXPECT_EQ(Utf8(factory->GetApplicationDescriptor()->mName), "Editor Fixture");
+    const RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
+    ASSERT_TRUE(main);
+    WideString label;
+    if (main->GetStringTable())
+        main->GetStringTable()->GetString(u"LABEL", label);
+    EXPECT_NE(Utf8(label), "Dropped by the control");
+
+    editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->IsUnsaved());
+    ASSERT_EQ(editor->SaveSkinFiles(), 0);
+    const std::string saved = DescriptionFile();
+    EXPECT_EQ(saved.find("Dropped by the control"), std::string::npos);
+    EXPECT_EQ(saved.find("Typed App"), std::string::npos);
+}
+
+// Each edit through the editor's panels, then No: the description, the
+// current skin and the next save are those of the save before the edit.
+using AppEditorStep = std::function<void(AppEditorRefused&, const RCPtr<LAppEditDlg>&)>;
+struct AppEditorRefusedEdit {
+    const char* name;
+    AppEditorStep edit;
+    // Before the save that the No goes back to; none when empty.
+    AppEditorStep prepare;
+};
+
+class AppEditorRefusedEdits : public AppEditorRefused,
+                              public ::testing::WithParamInterface<AppEditorRefusedEdit> {
+public:
+    static void ChooseRow(const RCPtr<LMultiColumnListBox>& list, std::int32_t row)
+    {
+        list->GetColumn(0)->SetSelection(row, -1, true);
+    }
+    // The skin dialog's next run: the name and the suffixes typed, then OK.
+    void AnswerSkinDialog(const char16_t* name, const char16_t* suffixes)
+    {
+        ScriptDialog<LAddEditAppSkinDlg>([name, suffixes](LAddEditAppSkinDlg& dialog) {
+            auto* nameBox = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxSkinName").Get());
+            auto* suffixBox = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxSkinSuffixes").Get());
+            ASSERT_TRUE(nameBox && suffixBox);
+            nameBox->SetText(WideString(u""));
+            suffixBox->SetText(WideString(u""));
+            TypeText(*nameBox, name);
+            TypeText(*suffixBox, suffixes);
+            ClickChild(dialog, u"buttonOK");
+        });
+    }
+    static LAppSkinsPanel* Skins(const RCPtr<LAppEditDlg>& editor) { return Part<LAppSkinsPanel>(editor, u"panelSkins"); }
+    static LAppChildrenPanel* Children(const RCPtr<LAppEditDlg>& editor)
+    {
+        return Part<LAppChildrenPanel>(editor, u"panelAppChildren");
+    }
+    // The sheet the editor exports, with the texts changed, imported.
+    void ImportChangedTexts(const RCPtr<LAppEditDlg>& editor)
+    {
+        const std::string exported = root->Path("out.ts8");
+        ASSERT_EQ(editor->ExportSpreadsheet(Wide(exported)), S_OK);
+        std::ifstream in(exported, std::ios::binary);
+        std::ostringstream read;
+        read << in.rdbuf();
+        std::string sheet = read.str();
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"\t\"Fixture\"\t", "\t\"Imported\"\t"},
+                                       {"\t\"Title\"\t", "\t\"Imported Title\"\t"}}) {
+            const std::size_t at = sheet.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            sheet.replace(at, from.size(), to);
+        }
+        std::ofstream(root->Path("in.txt"), std::ios::binary | std::ios::trunc) << sheet;
+        ASSERT_EQ(editor->ImportSpreadsheet(Wide(root->Path("in.txt"))), S_OK);
+        ASSERT_TRUE(editor->HasUnsavedImport());
+        // The sheets are no part of what a save leaves.
+        std::filesystem::remove(exported);
+        std::filesystem::remove(root->Path("in.txt"));
+    }
+    using AppEditorRefused::app;
+};
+
+TEST_P(AppEditorRefusedEdits, PutsBackTheDescriptionAsLastSaved)
+{
+    RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    if (GetParam().prepare)
+        GetParam().prepare(*this, editor);
+    ASSERT_EQ(editor->SaveSkinFiles(), 0);
+    const std::map<std::string, std::string> saved = AppEditorFolderSnapshot(root->Path());
+    const std::vector<std::string> skins = SkinNames(*factory->GetApplicationDescriptor());
+    const std::vector<std::string> controls = ControlNames(*factory->GetApplicationDescriptor()->mAppSkins.GetAt(0));
+    const std::int32_t current = app->GetCurrentSkinIndex();
+
+    GetParam().edit(*this, editor);
+    ASSERT_TRUE(editor->IsUnsaved()) << "the edit took";
+    app->skinsApplied.clear();
+    CloseAnsweringNo(editor);
+    editor = nullptr;
+
+    const LApplicationDescriptor& restored = *factory->GetApplicationDescriptor();
+    EXPECT_EQ(SkinNames(restored), skins);
+    EXPECT_EQ(ControlNames(*restored.mAppSkins.GetAt(0)), controls);
+    WideString title;
+    EXPECT_TRUE(restored.mAppSkins.GetAt(0)->GetStringTable()->GetString(u"APP_TITLE", title));
+    EXPECT_EQ(Utf8(title), "Fixture");
+    // The running windows take the restored skin that is current.
+    EXPECT_EQ(app->GetCurrentSkinIndex(), current);
+    EXPECT_EQ(app->skinsApplied, (std::vector<std::int32_t>{current}));
+    EXPECT_TRUE(AppEditorFolderSnapshot(root->Path()) == saved) << "No wrote nothing";
+
+    const RCPtr<LAppEditDlg> again = OpenEditor();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(EditorTitle(), "Edit Application: Editor Fixture");
+    EXPECT_EQ(ColumnTexts(*Skins(again)->GetList(), 0).size(), skins.size());
+    EXPECT_EQ(ColumnTexts(*Children(again)->GetList(), 1), controls);
+    ASSERT_EQ(again->SaveSkinFiles(), 0);
+    EXPECT_TRUE(AppEditorFolderSnapshot(root->Path()) == saved) << "the next save wrote what No refused";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, AppEditorRefusedEdits,
+    ::testing::Values(
+        AppEditorRefusedEdit{"SkinRenamedInTheSkinDialog",
+                             [](AppEditorRefused& base, const RCPtr<LAppEditDlg>& editor) {
+                                 auto& test = static_cast<AppEditorRefusedEdits&>(base);
+                                 LAppSkinsPanel* skins = AppEditorRefusedEdits::Skins(editor);
+                                 ASSERT_NE(skins, nullptr);
+                                 AppEditorRefusedEdits::ChooseRow(skins->GetList(), 1);
+                                 test.AnswerSkinDialog(u"Renamed", u"Big.Dark");
+                                 ClickChild(*skins, u"buttonEditSkin");
+                                 ASSERT_EQ(Utf8(editor->GetDescription()->mAppSkins.GetAt(1)->GetName().name),
+                                           "Renamed");
+                             },
+                             {}},
+        AppEditorRefusedEdit{"SkinAddedInTheSkinDialog",
+                             [](AppEditorRefused& base, const RCPtr<LAppEditDlg>& editor) {
+                                 auto& test = static_cast<AppEditorRefusedEdits&>(base);
+                                 LAppSkinsPanel* skins = AppEditorRefusedEdits::Skins(editor);
+                                 ASSERT_NE(skins, nullptr);
+                                 AppEditorRefusedEdits::ChooseRow(skins->GetList(), 1);
+                                 test.AnswerSkinDialog(u"Added", u"");
+                                 ClickChild(*skins, u"buttonAddSkin");
+                             },
+                             {}},
+        AppEditorRefusedEdit{"SkinBeforeTheCurrentOneRemoved",
+                             [](AppEditorRefused& base, const RCPtr<LAppEditDlg>& editor) {
+                                 auto& test = static_cast<AppEditorRefusedEdits&>(base);
+                                 LAppSkinsPanel* skins = AppEditorRefusedEdits::Skins(editor);
+                                 ASSERT_NE(skins, nullptr);
+                                 AppEditorRefusedEdits::ChooseRow(skins->GetList(), 0);
+                                 test.app->answers = {kAnswerYes};
+                                 ClickChild(*skins, u"buttonRemoveSkin");
+                                 ASSERT_EQ(test.app->GetCurrentSkinIndex(), 0) << "the current skin moved up";
+                             },
+                             // The second skin is the current one.
+                             [](AppEditorRefused&, const RCPtr<LAppEditDlg>& editor) {
+                                 LAppSkinsPanel* skins = AppEditorRefusedEdits::Skins(editor);
+                                 ASSERT_NE(skins, nullptr);
+                                 AppEditorRefusedEdits::ChooseRow(skins->GetList(), 1);
+                                 ClickChild(*skins, u"buttonLoadSelectedSkin");
+                             }},
+        AppEditorRefusedEdit{"ControlRemovedInTheChildrenPanel",
+                             [](AppEditorRefused& base, const RCPtr<LAppEditDlg>& editor) {
+                                 auto& test = static_cast<AppEditorRefusedEdits&>(base);
+                                 LAppChildrenPanel* children = AppEditorRefusedEdits::Children(editor);
+                                 ASSERT_NE(children, nullptr);
+                                 AppEditorRefusedEdits::ChooseRow(children->GetList(), 1);
+                                 test.app->answers = {kAnswerYes};
+                                 ClickChild(*children, u"buttonRemoveChild");
+                             },
+                             {}},
+        AppEditorRefusedEdit{"SpreadsheetImported",
+                             [](AppEditorRefused& base, const RCPtr<LAppEditDlg>& editor) {
+                                 static_cast<AppEditorRefusedEdits&>(base).ImportChangedTexts(editor);
+                             },
+                             {}},
+        AppEditorRefusedEdit{"AppSkinTextEdited",
+                             [](AppEditorRefused&, const RCPtr<LAppEditDlg>& editor) {
+                                 auto* panel = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(
+                                     RCPtr<LControl>(editor.Get()), u"panelStringTable");
+                                 ASSERT_NE(panel, nullptr);
+                                 ASSERT_EQ(panel->ApplyStringTableEntry(u"APP_TITLE", u"Retitled", u""), 0);
+                             },
+                             {}}),
+    [](const ::testing::TestParamInfo<AppEditorRefusedEdit>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -16,6 +16,9 @@
 #include "KWFramework/SkinEditor/Window/EditorWindowFixtures.h"
 #include "Support/EditorDriver.h"
 
+#include <fstream>
+#include <iterator>
+
 using namespace EditorTest;
 using namespace std::chrono_literals;
 
@@ -248,6 +251,70 @@ TEST_F(AppEditorWindow, ClosingTheMainWindowWithUnsavedEditsAsksAndCancelKeepsTh
     EXPECT_FALSE(Platform::EventLoop::IsQuitRequested());
     EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get());
     EXPECT_EQ(GetRootWindows().size(), 2u);
+}
+
+// A name typed into the editor and not entered, then the window manager's
+// close answered No: the file is as it was, and the editor opened again by
+// the hot key shows the saved name without the unsaved mark; its save
+// writes that name.
+TEST_F(AppEditorWindow, NoAtTheCloseDropsATypedNameForTheEditorOpenedAgain)
+{
+    PressEditorKey();
+    WaitForOpenRequests(1);
+    ASSERT_TRUE(TestSupport::RunUntil(EditorShowing, 10s)) << "the editor did not open";
+    RCPtr<LAppEditDlg> editor = GetOpenAppEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LRootWindow> editorRoot = editor->GetRootWindow();
+    const RCPtr<LControl>& namePanel = editor->GetChild(u"panelAppName");
+    ASSERT_TRUE(namePanel);
+    auto* box = dynamic_cast<LTextBox*>(namePanel->GetChild(u"textBox").Get());
+    ASSERT_NE(box, nullptr);
+    const std::uint32_t sdl = TestSupport::SdlWindowId(*editorRoot);
+    TestSupport::PushClickOn(*box);
+    ASSERT_TRUE(TestSupport::RunUntil([&] { return box->HasFocus(); }, 10s)) << "the box took the focus";
+    TestSupport::PushKey(sdl, SDLK_a, KMOD_CTRL);
+    TestSupport::PushText(sdl, "Typed App");
+    ASSERT_TRUE(TestSupport::RunUntil([&] { return Utf8(box->GetText()) == "Typed App"; }, 10s))
+        << Utf8(box->GetText());
+    Pump(150ms);
+    Shoot(editorRoot, "typed");
+    const auto fileText = [this] {
+        std::ifstream in(root->Path("AppSkins/Application.dsc"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = fileText();
+
+    app->boxes.answers = {7};
+    ASSERT_TRUE(TestSupport::SendDeleteWindow(editorRoot->GetServices()->GetWindowHandle()));
+    ASSERT_TRUE(TestSupport::RunUntil([] { return !GetOpenAppEditor() && GetRootWindows().size() == 1u; }, 10s))
+        << "the editor did not close";
+    ASSERT_EQ(app->boxes.shown.size(), 1u);
+    EXPECT_EQ(app->boxes.shown[0].caption, "Save Changes");
+    editor = nullptr;
+    Pump(150ms);
+    Shoot(MainRoot(), "main-window-after-no");
+    EXPECT_EQ(fileText(), before) << "No wrote nothing";
+    EXPECT_EQ(Utf8(factory->GetApplicationDescriptor()->mName), "Editor Fixture");
+
+    FocusMainWindow();
+    PressEditorKey();
+    WaitForOpenRequests(2);
+    ASSERT_TRUE(TestSupport::RunUntil(EditorShowing, 10s)) << "the editor did not open again";
+    const RCPtr<LAppEditDlg> again = GetOpenAppEditor();
+    ASSERT_TRUE(again);
+    OSWindow* native = OSWindow::FromRootWindow(again->GetRootWindow().Get());
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->GetNative().GetTitle(), "Edit Application: Editor Fixture");
+    auto* againBox = dynamic_cast<LTextBox*>(again->GetChild(u"panelAppName")->GetChild(u"textBox").Get());
+    ASSERT_NE(againBox, nullptr);
+    EXPECT_EQ(Utf8(againBox->GetText()), "Editor Fixture");
+    Pump(200ms);
+    Shoot(again->GetRootWindow(), "opened-again");
+    ASSERT_EQ(again->SaveSkinFiles(), 0);
+    const std::string saved = fileText();
+    EXPECT_NE(saved.find("\"name\": \"Editor Fixture\""), std::string::npos);
+    EXPECT_EQ(saved.find("Typed App"), std::string::npos);
+    EXPECT_EQ(app->boxes.shown.size(), 1u) << "the save asked nothing";
 }
 
 struct AppEditorMissingPart {

@@ -390,10 +390,8 @@ TEST_F(TypedValueStored, ACloseOrASaveStoresATypedValueFirst)
         }
 
         const bool saved = !closes || c.answer == kAnswerYes;
-        // No at the application editor's question leaves the name as an
-        // entered one would: in the description, not in the files.
-        const bool kept = saved || field->editor == Editor::App;
-        EXPECT_EQ(live(), kept ? typed : liveBefore) << "in the description";
+        // No at either editor's question puts the description back too.
+        EXPECT_EQ(live(), saved ? typed : liveBefore) << "in the description";
         EXPECT_EQ(ReadSaved<std::string>(field->read), saved ? typed : savedBefore) << "in the saved file";
     }
 }
