@@ -52,9 +52,13 @@ KWRESULT LCheckedListBox::EraseEntry(std::uint32_t index)
 
 KWRESULT LCheckedListBox::SwapItems(std::uint32_t a, std::uint32_t b)
 {
+    const RCPtr<LControl> hold(this);
+    if (!EndRowEditBeforeSwap(a, b))
+        return 1;
     std::swap(mEntries[a], mEntries[b]);
     NoteItemsSwapped(a, b);
     InvalidateHiddenIndex();
+    RebindSwapped(a, b);
     return 0;
 }
 

@@ -79,6 +79,9 @@ KWRESULT LListBox::EraseEntry(std::uint32_t index)
 
 KWRESULT LListBox::SwapItems(std::uint32_t a, std::uint32_t b)
 {
+    const RCPtr<LControl> hold(this);
+    if (!EndRowEditBeforeSwap(a, b))
+        return 1;
     ListItemEntry& x = EntryAt(a);
     ListItemEntry& y = EntryAt(b);
     std::swap(x.data, y.data);
@@ -91,6 +94,7 @@ KWRESULT LListBox::SwapItems(std::uint32_t a, std::uint32_t b)
     std::swap(x.measuredTextWidth, y.measuredTextWidth);
     NoteItemsSwapped(a, b);
     InvalidateHiddenIndex();
+    RebindSwapped(a, b);
     return 0;
 }
 
@@ -914,7 +918,9 @@ KWRESULT LListBox::SortRange(std::uint32_t start, std::uint32_t count)
         const std::uint32_t wanted = records[p].index - start;
         const std::uint32_t from = at[wanted];
         if (from != p) {
+            mSortingRange = true;
             SwapItems(start + p, start + from);
+            mSortingRange = false;
             const std::uint32_t displaced = original[p];
             original[from] = displaced;
             at[displaced] = from;

@@ -57,6 +57,9 @@ public:
     virtual std::int32_t GetItemWidth(std::uint32_t index);
     virtual std::int32_t GetContentHeight();
     virtual bool CanActivateItem(std::uint32_t index);
+    // A row editing either item ends its edit first, on its own item (see
+    // Edits in place); the rows showing the two show them anew. 1, nothing
+    // swapped, when the owner hearing the edit took either away.
     virtual KWRESULT SwapItems(std::uint32_t a, std::uint32_t b);
     virtual KWRESULT SortRange(std::uint32_t start, std::uint32_t count);
     virtual ListItemEntry& EntryAt(std::uint32_t index);
@@ -176,6 +179,17 @@ public:
     // Brings the item into view and gives its row in this list the focus,
     // which opens its editor; false when no row of this list could take it.
     bool FocusItemRow(std::uint32_t index);
+    // Whether Tab and Shift+Tab, opening a row's editor in this list, select
+    // the item that row shows, alone, as a press on it does, and tell the
+    // owner so ("NID_SELECTION_CHANGE"): for an owner whose commands act on
+    // the selected item. Off unless the owner asks; a table's owner asks it
+    // of each column.
+    void SetTabSelectsEditedItem(bool on) { mTabSelectsEditedItem = on; }
+    bool TabSelectsEditedItem() const { return mTabSelectsEditedItem; }
+    // After a Tab from a row of this list: the item whose row in this list,
+    // or in its table's columns, holds the focus with its editor open is
+    // selected when that row's list asks for it (see above).
+    void SelectTabbedItem();
 
     // An item as an operation was given it, followed while the list changes:
     // the index the list's own inserts, removals, swaps and sorts move it to
@@ -301,6 +315,14 @@ protected:
     void NoteItemsErased(std::uint32_t index, std::uint32_t count);
     void NoteItemsSwapped(std::uint32_t a, std::uint32_t b);
     void NoteItemReplaced(std::uint32_t index, const RCPtr<LTaggableObject>& data, bool sameItem);
+    // Before a swap of two items that a program asks: a row editing either
+    // ends its edit first, on its own item. The two indices then name where
+    // the items are; false when the owner, hearing the edit, took either
+    // away.
+    bool EndRowEditBeforeSwap(std::uint32_t& a, std::uint32_t& b);
+    // After such a swap: the rows that show the two items show them anew.
+    // Nothing while the list sorts itself, which binds its rows at its end.
+    void RebindSwapped(std::uint32_t a, std::uint32_t b);
     // The list itself takes the focus; its rows with an editor are kept from
     // it meanwhile.
     void TakeFocusItself();
@@ -339,6 +361,9 @@ protected:
     bool mEditable = false;
     bool mBindQuietly = false;
     bool mRowsHeldBack = false;
+    // Set while SortRange swaps the items into their order.
+    bool mSortingRange = false;
+    bool mTabSelectsEditedItem = false;
     // The marked items followed while they are in use.
     std::vector<std::weak_ptr<ItemMark::Followed>> mMarks;
 

@@ -271,6 +271,38 @@ std::int32_t LListBox::EndRowEditForData(std::uint32_t index, const RCPtr<LTagga
     return FindMarkedItem(mark);
 }
 
+bool LListBox::EndRowEditBeforeSwap(std::uint32_t& a, std::uint32_t& b)
+{
+    if (mSortingRange)
+        return true;
+    LListBox* owner = nullptr;
+    std::int32_t item = -1;
+    if (FindFocusedRow(owner, item) == nullptr || item < 0 ||
+        (static_cast<std::uint32_t>(item) != a && static_cast<std::uint32_t>(item) != b))
+        return true;
+    const RCPtr<LControl> hold(this);
+    const ItemMark first = MarkItem(a);
+    const ItemMark second = MarkItem(b);
+    EndRowEdit(EditEnd::Force);
+    const std::int32_t at = FindMarkedItem(first);
+    const std::int32_t other = FindMarkedItem(second);
+    if (at < 0 || other < 0)
+        return false;
+    a = static_cast<std::uint32_t>(at);
+    b = static_cast<std::uint32_t>(other);
+    return true;
+}
+
+void LListBox::RebindSwapped(std::uint32_t a, std::uint32_t b)
+{
+    if (mSortingRange)
+        return;
+    for (const std::uint32_t index : {a, b}) {
+        std::int32_t position = -1;
+        BindItemControl(index, position);
+    }
+}
+
 bool LListBox::MayScrollTo(const PointT<double>& offset)
 {
     if (offset.y == mScrollOffset.y || mRowHeight <= 0 || TopItemAt(offset.y) == mTopItem)
@@ -461,6 +493,18 @@ bool LListBox::FocusItemRow(std::uint32_t index)
     else
         row->SetFocus(true);
     return row->HoldsFocus();
+}
+
+void LListBox::SelectTabbedItem()
+{
+    LListBox* owner = nullptr;
+    std::int32_t item = -1;
+    LListBoxItem* row = FindFocusedRow(owner, item);
+    if (row == nullptr || owner == nullptr || !owner->mTabSelectsEditedItem || !row->IsEditorShowing() ||
+        item >= static_cast<std::int32_t>(owner->GetItemCount()))
+        return;
+    const RCPtr<LControl> hold(owner);
+    owner->SetSelection(item, item, true);
 }
 
 void LListBox::TakeFocusItself()

@@ -367,6 +367,12 @@ private:
 
 NHRESULT LListBoxItem::OnEditorNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr)
 {
+    // What the owner does as it hears this row's edit (the list filled
+    // again, the focus taken away) makes the editor report its text once
+    // more, or the text of the item the row came to show: that is no edit
+    // of the user's, and it is not reported.
+    if (mCommitting)
+        return 1;
     const RCPtr<LControl> hold(this);
     const RCPtr<LControl> editor = mEditorRCPtr;
     auto* upDown = dynamic_cast<LNumericUpDown*>(editor.Get());
@@ -393,7 +399,14 @@ NHRESULT LListBoxItem::OnEditorNotification(NotificationDistributorRCPtr, ConstN
     const RCPtr<LListBox> holdList(list);
     const RCPtr<LTaggableObject> edit = CreateStringWrapper(text);
     const CommittedItem committed(list, list != nullptr ? list->GetItemIndexOfControl(this) : -1, edit);
-    Notify(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(edit.Get()));
+    {
+        struct Committing {
+            bool& flag;
+            explicit Committing(bool& f) : flag(f) { flag = true; }
+            ~Committing() { flag = false; }
+        } committing(mCommitting);
+        Notify(u"NID_ITEM_EDITED", RCPtr<LRefCountedObject>(edit.Get()));
+    }
     // The owner, hearing the edit, may have given the row another item: the
     // steps still coming (a held arrow, a simulated click) end here, and so
     // does the edit, as when the owner fills the list again.
@@ -473,6 +486,19 @@ KWRESULT LListBoxItem::ProcessKey(const RCPtr<LKeyParam>& event)
 {
     if (!mEditorRCPtr || !event)
         return LControl::ProcessKey(event);
+    const RCPtr<LControl> hold(this);
+    const RCPtr<LListBox> list(dynamic_cast<LListBox*>(mParentRCPtr.Get()));
+    const KWRESULT result = ProcessRowKey(event);
+    // Tab and Shift+Tab without Ctrl, where they opened another row's
+    // editor, select its item when its list asks for that.
+    const KeyCode& key = event->mKeyCode;
+    if (list && key.GetVirtualKey() == kRowTabKey && (key.mKey & KeyCode::kCtrlBit) == 0)
+        list->SelectTabbedItem();
+    return result;
+}
+
+KWRESULT LListBoxItem::ProcessRowKey(const RCPtr<LKeyParam>& event)
+{
     const RCPtr<LControl> hold(this);
     KeyCode key = event->mKeyCode;
     const bool backward = (key.mKey & KeyCode::kShiftBit) != 0;

@@ -59,7 +59,10 @@ public:
     // text on the row's own distributor. When the owner, hearing it, gives
     // the row another item in any way (told by the items' objects first),
     // the edit ends there: the editor closes and the keys go to the list,
-    // as when the owner fills the list again. Always handled.
+    // as when the owner fills the list again. What the editor reports
+    // while the owner hears the edit (its text again as the owner takes the
+    // focus away, or another item's text it was given) is no edit and is not
+    // reported. Always handled.
     virtual NHRESULT OnEditorNotification(NotificationDistributorRCPtr distributor,
                                           ConstNotificationRCPtr notification);
     // Puts a text into the editor without hearing the editor's echo. E_FAIL
@@ -133,6 +136,8 @@ protected:
     RCPtr<LTextBox> FocusedTextBox() const;
     // Hides the editor by taking the focus to the row itself.
     void LeaveEditor(bool committed);
+    // ProcessKey's work for a row with an editor.
+    KWRESULT ProcessRowKey(const RCPtr<LKeyParam>& event);
 
     bool mForwardCaptureToList = false;
     RCPtr<LControl> mEditorRCPtr;
@@ -142,6 +147,8 @@ protected:
     // editor's steps still coming belong to the item that left, and the
     // editor shows the row's own item when it opens again.
     bool mEditMoved = false;
+    // Set while the row's edit is being reported to its list.
+    bool mCommitting = false;
     ListItemEntry mEntry;
 };
 

@@ -128,9 +128,13 @@ KWRESULT LTreeView::EraseEntry(std::uint32_t index)
 
 KWRESULT LTreeView::SwapItems(std::uint32_t a, std::uint32_t b)
 {
+    const RCPtr<LControl> hold(this);
+    if (!EndRowEditBeforeSwap(a, b))
+        return 1;
     std::swap(mTreeEntries[a], mTreeEntries[b]);
     NoteItemsSwapped(a, b);
     InvalidateHiddenIndex();
+    RebindSwapped(a, b);
     return 0;
 }
 
@@ -239,19 +243,57 @@ KWRESULT LTreeView::ExpandItem(std::uint32_t index)
     return 0;
 }
 
-std::int32_t LTreeView::MoveItem(std::uint32_t index, std::int32_t newParent)
+bool LTreeView::IsMoveRefused(std::uint32_t index, std::int32_t newParent)
 {
     const std::uint32_t count = GetItemCount();
-    if (newParent < 0)
-        newParent = -1;
-    const auto unchanged = static_cast<std::int32_t>(index);
-    if (index >= count || index == 0 || newParent == unchanged || mTreeEntries[index].parent == newParent)
-        return unchanged;
+    if (index >= count || index == 0 || newParent == static_cast<std::int32_t>(index) ||
+        mTreeEntries[index].parent == newParent)
+        return true;
     // A parent past the end, or inside the entry's own subtree, would leave
     // links that name nothing or that loop.
-    if (newParent >= static_cast<std::int32_t>(count) ||
-        (newParent >= 0 && IsAncestorOf(index, static_cast<std::uint32_t>(newParent))))
-        return unchanged;
+    return newParent >= static_cast<std::int32_t>(count) ||
+           (newParent >= 0 && IsAncestorOf(index, static_cast<std::uint32_t>(newParent)));
+}
+
+std::int32_t LTreeView::MoveItem(std::uint32_t index, std::int32_t newParent)
+{
+    if (newParent < 0)
+        newParent = -1;
+    if (IsMoveRefused(index, newParent))
+        return static_cast<std::int32_t>(index);
+    // The entries from the first one the move may give another place or
+    // another row on: a row editing one of them ends its edit first, on its
+    // own item. The move then acts on the entries it was given, wherever the
+    // owner hearing the edit put them, and on none it took away.
+    const std::uint32_t touched =
+        newParent < 0 ? index : std::min(index, static_cast<std::uint32_t>(newParent) + 1);
+    const std::int32_t editing = GetEditingItem();
+    if (editing < 0 || static_cast<std::uint32_t>(editing) < touched)
+        return MoveEntry(index, newParent);
+    const RCPtr<LControl> hold(this);
+    const ItemMark item = MarkItem(index);
+    const ItemMark parent = MarkItem(newParent >= 0 ? static_cast<std::uint32_t>(newParent) : index);
+    EndRowEdit(EditEnd::Force);
+    // An edit the owner opened as it heard that one closes unheard.
+    if (GetEditingItem() >= 0)
+        EndRowEdit(EditEnd::Quiet);
+    const std::int32_t at = FindMarkedItem(item);
+    if (at < 0)
+        return -1;
+    std::int32_t parentAt = -1;
+    if (newParent >= 0) {
+        parentAt = FindMarkedItem(parent);
+        if (parentAt < 0)
+            return at;
+    }
+    return MoveEntry(static_cast<std::uint32_t>(at), parentAt);
+}
+
+std::int32_t LTreeView::MoveEntry(std::uint32_t index, std::int32_t newParent)
+{
+    const std::uint32_t count = GetItemCount();
+    if (IsMoveRefused(index, newParent))
+        return static_cast<std::int32_t>(index);
     const RCPtr<LControl> hold(this);
     const std::uint32_t length = 1 + static_cast<std::uint32_t>(GetDescendantCount(index));
     const std::uint32_t after = index + length;

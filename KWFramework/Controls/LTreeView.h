@@ -33,6 +33,10 @@ public:
     // renumbered. The new parent is expanded. Refused, the index answered
     // unchanged, for the first entry, an index or a parent past the end, the
     // entry itself, its present parent and any entry of its own subtree.
+    // A row editing an entry at or after the first one the move touches
+    // ends its edit first, on its own item; the move then acts on the two
+    // entries wherever the owner hearing the edit put them (-1 when it took
+    // the entry away; refused when it took the parent).
     virtual std::int32_t MoveItem(std::uint32_t index, std::int32_t newParent);
     // -1 past the end.
     virtual std::int32_t GetParentIndex(std::uint32_t index);
@@ -78,6 +82,10 @@ protected:
     // Whether an ancestor of the entry is collapsed.
     bool HasCollapsedAncestor(std::uint32_t index) const;
     void RefreshAfterTreeChange(std::uint32_t from);
+    // Whether MoveItem leaves the entry as it is (see there).
+    bool IsMoveRefused(std::uint32_t index, std::int32_t newParent);
+    // MoveItem once no row's edit stands in its way.
+    std::int32_t MoveEntry(std::uint32_t index, std::int32_t newParent);
     // A row keeps the indent its entry gave it.
     double GetRowOffset(const LListBoxItem& row) override;
 

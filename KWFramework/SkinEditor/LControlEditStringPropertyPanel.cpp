@@ -419,9 +419,14 @@ void LControlEditStringPropertyPanel::BindChildren()
             handler->RegisterForNotification(&LControlEditStringPropertyPanel::OnItemControlCreated,
                                              source(columnList.Get()), u"NID_ITEM_CONTROL_CREATED");
         }
-        for (std::uint32_t column = 0; column < mListRCPtr->GetColumnCount(); ++column)
+        for (std::uint32_t column = 0; column < mListRCPtr->GetColumnCount(); ++column) {
+            const RCPtr<LListBox> columnList = mListRCPtr->GetColumn(column);
             handler->RegisterForNotification(&LControlEditStringPropertyPanel::OnItemEditEnded,
-                                             source(mListRCPtr->GetColumn(column).Get()), u"NID_ITEM_EDIT_ENDED");
+                                             source(columnList.Get()), u"NID_ITEM_EDIT_ENDED");
+            // Edit..., Remove... and the menu act on the selected child: a
+            // Tab to another child's cell selects that child.
+            columnList->SetTabSelectsEditedItem(true);
+        }
     }
     for (LButton* button : {mAddRCPtr.Get(), mEditRCPtr.Get(), mRemoveRCPtr.Get()})
         handler->RegisterForNotification(&LControlEditStringPropertyPanel::OnButtonClick, source(button),

@@ -35,7 +35,9 @@ class LStringTable;
 // own) and reports every change it makes as one "NID_VALUE_CHANGE" without
 // payload on its own distributor; the setters and its own refills report
 // nothing. Add and edit open the editor's small entry dialogs; removal asks
-// the user first.
+// the user first. Edit, Remove and the child list's menu act on the
+// selected row: in the child-control mode, Tab and Shift+Tab that open
+// another child's cell editor select that child.
 //
 // A child that is missing or of another class makes Initialize fail
 // (E_FAIL, named in the debug log). GUI thread only.

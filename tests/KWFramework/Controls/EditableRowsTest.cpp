@@ -2463,3 +2463,215 @@ TEST_F(EditableRowsMoveTest, TheWindowLosingTheFocusEndsTheEditAndTheListKeepsTh
         EXPECT_FALSE(list->GetItemControl(static_cast<std::int32_t>(k))->IsEditorShowing()) << "row " << k;
     EXPECT_EQ(EditedItems(), std::vector<int>{1});
 }
+
+// --- A program's move under an open editor ---------------------------------------------------------
+
+// "typed" put into the third row (k09), not entered; the program then swaps
+// two items, one of them k09, with or without binding the rows again after
+// it, or moves an item of a tree past k09. The edit ends first, on k09,
+// heard once; the items then move with their texts, the editor closed and
+// the keys in the list; every row shows its own item, and a press on the
+// third row edits the item it shows.
+TEST_F(EditableRowsMoveTest, AProgramsMoveUnderTheEditorStoresTheTypedTextOnItsOwnItem)
+{
+    enum class Move { Swap, SwapThenRefresh, TreeMove };
+    struct Case {
+        const char* what;
+        Move move;
+        std::uint32_t a;
+        std::uint32_t b;
+    };
+    const Case cases[] = {
+        {"swap 2 and 3", Move::Swap, 2, 3},
+        {"swap 1 and 2", Move::Swap, 1, 2},
+        {"swap 0 and 2", Move::Swap, 0, 2},
+        {"swap 2 and 11", Move::Swap, 2, 11},
+        {"swap 2 and 3, rows bound again", Move::SwapThenRefresh, 2, 3},
+        {"swap 1 and 2, rows bound again", Move::SwapThenRefresh, 1, 2},
+        {"swap 0 and 2, rows bound again", Move::SwapThenRefresh, 0, 2},
+        {"swap 2 and 11, rows bound again", Move::SwapThenRefresh, 2, 11},
+        {"the tree moves k10 under k08", Move::TreeMove, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool tree = c.move == Move::TreeMove;
+        MakeScrollingList(ListTexts(), nullptr, nullptr, tree ? ListClass::Tree : ListClass::Plain);
+        ASSERT_NE(list, nullptr);
+        const RCPtr<EditedTexts> heard(new EditedTexts(list));
+        heard->Listen();
+        Row(2)->SetFocus(true);
+        ASSERT_TRUE(Row(2)->IsEditorShowing());
+        EditorOf<LTextBox>(2)->ReplaceText(WideString(u"typed"), false);
+
+        std::vector<std::string> want = Texts();
+        want[2] = "typed";
+        if (tree) {
+            auto* treeView = dynamic_cast<LTreeView*>(list);
+            ASSERT_NE(treeView, nullptr);
+            treeView->MoveItem(c.a, static_cast<std::int32_t>(c.b));
+            // k10 goes to the end of k08's subtree, just after it.
+            want = {"k11", "typed", "k08", "k10", "k07", "k06", "k05", "k04", "k03", "k02", "k01", "k00"};
+        } else {
+            list->SwapItems(c.a, c.b);
+            std::swap(want[c.a], want[c.b]);
+            if (c.move == Move::SwapThenRefresh)
+                list->RefreshRows(list->GetTopItem());
+        }
+
+        EXPECT_EQ(heard->heard, (std::vector<std::pair<int, std::string>>{{2, "typed"}}))
+            << "the edit is heard once, as k09's, before the move";
+        EXPECT_EQ(Texts(), want);
+        for (std::uint32_t k = 0; k < list->GetRowCount(); ++k) {
+            const RCPtr<LListBoxItem> row = list->GetItemControl(static_cast<std::int32_t>(k));
+            EXPECT_FALSE(row->IsEditorShowing()) << "row " << k;
+            const std::uint32_t item = list->GetTopItem() + k;
+            if (item < want.size()) {
+                EXPECT_EQ(Utf8(row->GetItemText()), want[item]) << "row " << k << " shows its item";
+            }
+        }
+        EXPECT_EQ(FocusedRow(), -1) << "no row keeps the focus";
+        EXPECT_EQ(Focused(), list) << "the list itself has the keys";
+        Key('Z');
+        Key(kEditableEnter);
+        EXPECT_EQ(Texts(), want) << "nothing typed afterwards reaches an item";
+        EXPECT_LE(heard->heard.size(), 1u);
+
+        Press({60, 15 + 10 * 2});
+        Release({60, 15 + 10 * 2});
+        ASSERT_TRUE(Row(2)->IsEditorShowing());
+        EXPECT_EQ(Utf8(EditorOf<LTextBox>(2)->GetText()), want[2]);
+        EditorOf<LTextBox>(2)->ReplaceText(WideString(u"again"), false);
+        Key(kEditableEnter);
+        want[2] = "again";
+        EXPECT_EQ(Texts(), want) << "an edit of the third row is its item's";
+    }
+}
+
+namespace {
+
+// The owner of a table of names and values that, hearing an edit, takes
+// the edited value into its own rows, then empties the table and fills it
+// again from them, as a property list shown afresh after each change does;
+// in the order it keeps them, or reversed.
+class RefillingTableOwner : public LNotificationClient {
+public:
+    RefillingTableOwner(LMultiColumnListBox* table, std::vector<std::string> given, bool reverses)
+        : rows(std::move(given)), mTable(table), mReverses(reverses)
+    {
+    }
+    void Listen() { RegisterWithDistributor(RCPtr<LNotificationDistributor>(mTable), u"NID_ITEM_EDITED"); }
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr notification) override
+    {
+        const auto* cell = notification->GetPayloadAs<LMultiColumnListBox::ColumnRowParam>();
+        const int row = cell != nullptr ? cell->second : -1;
+        const std::string value = row >= 0 ? Utf8(mTable->GetItemText(1, static_cast<std::uint32_t>(row))) : "";
+        heard.emplace_back(row, value);
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (row >= 0 && static_cast<std::size_t>(row) < rows.size()) {
+            std::string& held = rows[static_cast<std::size_t>(row)];
+            held = held.substr(0, held.find('|') + 1) + value;
+            if (mReverses)
+                std::reverse(rows.begin(), rows.end());
+        }
+        mTable->RemoveAllRows();
+        for (std::uint32_t r = 0; r < rows.size(); ++r) {
+            const std::size_t bar = rows[r].find('|');
+            WideString name, text;
+            name.AssignNarrow(rows[r].substr(0, bar).c_str());
+            text.AssignNarrow(rows[r].substr(bar + 1).c_str());
+            mTable->InsertRow(r, {CreateStringWrapper(name), CreateStringWrapper(text)});
+        }
+        --depth;
+    }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
+
+    // The owner's own rows, "name|value".
+    std::vector<std::string> rows;
+    std::vector<std::pair<int, std::string>> heard;
+    int depth = 0;
+    int deepest = 0;
+
+private:
+    LMultiColumnListBox* mTable;
+    bool mReverses;
+};
+
+} // namespace
+
+// "typed" put into the second row's value, then the edit ends by Return,
+// by the focus going to another control, by the list, or by Tab, while the
+// owner refills the table as it hears the edit: it hears one edit, of the
+// second row, not nested; every column holds the owner's rows, and no
+// other row's editor opened but the one Tab leads to.
+TEST_F(EditableRowsMoveTest, AnOwnerRefillingTheTableAsItHearsAnEditHearsItOnceAndKeepsItsColumnsInStep)
+{
+    enum class End { Return, FocusElsewhere, TheList, Tab };
+    struct Case {
+        const char* what;
+        End end;
+        bool reverses;
+        int editingAfter; // the row whose editor is open after, -1 none
+    };
+    const Case cases[] = {
+        {"return", End::Return, false, -1},
+        {"the focus elsewhere", End::FocusElsewhere, false, -1},
+        {"the list", End::TheList, false, -1},
+        {"tab", End::Tab, false, 2},
+        {"return, the rows reversed", End::Return, true, -1},
+        {"the focus elsewhere, the rows reversed", End::FocusElsewhere, true, -1},
+        {"the list, the rows reversed", End::TheList, true, -1},
+        // Tab goes on from the item beside the edited one: c, now row 1.
+        {"tab, the rows reversed", End::Tab, true, 1},
+    };
+    const std::vector<std::string> rows = {"a|1", "b|2", "c|3", "d|4"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeScrollingTable(rows);
+        ASSERT_NE(table, nullptr);
+        const RCPtr<RefillingTableOwner> owner(new RefillingTableOwner(table, rows, c.reverses));
+        owner->Listen();
+        const RCPtr<LListBox> values = table->GetColumn(1);
+        const RCPtr<LListBoxItem> cell = values->GetItemControl(1);
+        cell->SetFocus(true);
+        ASSERT_TRUE(cell->IsEditorShowing());
+        auto* box = dynamic_cast<LTextBox*>(cell->GetEditor().Get());
+        ASSERT_NE(box, nullptr);
+        box->ReplaceText(WideString(u"typed"), false);
+
+        switch (c.end) {
+        case End::Return:
+            Key(kEditableEnter);
+            break;
+        case End::FocusElsewhere:
+            Find<LControl>(window.root->GetRootControl(), {u"after"})->SetFocus(true);
+            break;
+        case End::TheList:
+            EXPECT_TRUE(values->EndRowEdit());
+            break;
+        case End::Tab:
+            Key(kEditableTab);
+            break;
+        }
+
+        EXPECT_EQ(owner->heard, (std::vector<std::pair<int, std::string>>{{1, "typed"}})) << "one edit, the second row's";
+        EXPECT_EQ(owner->deepest, 1) << "no edit heard inside another";
+        std::vector<std::string> want = {"a|1", "b|typed", "c|3", "d|4"};
+        if (c.reverses)
+            std::reverse(want.begin(), want.end());
+        EXPECT_EQ(owner->rows, want);
+        EXPECT_EQ(table->GetColumn(0)->GetItemCount(), want.size());
+        EXPECT_EQ(values->GetItemCount(), want.size());
+        EXPECT_EQ(Rows(), want);
+        for (std::uint32_t k = 0; k < values->GetRowCount(); ++k) {
+            const RCPtr<LListBoxItem> row = values->GetItemControl(static_cast<std::int32_t>(k));
+            const std::int32_t item = values->GetItemIndexOfControl(row.Get());
+            EXPECT_EQ(row->IsEditorShowing(), item == c.editingAfter) << "row " << k;
+        }
+        EXPECT_EQ(table->GetSelectedIndex(), -1) << "a table not asked to select the row Tab edits selects none";
+        owner->UnregisterFromAllDistributors();
+    }
+}

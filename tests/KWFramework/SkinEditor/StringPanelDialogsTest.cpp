@@ -5,6 +5,9 @@
 #include "KWFramework/SkinEditor/EditorTestSupport.h"
 
 #include "KWFramework/Application/ApplicationTestSupport.h"
+#include "KWFramework/Application/KeyCode.h"
+#include "KWFramework/Application/LKeyParam.h"
+#include "KWFramework/Application/ModifierFlags.h"
 #include "KWFramework/ControlBase/LCreateParamTable.h"
 #include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/ControlBase/LSkinDescriptor.h"
@@ -14,6 +17,8 @@
 #include "KWFramework/SkinEditor/LAddEditStringTableEntryDlg.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LListBox.h"
+#include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
 #include "KWFramework/Controls/LNumericUpDown.h"
@@ -365,6 +370,104 @@ TEST_F(StringPanelDialogs, NothingOutlivesThePanelsAndTheirDialogs)
         panelWindow->root->SetRootControl(nullptr);
     }
     EXPECT_EQ(RegistryCounts(), before);
+}
+
+// --- Tab in the tables ---------------------------------------------------------------------------
+
+// Fills the panel again with its control after each change it reports, as
+// the control editor does.
+class PanelRefiller : public LNotificationClient {
+public:
+    PanelRefiller(StringPanel& panel, const RCPtr<LControlDescriptor>& control) : mPanel(panel), mControl(control) {}
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override
+    {
+        mPanel.SetChildControls(mControl);
+    }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
+
+private:
+    StringPanel& mPanel;
+    RCPtr<LControlDescriptor> mControl;
+};
+
+// A child selected and its lOrder cell opened, a number typed or not, then
+// Tab or Shift+Tab, the owner filling the panel again after each change:
+// the child whose cell editor the key opens is the selected one, the table
+// told so as by a click, and Remove... names that child.
+TEST_F(StringPanelDialogs, TabSelectsTheChildWhoseCellItOpensAndRemoveNamesIt)
+{
+    struct Case {
+        const char* what;
+        const char16_t* child;
+        const char16_t* typed; // nothing typed when null
+        bool backward;
+        const char* opened;
+    };
+    // labelTitle 1, buttonApply 2, panelInner 3; 77 is buttonApply's place
+    // at the end, and the key goes on from the child beside it.
+    const Case cases[] = {
+        {"tab", u"labelTitle", nullptr, false, "buttonApply"},
+        {"shift-tab", u"panelInner", nullptr, true, "buttonApply"},
+        {"tab after 77", u"buttonApply", u"77", false, "panelInner"},
+        {"shift-tab after 77", u"buttonApply", u"77", true, "labelTitle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RCPtr<StringPanel> panel = MakePanel(u"childViewPanel");
+        ASSERT_TRUE(panel);
+        const RCPtr<LControlDescriptor> main = MainControl();
+        ASSERT_GE(main->SetSubControlOrders(u"labelTitle", 1, 0, 0), 0);
+        ASSERT_GE(main->SetSubControlOrders(u"buttonApply", 2, 0, 0), 0);
+        ASSERT_GE(main->SetSubControlOrders(u"panelInner", 3, 0, 0), 0);
+        ASSERT_EQ(panel->SetChildControls(main), 0);
+        const RCPtr<PanelRefiller> owner(new PanelRefiller(*panel, main));
+        ASSERT_NE(owner->RegisterWithDistributor(RCPtr<LNotificationDistributor>(panel.Get()), u"NID_VALUE_CHANGE"),
+                  nullptr);
+        LMultiColumnListBox& table = *panel->GetList();
+        const std::int32_t at = table.FindItemByText(c.child, 1, true);
+        ASSERT_GE(at, 0);
+        ASSERT_GE(table.SetSelection(at, at, true), 0);
+        const RCPtr<LListBox> lOrders = table.GetColumn(2);
+        const RCPtr<LListBoxItem> cell = lOrders->GetItemControl(lOrders->GetItemControlIndex(static_cast<std::uint32_t>(at)));
+        ASSERT_TRUE(cell);
+        cell->SetFocus(true);
+        ASSERT_TRUE(cell->IsEditorShowing());
+        if (c.typed != nullptr) {
+            auto* upDown = dynamic_cast<LNumericUpDown*>(cell->GetEditor().Get());
+            ASSERT_NE(upDown, nullptr);
+            upDown->GetTextBox()->ReplaceText(WideString(c.typed), false);
+        }
+        const RCPtr<NotificationLog> told(new NotificationLog());
+        told->Listen(RCPtr<LNotificationDistributor>(&table), {u"NID_SELECTION_CHANGE"});
+
+        panelWindow->root->PostKey(
+            LKeyParam::Create(KeyCode::FromVirtualKey(0x09, c.backward ? ModifierFlags::kShift : 0), true));
+        panelWindow->root->ProcessIdle(true);
+
+        WideString openedName;
+        openedName.AssignNarrow(c.opened);
+        const std::int32_t opened = table.FindItemByText(openedName, 1, true);
+        ASSERT_GE(opened, 0);
+        const std::int32_t position = lOrders->GetItemControlIndex(static_cast<std::uint32_t>(opened));
+        ASSERT_GE(position, 0);
+        EXPECT_TRUE(lOrders->GetItemControl(position)->IsEditorShowing()) << c.opened << "'s cell is edited";
+        EXPECT_EQ(lOrders->GetEditingItem(), opened);
+        ASSERT_EQ(table.GetSelectedIndices().size(), 1u);
+        EXPECT_EQ(table.GetSelectedIndex(), opened) << "the edited child is the selected one";
+        for (std::uint32_t k = 0; k < table.GetColumnCount(); ++k)
+            EXPECT_TRUE(table.GetColumn(k)->IsItemSelected(static_cast<std::uint32_t>(opened))) << "column " << k;
+        EXPECT_GE(told->Count("NID_SELECTION_CHANGE"), 1u);
+
+        app->messages.clear();
+        app->answers = {kAnswerNo};
+        ClickButton(panel, u"buttonRemoveChild");
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_EQ(app->messages[0].text, std::string("Are you sure you want to remove Control: ") + c.opened);
+        owner->UnregisterFromAllDistributors();
+    }
 }
 
 } // namespace

@@ -66,9 +66,11 @@ protected:
 // A number typed into the lOrder of buttonApply (row 1, to 77: its place
 // is the end) or of probeChild05 (row 7, to 3: its place is the top), not
 // entered, then a key or a step; a button held on an lOrder and a key held
-// in it, past the child's neighbours. A step keeps the editor open on the
-// child, every row where it stood; a key that ends the edit puts the rows
-// in the description's order. Every child's numbers are as the case says,
+// in it, past the child's neighbours; Tab and Shift+Tab from a cell
+// without a typed number. A step keeps the editor open on the child, every
+// row where it stood; a key that ends the edit puts the rows in the
+// description's order. Tab selects the child whose cell it opens, and
+// Remove... names that child. Every child's numbers are as the case says,
 // in the description and in the saved files; no editor opens but where the
 // case says.
 TEST_F(ChildrenTableMoves, InputAfterANumberThatMovesItsChildActsOnThatChild)
@@ -113,6 +115,9 @@ TEST_F(ChildrenTableMoves, InputAfterANumberThatMovesItsChildActsOnThatChild)
         {"held-plus", "probeChild02", nullptr, Act::HeldPlus, 8, 1, "probeChild02", false},
         {"held-minus", "probeChild05", nullptr, Act::HeldMinus, 11, -1, "probeChild05", false},
         {"held-up-key", "probeChild02", nullptr, Act::HeldUp, 8, 1, "probeChild02", false},
+        // Nothing typed: the key goes on to the next child's cell.
+        {"tab", "probeChild02", nullptr, Act::Tab, 8, 0, "probeChild03", false},
+        {"shift-tab", "probeChild03", nullptr, Act::ShiftTab, 9, 0, "probeChild02", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,7 +215,20 @@ TEST_F(ChildrenTableMoves, InputAfterANumberThatMovesItsChildActsOnThatChild)
         }
         if (c.act != Act::Tab && c.act != Act::ShiftTab) {
             EXPECT_EQ(SelectedName(), child);
+            continue;
         }
+        // Tab selects the child whose cell it opened, and Remove... asks
+        // about that child.
+        EXPECT_EQ(SelectedName(), c.editing) << "the edited child is the selected one";
+        auto* remove = dynamic_cast<LButton*>(mPanel->GetChild(u"buttonRemoveChild").Get());
+        ASSERT_NE(remove, nullptr);
+        app->boxes.shown.clear();
+        app->boxes.answers = {7};
+        TestSupport::PushClickOn(*remove);
+        ASSERT_TRUE(Until([&] { return !app->boxes.shown.empty(); })) << "Remove... asks";
+        EXPECT_EQ(app->boxes.shown.front().text, std::string("Are you sure you want to remove Control: ") + c.editing);
+        EXPECT_EQ(LiveOrders().count(c.editing), 1u) << "No keeps the child";
+        Shoot(std::string(c.what) + "-removal-asked");
     }
 }
 
