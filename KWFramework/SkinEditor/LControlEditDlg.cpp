@@ -141,15 +141,32 @@ void ExcludeSnapshots(DescriptorList& excluded)
         excluded.Add(pending.snapshot);
 }
 
-// A copy of a snapshot with tables of its own, as TakeSnapshot makes one,
-// so that the snapshot itself is never what a control or a use gets.
+// A clone of the descriptor with its own copies of what it shares and what
+// an edit elsewhere may write into in place: its string table, its
+// creation parameters, its layout (a parent's editor writes a child's
+// orders into it) and its font. A snapshot is made so, and never changes
+// after it is taken; a snapshot put back is copied so again, so that the
+// snapshot itself is never what a control or a use gets.
+RCPtr<LControlDescriptor> CopyWithOwnParts(const LControlDescriptor& source)
+{
+    const RCPtr<LControlDescriptor> copy = source.Clone(source.GetInstanceName());
+    copy->SetStringTable(CopyStringTable(ConstRCPtr<LStringTable>(source.GetStringTable().Get())));
+    const RCPtr<LCreateParamTable>& params = source.GetCreateParams();
+    copy->SetCreateParams(params ? MakeCreateParamTable(params->GetEntries()) : RCPtr<LCreateParamTable>());
+    // Not through SetLayoutDescriptor, which keeps the shared object when
+    // the copy is equal to it.
+    copy->ReplaceLayout(source.GetLayout() ? source.GetLayout()->Clone() : RCPtr<LLayoutDescriptor>());
+    if (source.GetFont()) {
+        RCPtr<LFontDescriptor> font;
+        source.GetFont()->Clone(font);
+        copy->SetFont(font);
+    }
+    return copy;
+}
+
 RCPtr<LControlDescriptor> CopyOfSnapshot(const LControlDescriptor& snapshot)
 {
-    const RCPtr<LControlDescriptor> copy = snapshot.Clone(snapshot.GetInstanceName());
-    copy->SetStringTable(CopyStringTable(ConstRCPtr<LStringTable>(snapshot.GetStringTable().Get())));
-    const RCPtr<LCreateParamTable>& params = snapshot.GetCreateParams();
-    copy->SetCreateParams(params ? MakeCreateParamTable(params->GetEntries()) : RCPtr<LCreateParamTable>());
-    return copy;
+    return CopyWithOwnParts(snapshot);
 }
 
 // Every running control that shows the control, or a control of the skin,
@@ -735,14 +752,9 @@ void LControlEditDlg::TakeSnapshot()
 {
     if (!mWorkingDescriptorRCPtr)
         return;
-    mSnapshotDescriptorRCPtr = mWorkingDescriptorRCPtr->Clone(WideString());
+    mSnapshotDescriptorRCPtr = CopyWithOwnParts(*mWorkingDescriptorRCPtr);
     mSnapshotChildOrders = ReadChildOrders(*mWorkingDescriptorRCPtr);
     mSnapshotSequence = ++ControlEditorState().snapshots;
-    mSnapshotDescriptorRCPtr->SetStringTable(CopyStringTable(ConstRCPtr<LStringTable>(
-        mWorkingDescriptorRCPtr->GetStringTable().Get())));
-    const RCPtr<LCreateParamTable>& params = mWorkingDescriptorRCPtr->GetCreateParams();
-    mSnapshotDescriptorRCPtr->SetCreateParams(params ? MakeCreateParamTable(params->GetEntries())
-                                                     : RCPtr<LCreateParamTable>());
     UpdateTitle(0);
 }
 
