@@ -81,6 +81,7 @@ struct ControlEditorProcessState {
     struct Pending {
         RCPtr<LControlDescriptor> snapshot;
         LControlEditDlg::ChildOrders childOrders;
+        LControlEditDlg::Children children;
         std::uint64_t sequence = 0;
     };
     bool pendingEdits = false;
@@ -229,9 +230,11 @@ void ReapplyRunningControls(const LControlIdentifier* identifier, const LSkinIde
 // Puts a closed editor's snapshot back into every use of its control, its
 // looks into every use of its skin, and both into the running controls
 // that show them.
-void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEditDlg::ChildOrders& orders)
+void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEditDlg::ChildOrders& orders,
+                            const LControlEditDlg::Children& children)
 {
     const RCPtr<LControlDescriptor> restored = CopyOfSnapshot(snapshot);
+    LControlEditDlg::PutChildren(*restored, children);
     LControlEditDlg::PutChildOrders(*restored, orders);
     DescriptorList excluded;
     excluded.Add(restored);
@@ -378,6 +381,7 @@ LControlEditDlg::~LControlEditDlg()
     mMainMenuRCPtr = nullptr;
     mSubControlNames.RemoveAll();
     mWorkingDescriptorRCPtr = nullptr;
+    mSnapshotChildren.clear();
     mSnapshotDescriptorRCPtr = nullptr;
     mRuntimeControlRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
@@ -718,6 +722,8 @@ bool LControlEditDlg::HasUnsavedEdits() const
         return false;
     if (!mWorkingDescriptorRCPtr->IsEqual(mSnapshotDescriptorRCPtr.Get()))
         return true;
+    if (ReadChildren(*mWorkingDescriptorRCPtr) != mSnapshotChildren)
+        return true;
     const ChildOrders now = ReadChildOrders(*mWorkingDescriptorRCPtr);
     return !std::equal(now.begin(), now.end(), mSnapshotChildOrders.begin(), mSnapshotChildOrders.end(),
                        [](const ChildOrder& a, const ChildOrder& b) {
@@ -748,12 +754,36 @@ void LControlEditDlg::PutChildOrders(LControlDescriptor& descriptor, const Child
         descriptor.SetSubControlOrders(order.name, order.lOrder, order.tabStop, order.zOrder);
 }
 
+LControlEditDlg::Children LControlEditDlg::ReadChildren(const LControlDescriptor& descriptor)
+{
+    Children children;
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
+    if (!skin || !skin->GetSubControls())
+        return children;
+    const SubControlList& list = *skin->GetSubControls();
+    for (std::uint32_t i = 0; i < list.GetCount(); ++i)
+        children.push_back(list.GetAt(i));
+    return children;
+}
+
+void LControlEditDlg::PutChildren(LControlDescriptor& descriptor, const Children& children)
+{
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
+    if (!skin || !skin->GetSubControls() || ReadChildren(descriptor) == children)
+        return;
+    RCPtrArray<LControlDescriptor> entries;
+    for (const RCPtr<LControlDescriptor>& child : children)
+        entries.Add(child);
+    skin->SetSubControls(entries);
+}
+
 void LControlEditDlg::TakeSnapshot()
 {
     if (!mWorkingDescriptorRCPtr)
         return;
     mSnapshotDescriptorRCPtr = CopyWithOwnParts(*mWorkingDescriptorRCPtr);
     mSnapshotChildOrders = ReadChildOrders(*mWorkingDescriptorRCPtr);
+    mSnapshotChildren = ReadChildren(*mWorkingDescriptorRCPtr);
     mSnapshotSequence = ++ControlEditorState().snapshots;
     UpdateTitle(0);
 }
@@ -876,6 +906,7 @@ void LControlEditDlg::RevertToSnapshot()
             restoredSkin->CopyStorage(*kept);
     }
     mWorkingDescriptorRCPtr = restored;
+    PutChildren(*restored, mSnapshotChildren);
     PutChildOrders(*restored, mSnapshotChildOrders);
     ReskinAndPropagate();
     ReapplyRunningControls(restored->GetIdentifier().Get(),
@@ -984,7 +1015,7 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
                     reverted = true;
                 }
                 if (pending.snapshot)
-                    RestorePendingSnapshot(*pending.snapshot, pending.childOrders);
+                    RestorePendingSnapshot(*pending.snapshot, pending.childOrders, pending.children);
             }
             if (!reverted)
                 RevertToSnapshot();
@@ -997,7 +1028,8 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
         state.saveListener->Listen();
         state.pendingEdits = true;
         state.pendingList.Add(GetName());
-        state.pendingSnapshots.push_back({mSnapshotDescriptorRCPtr, mSnapshotChildOrders, mSnapshotSequence});
+        state.pendingSnapshots.push_back(
+            {mSnapshotDescriptorRCPtr, mSnapshotChildOrders, mSnapshotChildren, mSnapshotSequence});
     }
     return 1;
 }

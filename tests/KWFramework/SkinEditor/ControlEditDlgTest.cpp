@@ -648,6 +648,67 @@ TEST_F(ControlEditors, NoPutsAChildsOrderBackAsTheEarliestEditorFoundIt)
     }
 }
 
+// A child added to or removed from the parent's list in its editor, with
+// the child's own editor (opened first) edited too: No at the last close,
+// in either close order, puts the list back as it was, in the description
+// and in the running control.
+TEST_F(ControlEditors, NoPutsTheChildrenListBack)
+{
+    struct Case {
+        const char* name;
+        bool add;
+        bool childClosesFirst;
+    };
+    const Case cases[] = {{"added, the child's editor closed first", true, true},
+                          {"added, the parent's editor closed first", true, false},
+                          {"removed, the child's editor closed first", false, true},
+                          {"removed, the parent's editor closed first", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window running;
+        const RCPtr<LControl> control = Run(running);
+        ASSERT_TRUE(control);
+        const std::vector<std::string> namesBefore = SubControlNames(MainControl());
+        const RCPtr<LControlEditDlg> button = LControlEditDlg::OpenForControl(control->GetChild(u"buttonApply"));
+        ASSERT_TRUE(button);
+        const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForControl(control);
+        ASSERT_TRUE(main);
+        auto* panel = OnTab<LControlEditStringPropertyPanel>(main, u"class", u"panelViewChildren");
+        ASSERT_NE(panel, nullptr);
+        if (c.add) {
+            ASSERT_EQ(panel->ApplyChildControl(u"Framework.Label", u"labelAdded", u"", u""), 0);
+        } else {
+            const std::int32_t row = panel->GetList()->FindItemByText(WideString(u"labelTitle"), 1, true);
+            ASSERT_GE(row, 0);
+            panel->GetList()->SetSelection(row, row, true);
+            ASSERT_EQ(panel->RemoveSelectedEntry(), 0);
+        }
+        Drain();
+        ASSERT_NE(SubControlNames(MainControl()), namesBefore);
+        ASSERT_NO_FATAL_FAILURE(EnterX(button, 41));
+        Drain();
+        const RCPtr<LControlEditDlg> first = c.childClosesFirst ? button : main;
+        const RCPtr<LControlEditDlg> last = c.childClosesFirst ? main : button;
+        EXPECT_TRUE(first->EndDialog(0));
+        Drain();
+        questions.clear();
+        answers = {7};
+        EXPECT_TRUE(last->EndDialog(0));
+        Drain();
+        EXPECT_EQ(questions.size(), 1u);
+        EXPECT_EQ(SubControlNames(MainControl()), namesBefore);
+        EXPECT_EQ(SubControlNames(control->GetDescriptor()), namesBefore);
+        EXPECT_EQ(static_cast<bool>(control->GetChild(u"labelAdded")), false);
+        EXPECT_TRUE(control->GetChild(u"labelTitle"));
+        EXPECT_EQ(PlacementOf(Sub(MainControl(), u"buttonApply")).x, 10.0);
+        const std::string saved = SavedDescription();
+        EXPECT_FALSE(Holds(saved, "labelAdded"));
+        EXPECT_TRUE(Holds(saved, "labelTitle"));
+        EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+        running.root->SetRootControl(nullptr);
+    }
+}
+
 enum class Opening { childFirst, parentReopened };
 enum class ChildEdit { layout, label };
 struct OrderCase {
