@@ -182,37 +182,6 @@ protected:
         return editorWindows.front()->services;
     }
 
-    // An order of a child entered in the editor's children table, as the
-    // user types it into the cell and ends the edit: column 2 is lOrder, 3
-    // tabStop, 4 zOrder.
-    static void EnterOrder(const RCPtr<LControlEditDlg>& editor, const char16_t* child, std::uint32_t column,
-                           int value)
-    {
-        auto* panel = OnTab<LControlEditStringPropertyPanel>(editor, u"class", u"panelViewChildren");
-        ASSERT_NE(panel, nullptr);
-        const std::int32_t item = panel->GetList()->FindItemByText(WideString(child), 1, true);
-        ASSERT_GE(item, 0);
-        const RCPtr<LListBox> cells = panel->GetList()->GetColumn(column);
-        const RCPtr<LListBoxItem> row = cells->GetItemControl(cells->GetItemControlIndex(item));
-        ASSERT_TRUE(row);
-        row->SetFocus(true);
-        auto* upDown = dynamic_cast<LNumericUpDown*>(row->GetEditor().Get());
-        ASSERT_NE(upDown, nullptr);
-        upDown->SetValue(upDown->NormalizedFromValue(value));
-        EXPECT_TRUE(cells->EndRowEdit());
-    }
-    // The X position entered on the editor's layout tab.
-    static void EnterX(const RCPtr<LControlEditDlg>& editor, int value)
-    {
-        auto* tabs = dynamic_cast<LTabControl*>(editor->GetChild(u"tabControl").Get());
-        const RCPtr<LControl> layout = tabs ? tabs->GetPage(WideString(u"layout")) : RCPtr<LControl>();
-        ASSERT_TRUE(layout);
-        const RCPtr<LControl> xPosition = TestSupport::FindControlByName(layout, u"xPosition");
-        ASSERT_TRUE(xPosition);
-        auto* x = TestSupport::FindControlAs<LNumericUpDown>(xPosition, u"numericUpDownAbsSize");
-        ASSERT_NE(x, nullptr);
-        x->SetValue(x->NormalizedFromValue(value));
-    }
     // lOrder, tabStop and zOrder of a layout, and its X offset.
     struct Placement {
         int lOrder = 0;
@@ -685,7 +654,7 @@ TEST_F(ControlEditors, NoPutsTheChildrenListBack)
         }
         Drain();
         ASSERT_NE(SubControlNames(MainControl()), namesBefore);
-        ASSERT_NO_FATAL_FAILURE(EnterX(button, 41));
+        ASSERT_NO_FATAL_FAILURE(EnterXPosition(button, 41));
         Drain();
         const RCPtr<LControlEditDlg> first = c.childClosesFirst ? button : main;
         const RCPtr<LControlEditDlg> last = c.childClosesFirst ? main : button;
@@ -790,12 +759,12 @@ TEST_P(NoAtTheLastClose, PutsEveryOrderBackWhateverOrderTheEditorsOpenedAndClose
     ASSERT_TRUE(main);
     Drain();
 
-    ASSERT_NO_FATAL_FAILURE(EnterOrder(main, u"buttonApply", column, 77));
+    ASSERT_NO_FATAL_FAILURE(EnterChildOrder(main, u"buttonApply", column, 77));
     Drain();
     const Placement ordered = PlacementOf(live());
     ASSERT_EQ(column == 2 ? ordered.lOrder : column == 3 ? ordered.tabStop : ordered.zOrder, 77);
     if (c.edit == ChildEdit::layout) {
-        ASSERT_NO_FATAL_FAILURE(EnterX(button, 41));
+        ASSERT_NO_FATAL_FAILURE(EnterXPosition(button, 41));
     } else {
         EditString(button, u"LABEL", u"Labelled in its own editor");
     }
