@@ -68,6 +68,9 @@ public:
     const RCPtr<LLayoutDescriptor>& GetLayout() const { return mLayout; }
     // E_INVALIDARG for null; 1 when equal to the current one; else 0.
     KWRESULT SetLayoutDescriptor(const RCPtr<LLayoutDescriptor>& layout);
+    // Takes the layout object itself, also one equal to the current one:
+    // a copy that must not share the layout it was cloned with.
+    void ReplaceLayout(const RCPtr<LLayoutDescriptor>& layout) { mLayout = layout; }
 
     const RCPtr<LCreateParamTable>& GetCreateParams() const { return mCreateParams; }
     void SetCreateParams(const RCPtr<LCreateParamTable>& table) { mCreateParams = table; }

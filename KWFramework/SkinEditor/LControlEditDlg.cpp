@@ -81,6 +81,7 @@ struct ControlEditorProcessState {
     struct Pending {
         RCPtr<LControlDescriptor> snapshot;
         LControlEditDlg::ChildOrders childOrders;
+        LControlEditDlg::Children children;
         std::uint64_t sequence = 0;
     };
     bool pendingEdits = false;
@@ -141,15 +142,32 @@ void ExcludeSnapshots(DescriptorList& excluded)
         excluded.Add(pending.snapshot);
 }
 
-// A copy of a snapshot with tables of its own, as TakeSnapshot makes one,
-// so that the snapshot itself is never what a control or a use gets.
+// A clone of the descriptor with its own copies of what it shares and what
+// an edit elsewhere may write into in place: its string table, its
+// creation parameters, its layout (a parent's editor writes a child's
+// orders into it) and its font. A snapshot is made so, and never changes
+// after it is taken; a snapshot put back is copied so again, so that the
+// snapshot itself is never what a control or a use gets.
+RCPtr<LControlDescriptor> CopyWithOwnParts(const LControlDescriptor& source)
+{
+    const RCPtr<LControlDescriptor> copy = source.Clone(source.GetInstanceName());
+    copy->SetStringTable(CopyStringTable(ConstRCPtr<LStringTable>(source.GetStringTable().Get())));
+    const RCPtr<LCreateParamTable>& params = source.GetCreateParams();
+    copy->SetCreateParams(params ? MakeCreateParamTable(params->GetEntries()) : RCPtr<LCreateParamTable>());
+    // Not through SetLayoutDescriptor, which keeps the shared object when
+    // the copy is equal to it.
+    copy->ReplaceLayout(source.GetLayout() ? source.GetLayout()->Clone() : RCPtr<LLayoutDescriptor>());
+    if (source.GetFont()) {
+        RCPtr<LFontDescriptor> font;
+        source.GetFont()->Clone(font);
+        copy->SetFont(font);
+    }
+    return copy;
+}
+
 RCPtr<LControlDescriptor> CopyOfSnapshot(const LControlDescriptor& snapshot)
 {
-    const RCPtr<LControlDescriptor> copy = snapshot.Clone(snapshot.GetInstanceName());
-    copy->SetStringTable(CopyStringTable(ConstRCPtr<LStringTable>(snapshot.GetStringTable().Get())));
-    const RCPtr<LCreateParamTable>& params = snapshot.GetCreateParams();
-    copy->SetCreateParams(params ? MakeCreateParamTable(params->GetEntries()) : RCPtr<LCreateParamTable>());
-    return copy;
+    return CopyWithOwnParts(snapshot);
 }
 
 // Every running control that shows the control, or a control of the skin,
@@ -212,9 +230,11 @@ void ReapplyRunningControls(const LControlIdentifier* identifier, const LSkinIde
 // Puts a closed editor's snapshot back into every use of its control, its
 // looks into every use of its skin, and both into the running controls
 // that show them.
-void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEditDlg::ChildOrders& orders)
+void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEditDlg::ChildOrders& orders,
+                            const LControlEditDlg::Children& children)
 {
     const RCPtr<LControlDescriptor> restored = CopyOfSnapshot(snapshot);
+    LControlEditDlg::PutChildren(*restored, children);
     LControlEditDlg::PutChildOrders(*restored, orders);
     DescriptorList excluded;
     excluded.Add(restored);
@@ -361,6 +381,7 @@ LControlEditDlg::~LControlEditDlg()
     mMainMenuRCPtr = nullptr;
     mSubControlNames.RemoveAll();
     mWorkingDescriptorRCPtr = nullptr;
+    mSnapshotChildren.clear();
     mSnapshotDescriptorRCPtr = nullptr;
     mRuntimeControlRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
@@ -701,6 +722,8 @@ bool LControlEditDlg::HasUnsavedEdits() const
         return false;
     if (!mWorkingDescriptorRCPtr->IsEqual(mSnapshotDescriptorRCPtr.Get()))
         return true;
+    if (ReadChildren(*mWorkingDescriptorRCPtr) != mSnapshotChildren)
+        return true;
     const ChildOrders now = ReadChildOrders(*mWorkingDescriptorRCPtr);
     return !std::equal(now.begin(), now.end(), mSnapshotChildOrders.begin(), mSnapshotChildOrders.end(),
                        [](const ChildOrder& a, const ChildOrder& b) {
@@ -731,18 +754,37 @@ void LControlEditDlg::PutChildOrders(LControlDescriptor& descriptor, const Child
         descriptor.SetSubControlOrders(order.name, order.lOrder, order.tabStop, order.zOrder);
 }
 
+LControlEditDlg::Children LControlEditDlg::ReadChildren(const LControlDescriptor& descriptor)
+{
+    Children children;
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
+    if (!skin || !skin->GetSubControls())
+        return children;
+    const SubControlList& list = *skin->GetSubControls();
+    for (std::uint32_t i = 0; i < list.GetCount(); ++i)
+        children.push_back(list.GetAt(i));
+    return children;
+}
+
+void LControlEditDlg::PutChildren(LControlDescriptor& descriptor, const Children& children)
+{
+    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
+    if (!skin || !skin->GetSubControls() || ReadChildren(descriptor) == children)
+        return;
+    RCPtrArray<LControlDescriptor> entries;
+    for (const RCPtr<LControlDescriptor>& child : children)
+        entries.Add(child);
+    skin->SetSubControls(entries);
+}
+
 void LControlEditDlg::TakeSnapshot()
 {
     if (!mWorkingDescriptorRCPtr)
         return;
-    mSnapshotDescriptorRCPtr = mWorkingDescriptorRCPtr->Clone(WideString());
+    mSnapshotDescriptorRCPtr = CopyWithOwnParts(*mWorkingDescriptorRCPtr);
     mSnapshotChildOrders = ReadChildOrders(*mWorkingDescriptorRCPtr);
+    mSnapshotChildren = ReadChildren(*mWorkingDescriptorRCPtr);
     mSnapshotSequence = ++ControlEditorState().snapshots;
-    mSnapshotDescriptorRCPtr->SetStringTable(CopyStringTable(ConstRCPtr<LStringTable>(
-        mWorkingDescriptorRCPtr->GetStringTable().Get())));
-    const RCPtr<LCreateParamTable>& params = mWorkingDescriptorRCPtr->GetCreateParams();
-    mSnapshotDescriptorRCPtr->SetCreateParams(params ? MakeCreateParamTable(params->GetEntries())
-                                                     : RCPtr<LCreateParamTable>());
     UpdateTitle(0);
 }
 
@@ -864,6 +906,7 @@ void LControlEditDlg::RevertToSnapshot()
             restoredSkin->CopyStorage(*kept);
     }
     mWorkingDescriptorRCPtr = restored;
+    PutChildren(*restored, mSnapshotChildren);
     PutChildOrders(*restored, mSnapshotChildOrders);
     ReskinAndPropagate();
     ReapplyRunningControls(restored->GetIdentifier().Get(),
@@ -972,7 +1015,7 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
                     reverted = true;
                 }
                 if (pending.snapshot)
-                    RestorePendingSnapshot(*pending.snapshot, pending.childOrders);
+                    RestorePendingSnapshot(*pending.snapshot, pending.childOrders, pending.children);
             }
             if (!reverted)
                 RevertToSnapshot();
@@ -985,7 +1028,8 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
         state.saveListener->Listen();
         state.pendingEdits = true;
         state.pendingList.Add(GetName());
-        state.pendingSnapshots.push_back({mSnapshotDescriptorRCPtr, mSnapshotChildOrders, mSnapshotSequence});
+        state.pendingSnapshots.push_back(
+            {mSnapshotDescriptorRCPtr, mSnapshotChildOrders, mSnapshotChildren, mSnapshotSequence});
     }
     return 1;
 }

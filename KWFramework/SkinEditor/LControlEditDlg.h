@@ -128,8 +128,9 @@ public:
 
     // A child's name and its lOrder, tabStop and zOrder. The sub-control
     // list is shared by the working descriptor, the snapshot and the live
-    // description, and the children table changes its layouts in place: a
-    // snapshot keeps the orders it was taken with beside it.
+    // description, and the children table changes the list and its
+    // children's layouts in place: a snapshot keeps the children and the
+    // orders it was taken with beside it.
     struct ChildOrder {
         WideString name;
         std::int32_t lOrder = 0;
@@ -140,6 +141,12 @@ public:
     static ChildOrders ReadChildOrders(const LControlDescriptor& descriptor);
     // Gives the descriptor's children of those names those orders again.
     static void PutChildOrders(LControlDescriptor& descriptor, const ChildOrders& orders);
+    // The entries of the descriptor's sub-control list, in list order.
+    using Children = std::vector<RCPtr<LControlDescriptor>>;
+    static Children ReadChildren(const LControlDescriptor& descriptor);
+    // Gives the descriptor's sub-control list those entries again, in that
+    // order; every descriptor that shares the list sees them.
+    static void PutChildren(LControlDescriptor& descriptor, const Children& children);
     // The title last given to the window.
     const WideString& GetTitle() const { return mTitle; }
 
@@ -229,6 +236,7 @@ private:
     RCPtr<LControlDescriptor> mSnapshotDescriptorRCPtr;
     RCPtr<LControlDescriptor> mWorkingDescriptorRCPtr;
     ChildOrders mSnapshotChildOrders;
+    Children mSnapshotChildren;
     // When the snapshot was taken, counted over every editor of the process:
     // of two snapshots that hold one thing, the smaller was taken first.
     std::uint64_t mSnapshotSequence = 0;

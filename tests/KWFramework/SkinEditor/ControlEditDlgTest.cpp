@@ -10,6 +10,7 @@
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/ControlBase/LMenuDescriptor.h"
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
+#include "KWFramework/ControlBase/LLayoutDescriptor.h"
 #include "KWFramework/ControlBase/LLookTextDescriptor.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LComboBox.h"
@@ -22,6 +23,9 @@
 #include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LTabControl.h"
 
+#include <nlohmann/json.hpp>
+
+#include <array>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -176,6 +180,54 @@ protected:
                 return each->services;
         ADD_FAILURE() << "the editor has no window of the test";
         return editorWindows.front()->services;
+    }
+
+    // lOrder, tabStop and zOrder of a layout, and its X offset.
+    struct Placement {
+        int lOrder = 0;
+        int tabStop = 0;
+        int zOrder = 0;
+        double x = 0.0;
+        bool operator==(const Placement& o) const
+        {
+            return lOrder == o.lOrder && tabStop == o.tabStop && zOrder == o.zOrder && x == o.x;
+        }
+    };
+    static Placement PlacementOf(const RCPtr<LControlDescriptor>& descriptor)
+    {
+        const LLayoutDescriptor* layout = descriptor ? descriptor->GetLayout().Get() : nullptr;
+        if (layout == nullptr)
+            return {-1, -1, -1, -1.0};
+        return {layout->lOrder, layout->tabStop, layout->zOrder, layout->x.position.absOffset};
+    }
+    // The placement of every control of that name a save now writes.
+    std::vector<Placement> SavedPlacements(const char* name)
+    {
+        std::vector<Placement> found;
+        const nlohmann::json saved = nlohmann::json::parse(SavedDescription(), nullptr, false);
+        std::vector<const nlohmann::json*> walk{&saved};
+        while (!walk.empty()) {
+            const nlohmann::json& at = *walk.back();
+            walk.pop_back();
+            if (at.is_object() && at.value("name", std::string()) == name && at.contains("layout")) {
+                const nlohmann::json& layout = at["layout"];
+                found.push_back({layout.value("lOrder", -1), layout.value("tabStop", -1), layout.value("zOrder", -1),
+                                 layout["xPlacement"]["position"].value("absOffset", -1.0)});
+            }
+            if (at.is_structured())
+                for (const nlohmann::json& each : at)
+                    walk.push_back(&each);
+        }
+        return found;
+    }
+    // The names of a descriptor's sub-controls, in list order.
+    static std::vector<std::string> SubControlNames(const RCPtr<LControlDescriptor>& descriptor)
+    {
+        std::vector<std::string> names;
+        const SubControlList& list = *descriptor->GetSkin()->GetSubControls();
+        for (std::uint32_t i = 0; i < list.GetCount(); ++i)
+            names.push_back(list.GetAt(i) ? Utf8(list.GetAt(i)->GetInstanceName()) : std::string());
+        return names;
     }
 
     std::vector<std::unique_ptr<Window>> editorWindows;
@@ -564,6 +616,213 @@ TEST_F(ControlEditors, NoPutsAChildsOrderBackAsTheEarliestEditorFoundIt)
         running.root->SetRootControl(nullptr);
     }
 }
+
+// A child added to or removed from the parent's list in its editor, with
+// the child's own editor (opened first) edited too: No at the last close,
+// in either close order, puts the list back as it was, in the description
+// and in the running control.
+TEST_F(ControlEditors, NoPutsTheChildrenListBack)
+{
+    struct Case {
+        const char* name;
+        bool add;
+        bool childClosesFirst;
+    };
+    const Case cases[] = {{"added, the child's editor closed first", true, true},
+                          {"added, the parent's editor closed first", true, false},
+                          {"removed, the child's editor closed first", false, true},
+                          {"removed, the parent's editor closed first", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window running;
+        const RCPtr<LControl> control = Run(running);
+        ASSERT_TRUE(control);
+        const std::vector<std::string> namesBefore = SubControlNames(MainControl());
+        const RCPtr<LControlEditDlg> button = LControlEditDlg::OpenForControl(control->GetChild(u"buttonApply"));
+        ASSERT_TRUE(button);
+        const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForControl(control);
+        ASSERT_TRUE(main);
+        auto* panel = OnTab<LControlEditStringPropertyPanel>(main, u"class", u"panelViewChildren");
+        ASSERT_NE(panel, nullptr);
+        if (c.add) {
+            ASSERT_EQ(panel->ApplyChildControl(u"Framework.Label", u"labelAdded", u"", u""), 0);
+        } else {
+            const std::int32_t row = panel->GetList()->FindItemByText(WideString(u"labelTitle"), 1, true);
+            ASSERT_GE(row, 0);
+            panel->GetList()->SetSelection(row, row, true);
+            ASSERT_EQ(panel->RemoveSelectedEntry(), 0);
+        }
+        Drain();
+        ASSERT_NE(SubControlNames(MainControl()), namesBefore);
+        ASSERT_NO_FATAL_FAILURE(EnterXPosition(button, 41));
+        Drain();
+        const RCPtr<LControlEditDlg> first = c.childClosesFirst ? button : main;
+        const RCPtr<LControlEditDlg> last = c.childClosesFirst ? main : button;
+        EXPECT_TRUE(first->EndDialog(0));
+        Drain();
+        questions.clear();
+        answers = {7};
+        EXPECT_TRUE(last->EndDialog(0));
+        Drain();
+        EXPECT_EQ(questions.size(), 1u);
+        EXPECT_EQ(SubControlNames(MainControl()), namesBefore);
+        EXPECT_EQ(SubControlNames(control->GetDescriptor()), namesBefore);
+        EXPECT_EQ(static_cast<bool>(control->GetChild(u"labelAdded")), false);
+        EXPECT_TRUE(control->GetChild(u"labelTitle"));
+        EXPECT_EQ(PlacementOf(Sub(MainControl(), u"buttonApply")).x, 10.0);
+        const std::string saved = SavedDescription();
+        EXPECT_FALSE(Holds(saved, "labelAdded"));
+        EXPECT_TRUE(Holds(saved, "labelTitle"));
+        EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+        running.root->SetRootControl(nullptr);
+    }
+}
+
+enum class Opening { childFirst, parentReopened };
+enum class ChildEdit { layout, label };
+struct OrderCase {
+    const char* name;
+    Opening opening;
+    ChildEdit edit;
+    // c the child's editor, p the parent's, t a third's (labelTitle's,
+    // opened first, its label edited), in the order they close.
+    const char* closing;
+};
+const OrderCase kOrderCases[] = {
+    {"childFirst_layout_childClosesFirst", Opening::childFirst, ChildEdit::layout, "cp"},
+    {"childFirst_layout_parentClosesFirst", Opening::childFirst, ChildEdit::layout, "pc"},
+    {"childFirst_label_childClosesFirst", Opening::childFirst, ChildEdit::label, "cp"},
+    {"childFirst_label_parentClosesFirst", Opening::childFirst, ChildEdit::label, "pc"},
+    {"parentReopened_layout_childClosesFirst", Opening::parentReopened, ChildEdit::layout, "cp"},
+    {"parentReopened_layout_parentClosesFirst", Opening::parentReopened, ChildEdit::layout, "pc"},
+    {"parentReopened_label_childClosesFirst", Opening::parentReopened, ChildEdit::label, "cp"},
+    {"parentReopened_label_parentClosesFirst", Opening::parentReopened, ChildEdit::label, "pc"},
+    {"three_thirdClosesLast", Opening::childFirst, ChildEdit::layout, "cpt"},
+    {"three_thirdClosesFirst", Opening::parentReopened, ChildEdit::layout, "tpc"},
+    {"three_childClosesBetween", Opening::childFirst, ChildEdit::label, "tcp"},
+    {"three_parentClosesBetween", Opening::parentReopened, ChildEdit::layout, "ctp"},
+};
+// The children table's column of the order: 2 lOrder, 3 tabStop, 4 zOrder.
+constexpr std::uint32_t kOrderColumns[] = {2, 3, 4};
+
+class NoAtTheLastClose : public ControlEditors,
+                         public ::testing::WithParamInterface<std::tuple<OrderCase, std::uint32_t>> {};
+
+// The child's editor holds a snapshot older than the parent's editor: it
+// was opened first on its own, or the parent's editor was closed and opened
+// again after it. The parent's editor then changes one of the child's
+// orders in its table, and the child's own editor changes its X position or
+// its label; with a third editor in some cases. Whatever order the editors
+// close in, No at the last close puts the child back as it was before any
+// editor opened: orders, position and label, in the description, in the
+// running control and in what the next save writes, which asks nothing.
+TEST_P(NoAtTheLastClose, PutsEveryOrderBackWhateverOrderTheEditorsOpenedAndClosedIn)
+{
+    const OrderCase& c = std::get<0>(GetParam());
+    const std::uint32_t column = std::get<1>(GetParam());
+    Window running;
+    const RCPtr<LControl> control = Run(running);
+    ASSERT_TRUE(control);
+    const auto live = [this] { return Sub(MainControl(), u"buttonApply"); };
+    const auto shown = [&control] { return control->GetChild(u"buttonApply")->GetDescriptor(); };
+    const Placement before = PlacementOf(live());
+    ASSERT_EQ(before.lOrder, 5);
+    ASSERT_EQ(before.tabStop, 1);
+    ASSERT_EQ(before.zOrder, 0);
+    ASSERT_EQ(before.x, 10.0);
+    const std::vector<std::string> namesBefore = SubControlNames(MainControl());
+    const std::string labelBefore = Label(live());
+    const std::string titleBefore = Label(Sub(MainControl(), u"labelTitle"));
+    const bool third = std::string(c.closing).find('t') != std::string::npos;
+
+    RCPtr<LControlEditDlg> title;
+    if (third) {
+        title = LControlEditDlg::OpenForControl(control->GetChild(u"labelTitle"));
+        ASSERT_TRUE(title);
+    }
+    RCPtr<LControlEditDlg> main;
+    RCPtr<LControlEditDlg> button;
+    if (c.opening == Opening::childFirst) {
+        button = LControlEditDlg::OpenForControl(control->GetChild(u"buttonApply"));
+        ASSERT_TRUE(button);
+        main = LControlEditDlg::OpenForControl(control);
+    } else {
+        main = LControlEditDlg::OpenForControl(control);
+        ASSERT_TRUE(main);
+        button = main->OpenChildControlEditor(u"buttonApply");
+        ASSERT_TRUE(button);
+        // Go to Parent after the parent's editor was closed.
+        EXPECT_TRUE(main->EndDialog(0));
+        Drain();
+        main = LControlEditDlg::OpenForControl(control);
+    }
+    ASSERT_TRUE(main);
+    Drain();
+
+    ASSERT_NO_FATAL_FAILURE(EnterChildOrder(main, u"buttonApply", column, 77));
+    Drain();
+    const Placement ordered = PlacementOf(live());
+    ASSERT_EQ(column == 2 ? ordered.lOrder : column == 3 ? ordered.tabStop : ordered.zOrder, 77);
+    if (c.edit == ChildEdit::layout) {
+        ASSERT_NO_FATAL_FAILURE(EnterXPosition(button, 41));
+    } else {
+        EditString(button, u"LABEL", u"Labelled in its own editor");
+    }
+    if (third)
+        EditString(title, u"LABEL", u"Title edited");
+    Drain();
+    if (c.edit == ChildEdit::layout) {
+        ASSERT_EQ(PlacementOf(live()).x, 41.0);
+    }
+    EXPECT_EQ(PlacementOf(shown()), PlacementOf(live()));
+
+    const std::string closing = c.closing;
+    for (std::size_t i = 0; i < closing.size(); ++i) {
+        const RCPtr<LControlEditDlg>& editor = closing[i] == 'c' ? button : closing[i] == 'p' ? main : title;
+        const bool last = i + 1 == closing.size();
+        questions.clear();
+        answers = {7};
+        EXPECT_TRUE(editor->EndDialog(0));
+        Drain();
+        EXPECT_EQ(questions.size(), last ? 1u : 0u);
+    }
+    EXPECT_FALSE(AnyControlEditorOpen());
+    EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+
+    EXPECT_EQ(PlacementOf(live()), before) << "lOrder " << PlacementOf(live()).lOrder << " tabStop "
+                                           << PlacementOf(live()).tabStop << " zOrder "
+                                           << PlacementOf(live()).zOrder << " x " << PlacementOf(live()).x;
+    EXPECT_EQ(PlacementOf(shown()), before) << "lOrder " << PlacementOf(shown()).lOrder << " tabStop "
+                                            << PlacementOf(shown()).tabStop << " zOrder "
+                                            << PlacementOf(shown()).zOrder;
+    EXPECT_EQ(SubControlNames(MainControl()), namesBefore);
+    EXPECT_EQ(Label(live()), labelBefore);
+    EXPECT_EQ(Label(shown()), labelBefore);
+    EXPECT_EQ(Label(Sub(MainControl(), u"labelTitle")), titleBefore);
+    const std::vector<Placement> saved = SavedPlacements("buttonApply");
+    EXPECT_FALSE(saved.empty());
+    for (const Placement& each : saved)
+        EXPECT_EQ(each, before) << "saved: lOrder " << each.lOrder << " tabStop " << each.tabStop
+                                << " zOrder " << each.zOrder << " x " << each.x;
+
+    // Nothing is left to ask about.
+    const RCPtr<LControlEditDlg> again = LControlEditDlg::OpenForControl(control);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->HasUnsavedEdits());
+    questions.clear();
+    EXPECT_TRUE(again->EndDialog(0));
+    EXPECT_TRUE(questions.empty());
+    Drain();
+    running.root->SetRootControl(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoAtTheLastClose, ::testing::Combine(::testing::ValuesIn(kOrderCases), ::testing::ValuesIn(kOrderColumns)),
+    [](const ::testing::TestParamInfo<NoAtTheLastClose::ParamType>& info) {
+        const std::uint32_t column = std::get<1>(info.param);
+        return std::string(std::get<0>(info.param).name) +
+               (column == 2 ? "_lOrder" : column == 3 ? "_tabStop" : "_zOrder");
+    });
 
 TEST_F(ControlEditors, TheAnswersAtClosing)
 {

@@ -20,12 +20,18 @@
 #include "KWFramework/ControlBase/LControlFactory.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonDescriptionReader.h"
 #include "KWFramework/ControlBase/SkinStorage/JsonSkinStorageBackend.h"
+#include "KWFramework/Controls/LListBoxItem.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
+#include "KWFramework/Controls/LTabControl.h"
 #include "KWFramework/Controls/LTextBox.h"
+#include "KWFramework/SkinEditor/LControlEditDlg.h"
+#include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
 #include "KWFramework/SkinEditor/SkinEditorWindows.h"
 #include "KWFramework/ControlBase/SkinTestSupport.h"
 #include "KWFramework/ControlBase/SkinStorage/SkinStorageTestSupport.h"
 #include "Platform/Window/MessageBox.h"
+#include "Support/EditorDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -466,5 +472,41 @@ protected:
 private:
     ScriptedWindows mWindows;
 };
+
+// An order of a child entered in a control editor's children table, as the
+// user types it into the cell and ends the edit: column 2 is lOrder, 3
+// tabStop, 4 zOrder.
+inline void EnterChildOrder(const RCPtr<LControlEditDlg>& editor, const char16_t* child, std::uint32_t column,
+                            int value)
+{
+    auto* tabs = dynamic_cast<LTabControl*>(editor->GetChild(u"tabControl").Get());
+    const RCPtr<LControl> page = tabs ? tabs->GetPage(WideString(u"class")) : RCPtr<LControl>();
+    ASSERT_TRUE(page);
+    auto* panel = dynamic_cast<LControlEditStringPropertyPanel*>(page->GetChild(u"panelViewChildren").Get());
+    ASSERT_NE(panel, nullptr);
+    const std::int32_t item = panel->GetList()->FindItemByText(WideString(child), 1, true);
+    ASSERT_GE(item, 0);
+    const RCPtr<LListBox> cells = panel->GetList()->GetColumn(column);
+    const RCPtr<LListBoxItem> row = cells->GetItemControl(cells->GetItemControlIndex(item));
+    ASSERT_TRUE(row);
+    row->SetFocus(true);
+    auto* upDown = dynamic_cast<LNumericUpDown*>(row->GetEditor().Get());
+    ASSERT_NE(upDown, nullptr);
+    upDown->SetValue(upDown->NormalizedFromValue(value));
+    EXPECT_TRUE(cells->EndRowEdit());
+}
+
+// The X position entered on a control editor's layout tab.
+inline void EnterXPosition(const RCPtr<LControlEditDlg>& editor, int value)
+{
+    auto* tabs = dynamic_cast<LTabControl*>(editor->GetChild(u"tabControl").Get());
+    const RCPtr<LControl> layout = tabs ? tabs->GetPage(WideString(u"layout")) : RCPtr<LControl>();
+    ASSERT_TRUE(layout);
+    const RCPtr<LControl> xPosition = TestSupport::FindControlByName(layout, u"xPosition");
+    ASSERT_TRUE(xPosition);
+    auto* x = TestSupport::FindControlAs<LNumericUpDown>(xPosition, u"numericUpDownAbsSize");
+    ASSERT_NE(x, nullptr);
+    x->SetValue(x->NormalizedFromValue(value));
+}
 
 } // namespace EditorTest

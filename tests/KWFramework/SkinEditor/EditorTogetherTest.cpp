@@ -521,6 +521,88 @@ TEST_F(EditorTogether, AfterYesTheNextQuestionListsOnlyNewEdits)
               "Inner saved");
 }
 
+// The child's editor holds a snapshot older than its parent's editor (the
+// parent's closed and opened again after it); the parent's editor changes
+// the child's lOrder, the child's own editor its X position. Yes at the
+// last close saves both; a later editor's No keeps what was saved.
+TEST_F(EditorTogether, YesSavesAParentsOrderEditAndTheChildsOwnEditAndALaterNoKeepsThem)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    RCPtr<LControlEditDlg> main = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(main);
+    const RCPtr<LControlEditDlg> button = main->OpenChildControlEditor(u"buttonApply");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(main->EndDialog(0));
+    Drain();
+    main = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(main);
+    ASSERT_NO_FATAL_FAILURE(EnterChildOrder(main, u"buttonApply", 2, 77));
+    Drain();
+    ASSERT_NO_FATAL_FAILURE(EnterXPosition(button, 41));
+    Drain();
+
+    const auto live = [this] {
+        const RCPtr<LControlDescriptor> mainControl = FixtureMainControl(*factory);
+        const std::int32_t index = mainControl->GetSkin()->FindSubControl(WideString(u"buttonApply"));
+        return index < 0 ? RCPtr<LControlDescriptor>()
+                         : mainControl->GetSkin()->GetSubControls()->GetAt(static_cast<std::uint32_t>(index));
+    };
+    // lOrder and X of every buttonApply the file holds.
+    const auto saved = [this] {
+        std::vector<std::pair<int, double>> found;
+        const nlohmann::json file = nlohmann::json::parse(FileText("AppSkins/Application.dsc"), nullptr, false);
+        std::vector<const nlohmann::json*> walk{&file};
+        while (!walk.empty()) {
+            const nlohmann::json& at = *walk.back();
+            walk.pop_back();
+            if (at.is_object() && at.value("name", std::string()) == "buttonApply" && at.contains("layout"))
+                found.emplace_back(at["layout"].value("lOrder", -1),
+                                   at["layout"]["xPlacement"]["position"].value("absOffset", -1.0));
+            if (at.is_structured())
+                for (const nlohmann::json& each : at)
+                    walk.push_back(&each);
+        }
+        return found;
+    };
+    const std::vector<std::pair<int, double>> edited{{77, 41.0}};
+
+    EXPECT_TRUE(button->EndDialog(0));
+    Drain();
+    EXPECT_TRUE(questions.empty());
+    answers = {kTogetherYes};
+    EXPECT_TRUE(main->EndDialog(0));
+    Drain();
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_FALSE(AnyControlEditorOpen());
+    EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+    ASSERT_TRUE(live());
+    EXPECT_EQ(live()->GetLayout()->lOrder, 77);
+    EXPECT_EQ(live()->GetLayout()->x.position.absOffset, 41.0);
+    EXPECT_EQ(saved(), edited);
+
+    // Another edit of the child, refused: what was saved stays.
+    for (const std::unique_ptr<ControlTestSupport::Window>& each : controlWindows)
+        each->root->SetRootControl(nullptr);
+    Drain();
+    questions.clear();
+    const RCPtr<LControlEditDlg> again = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(again);
+    const RCPtr<LControlEditDlg> child = again->OpenChildControlEditor(u"buttonApply");
+    ASSERT_TRUE(child);
+    EXPECT_FALSE(child->HasUnsavedEdits());
+    ASSERT_NO_FATAL_FAILURE(EnterXPosition(child, 55));
+    Drain();
+    EXPECT_TRUE(child->EndDialog(0));
+    answers = {kTogetherNo};
+    EXPECT_TRUE(again->EndDialog(0));
+    Drain();
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(live()->GetLayout()->lOrder, 77);
+    EXPECT_EQ(live()->GetLayout()->x.position.absOffset, 41.0);
+    EXPECT_EQ(saved(), edited);
+}
+
 TEST_F(EditorTogether, AFailedSaveAtAControlEditorsCloseKeepsItOpenWithItsMarks)
 {
     const RCPtr<LAppEditDlg> editor = OpenEditor();
