@@ -442,3 +442,87 @@ TEST_F(OSWindowTest, TheWaitCursorShowsOnTheWindowWhileBusy)
 }
 
 } // namespace
+
+namespace {
+
+// Closes its own window from a handler, as a release that ends a modal
+// loop whose owner went meanwhile leaves it: the window's object is gone
+// when the handler returns into the window's event entry.
+class WindowCloser : public TestControl {
+public:
+    using TestControl::TestControl;
+
+    enum class On { Press, Release, Key };
+    On on = On::Release;
+    OSWindow** window = nullptr;
+
+    void OnLeftMouseDown(const RCPtr<LMouseButtonParam>&) override { CloseIf(On::Press); }
+    void OnLeftMouseUp(const RCPtr<LMouseButtonParam>&) override { CloseIf(On::Release); }
+    KWRESULT PreviewKey(const RCPtr<LKeyParam>&) override
+    {
+        CloseIf(On::Key);
+        return 0;
+    }
+
+private:
+    void CloseIf(On what)
+    {
+        if (what != on || window == nullptr || *window == nullptr)
+            return;
+        events.push_back("closed");
+        OSWindow* closed = *window;
+        *window = nullptr;
+        closed->Destroy();
+    }
+};
+
+// Each event entry that hands an event to the root window stops there when
+// a handler has deleted the window: nothing of the window is used after
+// (under the address sanitizer a use would be a use after free; here it
+// was a crash in the release's capture).
+TEST_F(OSWindowTest, AnEventWhoseHandlerClosesTheWindowStopsThere)
+{
+    struct Case {
+        const char* what;
+        WindowCloser::On on;
+        // Where the release is: outside the client area ends the capture
+        // in a branch of its own.
+        int releaseX;
+    };
+    const Case cases[] = {
+        {"release inside", WindowCloser::On::Release, 40},
+        {"release outside, ending the capture", WindowCloser::On::Release, -30},
+        {"press", WindowCloser::On::Press, 40},
+        {"key", WindowCloser::On::Key, 40},
+    };
+    app.factory = LControlFactory::Create(u"ControlTests");
+    app.factory->RegisterControlClass(kTestClass, &LControl::Create<WindowCloser>);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RCPtr<LControl> control = Open(Describe({u"closer", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF446622)}}));
+        auto* closer = dynamic_cast<WindowCloser*>(control.Get());
+        ASSERT_NE(closer, nullptr);
+        closer->on = c.on;
+        closer->window = &window;
+        const RCPtr<LRootWindow> root = window->GetRootWindow();
+        root->SetFocusedControl(control);
+        OSWindow* entered = window;
+        if (c.on == WindowCloser::On::Key) {
+            entered->OnKey(0x41, true, false, 0, 0);
+        } else {
+            entered->OnMouseButton(Platform::MouseAction::Press, 1, 40, 40, 0, 0);
+            if (window != nullptr)
+                entered->OnMouseButton(Platform::MouseAction::Release, 1, c.releaseX, 40, 0, 0);
+        }
+        EXPECT_EQ(window, nullptr) << "the handler closed the window";
+        EXPECT_EQ(OSWindow::FromRootWindow(root.Get()), nullptr);
+        EXPECT_EQ(std::count(closer->events.begin(), closer->events.end(), "closed"), 1);
+        control = nullptr;
+        // The loop goes on with the window gone.
+        Pump(100ms);
+        EXPECT_TRUE(std::none_of(GetRootWindows().begin(), GetRootWindows().end(),
+                                 [&](const LRootWindow* each) { return each == root.Get(); }));
+    }
+}
+
+} // namespace
