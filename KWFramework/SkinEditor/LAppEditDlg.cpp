@@ -657,6 +657,9 @@ bool LAppEditDlg::RequestClose()
     const RCPtr<LControl> hold(this);
     if (mClosed)
         return true;
+    // A dialog of the editor's own is open: it comes to the front instead.
+    if (const RCPtr<LRootWindow> root = GetRootWindow(); root && root->RaiseModalChild())
+        return false;
     if (!EndDialog(0))
         return false;
     if (const RCPtr<LRootWindow> root = GetRootWindow())
