@@ -526,3 +526,62 @@ TEST_F(OSWindowTest, AnEventWhoseHandlerClosesTheWindowStopsThere)
 }
 
 } // namespace
+
+namespace {
+
+// A window asked to go while a modal window runs over it (its root window
+// the modal one's owner) stays until that loop has ended, then goes at the
+// next idle pass: its handler that runs the loop still has it when the loop
+// returns.
+TEST_F(OSWindowTest, AWindowAskedToGoWhileItsModalWindowRunsGoesAfterIt)
+{
+    Open(Describe({u"owner", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
+    const RCPtr<LRootWindow> ownerRoot = window->GetRootWindow();
+    std::string error;
+    OSWindow::Style style;
+    style.owner = window;
+    OSWindow* modal = OSWindow::Create(u"Modal", {500, 400, 200, 120}, style, error);
+    ASSERT_NE(modal, nullptr) << error;
+    ASSERT_EQ(modal->AttachRenderer(window->GetRenderer()), 0);
+    RCPtr<LControl> content;
+    app.factory->CreateRootControl(content, Describe({u"modal", FixedLayout(0, 0, 200, 120), {SolidLook(0xFF664422)}}),
+                                   modal->GetRootWindow());
+    modal->GetRootWindow()->SetRootControl(content);
+    const RCPtr<LRootWindow> modalRoot = modal->GetRootWindow();
+    bool ownerStayed = false;
+    int passes = 0;
+    Platform::EventLoop::SetIdleHandler([&](int count) {
+        if (count == 0) {
+            ++passes;
+            if (passes == 5)
+                ownerRoot->EndModal(0);
+            if (passes == 15) {
+                ownerStayed = OSWindow::FromRootWindow(ownerRoot.Get()) != nullptr;
+                modalRoot->EndModal(3);
+            }
+        }
+        bool more = false;
+        for (LRootWindow* each : GetRootWindows())
+            more = RCPtr<LRootWindow>(each)->ProcessIdle(count == 0) || more;
+        return more && count < 2;
+    });
+    KWRESULT result = 0;
+    {
+        const ModalChildScope scope(ownerRoot, modalRoot);
+        result = modal->RunModalLoop();
+    }
+    EXPECT_EQ(result, 3);
+    EXPECT_TRUE(ownerStayed) << "the owner stayed while its modal window ran";
+    ASSERT_NE(OSWindow::FromRootWindow(ownerRoot.Get()), nullptr) << "and when its loop returned";
+    // Once the modal window has gone, the owner goes at the next pass.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    Platform::EventLoop::Run([&] {
+        return OSWindow::FromRootWindow(ownerRoot.Get()) != nullptr && std::chrono::steady_clock::now() < end;
+    });
+    Platform::EventLoop::SetIdleHandler({});
+    EXPECT_EQ(OSWindow::FromRootWindow(ownerRoot.Get()), nullptr) << "the owner went after its modal window";
+    if (OSWindow::FromRootWindow(ownerRoot.Get()) == nullptr)
+        window = nullptr;
+}
+
+} // namespace
