@@ -5,6 +5,7 @@
 #include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Application/ShellServices.h"
+#include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/ControlBase/AppSkinName.h"
 #include "KWFramework/ControlBase/DescriptorOperations.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
@@ -658,7 +659,9 @@ bool LAppEditDlg::RequestClose()
     if (mClosed)
         return true;
     // A dialog of the editor's own is open: it comes to the front instead.
-    if (const RCPtr<LRootWindow> root = GetRootWindow(); root && root->RaiseModalChild())
+    // A stop signal closes the editor all the same; its window goes once
+    // the dialog's loop has ended.
+    if (const RCPtr<LRootWindow> root = GetRootWindow(); root && !IsStopRequested() && root->RaiseModalChild())
         return false;
     if (!EndDialog(0))
         return false;
