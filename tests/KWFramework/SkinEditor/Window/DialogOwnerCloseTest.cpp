@@ -199,6 +199,10 @@ TEST_P(DialogOwnerClose, TheCloseIsRefusedAndTheDialogComesToTheFront)
             bool ownedByTheEditor = false;
             bool runningAfterTheClose = false;
             bool ownerOpenAfterTheClose = false;
+            // From the first OK on, the owner holds an edit (the entry or
+            // the skin added): a refused close asks nothing all the same.
+            std::size_t questionsBefore = 0;
+            std::size_t questionsAfter = 0;
             LTextBox* field = nullptr;
             const std::string typed = "probe_" + std::to_string(round);
 
@@ -210,6 +214,7 @@ TEST_P(DialogOwnerClose, TheCloseIsRefusedAndTheDialogComesToTheFront)
             });
             script->Then("the dialog shows", [&] {
                 ownedByTheEditor = dialogRoot->GetParentRootWindow() == mOwner;
+                questionsBefore = app->boxes.shown.size();
                 EditorAppFixture::Shoot(dialogRoot, what + "-dialog");
                 // The owner raised over its dialog: the refusal must bring
                 // the dialog back up.
@@ -240,6 +245,7 @@ TEST_P(DialogOwnerClose, TheCloseIsRefusedAndTheDialogComesToTheFront)
             script->Then("the dialog came to the front", [&] {
                 runningAfterTheClose = ProgramRunning();
                 ownerOpenAfterTheClose = OwnerOpen();
+                questionsAfter = app->boxes.shown.size();
                 // The screen once the raised dialog has painted again.
                 OSWindow::FromRootWindow(dialogRoot.Get())->RedrawWindow();
                 TestSupport::PumpFor(100ms);
@@ -280,6 +286,7 @@ TEST_P(DialogOwnerClose, TheCloseIsRefusedAndTheDialogComesToTheFront)
             EXPECT_TRUE(ownedByTheEditor) << "the dialog's owner is the editor";
             EXPECT_TRUE(runningAfterTheClose) << "the close left the program running";
             EXPECT_TRUE(ownerOpenAfterTheClose) << "the close left the owner open";
+            EXPECT_EQ(questionsAfter, questionsBefore) << "the refused close asked nothing";
             EXPECT_TRUE(ProgramRunning()) << "the dialog's end left the program running";
             ASSERT_TRUE(OwnerOpen()) << "the dialog's end left its owner open";
             Shoot(mOwner, what + "-after");
