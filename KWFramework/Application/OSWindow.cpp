@@ -90,6 +90,7 @@ void OSWindow::SyncForeignInvalidations()
 
 OSWindow::~OSWindow()
 {
+    *mAlive = false;
     auto& windows = Windows();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
     if (mRootWindowRCPtr) {
@@ -148,6 +149,11 @@ void OSWindow::Destroy()
 {
     if (mDestroyed)
         return;
+    // Inside its own modal loop the window goes as the loop ends.
+    if (mInModalLoop) {
+        mInModalLoop = false;
+        return;
+    }
     mDestroyed = true;
     if (IsMainWindow() && mNative->GetOwner() == nullptr)
         SavePlacement();
@@ -433,9 +439,10 @@ void OSWindow::OnPaint(const std::vector<Platform::ScreenRect>& rects)
     mRenderContextRCPtr->SetViewport(client);
     mRenderContextRCPtr->GetDirtyRegion().CopyFrom(dirty);
     const ConstRCPtr<LRenderContextInfo> context(mRenderContextRCPtr.Get());
-    mRendererRCPtr->RenderStart(context);
+    const RCPtr<LRenderer> renderer = mRendererRCPtr;
+    renderer->RenderStart(context);
     root->PaintDirtyRegion(dirty);
-    mRendererRCPtr->RenderFinish(context);
+    renderer->RenderFinish(context);
 }
 
 void OSWindow::OnMouseButton(Platform::MouseAction action, std::int32_t button, std::int32_t x, std::int32_t y,
@@ -444,24 +451,31 @@ void OSWindow::OnMouseButton(Platform::MouseAction action, std::int32_t button, 
     if (!mRootWindowRCPtr)
         return;
     const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    const std::shared_ptr<bool> alive = mAlive;
     mLastPoint = {x, y};
+    // The point is passed by value: the window may be gone when the
+    // dispatch returns.
+    const PointT<int> point = mLastPoint;
     if (action == Platform::MouseAction::Release) {
         mButtons &= ~button;
         if (IsOutsideClient(x, y) && mButtons == 0 && mPressCount != 0) {
             mPressCount = 0;
             mNativeCapture = false;
-            root->DispatchMouseButton(1, button, static_cast<std::int32_t>(modifiers), mLastPoint, 0, timeMs);
-            mNative->CaptureMouse(false);
+            root->DispatchMouseButton(1, button, static_cast<std::int32_t>(modifiers), point, 0, timeMs);
+            if (*alive)
+                mNative->CaptureMouse(false);
             return;
         }
-        root->DispatchMouseButton(1, button, static_cast<std::int32_t>(modifiers), mLastPoint, 0, timeMs);
-        if (mButtons == 0)
+        root->DispatchMouseButton(1, button, static_cast<std::int32_t>(modifiers), point, 0, timeMs);
+        if (*alive && mButtons == 0)
             mNative->CaptureMouse(false);
         return;
     }
     if (!root->GetFocusedControl()) {
         mNative->Focus();
         root->RestoreFocus();
+        if (!*alive)
+            return;
     }
     mButtons |= button;
     if (mPressCount++ == 0 && !mNativeCapture)
@@ -469,7 +483,7 @@ void OSWindow::OnMouseButton(Platform::MouseAction action, std::int32_t button, 
     // The pointer's events keep coming while a button is down.
     mNative->CaptureMouse(true);
     root->DispatchMouseButton(action == Platform::MouseAction::Press ? 0 : 2, button,
-                              static_cast<std::int32_t>(modifiers), mLastPoint, 0, timeMs);
+                              static_cast<std::int32_t>(modifiers), point, 0, timeMs);
 }
 
 void OSWindow::OnMouseMove(std::int32_t x, std::int32_t y, std::uint32_t modifiers)
@@ -487,7 +501,7 @@ void OSWindow::OnMouseMove(std::int32_t x, std::int32_t y, std::uint32_t modifie
         mNativeCapture = true;
     }
     mLastPoint = {x, y};
-    root->DispatchMouseMove(mLastPoint, static_cast<std::int32_t>(modifiers), 0);
+    root->DispatchMouseMove(PointT<int>(mLastPoint), static_cast<std::int32_t>(modifiers), 0);
 }
 
 void OSWindow::OnMouseLeave()
@@ -499,7 +513,7 @@ void OSWindow::OnMouseLeave()
     mPressCount = 0;
     // A point outside the client area: the hover ends.
     mLastPoint = {-1, -1};
-    root->DispatchMouseMove(mLastPoint, 0, 0);
+    root->DispatchMouseMove(PointT<int>(mLastPoint), 0, 0);
 }
 
 std::int32_t OSWindow::AccumulateWheel(std::int32_t delta, bool horizontal)
@@ -527,7 +541,7 @@ void OSWindow::OnMouseWheel(std::int32_t delta, bool horizontal, std::int32_t x,
         return;
     const RCPtr<LRootWindow> root = mRootWindowRCPtr;
     mLastPoint = {x, y};
-    root->DispatchMouseWheel(mLastPoint, static_cast<std::int32_t>(modifiers), direction);
+    root->DispatchMouseWheel(PointT<int>(mLastPoint), static_cast<std::int32_t>(modifiers), direction);
 }
 
 void OSWindow::OnKey(std::int32_t virtualKey, bool pressed, bool repeat, std::uint32_t modifiers, std::uint32_t timeMs)
@@ -558,14 +572,18 @@ void OSWindow::OnFocusGained()
 
 void OSWindow::OnFocusLost()
 {
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    const std::shared_ptr<bool> alive = mAlive;
     if (mNativeCapture) {
         mNativeCapture = false;
         mPressCount = 0;
         mNative->CaptureMouse(false);
-        if (mRootWindowRCPtr)
-            mRootWindowRCPtr->CaptureLost();
+        if (root)
+            root->CaptureLost();
+        if (!*alive)
+            return;
     }
-    if (const RCPtr<LRootWindow> root = mRootWindowRCPtr)
+    if (root)
         root->KillFocus();
 }
 
@@ -590,7 +608,10 @@ void OSWindow::OnResized(std::int32_t width, std::int32_t height)
     if (!mRootWindowRCPtr)
         return;
     const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    const std::shared_ptr<bool> alive = mAlive;
     root->WindowResized({width, height});
+    if (!*alive)
+        return;
     root->SetRepaintAll();
     if (mRenderContextRCPtr)
         mRenderContextRCPtr->SetViewport({0, 0, width, height});
@@ -608,7 +629,14 @@ void OSWindow::OnCloseRequested()
             queue->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ"));
         return;
     }
-    mRootWindowRCPtr->RequestClose();
+    const RCPtr<LRootWindow> root = mRootWindowRCPtr;
+    root->RequestClose();
+}
+
+void OSWindow::OnInputRefused()
+{
+    if (const RCPtr<LRootWindow> root = mRootWindowRCPtr)
+        root->RaiseModalChild();
 }
 
 void OSWindow::OnFilesDropped(const std::vector<std::string>& paths, std::int32_t x, std::int32_t y)
@@ -621,6 +649,7 @@ void OSWindow::OnFilesDropped(const std::vector<std::string>& paths, std::int32_
         const std::u16string text = Platform::Utf8ToUtf16(path);
         wide.emplace_back(text.c_str());
     }
+    // The root window is held: a drop's handler may close the window.
     root->BeginFileDrag(wide);
     if (root->FileDragOver({x, y}))
         root->DropFiles();
@@ -632,12 +661,13 @@ void OSWindow::OnDisplayChanged()
     const RCPtr<LRootWindow> root = mRootWindowRCPtr;
     if (!root)
         return;
+    const std::shared_ptr<bool> alive = mAlive;
     root->SyncWindowRect();
     const float before = root->GetDpiScale();
     const int dpi = Platform::VideoSystem::GetDpi();
     root->SetDpi(dpi, dpi);
     const float after = root->GetDpiScale();
-    if (after != before && mRootWindowRCPtr)
+    if (*alive && after != before && mRootWindowRCPtr)
         FitToScale(before, after);
 }
 

@@ -102,6 +102,9 @@ public:
     void OnCloseRequested() override;
     void OnFilesDropped(const std::vector<std::string>& paths, std::int32_t x, std::int32_t y) override;
     void OnDisplayChanged() override;
+    // A press or a key on the window while a modal window runs over it
+    // brings that window to the front.
+    void OnInputRefused() override;
 
     // The wheel's accumulators: the direction a delta gives (0 towards the
     // user, 1 away, 2 left, 3 right) or -1 while below a step.
@@ -133,6 +136,10 @@ private:
     bool mOffScreen = false;
     KWRESULT mModalResult = 0;
     bool mDestroyed = false;
+    // False once the window is deleted. A handler may delete the window
+    // while one of its events is handled (it ends a modal loop that its
+    // owner's handler ran, or closes it): each event's handling stops there.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     std::atomic<bool> mForeignInvalidation{false};
 };
 

@@ -152,15 +152,21 @@ public:
     void SyncWindowRect();
     // The frame's close button on a secondary window: the root control may
     // take the request (LControl::HandleCloseRequest); otherwise the
-    // window's modal loop ends with 0 at the next idle pass.
+    // window's modal loop ends with 0 at the next idle pass. While a modal
+    // window runs over this one the request is refused and that window is
+    // brought to the front instead.
     void RequestClose();
     // Ends the window's modal loop at the next idle pass; E_FAIL without a
-    // native window.
+    // native window. While a modal window runs over this one, the end waits
+    // for it: no window goes while a modal loop it owns runs.
     KWRESULT EndModal(KWRESULT result);
     bool IsEndModalRequested() const { return mEndModalRequested; }
     // The root window of a modal window running over this one.
     void SetModalChild(const RCPtr<LRootWindow>& child) { mModalChildRCPtr = child; }
     const RCPtr<LRootWindow>& GetModalChild() const { return mModalChildRCPtr; }
+    // When a modal window runs over this one: the innermost of them (a modal
+    // window may have one of its own) is brought to the front, true.
+    bool RaiseModalChild();
     // The root window whose native window is this one's owner; null when none.
     RCPtr<LRootWindow> GetParentRootWindow() const;
     // A text box's edit state for the native window's text input.

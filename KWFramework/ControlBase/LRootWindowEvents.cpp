@@ -118,6 +118,8 @@ void LRootWindow::SyncWindowRect()
 
 void LRootWindow::RequestClose()
 {
+    if (RaiseModalChild())
+        return;
     // A root control may answer the request itself (a dialog closes as by
     // its Cancel button, which its listeners may veto).
     if (const RCPtr<LControl> root = mRootControlRCPtr) {
@@ -128,6 +130,21 @@ void LRootWindow::RequestClose()
         return;
     mModalResult = 0;
     mEndModalRequested = true;
+}
+
+bool LRootWindow::RaiseModalChild()
+{
+    if (!mModalChildRCPtr)
+        return false;
+    RCPtr<LRootWindow> innermost = mModalChildRCPtr;
+    // Bounded: a chain of modal windows is as deep as the loops running.
+    for (int depth = 0; depth < 64 && innermost->mModalChildRCPtr; ++depth)
+        innermost = innermost->mModalChildRCPtr;
+    if (IWindowOSServices* services = innermost->mServices) {
+        services->BringWindowToTop();
+        services->SetFocus();
+    }
+    return true;
 }
 
 KWRESULT LRootWindow::EndModal(KWRESULT result)
@@ -191,7 +208,7 @@ bool LRootWindow::ProcessIdle(bool firstPass)
     }
     const bool delivered = DispatchQueuedNotifications(firstPass);
     const std::int32_t applied = ApplyQueuedLayouts(static_cast<std::int32_t>(mPendingLayouts.size()));
-    if (mEndModalRequested && mServices != nullptr) {
+    if (mEndModalRequested && mServices != nullptr && !mModalChildRCPtr) {
         mEndModalRequested = false;
         mServices->EndModal(mModalResult);
     }

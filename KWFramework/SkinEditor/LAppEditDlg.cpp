@@ -5,6 +5,7 @@
 #include "KWFramework/Application/LMenuActivationParam.h"
 #include "KWFramework/Application/MainNotificationQueue.h"
 #include "KWFramework/Application/ShellServices.h"
+#include "KWFramework/Application/StopRequest.h"
 #include "KWFramework/ControlBase/AppSkinName.h"
 #include "KWFramework/ControlBase/DescriptorOperations.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
@@ -769,6 +770,11 @@ bool LAppEditDlg::RequestClose()
     const RCPtr<LControl> hold(this);
     if (mClosed)
         return true;
+    // A dialog of the editor's own is open: it comes to the front instead.
+    // A stop signal closes the editor all the same; its window goes once
+    // the dialog's loop has ended.
+    if (const RCPtr<LRootWindow> root = GetRootWindow(); root && !IsStopRequested() && root->RaiseModalChild())
+        return false;
     if (!EndDialog(0))
         return false;
     if (const RCPtr<LRootWindow> root = GetRootWindow())

@@ -415,11 +415,8 @@ bool CloseAllControlEditors()
     for (std::size_t i = open.size(); i-- > 0;) {
         const RCPtr<LControlEditDlg>& editor = open[i];
         const RCPtr<LRootWindow> root = editor->GetRootWindow();
-        if (root && root->GetModalChild()) {
-            if (IWindowOSServices* services = root->GetModalChild()->GetServices())
-                services->BringWindowToTop();
+        if (root && root->RaiseModalChild())
             return false;
-        }
         if (!editor->EndDialog(0))
             return false;
         if (root)

@@ -162,6 +162,7 @@ std::unique_ptr<NativeWindow> NativeWindow::Create(const WindowCreateParams& par
 
 NativeWindow::~NativeWindow()
 {
+    *mAlive = false;
     auto& windows = Windows();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
     for (NativeWindow* other : windows)
@@ -407,7 +408,10 @@ void NativeWindow::PaintNow()
     std::vector<ScreenRect> rects;
     rects.swap(mUpdate);
     mCopied.clear();
+    const std::shared_ptr<bool> alive = mAlive;
     mListener->OnPaint(rects);
+    if (!*alive)
+        return;
     Present();
     mPainting = false;
 }
@@ -499,11 +503,17 @@ bool NativeWindow::IsInputEvent(const SDL_Event& event) const
 
 void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
 {
+    // Where one event calls the listener more than once, the window may be
+    // gone after a call.
+    const std::shared_ptr<bool> alive = mAlive;
     if (IsInputEvent(event) && (dropInput || !mEnabled || mListener == nullptr)) {
         if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
             SDL_free(event.drop.file);
         if (event.type == SDL_DROPCOMPLETE)
             mDropped.clear();
+        if (!dropInput && !mEnabled && mListener != nullptr &&
+            (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_KEYDOWN))
+            mListener->OnInputRefused();
         return;
     }
     switch (event.type) {
@@ -600,7 +610,7 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
         const std::uint32_t modifiers = MouseModifiers();
         if (vertical != 0)
             mListener->OnMouseWheel(vertical, false, event.wheel.mouseX, event.wheel.mouseY, modifiers);
-        if (horizontal != 0)
+        if (horizontal != 0 && *alive)
             mListener->OnMouseWheel(horizontal, true, event.wheel.mouseX, event.wheel.mouseY, modifiers);
         break;
     }
@@ -613,7 +623,7 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
         const std::uint32_t time =
             PairedTime(pressed ? gServerKeyPress : gServerKeyRelease, true, ReadTime(event.key.timestamp));
         mListener->OnKey(key, pressed, event.key.repeat != 0, modifiers, time);
-        if (pressed) {
+        if (pressed && *alive) {
             const char16_t character = ControlCharacterForKey(key, modifiers);
             if (character != 0 && (modifiers & kModSuper) == 0)
                 mListener->OnCharacter(character, GenericModifiers(modifiers));
@@ -624,8 +634,11 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
         const std::uint32_t modifiers = ModifiersFromSdl(SDL_GetModState());
         if (modifiers & kModSuper)
             break;
-        for (char16_t unit : Utf8ToUtf16(event.text.text))
+        for (char16_t unit : Utf8ToUtf16(event.text.text)) {
+            if (!*alive)
+                break;
             mListener->OnCharacter(unit, GenericModifiers(modifiers));
+        }
         break;
     }
     case SDL_DROPBEGIN:

@@ -28,7 +28,8 @@ enum class ShowState { Normal, Minimized, Maximized };
 // display server's stamp where it gives one, so that an event that waited
 // while the GUI thread was busy keeps its own time; one that another client
 // sent is timed when it was read. Called on the GUI thread from the
-// event loop; a window that is disabled receives no input calls.
+// event loop; a window that is disabled receives no input calls, only
+// OnInputRefused for a press or a key.
 class WindowListener {
 public:
     virtual ~WindowListener() = default;
@@ -61,6 +62,9 @@ public:
     // Whole paths of files dropped at a client point.
     virtual void OnFilesDropped(const std::vector<std::string>& /*paths*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
     virtual void OnDisplayChanged() {}
+    // A press or a key came while the window was disabled (a modal window
+    // runs over it) and was dropped.
+    virtual void OnInputRefused() {}
 };
 
 struct WindowCreateParams {
@@ -210,6 +214,9 @@ private:
     bool mOpenGL = false;
     std::string mGLError;
     std::function<void()> mGLRepresent;
+    // False once the window is deleted: a listener may delete it while one
+    // of its events is handled, and the handling then stops.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 } // namespace Platform

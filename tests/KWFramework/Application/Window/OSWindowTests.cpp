@@ -442,3 +442,146 @@ TEST_F(OSWindowTest, TheWaitCursorShowsOnTheWindowWhileBusy)
 }
 
 } // namespace
+
+namespace {
+
+// Closes its own window from a handler, as a release that ends a modal
+// loop whose owner went meanwhile leaves it: the window's object is gone
+// when the handler returns into the window's event entry.
+class WindowCloser : public TestControl {
+public:
+    using TestControl::TestControl;
+
+    enum class On { Press, Release, Key };
+    On on = On::Release;
+    OSWindow** window = nullptr;
+
+    void OnLeftMouseDown(const RCPtr<LMouseButtonParam>&) override { CloseIf(On::Press); }
+    void OnLeftMouseUp(const RCPtr<LMouseButtonParam>&) override { CloseIf(On::Release); }
+    KWRESULT PreviewKey(const RCPtr<LKeyParam>&) override
+    {
+        CloseIf(On::Key);
+        return 0;
+    }
+
+private:
+    void CloseIf(On what)
+    {
+        if (what != on || window == nullptr || *window == nullptr)
+            return;
+        events.push_back("closed");
+        OSWindow* closed = *window;
+        *window = nullptr;
+        closed->Destroy();
+    }
+};
+
+// Each event entry that hands an event to the root window stops there when
+// a handler has deleted the window: nothing of the window is used after
+// (under the address sanitizer a use would be a use after free; here it
+// was a crash in the release's capture).
+TEST_F(OSWindowTest, AnEventWhoseHandlerClosesTheWindowStopsThere)
+{
+    struct Case {
+        const char* what;
+        WindowCloser::On on;
+        // Where the release is: outside the client area ends the capture
+        // in a branch of its own.
+        int releaseX;
+    };
+    const Case cases[] = {
+        {"release inside", WindowCloser::On::Release, 40},
+        {"release outside, ending the capture", WindowCloser::On::Release, -30},
+        {"press", WindowCloser::On::Press, 40},
+        {"key", WindowCloser::On::Key, 40},
+    };
+    app.factory = LControlFactory::Create(u"ControlTests");
+    app.factory->RegisterControlClass(kTestClass, &LControl::Create<WindowCloser>);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RCPtr<LControl> control = Open(Describe({u"closer", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF446622)}}));
+        auto* closer = dynamic_cast<WindowCloser*>(control.Get());
+        ASSERT_NE(closer, nullptr);
+        closer->on = c.on;
+        closer->window = &window;
+        const RCPtr<LRootWindow> root = window->GetRootWindow();
+        root->SetFocusedControl(control);
+        OSWindow* entered = window;
+        if (c.on == WindowCloser::On::Key) {
+            entered->OnKey(0x41, true, false, 0, 0);
+        } else {
+            entered->OnMouseButton(Platform::MouseAction::Press, 1, 40, 40, 0, 0);
+            if (window != nullptr)
+                entered->OnMouseButton(Platform::MouseAction::Release, 1, c.releaseX, 40, 0, 0);
+        }
+        EXPECT_EQ(window, nullptr) << "the handler closed the window";
+        EXPECT_EQ(OSWindow::FromRootWindow(root.Get()), nullptr);
+        EXPECT_EQ(std::count(closer->events.begin(), closer->events.end(), "closed"), 1);
+        control = nullptr;
+        // The loop goes on with the window gone.
+        Pump(100ms);
+        EXPECT_TRUE(std::none_of(GetRootWindows().begin(), GetRootWindows().end(),
+                                 [&](const LRootWindow* each) { return each == root.Get(); }));
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A window asked to go while a modal window runs over it (its root window
+// the modal one's owner) stays until that loop has ended, then goes at the
+// next idle pass: its handler that runs the loop still has it when the loop
+// returns.
+TEST_F(OSWindowTest, AWindowAskedToGoWhileItsModalWindowRunsGoesAfterIt)
+{
+    Open(Describe({u"owner", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
+    const RCPtr<LRootWindow> ownerRoot = window->GetRootWindow();
+    std::string error;
+    OSWindow::Style style;
+    style.owner = window;
+    OSWindow* modal = OSWindow::Create(u"Modal", {500, 400, 200, 120}, style, error);
+    ASSERT_NE(modal, nullptr) << error;
+    ASSERT_EQ(modal->AttachRenderer(window->GetRenderer()), 0);
+    RCPtr<LControl> content;
+    app.factory->CreateRootControl(content, Describe({u"modal", FixedLayout(0, 0, 200, 120), {SolidLook(0xFF664422)}}),
+                                   modal->GetRootWindow());
+    modal->GetRootWindow()->SetRootControl(content);
+    const RCPtr<LRootWindow> modalRoot = modal->GetRootWindow();
+    bool ownerStayed = false;
+    int passes = 0;
+    Platform::EventLoop::SetIdleHandler([&](int count) {
+        if (count == 0) {
+            ++passes;
+            if (passes == 5)
+                ownerRoot->EndModal(0);
+            if (passes == 15) {
+                ownerStayed = OSWindow::FromRootWindow(ownerRoot.Get()) != nullptr;
+                modalRoot->EndModal(3);
+            }
+        }
+        bool more = false;
+        for (LRootWindow* each : GetRootWindows())
+            more = RCPtr<LRootWindow>(each)->ProcessIdle(count == 0) || more;
+        return more && count < 2;
+    });
+    KWRESULT result = 0;
+    {
+        const ModalChildScope scope(ownerRoot, modalRoot);
+        result = modal->RunModalLoop();
+    }
+    EXPECT_EQ(result, 3);
+    EXPECT_TRUE(ownerStayed) << "the owner stayed while its modal window ran";
+    ASSERT_NE(OSWindow::FromRootWindow(ownerRoot.Get()), nullptr) << "and when its loop returned";
+    // Once the modal window has gone, the owner goes at the next pass.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    Platform::EventLoop::Run([&] {
+        return OSWindow::FromRootWindow(ownerRoot.Get()) != nullptr && std::chrono::steady_clock::now() < end;
+    });
+    Platform::EventLoop::SetIdleHandler({});
+    EXPECT_EQ(OSWindow::FromRootWindow(ownerRoot.Get()), nullptr) << "the owner went after its modal window";
+    if (OSWindow::FromRootWindow(ownerRoot.Get()) == nullptr)
+        window = nullptr;
+}
+
+} // namespace
