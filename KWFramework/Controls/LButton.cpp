@@ -92,18 +92,30 @@ bool LButton::SetVisible(bool visible)
 
 KWRESULT LButton::MouseDown(const RCPtr<LMouseButtonParam>& event)
 {
-    if (event && mHoldingOff && !mCaptured) {
-        const auto since = static_cast<std::int32_t>(event->mTimeMs - mShownAtMs);
-        if (since >= static_cast<std::int32_t>(mPressHoldOffMs) || since <= -kLongBeforeShownMs) {
-            mHoldingOff = false;
-        } else {
-            if (DebugLog::GetInstance().IsConsoleOpen())
-                DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) + ": a press " +
-                                    std::to_string(since) + " ms after it was shown is ignored");
-            return 0;
-        }
-    }
+    if (event && !mCaptured && !PassesHoldOff(event->mTimeMs, "a press"))
+        return 0;
     return LControl::MouseDown(event);
+}
+
+bool LButton::PassesHoldOff(std::uint32_t timeMs, const char* what)
+{
+    if (!mHoldingOff)
+        return true;
+    // The signed difference holds across a wrap of the millisecond clock.
+    const auto since = static_cast<std::int32_t>(timeMs - mShownAtMs);
+    if (since >= static_cast<std::int32_t>(mPressHoldOffMs) || since <= -kLongBeforeShownMs) {
+        mHoldingOff = false;
+        return true;
+    }
+    // What comes within the hold-off starts its time again, so that a burst
+    // never gets through; what is stamped before the time began moves it
+    // not.
+    if (since > 0)
+        mShownAtMs = timeMs;
+    if (DebugLog::GetInstance().IsConsoleOpen())
+        DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) + ": " + what + " " +
+                            std::to_string(since) + " ms into its hold-off is ignored");
+    return false;
 }
 
 void LButton::OnValueChanged()

@@ -239,6 +239,50 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldOffCase{"StampedBeforeTheClockWrapped", 500, -70000, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A burst of clicks that began within the hold-off: each press less than
+// the hold-off after the one it ignored is ignored too, however long the
+// burst lasts; the first press after a quiet hold-off clicks. A press
+// stamped before the button was shown does not move the time.
+TEST_F(ButtonTest, APressWithinTheHoldOffOfAnIgnoredOneIsIgnoredToo)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> pressesAfterShownMs;
+        std::uint32_t clicks;
+    };
+    const Case cases[] = {
+        {"twenty presses 30 ms apart", {20, 50, 80, 110, 140, 170, 200, 230, 260, 290, 320, 350, 380, 410, 440, 470,
+                                        500, 530, 560, 590}, 0},
+        {"presses 450 ms apart", {100, 550, 1000, 1450}, 0},
+        {"a quiet hold-off after an ignored press", {100, 600}, 1},
+        {"before it was shown, then after the hold-off", {-40, 500}, 1},
+        {"before it was shown, then within the hold-off", {-40, 450}, 0},
+    };
+    Install({ButtonAt(u"b", 10)});
+    LButton* b = Button(u"b");
+    b->LoseFocus();
+    RCPtr<NotificationLog> log(new NotificationLog());
+    log->Listen(RCPtr<LNotificationDistributor>(b), {u"NID_LEFT_CLICK"});
+    b->SetPressHoldOff(500);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b->SetVisible(false);
+        const std::uint32_t shown = app.timeMs;
+        b->SetVisible(true);
+        app.Advance(3000);
+        const std::size_t before = log->Count("NID_LEFT_CLICK");
+        window.services.cursor = {20, 15};
+        for (const int after : c.pressesAfterShownMs) {
+            const std::uint32_t at = shown + static_cast<std::uint32_t>(after);
+            window.services.buttons = 1;
+            window.root->DispatchMouseButton(0, 1, 0, {20, 15}, 0, at);
+            window.services.buttons = 0;
+            window.root->DispatchMouseButton(1, 1, 0, {20, 15}, 0, at + 10);
+        }
+        EXPECT_EQ(log->Count("NID_LEFT_CLICK") - before, c.clicks);
+    }
+}
+
 TEST_F(ButtonTest, EnterClicksAButtonJustShownWhateverItsHoldOff)
 {
     Install({ButtonAt(u"b", 10)});

@@ -673,16 +673,27 @@ constexpr char kImageVersion[] = "1.3.0.13";
 
 // A double click on SCAN FOR DEVICE whose first click finds the device: its
 // second press lands where UPDATE FIRMWARE appears, which must not write the
-// device. UPDATE FIRMWARE appeared after the first press, so a second press
-// that the X server stamped less than 500 ms after the first came less than
-// that after it; a machine too busy to click that quickly tries again
-// rather than judge. The device is judged after the window has shown EXIT
-// hovered, which it does only once the clicks before have been handled.
+// device; nor may the later presses of a longer burst. UPDATE FIRMWARE
+// appeared after the first press, so a press that the X server stamped less
+// than 500 ms after the one before came less than that after the button
+// appeared or after a press it ignored; a machine too busy to click that
+// quickly tries again rather than judge. The device is judged after the
+// window has shown EXIT hovered, which it does only once the clicks before
+// have been handled.
 TEST_F(UpdaterScreenTest, ADoubleClickOnScanForDeviceThatFindsTheDeviceSendsItNothing)
 {
-    for (const int gap : {30, 80, 200}) {
-        SCOPED_TRACE("clicks " + std::to_string(gap) + " ms apart");
-        const std::string row = std::to_string(gap) + "ms-";
+    struct Burst {
+        int clicks;
+        int gap;
+    };
+    // Three clicks and twenty last longer than the hold-off: every press
+    // after the first falls on UPDATE FIRMWARE less than 500 ms after the
+    // one before.
+    for (const Burst burst : {Burst{2, 30}, Burst{2, 80}, Burst{2, 200}, Burst{3, 270}, Burst{3, 400}, Burst{20, 30}}) {
+        const int gap = burst.gap;
+        SCOPED_TRACE(std::to_string(burst.clicks) + " clicks " + std::to_string(gap) + " ms apart");
+        const std::string row =
+            (burst.clicks == 2 ? std::string() : std::to_string(burst.clicks) + "x") + std::to_string(gap) + "ms-";
         bool judged = false;
         for (int attempt = 1; attempt <= 3 && !judged; ++attempt) {
             simulator.Stop();
@@ -692,11 +703,13 @@ TEST_F(UpdaterScreenTest, ADoubleClickOnScanForDeviceThatFindsTheDeviceSendsItNo
             const std::size_t enters = EnterRequests();
             const std::size_t commands = ReceivedCommands(ReadText(simulator.LogPath())).size();
             const std::size_t scans = VersionRequests();
-            const std::vector<long long> presses = ClickQuickly(noDevice, "buttonScanForDevice", 2, gap);
-            ASSERT_EQ(presses.size(), 2u);
+            const std::vector<long long> presses = ClickQuickly(noDevice, "buttonScanForDevice", burst.clicks, gap);
+            ASSERT_EQ(presses.size(), static_cast<std::size_t>(burst.clicks));
             const ScreenLine found = Expect(row + "found", IsReady(kNormalMode));
             WaitForInputHandled(found, ExpectedPicture(), row + "clicks-handled");
-            const long long apart = presses[1] - presses[0];
+            long long apart = 0;
+            for (std::size_t i = 1; i < presses.size(); ++i)
+                apart = std::max(apart, presses[i] - presses[i - 1]);
             if (apart >= 500) {
                 // The second press may rightly have begun an update: the
                 // program is stopped, and the device started afresh.
@@ -715,12 +728,12 @@ TEST_F(UpdaterScreenTest, ADoubleClickOnScanForDeviceThatFindsTheDeviceSendsItNo
             EXPECT_TRUE(last.result == kIdle && last.device == kNormalMode && last.Says("WARNING") &&
                         last.Shows("buttonUpdateFirmware"))
                 << last;
-            // Where the second press landed: one scan, and it fell on
-            // UPDATE FIRMWARE; two, and the screen had not changed yet.
+            // Where the presses after the first landed: one scan, and they
+            // fell on UPDATE FIRMWARE; more, and some came before the screen
+            // changed.
             const bool ignored = ReadText(temp.Path("stderr.txt")).find("is ignored") != std::string::npos;
-            std::printf("clicks %lld ms apart: the second fell on %s%s\n", apart,
-                        VersionRequests() - scans == 1 ? "UPDATE FIRMWARE" : "SCAN FOR DEVICE",
-                        ignored ? ", which ignored it" : "");
+            std::printf("clicks at most %lld ms apart: %zu scans%s\n", apart, VersionRequests() - scans,
+                        ignored ? ", and UPDATE FIRMWARE ignored what fell on it" : "");
             // An update that the second click began leaves no EXIT to click
             // until it has ended: the program is then stopped.
             Click(found, "buttonExit");
