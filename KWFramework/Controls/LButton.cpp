@@ -23,9 +23,6 @@ constexpr const char16_t* kButtonLookNames[14] = {
 };
 
 constexpr std::int32_t kEnterKey = 0x200D0000;
-// A press stamped this long before the button was shown is taken for one
-// of a millisecond clock that has wrapped since (after 49.7 days).
-constexpr std::int32_t kLongBeforeShownMs = 60000;
 
 } // namespace
 
@@ -101,9 +98,11 @@ bool LButton::PassesHoldOff(std::uint32_t timeMs, const char* what)
 {
     if (!mHoldingOff)
         return true;
-    // The signed difference holds across a wrap of the millisecond clock.
+    // The signed difference holds across a wrap of the millisecond clock:
+    // one stamped before the time began, however long before, is ignored
+    // (it waited while the program was stopped, or its stamp is wrong).
     const auto since = static_cast<std::int32_t>(timeMs - mShownAtMs);
-    if (since >= static_cast<std::int32_t>(mPressHoldOffMs) || since <= -kLongBeforeShownMs) {
+    if (since >= static_cast<std::int32_t>(mPressHoldOffMs)) {
         mHoldingOff = false;
         return true;
     }

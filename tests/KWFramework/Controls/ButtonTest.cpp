@@ -236,7 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldOffCase{"ASecondAfter", 500, 1000, false, true},
                       HoldOffCase{"WithoutAHoldOff", 0, 80, false, true},
                       HoldOffCase{"ARefreshThatLeavesItShownDoesNotStartTheTimeAgain", 500, 600, true, true},
-                      HoldOffCase{"StampedBeforeTheClockWrapped", 500, -70000, false, true}),
+                      // However long before: the signed difference
+                      // holds across a wrap of the clock, so only a press
+                      // that waited, or a wrong stamp, lies that far back.
+                      HoldOffCase{"StampedBeforeTheClockWrapped", 500, -70000, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A burst of clicks that began within the hold-off: each press less than
