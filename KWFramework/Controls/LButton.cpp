@@ -79,6 +79,10 @@ bool LButton::SetVisible(bool visible)
 {
     const bool wasVisible = mLayoutRCPtr && mLayoutRCPtr->visible;
     const bool showing = LControl::SetVisible(visible);
+    if (!visible) {
+        mFocusPutByUser = false;
+        mFocusPutByUserAside = false;
+    }
     // A refresh that leaves the button shown does not start the time again.
     if (visible && !wasVisible && mLayoutRCPtr && mLayoutRCPtr->visible) {
         mShownAtMs = NowMilliseconds();
@@ -91,7 +95,41 @@ KWRESULT LButton::MouseDown(const RCPtr<LMouseButtonParam>& event)
 {
     if (event && !mCaptured && !PassesHoldOff(event->mTimeMs, "a press"))
         return 0;
-    return LControl::MouseDown(event);
+    const KWRESULT result = LControl::MouseDown(event);
+    // The press the button took put the focus here, or found it here.
+    if (result == 0 && mHasFocus)
+        mFocusPutByUser = true;
+    return result;
+}
+
+KWRESULT LButton::SetFocus(bool forward)
+{
+    const RCPtr<LControl> self(this);
+    const bool had = mHasFocus;
+    const RCPtr<LRootWindow> root = GetRootWindow();
+    const bool byKey = root && root->IsMovingFocusByKey();
+    const KWRESULT result = LControl::SetFocus(forward);
+    if (!had && mHasFocus) {
+        // Back with the window's focus, it was put here as it was before.
+        mFocusPutByUser = byKey || mFocusPutByUserAside;
+        mFocusPutByUserAside = false;
+        if (mPressHoldOffMs > 0 && DebugLog::GetInstance().IsConsoleOpen())
+            DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) +
+                                (mFocusPutByUser ? ": has the focus, put there by the user"
+                                                 : ": has the focus, which came to it by itself"));
+    }
+    return result;
+}
+
+bool LButton::LoseFocus()
+{
+    const RCPtr<LControl> self(this);
+    if (mHasFocus) {
+        const RCPtr<LRootWindow> root = GetRootWindow();
+        mFocusPutByUserAside = mFocusPutByUser && root && root->IsPuttingFocusAside();
+        mFocusPutByUser = false;
+    }
+    return LControl::LoseFocus();
 }
 
 bool LButton::PassesHoldOff(std::uint32_t timeMs, const char* what)
@@ -205,11 +243,28 @@ bool LButton::ContainsPoint(const PointT<int>& point)
 
 KWRESULT LButton::PreviewKey(const RCPtr<LKeyParam>& event)
 {
-    if (event && event->mKeyCode.mKey == kEnterKey) {
-        SimulateClick();
-        return 0;
+    if (!event || event->mKeyCode.mKey != kEnterKey)
+        return 1;
+    if (mPressHoldOffMs > 0) {
+        // A button that holds off presses takes Enter only as a deliberate
+        // press: the user put the focus here, the key is not a held key
+        // repeating, and it comes after the hold-off as a press must.
+        const char* ignored = nullptr;
+        if (event->mKeyCode.mRepeat)
+            ignored = "a repeat of Enter is ignored";
+        else if (!mFocusPutByUser || !mHasFocus)
+            ignored = "Enter is ignored: the focus came to it by itself";
+        if (ignored != nullptr) {
+            if (DebugLog::GetInstance().IsConsoleOpen())
+                DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) + ": " + ignored);
+            return 0;
+        }
+        // A key that no window read carries no time: it comes now.
+        if (!PassesHoldOff(event->mTimeMs != 0 ? event->mTimeMs : NowMilliseconds(), "Enter"))
+            return 0;
     }
-    return 1;
+    SimulateClick();
+    return 0;
 }
 
 void LButton::CompleteClick()

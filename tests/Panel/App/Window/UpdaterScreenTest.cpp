@@ -785,6 +785,227 @@ TEST_F(UpdaterScreenTest, UpdateFirmwareClickedASecondAfterItAppearedOrDoubleCli
     EXPECT_EQ(ExitByButton(succeeded), 0);
 }
 
+// A burst of clicks on SCAN FOR DEVICE whose later presses UPDATE FIRMWARE
+// ignored, then a click 600 ms after the burst's last press (by the X
+// server's times): that click is deliberate, and starts the update.
+TEST_F(UpdaterScreenTest, AClick600MsAfterABurstsLastPressStartsTheUpdate)
+{
+    StartUpdater();
+    const ScreenLine noDevice = Expect("no-device", IsScanOffered());
+    ASSERT_TRUE(simulator.Start({"--version", kImageVersion}, 800)) << ReadText(simulator.LogPath());
+    const std::vector<long long> burst = ClickQuickly(noDevice, "buttonScanForDevice", 3, 270);
+    ASSERT_EQ(burst.size(), 3u);
+    const auto lastPress = std::chrono::steady_clock::now();
+    const ScreenLine found = Expect("found", IsReady(kNormalMode));
+    ASSERT_EQ(EnterRequests(), 0u) << "the burst began an update";
+    std::this_thread::sleep_until(lastPress + 600ms);
+    const std::vector<long long> click = ClickQuickly(found, "buttonUpdateFirmware", 1, 0);
+    ASSERT_EQ(click.size(), 1u);
+    EXPECT_GE(click[0] - burst.back(), 500) << "the click came within the hold-off";
+    Expect("switching", Is(kIdle, kSwitching));
+    EXPECT_TRUE(simulator.WaitForLog("rx enter update mode")) << "the click began no update";
+}
+
+// Keys that the user did not aim at UPDATE FIRMWARE: the window or a
+// refresh put the keyboard focus there, or the X server repeats a held key.
+// None writes the device. Each case is judged once every key has been
+// handled: the window has shown EXIT hovered and then plain again, later
+// than a simulated click's hold after the last key.
+class UpdaterScreenKeyTest : public UpdaterScreenTest {
+protected:
+    // The window of a new run, with the pointer away from EXIT, where the
+    // last run's EXIT left it.
+    void StartWindow()
+    {
+        StartUpdater();
+        RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "20", "200"});
+    }
+    // XTest keys, as the user types them, to the window with the focus.
+    void Keys(const std::vector<std::string>& keys, int delayMs = 12)
+    {
+        RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
+        std::vector<std::string> command{"xdotool", "key", "--delay", std::to_string(delayMs)};
+        command.insert(command.end(), keys.begin(), keys.end());
+        const ToolResult typed = RunTool(command);
+        ASSERT_EQ(typed.exitCode, 0) << typed.output;
+        mLastKey = std::chrono::steady_clock::now();
+    }
+    // A key held down that long, which the X server repeats.
+    void HoldKey(const std::string& key, std::chrono::milliseconds held)
+    {
+        RunTool({"xset", "r", "on"});
+        RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
+        ASSERT_EQ(RunTool({"xdotool", "keydown", key}).exitCode, 0);
+        std::this_thread::sleep_for(held);
+        ASSERT_EQ(RunTool({"xdotool", "keyup", key}).exitCode, 0);
+        mLastKey = std::chrono::steady_clock::now();
+    }
+    // Every key sent so far has been handled, and a click that one of them
+    // began (0.15 s after it) has been made: the window shows EXIT hovered,
+    // then, a loop later, plain again; or a refresh shows an update begun.
+    void WaitForKeysHandled(const ScreenLine& line, const std::string& state)
+    {
+        std::this_thread::sleep_until(mLastKey + 300ms);
+        const std::string hovered = WaitForInputHandled(line, ExpectedPicture(), state + "-exit-hovered");
+        if (hovered.empty() || UpdateBegun())
+            return;
+        RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "20", "200"});
+        const Rect exit = line.shown.at("buttonExit");
+        const bool handled = TestSupport::WaitUntil(
+            [&] { return UpdateBegun() || DifferingPixels(hovered, Shot(state + "-handled"), exit) > 0; }, 45s,
+            [] { std::this_thread::sleep_for(100ms); });
+        EXPECT_TRUE(handled) << "the window did not show EXIT plain again";
+    }
+    bool UpdateBegun()
+    {
+        for (const ScreenLine& l : Lines())
+            if (l.result != kIdle || l.device == kSwitching)
+                return true;
+        return false;
+    }
+    // Nothing but version requests since `commands` bootloader commands.
+    void ExpectNothingWritten(std::size_t commands)
+    {
+        ASSERT_TRUE(simulator.Sync());
+        EXPECT_EQ(EnterRequests(), 0u) << "the device was asked to enter update mode";
+        EXPECT_EQ(ReceivedCommands(ReadText(simulator.LogPath())).size(), commands)
+            << "the device was sent bootloader commands";
+        EXPECT_FALSE(UpdateBegun()) << Lines().back();
+    }
+    std::size_t Said(const std::string& text)
+    {
+        const std::string said = ReadText(temp.Path("stderr.txt"));
+        std::size_t count = 0;
+        for (std::size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    std::chrono::steady_clock::time_point mLastKey;
+};
+
+// The window opened on the warning with UPDATE FIRMWARE (the device newer
+// than the image), where the window put the focus: Return and keypad Enter
+// at 0.4 s, within the hold-off, and at 2 s. In the second run, Tab until
+// UPDATE FIRMWARE has the focus, then Return a second later: that is aimed,
+// and starts the update.
+TEST_F(UpdaterScreenKeyTest, EnterOnTheWarningWhereTheWindowPutTheFocusSendsNothingAndAfterTabUpdates)
+{
+    const std::vector<std::string> orders[] = {{"Return", "KP_Enter"}, {"KP_Enter", "Return"}};
+    for (const std::vector<std::string>& keys : orders) {
+        const std::string row = keys[0] + "-first-";
+        SCOPED_TRACE(row);
+        simulator.Stop();
+        ASSERT_TRUE(simulator.Start({"--version", "1.3.0.14"}, 800)) << ReadText(simulator.LogPath());
+        StartWindow();
+        const auto opened = std::chrono::steady_clock::now();
+        std::this_thread::sleep_until(opened + 400ms);
+        Keys({keys[0]});
+        std::this_thread::sleep_until(opened + 2s);
+        Keys({keys[1]});
+        const ScreenLine ready = Expect(row + "warning", IsReady(kNormalMode));
+        EXPECT_TRUE(ready.Says("WARNING")) << ready;
+        WaitForKeysHandled(ready, row + "keys");
+        ExpectNothingWritten(0);
+        EXPECT_EQ(Said("buttonUpdateFirmware: Enter is ignored: the focus came to it by itself"), 2u)
+            << "the keys did not reach UPDATE FIRMWARE";
+        if (HasFailure())
+            return;
+        if (keys[0] == "Return") {
+            EXPECT_EQ(ExitByButton(ready), 0);
+            continue;
+        }
+        const std::string aimed = "buttonUpdateFirmware: has the focus, put there by the user";
+        for (int tabs = 0; tabs < 4 && Said(aimed) == 0; ++tabs) {
+            Keys({"Tab"});
+            TestSupport::WaitUntil([&] { return Said(aimed) > 0; }, 1s, [] { std::this_thread::sleep_for(50ms); });
+        }
+        ASSERT_GT(Said(aimed), 0u) << "Tab never put the focus on UPDATE FIRMWARE";
+        Shot(row + "tabbed");
+        std::this_thread::sleep_for(1s);
+        Keys({"Return"});
+        Expect(row + "switching", Is(kIdle, kSwitching));
+        EXPECT_TRUE(simulator.WaitForLog("rx enter update mode")) << "Return began no update";
+    }
+}
+
+// SCAN FOR DEVICE focused (where the window put it, or by a click on it)
+// finds the device, and UPDATE FIRMWARE takes its place and the focus: the
+// next Return 400 ms later, a Return held 1.5 s, or a Return 100 ms after
+// the click.
+TEST_F(UpdaterScreenKeyTest, ReturnAfterScanForDeviceFoundTheDeviceSendsItNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const ScreenLine&)> act;
+        // What UPDATE FIRMWARE says of the key that reached it.
+        const char* ignored;
+    };
+    const char* const cameByItself = "buttonUpdateFirmware: Enter is ignored: the focus came to it by itself";
+    const Case cases[] = {
+        {"twice-400ms", [this](const ScreenLine&) { Keys({"Return", "Return"}, 400); }, cameByItself},
+        {"held-1.5s", [this](const ScreenLine&) { HoldKey("Return", 1500ms); },
+         "buttonUpdateFirmware: a repeat of Enter is ignored"},
+        {"click-then-return",
+         [this](const ScreenLine& noDevice) {
+             ASSERT_EQ(ClickQuickly(noDevice, "buttonScanForDevice", 1, 0).size(), 1u);
+             std::this_thread::sleep_for(100ms);
+             Keys({"Return"});
+         },
+         cameByItself},
+    };
+    for (const Case& c : cases) {
+        const std::string row = std::string(c.name) + "-";
+        SCOPED_TRACE(c.name);
+        simulator.Stop();
+        StartWindow();
+        const ScreenLine noDevice = Expect(row + "no-device", IsScanOffered());
+        ASSERT_TRUE(simulator.Start({"--version", kImageVersion}, 800)) << ReadText(simulator.LogPath());
+        const std::size_t commands = ReceivedCommands(ReadText(simulator.LogPath())).size();
+        c.act(noDevice);
+        const ScreenLine found = Expect(row + "found", IsReady(kNormalMode));
+        WaitForKeysHandled(found, row + "keys");
+        ExpectNothingWritten(commands);
+        EXPECT_GT(Said(c.ignored), 0u) << "no key reached UPDATE FIRMWARE";
+        if (HasFailure())
+            return;
+        EXPECT_EQ(ExitByButton(found), 0);
+    }
+}
+
+// TRY AGAIN after a failed update finds the device ready again, and UPDATE
+// FIRMWARE takes the focus from TRY AGAIN as it hides: Return 100 ms after
+// the click sends nothing more.
+TEST_F(UpdaterScreenKeyTest, ReturnAfterTryAgainFollowingAFailedUpdateSendsNothingMore)
+{
+    image = SampleImage(2, 2, 2000);
+    WriteBytes(imagePath, image);
+    StartDevice({"--mode", "bootloader", "--fault", "wrong-verify@verify:1-6"});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
+    Click(ready, "buttonUpdateFirmware");
+    const ScreenLine failed = Expect("failed", Is(kFailed));
+    ASSERT_TRUE(failed.Shows("buttonReinitialize")) << failed;
+    ASSERT_TRUE(simulator.Sync());
+    const std::size_t commands = ReceivedCommands(ReadText(simulator.LogPath())).size();
+    const std::size_t erases = CountCommands(ReceivedCommands(ReadText(simulator.LogPath())), 0xC2);
+    Click(failed, "buttonReinitialize");
+    std::this_thread::sleep_for(100ms);
+    Keys({"Return"});
+    const ScreenLine again = Expect("ready-again", IsReady(kUpdateMode));
+    mTaken = Lines().size();
+    WaitForKeysHandled(again, "keys");
+    EXPECT_EQ(Said("buttonUpdateFirmware: Enter is ignored: the focus came to it by itself"), 1u)
+        << "Return did not reach UPDATE FIRMWARE";
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_EQ(ReceivedCommands(ReadText(simulator.LogPath())).size(), commands) << "the device was written again";
+    EXPECT_EQ(CountCommands(ReceivedCommands(ReadText(simulator.LogPath())), 0xC2), erases);
+    // An update that Return began leaves no EXIT until it has ended.
+    if (HasFailure())
+        return;
+    EXPECT_EQ(ExitByButton(again), 0);
+}
+
 // A device whose new firmware does not start comes back in its bootloader
 // and answers there through the wait for its reset: the screen says that the
 // update does not appear to have been successful, with TRY AGAIN, which
