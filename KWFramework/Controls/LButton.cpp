@@ -142,6 +142,10 @@ bool LButton::PassesHoldOff(std::uint32_t timeMs, const char* what)
     const auto since = static_cast<std::int32_t>(timeMs - mShownAtMs);
     if (since >= static_cast<std::int32_t>(mPressHoldOffMs)) {
         mHoldingOff = false;
+        if (DebugLog::GetInstance().IsConsoleOpen())
+            DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) + ": " + what + " " +
+                                std::to_string(since) + " ms into its hold-off is taken, at " +
+                                std::to_string(timeMs) + " ms");
         return true;
     }
     // What comes within the hold-off starts its time again, so that a burst
@@ -151,7 +155,8 @@ bool LButton::PassesHoldOff(std::uint32_t timeMs, const char* what)
         mShownAtMs = timeMs;
     if (DebugLog::GetInstance().IsConsoleOpen())
         DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) + ": " + what + " " +
-                            std::to_string(since) + " ms into its hold-off is ignored");
+                            std::to_string(since) + " ms into its hold-off is ignored, at " +
+                            std::to_string(timeMs) + " ms");
     return false;
 }
 

@@ -973,6 +973,68 @@ TEST_F(UpdaterScreenKeyTest, ReturnAfterScanForDeviceFoundTheDeviceSendsItNothin
     }
 }
 
+// Enter on UPDATE FIRMWARE where Tab and Shift+Tab put the focus, within
+// the half second after the scan showed it, is ignored, and starts the
+// hold-off's time again: a click less than 500 ms after that Enter, though
+// more after the button appeared, is ignored too. The program's log tells
+// what each input met, on the X server's times; an attempt in which the
+// keys came too late, or the click too long after the Enter, tries again.
+TEST_F(UpdaterScreenKeyTest, AnEnterThatUpdateFirmwareIgnoredHoldsOffTheClickAfterIt)
+{
+    const std::string aimed = "buttonUpdateFirmware: has the focus, put there by the user";
+    bool judged = false;
+    for (int attempt = 1; attempt <= 3 && !judged; ++attempt) {
+        const std::string row = "attempt" + std::to_string(attempt) + "-";
+        simulator.Stop();
+        StartWindow();
+        const ScreenLine noDevice = Expect(row + "no-device", IsScanOffered());
+        ASSERT_TRUE(simulator.Start({"--version", kImageVersion}, 800)) << ReadText(simulator.LogPath());
+        const std::size_t commands = ReceivedCommands(ReadText(simulator.LogPath())).size();
+        // UPDATE FIRMWARE appears where SCAN FOR DEVICE stood.
+        ASSERT_EQ(ClickQuickly(noDevice, "buttonScanForDevice", 1, 0).size(), 1u);
+        Keys({"Tab", "shift+Tab"});
+        std::this_thread::sleep_for(150ms);
+        Keys({"Return"});
+        std::this_thread::sleep_for(350ms);
+        ASSERT_EQ(ClickQuickly(noDevice, "buttonScanForDevice", 1, 0).size(), 1u);
+        const ScreenLine found = Expect(row + "found", IsReady(kNormalMode));
+        WaitForKeysHandled(found, row + "input");
+        // "button buttonUpdateFirmware: Enter 230 ms into its hold-off is
+        // ignored, at 81234 ms": what each input met, and its time.
+        long long enterAt = -1, clickAt = -1;
+        bool clickTaken = false;
+        std::istringstream said(ReadText(temp.Path("stderr.txt")));
+        for (std::string line; std::getline(said, line);) {
+            const std::size_t at = line.rfind(", at ");
+            if (line.rfind("button buttonUpdateFirmware: ", 0) != 0 || at == std::string::npos)
+                continue;
+            if (line.find(": Enter ") != std::string::npos && line.find("is ignored") != std::string::npos)
+                enterAt = std::stoll(line.substr(at + 5));
+            else if (line.find(": a press ") != std::string::npos && enterAt >= 0) {
+                clickAt = std::stoll(line.substr(at + 5));
+                clickTaken = line.find("is taken") != std::string::npos;
+            }
+        }
+        const long long apart = clickAt - enterAt;
+        std::printf("attempt %d: focus %s, Enter %s, click %lld ms after it %s\n", attempt,
+                    Said(aimed) > 0 ? "aimed" : "not aimed", enterAt >= 0 ? "held off" : "not held off", apart,
+                    clickTaken ? "taken" : "ignored");
+        if (Said(aimed) == 0 || enterAt < 0 || clickAt < 0 || apart >= 500) {
+            mUpdater.Signal(SIGKILL);
+            mUpdater.Wait();
+            mWindow = 0;
+            continue;
+        }
+        judged = true;
+        ExpectNothingWritten(commands);
+        EXPECT_FALSE(clickTaken) << "the click " << apart << " ms after the ignored Enter was taken";
+        if (HasFailure())
+            return;
+        EXPECT_EQ(ExitByButton(found), 0);
+    }
+    EXPECT_TRUE(judged) << "the machine never typed and clicked within the hold-off";
+}
+
 // TRY AGAIN after a failed update finds the device ready again, and UPDATE
 // FIRMWARE takes the focus from TRY AGAIN as it hides: Return 100 ms after
 // the click sends nothing more.
