@@ -856,10 +856,12 @@ protected:
             [] { std::this_thread::sleep_for(100ms); });
         EXPECT_TRUE(handled) << "the window did not show EXIT plain again";
     }
+    // A refresh since those taken shows an update begun.
     bool UpdateBegun()
     {
-        for (const ScreenLine& l : Lines())
-            if (l.result != kIdle || l.device == kSwitching)
+        const std::vector<ScreenLine> lines = Lines();
+        for (std::size_t i = mTaken; i < lines.size(); ++i)
+            if (lines[i].result != kIdle || lines[i].device == kSwitching)
                 return true;
         return false;
     }
