@@ -295,9 +295,24 @@ KWRESULT LControl::KeyInput(const RCPtr<LKeyParam>& event)
     if (IsTab(event->mKeyCode)) {
         if (mWantsTab)
             return 0;
+        const RCPtr<LRootWindow> root = GetRootWindow();
+        struct ByKey {
+            LRootWindow* root;
+            const bool was;
+            explicit ByKey(LRootWindow* r) : root(r), was(r != nullptr && r->IsMovingFocusByKey())
+            {
+                if (root != nullptr)
+                    root->SetMovingFocusByKey(true);
+            }
+            ~ByKey()
+            {
+                if (root != nullptr)
+                    root->SetMovingFocusByKey(was);
+            }
+        } byKey(root.Get());
         if (mParentRCPtr)
             return mParentRCPtr->ProcessKey(event);
-        if (const RCPtr<LRootWindow>& root = GetRootWindow())
+        if (root)
             return root->MoveFocus(event);
         return 1;
     }

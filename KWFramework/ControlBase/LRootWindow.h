@@ -58,6 +58,11 @@ public:
     const RCPtr<LControl>& GetFocusedControl() const { return mFocusedControlRCPtr; }
     const RCPtr<LControl>& GetSavedFocusControl() const { return mSavedFocusRCPtr; }
     KWRESULT MoveFocus(const RCPtr<LKeyParam>& key);
+    // True while a Tab or Shift+Tab key moves the focus (LControl::KeyInput):
+    // the control that takes it then is the one the user moved it to, not
+    // one that the window or a refresh gave it to.
+    bool IsMovingFocusByKey() const { return mMovingFocusByKey; }
+    void SetMovingFocusByKey(bool moving) { mMovingFocusByKey = moving; }
     void SetHoverControl(const RCPtr<LControl>& control);
     const RCPtr<LControl>& GetHoverControl() const { return mHoverControlRCPtr; }
     const RCPtr<LControl>& GetToolTipControl() const { return mToolTipControlRCPtr; }
@@ -204,6 +209,7 @@ private:
     RCPtr<LControl> mToolTipControlRCPtr;
     RCPtr<LControl> mCaptureControlRCPtr;
     bool mPuttingFocusAside = false;
+    bool mMovingFocusByKey = false;
     std::int32_t mPointerButtons[10] = {};
     bool mPointerMoved = false;
     PointT<int> mPointerMovedTo{0, 0};

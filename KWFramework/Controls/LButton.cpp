@@ -23,9 +23,6 @@ constexpr const char16_t* kButtonLookNames[14] = {
 };
 
 constexpr std::int32_t kEnterKey = 0x200D0000;
-// A press stamped this long before the button was shown is taken for one
-// of a millisecond clock that has wrapped since (after 49.7 days).
-constexpr std::int32_t kLongBeforeShownMs = 60000;
 
 } // namespace
 
@@ -82,6 +79,10 @@ bool LButton::SetVisible(bool visible)
 {
     const bool wasVisible = mLayoutRCPtr && mLayoutRCPtr->visible;
     const bool showing = LControl::SetVisible(visible);
+    if (!visible) {
+        mFocusPutByUser = false;
+        mFocusPutByUserAside = false;
+    }
     // A refresh that leaves the button shown does not start the time again.
     if (visible && !wasVisible && mLayoutRCPtr && mLayoutRCPtr->visible) {
         mShownAtMs = NowMilliseconds();
@@ -92,18 +93,71 @@ bool LButton::SetVisible(bool visible)
 
 KWRESULT LButton::MouseDown(const RCPtr<LMouseButtonParam>& event)
 {
-    if (event && mHoldingOff && !mCaptured) {
-        const auto since = static_cast<std::int32_t>(event->mTimeMs - mShownAtMs);
-        if (since >= static_cast<std::int32_t>(mPressHoldOffMs) || since <= -kLongBeforeShownMs) {
-            mHoldingOff = false;
-        } else {
-            if (DebugLog::GetInstance().IsConsoleOpen())
-                DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) + ": a press " +
-                                    std::to_string(since) + " ms after it was shown is ignored");
-            return 0;
-        }
+    if (event && !mCaptured && !PassesHoldOff(event->mTimeMs, "a press"))
+        return 0;
+    const KWRESULT result = LControl::MouseDown(event);
+    // The press the button took put the focus here, or found it here.
+    if (result == 0 && mHasFocus)
+        mFocusPutByUser = true;
+    return result;
+}
+
+KWRESULT LButton::SetFocus(bool forward)
+{
+    const RCPtr<LControl> self(this);
+    const bool had = mHasFocus;
+    const RCPtr<LRootWindow> root = GetRootWindow();
+    const bool byKey = root && root->IsMovingFocusByKey();
+    const KWRESULT result = LControl::SetFocus(forward);
+    if (!had && mHasFocus) {
+        // Back with the window's focus, it was put here as it was before.
+        mFocusPutByUser = byKey || mFocusPutByUserAside;
+        mFocusPutByUserAside = false;
+        if (mPressHoldOffMs > 0 && DebugLog::GetInstance().IsConsoleOpen())
+            DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) +
+                                (mFocusPutByUser ? ": has the focus, put there by the user"
+                                                 : ": has the focus, which came to it by itself"));
     }
-    return LControl::MouseDown(event);
+    return result;
+}
+
+bool LButton::LoseFocus()
+{
+    const RCPtr<LControl> self(this);
+    if (mHasFocus) {
+        const RCPtr<LRootWindow> root = GetRootWindow();
+        mFocusPutByUserAside = mFocusPutByUser && root && root->IsPuttingFocusAside();
+        mFocusPutByUser = false;
+    }
+    return LControl::LoseFocus();
+}
+
+bool LButton::PassesHoldOff(std::uint32_t timeMs, const char* what)
+{
+    if (!mHoldingOff)
+        return true;
+    // The signed difference holds across a wrap of the millisecond clock:
+    // one stamped before the time began, however long before, is ignored
+    // (it waited while the program was stopped, or its stamp is wrong).
+    const auto since = static_cast<std::int32_t>(timeMs - mShownAtMs);
+    if (since >= static_cast<std::int32_t>(mPressHoldOffMs)) {
+        mHoldingOff = false;
+        if (DebugLog::GetInstance().IsConsoleOpen())
+            DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) + ": " + what + " " +
+                                std::to_string(since) + " ms into its hold-off is taken, at " +
+                                std::to_string(timeMs) + " ms");
+        return true;
+    }
+    // What comes within the hold-off starts its time again, so that a burst
+    // never gets through; what is stamped before the time began moves it
+    // not.
+    if (since > 0)
+        mShownAtMs = timeMs;
+    if (DebugLog::GetInstance().IsConsoleOpen())
+        DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) + ": " + what + " " +
+                            std::to_string(since) + " ms into its hold-off is ignored, at " +
+                            std::to_string(timeMs) + " ms");
+    return false;
 }
 
 void LButton::OnValueChanged()
@@ -194,11 +248,28 @@ bool LButton::ContainsPoint(const PointT<int>& point)
 
 KWRESULT LButton::PreviewKey(const RCPtr<LKeyParam>& event)
 {
-    if (event && event->mKeyCode.mKey == kEnterKey) {
-        SimulateClick();
-        return 0;
+    if (!event || event->mKeyCode.mKey != kEnterKey)
+        return 1;
+    if (mPressHoldOffMs > 0) {
+        // A button that holds off presses takes Enter only as a deliberate
+        // press: the user put the focus here, the key is not a held key
+        // repeating, and it comes after the hold-off as a press must.
+        const char* ignored = nullptr;
+        if (event->mKeyCode.mRepeat)
+            ignored = "a repeat of Enter is ignored";
+        else if (!mFocusPutByUser || !mHasFocus)
+            ignored = "Enter is ignored: the focus came to it by itself";
+        if (ignored != nullptr) {
+            if (DebugLog::GetInstance().IsConsoleOpen())
+                DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) + ": " + ignored);
+            return 0;
+        }
+        // A key that no window read carries no time: it comes now.
+        if (!PassesHoldOff(event->mTimeMs != 0 ? event->mTimeMs : NowMilliseconds(), "Enter"))
+            return 0;
     }
-    return 1;
+    SimulateClick();
+    return 0;
 }
 
 void LButton::CompleteClick()

@@ -30,6 +30,8 @@ public:
     void OnLeftClick(const RCPtr<LMouseButtonParam>& event) override;
     bool ContainsPoint(const PointT<int>& point) override;
     KWRESULT PreviewKey(const RCPtr<LKeyParam>& event) override;
+    KWRESULT SetFocus(bool forward) override;
+    bool LoseFocus() override;
     void OnIdle() override;
     KWRESULT Initialize() override;
     WideString GetToolTipText() override;
@@ -47,11 +49,16 @@ public:
     // the repeats of a held button: what they would act on is gone.
     void CancelPendingClicks();
     // A mouse press that comes less than this long after the button changed
-    // from hidden to shown is ignored, judged by the press's own time: it
-    // was aimed at what stood there before (the second click of a double
-    // click whose first one put this button there). An ignored press gives
-    // no pressed look, takes no capture and leads to no click. 0, the
-    // default, ignores none; keys are never held off.
+    // from hidden to shown, or after a press or Enter it ignored, is
+    // ignored, judged by the press's own time: it was aimed at what stood
+    // there before (the second click of a double click whose first one put
+    // this button there, or any later click of a longer burst). An ignored
+    // press gives no pressed look, takes no capture, gives no focus and
+    // leads to no click. 0, the default, ignores none.
+    // A button with a hold-off takes Enter only as a deliberate press: when
+    // the user put the focus on it (by Tab or Shift+Tab, or by a press it
+    // took; not when the window or a refresh gave it the focus), never a
+    // held key's repeat, and held off as a press is, by the key's own time.
     void SetPressHoldOff(std::uint32_t milliseconds) { mPressHoldOffMs = milliseconds; }
     void SetAutoRepeat(bool on) { mAutoRepeat = on; }
     void SetAutoRepeating(bool on) { mAutoRepeating = on; }
@@ -63,6 +70,10 @@ protected:
     NHRESULT OnSimulateClick(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
     void CompleteClick();
     void UpdateIdle();
+    // Whether an input at timeMs (the application's millisecond clock)
+    // comes after the hold-off; one that does not is ignored, and `what`
+    // names it in the debug log.
+    bool PassesHoldOff(std::uint32_t timeMs, const char* what);
 
     bool mAutoValueSet = false;
     bool mIsRadio = false;
@@ -81,10 +92,17 @@ protected:
     // Whether this button holds its idle subscription.
     bool mHoldsIdle = false;
     std::uint32_t mPressHoldOffMs = 0;
-    // When the button was last shown (the application's millisecond clock),
-    // and whether presses may still come within the hold-off after it.
+    // When the button was last shown, or last ignored a press or Enter (the
+    // application's millisecond clock), and whether presses may still come
+    // within the hold-off after it.
     std::uint32_t mShownAtMs = 0;
     bool mHoldingOff = false;
+    // Whether the user put the keyboard focus on the button (by Tab or
+    // Shift+Tab, or by a press it took) rather than the window or a
+    // refresh, and whether that was so when the window's focus went, which
+    // gives the focus back.
+    bool mFocusPutByUser = false;
+    bool mFocusPutByUserAside = false;
 };
 
 } // namespace KW

@@ -13,6 +13,32 @@ protected:
         return Make({u"Framework.Button", name, FixedLayout(x, 10, 40, 20), Looks(14), nullptr, params});
     }
     LButton* Button(const char16_t* name) { return Find<LButton>(window.root->GetRootControl(), {name}); }
+
+    // For the cases of Enter on a button with a hold-off at 60,10 whose
+    // showing was at `shown`:
+    void At(std::uint32_t afterShownMs) { app.timeMs = shown + afterShownMs; }
+    // Enter as the window reads it, stamped now.
+    void Enter(bool repeat = false, std::uint32_t stamp = 0)
+    {
+        const RCPtr<LKeyParam> key = LKeyParam::Create(KeyCode::FromKeyMessage(0x0D, true, repeat, 0), true);
+        key->mTimeMs = stamp != 0 ? stamp : app.timeMs;
+        window.root->DispatchKey(key);
+    }
+    void Tab(bool backward = false) { Key(0x09, backward ? 0x8 : 0); }
+    // A press on the button with the hold-off, released over it (a click)
+    // or off it.
+    void PressIt(bool releaseOver = true)
+    {
+        window.services.cursor = {80, 20};
+        window.services.buttons = 1;
+        window.root->DispatchMouseButton(0, 1, 0, {80, 20}, 0, app.timeMs);
+        const PointT<int> release = releaseOver ? PointT<int>{80, 20} : PointT<int>{300, 200};
+        Move(release);
+        window.services.buttons = 0;
+        window.root->DispatchMouseButton(1, 1, 0, release, 0, app.timeMs + 10);
+    }
+
+    std::uint32_t shown = 0;
 };
 
 TEST_F(ButtonTest, LookFollowsTheConditions)
@@ -236,22 +262,204 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldOffCase{"ASecondAfter", 500, 1000, false, true},
                       HoldOffCase{"WithoutAHoldOff", 0, 80, false, true},
                       HoldOffCase{"ARefreshThatLeavesItShownDoesNotStartTheTimeAgain", 500, 600, true, true},
-                      HoldOffCase{"StampedBeforeTheClockWrapped", 500, -70000, false, true}),
+                      // However long before: the signed difference
+                      // holds across a wrap of the clock, so only a press
+                      // that waited, or a wrong stamp, lies that far back.
+                      HoldOffCase{"StampedBeforeTheClockWrapped", 500, -70000, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ButtonTest, EnterClicksAButtonJustShownWhateverItsHoldOff)
+// A burst of clicks that began within the hold-off: each press less than
+// the hold-off after the one it ignored is ignored too, however long the
+// burst lasts; the first press after a quiet hold-off clicks. A press
+// stamped before the button was shown does not move the time.
+TEST_F(ButtonTest, APressWithinTheHoldOffOfAnIgnoredOneIsIgnoredToo)
 {
+    struct Case {
+        const char* name;
+        std::vector<int> pressesAfterShownMs;
+        std::uint32_t clicks;
+    };
+    const Case cases[] = {
+        {"twenty presses 30 ms apart", {20, 50, 80, 110, 140, 170, 200, 230, 260, 290, 320, 350, 380, 410, 440, 470,
+                                        500, 530, 560, 590}, 0},
+        {"presses 450 ms apart", {100, 550, 1000, 1450}, 0},
+        {"a quiet hold-off after an ignored press", {100, 600}, 1},
+        {"before it was shown, then after the hold-off", {-40, 500}, 1},
+        {"before it was shown, then within the hold-off", {-40, 450}, 0},
+    };
     Install({ButtonAt(u"b", 10)});
     LButton* b = Button(u"b");
+    b->LoseFocus();
     RCPtr<NotificationLog> log(new NotificationLog());
     log->Listen(RCPtr<LNotificationDistributor>(b), {u"NID_LEFT_CLICK"});
     b->SetPressHoldOff(500);
-    b->SetVisible(false);
-    b->SetVisible(true);
-    b->SetFocus(true);
-    Key(0x0D);
-    IdleAfter(200);
-    EXPECT_EQ(log->Count("NID_LEFT_CLICK"), 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b->SetVisible(false);
+        const std::uint32_t shown = app.timeMs;
+        b->SetVisible(true);
+        app.Advance(3000);
+        const std::size_t before = log->Count("NID_LEFT_CLICK");
+        window.services.cursor = {20, 15};
+        for (const int after : c.pressesAfterShownMs) {
+            const std::uint32_t at = shown + static_cast<std::uint32_t>(after);
+            window.services.buttons = 1;
+            window.root->DispatchMouseButton(0, 1, 0, {20, 15}, 0, at);
+            window.services.buttons = 0;
+            window.root->DispatchMouseButton(1, 1, 0, {20, 15}, 0, at + 10);
+        }
+        EXPECT_EQ(log->Count("NID_LEFT_CLICK") - before, c.clicks);
+    }
+}
+
+// Enter on a button that holds off presses acts only as a deliberate press:
+// where the user put the focus (Tab, Shift+Tab, a press the button took),
+// never where the window or a refresh put it, never a held key's repeat,
+// and after the hold-off by the key's own time; an Enter that the hold-off
+// ignored starts its time again, as an ignored press does. The button
+// beside it, without a hold-off, takes Enter as before. Times are from when
+// the button with the hold-off was shown.
+TEST_F(ButtonTest, EnterActsOnAButtonWithAHoldOffOnlyAsADeliberatePress)
+{
+    struct Case {
+        const char* name;
+        // a: a plain button, first in the focus order, which the window
+        // gives the focus; b: the button with the hold-off.
+        std::function<void(LButton* a, LButton* b)> steps;
+        std::uint32_t aClicks;
+        std::uint32_t bClicks;
+    };
+    const Case cases[] = {
+        {"the program gave it the focus as it was shown",
+         [&](LButton*, LButton* b) {
+             b->SetFocus(true);
+             Enter();
+             At(1000);
+             Enter();
+         },
+         0, 0},
+        {"the focused button beside it was hidden",
+         [&](LButton* a, LButton* b) {
+             a->SetVisible(false);
+             EXPECT_TRUE(b->HasFocus());
+             At(1000);
+             Enter();
+         },
+         0, 0},
+        {"Tab", [&](LButton*, LButton*) {
+             At(100);
+             Tab();
+             At(1000);
+             Enter();
+         },
+         0, 1},
+        {"Shift+Tab", [&](LButton*, LButton*) {
+             At(100);
+             Tab(true);
+             At(1000);
+             Enter();
+         },
+         0, 1},
+        {"Tab, then Enter within the hold-off", [&](LButton*, LButton*) {
+             At(100);
+             Tab();
+             At(300);
+             Enter();
+         },
+         0, 0},
+        {"an ignored Enter holds off the press after it",
+         [&](LButton*, LButton*) {
+             At(100);
+             Tab();
+             At(300);
+             Enter();
+             At(700);
+             PressIt();
+             At(1300);
+             Enter();
+         },
+         0, 1},
+        {"stamped within the hold-off, read long after", [&](LButton*, LButton*) {
+             At(50);
+             Tab();
+             At(2000);
+             Enter(false, shown + 200);
+         },
+         0, 0},
+        {"a press it took, released off it", [&](LButton*, LButton*) {
+             At(600);
+             PressIt(false);
+             At(700);
+             Enter();
+         },
+         0, 1},
+        {"a press it ignored gives it no focus", [&](LButton*, LButton*) {
+             At(100);
+             PressIt();
+             At(1000);
+             Enter();
+         },
+         1, 0},
+        {"a held key's repeat", [&](LButton*, LButton*) {
+             At(100);
+             Tab();
+             At(1000);
+             Enter(true);
+             At(1100);
+             Enter(true);
+         },
+         0, 0},
+        {"the window's focus gone and back", [&](LButton*, LButton*) {
+             At(100);
+             Tab();
+             window.root->KillFocus();
+             window.root->RestoreFocus();
+             At(1000);
+             Enter();
+         },
+         0, 1},
+        {"hidden and shown again while the window's focus was away",
+         [&](LButton*, LButton* b) {
+             At(100);
+             Tab();
+             window.root->KillFocus();
+             b->SetVisible(false);
+             b->SetVisible(true);
+             window.root->RestoreFocus();
+             EXPECT_TRUE(b->HasFocus());
+             At(1000);
+             Enter();
+         },
+         0, 0},
+        {"the plain button takes Enter and its repeat", [&](LButton*, LButton*) {
+             At(1000);
+             Enter();
+             IdleAfter(200);
+             Enter(true);
+         },
+         2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install({ButtonAt(u"a", 10), ButtonAt(u"b", 60)});
+        LButton* a = Button(u"a");
+        LButton* b = Button(u"b");
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        RCPtr<NotificationLog> aLog(new NotificationLog());
+        aLog->Listen(RCPtr<LNotificationDistributor>(a), {u"NID_LEFT_CLICK"});
+        RCPtr<NotificationLog> bLog(new NotificationLog());
+        bLog->Listen(RCPtr<LNotificationDistributor>(b), {u"NID_LEFT_CLICK"});
+        b->SetPressHoldOff(500);
+        b->SetVisible(false);
+        shown = app.timeMs;
+        b->SetVisible(true);
+        ASSERT_TRUE(a->HasFocus()) << "the window gives the first control the focus";
+        c.steps(a, b);
+        IdleAfter(200);
+        EXPECT_EQ(aLog->Count("NID_LEFT_CLICK"), c.aClicks);
+        EXPECT_EQ(bLog->Count("NID_LEFT_CLICK"), c.bClicks);
+        app.Advance(5000);
+    }
 }
 
 } // namespace

@@ -592,8 +592,9 @@ TEST_F(MainControlTest, ARefusedCloseIsToldInTheStatusBarUntilTheWriteEnds)
 }
 
 // UPDATE FIRMWARE takes no press, by the press's own time, in the half
-// second after it appeared (the scan that found the device showed it); a
-// later one starts the update.
+// second after it appeared (the scan that found the device showed it), nor
+// in the half second after a press it ignored; a later one starts the
+// update.
 TEST_F(MainControlTest, UpdateFirmwareTakesNoPressInTheHalfSecondAfterItAppeared)
 {
     engine->device = DeviceState::NoDeviceFound;
@@ -614,12 +615,12 @@ TEST_F(MainControlTest, UpdateFirmwareTakesNoPressInTheHalfSecondAfterItAppeared
     Move(at);
     // The presses are read a while after they were made.
     app.Advance(2000);
-    for (const std::uint32_t after : {0u, 80u, 499u, 500u}) {
+    for (const std::uint32_t after : {0u, 80u, 499u, 998u, 1498u}) {
         window.services.buttons = 1;
         window.root->DispatchMouseButton(0, 1, 0, at, 0, shown + after);
         window.services.buttons = 0;
         window.root->DispatchMouseButton(1, 1, 0, at, 0, shown + after + 60);
-        EXPECT_EQ(engine->requests, after < 500 ? 0 : 1) << after;
+        EXPECT_EQ(engine->requests, after < 1498 ? 0 : 1) << after;
     }
     EXPECT_EQ(engine->starts, 1);
 }

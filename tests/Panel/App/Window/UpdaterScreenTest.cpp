@@ -673,16 +673,27 @@ constexpr char kImageVersion[] = "1.3.0.13";
 
 // A double click on SCAN FOR DEVICE whose first click finds the device: its
 // second press lands where UPDATE FIRMWARE appears, which must not write the
-// device. UPDATE FIRMWARE appeared after the first press, so a second press
-// that the X server stamped less than 500 ms after the first came less than
-// that after it; a machine too busy to click that quickly tries again
-// rather than judge. The device is judged after the window has shown EXIT
-// hovered, which it does only once the clicks before have been handled.
+// device; nor may the later presses of a longer burst. UPDATE FIRMWARE
+// appeared after the first press, so a press that the X server stamped less
+// than 500 ms after the one before came less than that after the button
+// appeared or after a press it ignored; a machine too busy to click that
+// quickly tries again rather than judge. The device is judged after the
+// window has shown EXIT hovered, which it does only once the clicks before
+// have been handled.
 TEST_F(UpdaterScreenTest, ADoubleClickOnScanForDeviceThatFindsTheDeviceSendsItNothing)
 {
-    for (const int gap : {30, 80, 200}) {
-        SCOPED_TRACE("clicks " + std::to_string(gap) + " ms apart");
-        const std::string row = std::to_string(gap) + "ms-";
+    struct Burst {
+        int clicks;
+        int gap;
+    };
+    // Three clicks and twenty last longer than the hold-off: every press
+    // after the first falls on UPDATE FIRMWARE less than 500 ms after the
+    // one before.
+    for (const Burst burst : {Burst{2, 30}, Burst{2, 80}, Burst{2, 200}, Burst{3, 270}, Burst{3, 400}, Burst{20, 30}}) {
+        const int gap = burst.gap;
+        SCOPED_TRACE(std::to_string(burst.clicks) + " clicks " + std::to_string(gap) + " ms apart");
+        const std::string row =
+            (burst.clicks == 2 ? std::string() : std::to_string(burst.clicks) + "x") + std::to_string(gap) + "ms-";
         bool judged = false;
         for (int attempt = 1; attempt <= 3 && !judged; ++attempt) {
             simulator.Stop();
@@ -692,11 +703,13 @@ TEST_F(UpdaterScreenTest, ADoubleClickOnScanForDeviceThatFindsTheDeviceSendsItNo
             const std::size_t enters = EnterRequests();
             const std::size_t commands = ReceivedCommands(ReadText(simulator.LogPath())).size();
             const std::size_t scans = VersionRequests();
-            const std::vector<long long> presses = ClickQuickly(noDevice, "buttonScanForDevice", 2, gap);
-            ASSERT_EQ(presses.size(), 2u);
+            const std::vector<long long> presses = ClickQuickly(noDevice, "buttonScanForDevice", burst.clicks, gap);
+            ASSERT_EQ(presses.size(), static_cast<std::size_t>(burst.clicks));
             const ScreenLine found = Expect(row + "found", IsReady(kNormalMode));
             WaitForInputHandled(found, ExpectedPicture(), row + "clicks-handled");
-            const long long apart = presses[1] - presses[0];
+            long long apart = 0;
+            for (std::size_t i = 1; i < presses.size(); ++i)
+                apart = std::max(apart, presses[i] - presses[i - 1]);
             if (apart >= 500) {
                 // The second press may rightly have begun an update: the
                 // program is stopped, and the device started afresh.
@@ -715,12 +728,12 @@ TEST_F(UpdaterScreenTest, ADoubleClickOnScanForDeviceThatFindsTheDeviceSendsItNo
             EXPECT_TRUE(last.result == kIdle && last.device == kNormalMode && last.Says("WARNING") &&
                         last.Shows("buttonUpdateFirmware"))
                 << last;
-            // Where the second press landed: one scan, and it fell on
-            // UPDATE FIRMWARE; two, and the screen had not changed yet.
+            // Where the presses after the first landed: one scan, and they
+            // fell on UPDATE FIRMWARE; more, and some came before the screen
+            // changed.
             const bool ignored = ReadText(temp.Path("stderr.txt")).find("is ignored") != std::string::npos;
-            std::printf("clicks %lld ms apart: the second fell on %s%s\n", apart,
-                        VersionRequests() - scans == 1 ? "UPDATE FIRMWARE" : "SCAN FOR DEVICE",
-                        ignored ? ", which ignored it" : "");
+            std::printf("clicks at most %lld ms apart: %zu scans%s\n", apart, VersionRequests() - scans,
+                        ignored ? ", and UPDATE FIRMWARE ignored what fell on it" : "");
             // An update that the second click began leaves no EXIT to click
             // until it has ended: the program is then stopped.
             Click(found, "buttonExit");
@@ -770,6 +783,291 @@ TEST_F(UpdaterScreenTest, UpdateFirmwareClickedASecondAfterItAppearedOrDoubleCli
     EXPECT_EQ(CountCommands(ReceivedCommands(ReadText(simulator.LogPath())), 0xC2), 2u) << "one more erase";
     ExpectFlashHoldsTheImage();
     EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+// A burst of clicks on SCAN FOR DEVICE whose later presses UPDATE FIRMWARE
+// ignored, then a click 600 ms after the burst's last press (by the X
+// server's times): that click is deliberate, and starts the update.
+TEST_F(UpdaterScreenTest, AClick600MsAfterABurstsLastPressStartsTheUpdate)
+{
+    StartUpdater();
+    const ScreenLine noDevice = Expect("no-device", IsScanOffered());
+    ASSERT_TRUE(simulator.Start({"--version", kImageVersion}, 800)) << ReadText(simulator.LogPath());
+    const std::vector<long long> burst = ClickQuickly(noDevice, "buttonScanForDevice", 3, 270);
+    ASSERT_EQ(burst.size(), 3u);
+    const auto lastPress = std::chrono::steady_clock::now();
+    const ScreenLine found = Expect("found", IsReady(kNormalMode));
+    ASSERT_EQ(EnterRequests(), 0u) << "the burst began an update";
+    std::this_thread::sleep_until(lastPress + 600ms);
+    const std::vector<long long> click = ClickQuickly(found, "buttonUpdateFirmware", 1, 0);
+    ASSERT_EQ(click.size(), 1u);
+    EXPECT_GE(click[0] - burst.back(), 500) << "the click came within the hold-off";
+    Expect("switching", Is(kIdle, kSwitching));
+    EXPECT_TRUE(simulator.WaitForLog("rx enter update mode")) << "the click began no update";
+}
+
+// Keys that the user did not aim at UPDATE FIRMWARE: the window or a
+// refresh put the keyboard focus there, or the X server repeats a held key.
+// None writes the device. Each case is judged once every key has been
+// handled: the window has shown EXIT hovered and then plain again, later
+// than a simulated click's hold after the last key.
+class UpdaterScreenKeyTest : public UpdaterScreenTest {
+protected:
+    // The window of a new run, with the pointer away from EXIT, where the
+    // last run's EXIT left it.
+    void StartWindow()
+    {
+        StartUpdater();
+        RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "20", "200"});
+    }
+    // XTest keys, as the user types them, to the window with the focus.
+    void Keys(const std::vector<std::string>& keys, int delayMs = 12)
+    {
+        RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
+        std::vector<std::string> command{"xdotool", "key", "--delay", std::to_string(delayMs)};
+        command.insert(command.end(), keys.begin(), keys.end());
+        const ToolResult typed = RunTool(command);
+        ASSERT_EQ(typed.exitCode, 0) << typed.output;
+        mLastKey = std::chrono::steady_clock::now();
+    }
+    // A key held down that long, which the X server repeats.
+    void HoldKey(const std::string& key, std::chrono::milliseconds held)
+    {
+        RunTool({"xset", "r", "on"});
+        RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
+        ASSERT_EQ(RunTool({"xdotool", "keydown", key}).exitCode, 0);
+        std::this_thread::sleep_for(held);
+        ASSERT_EQ(RunTool({"xdotool", "keyup", key}).exitCode, 0);
+        mLastKey = std::chrono::steady_clock::now();
+    }
+    // Every key sent so far has been handled, and a click that one of them
+    // began (0.15 s after it) has been made: the window shows EXIT hovered,
+    // then, a loop later, plain again; or a refresh shows an update begun.
+    void WaitForKeysHandled(const ScreenLine& line, const std::string& state)
+    {
+        std::this_thread::sleep_until(mLastKey + 300ms);
+        const std::string hovered = WaitForInputHandled(line, ExpectedPicture(), state + "-exit-hovered");
+        if (hovered.empty() || UpdateBegun())
+            return;
+        RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "20", "200"});
+        const Rect exit = line.shown.at("buttonExit");
+        const bool handled = TestSupport::WaitUntil(
+            [&] { return UpdateBegun() || DifferingPixels(hovered, Shot(state + "-handled"), exit) > 0; }, 45s,
+            [] { std::this_thread::sleep_for(100ms); });
+        EXPECT_TRUE(handled) << "the window did not show EXIT plain again";
+    }
+    // A refresh since those taken shows an update begun.
+    bool UpdateBegun()
+    {
+        const std::vector<ScreenLine> lines = Lines();
+        for (std::size_t i = mTaken; i < lines.size(); ++i)
+            if (lines[i].result != kIdle || lines[i].device == kSwitching)
+                return true;
+        return false;
+    }
+    // Nothing but version requests since `commands` bootloader commands.
+    void ExpectNothingWritten(std::size_t commands)
+    {
+        ASSERT_TRUE(simulator.Sync());
+        EXPECT_EQ(EnterRequests(), 0u) << "the device was asked to enter update mode";
+        EXPECT_EQ(ReceivedCommands(ReadText(simulator.LogPath())).size(), commands)
+            << "the device was sent bootloader commands";
+        EXPECT_FALSE(UpdateBegun()) << Lines().back();
+    }
+    std::size_t Said(const std::string& text)
+    {
+        const std::string said = ReadText(temp.Path("stderr.txt"));
+        std::size_t count = 0;
+        for (std::size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    std::chrono::steady_clock::time_point mLastKey;
+};
+
+// The window opened on the warning with UPDATE FIRMWARE (the device newer
+// than the image), where the window put the focus: Return and keypad Enter
+// at 0.4 s, within the hold-off, and at 2 s. In the second run, Tab until
+// UPDATE FIRMWARE has the focus, then Return a second later: that is aimed,
+// and starts the update.
+TEST_F(UpdaterScreenKeyTest, EnterOnTheWarningWhereTheWindowPutTheFocusSendsNothingAndAfterTabUpdates)
+{
+    const std::vector<std::string> orders[] = {{"Return", "KP_Enter"}, {"KP_Enter", "Return"}};
+    for (const std::vector<std::string>& keys : orders) {
+        const std::string row = keys[0] + "-first-";
+        SCOPED_TRACE(row);
+        simulator.Stop();
+        ASSERT_TRUE(simulator.Start({"--version", "1.3.0.14"}, 800)) << ReadText(simulator.LogPath());
+        StartWindow();
+        const auto opened = std::chrono::steady_clock::now();
+        std::this_thread::sleep_until(opened + 400ms);
+        Keys({keys[0]});
+        std::this_thread::sleep_until(opened + 2s);
+        Keys({keys[1]});
+        const ScreenLine ready = Expect(row + "warning", IsReady(kNormalMode));
+        EXPECT_TRUE(ready.Says("WARNING")) << ready;
+        WaitForKeysHandled(ready, row + "keys");
+        ExpectNothingWritten(0);
+        EXPECT_EQ(Said("buttonUpdateFirmware: Enter is ignored: the focus came to it by itself"), 2u)
+            << "the keys did not reach UPDATE FIRMWARE";
+        if (HasFailure())
+            return;
+        if (keys[0] == "Return") {
+            EXPECT_EQ(ExitByButton(ready), 0);
+            continue;
+        }
+        const std::string aimed = "buttonUpdateFirmware: has the focus, put there by the user";
+        for (int tabs = 0; tabs < 4 && Said(aimed) == 0; ++tabs) {
+            Keys({"Tab"});
+            TestSupport::WaitUntil([&] { return Said(aimed) > 0; }, 1s, [] { std::this_thread::sleep_for(50ms); });
+        }
+        ASSERT_GT(Said(aimed), 0u) << "Tab never put the focus on UPDATE FIRMWARE";
+        Shot(row + "tabbed");
+        std::this_thread::sleep_for(1s);
+        Keys({"Return"});
+        Expect(row + "switching", Is(kIdle, kSwitching));
+        EXPECT_TRUE(simulator.WaitForLog("rx enter update mode")) << "Return began no update";
+    }
+}
+
+// SCAN FOR DEVICE focused (where the window put it, or by a click on it)
+// finds the device, and UPDATE FIRMWARE takes its place and the focus: the
+// next Return 400 ms later, a Return held 1.5 s, or a Return 100 ms after
+// the click.
+TEST_F(UpdaterScreenKeyTest, ReturnAfterScanForDeviceFoundTheDeviceSendsItNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const ScreenLine&)> act;
+        // What UPDATE FIRMWARE says of the key that reached it.
+        const char* ignored;
+    };
+    const char* const cameByItself = "buttonUpdateFirmware: Enter is ignored: the focus came to it by itself";
+    const Case cases[] = {
+        {"twice-400ms", [this](const ScreenLine&) { Keys({"Return", "Return"}, 400); }, cameByItself},
+        {"held-1.5s", [this](const ScreenLine&) { HoldKey("Return", 1500ms); },
+         "buttonUpdateFirmware: a repeat of Enter is ignored"},
+        {"click-then-return",
+         [this](const ScreenLine& noDevice) {
+             ASSERT_EQ(ClickQuickly(noDevice, "buttonScanForDevice", 1, 0).size(), 1u);
+             std::this_thread::sleep_for(100ms);
+             Keys({"Return"});
+         },
+         cameByItself},
+    };
+    for (const Case& c : cases) {
+        const std::string row = std::string(c.name) + "-";
+        SCOPED_TRACE(c.name);
+        simulator.Stop();
+        StartWindow();
+        const ScreenLine noDevice = Expect(row + "no-device", IsScanOffered());
+        ASSERT_TRUE(simulator.Start({"--version", kImageVersion}, 800)) << ReadText(simulator.LogPath());
+        const std::size_t commands = ReceivedCommands(ReadText(simulator.LogPath())).size();
+        c.act(noDevice);
+        const ScreenLine found = Expect(row + "found", IsReady(kNormalMode));
+        WaitForKeysHandled(found, row + "keys");
+        ExpectNothingWritten(commands);
+        EXPECT_GT(Said(c.ignored), 0u) << "no key reached UPDATE FIRMWARE";
+        if (HasFailure())
+            return;
+        EXPECT_EQ(ExitByButton(found), 0);
+    }
+}
+
+// Enter on UPDATE FIRMWARE where Tab and Shift+Tab put the focus, within
+// the half second after the scan showed it, is ignored, and starts the
+// hold-off's time again: a click less than 500 ms after that Enter, though
+// more after the button appeared, is ignored too. The program's log tells
+// what each input met, on the X server's times; an attempt in which the
+// keys came too late, or the click too long after the Enter, tries again.
+TEST_F(UpdaterScreenKeyTest, AnEnterThatUpdateFirmwareIgnoredHoldsOffTheClickAfterIt)
+{
+    const std::string aimed = "buttonUpdateFirmware: has the focus, put there by the user";
+    bool judged = false;
+    for (int attempt = 1; attempt <= 3 && !judged; ++attempt) {
+        const std::string row = "attempt" + std::to_string(attempt) + "-";
+        simulator.Stop();
+        StartWindow();
+        const ScreenLine noDevice = Expect(row + "no-device", IsScanOffered());
+        ASSERT_TRUE(simulator.Start({"--version", kImageVersion}, 800)) << ReadText(simulator.LogPath());
+        const std::size_t commands = ReceivedCommands(ReadText(simulator.LogPath())).size();
+        // UPDATE FIRMWARE appears where SCAN FOR DEVICE stood.
+        ASSERT_EQ(ClickQuickly(noDevice, "buttonScanForDevice", 1, 0).size(), 1u);
+        Keys({"Tab", "shift+Tab"});
+        std::this_thread::sleep_for(150ms);
+        Keys({"Return"});
+        std::this_thread::sleep_for(350ms);
+        ASSERT_EQ(ClickQuickly(noDevice, "buttonScanForDevice", 1, 0).size(), 1u);
+        const ScreenLine found = Expect(row + "found", IsReady(kNormalMode));
+        WaitForKeysHandled(found, row + "input");
+        // "button buttonUpdateFirmware: Enter 230 ms into its hold-off is
+        // ignored, at 81234 ms": what each input met, and its time.
+        long long enterAt = -1, clickAt = -1;
+        bool clickTaken = false;
+        std::istringstream said(ReadText(temp.Path("stderr.txt")));
+        for (std::string line; std::getline(said, line);) {
+            const std::size_t at = line.rfind(", at ");
+            if (line.rfind("button buttonUpdateFirmware: ", 0) != 0 || at == std::string::npos)
+                continue;
+            if (line.find(": Enter ") != std::string::npos && line.find("is ignored") != std::string::npos)
+                enterAt = std::stoll(line.substr(at + 5));
+            else if (line.find(": a press ") != std::string::npos && enterAt >= 0) {
+                clickAt = std::stoll(line.substr(at + 5));
+                clickTaken = line.find("is taken") != std::string::npos;
+            }
+        }
+        const long long apart = clickAt - enterAt;
+        std::printf("attempt %d: focus %s, Enter %s, click %lld ms after it %s\n", attempt,
+                    Said(aimed) > 0 ? "aimed" : "not aimed", enterAt >= 0 ? "held off" : "not held off", apart,
+                    clickTaken ? "taken" : "ignored");
+        if (Said(aimed) == 0 || enterAt < 0 || clickAt < 0 || apart >= 500) {
+            mUpdater.Signal(SIGKILL);
+            mUpdater.Wait();
+            mWindow = 0;
+            continue;
+        }
+        judged = true;
+        ExpectNothingWritten(commands);
+        EXPECT_FALSE(clickTaken) << "the click " << apart << " ms after the ignored Enter was taken";
+        if (HasFailure())
+            return;
+        EXPECT_EQ(ExitByButton(found), 0);
+    }
+    EXPECT_TRUE(judged) << "the machine never typed and clicked within the hold-off";
+}
+
+// TRY AGAIN after a failed update finds the device ready again, and UPDATE
+// FIRMWARE takes the focus from TRY AGAIN as it hides: Return 100 ms after
+// the click sends nothing more.
+TEST_F(UpdaterScreenKeyTest, ReturnAfterTryAgainFollowingAFailedUpdateSendsNothingMore)
+{
+    image = SampleImage(2, 2, 2000);
+    WriteBytes(imagePath, image);
+    StartDevice({"--mode", "bootloader", "--fault", "wrong-verify@verify:1-6"});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
+    Click(ready, "buttonUpdateFirmware");
+    const ScreenLine failed = Expect("failed", Is(kFailed));
+    ASSERT_TRUE(failed.Shows("buttonReinitialize")) << failed;
+    ASSERT_TRUE(simulator.Sync());
+    const std::size_t commands = ReceivedCommands(ReadText(simulator.LogPath())).size();
+    const std::size_t erases = CountCommands(ReceivedCommands(ReadText(simulator.LogPath())), 0xC2);
+    Click(failed, "buttonReinitialize");
+    std::this_thread::sleep_for(100ms);
+    Keys({"Return"});
+    const ScreenLine again = Expect("ready-again", IsReady(kUpdateMode));
+    mTaken = Lines().size();
+    WaitForKeysHandled(again, "keys");
+    EXPECT_EQ(Said("buttonUpdateFirmware: Enter is ignored: the focus came to it by itself"), 1u)
+        << "Return did not reach UPDATE FIRMWARE";
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_EQ(ReceivedCommands(ReadText(simulator.LogPath())).size(), commands) << "the device was written again";
+    EXPECT_EQ(CountCommands(ReceivedCommands(ReadText(simulator.LogPath())), 0xC2), erases);
+    // An update that Return began leaves no EXIT until it has ended.
+    if (HasFailure())
+        return;
+    EXPECT_EQ(ExitByButton(again), 0);
 }
 
 // A device whose new firmware does not start comes back in its bootloader
