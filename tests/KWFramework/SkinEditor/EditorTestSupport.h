@@ -26,6 +26,7 @@
 #include "KWFramework/Controls/LTabControl.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/SkinEditor/LControlEditDlg.h"
+#include "KWFramework/Notification/LNotificationClient.h"
 #include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
 #include "KWFramework/SkinEditor/SkinEditorWindows.h"
 #include "KWFramework/ControlBase/SkinTestSupport.h"
@@ -508,5 +509,27 @@ inline void EnterXPosition(const RCPtr<LControlEditDlg>& editor, int value)
     ASSERT_NE(x, nullptr);
     x->SetValue(x->NormalizedFromValue(value));
 }
+
+// Fills a children panel again with its control after each change it
+// reports, as the control editor does.
+class PanelRefiller : public LNotificationClient {
+public:
+    PanelRefiller(LControlEditStringPropertyPanel& panel, const RCPtr<LControlDescriptor>& control)
+        : mPanel(panel), mControl(control)
+    {
+    }
+    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override
+    {
+        mPanel.SetChildControls(mControl);
+    }
+    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
+    {
+        return LNotificationClient::RemoveRegistration(distributor, id);
+    }
+
+private:
+    LControlEditStringPropertyPanel& mPanel;
+    RCPtr<LControlDescriptor> mControl;
+};
 
 } // namespace EditorTest

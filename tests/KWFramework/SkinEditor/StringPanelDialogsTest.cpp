@@ -374,25 +374,6 @@ TEST_F(StringPanelDialogs, NothingOutlivesThePanelsAndTheirDialogs)
 
 // --- Tab in the tables ---------------------------------------------------------------------------
 
-// Fills the panel again with its control after each change it reports, as
-// the control editor does.
-class PanelRefiller : public LNotificationClient {
-public:
-    PanelRefiller(StringPanel& panel, const RCPtr<LControlDescriptor>& control) : mPanel(panel), mControl(control) {}
-    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override
-    {
-        mPanel.SetChildControls(mControl);
-    }
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
-    {
-        return LNotificationClient::RemoveRegistration(distributor, id);
-    }
-
-private:
-    StringPanel& mPanel;
-    RCPtr<LControlDescriptor> mControl;
-};
-
 // A child selected and its lOrder cell opened, a number typed or not, then
 // Tab or Shift+Tab, the owner filling the panel again after each change:
 // the child whose cell editor the key opens is the selected one, the table

@@ -407,25 +407,6 @@ TEST_F(StringPanels, AnEditedOrderCellIsWrittenToTheChildAndReported)
     EXPECT_EQ(log->Count("NID_VALUE_CHANGE"), 1u);
 }
 
-// Fills the panel again with its control after each change it reports, as
-// the control editor does.
-class RefillingOwner : public LNotificationClient {
-public:
-    RefillingOwner(Panel& panel, const RCPtr<LControlDescriptor>& control) : mPanel(panel), mControl(control) {}
-    void ReceiveNotification(NotificationDistributorRCPtr, ConstNotificationRCPtr) override
-    {
-        mPanel.SetChildControls(mControl);
-    }
-    KWRESULT RemoveRegistration(NotificationDistributorRCPtr distributor, NotificationId id) override
-    {
-        return LNotificationClient::RemoveRegistration(distributor, id);
-    }
-
-private:
-    Panel& mPanel;
-    RCPtr<LControlDescriptor> mControl;
-};
-
 // Steps of labelTitle's lOrder past its siblings, its cell's editor open:
 // the rows hold still, whatever the owner's refills, until the edit ends by
 // a key, by the list, or by the focus going elsewhere and an idle pass.
@@ -445,7 +426,7 @@ TEST_F(StringPanels, AnEditedRowHoldsItsPlaceUntilItsEditEnds)
         ASSERT_GE(main->SetSubControlOrders(u"panelInner", 3, 0, 0), 0);
         ASSERT_EQ(panel->SetChildControls(main), 0);
         ASSERT_EQ(Column(*panel, 1), original);
-        const RCPtr<RefillingOwner> owner(new RefillingOwner(*panel, main));
+        const RCPtr<PanelRefiller> owner(new PanelRefiller(*panel, main));
         ASSERT_NE(owner->RegisterWithDistributor(RCPtr<LNotificationDistributor>(panel.Get()), u"NID_VALUE_CHANGE"),
                   nullptr);
 
