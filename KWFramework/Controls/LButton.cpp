@@ -64,7 +64,9 @@ KWRESULT LButton::UpdateLook()
     if (!IsEnabled(true)) {
         index += 6;
     } else {
-        if (HasFocus())
+        // A button that takes Enter only where the user put the focus shows
+        // the focus only there: the look tells where Return goes.
+        if (HasFocus() && (mPressHoldOffMs == 0 || mFocusPutByUser))
             index += 3;
         if (mCaptured && (mLeftButtonDown || mLeftDrag))
             index += (mMouseOver || mPressedWhileCaptured) ? 2 : 1;
@@ -97,8 +99,10 @@ KWRESULT LButton::MouseDown(const RCPtr<LMouseButtonParam>& event)
         return 0;
     const KWRESULT result = LControl::MouseDown(event);
     // The press the button took put the focus here, or found it here.
-    if (result == 0 && mHasFocus)
+    if (result == 0 && mHasFocus && !mFocusPutByUser) {
         mFocusPutByUser = true;
+        UpdateLook();
+    }
     return result;
 }
 
@@ -113,6 +117,7 @@ KWRESULT LButton::SetFocus(bool forward)
         // Back with the window's focus, it was put here as it was before.
         mFocusPutByUser = byKey || mFocusPutByUserAside;
         mFocusPutByUserAside = false;
+        UpdateLook();
         if (mPressHoldOffMs > 0 && DebugLog::GetInstance().IsConsoleOpen())
             DebugLog::WriteLine("button " + std::string(GetName().ToNarrow().GetText()) +
                                 (mFocusPutByUser ? ": has the focus, put there by the user"

@@ -462,4 +462,49 @@ TEST_F(ButtonTest, EnterActsOnAButtonWithAHoldOffOnlyAsADeliberatePress)
     }
 }
 
+// The focused look of a button that holds off presses tells where Return
+// goes: it shows where the user put the focus, and not where the window or
+// a refresh put it, though the button has the focus there too.
+TEST_F(ButtonTest, AButtonWithAHoldOffLooksFocusedOnlyWhereEnterActs)
+{
+    struct Case {
+        const char* name;
+        std::function<void(LButton* a, LButton* b)> steps;
+        bool focusedLook;
+    };
+    const Case cases[] = {
+        {"the program gave it the focus", [&](LButton*, LButton* b) { b->SetFocus(true); }, false},
+        {"the focused button beside it was hidden", [&](LButton* a, LButton*) { a->SetVisible(false); }, false},
+        {"Tab", [&](LButton*, LButton*) { Tab(); }, true},
+        {"a press it took", [&](LButton*, LButton*) {
+             At(600);
+             PressIt(false);
+         },
+         true},
+        {"Tab, then the window's focus gone and back", [&](LButton*, LButton*) {
+             Tab();
+             window.root->KillFocus();
+             window.root->RestoreFocus();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install({ButtonAt(u"a", 10), ButtonAt(u"b", 60)});
+        LButton* a = Button(u"a");
+        LButton* b = Button(u"b");
+        ASSERT_TRUE(a != nullptr && b != nullptr);
+        b->SetPressHoldOff(500);
+        b->SetVisible(false);
+        shown = app.timeMs;
+        b->SetVisible(true);
+        c.steps(a, b);
+        window.services.cursor = {0, 0};
+        b->UpdateLook();
+        ASSERT_TRUE(b->HasFocus());
+        EXPECT_EQ(b->GetActiveLookIndex(), c.focusedLook ? 3 : 0);
+        app.Advance(5000);
+    }
+}
+
 } // namespace
