@@ -48,6 +48,23 @@ protected:
         app.factory = nullptr;
     }
 
+    // A window owned by the open one, with a control of its own, not yet
+    // shown.
+    void OpenModal(OSWindow*& modal)
+    {
+        std::string error;
+        OSWindow::Style style;
+        style.owner = window;
+        modal = OSWindow::Create(u"Modal", {500, 400, 200, 120}, style, error);
+        ASSERT_NE(modal, nullptr) << error;
+        ASSERT_EQ(modal->AttachRenderer(window->GetRenderer()), 0);
+        RCPtr<LControl> content;
+        app.factory->CreateRootControl(
+            content, Describe({u"modal", FixedLayout(0, 0, 200, 120), {SolidLook(0xFF664422)}}),
+            modal->GetRootWindow());
+        modal->GetRootWindow()->SetRootControl(content);
+    }
+
     // A shown, focused window whose root control is the descriptor's.
     RCPtr<LControl> Open(const RCPtr<LControlDescriptor>& top, int width = 320, int height = 200)
     {
@@ -184,16 +201,8 @@ namespace {
 TEST_F(OSWindowTest, AModalWindowReturnsItsResultAndItsOwnerTakesNoClicks)
 {
     const RCPtr<LControl> owner = Open(Describe({u"owner", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
-    std::string error;
-    OSWindow::Style style;
-    style.owner = window;
-    OSWindow* modal = OSWindow::Create(u"Modal", {500, 400, 200, 120}, style, error);
-    ASSERT_NE(modal, nullptr) << error;
-    ASSERT_EQ(modal->AttachRenderer(window->GetRenderer()), 0);
-    RCPtr<LControl> content;
-    app.factory->CreateRootControl(content, Describe({u"modal", FixedLayout(0, 0, 200, 120), {SolidLook(0xFF664422)}}),
-                                   modal->GetRootWindow());
-    modal->GetRootWindow()->SetRootControl(content);
+    OSWindow* modal = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenModal(modal));
     const RCPtr<LRootWindow> modalRoot = modal->GetRootWindow();
     const std::string ownerId = Id();
     int passes = 0;
@@ -537,16 +546,8 @@ TEST_F(OSWindowTest, AWindowAskedToGoWhileItsModalWindowRunsGoesAfterIt)
 {
     Open(Describe({u"owner", FixedLayout(0, 0, 320, 200), {SolidLook(0xFF224466)}}));
     const RCPtr<LRootWindow> ownerRoot = window->GetRootWindow();
-    std::string error;
-    OSWindow::Style style;
-    style.owner = window;
-    OSWindow* modal = OSWindow::Create(u"Modal", {500, 400, 200, 120}, style, error);
-    ASSERT_NE(modal, nullptr) << error;
-    ASSERT_EQ(modal->AttachRenderer(window->GetRenderer()), 0);
-    RCPtr<LControl> content;
-    app.factory->CreateRootControl(content, Describe({u"modal", FixedLayout(0, 0, 200, 120), {SolidLook(0xFF664422)}}),
-                                   modal->GetRootWindow());
-    modal->GetRootWindow()->SetRootControl(content);
+    OSWindow* modal = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenModal(modal));
     const RCPtr<LRootWindow> modalRoot = modal->GetRootWindow();
     bool ownerStayed = false;
     int passes = 0;
