@@ -583,16 +583,8 @@ TEST_F(ControlEditors, NoPutsAChildsOrderBackAsTheEarliestEditorFoundIt)
 
         const RCPtr<LControlEditDlg> button = main->OpenChildControlEditor(u"buttonApply");
         ASSERT_TRUE(button);
-        // Its X position, on its layout tab.
-        auto* tabs = dynamic_cast<LTabControl*>(button->GetChild(u"tabControl").Get());
-        const RCPtr<LControl> layout = tabs ? tabs->GetPage(WideString(u"layout")) : RCPtr<LControl>();
-        ASSERT_TRUE(layout);
-        const RCPtr<LControl> xPosition = TestSupport::FindControlByName(layout, u"xPosition");
-        ASSERT_TRUE(xPosition);
-        auto* x = TestSupport::FindControlAs<LNumericUpDown>(xPosition, u"numericUpDownAbsSize");
-        ASSERT_NE(x, nullptr);
         const double xBefore = Sub(MainControl(), u"buttonApply")->GetLayout()->x.position.absOffset;
-        x->SetValue(x->NormalizedFromValue(41));
+        ASSERT_NO_FATAL_FAILURE(EnterXPosition(button, 41));
         EditString(button, u"LABEL", u"Edited in its own editor");
         Drain();
         ASSERT_EQ(Sub(MainControl(), u"buttonApply")->GetLayout()->x.position.absOffset, 41.0);
