@@ -1,17 +1,15 @@
 #include "Platform/Window/EventClock.h"
 
+#include <cstddef>
+
 namespace Platform {
 
 namespace {
 
-// How far apart the delays of one run's events may lie: more than a busy
-// moment of a program that reads promptly (a paint), less than a delay that
-// matters to a user.
-constexpr std::int32_t kRunSpreadMs = 40;
-// How long, and at how many moments, a run's events must have been read
-// before its offset is taken.
-constexpr std::int32_t kRunMs = 2000;
-constexpr std::uint32_t kRunReads = 10;
+// How long, and at how many moments, events must have been read with no
+// delay below a higher offset before it is taken.
+constexpr std::int32_t kWindowMs = 2000;
+constexpr std::size_t kWindowReads = 10;
 
 bool Earlier(std::uint32_t a, std::uint32_t b)
 {
@@ -19,13 +17,6 @@ bool Earlier(std::uint32_t a, std::uint32_t b)
 }
 
 } // namespace
-
-void EventClock::StartRun(std::uint32_t offset, std::uint32_t read)
-{
-    mRunLow = mRunHigh = offset;
-    mRunFirstRead = mRunLastRead = read;
-    mRunReads = 1;
-}
 
 void EventClock::Observe(std::uint32_t serverTime, std::uint32_t read, EventOrigin origin)
 {
@@ -35,33 +26,30 @@ void EventClock::Observe(std::uint32_t serverTime, std::uint32_t read, EventOrig
     if (!mKnown) {
         mKnown = true;
         mOffset = offset;
-        StartRun(offset, read);
-        return;
-    }
-    if (Earlier(offset, mOffset))
+    } else if (Earlier(offset, mOffset)) {
         mOffset = offset;
-    if (mRunReads == 0) {
-        StartRun(offset, read);
+    }
+
+    // A read no later than the last moment (our clock read apart from the
+    // event's own stamp may be a millisecond behind) belongs to that moment.
+    if (!mReads.empty() && !Earlier(mReads.back().read, read)) {
+        if (Earlier(offset, mReads.back().offset))
+            mReads.back().offset = offset;
         return;
     }
-    const std::uint32_t low = Earlier(offset, mRunLow) ? offset : mRunLow;
-    const std::uint32_t high = Earlier(mRunHigh, offset) ? offset : mRunHigh;
-    if (static_cast<std::int32_t>(high - low) > kRunSpreadMs) {
-        StartRun(offset, read);
+    mReads.push_back({read, offset});
+    // Keep the last moment read at least kWindowMs ago, the window's start.
+    const std::uint32_t start = read - static_cast<std::uint32_t>(kWindowMs);
+    while (mReads.size() > 1 && !Earlier(start, mReads[1].read))
+        mReads.pop_front();
+    if (mReads.size() < kWindowReads || Earlier(start, mReads.front().read))
         return;
-    }
-    mRunLow = low;
-    mRunHigh = high;
-    if (read != mRunLastRead) {
-        ++mRunReads;
-        mRunLastRead = read;
-    }
-    if (mRunReads >= kRunReads && static_cast<std::int32_t>(read - mRunFirstRead) >= kRunMs) {
-        // The next run starts with the next event, so that a server clock
-        // that runs slower than ours is followed run by run.
-        mOffset = mRunLow;
-        mRunReads = 0;
-    }
+    std::uint32_t least = mReads.front().offset;
+    for (const Moment& moment : mReads)
+        if (Earlier(moment.offset, least))
+            least = moment.offset;
+    if (Earlier(mOffset, least))
+        mOffset = least;
 }
 
 std::uint32_t EventClock::ToLocal(std::uint32_t serverTime, std::uint32_t read, EventOrigin origin) const

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -52,13 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A person's input as the X server stamps it and the program reads it, act
-// by act. Pointer motion comes every 10 ms and is read within 8 ms of it,
-// unless the program is busy: then what was made meanwhile is read at once
-// when the busy stretch ends. The server's clock stands past 2^31 ms, as on
-// a machine up for a month.
+// by act. Pointer motion comes every 10 ms and is read within 8 ms of it (or
+// as late as a loaded machine reads it), unless the program is busy: then
+// what was made meanwhile is read at once when the busy stretch ends. The
+// server's clock stands past 2^31 ms, as on a machine up for a month.
 enum class Do {
-    // `ms` of pointer motion, read promptly.
+    // `ms` of pointer motion, read promptly (or as Jitter says).
     Move,
+    // From now on each pointer motion is read a random 0 to `ms` ms after it
+    // was made (the events in the order of their reading), as on a machine
+    // whose other programs keep this one from reading at once.
+    Jitter,
     // The server's clock steps by `ms` (back when negative).
     StepServer,
     // The server's clock loses a millisecond every `ms` of ours from now on.
@@ -85,6 +91,8 @@ struct Act {
 struct StreamCase {
     const char* name;
     std::vector<Act> acts;
+    // Runs of the acts, each with its own seed for the read delays.
+    int runs = 1;
 };
 
 void PrintTo(const StreamCase& c, std::ostream* out)
@@ -94,12 +102,21 @@ void PrintTo(const StreamCase& c, std::ostream* out)
 
 class Input {
 public:
+    explicit Input(std::uint32_t seed) : mRandom(seed) {}
+
     void Run(const Act& act)
     {
         switch (act.what) {
         case Do::Move:
-            for (std::int64_t t = 0; t <= act.ms; t += 10, Advance(10))
-                Read(Stamp(), mNow + (t / 10 * 7) % 9);
+            for (std::int64_t t = 0; t <= act.ms; t += 10, Advance(10)) {
+                const std::uint32_t delay = mJitter > 0 ? static_cast<std::uint32_t>(mRandom() % (mJitter + 1))
+                                                        : static_cast<std::uint32_t>((t / 10 * 7) % 9);
+                mUnread.emplace(mNow + delay, Stamp());
+                ReadUntil(mNow + 9);
+            }
+            break;
+        case Do::Jitter:
+            mJitter = static_cast<std::uint32_t>(act.ms);
             break;
         case Do::StepServer:
             mShift += static_cast<std::uint32_t>(act.ms);
@@ -117,6 +134,7 @@ public:
             const std::uint32_t stamp = Stamp();
             if (act.ms == 0) {
                 mNow += 3;
+                ReadUntil(mNow);
                 Check(stamp, made, mNow, act);
             } else {
                 Late(stamp, act.ms, act.what == Do::PressWhileMoving, act, made);
@@ -134,6 +152,14 @@ private:
     // The server's stamp of an event made now.
     std::uint32_t Stamp() const { return mNow + mShift; }
     void Read(std::uint32_t stamp, std::uint32_t read) { mClock.Observe(stamp, read); }
+    // Reads the motion made earlier whose reading comes by `until`.
+    void ReadUntil(std::uint32_t until)
+    {
+        while (!mUnread.empty() && mUnread.begin()->first <= until) {
+            Read(mUnread.begin()->second, mUnread.begin()->first);
+            mUnread.erase(mUnread.begin());
+        }
+    }
     void Advance(std::uint32_t ms)
     {
         mNow += ms;
@@ -158,6 +184,7 @@ private:
                 moves.push_back(Stamp());
             Advance(10);
         }
+        ReadUntil(mNow);
         if (press)
             Check(*press, made, mNow, act);
         for (const std::uint32_t stamp : moves)
@@ -169,19 +196,42 @@ private:
     std::uint32_t mShift = 0x00012345u;
     std::int64_t mSlowEvery = 0;
     std::int64_t mSlowCarry = 0;
+    std::mt19937 mRandom;
+    std::uint32_t mJitter = 0;
+    // Pointer motion made but not read yet, by the moment of its reading
+    // (the server's stamp).
+    std::multimap<std::uint32_t, std::uint32_t> mUnread;
 };
+
+// Input read a random 0 to `spread` ms late, the server's clock stepped by
+// `step`, and a press 2 s plus twice the spread after the step, read as late
+// as the motion around it: the step has been followed by then.
+std::vector<Act> SteppedUnderReadDelays(std::int64_t spread, std::int64_t step)
+{
+    return {{Do::Jitter, spread},
+            {Do::Move, 3000},
+            {Do::StepServer, step},
+            {Do::Move, 2000 + 2 * spread},
+            {Do::PressWhileMoving, spread, 0, 10},
+            {Do::Move, 1000},
+            {Do::Press, 0, 0, 3}};
+}
 
 class EventClockStreamTest : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(EventClockStreamTest, TimesEachPressAsItWasMade)
 {
-    Input input;
-    for (const Act& act : GetParam().acts)
-        input.Run(act);
+    for (int run = 1; run <= GetParam().runs; ++run) {
+        SCOPED_TRACE(::testing::Message() << "run " << run);
+        Input input(static_cast<std::uint32_t>(run));
+        for (const Act& act : GetParam().acts)
+            input.Run(act);
+    }
 }
 
 // The clock follows a step of the server's clock once 2 s of input have
-// shown it, and only then: a press read late keeps its own time.
+// shown it (plus twice the spread of the read delays on a loaded machine),
+// and only then: a press read late keeps its own time.
 INSTANTIATE_TEST_SUITE_P(
     Cases, EventClockStreamTest,
     ::testing::Values(
@@ -238,7 +288,50 @@ INSTANTIATE_TEST_SUITE_P(
                     {Do::Busy, 1500},
                     {Do::Busy, 1500},
                     {Do::Busy, 1500},
-                    {Do::PressWhileMoving, 1500, 0, 2}}}),
+                    {Do::PressWhileMoving, 1500, 0, 2}}},
+        // A loaded machine: the least delay over 2 s of reads shows the
+        // step, however much the delays spread.
+        StreamCase{"TheServerClockSteppedBack30sUnderReadDelaysOf0To50ms", SteppedUnderReadDelays(50, -30000), 20},
+        StreamCase{"TheServerClockSteppedBack30sUnderReadDelaysOf0To100ms", SteppedUnderReadDelays(100, -30000), 20},
+        StreamCase{"TheServerClockSteppedBack30sUnderReadDelaysOf0To200ms", SteppedUnderReadDelays(200, -30000), 20},
+        StreamCase{"TheServerClockSteppedBackAMinuteUnderReadDelaysOf0To200ms", SteppedUnderReadDelays(200, -60000),
+                   20},
+        // A program that reads only every 200 ms: each read holds 200 ms of
+        // motion.
+        StreamCase{"TheServerClockSteppedBack30sWhileReadOnlyEvery200ms",
+                   [] {
+                       std::vector<Act> acts{{Do::Move, 3000}, {Do::StepServer, -30000}};
+                       for (int i = 0; i < 12; ++i)
+                           acts.push_back({Do::Busy, 200});
+                       acts.push_back({Do::PressWhileMoving, 200, 0, 10});
+                       acts.push_back({Do::Move, 1000});
+                       acts.push_back({Do::Press, 0, 0, 3});
+                       return acts;
+                   }()},
+        StreamCase{"TheServerClockSteppedForward30sUnderReadDelaysOf0To200ms",
+                   {{Do::Jitter, 200}, {Do::Move, 3000}, {Do::StepServer, 30000}, {Do::Move, 100}, {Do::Press, 0, 0, 3}},
+                   20},
+        // The clock right: what waited to be read keeps its time.
+        StreamCase{"ABacklogOf1sReadAtOneMoment",
+                   {{Do::Move, 3000}, {Do::PressWhileMoving, 1000, 0, 2}, {Do::Move, 3000}, {Do::Press, 0, 0, 2}}},
+        StreamCase{"ABacklogOf1sReadAtOneMomentUnderReadDelaysOf0To200ms",
+                   {{Do::Jitter, 200},
+                    {Do::Move, 3000},
+                    {Do::PressWhileMoving, 1000, 0, 10},
+                    {Do::Move, 3000},
+                    {Do::PressWhileMoving, 1000, 0, 10}},
+                   20},
+        StreamCase{"APressReadAfterA10sStop",
+                   {{Do::Move, 3000}, {Do::Press, 10000, 0, 2}, {Do::Move, 3000}, {Do::Press, 0, 0, 2}}},
+        StreamCase{"APressReadAfterA10sStopWhileThePointerMoved",
+                   {{Do::Move, 3000}, {Do::PressWhileMoving, 10000, 0, 2}, {Do::Move, 3000}, {Do::Press, 0, 0, 2}}},
+        StreamCase{"APressReadAfterA10sStopUnderReadDelaysOf0To200ms",
+                   {{Do::Jitter, 200},
+                    {Do::Move, 3000},
+                    {Do::Press, 10000, 0, 10},
+                    {Do::Move, 3000},
+                    {Do::PressWhileMoving, 10000, 0, 10}},
+                   20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
