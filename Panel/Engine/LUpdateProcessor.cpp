@@ -175,9 +175,11 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
         if (HasSwitch(kAlwaysUpdate))
             mAllowDowngrade = true;
     }
-    mHoldRefusals = HasSwitch(kSilent) && !HasSwitch(kReturnUpdateModeStatus);
+    mSaysOutcomeAtOnce = HasSwitch(kSilent) && !HasSwitch(kReturnUpdateModeStatus);
+    mHoldRefusals = mSaysOutcomeAtOnce;
     mHeldRefusal.clear();
     mNothingUpdatedReason.clear();
+    mOutcomeLine.clear();
     struct HeldRefusal {
         LUpdateProcessor* processor;
         ~HeldRefusal() { processor->ReportHeldRefusal(); }
@@ -208,14 +210,12 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
         const std::string reason = problem.empty()
             ? "the driver check failed: the device's driver package is missing or too old"
             : "the driver check could not be made: " + problem;
-        const bool silent = HasSwitch(kSilent) && !HasSwitch(kReturnUpdateModeStatus);
-        if (silent) {
-            ReportNothingUpdated(reason);
-        } else if (!problem.empty()) {
+        if (!mSaysOutcomeAtOnce && !problem.empty())
             ReportLine(reason);
-        }
-        if (!HasSwitch(kReturnUpdateModeStatus))
+        if (!HasSwitch(kReturnUpdateModeStatus)) {
+            ReportNothingUpdated(reason);
             return initialized;
+        }
         SetProcessExitCode(1);
         return KW_E_QUIT;
     }
@@ -275,8 +275,7 @@ KWRESULT LUpdateProcessor::ApplyUpdateSwitches()
     const DeviceState state = mEngine->GetDeviceState();
     if (static_cast<std::int32_t>(state) <= static_cast<std::int32_t>(DeviceState::DeviceAccessFailure)
         || mEngine->GetFirmwareFileState() != FirmwareFileState::FileFoundVersionKnown) {
-        if (silent)
-            ReportNothingUpdated(NotReadyReason());
+        ReportNothingUpdated(NotReadyReason());
         return S_OK;
     }
 
@@ -299,21 +298,19 @@ KWRESULT LUpdateProcessor::ApplyUpdateSwitches()
             const KWRESULT requested = mEngine->RequestUpdateMode();
             const DeviceState after = mEngine->GetDeviceState();
             if (after == DeviceState::DeviceInUpdateMode) {
-                if (!StartUpdateUnlessStopped() && silent)
+                if (!StartUpdateUnlessStopped())
                     ReportNotStarted();
             } else if (Succeeded(requested) && after == DeviceState::TransitioningToUpdateMode) {
-                if (silent)
-                    ReportLine("the device was asked to restart into its bootloader; once it has "
-                               "(-RETURN_UPDATE_MODE_STATUS then gives 3), run the same command again to write "
-                               "the image");
+                TellOutcome("the device was asked to restart into its bootloader; once it has "
+                            "(-RETURN_UPDATE_MODE_STATUS then gives 3), run the same command again to write "
+                            "the image");
             } else if (requested == E_ABORT) {
                 // A stop came first: nothing was sent.
-                if (silent)
-                    ReportStopped();
-            } else if (silent) {
+                ReportStopped();
+            } else {
                 ReportNothingUpdated(NotReadyReason("the request to restart into the bootloader could not be sent"));
             }
-        } else if (!StartUpdateUnlessStopped() && silent) {
+        } else if (!StartUpdateUnlessStopped()) {
             ReportNotStarted();
         }
     }
@@ -338,8 +335,9 @@ void LUpdateProcessor::ReportNotStarted()
 
 void LUpdateProcessor::ReportStopped()
 {
-    SetProcessExitCode(128 + GetStopSignal());
-    ReportLine(std::string("nothing was updated: stopped by ") + GetStopSignalName());
+    if (mSaysOutcomeAtOnce)
+        SetProcessExitCode(128 + GetStopSignal());
+    TellOutcome(std::string("nothing was updated: stopped by ") + GetStopSignalName());
 }
 
 void LUpdateProcessor::SettleOutcome()
@@ -380,7 +378,7 @@ void LUpdateProcessor::ReportUpdateOutcome()
         line += "; the device waits in its bootloader: " + command;
     else
         line += "; the device waits in its bootloader: " + command + " again";
-    ReportLine(line);
+    TellOutcome(line);
 }
 
 bool LUpdateProcessor::UpdatesAutomatically() const
@@ -454,7 +452,7 @@ void LUpdateProcessor::ReportResetOutcome()
     case DeviceWait::ResetOutcome::Updated:
         break;
     case DeviceWait::ResetOutcome::InBootloader:
-        ReportLine(written + "the device came back in its bootloader: its new firmware did not start" + again);
+        TellOutcome(written + "the device came back in its bootloader: its new firmware did not start" + again);
         break;
     case DeviceWait::ResetOutcome::OtherVersion: {
         VersionNumber device;
@@ -463,16 +461,16 @@ void LUpdateProcessor::ReportResetOutcome()
         if (selected >= 0)
             mEngine->GetFoundDeviceVersion(static_cast<std::uint32_t>(selected), device);
         mEngine->GetFirmwareFileVersion(file);
-        ReportLine(written + "the device came back running firmware " + VersionText(device) + ", not the image's " +
+        TellOutcome(written + "the device came back running firmware " + VersionText(device) + ", not the image's " +
                    VersionText(file) + ": the new firmware did not take; run the same command to update it again");
         break;
     }
     case DeviceWait::ResetOutcome::NotBack:
         if (mResetWaitStopped)
-            ReportLine(written + "the device had not come back when " + GetStopSignalName() +
+            TellOutcome(written + "the device had not come back when " + GetStopSignalName() +
                        " stopped the wait for it" + check);
         else
-            ReportLine(written + "the device did not come back within " +
+            TellOutcome(written + "the device did not come back within " +
                        std::to_string(DeviceWait::kResetWait.count() / 1000) + " s" + check);
         break;
     }
@@ -519,8 +517,27 @@ void LUpdateProcessor::ReportHeldRefusal()
 void LUpdateProcessor::ReportNothingUpdated(const std::string& reason)
 {
     mNothingUpdatedReason = reason;
-    SetProcessExitCode(kExitNothingUpdated);
-    ReportLine("nothing was updated: " + reason);
+    if (mSaysOutcomeAtOnce)
+        SetProcessExitCode(kExitNothingUpdated);
+    TellOutcome("nothing was updated: " + reason);
+}
+
+void LUpdateProcessor::TellOutcome(const std::string& line)
+{
+    mOutcomeLine = line;
+    if (mSaysOutcomeAtOnce)
+        ReportLine(line);
+}
+
+void LUpdateProcessor::ReportOutcomeWithoutWindow()
+{
+    if (mSaysOutcomeAtOnce || !UpdatesAutomatically())
+        return;
+    // An update that did not end done is told now; one that did, by the
+    // wait for the device's restart.
+    ReportUpdateOutcome();
+    if (!mOutcomeLine.empty())
+        ReportLine(mOutcomeLine);
 }
 
 void LUpdateProcessor::ReportLine(const std::string& text)

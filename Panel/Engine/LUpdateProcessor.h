@@ -32,8 +32,7 @@ class LUpdateEngineInterface;
 //      bootloader, back with another version, not back within the wait, or
 //      a stop during that wait), however the screen went on after it (TRY
 //      AGAIN clears the engine's result, not this); "-SILENT" says on one
-//      line what happened and what to do, and so does a run whose window
-//      cannot be opened about the device's restart;
+//      line what happened and what to do;
 //   "-SILENT": 0 when the update ended Done and the device came back
 //      running the image, when none was wanted and the image is usable, or
 //      when the device was asked to restart into its bootloader (one line
@@ -49,6 +48,11 @@ class LUpdateEngineInterface;
 // the run's outcome, nor does one that comes after Initialize has settled
 // it (HasSettledOutcome), except that one during the wait for the device's
 // restart ends that wait and leaves the update's success unknown (6).
+//
+// A run that "-START_UPDATE_AUTOMATICALLY" asked to update and whose window
+// cannot be opened ends with the line that "-SILENT" says for the same end
+// (ReportOutcomeWithoutWindow), after the line that no window can be
+// opened; its exit codes stay those of a run without "-SILENT".
 //
 // Switches are separate arguments. A flag is an argument equal to its name,
 // ignoring case; a value switch is an argument that begins with its name
@@ -109,8 +113,16 @@ public:
     // Without a window, once the update has ended: the wait for the
     // device's restart when the update ended Done and none has been made,
     // with the pause of SetDeviceWaitServices; then, unless the device came
-    // back running the image, one line that says so and what to do.
+    // back running the image, the line that says so and what to do (said at
+    // once under "-SILENT", else kept for ReportOutcomeWithoutWindow).
     void WaitForDeviceAfterUpdate();
+    // The last line of a run that "-START_UPDATE_AUTOMATICALLY" asked to
+    // update and whose window cannot be opened, once the update and the wait
+    // for the device's restart have ended: the line "-SILENT" says for the
+    // same end (what became of the update or the device and what to do, or
+    // why nothing was updated); nothing when the device runs the image or
+    // none was wanted, nor when "-SILENT" has said it already.
+    void ReportOutcomeWithoutWindow();
     // The pause and clock of the waits without a window (tests stand in for
     // the time); by default the thread sleeps.
     void SetDeviceWaitServices(DeviceWait::Services services) { mWaitServices = std::move(services); }
@@ -136,16 +148,21 @@ private:
     void SetupDeviceDefinitions();
     void SetUpdateModeStatusExitCode();
     KWRESULT ApplyUpdateSwitches();
-    // Exit code 9 and the reason on standard error.
+    // The line that says what the run came to: on standard error at once
+    // under "-SILENT"; kept in every run, for ReportOutcomeWithoutWindow.
+    void TellOutcome(const std::string& line);
+    // Exit code 9 (under "-SILENT") and the reason, told.
     void ReportNothingUpdated(const std::string& reason);
-    // Exit code 128 + the signal, and "nothing was updated: stopped by ...".
+    // Exit code 128 + the signal (under "-SILENT"), and "nothing was
+    // updated: stopped by ...", told.
     void ReportStopped();
     // Why the update did not start: a stop, or ReportNothingUpdated.
     void ReportNotStarted();
-    // Under "-SILENT", after the wait: what an update that did not end done
-    // came to, and what to do, on one line.
+    // After the wait: what an update that did not end done came to, and
+    // what to do, on one line, told.
     void ReportUpdateOutcome();
-    // What the device came to after a done command, unless it runs the image.
+    // What the device came to after a done command, unless it runs the
+    // image, told.
     void ReportResetOutcome();
     // The device came back from the last update's restart running the image,
     // or, not back then, has been found running it since.
@@ -178,6 +195,10 @@ private:
     bool mHoldRefusals = false;
     std::string mHeldRefusal;
     std::string mNothingUpdatedReason;
+    // Whether this Initialize says the run's outcome line at once ("-SILENT"
+    // without "-RETURN_UPDATE_MODE_STATUS"), and the last line told.
+    bool mSaysOutcomeAtOnce = false;
+    std::string mOutcomeLine;
 };
 
 } // namespace KW

@@ -196,7 +196,11 @@ KWRESULT LApplication::OnNoWindow(const std::string& reason)
         OnIdle(false);
         mUpdateProcessorRCPtr->SetExitCodeAfterWait();
     }
-    return LApplicationBase<LApplication>::OnNoWindow(reason);
+    const KWRESULT ended = LApplicationBase<LApplication>::OnNoWindow(reason);
+    // What became of the device is the last word of the run.
+    if (mUpdateProcessorRCPtr)
+        mUpdateProcessorRCPtr->ReportOutcomeWithoutWindow();
+    return ended;
 }
 
 LMainControl* LApplication::FindMainControl() const

@@ -42,12 +42,15 @@ public:
     // is returned as it is.
     KWRESULT RunApplicationStartup() override;
 
-    // No window can be opened (no display): a running update is let finish,
-    // with the queued notifications delivered as the window's timer would,
-    // and one that ended done is followed by the wait for the device's
-    // restart (its outcome said on standard error unless the device runs the
-    // image); then the reason goes to standard error and the program ends
-    // with 7, or 6 when the update did not end well.
+    // No window can be opened (no display, fontconfig held, the window not
+    // made): a running update is let finish, with the queued notifications
+    // delivered as the window's timer would, and one that ended done is
+    // followed by the wait for the device's restart; then the reason goes to
+    // standard error and the program ends with 7, or 6 when the update did
+    // not end well. A run that "-START_UPDATE_AUTOMATICALLY" asked to update
+    // then says last, on one line, what "-SILENT" says for the same end: the
+    // update failed or stopped, the device gone, back wrong or asked to
+    // restart into its bootloader, or why nothing was updated, and what to do.
     KWRESULT OnNoWindow(const std::string& reason) override;
 
     // Whether the main control lets the application exit: not while an

@@ -314,7 +314,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Nothing where the image is named, or a link to nothing there: every mode
 // says which on standard error, once; "-SILENT" in its "nothing was
-// updated" line. The device waits in its bootloader.
+// updated" line. A run that "-START_UPDATE_AUTOMATICALLY" asked to update,
+// without a window, says it at once and ends with that line of "-SILENT".
+// The device waits in its bootloader.
 struct AbsentImageCase {
     const char* name;
     bool link;
@@ -340,12 +342,18 @@ TEST_P(AbsentImageTest, SaysWhatIsThereInEveryMode)
     EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
     const std::string refusal = "the firmware image \"" + imagePath + "\" " +
         (c.link ? "is a symbolic link to a file that does not exist" : "is missing") + "\n";
-    const std::size_t at = result.standardError.find(refusal);
-    ASSERT_NE(at, std::string::npos) << result.standardError;
-    EXPECT_EQ(result.standardError.find(refusal, at + 1), std::string::npos) << "said once\n" << result.standardError;
     const bool silent = std::ranges::count(c.arguments, std::string("-SILENT")) != 0;
-    EXPECT_EQ(result.standardError.find("nothing was updated: " + refusal) != std::string::npos, silent)
-        << result.standardError;
+    const bool automatic = !silent && std::ranges::count(c.arguments, std::string("-START_UPDATE_AUTOMATICALLY")) != 0;
+    std::string said = result.standardError;
+    if (automatic) {
+        const std::string last = "torvex-updater: nothing was updated: " + refusal;
+        ASSERT_TRUE(said.ends_with(last)) << said;
+        said.resize(said.size() - last.size());
+    }
+    const std::size_t at = said.find(refusal);
+    ASSERT_NE(at, std::string::npos) << result.standardError;
+    EXPECT_EQ(said.find(refusal, at + 1), std::string::npos) << "said once\n" << result.standardError;
+    EXPECT_EQ(said.find("nothing was updated: " + refusal) != std::string::npos, silent) << result.standardError;
     EXPECT_EQ(CountCommands(Commands(), 0xC0), 0u) << "no hello";
 }
 
@@ -958,8 +966,9 @@ TEST_F(TorvexUpdaterTest, ADeviceThatVanishesEndsTheUpdateFailed)
 // the device comes back from its restart running the image: the run waits
 // for it as the window does, and a device back in its bootloader (its new
 // firmware did not start) or not back within the wait ends the run with 6
-// and one line that says so and what to do. The device's status right after
-// the run tells the same.
+// and one line that says so and what to do, the last of the run (a run
+// without a display says it after the line that no window can be opened).
+// The device's status right after the run tells the same.
 struct ResetCase {
     const char* name;
     std::vector<std::string> simulator;
@@ -1001,7 +1010,8 @@ TEST_P(ResetOutcomeTest, EndsWellOnlyWhenTheDeviceRunsTheImage)
     if (c.line.empty()) {
         EXPECT_EQ(result.standardError.find("the image was written"), std::string::npos) << result.standardError;
     } else {
-        EXPECT_NE(result.standardError.find(c.line), std::string::npos) << result.standardError;
+        // The last line, also after the one that no window can be opened.
+        EXPECT_TRUE(result.standardError.ends_with(c.line)) << result.standardError;
         EXPECT_EQ(result.standardError.find("the image was written"), result.standardError.rfind("the image was written"))
             << "one line\n" << result.standardError;
     }
@@ -1062,6 +1072,136 @@ TEST_F(TorvexUpdaterTest, AStopDuringTheWaitForTheRestartTellsTheSuccessUnknown)
         << result.standardError;
     EXPECT_EQ(result.standardError.find("so it was ended"), std::string::npos) << result.standardError;
 }
+
+// A run that "-START_UPDATE_AUTOMATICALLY" asked to update and whose window
+// cannot be opened says what became of the device as "-SILENT" does for the
+// same case: its last line is the one "-SILENT" says, after the line that no
+// window can be opened. Its exit code is that of a run with a window.
+// Each case runs twice against a device started afresh: with "-SILENT",
+// then without a display. (A device back wrong after its restart is in
+// ResetOutcomeTest.)
+enum class NoWindowCause { NoDisplay, HeldFonts };
+
+struct NoWindowCase {
+    const char* name;
+    std::vector<std::string> simulator; // empty: no device at all
+    const char* says;                   // how the line of "-SILENT" begins
+    int silentExitCode;
+    int exitCode;
+    NoWindowCause cause = NoWindowCause::NoDisplay;
+    bool stop = false; // SIGTERM while an acknowledgement is held ("hold@ack")
+};
+
+void PrintTo(const NoWindowCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+// The last line of the text, without its end.
+std::string LastLine(const std::string& text)
+{
+    const std::string body = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
+    return body.substr(body.rfind('\n') == std::string::npos ? 0 : body.rfind('\n') + 1);
+}
+
+class NoWindowOutcomeTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<NoWindowCase> {
+protected:
+    // One run against a device started afresh, signalled when the case says.
+    ProgramResult RunCase(const std::vector<std::string>& arguments)
+    {
+        const NoWindowCase& c = GetParam();
+        if (!c.simulator.empty()) {
+            // A log of this run alone: the hold waited for is this run's.
+            simulator.Stop();
+            std::filesystem::remove(simulator.LogPath());
+            EXPECT_TRUE(simulator.Start(c.simulator));
+        }
+        RunningProgram program;
+        Start(program, arguments);
+        if (c.stop) {
+            EXPECT_TRUE(simulator.WaitForHold());
+            program.Signal(SIGTERM);
+            EXPECT_TRUE(TestSupport::ChildProgram::WaitForText(temp.Path("stderr.txt"), "stopping", 60s));
+            EXPECT_TRUE(simulator.Release());
+        }
+        ProgramResult result;
+        EXPECT_TRUE(program.WaitFor(120s, result)) << ReadText(temp.Path("stderr.txt"));
+        return result;
+    }
+};
+
+TEST_P(NoWindowOutcomeTest, EndsWithTheLineOfSilent)
+{
+    const NoWindowCase& c = GetParam();
+    const ProgramResult silent = RunCase({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(silent.exitCode, c.silentExitCode) << silent.standardError;
+    // "-SILENT" goes on to the window when nothing was updated: its own line
+    // comes before the one that no window can be opened.
+    std::string said;
+    std::istringstream lines(silent.standardError);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(kWindowMessage) == std::string::npos && line.find("torvex-updater: stopping") != 0)
+            said = line;
+    }
+    ASSERT_EQ(said.rfind(std::string("torvex-updater: ") + c.says, 0), 0u) << silent.standardError;
+
+    if (c.cause == NoWindowCause::HeldFonts) {
+        std::filesystem::create_directories(temp.Path("config/fontconfig"));
+        ASSERT_EQ(::mkfifo(temp.Path("config/fontconfig/fonts.conf").c_str(), 0600), 0);
+        extraEnvironment["KW_TEST_FONTCONFIG_LIMIT_MS"] = "2000";
+        extraEnvironment["DISPLAY"] = ":65533";
+    }
+    const ProgramResult result = RunCase({"-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+    EXPECT_EQ(LastLine(result.standardError), said) << result.standardError;
+    const size_t noWindow = result.standardError.find(std::string("torvex-updater: ") + kWindowMessage + ": ");
+    ASSERT_NE(noWindow, std::string::npos) << result.standardError;
+    EXPECT_EQ(result.standardError.find(said), result.standardError.size() - said.size() - 1)
+        << "said once, after the line that no window can be opened\n"
+        << result.standardError;
+    if (c.cause == NoWindowCause::HeldFonts) {
+        EXPECT_NE(result.standardError.find("fontconfig has not finished reading its files within 2 s"),
+                  std::string::npos)
+            << result.standardError;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NoWindowOutcomeTest,
+    ::testing::Values(
+        NoWindowCase{"ImageFailsTheDevicesCheck",
+                     {"--mode", "bootloader", "--fault", "wrong-verify@verify"},
+                     "the update failed: exchanges with the device failed too often (the last: the device's check of "
+                     "region 1 of 2 did not match the image); the device waits in its bootloader",
+                     6,
+                     6},
+        NoWindowCase{"ImageFailsTheDevicesCheckWithFontconfigHeld",
+                     {"--mode", "bootloader", "--fault", "wrong-verify@verify"},
+                     "the update failed: exchanges with the device failed too often",
+                     6,
+                     6,
+                     NoWindowCause::HeldFonts},
+        NoWindowCase{"DeviceGoneMidWrite",
+                     {"--mode", "bootloader", "--fault", "vanish@data:10"},
+                     "the update failed: the device went away (",
+                     6,
+                     6},
+        NoWindowCase{"StoppedWhileWriting",
+                     {"--mode", "bootloader", "--fault", "hold@ack"},
+                     "the update was stopped by SIGTERM before the image was written whole; the device waits in its "
+                     "bootloader",
+                     6,
+                     6,
+                     NoWindowCause::NoDisplay,
+                     true},
+        NoWindowCase{"DeviceInNormalMode",
+                     {"--mode", "normal"},
+                     "the device was asked to restart into its bootloader; once it has (-RETURN_UPDATE_MODE_STATUS "
+                     "then gives 3), run the same command again",
+                     0,
+                     kExitNoWindow},
+        NoWindowCase{"NoDevice", {}, "nothing was updated: no device was found", 9, kExitNoWindow}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -455,6 +455,48 @@ TEST_P(SilentUpdateOutcomeTest, SaysWhatHappenedAndWhatToDo)
               c.ends == UpdateResult::Done && c.back == StandInEngine::Back::RunningTheImage ? 0 : 6);
 }
 
+// A run that "-START_UPDATE_AUTOMATICALLY" asked to update and whose window
+// cannot be opened says the same line for the same end, as its last: nothing
+// while the update and the wait for the restart run.
+TEST_P(SilentUpdateOutcomeTest, IsSaidLastWithoutAWindow)
+{
+    const OutcomeCase& c = GetParam();
+    ASSERT_FALSE(mMade.Path().empty());
+    const std::filesystem::path image = std::filesystem::path(mMade.Path()) / "image.kfw";
+    EngineTest::WriteFile(image, EngineTest::SampleImage());
+    const KW::RCPtr<StandInEngine> engine(new StandInEngine());
+    engine->found = {kBootloader};
+    engine->prefixKnown = true;
+    engine->knownPrefixA = 0x00010203;
+    engine->updateEnds = c.ends;
+    engine->updateProblem = c.problem;
+    engine->updateFailure = "the device did not answer the start of the update";
+    engine->devicePresent = c.present;
+    engine->backAs = c.back;
+
+    KW::SetProcessExitCode(0);
+    ::testing::internal::CaptureStderr();
+    std::string before;
+    {
+        const KW::RCPtr<KW::LUpdateProcessor> processor(new KW::LUpdateProcessor(engine));
+        processor->SetDeviceWaitServices(InstantTime());
+        EXPECT_EQ(processor->Initialize(
+                      Arguments({"-START_UPDATE_AUTOMATICALLY", "-ABSOLUTE_FIRMWARE_FILE_PATH=" + image.string()})),
+                  KW::S_OK);
+        // As the application does where its window cannot open.
+        EXPECT_EQ(engine->WaitForUpdate(10000), KW::S_OK);
+        processor->WaitForDeviceAfterUpdate();
+        processor->SetExitCodeAfterWait();
+        before = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::CaptureStderr();
+        processor->ReportOutcomeWithoutWindow();
+    }
+    EXPECT_EQ(before, "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(KW::GetProcessExitCode(),
+              c.ends == UpdateResult::Done && c.back == StandInEngine::Back::RunningTheImage ? 0 : 6);
+}
+
 using Problem = KW::LUpdateEngineInterface::UpdateProblem;
 
 INSTANTIATE_TEST_SUITE_P(
