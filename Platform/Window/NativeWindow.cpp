@@ -10,7 +10,9 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
+#include <utility>
 
 namespace Platform {
 
@@ -62,6 +64,8 @@ struct ServerInputEvent {
     bool pending = false;
     // The button; 0 for a key.
     unsigned int button = 0;
+    // The server's key code of a key event.
+    unsigned int keycode = 0;
     std::uint32_t serverTime = 0;
     EventOrigin origin = EventOrigin::Server;
 };
@@ -69,6 +73,16 @@ ServerInputEvent gServerPress;
 ServerInputEvent gServerRelease;
 ServerInputEvent gServerKeyPress;
 ServerInputEvent gServerKeyRelease;
+
+// The keys (the server's key codes) that were already down when one of our
+// windows last got the keyboard focus, until each is released: they went
+// down in another window, and neither they nor their repeats are ours. The
+// server tells the keys down right after the focus comes, in the order of
+// its events, however late they are read.
+std::bitset<256> gKeysDownBeforeFocus;
+bool gFocusJustCame = false;
+// A press of such a key was dropped: the text SDL makes of it follows.
+bool gDroppingTextOfKey = false;
 
 // When SDL read an event from the connection (its stamp), on our clock.
 std::uint32_t ReadTime(std::uint32_t sdlTimestamp)
@@ -617,11 +631,24 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const bool pressed = event.type == SDL_KEYDOWN;
+        ServerInputEvent& server = pressed ? gServerKeyPress : gServerKeyRelease;
+        // A key held since before the focus came is not reported, nor its
+        // repeats (SDL takes its first one for a press), nor its release.
+        // SDL's own events (modifiers it learnt were down) have no server
+        // event and are reported.
+        const bool ownEvent = server.pending && server.keycode < gKeysDownBeforeFocus.size();
+        if (ownEvent && gKeysDownBeforeFocus.test(server.keycode)) {
+            server.pending = false;
+            if (!pressed)
+                gKeysDownBeforeFocus.reset(server.keycode);
+            gDroppingTextOfKey = pressed;
+            break;
+        }
+        gDroppingTextOfKey = false;
         const std::uint32_t modifiers = ModifiersFromSdl(event.key.keysym.mod);
         const std::int32_t key = VirtualKeyFromSdl(event.key.keysym.sym, event.key.keysym.scancode,
                                                    (event.key.keysym.mod & KMOD_NUM) != 0);
-        const std::uint32_t time =
-            PairedTime(pressed ? gServerKeyPress : gServerKeyRelease, true, ReadTime(event.key.timestamp));
+        const std::uint32_t time = PairedTime(server, true, ReadTime(event.key.timestamp));
         mListener->OnKey(key, pressed, event.key.repeat != 0, modifiers, time);
         if (pressed && *alive) {
             const char16_t character = ControlCharacterForKey(key, modifiers);
@@ -631,6 +658,8 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
         break;
     }
     case SDL_TEXTINPUT: {
+        if (std::exchange(gDroppingTextOfKey, false))
+            break;
         const std::uint32_t modifiers = ModifiersFromSdl(SDL_GetModState());
         if (modifiers & kModSuper)
             break;
@@ -681,6 +710,21 @@ void NativeWindow::HandleSystemEvent(const SDL_Event& event)
     // SDL makes its events of one of the server's before it reads the next.
     for (ServerInputEvent* record : {&gServerPress, &gServerRelease, &gServerKeyPress, &gServerKeyRelease})
         record->pending = false;
+    if (x.type == FocusIn && x.xfocus.detail != NotifyPointer) {
+        gFocusJustCame = true;
+        return;
+    }
+    if (x.type == KeymapNotify) {
+        if (std::exchange(gFocusJustCame, false)) {
+            gKeysDownBeforeFocus.reset();
+            // Bytes 1 to 31 hold the key codes 8 to 255, eight a byte.
+            for (unsigned int code = 8; code < gKeysDownBeforeFocus.size(); ++code)
+                if ((static_cast<unsigned char>(x.xkeymap.key_vector[code / 8]) >> (code % 8)) & 1)
+                    gKeysDownBeforeFocus.set(code);
+        }
+        return;
+    }
+    gFocusJustCame = false;
     Time stamp = 0;
     switch (x.type) {
     case ButtonPress:
@@ -711,16 +755,16 @@ void NativeWindow::HandleSystemEvent(const SDL_Event& event)
     InputClock().Observe(serverTime, ReadTime(event.syswm.timestamp), origin);
     switch (x.type) {
     case ButtonPress:
-        gServerPress = {true, x.xbutton.button, serverTime, origin};
+        gServerPress = {true, x.xbutton.button, 0, serverTime, origin};
         break;
     case ButtonRelease:
-        gServerRelease = {true, x.xbutton.button, serverTime, origin};
+        gServerRelease = {true, x.xbutton.button, 0, serverTime, origin};
         break;
     case KeyPress:
-        gServerKeyPress = {true, 0, serverTime, origin};
+        gServerKeyPress = {true, 0, x.xkey.keycode, serverTime, origin};
         break;
     case KeyRelease:
-        gServerKeyRelease = {true, 0, serverTime, origin};
+        gServerKeyRelease = {true, 0, x.xkey.keycode, serverTime, origin};
         break;
     default:
         break;
