@@ -494,6 +494,29 @@ void NativeWindow::TrackNormalRect()
         mNormalFrame = GetFrameRect();
 }
 
+bool NativeWindow::IsKeyDownBeforeFocus(const SDL_Event& event)
+{
+    if (event.type == SDL_TEXTINPUT)
+        return std::exchange(gDroppingTextOfKey, false);
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
+        return false;
+    // A key held since before the focus came is not reported, nor its
+    // repeats (SDL takes its first one for a press), nor its release, also
+    // while input is dropped, so that its release is seen. SDL's own events
+    // (modifiers it learnt were down) have no server event and are kept.
+    const bool pressed = event.type == SDL_KEYDOWN;
+    ServerInputEvent& server = pressed ? gServerKeyPress : gServerKeyRelease;
+    const bool held = server.pending && server.keycode < gKeysDownBeforeFocus.size() &&
+                      gKeysDownBeforeFocus.test(server.keycode);
+    gDroppingTextOfKey = held && pressed;
+    if (!held)
+        return false;
+    server.pending = false;
+    if (!pressed)
+        gKeysDownBeforeFocus.reset(server.keycode);
+    return true;
+}
+
 bool NativeWindow::IsInputEvent(const SDL_Event& event) const
 {
     switch (event.type) {
@@ -520,6 +543,8 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
     // Where one event calls the listener more than once, the window may be
     // gone after a call.
     const std::shared_ptr<bool> alive = mAlive;
+    if (IsKeyDownBeforeFocus(event))
+        return;
     if (IsInputEvent(event) && (dropInput || !mEnabled || mListener == nullptr)) {
         if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
             SDL_free(event.drop.file);
@@ -632,19 +657,6 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
     case SDL_KEYUP: {
         const bool pressed = event.type == SDL_KEYDOWN;
         ServerInputEvent& server = pressed ? gServerKeyPress : gServerKeyRelease;
-        // A key held since before the focus came is not reported, nor its
-        // repeats (SDL takes its first one for a press), nor its release.
-        // SDL's own events (modifiers it learnt were down) have no server
-        // event and are reported.
-        const bool ownEvent = server.pending && server.keycode < gKeysDownBeforeFocus.size();
-        if (ownEvent && gKeysDownBeforeFocus.test(server.keycode)) {
-            server.pending = false;
-            if (!pressed)
-                gKeysDownBeforeFocus.reset(server.keycode);
-            gDroppingTextOfKey = pressed;
-            break;
-        }
-        gDroppingTextOfKey = false;
         const std::uint32_t modifiers = ModifiersFromSdl(event.key.keysym.mod);
         const std::int32_t key = VirtualKeyFromSdl(event.key.keysym.sym, event.key.keysym.scancode,
                                                    (event.key.keysym.mod & KMOD_NUM) != 0);
@@ -658,8 +670,6 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
         break;
     }
     case SDL_TEXTINPUT: {
-        if (std::exchange(gDroppingTextOfKey, false))
-            break;
         const std::uint32_t modifiers = ModifiersFromSdl(SDL_GetModState());
         if (modifiers & kModSuper)
             break;

@@ -198,6 +198,10 @@ private:
     void Present();
     void TrackNormalRect();
     bool IsInputEvent(const SDL_Event& event) const;
+    // Whether the event is of a key that was already down when one of the
+    // program's windows got the keyboard focus (or the text of its press);
+    // a release ends it.
+    static bool IsKeyDownBeforeFocus(const SDL_Event& event);
 
     SDL_Window* mWindow = nullptr;
     std::uint32_t mId = 0;

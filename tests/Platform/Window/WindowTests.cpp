@@ -408,6 +408,19 @@ TEST_F(WindowTest, AKeyHeldDownWhenTheFocusCameIsNotReported)
         EXPECT_EQ(mProbe.Matching("down ").size(), 1u) << ::testing::PrintToString(mProbe.lines);
         EXPECT_EQ(mProbe.Matching("up ").size(), 1u) << ::testing::PrintToString(mProbe.lines);
     }
+    // Released while the window takes no input (a modal window over it):
+    // pressed again once it does, the key is reported.
+    ASSERT_TRUE(other.Focus(Pumper()));
+    Pump(100ms);
+    hold("Return", 200ms);
+    RunTool({"xdotool", "windowfocus", "--sync", Id()}, Pumper());
+    Pump(200ms);
+    mWindow->SetEnabled(false);
+    Xdotool({"keyup", "Return"});
+    mWindow->SetEnabled(true);
+    mProbe.lines.clear();
+    Xdotool({"key", "Return"});
+    EXPECT_EQ(mProbe.Matching("down "), std::vector<std::string>{"down d m0"}) << "released while disabled";
     mProbe.lines.clear();
     hold("Return", 800ms);
     EXPECT_GE(mProbe.Matching("down d").size(), 3u) << "a key held here is not reported with its repeats";
