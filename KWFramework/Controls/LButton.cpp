@@ -98,8 +98,10 @@ KWRESULT LButton::MouseDown(const RCPtr<LMouseButtonParam>& event)
     if (event && !mCaptured && !PassesHoldOff(event->mTimeMs, "a press"))
         return 0;
     const KWRESULT result = LControl::MouseDown(event);
-    // The press the button took put the focus here, or found it here.
-    if (result == 0 && mHasFocus && !mFocusPutByUser) {
+    // The left press the button took put the focus here, or found it here.
+    // A right or middle press clicks nothing: the focus it gives is not
+    // aimed at the button.
+    if (result == 0 && event->mButton == LMouseButtonParam::kLeft && mHasFocus && !mFocusPutByUser) {
         mFocusPutByUser = true;
         UpdateLook();
     }

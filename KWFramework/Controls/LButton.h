@@ -56,9 +56,10 @@ public:
     // press gives no pressed look, takes no capture, gives no focus and
     // leads to no click. 0, the default, ignores none.
     // A button with a hold-off takes Enter only as a deliberate press: when
-    // the user put the focus on it (by Tab or Shift+Tab, or by a press it
-    // took; not when the window or a refresh gave it the focus), never a
-    // held key's repeat, and held off as a press is, by the key's own time.
+    // the user put the focus on it (by Tab or Shift+Tab, or by a left press
+    // it took; not when the window, a refresh or a right or middle press
+    // gave it the focus), never a held key's repeat, and held off as a press
+    // is, by the key's own time. It shows the focus only there.
     void SetPressHoldOff(std::uint32_t milliseconds) { mPressHoldOffMs = milliseconds; }
     void SetAutoRepeat(bool on) { mAutoRepeat = on; }
     void SetAutoRepeating(bool on) { mAutoRepeating = on; }
@@ -98,7 +99,7 @@ protected:
     std::uint32_t mShownAtMs = 0;
     bool mHoldingOff = false;
     // Whether the user put the keyboard focus on the button (by Tab or
-    // Shift+Tab, or by a press it took) rather than the window or a
+    // Shift+Tab, or by a left press it took) rather than the window or a
     // refresh, and whether that was so when the window's focus went, which
     // gives the focus back.
     bool mFocusPutByUser = false;

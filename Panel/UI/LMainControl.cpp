@@ -273,6 +273,11 @@ KWRESULT LMainControl::Initialize()
     bindButton(mButtonScanForDevice, u"buttonScanForDevice", &LMainControl::OnScanForDeviceClick);
     bindButton(mButtonManualDeviceReady, u"buttonManualDeviceReadyForUpdateButton",
                &LMainControl::OnManualDeviceReadyForUpdateClick);
+    // DEVICE IS READY starts the update too, and stands where UPDATE
+    // FIRMWARE stood, taking its focus as it hides: it follows the same
+    // rule, and shows no focus during the wait, which takes no key.
+    if (mButtonManualDeviceReady)
+        mButtonManualDeviceReady->SetPressHoldOff(kUpdateButtonHoldOffMs);
     bindButton(mButtonManualDeviceHasUpdatedRescan, u"buttonManualDeviceHasUpdatedRescanButton",
                &LMainControl::OnManualDeviceHasUpdatedRescanClick);
     bindButton(mButtonSelectFirmwareFile, u"buttonSelectFirmwareFile", &LMainControl::OnSelectFirmwareFileClick);

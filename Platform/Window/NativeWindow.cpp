@@ -10,7 +10,9 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
+#include <utility>
 
 namespace Platform {
 
@@ -62,6 +64,8 @@ struct ServerInputEvent {
     bool pending = false;
     // The button; 0 for a key.
     unsigned int button = 0;
+    // The server's key code of a key event.
+    unsigned int keycode = 0;
     std::uint32_t serverTime = 0;
     EventOrigin origin = EventOrigin::Server;
 };
@@ -69,6 +73,16 @@ ServerInputEvent gServerPress;
 ServerInputEvent gServerRelease;
 ServerInputEvent gServerKeyPress;
 ServerInputEvent gServerKeyRelease;
+
+// The keys (the server's key codes) that were already down when one of our
+// windows last got the keyboard focus, until each is released: they went
+// down in another window, and neither they nor their repeats are ours. The
+// server tells the keys down right after the focus comes, in the order of
+// its events, however late they are read.
+std::bitset<256> gKeysDownBeforeFocus;
+bool gFocusJustCame = false;
+// A press of such a key was dropped: the text SDL makes of it follows.
+bool gDroppingTextOfKey = false;
 
 // When SDL read an event from the connection (its stamp), on our clock.
 std::uint32_t ReadTime(std::uint32_t sdlTimestamp)
@@ -480,6 +494,29 @@ void NativeWindow::TrackNormalRect()
         mNormalFrame = GetFrameRect();
 }
 
+bool NativeWindow::IsKeyDownBeforeFocus(const SDL_Event& event)
+{
+    if (event.type == SDL_TEXTINPUT)
+        return std::exchange(gDroppingTextOfKey, false);
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
+        return false;
+    // A key held since before the focus came is not reported, nor its
+    // repeats (SDL takes its first one for a press), nor its release, also
+    // while input is dropped, so that its release is seen. SDL's own events
+    // (modifiers it learnt were down) have no server event and are kept.
+    const bool pressed = event.type == SDL_KEYDOWN;
+    ServerInputEvent& server = pressed ? gServerKeyPress : gServerKeyRelease;
+    const bool held = server.pending && server.keycode < gKeysDownBeforeFocus.size() &&
+                      gKeysDownBeforeFocus.test(server.keycode);
+    gDroppingTextOfKey = held && pressed;
+    if (!held)
+        return false;
+    server.pending = false;
+    if (!pressed)
+        gKeysDownBeforeFocus.reset(server.keycode);
+    return true;
+}
+
 bool NativeWindow::IsInputEvent(const SDL_Event& event) const
 {
     switch (event.type) {
@@ -506,6 +543,8 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
     // Where one event calls the listener more than once, the window may be
     // gone after a call.
     const std::shared_ptr<bool> alive = mAlive;
+    if (IsKeyDownBeforeFocus(event))
+        return;
     if (IsInputEvent(event) && (dropInput || !mEnabled || mListener == nullptr)) {
         if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
             SDL_free(event.drop.file);
@@ -617,11 +656,11 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const bool pressed = event.type == SDL_KEYDOWN;
+        ServerInputEvent& server = pressed ? gServerKeyPress : gServerKeyRelease;
         const std::uint32_t modifiers = ModifiersFromSdl(event.key.keysym.mod);
         const std::int32_t key = VirtualKeyFromSdl(event.key.keysym.sym, event.key.keysym.scancode,
                                                    (event.key.keysym.mod & KMOD_NUM) != 0);
-        const std::uint32_t time =
-            PairedTime(pressed ? gServerKeyPress : gServerKeyRelease, true, ReadTime(event.key.timestamp));
+        const std::uint32_t time = PairedTime(server, true, ReadTime(event.key.timestamp));
         mListener->OnKey(key, pressed, event.key.repeat != 0, modifiers, time);
         if (pressed && *alive) {
             const char16_t character = ControlCharacterForKey(key, modifiers);
@@ -681,6 +720,21 @@ void NativeWindow::HandleSystemEvent(const SDL_Event& event)
     // SDL makes its events of one of the server's before it reads the next.
     for (ServerInputEvent* record : {&gServerPress, &gServerRelease, &gServerKeyPress, &gServerKeyRelease})
         record->pending = false;
+    if (x.type == FocusIn && x.xfocus.detail != NotifyPointer) {
+        gFocusJustCame = true;
+        return;
+    }
+    if (x.type == KeymapNotify) {
+        if (std::exchange(gFocusJustCame, false)) {
+            gKeysDownBeforeFocus.reset();
+            // Bytes 1 to 31 hold the key codes 8 to 255, eight a byte.
+            for (unsigned int code = 8; code < gKeysDownBeforeFocus.size(); ++code)
+                if ((static_cast<unsigned char>(x.xkeymap.key_vector[code / 8]) >> (code % 8)) & 1)
+                    gKeysDownBeforeFocus.set(code);
+        }
+        return;
+    }
+    gFocusJustCame = false;
     Time stamp = 0;
     switch (x.type) {
     case ButtonPress:
@@ -711,16 +765,16 @@ void NativeWindow::HandleSystemEvent(const SDL_Event& event)
     InputClock().Observe(serverTime, ReadTime(event.syswm.timestamp), origin);
     switch (x.type) {
     case ButtonPress:
-        gServerPress = {true, x.xbutton.button, serverTime, origin};
+        gServerPress = {true, x.xbutton.button, 0, serverTime, origin};
         break;
     case ButtonRelease:
-        gServerRelease = {true, x.xbutton.button, serverTime, origin};
+        gServerRelease = {true, x.xbutton.button, 0, serverTime, origin};
         break;
     case KeyPress:
-        gServerKeyPress = {true, 0, serverTime, origin};
+        gServerKeyPress = {true, 0, x.xkey.keycode, serverTime, origin};
         break;
     case KeyRelease:
-        gServerKeyRelease = {true, 0, serverTime, origin};
+        gServerKeyRelease = {true, 0, x.xkey.keycode, serverTime, origin};
         break;
     default:
         break;

@@ -46,7 +46,10 @@ public:
     virtual void OnMouseWheel(std::int32_t /*delta*/, bool /*horizontal*/, std::int32_t /*x*/, std::int32_t /*y*/,
                               std::uint32_t /*modifiers*/) {}
     // `timeMs`: when the key was pressed or released, on the application's
-    // clock, as for a mouse button.
+    // clock, as for a mouse button. Only keys that went down while a window
+    // of this program had the keyboard focus are reported: a key already
+    // held when the focus came (pressed in another client's window) is not,
+    // nor its repeats, its text or its release.
     virtual void OnKey(std::int32_t /*virtualKey*/, bool /*pressed*/, bool /*repeat*/, std::uint32_t /*modifiers*/,
                        std::uint32_t /*timeMs*/)
     {
@@ -195,6 +198,10 @@ private:
     void Present();
     void TrackNormalRect();
     bool IsInputEvent(const SDL_Event& event) const;
+    // Whether the event is of a key that was already down when one of the
+    // program's windows got the keyboard focus (or the text of its press);
+    // a release ends it.
+    static bool IsKeyDownBeforeFocus(const SDL_Event& event);
 
     SDL_Window* mWindow = nullptr;
     std::uint32_t mId = 0;

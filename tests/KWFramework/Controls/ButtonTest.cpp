@@ -25,17 +25,17 @@ protected:
         window.root->DispatchKey(key);
     }
     void Tab(bool backward = false) { Key(0x09, backward ? 0x8 : 0); }
-    // A press on the button with the hold-off, released over it (a click)
-    // or off it.
-    void PressIt(bool releaseOver = true)
+    // A press of a mouse button (1 left, 2 middle, 4 right) on the button
+    // with the hold-off, released over it (a click) or off it.
+    void PressIt(bool releaseOver = true, std::int32_t button = 1)
     {
         window.services.cursor = {80, 20};
-        window.services.buttons = 1;
-        window.root->DispatchMouseButton(0, 1, 0, {80, 20}, 0, app.timeMs);
+        window.services.buttons = button;
+        window.root->DispatchMouseButton(0, button, 0, {80, 20}, 0, app.timeMs);
         const PointT<int> release = releaseOver ? PointT<int>{80, 20} : PointT<int>{300, 200};
         Move(release);
         window.services.buttons = 0;
-        window.root->DispatchMouseButton(1, 1, 0, release, 0, app.timeMs + 10);
+        window.root->DispatchMouseButton(1, button, 0, release, 0, app.timeMs + 10);
     }
 
     std::uint32_t shown = 0;
@@ -313,8 +313,8 @@ TEST_F(ButtonTest, APressWithinTheHoldOffOfAnIgnoredOneIsIgnoredToo)
 }
 
 // Enter on a button that holds off presses acts only as a deliberate press:
-// where the user put the focus (Tab, Shift+Tab, a press the button took),
-// never where the window or a refresh put it, never a held key's repeat,
+// where the user put the focus (Tab, Shift+Tab, a left press the button
+// took), never where the window, a refresh or a right or middle press put it, never a held key's repeat,
 // and after the hold-off by the key's own time; an Enter that the hold-off
 // ignored starts its time again, as an ignored press does. The button
 // beside it, without a hold-off, takes Enter as before. Times are from when
@@ -393,6 +393,21 @@ TEST_F(ButtonTest, EnterActsOnAButtonWithAHoldOffOnlyAsADeliberatePress)
              Enter();
          },
          0, 1},
+        {"a right press it took clicks nothing and aims nothing", [&](LButton*, LButton* b) {
+             At(600);
+             PressIt(true, 4);
+             EXPECT_TRUE(b->HasFocus());
+             At(1400);
+             Enter();
+         },
+         0, 0},
+        {"a middle press it took", [&](LButton*, LButton*) {
+             At(600);
+             PressIt(true, 2);
+             At(1400);
+             Enter();
+         },
+         0, 0},
         {"a press it ignored gives it no focus", [&](LButton*, LButton*) {
              At(100);
              PressIt();
@@ -481,6 +496,16 @@ TEST_F(ButtonTest, AButtonWithAHoldOffLooksFocusedOnlyWhereEnterActs)
              PressIt(false);
          },
          true},
+        {"a right press it took", [&](LButton*, LButton*) {
+             At(600);
+             PressIt(false, 4);
+         },
+         false},
+        {"a middle press it took", [&](LButton*, LButton*) {
+             At(600);
+             PressIt(false, 2);
+         },
+         false},
         {"Tab, then the window's focus gone and back", [&](LButton*, LButton*) {
              Tab();
              window.root->KillFocus();

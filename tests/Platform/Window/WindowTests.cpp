@@ -9,6 +9,7 @@
 
 #include "Support/ChildProgram.h"
 #include "Support/GuiTestSupport.h"
+#include "Support/OtherClientWindow.h"
 #include "Support/TorvexTestSupport.h"
 #include "Support/XvfbDisplay.h"
 
@@ -371,6 +372,66 @@ TEST_F(WindowTest, KeysWithSidesAndTypedCharacters)
     Xdotool({"key", "BackSpace", "Return", "Escape", "Tab"});
     EXPECT_EQ(mProbe.Matching("char"),
               (std::vector<std::string>{"char 8 m0", "char 13 m0", "char 27 m0", "char 9 m0"}));
+}
+
+// A key already held down when the window gets the keyboard focus went
+// down in another client's window: neither it nor its repeats (the first of
+// which SDL takes for a press), its text or its release are reported,
+// however long it is held here. Pressed again here, it is. A key held down
+// here is reported with its repeats; held on while the focus goes away and
+// comes back, it is not reported after that.
+TEST_F(WindowTest, AKeyHeldDownWhenTheFocusCameIsNotReported)
+{
+    Open("Held", false);
+    const TestSupport::OtherClientWindow other(500, 320, Pumper());
+    ASSERT_NE(other.Id(), 0u) << "the other client's window did not show";
+    RunTool({"xset", "r", "rate", "300", "25"}, Pumper());
+    const auto hold = [&](const char* key, std::chrono::milliseconds time) {
+        ASSERT_EQ(RunTool({"xdotool", "keydown", key}, Pumper()).exitCode, 0);
+        Pump(time);
+    };
+    for (const char* key : {"Return", "KP_Enter", "a"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(other.Focus(Pumper()));
+        Pump(100ms);
+        ASSERT_FALSE(mProbe.focused);
+        mProbe.lines.clear();
+        hold(key, 200ms);
+        // The window gets the focus with the key down, and the server
+        // repeats it for a second.
+        RunTool({"xdotool", "windowfocus", "--sync", Id()}, Pumper());
+        Pump(1000ms);
+        EXPECT_TRUE(mProbe.focused);
+        Xdotool({"keyup", key});
+        EXPECT_EQ(mProbe.lines, std::vector<std::string>{}) << "the key held in the other window was reported";
+        Xdotool({"key", key});
+        EXPECT_EQ(mProbe.Matching("down ").size(), 1u) << ::testing::PrintToString(mProbe.lines);
+        EXPECT_EQ(mProbe.Matching("up ").size(), 1u) << ::testing::PrintToString(mProbe.lines);
+    }
+    // Released while the window takes no input (a modal window over it):
+    // pressed again once it does, the key is reported.
+    ASSERT_TRUE(other.Focus(Pumper()));
+    Pump(100ms);
+    hold("Return", 200ms);
+    RunTool({"xdotool", "windowfocus", "--sync", Id()}, Pumper());
+    Pump(200ms);
+    mWindow->SetEnabled(false);
+    Xdotool({"keyup", "Return"});
+    mWindow->SetEnabled(true);
+    mProbe.lines.clear();
+    Xdotool({"key", "Return"});
+    EXPECT_EQ(mProbe.Matching("down "), std::vector<std::string>{"down d m0"}) << "released while disabled";
+    mProbe.lines.clear();
+    hold("Return", 800ms);
+    EXPECT_GE(mProbe.Matching("down d").size(), 3u) << "a key held here is not reported with its repeats";
+    ASSERT_TRUE(other.Focus(Pumper()));
+    Pump(100ms);
+    mProbe.lines.clear();
+    RunTool({"xdotool", "windowfocus", "--sync", Id()}, Pumper());
+    Pump(600ms);
+    Xdotool({"keyup", "Return"});
+    EXPECT_EQ(mProbe.Matching("down "), std::vector<std::string>{}) << "a key held while the focus was away";
+    RunTool({"xset", "r", "rate"}, Pumper());
 }
 
 TEST_F(WindowTest, DropsArriveAsWholePaths)

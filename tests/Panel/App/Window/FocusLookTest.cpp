@@ -262,4 +262,71 @@ TEST_F(UpdaterFocusLookTest, TheFocusedButtonLooksUnlikeItsPlainAndHoverLooks)
     EXPECT_EQ(ReadText(simulator.LogPath()).find("rx enter update mode"), std::string::npos) << "a key wrote the device";
 }
 
+// DEVICE IS READY stands where UPDATE FIRMWARE stood while the screen waits
+// for update mode, a wait that takes no key: it wears no focus ring then,
+// whether UPDATE FIRMWARE's click left it the focus or the window gave it
+// the focus as it opened waiting (an update asked for on the command line).
+// Its look is that of UPDATE FIRMWARE where the window put the focus.
+TEST_F(UpdaterFocusLookTest, DeviceIsReadyWearsNoRingDuringTheWaitForUpdateMode)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> device;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"clicked", {"--fault", "no-answer@enter"}, {}},
+        {"command-line", {"--fault", "no-answer@version:2-"}, {"-START_UPDATE_AUTOMATICALLY"}},
+    };
+    std::string plain;
+    Box update;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulator.Stop();
+        ASSERT_TRUE(simulator.Start(c.device, 3000)) << ReadText(simulator.LogPath());
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("-DEBUG_CONSOLE");
+        Start(mUpdater, arguments);
+        mWindow = WaitForWindow(60s);
+        ASSERT_NE(mWindow, 0u) << ReadText(temp.Path("stderr.txt"));
+        Move(400, 40);
+        FocusWindow(mWindow);
+        const auto shown = [&](const char* name, Box& box) {
+            return TestSupport::WaitUntil(
+                [&] {
+                    box = ShownBox(ReadText(temp.Path("stderr.txt")), name);
+                    return box.width > 0;
+                },
+                45s, [] { std::this_thread::sleep_for(50ms); });
+        };
+        if (plain.empty()) {
+            ASSERT_TRUE(shown("buttonUpdateFirmware", update)) << ReadText(temp.Path("stderr.txt"));
+            mRow = {0, update.y, 800, update.height};
+            plain = Settled(std::string(c.name) + "-ready");
+            // UPDATE FIRMWARE takes no press in the half second after it
+            // appeared.
+            std::this_thread::sleep_for(700ms);
+            Move(update.x + update.width / 2, update.y + update.height / 2);
+            ASSERT_EQ(RunTool({"xdotool", "click", "1"}).exitCode, 0);
+            Move(400, 40);
+        }
+        Box ready;
+        ASSERT_TRUE(shown("buttonManualDeviceReadyForUpdateButton", ready)) << ReadText(temp.Path("stderr.txt"));
+        ASSERT_EQ(ready.width, update.width);
+        ASSERT_EQ(ready.height, update.height);
+        mRow = {0, ready.y, 800, ready.height};
+        const std::string waiting = Settled(std::string(c.name) + "-waiting");
+        EXPECT_GT(ShownBox(ReadText(temp.Path("stderr.txt")), "buttonManualDeviceReadyForUpdateButton").width, 0)
+            << "the wait ended before its picture";
+        const Box left{ready.x, ready.y, 14, ready.height}, updateLeft{update.x, update.y, 14, update.height};
+        const Box right{ready.x + ready.width - 14, ready.y, 14, ready.height},
+            updateRight{update.x + update.width - 14, update.y, 14, update.height};
+        EXPECT_LE(Differing(waiting, left, plain, updateLeft), kSame) << "DEVICE IS READY wears a ring";
+        EXPECT_LE(Differing(waiting, right, plain, updateRight), kSame) << "DEVICE IS READY wears a ring";
+        mUpdater.Signal(SIGKILL);
+        mUpdater.Wait();
+        mWindow = 0;
+    }
+}
+
 } // namespace FocusLook

@@ -11,6 +11,7 @@
 #include "Panel/Engine/LUpdateEngineInterface.h"
 #include "Panel/UI/LApplication.h"
 #include "Platform/System/SignalWatcher.h"
+#include "Support/OtherClientWindow.h"
 #include "Support/OwnProcess.h"
 #include "Support/TimedLog.h"
 
@@ -843,10 +844,13 @@ protected:
     // Every key sent so far has been handled, and a click that one of them
     // began (0.15 s after it) has been made: the window shows EXIT hovered,
     // then, a loop later, plain again; or a refresh shows an update begun.
-    void WaitForKeysHandled(const ScreenLine& line, const std::string& state)
+    // `before` is a picture of the window with EXIT as it is now (the
+    // picture of the state that Expect found, when none is given).
+    void WaitForKeysHandled(const ScreenLine& line, const std::string& state, const std::string& before = {})
     {
         std::this_thread::sleep_until(mLastKey + 300ms);
-        const std::string hovered = WaitForInputHandled(line, ExpectedPicture(), state + "-exit-hovered");
+        const std::string hovered =
+            WaitForInputHandled(line, before.empty() ? ExpectedPicture() : before, state + "-exit-hovered");
         if (hovered.empty() || UpdateBegun())
             return;
         RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "20", "200"});
@@ -1068,6 +1072,84 @@ TEST_F(UpdaterScreenKeyTest, ReturnAfterTryAgainFollowingAFailedUpdateSendsNothi
     if (HasFailure())
         return;
     EXPECT_EQ(ExitByButton(again), 0);
+}
+
+// Tab, Tab puts the focus on UPDATE FIRMWARE, where Return starts the
+// update. Then Return or keypad Enter goes down in another client's window
+// and is held there while this window gets the keyboard focus back, long
+// enough for the server to repeat it, as when the user runs the program a
+// second time from a terminal and holds the key: the key went down
+// elsewhere, and neither it nor its repeats write the device. The same key
+// pressed here afterwards starts the update: the focus kept its aim. A
+// right press on UPDATE FIRMWARE, which clicks nothing, gives it no aimed
+// focus: Return 0.8 s later sends nothing either.
+TEST_F(UpdaterScreenKeyTest, AKeyHeldDownInAnotherWindowOrReturnAfterARightPressWritesNothing)
+{
+    const std::string aimed = "buttonUpdateFirmware: has the focus, put there by the user";
+    const TestSupport::OtherClientWindow other(1080, 880);
+    ASSERT_NE(other.Id(), 0u) << "the other client's window did not show";
+    RunTool({"xset", "r", "on"});
+    for (const std::string row : {"Return", "KP_Enter", "right-press"}) {
+        SCOPED_TRACE(row);
+        if (mWindow != 0) {
+            mUpdater.Signal(SIGKILL);
+            mUpdater.Wait();
+            mWindow = 0;
+        }
+        simulator.Stop();
+        // The device's log of this row only: the last row's update began.
+        std::filesystem::remove(simulator.LogPath());
+        ASSERT_TRUE(simulator.Start({}, 800)) << ReadText(simulator.LogPath());
+        StartWindow();
+        const ScreenLine ready = Expect(row + "-ready", IsReady(kNormalMode));
+        ASSERT_TRUE(ready.Says("Click the")) << ready;
+        std::this_thread::sleep_until(ready.read + 1s);
+        ASSERT_TRUE(simulator.Sync());
+        const std::size_t commands = ReceivedCommands(ReadText(simulator.LogPath())).size();
+        std::string before;
+        if (row == "right-press") {
+            const Rect& r = ready.shown.at("buttonUpdateFirmware");
+            ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow),
+                               std::to_string(r.x + r.width / 2), std::to_string(r.y + r.height / 2), "click", "3"})
+                          .exitCode,
+                      0);
+            std::this_thread::sleep_for(300ms);
+            before = Shot(row + "-right-pressed");
+            std::this_thread::sleep_for(500ms);
+            Keys({"Return"});
+        } else {
+            for (int tabs = 0; tabs < 4 && Said(aimed) == 0; ++tabs) {
+                Keys({"Tab"});
+                TestSupport::WaitUntil([&] { return Said(aimed) > 0; }, 1s, [] { std::this_thread::sleep_for(50ms); });
+            }
+            ASSERT_GT(Said(aimed), 0u) << "Tab never put the focus on UPDATE FIRMWARE";
+            std::this_thread::sleep_for(300ms);
+            before = Shot(row + "-tabbed");
+            ASSERT_TRUE(other.Focus());
+            ASSERT_EQ(RunTool({"xdotool", "keydown", row}).exitCode, 0);
+            std::this_thread::sleep_for(300ms);
+            RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
+            // Past the server's first repeat, 660 ms after the press, and
+            // several more.
+            std::this_thread::sleep_for(1200ms);
+            ASSERT_EQ(RunTool({"xdotool", "keyup", row}).exitCode, 0);
+            mLastKey = std::chrono::steady_clock::now();
+            Shot(row + "-held-elsewhere");
+        }
+        WaitForKeysHandled(ready, row + "-keys", before);
+        ExpectNothingWritten(commands);
+        if (HasFailure())
+            return;
+        if (row == "right-press") {
+            EXPECT_GT(Said("buttonUpdateFirmware: Enter is ignored: the focus came to it by itself"), 0u)
+                << "Return did not reach UPDATE FIRMWARE";
+            EXPECT_EQ(ExitByButton(ready), 0);
+            continue;
+        }
+        Keys({row});
+        Expect(row + "-switching", Is(kIdle, kSwitching));
+        EXPECT_TRUE(simulator.WaitForLog("rx enter update mode")) << "the key pressed here began no update";
+    }
 }
 
 // A device whose new firmware does not start comes back in its bootloader
