@@ -683,13 +683,18 @@ TEST_F(ControlEditors, NoPutsARenamedChildBack)
         const char16_t* skinName;
         // The child's own editor, opened first and given an X of 41.
         bool childEditor;
+        // The parent's editor closes first, and its snapshot waits among
+        // the pending edits for the child's No.
+        bool parentClosesFirst;
     };
     const Case cases[] = {
-        {"renamed", u"Framework.Label", u"Fixture.Label", false},
-        {"renamed to another skin", u"Framework.Label", u"Fixture.AppPanels.Caption", false},
-        {"renamed to another class", u"Framework.Button", u"Fixture.Button", false},
-        {"renamed with its own editor edited", u"Framework.Label", u"Fixture.AppPanels.Caption", true},
-        {"renamed to another class with its own editor edited", u"Framework.Button", u"Fixture.Button", true},
+        {"renamed", u"Framework.Label", u"Fixture.Label", false, false},
+        {"renamed to another skin", u"Framework.Label", u"Fixture.AppPanels.Caption", false, false},
+        {"renamed to another class", u"Framework.Button", u"Fixture.Button", false, false},
+        {"renamed with its own editor edited", u"Framework.Label", u"Fixture.AppPanels.Caption", true, false},
+        {"renamed to another class with its own editor edited", u"Framework.Button", u"Fixture.Button", true, false},
+        {"renamed to another class, the parent's editor closed first", u"Framework.Button", u"Fixture.Button", true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -717,13 +722,15 @@ TEST_F(ControlEditors, NoPutsARenamedChildBack)
         ASSERT_TRUE(Sub(MainControl(), u"renamedChild"));
         ASSERT_FALSE(Sub(MainControl(), u"labelTitle"));
         EXPECT_TRUE(main->HasUnsavedEdits());
-        if (child) {
-            EXPECT_TRUE(child->EndDialog(0));
+        const RCPtr<LControlEditDlg> first = c.parentClosesFirst ? main : child;
+        const RCPtr<LControlEditDlg> last = c.parentClosesFirst ? child : main;
+        if (first) {
+            EXPECT_TRUE(first->EndDialog(0));
             Drain();
         }
         questions.clear();
         answers = {7};
-        EXPECT_TRUE(main->EndDialog(0));
+        EXPECT_TRUE(last->EndDialog(0));
         Drain();
         EXPECT_EQ(questions.size(), 1u);
         EXPECT_FALSE(AnyControlEditorOpen());
@@ -739,7 +746,7 @@ TEST_F(ControlEditors, NoPutsARenamedChildBack)
             EXPECT_EQ(Utf8(back->GetSkin()->GetSkinIdentifier()->GetText()), "Framework.Label:Fixture.Label");
             EXPECT_EQ(back->GetSkin()->GetOwnerIdentifier().Get(), back->GetIdentifier().Get());
             EXPECT_EQ(Utf8(back->GetIdentifier()->GetText()), "Framework.Panel:Fixture.Main:labelTitle");
-            EXPECT_EQ(PlacementOf(back), placementBefore);
+            EXPECT_EQ(PlacementOf(back), placementBefore) << "its orders and its X";
             EXPECT_EQ(Label(back), labelBefore);
             const RCPtr<LControl> shown = control->GetChild(u"labelTitle");
             ASSERT_TRUE(shown) << "the running control shows the child under its old name";
