@@ -64,6 +64,13 @@ public:
     // Gives the descriptor a skin: its own clone when it must own the
     // children or has an identifier of its own. E_INVALIDARG for null.
     KWRESULT SetSkin(const RCPtr<LSkinDescriptor>& skin);
+    // Takes the class and the skin object themselves, the skin neither
+    // cloned nor given another owner: a descriptor put back as it was.
+    void ReplaceClassAndSkin(const WideString& className, const RCPtr<LSkinDescriptor>& skin)
+    {
+        mClassName = className;
+        mSkin = skin;
+    }
 
     const RCPtr<LLayoutDescriptor>& GetLayout() const { return mLayout; }
     // E_INVALIDARG for null; 1 when equal to the current one; else 0.

@@ -13,6 +13,8 @@
 #include "KWFramework/ControlBase/LRootWindow.h"
 #include "KWFramework/ControlBase/LCreateParamTable.h"
 #include "KWFramework/ControlBase/LFontDescriptor.h"
+#include "KWFramework/ControlBase/LSkinDescriptor.h"
+#include "KWFramework/ControlBase/LSkinIdentifier.h"
 #include "KWFramework/ControlBase/LStringTable.h"
 #include "KWFramework/SkinEditor/LAppEditDlg.h"
 #include "KWFramework/Controls/LButton.h"
@@ -751,6 +753,35 @@ void LControlEditDlg::PutChildOrders(LControlDescriptor& descriptor, const Child
         descriptor.SetSubControlOrders(order.name, order.lOrder, order.tabStop, order.zOrder);
 }
 
+bool LControlEditDlg::Child::Holds() const
+{
+    if (!descriptor)
+        return true;
+    const LControlDescriptor& now = *descriptor;
+    if (!(now.GetInstanceName() == name) || !(now.GetClassName() == className))
+        return false;
+    // Every edit a child's own editor applies gives the entry a new clone
+    // of its skin.
+    const LSkinDescriptor* nowSkin = now.GetSkin().Get();
+    if (nowSkin == skin.Get())
+        return true;
+    return nowSkin != nullptr && nowSkin->GetSkinIdentifier().Get() == skinIdentifier.Get();
+}
+
+void LControlEditDlg::Child::PutBack() const
+{
+    if (!descriptor || Holds())
+        return;
+    // A new class gave the skin the identifier of that class in place.
+    if (skin && skinIdentifier)
+        skin->SetSkinIdentifier(skinIdentifier);
+    if (skin)
+        descriptor->ReplaceClassAndSkin(className, skin);
+    descriptor->SetName(name);
+    if (skin && descriptor->GetIdentifier())
+        skin->SetOwnerIdentifier(descriptor->GetIdentifier());
+}
+
 LControlEditDlg::Children LControlEditDlg::ReadChildren(const LControlDescriptor& descriptor)
 {
     Children children;
@@ -758,19 +789,34 @@ LControlEditDlg::Children LControlEditDlg::ReadChildren(const LControlDescriptor
     if (!skin || !skin->GetSubControls())
         return children;
     const SubControlList& list = *skin->GetSubControls();
-    for (std::uint32_t i = 0; i < list.GetCount(); ++i)
-        children.push_back(list.GetAt(i));
+    for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
+        const RCPtr<LControlDescriptor>& entry = list.GetAt(i);
+        Child child;
+        child.descriptor = entry;
+        if (entry) {
+            child.name = entry->GetInstanceName();
+            child.className = entry->GetClassName();
+            child.skin = entry->GetSkin();
+            if (child.skin)
+                child.skinIdentifier = child.skin->GetSkinIdentifier();
+        }
+        children.push_back(child);
+    }
     return children;
 }
 
 void LControlEditDlg::PutChildren(LControlDescriptor& descriptor, const Children& children)
 {
     const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
-    if (!skin || !skin->GetSubControls() || ReadChildren(descriptor) == children)
+    if (!skin || !skin->GetSubControls())
+        return;
+    for (const Child& child : children)
+        child.PutBack();
+    if (ReadChildren(descriptor) == children)
         return;
     RCPtrArray<LControlDescriptor> entries;
-    for (const RCPtr<LControlDescriptor>& child : children)
-        entries.Add(child);
+    for (const Child& child : children)
+        entries.Add(child.descriptor);
     skin->SetSubControls(entries);
 }
 

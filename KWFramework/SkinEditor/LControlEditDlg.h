@@ -26,6 +26,8 @@ class LMenuItemDescriptor;
 class LPanel;
 class LRootWindow;
 class LSizeOrPositionPanel;
+class LSkinDescriptor;
+class LSkinIdentifier;
 class LStringTable;
 class LTabControl;
 class LTextBox;
@@ -141,11 +143,34 @@ public:
     static ChildOrders ReadChildOrders(const LControlDescriptor& descriptor);
     // Gives the descriptor's children of those names those orders again.
     static void PutChildOrders(LControlDescriptor& descriptor, const ChildOrders& orders);
+    // An entry of the sub-control list and what the children table's
+    // Edit... changes on the entry in place: its name, its class and its
+    // skin, whose identifier a new class changes in place too.
+    struct Child {
+        RCPtr<LControlDescriptor> descriptor;
+        WideString name;
+        WideString className;
+        RCPtr<LSkinDescriptor> skin;
+        RCPtr<LSkinIdentifier> skinIdentifier;
+        // Whether the entry still has that name, class and skin. A skin
+        // object of its own given again with the same skin counts as the
+        // same; a skin renamed in place stays the entry's skin.
+        bool Holds() const;
+        // The entry takes that name, class and skin again, the skin that
+        // identifier and the entry as its owner.
+        void PutBack() const;
+        // The same entry, and each still as it was read.
+        bool operator==(const Child& other) const
+        {
+            return descriptor.Get() == other.descriptor.Get() && Holds() && other.Holds();
+        }
+    };
     // The entries of the descriptor's sub-control list, in list order.
-    using Children = std::vector<RCPtr<LControlDescriptor>>;
+    using Children = std::vector<Child>;
     static Children ReadChildren(const LControlDescriptor& descriptor);
     // Gives the descriptor's sub-control list those entries again, in that
-    // order; every descriptor that shares the list sees them.
+    // order, each with the name, class and skin it had; every descriptor
+    // that shares the list sees them.
     static void PutChildren(LControlDescriptor& descriptor, const Children& children);
     // The title last given to the window.
     const WideString& GetTitle() const { return mTitle; }

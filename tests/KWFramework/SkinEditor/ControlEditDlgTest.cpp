@@ -670,6 +670,96 @@ TEST_F(ControlEditors, NoPutsTheChildrenListBack)
     }
 }
 
+// A child renamed in its parent's table (Edit..., as its OK gives it: a new
+// name, perhaps with another skin or class), with the child's own editor
+// open or not: No at the last close puts the child back under its old name
+// with the class and skin it had, in the description, in the running
+// control and in the next save.
+TEST_F(ControlEditors, NoPutsARenamedChildBack)
+{
+    struct Case {
+        const char* name;
+        const char16_t* className;
+        const char16_t* skinName;
+        // The child's own editor, opened first and given an X of 41.
+        bool childEditor;
+        // The parent's editor closes first, and its snapshot waits among
+        // the pending edits for the child's No.
+        bool parentClosesFirst;
+    };
+    const Case cases[] = {
+        {"renamed", u"Framework.Label", u"Fixture.Label", false, false},
+        {"renamed to another skin", u"Framework.Label", u"Fixture.AppPanels.Caption", false, false},
+        {"renamed to another class", u"Framework.Button", u"Fixture.Button", false, false},
+        {"renamed with its own editor edited", u"Framework.Label", u"Fixture.AppPanels.Caption", true, false},
+        {"renamed to another class with its own editor edited", u"Framework.Button", u"Fixture.Button", true, false},
+        {"renamed to another class, the parent's editor closed first", u"Framework.Button", u"Fixture.Button", true,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window running;
+        const RCPtr<LControl> control = Run(running);
+        ASSERT_TRUE(control);
+        const std::vector<std::string> namesBefore = SubControlNames(MainControl());
+        const RCPtr<LControlDescriptor> title = Sub(MainControl(), u"labelTitle");
+        ASSERT_TRUE(title && title->GetSkin());
+        const Placement placementBefore = PlacementOf(title);
+        const std::string labelBefore = Label(title);
+        RCPtr<LControlEditDlg> child;
+        if (c.childEditor) {
+            child = LControlEditDlg::OpenForControl(control->GetChild(u"labelTitle"));
+            ASSERT_TRUE(child);
+            ASSERT_NO_FATAL_FAILURE(EnterXPosition(child, 41));
+            Drain();
+        }
+        const RCPtr<LControlEditDlg> main = LControlEditDlg::OpenForControl(control);
+        ASSERT_TRUE(main);
+        auto* panel = OnTab<LControlEditStringPropertyPanel>(main, u"class", u"panelViewChildren");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->ApplyChildControl(c.className, u"renamedChild", c.skinName, u"labelTitle"), 0);
+        Drain();
+        ASSERT_TRUE(Sub(MainControl(), u"renamedChild"));
+        ASSERT_FALSE(Sub(MainControl(), u"labelTitle"));
+        EXPECT_TRUE(main->HasUnsavedEdits());
+        const RCPtr<LControlEditDlg> first = c.parentClosesFirst ? main : child;
+        const RCPtr<LControlEditDlg> last = c.parentClosesFirst ? child : main;
+        if (first) {
+            EXPECT_TRUE(first->EndDialog(0));
+            Drain();
+        }
+        questions.clear();
+        answers = {7};
+        EXPECT_TRUE(last->EndDialog(0));
+        Drain();
+        EXPECT_EQ(questions.size(), 1u);
+        EXPECT_FALSE(AnyControlEditorOpen());
+
+        const std::string saved = SavedDescription();
+        {
+            EXPECT_EQ(SubControlNames(MainControl()), namesBefore);
+            EXPECT_EQ(SubControlNames(control->GetDescriptor()), namesBefore);
+            const RCPtr<LControlDescriptor> back = Sub(MainControl(), u"labelTitle");
+            ASSERT_TRUE(back && back->GetSkin());
+            EXPECT_EQ(back.Get(), title.Get()) << "the entry itself";
+            EXPECT_EQ(Utf8(back->GetClassName()), "Framework.Label");
+            EXPECT_EQ(Utf8(back->GetSkin()->GetSkinIdentifier()->GetText()), "Framework.Label:Fixture.Label");
+            EXPECT_EQ(back->GetSkin()->GetOwnerIdentifier().Get(), back->GetIdentifier().Get());
+            EXPECT_EQ(Utf8(back->GetIdentifier()->GetText()), "Framework.Panel:Fixture.Main:labelTitle");
+            EXPECT_EQ(PlacementOf(back), placementBefore) << "its orders and its X";
+            EXPECT_EQ(Label(back), labelBefore);
+            const RCPtr<LControl> shown = control->GetChild(u"labelTitle");
+            ASSERT_TRUE(shown) << "the running control shows the child under its old name";
+            EXPECT_EQ(Utf8(shown->GetDescriptor()->GetClassName()), "Framework.Label");
+            EXPECT_FALSE(control->GetChild(u"renamedChild"));
+            EXPECT_FALSE(Holds(saved, "renamedChild"));
+            EXPECT_TRUE(Holds(saved, "\"labelTitle\""));
+        }
+        EXPECT_FALSE(LControlEditDlg::HasPendingEdits());
+        running.root->SetRootControl(nullptr);
+    }
+}
+
 enum class Opening { childFirst, parentReopened };
 enum class ChildEdit { layout, label };
 struct OrderCase {
