@@ -982,6 +982,14 @@ KWRESULT LAppEditDlg::ImportSpreadsheet(const WideString& path)
     const RCPtr<LControl> hold(this);
     WideString error;
     SpreadsheetImportCounts counts;
+    // The texts as they were, to tell the open control editors what the
+    // import changed.
+    StringTablesByIdentifier tables;
+    std::vector<std::pair<RCPtr<LControlIdentifier>, RCPtr<LStringTable>>> before;
+    if (mDescriptionRCPtr && mDescriptionRCPtr->CollectStringTables(tables, false) == 0)
+        for (const auto& [owner, table] : tables)
+            if (table)
+                before.emplace_back(owner, CopyStringTable(ConstRCPtr<LStringTable>(table.Get())));
     const KWRESULT result = ImportLocalisationSpreadsheet(mDescriptionRCPtr, path, counts, error);
     if (Failed(result)) {
         if (gFrameworkApp != nullptr) {
@@ -994,6 +1002,20 @@ KWRESULT LAppEditDlg::ImportSpreadsheet(const WideString& path)
         return result;
     }
     if (counts.applied > 0) {
+        std::vector<LControlEditDlg::ChangedText> changed;
+        for (const auto& [owner, texts] : before) {
+            const auto now = tables.find(owner);
+            if (now == tables.end() || !now->second)
+                continue;
+            for (const auto& [id, entry] : now->second->GetEntries()) {
+                const auto was = texts->GetEntries().find(id);
+                if (was == texts->GetEntries().end() || !(was->second.help == entry.help) ||
+                    was->second.texts != entry.texts)
+                    changed.push_back({owner, id, entry});
+            }
+        }
+        // The control editors open on the controls keep the new texts.
+        LControlEditDlg::TakeChangedTexts(changed);
         // The tables changed in place; the panels show them again.
         mImportedUnsaved = true;
         const RCPtr<LAppSkin> shown = mShownAppSkinRCPtr;

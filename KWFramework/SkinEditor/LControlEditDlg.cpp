@@ -945,6 +945,43 @@ NHRESULT LControlEditDlg::OnEditNotification(NotificationDistributorRCPtr, Const
     return 0;
 }
 
+// --- What the application editor changes -----------------------------------------------------------
+
+void LControlEditDlg::TakeChangedTexts(const std::vector<ChangedText>& texts)
+{
+    if (texts.empty())
+        return;
+    const auto reaches = [&texts](const LControlDescriptor* descriptor) {
+        return descriptor != nullptr &&
+               std::any_of(texts.begin(), texts.end(), [descriptor](const ChangedText& text) {
+                   return descriptor->GetIdentifier().Get() == text.control.Get();
+               });
+    };
+    // A snapshot takes a text only for an entry it has: an entry it lacks
+    // was added in the editor, and a No takes it away with its text.
+    const auto take = [&texts](const RCPtr<LControlDescriptor>& snapshot) {
+        if (!snapshot || !snapshot->GetStringTable())
+            return;
+        LStringTable& table = *snapshot->GetStringTable();
+        for (const ChangedText& text : texts)
+            if (snapshot->GetIdentifier().Get() == text.control.Get() &&
+                table.GetEntries().find(text.id) != table.GetEntries().end())
+                table.SetEntry(text.id, text.entry);
+    };
+    ControlEditorProcessState& state = ControlEditorState();
+    for (const ControlEditorProcessState::Pending& pending : state.pendingSnapshots)
+        take(pending.snapshot);
+    const std::vector<RCPtr<LControlEditDlg>> open = state.open;
+    for (const RCPtr<LControlEditDlg>& editor : open) {
+        if (!reaches(editor->mWorkingDescriptorRCPtr.Get()))
+            continue;
+        take(editor->mSnapshotDescriptorRCPtr);
+        // Every edit of the editor is in the description already: loaded
+        // again, the working copy holds them and the texts.
+        editor->LoadDescriptor(editor->mWorkingDescriptorRCPtr);
+    }
+}
+
 // --- Saving and closing ----------------------------------------------------------------------------
 
 // The pending edits are emptied by the process-wide listener, which hears
