@@ -982,6 +982,57 @@ void LControlEditDlg::TakeChangedTexts(const std::vector<ChangedText>& texts)
     }
 }
 
+void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, const RCPtr<LControlDescriptor>& control)
+{
+    if (before == nullptr || !control || !control->GetIdentifier())
+        return;
+    const RCPtr<LControlDescriptor> changed = control;
+    const auto skinOf = [](const LControlDescriptor& descriptor) {
+        return descriptor.GetSkin() ? descriptor.GetSkin()->GetSkinIdentifier().Get() : nullptr;
+    };
+    // A snapshot of the control takes its new name; with another skin (or
+    // class) it is made again from the control, with the layout, font and
+    // tables it held, and the children and orders of the new skin.
+    const auto renew = [&](RCPtr<LControlDescriptor>& snapshot, ChildOrders& orders, Children& children) {
+        if (!snapshot || snapshot->GetIdentifier().Get() != before)
+            return false;
+        if (skinOf(*snapshot) != skinOf(*changed)) {
+            const RCPtr<LControlDescriptor> old = snapshot;
+            snapshot = CopyWithOwnParts(*changed);
+            snapshot->SetStringTable(old->GetStringTable());
+            snapshot->SetCreateParams(old->GetCreateParams());
+            snapshot->ReplaceLayout(old->GetLayout());
+            snapshot->SetFont(old->GetFont());
+            snapshot->SetFontInheritsFromParent(old->GetFontInheritsFromParent());
+            orders = ReadChildOrders(*changed);
+            children = ReadChildren(*changed);
+        } else if (snapshot->GetIdentifier().Get() != changed->GetIdentifier().Get()) {
+            snapshot->SetIdentifier(changed->GetIdentifier());
+        }
+        return true;
+    };
+    const WideString path = MakeControlEditorPath(changed.Get());
+    ControlEditorProcessState& state = ControlEditorState();
+    for (std::size_t i = 0; i < state.pendingSnapshots.size(); ++i) {
+        ControlEditorProcessState::Pending& pending = state.pendingSnapshots[i];
+        if (renew(pending.snapshot, pending.childOrders, pending.children) && i < state.pendingList.GetCount())
+            state.pendingList.GetAt(static_cast<std::uint32_t>(i)) = path;
+    }
+    const std::vector<RCPtr<LControlEditDlg>> open = state.open;
+    for (const RCPtr<LControlEditDlg>& editor : open) {
+        if (!editor->mWorkingDescriptorRCPtr || editor->mWorkingDescriptorRCPtr->GetIdentifier().Get() != before)
+            continue;
+        renew(editor->mSnapshotDescriptorRCPtr, editor->mSnapshotChildOrders, editor->mSnapshotChildren);
+        editor->SetPathName(path);
+        // A top-level control's first ancestor is its app skin, by name.
+        if (changed->GetOwnerClassName().IsEmpty() && editor->mAncestorNames.GetCount() > 0)
+            if (const RCPtr<LAppSkin> appSkin = changed->GetOwnerAppSkin())
+                editor->mAncestorNames.GetAt(0) = appSkin->GetNameText();
+        editor->LoadDescriptor(changed);
+        editor->UpdateTitle(0);
+    }
+}
+
 // --- Saving and closing ----------------------------------------------------------------------------
 
 // The pending edits are emptied by the process-wide listener, which hears

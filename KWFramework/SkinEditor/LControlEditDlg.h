@@ -165,6 +165,13 @@ public:
     // or No of a control editor takes them back; the application editor's
     // own Yes or No decides them. No unsaved mark comes of it.
     static void TakeChangedTexts(const std::vector<ChangedText>& texts);
+    // The application editor gave the control another name, class or skin,
+    // or renamed its app skin; before it, the control was known by that
+    // identifier. Its open editor shows the control as it is now and is
+    // known by its new path, and its snapshot and the pending ones take the
+    // new name, class and skin, keeping the rest of what they hold: no edit
+    // or No of a control editor takes the change back.
+    static void FollowControlChange(const LControlIdentifier* before, const RCPtr<LControlDescriptor>& control);
 
     // The open editors, in the order they were opened.
     static std::vector<RCPtr<LControlEditDlg>> GetOpenEditors();
