@@ -1453,6 +1453,33 @@ protected:
     }
 
     ControlTestSupport::Window running;
+
+public:
+    // The children panel's Edit of mainControl, with the dialog's skin and
+    // name set as given (null keeps what it shows).
+    static void EditMainControl(AppEditorImportBeside& test, const RCPtr<LAppEditDlg>& editor, const char16_t* skin,
+                                const char16_t* name)
+    {
+        LAppChildrenPanel* children = Children(editor);
+        ASSERT_NE(children, nullptr);
+        const std::vector<std::string> names = ColumnTexts(*children->GetList(), 1);
+        const auto row = std::find(names.begin(), names.end(), "mainControl");
+        ASSERT_NE(row, names.end());
+        ChooseRow(children->GetList(), static_cast<std::int32_t>(row - names.begin()));
+        test.ScriptDialog<LAddEditControlDlg>([skin, name](LAddEditControlDlg& dialog) {
+            if (skin != nullptr) {
+                ASSERT_EQ(dialog.SelectSkin(WideString(skin)), 0);
+            }
+            if (name != nullptr) {
+                auto* box = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxControlName").Get());
+                ASSERT_NE(box, nullptr);
+                box->SetText(WideString(u""));
+                TypeText(*box, name);
+            }
+            ClickChild(dialog, u"buttonOK");
+        });
+        ClickChild(*children, u"buttonEditChild");
+    }
 };
 
 // labelTitle's editor open before the import, an X entered in it after,
@@ -1512,6 +1539,43 @@ INSTANTIATE_TEST_SUITE_P(Answers, AppEditorImportBeforeAnEdit,
                          [](const ::testing::TestParamInfo<ImportedBeforeAnEdit>& info) {
                              return std::string(info.param.name);
                          });
+
+// labelTitle's editor closed with an X while mainControl's stays open, so
+// that the X is pending; then the import, and No at mainControl's close:
+// the X goes, the imported texts stay, and the application editor's Yes
+// saves them.
+TEST_F(AppEditorImportBeside, APendingEditsNoKeepsTextsImportedAfterItsEditorClosed)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LControl> main = Run();
+    ASSERT_TRUE(main);
+    const RCPtr<LControlEditDlg> parent = LControlEditDlg::OpenForControl(main);
+    ASSERT_TRUE(parent);
+    const RCPtr<LControlEditDlg> title = parent->OpenChildControlEditor(u"labelTitle");
+    ASSERT_TRUE(title);
+    ASSERT_NO_FATAL_FAILURE(EnterXPosition(title, 41));
+    Drain();
+    EXPECT_TRUE(title->EndDialog(0));
+    Drain();
+    ASSERT_TRUE(questions.empty());
+    ASSERT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 1u);
+    ASSERT_NO_FATAL_FAILURE(ImportChangedTexts(editor));
+
+    controlAnswers = {kAnswerNo};
+    EXPECT_TRUE(parent->EndDialog(0));
+    Drain();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(LiveLabel(), "Imported Title");
+    EXPECT_EQ(ShownLabel(), "Imported Title");
+    EXPECT_EQ(LiveTitle()->GetLayout()->x.position.absOffset, 10.0);
+    app->answers = {kAnswerYes};
+    EXPECT_TRUE(editor->RequestClose());
+    const Saved saved = SavedTexts();
+    EXPECT_EQ(saved.labels, (std::vector<std::string>{"Imported Title"}));
+    EXPECT_TRUE(Holds(saved.titles, "Imported"));
+    EXPECT_EQ(saved.x, (std::vector<double>{10.0}));
+}
 
 // The import, then labelTitle's editor (opened from mainControl's or on its
 // own), an X or a LABEL entered there and refused with No, then No at the
@@ -1612,31 +1676,6 @@ class AppEditorChangeBesideAnEditor : public AppEditorImportBeside,
                                       public ::testing::WithParamInterface<ChangedBesideAnEditor> {
 public:
     using AppEditorRefused::app;
-    // The children panel's Edit of mainControl, with the dialog's skin and
-    // name set as given (null keeps what it shows).
-    static void EditMainControl(AppEditorChangeBesideAnEditor& test, const RCPtr<LAppEditDlg>& editor, const char16_t* skin,
-                                const char16_t* name)
-    {
-        LAppChildrenPanel* children = Children(editor);
-        ASSERT_NE(children, nullptr);
-        const std::vector<std::string> names = ColumnTexts(*children->GetList(), 1);
-        const auto row = std::find(names.begin(), names.end(), "mainControl");
-        ASSERT_NE(row, names.end());
-        ChooseRow(children->GetList(), static_cast<std::int32_t>(row - names.begin()));
-        test.ScriptDialog<LAddEditControlDlg>([skin, name](LAddEditControlDlg& dialog) {
-            if (skin != nullptr) {
-                ASSERT_EQ(dialog.SelectSkin(WideString(skin)), 0);
-            }
-            if (name != nullptr) {
-                auto* box = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxControlName").Get());
-                ASSERT_NE(box, nullptr);
-                box->SetText(WideString(u""));
-                TypeText(*box, name);
-            }
-            ClickChild(dialog, u"buttonOK");
-        });
-        ClickChild(*children, u"buttonEditChild");
-    }
 };
 
 TEST_P(AppEditorChangeBesideAnEditor, AnEditInTheControlsEditorKeepsTheChangeAndYesSavesBoth)
@@ -1684,15 +1723,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ChangedBesideAnEditor{"SkinChosenInTheChildrenPanel",
                               [](AppEditorRefused& test, const RCPtr<LAppEditDlg>& editor) {
-                                  AppEditorChangeBesideAnEditor::EditMainControl(
-                                      static_cast<AppEditorChangeBesideAnEditor&>(test), editor, u"Fixture.Panel",
+                                  AppEditorImportBeside::EditMainControl(
+                                      static_cast<AppEditorImportBeside&>(test), editor, u"Fixture.Panel",
                                                                                  nullptr);
                               },
                               0, "Default", false, "mainControl", "Fixture.Panel"},
         ChangedBesideAnEditor{"RenamedInTheChildrenPanel",
                               [](AppEditorRefused& test, const RCPtr<LAppEditDlg>& editor) {
-                                  AppEditorChangeBesideAnEditor::EditMainControl(
-                                      static_cast<AppEditorChangeBesideAnEditor&>(test), editor, nullptr,
+                                  AppEditorImportBeside::EditMainControl(
+                                      static_cast<AppEditorImportBeside&>(test), editor, nullptr,
                                                                                  u"renamedControl");
                               },
                               0, "Default", false, "renamedControl", "Fixture.Main"},
@@ -1707,5 +1746,46 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               1, "Renamed", true, "mainControl", "Fixture.Main"}),
     [](const ::testing::TestParamInfo<ChangedBesideAnEditor>& info) { return std::string(info.param.name); });
+
+// mainControl's editor closed with an X while contextMenu's stays open, so
+// that the X is pending; then a skin chosen for mainControl in the children
+// panel, and No at contextMenu's close: the X goes, the skin stays, and the
+// application editor's Yes saves it.
+TEST_F(AppEditorImportBeside, APendingEditsNoKeepsASkinChosenAfterItsEditorClosed)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LControlEditDlg> control = editor->OpenControlEditor(u"mainControl", false);
+    const RCPtr<LControlEditDlg> other = editor->OpenControlEditor(u"contextMenu", false);
+    ASSERT_TRUE(control && other);
+    const double x = FixtureMainControl(*factory)->GetLayout()->x.position.absOffset;
+    ASSERT_NO_FATAL_FAILURE(EnterXPosition(control, 41));
+    Drain();
+    EXPECT_TRUE(control->EndDialog(0));
+    Drain();
+    ASSERT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 1u);
+    ASSERT_NO_FATAL_FAILURE(EditMainControl(*this, editor, u"Fixture.Panel", nullptr));
+    Drain();
+
+    controlAnswers = {kAnswerNo};
+    EXPECT_TRUE(other->EndDialog(0));
+    Drain();
+    ASSERT_EQ(questions.size(), 1u);
+    const RCPtr<LControlDescriptor> live = FixtureMainControl(*factory);
+    ASSERT_TRUE(live && live->GetSkin());
+    EXPECT_EQ(Utf8(live->GetSkin()->GetSkinName()), "Fixture.Panel");
+    EXPECT_EQ(live->GetLayout()->x.position.absOffset, x);
+    app->answers = {kAnswerYes};
+    EXPECT_TRUE(editor->RequestClose());
+    bool found = false;
+    const nlohmann::json file = nlohmann::json::parse(DescriptionFile(), nullptr, false);
+    for (const nlohmann::json& child : file["skins"][0]["subControls"])
+        if (child.value("name", "") == "mainControl") {
+            found = true;
+            EXPECT_EQ(child.value("skin", ""), "Fixture.Panel");
+            EXPECT_EQ(child["layout"]["xPlacement"]["position"].value("absOffset", -1.0), x);
+        }
+    EXPECT_TRUE(found);
+}
 
 } // namespace
