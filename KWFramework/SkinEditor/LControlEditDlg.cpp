@@ -145,9 +145,11 @@ void ExcludeSnapshots(DescriptorList& excluded)
 // A clone of the descriptor with its own copies of what it shares and what
 // an edit elsewhere may write into in place: its string table, its
 // creation parameters, its layout (a parent's editor writes a child's
-// orders into it) and its font. A snapshot is made so, and never changes
-// after it is taken; a snapshot put back is copied so again, so that the
-// snapshot itself is never what a control or a use gets.
+// orders into it) and its font. A snapshot is made so, and no editor's
+// edit changes it after it is taken (only the application editor's own
+// changes of the control reach it: imported texts, a new name, class or
+// skin); a snapshot put back is copied so again, so that the snapshot
+// itself is never what a control or a use gets.
 RCPtr<LControlDescriptor> CopyWithOwnParts(const LControlDescriptor& source)
 {
     const RCPtr<LControlDescriptor> copy = source.Clone(source.GetInstanceName());
