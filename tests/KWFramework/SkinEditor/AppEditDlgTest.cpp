@@ -1578,15 +1578,16 @@ TEST_F(AppEditorImportBeside, APendingEditsNoKeepsTextsImportedAfterItsEditorClo
 }
 
 // The import, then labelTitle's editor (opened from mainControl's or on its
-// own), an X or a LABEL entered there and refused with No, then No at the
-// application editor's close: every imported text is gone from the
+// own), an X or a LABEL entered there and refused with No (or nothing
+// entered), then No at the application editor's close: every imported text is gone from the
 // description, the running control and the next save, and the editor
 // opened again is unmarked. Each edit and No of the control editor gave
 // labelTitle a table of its own.
+enum class TitleEdit { none, x, label };
 struct RefusedAfterAnImport {
     const char* name;
     bool fromParent;
-    bool label;
+    TitleEdit edit;
 };
 class AppEditorNoAfterAnImport : public AppEditorImportBeside,
                                  public ::testing::WithParamInterface<RefusedAfterAnImport> {};
@@ -1609,16 +1610,16 @@ TEST_P(AppEditorNoAfterAnImport, TakesBackEveryImportedTextWhateverTableTheContr
         title = LControlEditDlg::OpenForControl(main->GetChild(u"labelTitle"));
     }
     ASSERT_TRUE(title);
-    if (GetParam().label) {
+    if (GetParam().edit == TitleEdit::label) {
         auto* strings =
             TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(title.Get()), u"strings");
         ASSERT_NE(strings, nullptr);
         ASSERT_EQ(strings->ApplyStringTableEntry(u"LABEL", u"Edited Title", u""), S_OK);
-    } else {
+    } else if (GetParam().edit == TitleEdit::x) {
         ASSERT_NO_FATAL_FAILURE(EnterXPosition(title, 41));
     }
     Drain();
-    ASSERT_TRUE(title->HasUnsavedEdits());
+    ASSERT_EQ(title->HasUnsavedEdits(), GetParam().edit != TitleEdit::none);
     controlAnswers = {kAnswerNo};
     if (!GetParam().fromParent) {
         EXPECT_TRUE(title->EndDialog(0));
@@ -1627,7 +1628,7 @@ TEST_P(AppEditorNoAfterAnImport, TakesBackEveryImportedTextWhateverTableTheContr
     }
     CloseAnsweringNo(editor);
     editor = nullptr;
-    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions.size(), GetParam().edit == TitleEdit::none ? 0u : 1u);
     EXPECT_FALSE(AnyControlEditorOpen());
 
     EXPECT_EQ(LiveLabel(), "Title");
@@ -1648,10 +1649,11 @@ TEST_P(AppEditorNoAfterAnImport, TakesBackEveryImportedTextWhateverTableTheContr
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, AppEditorNoAfterAnImport,
-                         ::testing::Values(RefusedAfterAnImport{"XFromTheParent", true, false},
-                                           RefusedAfterAnImport{"LabelFromTheParent", true, true},
-                                           RefusedAfterAnImport{"XOnItsOwn", false, false},
-                                           RefusedAfterAnImport{"LabelOnItsOwn", false, true}),
+                         ::testing::Values(RefusedAfterAnImport{"XFromTheParent", true, TitleEdit::x},
+                                           RefusedAfterAnImport{"LabelFromTheParent", true, TitleEdit::label},
+                                           RefusedAfterAnImport{"XOnItsOwn", false, TitleEdit::x},
+                                           RefusedAfterAnImport{"LabelOnItsOwn", false, TitleEdit::label},
+                                           RefusedAfterAnImport{"NothingOnItsOwn", false, TitleEdit::none}),
                          [](const ::testing::TestParamInfo<RefusedAfterAnImport>& info) {
                              return std::string(info.param.name);
                          });
