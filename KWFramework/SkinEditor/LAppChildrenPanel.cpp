@@ -308,6 +308,7 @@ KWRESULT LAppChildrenPanel::ApplyControl(const WideString& className, const Wide
     RCPtr<LControlDescriptor> edited;
     controls.RemoveItem(static_cast<std::uint32_t>(at), edited);
     SendValueChange();
+    const RCPtr<LControlIdentifier> before = edited->GetIdentifier();
     edited->SetClassName(className);
     edited->SetName(controlName);
     // The control takes the skin as it is kept: an edit that changes
@@ -316,6 +317,10 @@ KWRESULT LAppChildrenPanel::ApplyControl(const WideString& className, const Wide
     // An edited control moves to the end of the list.
     controls.Add(edited);
     SendValueChange();
+    // The control's open editor, and what it and the closed ones would put
+    // back, take the new name, class and skin, once the description that
+    // holds them is the one in use.
+    LControlEditDlg::FollowControlChange(before.Get(), edited);
     SetAppSkin(appSkin);
     return 0;
 }

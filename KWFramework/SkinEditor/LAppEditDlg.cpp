@@ -37,6 +37,7 @@
 #include "KWFramework/System/DebugLog.h"
 
 #include <exception>
+#include <map>
 #include <set>
 #include <string>
 #include <system_error>
@@ -129,24 +130,28 @@ bool AppEditorEntryPosts(const RCPtr<LMenuItemDescriptor>& entry, const char16_t
     return entry && entry->notificationId == id;
 }
 
-// Every string table the description reaches, each once: its app skins'
-// and those of every descriptor below their top-level controls. A
-// sub-control list shared by several descriptors is walked once.
-std::vector<RCPtr<LStringTable>> AppEditorStringTables(const LApplicationDescriptor& description)
+// Every string table the description reaches, each with the control it
+// belongs to (an app skin's own with the skin's root identifier), each
+// pair once: its app skins' and those of every descriptor below their
+// top-level controls. A sub-control list shared by several descriptors is
+// walked once. A descriptor without an identifier belongs nowhere.
+using AppEditorOwnedTable = std::pair<RCPtr<LControlIdentifier>, RCPtr<LStringTable>>;
+void AppEditorStringTables(const LApplicationDescriptor& description, std::vector<AppEditorOwnedTable>& tables)
 {
-    std::vector<RCPtr<LStringTable>> tables;
-    std::set<const LStringTable*> seenTables;
+    std::set<std::pair<const LControlIdentifier*, const LStringTable*>> seenTables;
+    for (const AppEditorOwnedTable& table : tables)
+        seenTables.insert({table.first.Get(), table.second.Get()});
     std::set<const SubControlList*> seenLists;
-    const auto add = [&](const RCPtr<LStringTable>& table) {
-        if (table && seenTables.insert(table.Get()).second)
-            tables.push_back(table);
+    const auto add = [&](const RCPtr<LControlIdentifier>& owner, const RCPtr<LStringTable>& table) {
+        if (owner && table && seenTables.insert({owner.Get(), table.Get()}).second)
+            tables.emplace_back(owner, table);
     };
     std::vector<const LControlDescriptor*> walk;
     for (std::uint32_t i = 0; i < description.mAppSkins.GetCount(); ++i) {
         const RCPtr<LAppSkin>& skin = description.mAppSkins.GetAt(i);
         if (!skin)
             continue;
-        add(skin->GetStringTable());
+        add(skin->GetRootIdentifier(), skin->GetStringTable());
         const RCPtrArray<LControlDescriptor>& top = skin->GetControlDescriptors();
         for (std::uint32_t d = 0; d < top.GetCount(); ++d)
             if (top.GetAt(d))
@@ -155,7 +160,7 @@ std::vector<RCPtr<LStringTable>> AppEditorStringTables(const LApplicationDescrip
     while (!walk.empty()) {
         const LControlDescriptor* descriptor = walk.back();
         walk.pop_back();
-        add(descriptor->GetStringTable());
+        add(descriptor->GetIdentifier(), descriptor->GetStringTable());
         const RCPtr<LSkinDescriptor>& skin = descriptor->GetSkin();
         const SubControlList* list = skin ? skin->GetSubControls().Get() : nullptr;
         if (list == nullptr || !seenLists.insert(list).second)
@@ -164,7 +169,6 @@ std::vector<RCPtr<LStringTable>> AppEditorStringTables(const LApplicationDescrip
             if (list->GetAt(i))
                 walk.push_back(list->GetAt(i).Get());
     }
-    return tables;
 }
 
 // Puts the saved texts back into the table itself; true when that changed
@@ -586,10 +590,17 @@ void LAppEditDlg::UpdateTitle()
 void LAppEditDlg::RefreshSavedCopy()
 {
     mSavedCopyRCPtr = CopyApplicationDescriptor(mDescriptionRCPtr);
+    // The texts are kept by the control they belong to: an edit or a No of
+    // a control editor gives a control a new table, which the No at the
+    // close must find too.
     mSavedStringTables.clear();
     if (mDescriptionRCPtr) {
-        for (const RCPtr<LStringTable>& table : AppEditorStringTables(*mDescriptionRCPtr))
-            mSavedStringTables.push_back({table, CopyStringTable(ConstRCPtr<LStringTable>(table.Get()))});
+        std::vector<AppEditorOwnedTable> tables;
+        AppEditorStringTables(*mDescriptionRCPtr, tables);
+        std::set<const LControlIdentifier*> kept;
+        for (const auto& [owner, table] : tables)
+            if (kept.insert(owner.Get()).second)
+                mSavedStringTables.push_back({owner, CopyStringTable(ConstRCPtr<LStringTable>(table.Get()))});
     }
     mSavedSkinIndex = gFrameworkApp != nullptr ? gFrameworkApp->GetCurrentSkinIndex() : -1;
     UpdateTitle();
@@ -601,9 +612,25 @@ void LAppEditDlg::RestoreSavedCopy()
         return;
     const RCPtr<LControl> hold(this);
     bool shownChanged = false;
+    // Every table of a control, in the working copy, in the saved copy and
+    // in the description the factory holds, whichever object it is now,
+    // takes the texts the control had at the save.
+    std::vector<AppEditorOwnedTable> tables;
+    AppEditorStringTables(*mDescriptionRCPtr, tables);
+    AppEditorStringTables(*mSavedCopyRCPtr, tables);
+    if (const RCPtr<LControlFactory>& held = AppEditorFactory(); held && held->GetApplicationDescriptor())
+        AppEditorStringTables(*held->GetApplicationDescriptor(), tables);
+    std::map<const LControlIdentifier*, const LStringTable*> savedTexts;
     for (const SavedStringTable& saved : mSavedStringTables)
-        if (saved.table && saved.texts && AppEditorPutTextsBack(*saved.table, *saved.texts))
+        if (saved.owner && saved.texts)
+            savedTexts.emplace(saved.owner.Get(), saved.texts.Get());
+    std::set<const LStringTable*> restored;
+    for (const auto& [owner, table] : tables) {
+        const auto texts = savedTexts.find(owner.Get());
+        if (texts != savedTexts.end() && restored.insert(table.Get()).second &&
+            AppEditorPutTextsBack(*table, *texts->second))
             shownChanged = true;
+    }
     mImportedUnsaved = false;
     mStringTableEditedUnsaved = false;
 
@@ -955,6 +982,14 @@ KWRESULT LAppEditDlg::ImportSpreadsheet(const WideString& path)
     const RCPtr<LControl> hold(this);
     WideString error;
     SpreadsheetImportCounts counts;
+    // The texts as they were, to tell the open control editors what the
+    // import changed.
+    StringTablesByIdentifier tables;
+    std::vector<std::pair<RCPtr<LControlIdentifier>, RCPtr<LStringTable>>> before;
+    if (mDescriptionRCPtr && mDescriptionRCPtr->CollectStringTables(tables, false) == 0)
+        for (const auto& [owner, table] : tables)
+            if (table)
+                before.emplace_back(owner, CopyStringTable(ConstRCPtr<LStringTable>(table.Get())));
     const KWRESULT result = ImportLocalisationSpreadsheet(mDescriptionRCPtr, path, counts, error);
     if (Failed(result)) {
         if (gFrameworkApp != nullptr) {
@@ -967,6 +1002,20 @@ KWRESULT LAppEditDlg::ImportSpreadsheet(const WideString& path)
         return result;
     }
     if (counts.applied > 0) {
+        std::vector<LControlEditDlg::ChangedText> changed;
+        for (const auto& [owner, texts] : before) {
+            const auto now = tables.find(owner);
+            if (now == tables.end() || !now->second)
+                continue;
+            for (const auto& [id, entry] : now->second->GetEntries()) {
+                const auto was = texts->GetEntries().find(id);
+                if (was == texts->GetEntries().end() || !(was->second.help == entry.help) ||
+                    was->second.texts != entry.texts)
+                    changed.push_back({owner, id, entry});
+            }
+        }
+        // The control editors open on the controls keep the new texts.
+        LControlEditDlg::TakeChangedTexts(changed);
         // The tables changed in place; the panels show them again.
         mImportedUnsaved = true;
         const RCPtr<LAppSkin> shown = mShownAppSkinRCPtr;

@@ -15,6 +15,7 @@ class LApplicationDescriptor;
 class LControlEditDlg;
 class LControlEditStringPropertyPanel;
 class LControlFactory;
+class LControlIdentifier;
 class LFontSelectionPanel;
 class LMainMenu;
 class LStringTable;
@@ -40,8 +41,10 @@ struct SpreadsheetImportCounts;
 //
 // No at the close puts the description back as it was last opened or saved
 // (by this editor or through it by a control editor): the saved copy
-// becomes the factory's description, the string-table texts changed in
-// place take their saved texts again, and the running windows take the
+// becomes the factory's description, every control and app skin takes its
+// saved texts again, in whatever table it holds now (a spreadsheet import
+// and the string-table panel change tables in place, a control editor
+// gives a control a new one), and the running windows take the
 // current skin again. The control editors have all closed and answered
 // their own question by then, and every value they left is in the saved
 // copy too (their edits reach every use of a control), so the No undoes no
@@ -137,15 +140,17 @@ private:
     void HandToFactory();
     // What a No at the close does: the saved copy becomes the working copy
     // and, when the factory held the working copy, the factory's
-    // description; the tables take their saved texts in place; the running
-    // windows take the current skin of the restored description again.
+    // description; each control's and app skin's tables take its saved
+    // texts; the running windows take the current skin of the restored
+    // description again.
     void RestoreSavedCopy();
 
-    // A string table the working copy reaches, with a copy of its texts as
-    // they were saved. The tables are shared with the saved copy and the
-    // running controls, so the texts go back into the same objects.
+    // The texts of a string table the working copy reaches as they were
+    // saved, by the control they belong to (an app skin's own table by the
+    // skin's root identifier). A No puts them back into whatever table the
+    // control holds then: a control editor may have given it another.
     struct SavedStringTable {
-        RCPtr<LStringTable> table;
+        RCPtr<LControlIdentifier> owner;
         RCPtr<LStringTable> texts;
     };
 

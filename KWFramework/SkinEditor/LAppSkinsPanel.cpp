@@ -11,6 +11,7 @@
 #include "KWFramework/Controls/ControlHelpers.h"
 #include "KWFramework/SkinEditor/LAddEditAppSkinDlg.h"
 #include "KWFramework/SkinEditor/LAppEditDlg.h"
+#include "KWFramework/SkinEditor/LControlEditDlg.h"
 #include "KWFramework/Controls/LButton.h"
 #include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
@@ -18,6 +19,8 @@
 #include "KWFramework/Utilities/Storage/LIniFileManager.h"
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace KW {
 
@@ -337,10 +340,20 @@ KWRESULT LAppSkinsPanel::RenameSelectedSkin(const AppSkinName& name)
         SkinsPanelNameTaken(*mDescriptionRCPtr, name, skin.Get()))
         return E_FAIL;
     const RCPtr<LControl> hold(this);
+    // The skin's top-level controls are known by new identifiers, and so
+    // are their open editors and what those would put back.
+    std::vector<std::pair<RCPtr<LControlIdentifier>, RCPtr<LControlDescriptor>>> controls;
+    const RCPtrArray<LControlDescriptor>& top = skin->GetControlDescriptors();
+    for (std::uint32_t i = 0; i < top.GetCount(); ++i)
+        if (top.GetAt(i))
+            controls.emplace_back(top.GetAt(i)->GetIdentifier(), top.GetAt(i));
     skin->SetName(name);
     SetApplicationDescriptor(mDescriptionRCPtr);
     KeepSelected(skin);
     Notify(u"NID_VALUE_CHANGE", RCPtr<LRefCountedObject>(skin.Get()));
+    // Once the description that holds the renamed skin is the one in use.
+    for (const auto& [before, control] : controls)
+        LControlEditDlg::FollowControlChange(before.Get(), control);
     return 0;
 }
 

@@ -147,9 +147,11 @@ void ExcludeSnapshots(DescriptorList& excluded)
 // A clone of the descriptor with its own copies of what it shares and what
 // an edit elsewhere may write into in place: its string table, its
 // creation parameters, its layout (a parent's editor writes a child's
-// orders into it) and its font. A snapshot is made so, and never changes
-// after it is taken; a snapshot put back is copied so again, so that the
-// snapshot itself is never what a control or a use gets.
+// orders into it) and its font. A snapshot is made so, and no editor's
+// edit changes it after it is taken (only the application editor's own
+// changes of the control reach it: imported texts, a new name, class or
+// skin); a snapshot put back is copied so again, so that the snapshot
+// itself is never what a control or a use gets.
 RCPtr<LControlDescriptor> CopyWithOwnParts(const LControlDescriptor& source)
 {
     const RCPtr<LControlDescriptor> copy = source.Clone(source.GetInstanceName());
@@ -989,6 +991,94 @@ NHRESULT LControlEditDlg::OnEditNotification(NotificationDistributorRCPtr, Const
         LoadDescriptor(mWorkingDescriptorRCPtr);
     AnnounceUpdate();
     return 0;
+}
+
+// --- What the application editor changes -----------------------------------------------------------
+
+void LControlEditDlg::TakeChangedTexts(const std::vector<ChangedText>& texts)
+{
+    if (texts.empty())
+        return;
+    const auto reaches = [&texts](const LControlDescriptor* descriptor) {
+        return descriptor != nullptr &&
+               std::any_of(texts.begin(), texts.end(), [descriptor](const ChangedText& text) {
+                   return descriptor->GetIdentifier().Get() == text.control.Get();
+               });
+    };
+    // A snapshot takes a text only for an entry it has: an entry it lacks
+    // was added in the editor, and a No takes it away with its text.
+    const auto take = [&texts](const RCPtr<LControlDescriptor>& snapshot) {
+        if (!snapshot || !snapshot->GetStringTable())
+            return;
+        LStringTable& table = *snapshot->GetStringTable();
+        for (const ChangedText& text : texts)
+            if (snapshot->GetIdentifier().Get() == text.control.Get() &&
+                table.GetEntries().find(text.id) != table.GetEntries().end())
+                table.SetEntry(text.id, text.entry);
+    };
+    ControlEditorProcessState& state = ControlEditorState();
+    for (const ControlEditorProcessState::Pending& pending : state.pendingSnapshots)
+        take(pending.snapshot);
+    const std::vector<RCPtr<LControlEditDlg>> open = state.open;
+    for (const RCPtr<LControlEditDlg>& editor : open) {
+        if (!reaches(editor->mWorkingDescriptorRCPtr.Get()))
+            continue;
+        take(editor->mSnapshotDescriptorRCPtr);
+        // Every edit of the editor is in the description already: loaded
+        // again, the working copy holds them and the texts.
+        editor->LoadDescriptor(editor->mWorkingDescriptorRCPtr);
+    }
+}
+
+void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, const RCPtr<LControlDescriptor>& control)
+{
+    if (before == nullptr || !control || !control->GetIdentifier())
+        return;
+    const RCPtr<LControlDescriptor> changed = control;
+    const auto skinOf = [](const LControlDescriptor& descriptor) {
+        return descriptor.GetSkin() ? descriptor.GetSkin()->GetSkinIdentifier().Get() : nullptr;
+    };
+    // A snapshot of the control takes its new name; with another skin (or
+    // class) it is made again from the control, with the layout, font and
+    // tables it held, and the children and orders of the new skin.
+    const auto renew = [&](RCPtr<LControlDescriptor>& snapshot, ChildOrders& orders, Children& children) {
+        if (!snapshot || snapshot->GetIdentifier().Get() != before)
+            return false;
+        if (skinOf(*snapshot) != skinOf(*changed)) {
+            const RCPtr<LControlDescriptor> old = snapshot;
+            snapshot = CopyWithOwnParts(*changed);
+            snapshot->SetStringTable(old->GetStringTable());
+            snapshot->SetCreateParams(old->GetCreateParams());
+            snapshot->ReplaceLayout(old->GetLayout());
+            snapshot->SetFont(old->GetFont());
+            snapshot->SetFontInheritsFromParent(old->GetFontInheritsFromParent());
+            orders = ReadChildOrders(*changed);
+            children = ReadChildren(*changed);
+        } else if (snapshot->GetIdentifier().Get() != changed->GetIdentifier().Get()) {
+            snapshot->SetIdentifier(changed->GetIdentifier());
+        }
+        return true;
+    };
+    const WideString path = MakeControlEditorPath(changed.Get());
+    ControlEditorProcessState& state = ControlEditorState();
+    for (std::size_t i = 0; i < state.pendingSnapshots.size(); ++i) {
+        ControlEditorProcessState::Pending& pending = state.pendingSnapshots[i];
+        if (renew(pending.snapshot, pending.childOrders, pending.children) && i < state.pendingList.GetCount())
+            state.pendingList.GetAt(static_cast<std::uint32_t>(i)) = path;
+    }
+    const std::vector<RCPtr<LControlEditDlg>> open = state.open;
+    for (const RCPtr<LControlEditDlg>& editor : open) {
+        if (!editor->mWorkingDescriptorRCPtr || editor->mWorkingDescriptorRCPtr->GetIdentifier().Get() != before)
+            continue;
+        renew(editor->mSnapshotDescriptorRCPtr, editor->mSnapshotChildOrders, editor->mSnapshotChildren);
+        editor->SetPathName(path);
+        // A top-level control's first ancestor is its app skin, by name.
+        if (changed->GetOwnerClassName().IsEmpty() && editor->mAncestorNames.GetCount() > 0)
+            if (const RCPtr<LAppSkin> appSkin = changed->GetOwnerAppSkin())
+                editor->mAncestorNames.GetAt(0) = appSkin->GetNameText();
+        editor->LoadDescriptor(changed);
+        editor->UpdateTitle(0);
+    }
 }
 
 // --- Saving and closing ----------------------------------------------------------------------------

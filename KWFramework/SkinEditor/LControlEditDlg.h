@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KWFramework/ControlBase/LControlLevel.h"
+#include "KWFramework/ControlBase/StringTableEntry.h"
 #include "KWFramework/Controls/LDialog.h"
 #include "KWFramework/Utilities/Storage/RCPtrArray.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
@@ -15,6 +16,7 @@ class LButton;
 class LComboBox;
 class LControlDescriptor;
 class LControlEditStringPropertyPanel;
+class LControlIdentifier;
 class LCreateParamTable;
 class LFontDescriptor;
 class LFontSelectionPanel;
@@ -174,6 +176,27 @@ public:
     static void PutChildren(LControlDescriptor& descriptor, const Children& children);
     // The title last given to the window.
     const WideString& GetTitle() const { return mTitle; }
+
+    // A text that the application editor wrote into a control's string
+    // table in place (a spreadsheet import): the control, the entry's id and
+    // the entry as it now stands.
+    struct ChangedText {
+        RCPtr<LControlIdentifier> control;
+        WideString id;
+        StringTableEntry entry;
+    };
+    // The open editors of those controls show the texts, and their snapshots
+    // and the pending ones of those controls hold them, so that no edit, Yes
+    // or No of a control editor takes them back; the application editor's
+    // own Yes or No decides them. No unsaved mark comes of it.
+    static void TakeChangedTexts(const std::vector<ChangedText>& texts);
+    // The application editor gave the control another name, class or skin,
+    // or renamed its app skin; before it, the control was known by that
+    // identifier. Its open editor shows the control as it is now and is
+    // known by its new path, and its snapshot and the pending ones take the
+    // new name, class and skin, keeping the rest of what they hold: no edit
+    // or No of a control editor takes the change back.
+    static void FollowControlChange(const LControlIdentifier* before, const RCPtr<LControlDescriptor>& control);
 
     // The open editors, in the order they were opened.
     static std::vector<RCPtr<LControlEditDlg>> GetOpenEditors();

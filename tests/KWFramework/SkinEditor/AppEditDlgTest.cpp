@@ -19,6 +19,7 @@
 #include "KWFramework/SkinEditor/LAppSkinsPanel.h"
 #include "KWFramework/SkinEditor/LAppChildrenPanel.h"
 #include "KWFramework/SkinEditor/LAddEditAppSkinDlg.h"
+#include "KWFramework/SkinEditor/LAddEditControlDlg.h"
 #include "KWFramework/Controls/LCheckedComboBox.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
@@ -1063,6 +1064,53 @@ protected:
     std::vector<std::unique_ptr<ControlTestSupport::Window>> controlWindows;
     std::vector<std::string> questions;
     std::deque<std::int32_t> controlAnswers;
+
+public:
+    static void ChooseRow(const RCPtr<LMultiColumnListBox>& list, std::int32_t row)
+    {
+        list->GetColumn(0)->SetSelection(row, -1, true);
+    }
+    // The skin dialog's next run: the name and the suffixes typed, then OK.
+    void AnswerSkinDialog(const char16_t* name, const char16_t* suffixes)
+    {
+        ScriptDialog<LAddEditAppSkinDlg>([name, suffixes](LAddEditAppSkinDlg& dialog) {
+            auto* nameBox = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxSkinName").Get());
+            auto* suffixBox = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxSkinSuffixes").Get());
+            ASSERT_TRUE(nameBox && suffixBox);
+            nameBox->SetText(WideString(u""));
+            suffixBox->SetText(WideString(u""));
+            TypeText(*nameBox, name);
+            TypeText(*suffixBox, suffixes);
+            ClickChild(dialog, u"buttonOK");
+        });
+    }
+    static LAppSkinsPanel* Skins(const RCPtr<LAppEditDlg>& editor) { return Part<LAppSkinsPanel>(editor, u"panelSkins"); }
+    static LAppChildrenPanel* Children(const RCPtr<LAppEditDlg>& editor)
+    {
+        return Part<LAppChildrenPanel>(editor, u"panelAppChildren");
+    }
+    // The sheet the editor exports, with the texts changed, imported.
+    void ImportChangedTexts(const RCPtr<LAppEditDlg>& editor)
+    {
+        const std::string exported = root->Path("out.ts8");
+        ASSERT_EQ(editor->ExportSpreadsheet(Wide(exported)), S_OK);
+        std::ifstream in(exported, std::ios::binary);
+        std::ostringstream read;
+        read << in.rdbuf();
+        std::string sheet = read.str();
+        for (const auto& [from, to] : {std::pair<std::string, std::string>{"\t\"Fixture\"\t", "\t\"Imported\"\t"},
+                                       {"\t\"Title\"\t", "\t\"Imported Title\"\t"}}) {
+            const std::size_t at = sheet.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            sheet.replace(at, from.size(), to);
+        }
+        std::ofstream(root->Path("in.txt"), std::ios::binary | std::ios::trunc) << sheet;
+        ASSERT_EQ(editor->ImportSpreadsheet(Wide(root->Path("in.txt"))), S_OK);
+        ASSERT_TRUE(editor->HasUnsavedImport());
+        // The sheets are no part of what a save leaves.
+        std::filesystem::remove(exported);
+        std::filesystem::remove(root->Path("in.txt"));
+    }
 };
 
 // A name typed and not entered, then the window's close and No: the file
@@ -1208,51 +1256,6 @@ struct AppEditorRefusedEdit {
 class AppEditorRefusedEdits : public AppEditorRefused,
                               public ::testing::WithParamInterface<AppEditorRefusedEdit> {
 public:
-    static void ChooseRow(const RCPtr<LMultiColumnListBox>& list, std::int32_t row)
-    {
-        list->GetColumn(0)->SetSelection(row, -1, true);
-    }
-    // The skin dialog's next run: the name and the suffixes typed, then OK.
-    void AnswerSkinDialog(const char16_t* name, const char16_t* suffixes)
-    {
-        ScriptDialog<LAddEditAppSkinDlg>([name, suffixes](LAddEditAppSkinDlg& dialog) {
-            auto* nameBox = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxSkinName").Get());
-            auto* suffixBox = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxSkinSuffixes").Get());
-            ASSERT_TRUE(nameBox && suffixBox);
-            nameBox->SetText(WideString(u""));
-            suffixBox->SetText(WideString(u""));
-            TypeText(*nameBox, name);
-            TypeText(*suffixBox, suffixes);
-            ClickChild(dialog, u"buttonOK");
-        });
-    }
-    static LAppSkinsPanel* Skins(const RCPtr<LAppEditDlg>& editor) { return Part<LAppSkinsPanel>(editor, u"panelSkins"); }
-    static LAppChildrenPanel* Children(const RCPtr<LAppEditDlg>& editor)
-    {
-        return Part<LAppChildrenPanel>(editor, u"panelAppChildren");
-    }
-    // The sheet the editor exports, with the texts changed, imported.
-    void ImportChangedTexts(const RCPtr<LAppEditDlg>& editor)
-    {
-        const std::string exported = root->Path("out.ts8");
-        ASSERT_EQ(editor->ExportSpreadsheet(Wide(exported)), S_OK);
-        std::ifstream in(exported, std::ios::binary);
-        std::ostringstream read;
-        read << in.rdbuf();
-        std::string sheet = read.str();
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"\t\"Fixture\"\t", "\t\"Imported\"\t"},
-                                       {"\t\"Title\"\t", "\t\"Imported Title\"\t"}}) {
-            const std::size_t at = sheet.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            sheet.replace(at, from.size(), to);
-        }
-        std::ofstream(root->Path("in.txt"), std::ios::binary | std::ios::trunc) << sheet;
-        ASSERT_EQ(editor->ImportSpreadsheet(Wide(root->Path("in.txt"))), S_OK);
-        ASSERT_TRUE(editor->HasUnsavedImport());
-        // The sheets are no part of what a save leaves.
-        std::filesystem::remove(exported);
-        std::filesystem::remove(root->Path("in.txt"));
-    }
     using AppEditorRefused::app;
 };
 
@@ -1360,5 +1363,431 @@ INSTANTIATE_TEST_SUITE_P(
                              },
                              {}}),
     [](const ::testing::TestParamInfo<AppEditorRefusedEdit>& info) { return std::string(info.param.name); });
+
+// --- Texts imported beside control editors --------------------------------------------------
+
+// The main control running in a window of its own beside the editors, and
+// what the description, the running control and the file hold of the texts
+// the sheet changes (APP_TITLE, labelTitle's LABEL) and of labelTitle's X.
+class AppEditorImportBeside : public AppEditorRefused {
+protected:
+    void TearDown() override
+    {
+        running.root->SetRootControl(nullptr);
+        AppEditorRefused::TearDown();
+    }
+    RCPtr<LControl> Run()
+    {
+        RCPtr<LControl> control;
+        factory->CreateRootControl(control, FixtureMainControl(*factory), running.root);
+        running.root->SetRootControl(control);
+        return control;
+    }
+    static std::string English(const RCPtr<LStringTable>& table, const char16_t* id)
+    {
+        WideString text;
+        if (table)
+            table->GetString(WideString(id), text);
+        return Utf8(text);
+    }
+    RCPtr<LControlDescriptor> LiveTitle() const
+    {
+        const RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
+        const std::int32_t at = main && main->GetSkin() ? main->GetSkin()->FindSubControl(WideString(u"labelTitle")) : -1;
+        return at < 0 ? nullptr : main->GetSkin()->GetSubControls()->GetAt(static_cast<std::uint32_t>(at));
+    }
+    std::string LiveLabel() const { return LiveTitle() ? English(LiveTitle()->GetStringTable(), u"LABEL") : ""; }
+    std::string ShownLabel() const
+    {
+        const RCPtr<LControl> main = running.root->GetRootControl();
+        const RCPtr<LControl> label = main ? main->GetChild(u"labelTitle") : RCPtr<LControl>();
+        return label && label->GetDescriptor() ? English(label->GetDescriptor()->GetStringTable(), u"LABEL") : "";
+    }
+    // Every app skin's APP_TITLE.
+    std::vector<std::string> AppTitles() const
+    {
+        std::vector<std::string> titles;
+        const RCPtrArray<LAppSkin>& skins = factory->GetApplicationDescriptor()->mAppSkins;
+        for (std::uint32_t i = 0; i < skins.GetCount(); ++i)
+            titles.push_back(English(skins.GetAt(i)->GetStringTable(), u"APP_TITLE"));
+        return titles;
+    }
+    // The file's English texts of labelTitle's LABEL and of every APP_TITLE,
+    // and labelTitle's X positions.
+    struct Saved {
+        std::vector<std::string> labels;
+        std::vector<std::string> titles;
+        std::vector<double> x;
+    };
+    Saved SavedTexts() const
+    {
+        Saved saved;
+        const nlohmann::json file = nlohmann::json::parse(DescriptionFile(), nullptr, false);
+        const auto english = [](const nlohmann::json& table, const std::string& id, std::vector<std::string>& into) {
+            for (const nlohmann::json& entry : table)
+                if (entry.value("id", "") == id)
+                    for (const nlohmann::json& text : entry["strings"])
+                        if (text.value("lcid", 0) == 9)
+                            into.push_back(text.value("text", ""));
+        };
+        std::vector<const nlohmann::json*> walk{&file};
+        while (!walk.empty()) {
+            const nlohmann::json& at = *walk.back();
+            walk.pop_back();
+            if (at.is_object() && at.contains("stringTable")) {
+                english(at["stringTable"], "APP_TITLE", saved.titles);
+                if (at.value("name", "") == "labelTitle") {
+                    english(at["stringTable"], "LABEL", saved.labels);
+                    saved.x.push_back(at["layout"]["xPlacement"]["position"].value("absOffset", -1.0));
+                }
+            }
+            if (at.is_structured())
+                for (const nlohmann::json& each : at)
+                    walk.push_back(&each);
+        }
+        return saved;
+    }
+    static bool Holds(const std::vector<std::string>& texts, const char* text)
+    {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    ControlTestSupport::Window running;
+
+public:
+    // The children panel's Edit of mainControl, with the dialog's skin and
+    // name set as given (null keeps what it shows).
+    static void EditMainControl(AppEditorImportBeside& test, const RCPtr<LAppEditDlg>& editor, const char16_t* skin,
+                                const char16_t* name)
+    {
+        LAppChildrenPanel* children = Children(editor);
+        ASSERT_NE(children, nullptr);
+        const std::vector<std::string> names = ColumnTexts(*children->GetList(), 1);
+        const auto row = std::find(names.begin(), names.end(), "mainControl");
+        ASSERT_NE(row, names.end());
+        ChooseRow(children->GetList(), static_cast<std::int32_t>(row - names.begin()));
+        test.ScriptDialog<LAddEditControlDlg>([skin, name](LAddEditControlDlg& dialog) {
+            if (skin != nullptr) {
+                ASSERT_EQ(dialog.SelectSkin(WideString(skin)), 0);
+            }
+            if (name != nullptr) {
+                auto* box = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxControlName").Get());
+                ASSERT_NE(box, nullptr);
+                box->SetText(WideString(u""));
+                TypeText(*box, name);
+            }
+            ClickChild(dialog, u"buttonOK");
+        });
+        ClickChild(*children, u"buttonEditChild");
+    }
+};
+
+// labelTitle's editor open before the import, an X entered in it after,
+// then its question answered: Yes saves the X with every imported text; No
+// takes back the X alone, and the application editor's Yes saves the
+// imported texts.
+struct ImportedBeforeAnEdit {
+    const char* name;
+    std::int32_t controlAnswer;
+    double savedX;
+};
+class AppEditorImportBeforeAnEdit : public AppEditorImportBeside,
+                                    public ::testing::WithParamInterface<ImportedBeforeAnEdit> {};
+
+TEST_P(AppEditorImportBeforeAnEdit, TheControlEditorKeepsTheImportedTextsWhateverItsCloseAnswers)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LControl> main = Run();
+    ASSERT_TRUE(main);
+    const RCPtr<LControlEditDlg> title = LControlEditDlg::OpenForControl(main->GetChild(u"labelTitle"));
+    ASSERT_TRUE(title);
+    ASSERT_NO_FATAL_FAILURE(ImportChangedTexts(editor));
+    Drain();
+    EXPECT_FALSE(title->HasUnsavedEdits()) << "an import alone is no edit of the control's";
+    EXPECT_EQ(English(title->GetWorkingDescriptor()->GetStringTable(), u"LABEL"), "Imported Title");
+
+    ASSERT_NO_FATAL_FAILURE(EnterXPosition(title, 41));
+    Drain();
+    EXPECT_EQ(LiveLabel(), "Imported Title") << "the edit wrote back the text it opened with";
+    EXPECT_EQ(ShownLabel(), "Imported Title");
+    ASSERT_TRUE(title->HasUnsavedEdits());
+
+    controlAnswers = {GetParam().controlAnswer};
+    EXPECT_TRUE(title->EndDialog(0));
+    Drain();
+    ASSERT_EQ(questions.size(), 1u);
+    if (GetParam().controlAnswer == kAnswerNo) {
+        EXPECT_EQ(LiveLabel(), "Imported Title") << "No took back the import";
+        EXPECT_EQ(ShownLabel(), "Imported Title");
+        app->answers = {kAnswerYes};
+        EXPECT_TRUE(editor->RequestClose());
+    }
+    EXPECT_EQ(LiveLabel(), "Imported Title");
+    EXPECT_EQ(ShownLabel(), "Imported Title");
+    EXPECT_TRUE(Holds(AppTitles(), "Imported"));
+    EXPECT_EQ(LiveTitle()->GetLayout()->x.position.absOffset, GetParam().savedX);
+    const Saved saved = SavedTexts();
+    EXPECT_EQ(saved.labels, (std::vector<std::string>{"Imported Title"}));
+    EXPECT_TRUE(Holds(saved.titles, "Imported"));
+    EXPECT_EQ(saved.x, (std::vector<double>{GetParam().savedX}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AppEditorImportBeforeAnEdit,
+                         ::testing::Values(ImportedBeforeAnEdit{"Yes", kAnswerYes, 41.0},
+                                           ImportedBeforeAnEdit{"NoThenTheApplicationEditorsYes", kAnswerNo, 10.0}),
+                         [](const ::testing::TestParamInfo<ImportedBeforeAnEdit>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// labelTitle's editor closed with an X while mainControl's stays open, so
+// that the X is pending; then the import, and No at mainControl's close:
+// the X goes, the imported texts stay, and the application editor's Yes
+// saves them.
+TEST_F(AppEditorImportBeside, APendingEditsNoKeepsTextsImportedAfterItsEditorClosed)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LControl> main = Run();
+    ASSERT_TRUE(main);
+    const RCPtr<LControlEditDlg> parent = LControlEditDlg::OpenForControl(main);
+    ASSERT_TRUE(parent);
+    const RCPtr<LControlEditDlg> title = parent->OpenChildControlEditor(u"labelTitle");
+    ASSERT_TRUE(title);
+    ASSERT_NO_FATAL_FAILURE(EnterXPosition(title, 41));
+    Drain();
+    EXPECT_TRUE(title->EndDialog(0));
+    Drain();
+    ASSERT_TRUE(questions.empty());
+    ASSERT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 1u);
+    ASSERT_NO_FATAL_FAILURE(ImportChangedTexts(editor));
+
+    controlAnswers = {kAnswerNo};
+    EXPECT_TRUE(parent->EndDialog(0));
+    Drain();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(LiveLabel(), "Imported Title");
+    EXPECT_EQ(ShownLabel(), "Imported Title");
+    EXPECT_EQ(LiveTitle()->GetLayout()->x.position.absOffset, 10.0);
+    app->answers = {kAnswerYes};
+    EXPECT_TRUE(editor->RequestClose());
+    const Saved saved = SavedTexts();
+    EXPECT_EQ(saved.labels, (std::vector<std::string>{"Imported Title"}));
+    EXPECT_TRUE(Holds(saved.titles, "Imported"));
+    EXPECT_EQ(saved.x, (std::vector<double>{10.0}));
+}
+
+// The import, then labelTitle's editor (opened from mainControl's or on its
+// own), an X or a LABEL entered there and refused with No (or nothing
+// entered), then No at the application editor's close: every imported text is gone from the
+// description, the running control and the next save, and the editor
+// opened again is unmarked. Each edit and No of the control editor gave
+// labelTitle a table of its own.
+enum class TitleEdit { none, x, label };
+struct RefusedAfterAnImport {
+    const char* name;
+    bool fromParent;
+    TitleEdit edit;
+};
+class AppEditorNoAfterAnImport : public AppEditorImportBeside,
+                                 public ::testing::WithParamInterface<RefusedAfterAnImport> {};
+
+TEST_P(AppEditorNoAfterAnImport, TakesBackEveryImportedTextWhateverTableTheControlHolds)
+{
+    RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const std::string before = DescriptionFile();
+    const RCPtr<LControl> main = Run();
+    ASSERT_TRUE(main);
+    ASSERT_NO_FATAL_FAILURE(ImportChangedTexts(editor));
+    RCPtr<LControlEditDlg> parent;
+    RCPtr<LControlEditDlg> title;
+    if (GetParam().fromParent) {
+        parent = LControlEditDlg::OpenForControl(main);
+        ASSERT_TRUE(parent);
+        title = parent->OpenChildControlEditor(u"labelTitle");
+    } else {
+        title = LControlEditDlg::OpenForControl(main->GetChild(u"labelTitle"));
+    }
+    ASSERT_TRUE(title);
+    if (GetParam().edit == TitleEdit::label) {
+        auto* strings =
+            TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(title.Get()), u"strings");
+        ASSERT_NE(strings, nullptr);
+        ASSERT_EQ(strings->ApplyStringTableEntry(u"LABEL", u"Edited Title", u""), S_OK);
+    } else if (GetParam().edit == TitleEdit::x) {
+        ASSERT_NO_FATAL_FAILURE(EnterXPosition(title, 41));
+    }
+    Drain();
+    ASSERT_EQ(title->HasUnsavedEdits(), GetParam().edit != TitleEdit::none);
+    controlAnswers = {kAnswerNo};
+    if (!GetParam().fromParent) {
+        EXPECT_TRUE(title->EndDialog(0));
+        Drain();
+        EXPECT_EQ(LiveLabel(), "Imported Title") << "the control editor's No keeps the import";
+    }
+    CloseAnsweringNo(editor);
+    editor = nullptr;
+    EXPECT_EQ(questions.size(), GetParam().edit == TitleEdit::none ? 0u : 1u);
+    EXPECT_FALSE(AnyControlEditorOpen());
+
+    EXPECT_EQ(LiveLabel(), "Title");
+    EXPECT_EQ(ShownLabel(), "Title");
+    EXPECT_FALSE(Holds(AppTitles(), "Imported"));
+    EXPECT_EQ(LiveTitle()->GetLayout()->x.position.absOffset, 10.0);
+    EXPECT_EQ(DescriptionFile(), before) << "No wrote nothing";
+
+    const RCPtr<LAppEditDlg> again = OpenEditor();
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->IsUnsaved());
+    EXPECT_EQ(EditorTitle(), "Edit Application: Editor Fixture");
+    ASSERT_EQ(again->SaveSkinFiles(), 0);
+    const Saved saved = SavedTexts();
+    EXPECT_EQ(saved.labels, (std::vector<std::string>{"Title"}));
+    EXPECT_FALSE(Holds(saved.titles, "Imported"));
+    EXPECT_EQ(saved.x, (std::vector<double>{10.0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, AppEditorNoAfterAnImport,
+                         ::testing::Values(RefusedAfterAnImport{"XFromTheParent", true, TitleEdit::x},
+                                           RefusedAfterAnImport{"LabelFromTheParent", true, TitleEdit::label},
+                                           RefusedAfterAnImport{"XOnItsOwn", false, TitleEdit::x},
+                                           RefusedAfterAnImport{"LabelOnItsOwn", false, TitleEdit::label},
+                                           RefusedAfterAnImport{"NothingOnItsOwn", false, TitleEdit::none}),
+                         [](const ::testing::TestParamInfo<RefusedAfterAnImport>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// mainControl's editor open while the application editor changes the
+// control: a skin chosen or a name given in the children panel, or its app
+// skin renamed. An X then entered in the control's editor and Yes at its
+// close save both, and the editor asks only about its own edit.
+struct ChangedBesideAnEditor {
+    const char* name;
+    std::function<void(AppEditorRefused&, const RCPtr<LAppEditDlg>&)> change;
+    // The app skin chosen in the skins list (the current one cannot be
+    // renamed); the saved app skin, whether it has suffixes, the name
+    // mainControl is saved under there, and the skin it has.
+    std::int32_t skinRow;
+    const char* appSkin;
+    bool suffixed;
+    const char* control;
+    const char* skin;
+};
+class AppEditorChangeBesideAnEditor : public AppEditorImportBeside,
+                                      public ::testing::WithParamInterface<ChangedBesideAnEditor> {
+public:
+    using AppEditorRefused::app;
+};
+
+TEST_P(AppEditorChangeBesideAnEditor, AnEditInTheControlsEditorKeepsTheChangeAndYesSavesBoth)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    ASSERT_NE(Skins(editor), nullptr);
+    ChooseRow(Skins(editor)->GetList(), GetParam().skinRow);
+    ASSERT_NE(Skins(editor), nullptr);
+    ChooseRow(Skins(editor)->GetList(), GetParam().skinRow);
+    const RCPtr<LControlEditDlg> control = editor->OpenControlEditor(u"mainControl", false);
+    ASSERT_TRUE(control);
+    ASSERT_NO_FATAL_FAILURE(GetParam().change(*this, editor));
+    Drain();
+    EXPECT_FALSE(control->HasUnsavedEdits()) << "the application editor's change is no edit of the control's";
+    ASSERT_NO_FATAL_FAILURE(EnterXPosition(control, 41));
+    Drain();
+    ASSERT_TRUE(control->HasUnsavedEdits());
+    controlAnswers = {kAnswerYes};
+    EXPECT_TRUE(control->EndDialog(0));
+    Drain();
+    ASSERT_EQ(questions.size(), 1u);
+
+    const nlohmann::json file = nlohmann::json::parse(DescriptionFile(), nullptr, false);
+    ASSERT_TRUE(file.is_object());
+    bool found = false;
+    for (const nlohmann::json& appSkin : file["skins"]) {
+        if (appSkin.value("name", "") != GetParam().appSkin || appSkin.contains("suffixes") != GetParam().suffixed)
+            continue;
+        for (const nlohmann::json& child : appSkin["subControls"]) {
+            if (child.value("name", "") == "mainControl" && std::string(GetParam().control) != "mainControl")
+                ADD_FAILURE() << "the old name is saved too";
+            if (child.value("name", "") != GetParam().control)
+                continue;
+            found = true;
+            EXPECT_EQ(child.value("skin", ""), GetParam().skin);
+            EXPECT_EQ(child["layout"]["xPlacement"]["position"].value("absOffset", -1.0), 41.0) << child.dump();
+        }
+    }
+    EXPECT_TRUE(found) << "no " << GetParam().control << " in " << GetParam().appSkin;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, AppEditorChangeBesideAnEditor,
+    ::testing::Values(
+        ChangedBesideAnEditor{"SkinChosenInTheChildrenPanel",
+                              [](AppEditorRefused& test, const RCPtr<LAppEditDlg>& editor) {
+                                  AppEditorImportBeside::EditMainControl(
+                                      static_cast<AppEditorImportBeside&>(test), editor, u"Fixture.Panel",
+                                                                                 nullptr);
+                              },
+                              0, "Default", false, "mainControl", "Fixture.Panel"},
+        ChangedBesideAnEditor{"RenamedInTheChildrenPanel",
+                              [](AppEditorRefused& test, const RCPtr<LAppEditDlg>& editor) {
+                                  AppEditorImportBeside::EditMainControl(
+                                      static_cast<AppEditorImportBeside&>(test), editor, nullptr,
+                                                                                 u"renamedControl");
+                              },
+                              0, "Default", false, "renamedControl", "Fixture.Main"},
+        ChangedBesideAnEditor{"AppSkinRenamedInTheSkinsPanel",
+                              [](AppEditorRefused& test, const RCPtr<LAppEditDlg>& editor) {
+                                  LAppSkinsPanel* skins = AppEditorRefused::Skins(editor);
+                                  ASSERT_NE(skins, nullptr);
+                                  test.AnswerSkinDialog(u"Renamed", u"Big");
+                                  ClickChild(*skins, u"buttonEditSkin");
+                                  ASSERT_EQ(Utf8(editor->GetDescription()->mAppSkins.GetAt(1)->GetName().name),
+                                            "Renamed");
+                              },
+                              1, "Renamed", true, "mainControl", "Fixture.Main"}),
+    [](const ::testing::TestParamInfo<ChangedBesideAnEditor>& info) { return std::string(info.param.name); });
+
+// mainControl's editor closed with an X while contextMenu's stays open, so
+// that the X is pending; then a skin chosen for mainControl in the children
+// panel, and No at contextMenu's close: the X goes, the skin stays, and the
+// application editor's Yes saves it.
+TEST_F(AppEditorImportBeside, APendingEditsNoKeepsASkinChosenAfterItsEditorClosed)
+{
+    const RCPtr<LAppEditDlg> editor = OpenEditor();
+    ASSERT_TRUE(editor);
+    const RCPtr<LControlEditDlg> control = editor->OpenControlEditor(u"mainControl", false);
+    const RCPtr<LControlEditDlg> other = editor->OpenControlEditor(u"contextMenu", false);
+    ASSERT_TRUE(control && other);
+    const double x = FixtureMainControl(*factory)->GetLayout()->x.position.absOffset;
+    ASSERT_NO_FATAL_FAILURE(EnterXPosition(control, 41));
+    Drain();
+    EXPECT_TRUE(control->EndDialog(0));
+    Drain();
+    ASSERT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 1u);
+    ASSERT_NO_FATAL_FAILURE(EditMainControl(*this, editor, u"Fixture.Panel", nullptr));
+    Drain();
+
+    controlAnswers = {kAnswerNo};
+    EXPECT_TRUE(other->EndDialog(0));
+    Drain();
+    ASSERT_EQ(questions.size(), 1u);
+    const RCPtr<LControlDescriptor> live = FixtureMainControl(*factory);
+    ASSERT_TRUE(live && live->GetSkin());
+    EXPECT_EQ(Utf8(live->GetSkin()->GetSkinName()), "Fixture.Panel");
+    EXPECT_EQ(live->GetLayout()->x.position.absOffset, x);
+    app->answers = {kAnswerYes};
+    EXPECT_TRUE(editor->RequestClose());
+    bool found = false;
+    const nlohmann::json file = nlohmann::json::parse(DescriptionFile(), nullptr, false);
+    for (const nlohmann::json& child : file["skins"][0]["subControls"])
+        if (child.value("name", "") == "mainControl") {
+            found = true;
+            EXPECT_EQ(child.value("skin", ""), "Fixture.Panel");
+            EXPECT_EQ(child["layout"]["xPlacement"]["position"].value("absOffset", -1.0), x);
+        }
+    EXPECT_TRUE(found);
+}
 
 } // namespace
