@@ -382,8 +382,8 @@ KWRESULT LUpdateEngine::Rescan()
     // ports have gone in its restart, another device's ports hold the
     // definition's names too.
     const std::optional<WrittenDevice> written = GetWrittenDevice();
-    const KWRESULT probed = written && IsWrittenDevice(probe, *written) ? ProbeWrittenDevice(probe, *written)
-                                                                        : ProbeDefinition(probe);
+    const bool pinned = written && written->HasPortNames() && IsWrittenDevice(probe, *written);
+    const KWRESULT probed = pinned ? ProbeWrittenDevice(probe, *written) : ProbeDefinition(probe);
     if (Failed(probed) && ProbeEnded())
         return E_ABORT;
     DeviceDefinitionEx& record = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
@@ -436,7 +436,9 @@ std::optional<LUpdateEngine::WrittenDevice> LUpdateEngine::GetWrittenDevice() co
 bool LUpdateEngine::IsWrittenDevice(const DeviceDefinitionEx& record, const WrittenDevice& written)
 {
     constexpr std::uint32_t kUnknown = LVantorMidiFirmwareUpdateTorvex::kUnknownPrefixA;
-    return record.mCaptureDeviceName == written.captureName && record.mRenderDeviceName == written.renderName &&
+    // Ports whose names could not be read are told by the prefix words alone.
+    return (!written.HasPortNames() ||
+            (record.mCaptureDeviceName == written.captureName && record.mRenderDeviceName == written.renderName)) &&
            record.mPrefixB == written.prefixB &&
            (written.prefixA == kUnknown || record.mPrefixA == kUnknown || record.mPrefixA == written.prefixA);
 }

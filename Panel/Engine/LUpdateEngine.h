@@ -113,6 +113,7 @@ protected:
         WideString renderName;
         std::uint32_t prefixA = 0;
         std::uint32_t prefixB = 0;
+        bool HasPortNames() const { return !captureName.IsEmpty() && !renderName.IsEmpty(); }
     };
     std::optional<WrittenDevice> GetWrittenDevice() const;
     // A found record answered on the written device's ports with its
