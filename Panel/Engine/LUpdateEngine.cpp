@@ -722,11 +722,15 @@ bool LUpdateEngine::IsSelectedDevicePresent()
     if (!comm || selected < 0 || static_cast<std::uint32_t>(selected) >= GetFoundDeviceCount())
         return false;
     // Its bootloader's ports: the device waits there after an update that
-    // did not end done.
+    // did not end done. Once it has answered, only ports of the names it
+    // answered on are its own: another device's may hold the definition's
+    // names too.
     const DeviceDefinitionEx& device = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
-    const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(comm, mAllowSeveralPortMatches);
-    checker->AddInputPort(device.mBootloaderCapturePortName);
-    checker->AddOutputPort(device.mBootloaderRenderPortName);
+    const bool named = !device.mCaptureDeviceName.IsEmpty() && !device.mRenderDeviceName.IsEmpty();
+    const RCPtr<LMidiDeviceStatusChecker> checker =
+        LMidiDeviceStatusChecker::Create(comm, named ? Ambiguity::Exact : mAllowSeveralPortMatches);
+    checker->AddInputPort(named ? device.mCaptureDeviceName : device.mBootloaderCapturePortName);
+    checker->AddOutputPort(named ? device.mRenderDeviceName : device.mBootloaderRenderPortName);
     return checker->Check();
 }
 

@@ -954,6 +954,23 @@ TEST_F(TorvexUpdaterTest, ADeviceThatVanishesEndsTheUpdateFailed)
     EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
 }
 
+// Another device whose ports hold the device's name too does not wait in
+// its bootloader for the one that went away.
+TEST_F(TorvexUpdaterTest, ADeviceThatVanishesBesideAnotherOneWentAway)
+{
+    Simulator other{temp, "other"};
+    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", "bootloader"}));
+    StartSimulator({"--mode", "bootloader", "--fault", "vanish@data:10"});
+    simulatorRuns = false; // its ports do not come back
+    const ProgramResult failed = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(failed.exitCode, 6);
+    EXPECT_NE(failed.standardError.find("torvex-updater: the update failed: the device went away ("),
+              std::string::npos)
+        << failed.standardError;
+    EXPECT_EQ(failed.standardError.find("waits in its bootloader"), std::string::npos) << failed.standardError;
+    EXPECT_TRUE(ReceivedCommands(ReadText(other.LogPath())).empty()) << "nothing was sent to the other";
+}
+
 // An update whose done command the device acknowledged ends well only when
 // the device comes back from its restart running the image: the run waits
 // for it as the window does, and a device back in its bootloader (its new
