@@ -57,8 +57,8 @@ public:
 
     // 0 when one device name contained the name, 1 when several did and the
     // first was taken; E_FAIL when none did or the port could not be
-    // opened; E_INVALIDARG when several did and ambiguity is refused. The
-    // port is null on failure. Opening the same device again hands out the
+    // opened; E_INVALIDARG when several did and ambiguity is refused (Exact
+    // gives 0 or E_FAIL). The port is null on failure. Opening the same device again hands out the
     // same port.
     virtual KWRESULT OpenCapturePort(const WideString& name, Port& port, Ambiguity ambiguity) = 0;
     virtual KWRESULT OpenRenderPort(const WideString& name, Port& port, Ambiguity ambiguity) = 0;
