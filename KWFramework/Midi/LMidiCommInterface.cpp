@@ -23,6 +23,12 @@ KWRESULT LMidiCommInterface::GetOutputPortNames(StringArray& names, IArray<std::
     return FillEntries(GetOutputDeviceNames(names), names, entries);
 }
 
+KWRESULT LMidiCommInterface::GetPortDeviceName(const Port&, WideString& name)
+{
+    name.Clear();
+    return E_INVALIDARG;
+}
+
 KWRESULT LMidiCommInterface::GetTime(double& seconds)
 {
     seconds = 0.0;

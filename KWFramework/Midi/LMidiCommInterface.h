@@ -32,9 +32,12 @@ public:
     // registered here.
     using ClientKey = const LNotificationClient*;
 
-    enum class Ambiguity : bool {
+    enum class Ambiguity : std::uint8_t {
         Refuse,     // a name that several devices contain opens nothing
         TakeFirst,  // it opens the shortest (the first of equal lengths)
+        // Only a device whose own name is the name, letter case and all,
+        // opens (the first of several such): no other name that holds it.
+        Exact,
     };
 
     // 1 when the port's connection changed and was reported, 0 when not,
@@ -54,11 +57,14 @@ public:
 
     // 0 when one device name contained the name, 1 when several did and the
     // first was taken; E_FAIL when none did or the port could not be
-    // opened; E_INVALIDARG when several did and ambiguity is refused. The
-    // port is null on failure. Opening the same device again hands out the
+    // opened; E_INVALIDARG when several did and ambiguity is refused (Exact
+    // gives 0 or E_FAIL). The port is null on failure. Opening the same device again hands out the
     // same port.
     virtual KWRESULT OpenCapturePort(const WideString& name, Port& port, Ambiguity ambiguity) = 0;
     virtual KWRESULT OpenRenderPort(const WideString& name, Port& port, Ambiguity ambiguity) = 0;
+    // The own name of the device that a port of this object was opened on
+    // (not the name it was asked for); E_INVALIDARG for any other pointer.
+    virtual KWRESULT GetPortDeviceName(const Port& port, WideString& name);
 
     // The bytes sent, or E_INVALIDARG (no render port of this object, or no
     // bytes) or E_FAIL (the device failed, or a long message did not go out

@@ -152,8 +152,9 @@ KWRESULT LWinmmMidiComm::OpenPort(RCPtrArray<TPort, 1, 0>& ports, const MidiDevi
                                   const WideString& name, Port& port, Ambiguity ambiguity)
 {
     port = nullptr;
-    std::uint32_t candidates = 0;
-    const std::int32_t chosen = devices.Choose(name, candidates);
+    std::uint32_t candidates = 1;
+    const std::int32_t chosen =
+        ambiguity == Ambiguity::Exact ? devices.FindDevice(name) : devices.Choose(name, candidates);
     if (chosen < 0)
         return E_FAIL;
     if (candidates > 1 && ambiguity == Ambiguity::Refuse)
@@ -197,6 +198,23 @@ KWRESULT LWinmmMidiComm::OpenRenderPort(const WideString& name, Port& port, Ambi
 {
     MutexLock lock(mPortMutex);
     return OpenPort(mRenderPorts, ListOutputDevices(), name, port, ambiguity);
+}
+
+KWRESULT LWinmmMidiComm::GetPortDeviceName(const Port& port, WideString& name)
+{
+    name.Clear();
+    MutexLock lock(mPortMutex);
+    if (const auto* capture = dynamic_cast<const LWinmmMidiCapturePort*>(port.Get());
+        capture != nullptr && capture->GetOwner() == this) {
+        name = capture->GetDeviceName();
+        return S_OK;
+    }
+    if (const auto* render = dynamic_cast<const LWinmmMidiRenderPort*>(port.Get());
+        render != nullptr && render->GetOwner() == this) {
+        name = render->GetDeviceName();
+        return S_OK;
+    }
+    return E_INVALIDARG;
 }
 
 template <class TPort>

@@ -49,6 +49,7 @@ public:
 
     KWRESULT OpenCapturePort(const WideString& name, Port& port, Ambiguity ambiguity) override;
     KWRESULT OpenRenderPort(const WideString& name, Port& port, Ambiguity ambiguity) override;
+    KWRESULT GetPortDeviceName(const Port& port, WideString& name) override;
 
     KWRESULT CheckCapturePortConnection(const Port& port) override;
     KWRESULT CheckRenderPortConnection(const Port& port) override;

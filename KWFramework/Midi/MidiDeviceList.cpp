@@ -76,6 +76,14 @@ std::int32_t MidiDeviceList::Choose(const WideString& requested, std::uint32_t& 
     return chosen;
 }
 
+std::int32_t MidiDeviceList::FindDevice(const WideString& deviceName) const
+{
+    for (std::size_t i = 0; i < mEntries.size(); ++i)
+        if (mEntries[i].deviceName == deviceName)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
 std::int32_t MidiDeviceList::Find(const WideString& name) const
 {
     for (std::size_t i = 0; i < mEntries.size(); ++i)

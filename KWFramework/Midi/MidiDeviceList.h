@@ -40,6 +40,10 @@ public:
     // lengths (candidates: how many names contain it). -1 when none does.
     std::int32_t Choose(const WideString& requested, std::uint32_t& candidates) const;
 
+    // The first entry whose device's own name is exactly this one, letter
+    // case and all; else -1.
+    std::int32_t FindDevice(const WideString& deviceName) const;
+
     // The entry whose unique name is exactly this one; else the first that
     // equals it ignoring letter case; else -1.
     std::int32_t Find(const WideString& name) const;

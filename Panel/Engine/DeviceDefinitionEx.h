@@ -27,6 +27,10 @@ struct DeviceDefinitionEx : DeviceDefinition {
     // The two words of its version answer that every bootloader frame carries.
     std::uint32_t mPrefixA = 0;
     std::uint32_t mPrefixB = 0;
+    // The own names of the devices whose ports it last answered on (the
+    // definition's names may be held by several); empty until it answered.
+    WideString mCaptureDeviceName;
+    WideString mRenderDeviceName;
 };
 
 } // namespace KW

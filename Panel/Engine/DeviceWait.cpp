@@ -82,6 +82,10 @@ void DeviceWait::WaitForReset()
 
 DeviceWait::ResetOutcome DeviceWait::JudgeReset(DeviceState state) const
 {
+    // Another device tells nothing of the one that was written, whatever it
+    // runs: that one is not back.
+    if (!mEngine.IsSelectedDeviceTheWrittenOne())
+        return ResetOutcome::NotBack;
     switch (state) {
     case DeviceState::DeviceInNormalMode:
         return DeviceHasFileVersion(mEngine) ? ResetOutcome::Updated : ResetOutcome::OtherVersion;
@@ -95,7 +99,7 @@ DeviceWait::ResetOutcome DeviceWait::JudgeReset(DeviceState state) const
 bool DeviceWait::DeviceHasFileVersion(const LUpdateEngineInterface& engine)
 {
     const std::int32_t selected = engine.GetSelectedDeviceIndex();
-    if (selected < 0)
+    if (selected < 0 || !engine.IsSelectedDeviceTheWrittenOne())
         return false;
     VersionNumber device;
     VersionNumber file;

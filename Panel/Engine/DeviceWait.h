@@ -62,16 +62,20 @@ public:
     RescanEnd RescanUntil(Clock::time_point deadline, KWRESULT& result);
 
     // After the done command: at most kResetRounds rounds within kResetWait,
-    // until the device is back in normal mode or a rescan fails. A device
+    // until the device is back in normal mode or a rescan fails. The
+    // engine's rescans look only for the device that was written, so
+    // another device that answers meanwhile never ends the wait. A device
     // still told as being updated then (no rescan came to an end) is told as
     // not answering (DeviceAccessFailure).
     void WaitForReset();
 
     // The device in this state (the engine's, or the one a refresh shows)
-    // after the reset wait.
+    // after the reset wait. Only the device that the update wrote is
+    // judged: with another one selected, the written one is not back.
     ResetOutcome JudgeReset(DeviceState state) const;
 
-    // The selected device reports exactly the firmware file's version.
+    // The selected device reports exactly the firmware file's version, and
+    // is the one that the last update which ended done wrote, if any.
     static bool DeviceHasFileVersion(const LUpdateEngineInterface& engine);
 
     void Sleep(std::uint32_t milliseconds) const;

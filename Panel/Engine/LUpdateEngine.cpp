@@ -4,6 +4,7 @@
 #include "KWFramework/Midi/LMidiCaptureNotificationData.h"
 #include "KWFramework/Midi/LMidiDeviceStatusChecker.h"
 #include "KWFramework/Midi/LWinmmMidiComm.h"
+#include "KWFramework/System/DebugLog.h"
 #include "KWFramework/System/LRegistryKey.h"
 #include "KWFramework/System/MutexLock.h"
 #include "KWFramework/System/WaitResult.h"
@@ -41,6 +42,13 @@ std::string NotAText(const LRegistryKey& key, const char* name, const LRegistryK
 {
     const char* kind = std::holds_alternative<std::uint32_t>(value) ? "a number" : "bytes";
     return key.GetFilePath() + ": \"" + name + "\" is " + kind + ", not a text";
+}
+
+std::string PrefixWordText(std::uint32_t word)
+{
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
+    return text;
 }
 
 bool IsBootloaderFrame(std::span<const std::uint8_t> message)
@@ -228,9 +236,9 @@ KWRESULT LUpdateEngine::ProbeDevices()
     return S_OK;
 }
 
-KWRESULT LUpdateEngine::ProbeDefinition(DeviceDefinitionEx& record)
+KWRESULT LUpdateEngine::ProbeDefinition(DeviceDefinitionEx& record, Ambiguity ambiguity)
 {
-    if (CheckPortsPresent(record.mNormalCapturePortName, record.mNormalRenderPortName)) {
+    if (CheckPortsPresent(record.mNormalCapturePortName, record.mNormalRenderPortName, ambiguity)) {
         record.mInUpdateMode = false;
         record.mStatus = DeviceDefinitionEx::kUsable;
         {
@@ -240,20 +248,22 @@ KWRESULT LUpdateEngine::ProbeDefinition(DeviceDefinitionEx& record)
         Port capturePort;
         Port renderPort;
         if (mMidiComm) {
-            mMidiComm->OpenCapturePort(record.mNormalCapturePortName, capturePort, mAllowSeveralPortMatches);
-            mMidiComm->OpenRenderPort(record.mNormalRenderPortName, renderPort, mAllowSeveralPortMatches);
+            mMidiComm->OpenCapturePort(record.mNormalCapturePortName, capturePort, ambiguity);
+            mMidiComm->OpenRenderPort(record.mNormalRenderPortName, renderPort, ambiguity);
         }
         const KWRESULT result = RequestDeviceVersion(record, capturePort, renderPort);
         {
             MutexLock lock(mCaptureLock);
             record = mProbeRecord;
         }
+        if (Succeeded(result))
+            KeepAnsweringPortNames(record, capturePort, renderPort);
         capturePort = nullptr;
         renderPort = nullptr;
         if (Succeeded(result))
             return S_OK;
     }
-    if (ProbeBootloader(record.mBootloaderCapturePortName, record.mBootloaderRenderPortName)) {
+    if (ProbeBootloader(record.mBootloaderCapturePortName, record.mBootloaderRenderPortName, ambiguity, record)) {
         record.mVersion.SetText(WideString(u"Unknown"));
         record.mInUpdateMode = true;
         record.mStatus = DeviceDefinitionEx::kUsable;
@@ -285,15 +295,16 @@ KWRESULT LUpdateEngine::RequestDeviceVersion(DeviceDefinitionEx&, const Port& ca
     return result;
 }
 
-bool LUpdateEngine::ProbeBootloader(const WideString& inputName, const WideString& outputName)
+bool LUpdateEngine::ProbeBootloader(const WideString& inputName, const WideString& outputName, Ambiguity ambiguity,
+                                    DeviceDefinitionEx& record)
 {
-    if (ProbeEnded() || !CheckPortsPresent(inputName, outputName))
+    if (ProbeEnded() || !CheckPortsPresent(inputName, outputName, ambiguity))
         return false;
     Port capturePort;
     Port renderPort;
     if (mMidiComm) {
-        mMidiComm->OpenCapturePort(inputName, capturePort, mAllowSeveralPortMatches);
-        mMidiComm->OpenRenderPort(outputName, renderPort, mAllowSeveralPortMatches);
+        mMidiComm->OpenCapturePort(inputName, capturePort, ambiguity);
+        mMidiComm->OpenRenderPort(outputName, renderPort, ambiguity);
     }
     // Without ports nothing can answer: no device.
     if (!mMidiComm || !capturePort || !renderPort)
@@ -323,10 +334,22 @@ bool LUpdateEngine::ProbeBootloader(const WideString& inputName, const WideStrin
         }
     }
     SetAnswerPort(nullptr);
+    if (answered)
+        KeepAnsweringPortNames(record, capturePort, renderPort);
     return answered;
 }
 
-bool LUpdateEngine::CheckPortsPresent(const WideString& inputName, const WideString& outputName)
+void LUpdateEngine::KeepAnsweringPortNames(DeviceDefinitionEx& record, const Port& capturePort,
+                                           const Port& renderPort) const
+{
+    if (!mMidiComm)
+        return;
+    mMidiComm->GetPortDeviceName(capturePort, record.mCaptureDeviceName);
+    mMidiComm->GetPortDeviceName(renderPort, record.mRenderDeviceName);
+}
+
+bool LUpdateEngine::CheckPortsPresent(const WideString& inputName, const WideString& outputName,
+                                      Ambiguity ambiguity)
 {
     UnregisterCaptureHandler();
     {
@@ -336,8 +359,7 @@ bool LUpdateEngine::CheckPortsPresent(const WideString& inputName, const WideStr
         mMidiComm = comm;
     }
     RegisterCaptureHandler();
-    const RCPtr<LMidiDeviceStatusChecker> checker =
-        LMidiDeviceStatusChecker::Create(mMidiComm, mAllowSeveralPortMatches);
+    const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(mMidiComm, ambiguity);
     checker->AddInputPort(inputName);
     checker->AddOutputPort(outputName);
     return checker->Check();
@@ -356,7 +378,12 @@ KWRESULT LUpdateEngine::Rescan()
     // The probe fills a copy: a cancelled probe learnt nothing, and leaves
     // the found device's record and state as they were.
     DeviceDefinitionEx probe = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
-    const KWRESULT probed = ProbeDefinition(probe);
+    // The device an update wrote is looked for only where it was: once its
+    // ports have gone in its restart, another device's ports hold the
+    // definition's names too.
+    const std::optional<WrittenDevice> written = GetWrittenDevice();
+    const bool pinned = written && written->HasPortNames() && IsWrittenDevice(probe, *written);
+    const KWRESULT probed = pinned ? ProbeWrittenDevice(probe, *written) : ProbeDefinition(probe);
     if (Failed(probed) && ProbeEnded())
         return E_ABORT;
     DeviceDefinitionEx& record = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
@@ -373,6 +400,57 @@ KWRESULT LUpdateEngine::Rescan()
         SetDeviceState(DeviceState::DeviceAccessFailure);
     }
     return S_OK;
+}
+
+KWRESULT LUpdateEngine::ProbeWrittenDevice(DeviceDefinitionEx& record, const WrittenDevice& written)
+{
+    DeviceDefinitionEx probe = record;
+    probe.mNormalCapturePortName = written.captureName;
+    probe.mBootloaderCapturePortName = written.captureName;
+    probe.mNormalRenderPortName = written.renderName;
+    probe.mBootloaderRenderPortName = written.renderName;
+    const KWRESULT probed = ProbeDefinition(probe, Ambiguity::Exact);
+    if (Failed(probed))
+        return probed;
+    if (!IsWrittenDevice(probe, written)) {
+        if (DebugLog::GetInstance().IsRequested())
+            DebugLog::WriteLine("engine: another device answered on the written device's ports (prefix words " +
+                                PrefixWordText(probe.mPrefixA) + " " + PrefixWordText(probe.mPrefixB) + ")");
+        return E_FAIL;
+    }
+    // The definition's names stay the record's own.
+    probe.mNormalCapturePortName = record.mNormalCapturePortName;
+    probe.mBootloaderCapturePortName = record.mBootloaderCapturePortName;
+    probe.mNormalRenderPortName = record.mNormalRenderPortName;
+    probe.mBootloaderRenderPortName = record.mBootloaderRenderPortName;
+    record = probe;
+    return S_OK;
+}
+
+std::optional<LUpdateEngine::WrittenDevice> LUpdateEngine::GetWrittenDevice() const
+{
+    std::lock_guard lock(mWrittenMutex);
+    return mWrittenDevice;
+}
+
+bool LUpdateEngine::IsWrittenDevice(const DeviceDefinitionEx& record, const WrittenDevice& written)
+{
+    constexpr std::uint32_t kUnknown = LVantorMidiFirmwareUpdateTorvex::kUnknownPrefixA;
+    // Ports whose names could not be read are told by the prefix words alone.
+    return (!written.HasPortNames() ||
+            (record.mCaptureDeviceName == written.captureName && record.mRenderDeviceName == written.renderName)) &&
+           record.mPrefixB == written.prefixB &&
+           (written.prefixA == kUnknown || record.mPrefixA == kUnknown || record.mPrefixA == written.prefixA);
+}
+
+bool LUpdateEngine::IsSelectedDeviceTheWrittenOne() const
+{
+    std::lock_guard lock(mWrittenMutex);
+    if (!mWrittenDevice)
+        return true;
+    const std::int32_t selected = GetSelectedDeviceIndex();
+    return selected >= 0 && static_cast<std::uint32_t>(selected) < GetFoundDeviceCount() &&
+           IsWrittenDevice(mFoundDevices.GetAt(static_cast<std::uint32_t>(selected)), *mWrittenDevice);
 }
 
 void LUpdateEngine::OnStopRequest()
@@ -528,6 +606,10 @@ bool LUpdateEngine::GetKnownDevicePrefixA(std::uint32_t& prefixA) const
 KWRESULT LUpdateEngine::RunUpdate()
 {
     mUpdateResult = UpdateResult::Running;
+    {
+        std::lock_guard lock(mWrittenMutex);
+        mWrittenDevice.reset();
+    }
     const std::int32_t selected = GetSelectedDeviceIndex();
     if (selected < 0 || static_cast<std::uint32_t>(selected) >= GetFoundDeviceCount()) {
         SetUpdateProblem(UpdateProblem::Failed, "no device was selected");
@@ -564,6 +646,12 @@ KWRESULT LUpdateEngine::RunUpdate()
     SendMessage(renderPort, hello);
     const bool acknowledged = mAcknowledgementGate.HasWaiters() || WaitForGreen(mAcknowledgementGate, kHelloWaitMs);
     SetAnswerPort(nullptr);
+    // The ports that the update speaks to, by the names of their devices.
+    WrittenDevice written;
+    written.prefixA = prefixA;
+    written.prefixB = prefixB;
+    mMidiComm->GetPortDeviceName(capturePort, written.captureName);
+    mMidiComm->GetPortDeviceName(renderPort, written.renderName);
     if (mAbortRequested) {
         // Stopped while the bootloader was greeted: nothing was written.
         SetUpdateProblem(UpdateProblem::StoppedBeforeWriting);
@@ -590,6 +678,7 @@ KWRESULT LUpdateEngine::RunUpdate()
             result = protocol->PerformUpdate(*image, device.mBootloaderCapturePortName,
                                              device.mBootloaderRenderPortName);
             failure = protocol->GetFailure();
+            written.prefixA = protocol->GetPrefixA();
         }
     }
     RegisterCaptureHandler();
@@ -608,6 +697,16 @@ KWRESULT LUpdateEngine::RunUpdate()
         SetDeviceState(DeviceState::DeviceAccessFailure);
         return result;
     }
+    // From the done command on, only this device tells what became of the
+    // update: the found record is the written one, whatever the
+    // definition's names find later.
+    {
+        std::lock_guard lock(mWrittenMutex);
+        DeviceDefinitionEx& found = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
+        found.mCaptureDeviceName = written.captureName;
+        found.mRenderDeviceName = written.renderName;
+        mWrittenDevice = written;
+    }
     mUpdateResult = UpdateResult::Done;
     return result;
 }
@@ -623,11 +722,15 @@ bool LUpdateEngine::IsSelectedDevicePresent()
     if (!comm || selected < 0 || static_cast<std::uint32_t>(selected) >= GetFoundDeviceCount())
         return false;
     // Its bootloader's ports: the device waits there after an update that
-    // did not end done.
+    // did not end done. Once it has answered, only ports of the names it
+    // answered on are its own: another device's may hold the definition's
+    // names too.
     const DeviceDefinitionEx& device = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
-    const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(comm, mAllowSeveralPortMatches);
-    checker->AddInputPort(device.mBootloaderCapturePortName);
-    checker->AddOutputPort(device.mBootloaderRenderPortName);
+    const bool named = !device.mCaptureDeviceName.IsEmpty() && !device.mRenderDeviceName.IsEmpty();
+    const RCPtr<LMidiDeviceStatusChecker> checker =
+        LMidiDeviceStatusChecker::Create(comm, named ? Ambiguity::Exact : mAllowSeveralPortMatches);
+    checker->AddInputPort(named ? device.mCaptureDeviceName : device.mBootloaderCapturePortName);
+    checker->AddOutputPort(named ? device.mRenderDeviceName : device.mBootloaderRenderPortName);
     return checker->Check();
 }
 

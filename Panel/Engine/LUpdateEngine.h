@@ -10,6 +10,8 @@
 #include "Panel/Engine/LUpdateEngineInterface.h"
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <span>
 
 namespace KW {
@@ -30,6 +32,7 @@ namespace KW {
 class LUpdateEngine : public LUpdateEngineInterface, public LNotificationClient {
 public:
     using Port = LMidiCommInterface::Port;
+    using Ambiguity = LMidiCommInterface::Ambiguity;
 
     // Where the driver package records itself (local-machine root). No
     // record means no package is needed: class-compliant devices run
@@ -70,6 +73,7 @@ public:
     KWRESULT GetFoundDeviceStatus(std::uint32_t index, std::int32_t& status) const override;
     KWRESULT RunUpdate() override;
     bool IsSelectedDevicePresent() override;
+    bool IsSelectedDeviceTheWrittenOne() const override;
 
     virtual KWRESULT GetDevicePrefixA(std::uint32_t& prefix) const;
     virtual KWRESULT GetDevicePrefixB(std::uint32_t& prefix) const;
@@ -101,13 +105,41 @@ protected:
     LUpdateEngine();
     ~LUpdateEngine() override;
 
-    // Probes one record's ports: found in normal mode (the record gets the
-    // version and prefix words), in its bootloader, or E_FAIL.
-    KWRESULT ProbeDefinition(DeviceDefinitionEx& record);
+    // What identifies the device that the last update which ended done
+    // wrote: the own names of the ports it wrote through, and its prefix
+    // words (A as the update learnt it, kUnknownPrefixA when it never did).
+    struct WrittenDevice {
+        WideString captureName;
+        WideString renderName;
+        std::uint32_t prefixA = 0;
+        std::uint32_t prefixB = 0;
+        bool HasPortNames() const { return !captureName.IsEmpty() && !renderName.IsEmpty(); }
+    };
+    std::optional<WrittenDevice> GetWrittenDevice() const;
+    // A found record answered on the written device's ports with its
+    // prefix words; prefix A counts only where both sides know it (a
+    // bootloader may name it as unknown). Two units of one model on ports
+    // of the same names cannot be told apart: either is the written one.
+    static bool IsWrittenDevice(const DeviceDefinitionEx& record, const WrittenDevice& written);
+
+    // Probes one record's ports, chosen by their names as the ambiguity
+    // says: found in normal mode (the record gets the version and prefix
+    // words), in its bootloader, or E_FAIL. Found, the record keeps the
+    // own names of the ports that answered.
+    KWRESULT ProbeDefinition(DeviceDefinitionEx& record, Ambiguity ambiguity);
+    KWRESULT ProbeDefinition(DeviceDefinitionEx& record) { return ProbeDefinition(record, mAllowSeveralPortMatches); }
+    // Probes only the written device: on ports of exactly its names, and
+    // found only when the answer carries its prefix words. Another device
+    // that answers there is not found, and the record keeps what it held.
+    KWRESULT ProbeWrittenDevice(DeviceDefinitionEx& record, const WrittenDevice& written);
     // Re-binds the capture handler, then tells whether both ports are there.
-    bool CheckPortsPresent(const WideString& inputName, const WideString& outputName);
-    // True when the bootloader answered a version request on these ports.
-    bool ProbeBootloader(const WideString& inputName, const WideString& outputName);
+    bool CheckPortsPresent(const WideString& inputName, const WideString& outputName, Ambiguity ambiguity);
+    // True when the bootloader answered a version request on these ports;
+    // the record then gets the own names of the ports that answered.
+    bool ProbeBootloader(const WideString& inputName, const WideString& outputName, Ambiguity ambiguity,
+                         DeviceDefinitionEx& record);
+    // The own names of the devices of these ports, into the record.
+    void KeepAnsweringPortNames(DeviceDefinitionEx& record, const Port& capturePort, const Port& renderPort) const;
     // On the MIDI capture pool's worker.
     NHRESULT OnMidiDataCaptured(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
@@ -150,6 +182,11 @@ protected:
     DeviceDefinitionEx mProbeRecord;
     bool mDriverOk = true;
     LMidiCommInterface::Ambiguity mAllowSeveralPortMatches = LMidiCommInterface::Ambiguity::TakeFirst;
+
+    // Set by the worker as an update ends done, cleared as the next one
+    // begins; read on the GUI thread.
+    mutable std::mutex mWrittenMutex;
+    std::optional<WrittenDevice> mWrittenDevice;
 
     mutable Mutex mCaptureLock;
     // Guarded by mCaptureLock: compared with the source of captured data only.

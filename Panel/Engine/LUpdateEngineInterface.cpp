@@ -211,6 +211,11 @@ void LUpdateEngineInterface::SetUpdateProblem(UpdateProblem problem, std::string
     mUpdateFailure = std::move(failure);
 }
 
+bool LUpdateEngineInterface::IsSelectedDeviceTheWrittenOne() const
+{
+    return true;
+}
+
 bool LUpdateEngineInterface::IsSelectedDevicePresent()
 {
     return true;

@@ -94,6 +94,13 @@ public:
     // With Failed: what failed, in words that follow "the update failed: "
     // ("the device did not answer the start of the update").
     std::string GetUpdateFailure() const;
+    // After an update that ended done, until the next one starts: whether
+    // the selected device is the one it wrote, on ports of the names it
+    // wrote through and with the prefix words it wrote with. Any other
+    // device that answers since, whatever its version or mode, tells
+    // nothing of that update. True when no update ended done in this run.
+    // GUI thread, once the update's end is known.
+    virtual bool IsSelectedDeviceTheWrittenOne() const;
     // Whether the selected device's ports are there now, as after an update
     // that did not end done: a device that went away does not wait in its
     // bootloader. GUI thread.

@@ -1394,7 +1394,11 @@ NHRESULT LMainControl::OnManualDeviceHasUpdatedRescanClick(NotificationDistribut
 {
     BusyCursor busy(ApplicationString(kUpdateModeBusyText));
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
-    if (engine && Succeeded(RescanWithBusyCursor()) && engine->GetDeviceState() == DeviceState::DeviceInNormalMode) {
+    const bool rescanned = engine && Succeeded(RescanWithBusyCursor());
+    if (DebugLog::GetInstance().IsRequested())
+        DebugLog::WriteLine("screen: the rescan after the update ended with device state " +
+                            std::to_string(engine ? static_cast<std::int32_t>(engine->GetDeviceState()) : -1));
+    if (rescanned && engine->GetDeviceState() == DeviceState::DeviceInNormalMode) {
         mUpdateStarted = false;
         Refresh();
     }

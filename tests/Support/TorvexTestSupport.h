@@ -219,6 +219,9 @@ inline const std::vector<std::string>& DisplayVariables()
 class Simulator {
 public:
     explicit Simulator(const TempFolder& temp) : mTemp(temp) {}
+    // Another device beside the first: on the same port folder, with files
+    // of its own named after the tag.
+    Simulator(const TempFolder& temp, const std::string& tag) : mTemp(temp), mTag("-" + tag) {}
     // Runs it as another account: its folders must be that account's.
     // Sync then needs a connection of that account too (AsOtherUser).
     void SetUser(uid_t user) { mUser = user; }
@@ -227,22 +230,25 @@ public:
     Simulator& operator=(const Simulator&) = delete;
 
     std::string PortFolder() const { return mTemp.Path("ports"); }
-    std::string LogPath() const { return mTemp.Path("sim.log"); }
-    std::string FlashPath() const { return mTemp.Path("flash.bin"); }
+    std::string LogPath() const { return mTemp.Path("sim" + mTag + ".log"); }
+    std::string FlashPath() const { return mTemp.Path("flash" + mTag + ".bin"); }
 
     // Starts it and waits until its ports are published.
     bool Start(const std::vector<std::string>& options, int rebootMs = 300)
     {
         Stop();
-        std::filesystem::remove(mTemp.Path("ready"));
+        const std::string ready = mTemp.Path("ready" + mTag);
+        std::filesystem::remove(ready);
         std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-sim", "--folder", PortFolder(), "--ready-file",
-                                              mTemp.Path("ready"), "--log", LogPath(), "--flash-out", FlashPath(),
+                                              ready, "--log", LogPath(), "--flash-out", FlashPath(),
                                               "--reboot-ms", std::to_string(rebootMs)};
         arguments.insert(arguments.end(), options.begin(), options.end());
+        const auto name = std::find(options.begin(), options.end(), "--name");
+        mPortName = name != options.end() && name + 1 != options.end() ? *(name + 1) : "Vantor TORVEX";
         // The bound only ends a start that never comes: a sanitizer build of
         // the simulator on a busy machine has been seen to need more than 10 s.
         return mProgram.Start(std::move(arguments), mUser) == 0
-            && TestSupport::ChildProgram::WaitForFile(mTemp.Path("ready"), 60s);
+            && TestSupport::ChildProgram::WaitForFile(ready, 60s);
     }
 
     // Waits until the log holds the text (the device has done something).
@@ -319,6 +325,7 @@ private:
 
     std::string mPortName = "Vantor TORVEX";
     const TempFolder& mTemp;
+    const std::string mTag;
     std::optional<uid_t> mUser;
     TestSupport::ChildProgram mProgram;
 };

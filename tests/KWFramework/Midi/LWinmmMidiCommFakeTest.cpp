@@ -125,8 +125,34 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"PartOfAName", {{"k", "Keyboard"}, {"t", "Vantor TORVEX"}}, u"torvex", Ambiguity::Refuse, S_OK, "t"},
         OpenCase{"ShortestOfSeveral", {{"t10", "TORVEX 10"}, {"t1", "TORVEX 1"}}, u"TORVEX", Ambiguity::TakeFirst, S_FALSE, "t1"},
         OpenCase{"NoSuchName", {{"k", "Keyboard"}}, u"TORVEX", Ambiguity::TakeFirst, E_FAIL, nullptr},
-        OpenCase{"NoDevices", {}, u"TORVEX", Ambiguity::TakeFirst, E_FAIL, nullptr}),
+        OpenCase{"NoDevices", {}, u"TORVEX", Ambiguity::TakeFirst, E_FAIL, nullptr},
+        // Exact: only a device of that very name, never one whose name holds it.
+        OpenCase{"ExactIsNoNameThatHoldsIt", {{"b", "B Vantor TORVEX"}}, u"Vantor TORVEX", Ambiguity::Exact, E_FAIL,
+                 nullptr},
+        OpenCase{"ExactBesideANameThatHoldsIt", {{"b", "B Vantor TORVEX"}, {"t", "Vantor TORVEX"}}, u"Vantor TORVEX",
+                 Ambiguity::Exact, S_OK, "t"},
+        OpenCase{"ExactKeepsTheLetterCase", {{"t", "Vantor TORVEX"}}, u"vantor torvex", Ambiguity::Exact, E_FAIL,
+                 nullptr},
+        OpenCase{"ExactOfEqualNamesTakesTheFirst", {{"x1", "X"}, {"x2", "X"}}, u"X", Ambiguity::Exact, S_OK, "x1"}),
     [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+// A port names the device it was opened on, not the name it was asked by:
+// of equal names, the device's own name without its number.
+TEST_F(FakeCommTest, APortNamesTheDeviceItWasOpenedOn)
+{
+    SetDevices({{"b", "B Vantor TORVEX"}, {"x1", "X"}, {"x2", "X"}});
+    LMidiCommInterface::Port capture;
+    LMidiCommInterface::Port render;
+    ASSERT_TRUE(Succeeded(comm->OpenCapturePort(u"TORVEX", capture, Ambiguity::TakeFirst)));
+    ASSERT_TRUE(Succeeded(comm->OpenRenderPort(u"X (2)", render, Ambiguity::Refuse)));
+    WideString name;
+    EXPECT_EQ(comm->GetPortDeviceName(capture, name), S_OK);
+    EXPECT_EQ(name, WideString(u"B Vantor TORVEX"));
+    EXPECT_EQ(comm->GetPortDeviceName(render, name), S_OK);
+    EXPECT_EQ(name, WideString(u"X"));
+    EXPECT_EQ(comm->GetPortDeviceName(LMidiCommInterface::Port(), name), E_INVALIDARG);
+    EXPECT_TRUE(name.IsEmpty());
+}
 
 TEST_F(FakeCommTest, DeviceListsAreUniqueAndCarryOneEntryPerName)
 {

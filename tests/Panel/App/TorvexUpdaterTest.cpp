@@ -962,6 +962,23 @@ TEST_F(TorvexUpdaterTest, ADeviceThatVanishesEndsTheUpdateFailed)
     EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
 }
 
+// Another device whose ports hold the device's name too does not wait in
+// its bootloader for the one that went away.
+TEST_F(TorvexUpdaterTest, ADeviceThatVanishesBesideAnotherOneWentAway)
+{
+    Simulator other{temp, "other"};
+    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", "bootloader"}));
+    StartSimulator({"--mode", "bootloader", "--fault", "vanish@data:10"});
+    simulatorRuns = false; // its ports do not come back
+    const ProgramResult failed = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    EXPECT_EQ(failed.exitCode, 6);
+    EXPECT_NE(failed.standardError.find("torvex-updater: the update failed: the device went away ("),
+              std::string::npos)
+        << failed.standardError;
+    EXPECT_EQ(failed.standardError.find("waits in its bootloader"), std::string::npos) << failed.standardError;
+    EXPECT_TRUE(ReceivedCommands(ReadText(other.LogPath())).empty()) << "nothing was sent to the other";
+}
+
 // An update whose done command the device acknowledged ends well only when
 // the device comes back from its restart running the image: the run waits
 // for it as the window does, and a device back in its bootloader (its new
@@ -1049,6 +1066,105 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("torvex-updater: the image was written, but the device did not come back within 15 s")
                       + kSuccessUnknown,
                   1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// After the done command only the device that was written tells what
+// became of the update: another device that answers meanwhile, on ports of
+// other names or on the written device's own while it is away, of the same
+// model or another, running the image or not, is never judged in its
+// place. The run waits for the written device as long as it would alone;
+// without it, the success is unknown, and back running the image, it is
+// updated whatever answers beside it.
+struct BesideCase {
+    const char* name;
+    int rebootMs; // how long the written device's ports are gone in its restart
+    std::vector<std::string> other;
+    // The other device takes the written device's port names, so it can
+    // start only once they have gone.
+    bool takesTheNames;
+    std::vector<std::string> arguments;
+    int exitCode;
+    bool successUnknown; // else no line about the restart
+};
+
+void PrintTo(const BesideCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class AnotherDeviceTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<BesideCase> {
+protected:
+    Simulator other{temp, "other"};
+};
+
+TEST_P(AnotherDeviceTest, IsNeverJudgedInPlaceOfTheWrittenOne)
+{
+    const BesideCase& c = GetParam();
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}, c.rebootMs));
+    if (!c.takesTheNames) {
+        ASSERT_TRUE(other.Start(c.other));
+    }
+    RunningProgram program;
+    Start(program, c.arguments);
+    if (c.takesTheNames) {
+        ASSERT_TRUE(simulator.WaitForLog("restarting into the normal firmware"));
+        ASSERT_TRUE(other.Start(c.other)) << ReadText(other.LogPath());
+    }
+    const ProgramResult result = program.Wait();
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+    ASSERT_TRUE(simulator.WaitForLog("flash written"));
+    EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
+    EXPECT_TRUE(ReceivedCommands(ReadText(other.LogPath())).empty()) << "nothing but version requests to the other";
+    if (c.takesTheNames) {
+        EXPECT_NE(ReadText(other.LogPath()).find("rx version request"), std::string::npos)
+            << "the other device was asked, and answered, on the written device's ports";
+    }
+    if (c.successUnknown) {
+        EXPECT_NE(result.standardError.find(
+                      "torvex-updater: the image was written, but the device did not come back within 15 s"),
+                  std::string::npos)
+            << result.standardError;
+        EXPECT_NE(result.standardError.find(kSuccessUnknown), std::string::npos) << result.standardError;
+    } else {
+        EXPECT_EQ(result.standardError.find("the image was written"), std::string::npos) << result.standardError;
+    }
+    EXPECT_EQ(result.standardError.find("came back running firmware"), std::string::npos) << result.standardError;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnotherDeviceTest,
+    ::testing::Values(
+        BesideCase{"RunningTheImageOnOtherPorts",
+                   kGoneMs,
+                   {"--name", "B Vantor TORVEX", "--mode", "normal", "--version", "1.3.0.13"},
+                   false,
+                   {"-SILENT"},
+                   6,
+                   true},
+        BesideCase{"OfAnotherModelWithoutADisplay",
+                   kGoneMs,
+                   {"--name", "B Vantor TORVEX", "--mode", "normal", "--version", "1.3.0.13", "--prefix-a",
+                    "0x0A0B0C0D", "--prefix-b", "0x00030001"},
+                   false,
+                   {"-START_UPDATE_AUTOMATICALLY"},
+                   6,
+                   true},
+        BesideCase{"OfAnotherModelOnTheWrittenPortNames",
+                   kGoneMs,
+                   {"--mode", "normal", "--version", "1.3.0.13", "--prefix-a", "0x0A0B0C0D", "--prefix-b",
+                    "0x00030001"},
+                   true,
+                   {"-SILENT", "-START_UPDATE_AUTOMATICALLY"},
+                   6,
+                   true},
+        // Its restart outlasts the first rounds of the wait.
+        BesideCase{"WrittenBackBesideAnOlderOne",
+                   3000,
+                   {"--name", "B Vantor TORVEX", "--mode", "normal"},
+                   false,
+                   {"-SILENT"},
+                   0,
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stop signal while the run waits for the device's restart ends the wait

@@ -1326,6 +1326,33 @@ TEST_F(UpdaterScreenTest, ADeviceThatVanishesAtTheEndLeavesTheSuccessUnknown)
     EXPECT_EQ(ExitByButton(unknown), 0);
 }
 
+// Another device on ports of other names, running the image's version, is
+// not taken for the one written, which stays away: the success is unknown,
+// and stays so after the rescan button, which looks for the written device
+// alone. TRY AGAIN then finds the other device, and a run that the command
+// line asked to update still exits 6.
+TEST_F(UpdaterScreenTest, AnotherDeviceRunningTheImageIsNotShownUpdated)
+{
+    Simulator other{temp, "other"};
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}, 600000));
+    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", "normal", "--version", "1.3.0.13"}));
+    StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
+    const ScreenLine unknown = Expect("unknown", Is(kDone, -1, kUnknown));
+    EXPECT_NE(unknown.device, kNormalMode);
+    EXPECT_TRUE(unknown.Shows("buttonReinitialize")) << unknown;
+    Click(unknown, "buttonManualDeviceHasUpdatedRescanButton");
+    ASSERT_TRUE(TestSupport::ChildProgram::WaitForText(temp.Path("stderr.txt"),
+                                                       "screen: the rescan after the update ended", 30s));
+    Shot("unknown-after-rescan");
+    for (const ScreenLine& line : Lines())
+        EXPECT_FALSE(line.result == kDone && line.device == kNormalMode) << "the rescan took the other device: " << line;
+    Click(unknown, "buttonReinitialize");
+    const ScreenLine found = Expect("other-found", Is(kIdle, kNormalMode));
+    ExpectNeverSucceeded();
+    EXPECT_TRUE(ReceivedCommands(ReadText(other.LogPath())).empty()) << "nothing but version requests to the other";
+    EXPECT_EQ(ExitByButton(found), 6);
+}
+
 TEST_F(UpdaterScreenTest, ADeviceThatKeepsItsOtherVersionIsNotShownUpdated)
 {
     StartDevice({"--version", "1.3.0.14", "--new-version", "1.3.0.14"});

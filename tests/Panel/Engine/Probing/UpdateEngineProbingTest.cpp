@@ -484,3 +484,72 @@ INSTANTIATE_TEST_SUITE_P(Modes, CancelledRescanTest,
 
 } // namespace
 } // namespace ProbingTest
+
+namespace ProbingTest {
+namespace {
+
+// Which found device is the one an update wrote: the own names of the
+// ports it answered on and prefix B always, prefix A only where both sides
+// know it (a bootloader may name it as unknown).
+class WrittenDeviceRule : public KW::LUpdateEngine {
+public:
+    using KW::LUpdateEngine::IsWrittenDevice;
+    using KW::LUpdateEngine::WrittenDevice;
+};
+
+struct WrittenCase {
+    const char* name;
+    const char16_t* capture;
+    const char16_t* render;
+    std::uint32_t prefixA;
+    std::uint32_t prefixB;
+    std::uint32_t writtenPrefixA;
+    bool written;
+};
+
+void PrintTo(const WrittenCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class WrittenDeviceTest : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(WrittenDeviceTest, IsToldByItsPortNamesAndPrefixWords)
+{
+    constexpr std::uint32_t kA = 0x00010203, kB = 0x00020001;
+    const WrittenCase& c = GetParam();
+    WrittenDeviceRule::WrittenDevice written;
+    written.captureName = u"Vantor TORVEX";
+    written.renderName = u"Vantor TORVEX";
+    written.prefixA = c.writtenPrefixA;
+    written.prefixB = kB;
+    KW::DeviceDefinitionEx found;
+    found.mCaptureDeviceName = c.capture;
+    found.mRenderDeviceName = c.render;
+    found.mPrefixA = c.prefixA == 0 ? kA : c.prefixA;
+    found.mPrefixB = c.prefixB == 0 ? kB : c.prefixB;
+    EXPECT_EQ(WrittenDeviceRule::IsWrittenDevice(found, written), c.written);
+}
+
+constexpr std::uint32_t kUnknownA = 0xFFFFFFFF;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WrittenDeviceTest,
+    ::testing::Values(WrittenCase{"TheSame", u"Vantor TORVEX", u"Vantor TORVEX", 0, 0, 0x00010203, true},
+                      WrittenCase{"OnPortsOfOtherNames", u"B Vantor TORVEX", u"B Vantor TORVEX", 0, 0, 0x00010203,
+                                  false},
+                      WrittenCase{"AnotherOutput", u"Vantor TORVEX", u"B Vantor TORVEX", 0, 0, 0x00010203, false},
+                      WrittenCase{"NamesInOtherLetterCase", u"vantor torvex", u"vantor torvex", 0, 0, 0x00010203,
+                                  false},
+                      WrittenCase{"AnotherPrefixB", u"Vantor TORVEX", u"Vantor TORVEX", 0, 0x00030001, 0x00010203,
+                                  false},
+                      WrittenCase{"AnotherPrefixA", u"Vantor TORVEX", u"Vantor TORVEX", 0x0A0B0C0D, 0, 0x00010203,
+                                  false},
+                      WrittenCase{"ABootloaderThatNamesNoPrefixA", u"Vantor TORVEX", u"Vantor TORVEX", kUnknownA, 0,
+                                  0x00010203, true},
+                      WrittenCase{"AnUpdateThatNeverLearntPrefixA", u"Vantor TORVEX", u"Vantor TORVEX", 0x0A0B0C0D,
+                                  0, kUnknownA, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace ProbingTest
