@@ -1,4 +1,5 @@
 #include "KWFramework/Application/OSWindow.h"
+#include "KWFramework/Application/ShellServices.h"
 
 #include "KWFramework/Application/KeyCode.h"
 #include "KWFramework/Application/LFrameworkApp.h"
@@ -624,6 +625,10 @@ void OSWindow::OnCloseRequested()
     if (!mRootWindowRCPtr)
         return;
     if (IsMainWindow()) {
+        // The program does not exit under a file dialog: the dialog comes
+        // to the front instead.
+        if (LFileDialog::RaiseShown())
+            return;
         const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue();
         if (queue)
             queue->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ"));
