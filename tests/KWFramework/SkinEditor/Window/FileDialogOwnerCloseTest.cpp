@@ -18,12 +18,15 @@
 #include "KWFramework/SkinEditor/EditorTestSupport.h"
 #include "KWFramework/SkinEditor/LAppEditDlg.h"
 #include "KWFramework/SkinEditor/Window/EditorWindowFixtures.h"
+#include "Platform/Graphics/Surface.h"
 #include "Support/EditorDriver.h"
 #include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <atomic>
 #include <filesystem>
 #include <sstream>
@@ -207,6 +210,179 @@ TEST_P(FileDialogOwnerClose, TheCloseIsRefusedAndTheDialogStaysInFront)
     TestSupport::ShootRootWindow(editorRoot, test, "after-the-dialog");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+// --- A close while the question is up -----------------------------------------------------------
+
+// The program's own message boxes, shown on the screen: the Yes/No/Cancel
+// question at the editor's close. While it is up the designer clicks the
+// editor, which comes over the question, and closes it again. The close is
+// refused: the question comes back to the front with the keyboard focus,
+// one click on its Cancel answers it, and nothing is asked again.
+class QuestionOwnerClose : public EditorAppFixture {
+protected:
+    static void SetUpTestSuite() { sSuite.StartWithConfigFolders("kwquestionclose", 1280, 1024); }
+
+    void TearDown() override
+    {
+        if (mCloser.joinable())
+            mCloser.join();
+        if (app) {
+            app->realBoxes = false;
+            app->boxes.answers = {7, 7, 7, 7};
+            if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor())
+                open->RequestClose();
+            Pump(150ms);
+        }
+        EditorAppFixture::TearDown();
+    }
+
+    std::thread mCloser;
+};
+
+// The question's window once it shows; 0 when none. Any thread.
+std::uint64_t QuestionWindow()
+{
+    const TestSupport::ToolResult tree = TestSupport::RunTool({"xwininfo", "-root", "-children"});
+    std::istringstream lines(tree.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t at = line.find("0x");
+        if (at != std::string::npos && line.find("\"Save Changes\":") != std::string::npos)
+            return std::stoull(line.substr(at), nullptr, 16);
+    }
+    return 0;
+}
+
+std::uint64_t FocusedWindow()
+{
+    const TestSupport::ToolResult focus = TestSupport::RunTool({"xdotool", "getwindowfocus"});
+    return focus.exitCode == 0 && !focus.output.empty() ? std::stoull(focus.output) : 0;
+}
+
+// The middle of the box's last button (its buttons run Yes, No, Cancel from
+// the left), found in a picture of the box by the buttons' own colour; false
+// when none is seen.
+bool LastButtonOf(const std::string& picture, int& x, int& y)
+{
+    const std::unique_ptr<Platform::Surface> surface = Platform::ReadPngFile(picture.c_str());
+    if (surface == nullptr)
+        return false;
+    const auto isButton = [&](int px, int py) {
+        const std::uint32_t p = surface->Pixels()[static_cast<std::int64_t>(py) * (surface->Stride() / 4) + px];
+        const int r = (p >> 16) & 0xFF;
+        const int g = (p >> 8) & 0xFF;
+        const int b = p & 0xFF;
+        return std::abs(r - 105) <= 4 && std::abs(g - 102) <= 4 && std::abs(b - 99) <= 4;
+    };
+    int bestRow = -1;
+    int bestCount = 0;
+    for (int row = surface->Height() / 2; row < surface->Height(); ++row) {
+        int count = 0;
+        for (int column = 0; column < surface->Width(); ++column)
+            count += isButton(column, row) ? 1 : 0;
+        if (count > bestCount) {
+            bestCount = count;
+            bestRow = row;
+        }
+    }
+    if (bestRow < 0)
+        return false;
+    int end = surface->Width() - 1;
+    while (end >= 0 && !isButton(end, bestRow))
+        --end;
+    int start = end;
+    while (start > 0 && isButton(start - 1, bestRow))
+        --start;
+    x = (start + end) / 2;
+    y = bestRow;
+    return end >= 0;
+}
+
+TEST_F(QuestionOwnerClose, AfterARefusedCloseOneClickOnCancelAnswersTheQuestion)
+{
+    const std::string test = TestSupport::SuiteAndTestName();
+    const RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
+    ASSERT_TRUE(editor);
+    const RCPtr<LRootWindow> editorRoot = editor->GetRootWindow();
+    ASSERT_TRUE(editorRoot);
+    editorRoot->SetWindowRect({200, 40, 900, 760});
+    Pump(300ms);
+    const RCPtr<LControl> panel = TestSupport::FindControlByName(RCPtr<LControl>(editor.Get()), u"panelAppName");
+    LTextBox* name = panel ? TestSupport::FindControlAs<LTextBox>(panel, u"textBox") : nullptr;
+    ASSERT_NE(name, nullptr);
+    name->SetTextEx(u"Edited Fixture", false);
+    name->Validate();
+    ASSERT_TRUE(editor->IsUnsaved());
+    app->realBoxes = true;
+
+    const std::uint64_t editorWindow = editorRoot->GetServices()->GetWindowHandle();
+    std::atomic<bool> done{false};
+    bool questionShown = false;
+    bool questionInFront = false;
+    bool cancelFound = false;
+    bool answered = false;
+    bool askedAgain = false;
+    mCloser = std::thread([&] {
+        TestSupport::SendDeleteWindow(editorWindow);
+        questionShown = TestSupport::WaitUntil([] { return QuestionWindow() != 0; }, 20s);
+        const std::uint64_t question = QuestionWindow();
+        if (questionShown) {
+            TestSupport::Screenshot(test, "question");
+            // The designer clicks the editor behind the question and closes
+            // it again.
+            TestSupport::RunTool({"xdotool", "windowraise", std::to_string(editorWindow)});
+            TestSupport::RunTool({"xdotool", "windowfocus", std::to_string(editorWindow)});
+            TestSupport::SendDeleteWindow(editorWindow);
+            questionInFront = TestSupport::WaitUntil(
+                [&] { return IsAbove(question, editorWindow) && FocusedWindow() == question; }, 5s);
+            TestSupport::Screenshot(test, "close-refused");
+            // Left behind, the question is raised by the test, so that the
+            // click that follows can reach it.
+            if (!questionInFront)
+                TestSupport::RunTool({"xdotool", "windowraise", std::to_string(question)});
+            const std::string picture = TestSupport::Screenshot(test, "question-before-the-click", question);
+            int x = 0;
+            int y = 0;
+            cancelFound = !picture.empty() && LastButtonOf(picture, x, y);
+            if (cancelFound)
+                TestSupport::RunTool({"xdotool", "mousemove", "--window", std::to_string(question), std::to_string(x),
+                                      std::to_string(y), "click", "1"});
+            answered = TestSupport::WaitUntil([] { return QuestionWindow() == 0; }, 5s);
+            askedAgain = TestSupport::WaitUntil([] { return QuestionWindow() != 0; }, 2s);
+            if (askedAgain)
+                TestSupport::Screenshot(test, "asked-again");
+        }
+        // Whatever is still asked is cancelled with Escape, so that the
+        // program goes on.
+        for (int i = 0; i < 5; ++i) {
+            const std::uint64_t left = QuestionWindow();
+            if (left == 0)
+                break;
+            TestSupport::RunTool({"xdotool", "windowraise", std::to_string(left)});
+            TestSupport::RunTool({"xdotool", "windowfocus", "--sync", std::to_string(left)});
+            TestSupport::RunTool({"xdotool", "key", "--window", std::to_string(left), "Escape"});
+            TestSupport::WaitUntil([] { return QuestionWindow() == 0; }, 3s);
+        }
+        done = true;
+    });
+    const bool ended = TestSupport::RunUntil([&] { return done.load(); }, 90s);
+    mCloser.join();
+    ASSERT_TRUE(ended);
+    Pump(300ms);
+    app->realBoxes = false;
+
+    EXPECT_TRUE(questionShown) << "the close asked the question";
+    EXPECT_TRUE(questionInFront) << "the refused close brought the question to the front with the focus";
+    EXPECT_TRUE(cancelFound) << "the question's Cancel was seen";
+    EXPECT_TRUE(answered) << "one click on Cancel answered the question";
+    EXPECT_FALSE(askedAgain) << "the refused close asked again";
+    EXPECT_EQ(std::count_if(app->boxes.shown.begin(), app->boxes.shown.end(),
+                            [](const auto& box) { return box.caption == "Save Changes"; }),
+              1);
+    EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get()) << "Cancel keeps the editor open";
+    EXPECT_TRUE(editor->IsUnsaved());
+    TestSupport::ShootRootWindow(editorRoot, test, "after-cancel");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, FileDialogOwnerClose, ::testing::ValuesIn(kRows),
