@@ -4,7 +4,7 @@
 // window. While it is up, the window manager closes the editor, or the main
 // window, which asks for the program's exit: the close is refused, nothing
 // is asked, and the dialog comes back to the front after the test raised
-// the closed window over it. Once the dialog answers, the import is applied
+// the closed window over it. A click on the editor brings it back too. Once the dialog answers, the import is applied
 // and marked unsaved, or the export written, as without the close. No
 // window manager runs, so the stacking is read from the X server; the test
 // thread is inside the dialog's wait meanwhile, so a thread of the test's
@@ -41,16 +41,21 @@ using namespace std::chrono_literals;
 
 enum class Menu { Import, Export };
 enum class Closed { Editor, MainWindow };
+// The window manager's close, or a click on the window (which a window
+// manager would answer by raising it over the dialog).
+enum class Act { Close, Click };
 
 struct FileDialogCloseRow {
     const char* name;
     Menu menu;
     Closed closed;
+    Act act = Act::Close;
 };
 
 const FileDialogCloseRow kRows[] = {
     {"ImportEditorClosed", Menu::Import, Closed::Editor},
     {"ImportProgramExit", Menu::Import, Closed::MainWindow},
+    {"ImportEditorClicked", Menu::Import, Closed::Editor, Act::Click},
     {"ExportEditorClosed", Menu::Export, Closed::Editor},
     {"ExportProgramExit", Menu::Export, Closed::MainWindow},
 };
@@ -172,7 +177,11 @@ TEST_P(FileDialogOwnerClose, TheCloseIsRefusedAndTheDialogStaysInFront)
         TestSupport::RunTool({"xdotool", "windowraise", std::to_string(closedWindow)});
         raisedOverTheDialog = TestSupport::WaitUntil([&] { return IsAbove(closedWindow, shown); }, 10s);
         TestSupport::Screenshot(test, "raised-over-the-dialog");
-        TestSupport::SendDeleteWindow(closedWindow);
+        if (row.act == Act::Close)
+            TestSupport::SendDeleteWindow(closedWindow);
+        else
+            TestSupport::RunTool({"xdotool", "mousemove", "--window", std::to_string(closedWindow), "120", "200",
+                                  "click", "1"});
         dialogBackInFront = TestSupport::WaitUntil([&] { return IsAbove(shown, closedWindow); }, 10s);
         TestSupport::Screenshot(test, "after-the-close");
         dialogs.Release();
