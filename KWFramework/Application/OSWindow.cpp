@@ -1,10 +1,10 @@
 #include "KWFramework/Application/OSWindow.h"
-#include "KWFramework/Application/ShellServices.h"
 
 #include "KWFramework/Application/KeyCode.h"
 #include "KWFramework/Application/LFrameworkApp.h"
 #include "KWFramework/Application/LKeyParam.h"
 #include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Application/ShellServices.h"
 #include "KWFramework/Application/StartupValues.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LControl.h"

@@ -364,7 +364,6 @@ void WrapLine(std::string_view line, std::size_t limit, std::vector<std::string>
     addPiece(pieceStart, line.size());
 }
 
-// The caption and the whole text, unbroken, on a line of standard error.
 // The windows' close requests that came while a box was up.
 void DropCloseRequests()
 {
@@ -378,6 +377,7 @@ void DropCloseRequests()
         nullptr);
 }
 
+// The caption and the whole text, unbroken, on a line of standard error.
 void TellStandardError(std::string_view text, std::string_view caption)
 {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
