@@ -236,7 +236,13 @@ void ForeignWindows::DialogKeeper::Keep(void* connection, const std::string& tit
                 if (client != 0)
                     break;
             }
-            if (client != 0)
+            // It takes the focus from the program's own windows, never from
+            // another program's.
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            if (client != 0 && (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display) ||
+                                ownWindows.count(focus) != 0))
                 Activate(display, top, client);
         } else {
             // One of the program's own windows took the focus, or came over

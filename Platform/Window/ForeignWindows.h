@@ -25,10 +25,10 @@ public:
     // While it lives, a thread of its own keeps a dialog that another
     // process shows for this program (a message box) in front: the first
     // new top-level window of that title that says it is a dialog gets the
-    // keyboard focus once it shows, and again whenever one of the program's
-    // own windows (their X ids) takes the focus or comes over it, as a
-    // click on a window that waits for the dialog does. Other programs'
-    // windows are left alone. Made and ended on the GUI thread, which makes
+    // keyboard focus once it shows, when the focus is in one of the
+    // program's own windows (their X ids) or nowhere, and again whenever one
+    // of them takes the focus or comes over it, as a click on a window that
+    // waits for the dialog does. Other programs' windows are left alone. Made and ended on the GUI thread, which makes
     // no X request meanwhile (it waits for the dialog).
     class DialogKeeper {
     public:
