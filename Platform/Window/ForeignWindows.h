@@ -28,8 +28,9 @@ public:
     // keyboard focus once it shows, when the focus is in one of the
     // program's own windows (their X ids) or nowhere, and again whenever one
     // of them takes the focus or comes over it, as a click on a window that
-    // waits for the dialog does. Other programs' windows are left alone. Made and ended on the GUI thread, which makes
-    // no X request meanwhile (it waits for the dialog).
+    // waits for the dialog does. Other programs' windows are left alone.
+    // Made and ended on the GUI thread, which makes no X request meanwhile
+    // (it waits for the dialog).
     class DialogKeeper {
     public:
         DialogKeeper(std::string title, std::vector<std::uintptr_t> ownWindows);
