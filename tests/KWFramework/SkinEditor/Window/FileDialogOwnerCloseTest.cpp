@@ -327,6 +327,7 @@ TEST_F(QuestionOwnerClose, AfterARefusedCloseOneClickOnCancelAnswersTheQuestion)
 
     const std::uint64_t editorWindow = editorRoot->GetServices()->GetWindowHandle();
     std::atomic<bool> done{false};
+    std::atomic<int> turns{0};
     bool questionShown = false;
     bool questionInFront = false;
     bool cancelFound = false;
@@ -358,7 +359,12 @@ TEST_F(QuestionOwnerClose, AfterARefusedCloseOneClickOnCancelAnswersTheQuestion)
                 TestSupport::RunTool({"xdotool", "mousemove", "--window", std::to_string(question), std::to_string(x),
                                       std::to_string(y), "click", "1"});
             answered = TestSupport::WaitUntil([] { return QuestionWindow() == 0; }, 5s);
-            askedAgain = TestSupport::WaitUntil([] { return QuestionWindow() != 0; }, 2s);
+            // The loop's turns after the box: the close queued while it was
+            // up is handled in the first, which either asks again (the turn
+            // then waits in the box) or lets the turns go on.
+            const int turnsBefore = turns.load();
+            TestSupport::WaitUntil([&] { return QuestionWindow() != 0 || turns.load() >= turnsBefore + 5; }, 20s);
+            askedAgain = QuestionWindow() != 0;
             if (askedAgain)
                 TestSupport::Screenshot(test, "asked-again");
         }
@@ -375,7 +381,12 @@ TEST_F(QuestionOwnerClose, AfterARefusedCloseOneClickOnCancelAnswersTheQuestion)
         }
         done = true;
     });
-    const bool ended = TestSupport::RunUntil([&] { return done.load(); }, 90s);
+    const bool ended = TestSupport::RunUntil(
+        [&] {
+            ++turns;
+            return done.load();
+        },
+        90s);
     mCloser.join();
     ASSERT_TRUE(ended);
     Pump(300ms);
