@@ -20,6 +20,7 @@ endif()
 # sources after them.
 set(KW_UNITY_ALONE
   Platform/Window/MessageBoxPlacement.cpp
+  Platform/Window/ForeignWindows.cpp
   Platform/Midi/VirtualMidiSocket.cpp
   KWFramework/Utilities/Storage/UnicodeConverter.cpp
   KWFramework/Utilities/Storage/XNode.cpp

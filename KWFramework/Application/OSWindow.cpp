@@ -4,6 +4,7 @@
 #include "KWFramework/Application/LFrameworkApp.h"
 #include "KWFramework/Application/LKeyParam.h"
 #include "KWFramework/Application/MainNotificationQueue.h"
+#include "KWFramework/Application/ShellServices.h"
 #include "KWFramework/Application/StartupValues.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LControl.h"
@@ -624,6 +625,10 @@ void OSWindow::OnCloseRequested()
     if (!mRootWindowRCPtr)
         return;
     if (IsMainWindow()) {
+        // The program does not exit under a file dialog: the dialog comes
+        // to the front instead.
+        if (LFileDialog::RaiseShown())
+            return;
         const RCPtr<LNotificationCenter>& queue = GetMainNotificationQueue();
         if (queue)
             queue->PostNotification(LNotification::Create(u"NID_APP_EXIT_REQ"));

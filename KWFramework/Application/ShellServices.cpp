@@ -96,6 +96,10 @@ BusyScope::~BusyScope()
 
 LFileDialog::LFileDialog(const WideString& initialFolder) : mInitialFolder(initialFolder) {}
 
+bool LFileDialog::IsAnyShown() { return Platform::FileDialog::IsRunning(); }
+
+bool LFileDialog::RaiseShown() { return Platform::FileDialog::RaiseRunning(); }
+
 KWRESULT LFileDialog::ShowOpen(const WideString& filter, const WideString&, const WideString& title, bool multiple)
 {
     Platform::FileDialog::Options options;

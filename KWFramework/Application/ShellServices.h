@@ -34,7 +34,9 @@ private:
 // The desktop's open and save dialogs with the framework's filter syntax
 // ("Images|*.png;*.jpg|All|*.*") and a remembered folder: each choice moves
 // the folder the next dialog starts in. While a dialog runs the windows are
-// painted and take no input, and no idle pass runs. GUI thread only.
+// painted and take no input, and no idle pass runs: the dialog holds every
+// window, and none of them closes until it has ended (IsAnyShown,
+// RaiseShown). GUI thread only.
 class LFileDialog : public virtual LRefCountedObject {
 public:
     explicit LFileDialog(const WideString& initialFolder);
@@ -54,6 +56,12 @@ public:
     // The full paths of multiple choices, earlier ones first.
     const StringArray& GetChosenPaths() const { return mChosenPaths; }
     const WideString& GetInitialFolder() const { return mInitialFolder; }
+
+    // Whether a file dialog is up now.
+    static bool IsAnyShown();
+    // When a file dialog is up: it is brought to the front with the keyboard
+    // focus as far as the desktop lets another program's window come, true.
+    static bool RaiseShown();
 
 private:
     WideString mFilePath;

@@ -170,7 +170,9 @@ public:
     void SetModalChild(const RCPtr<LRootWindow>& child) { mModalChildRCPtr = child; }
     const RCPtr<LRootWindow>& GetModalChild() const { return mModalChildRCPtr; }
     // When a modal window runs over this one: the innermost of them (a modal
-    // window may have one of its own) is brought to the front, true.
+    // window may have one of its own) is brought to the front, true. A file
+    // dialog that runs (LFileDialog) is over every window: it comes to the
+    // front instead.
     bool RaiseModalChild();
     // The root window whose native window is this one's owner; null when none.
     RCPtr<LRootWindow> GetParentRootWindow() const;

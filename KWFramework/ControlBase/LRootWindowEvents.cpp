@@ -3,6 +3,7 @@
 
 #include "KWFramework/Application/LFrameworkApp.h"
 #include "KWFramework/Application/LKeyParam.h"
+#include "KWFramework/Application/ShellServices.h"
 #include "KWFramework/ControlBase/ApplicationServices.h"
 #include "KWFramework/ControlBase/LControl.h"
 #include "KWFramework/ControlBase/LLayout.h"
@@ -134,6 +135,9 @@ void LRootWindow::RequestClose()
 
 bool LRootWindow::RaiseModalChild()
 {
+    // A file dialog holds every window of the program while it runs.
+    if (LFileDialog::RaiseShown())
+        return true;
     if (!mModalChildRCPtr)
         return false;
     RCPtr<LRootWindow> innermost = mModalChildRCPtr;

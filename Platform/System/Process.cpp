@@ -171,7 +171,8 @@ int Process::Start(const std::vector<std::string>& arguments, pid_t& pid)
 }
 
 int Process::RunWithOutput(const std::vector<std::string>& arguments, std::size_t maxBytes, std::string& output,
-                           int& exitCode, const std::function<void()>& waiting, int waitMs)
+                           int& exitCode, const std::function<void()>& waiting, int waitMs,
+                           const std::function<void(pid_t)>& started)
 {
     output.clear();
     exitCode = -1;
@@ -236,6 +237,9 @@ int Process::RunWithOutput(const std::vector<std::string>& arguments, std::size_
         }
         WaitedChildren::Remove(waited);
         return failed != 0 ? -failed : -ECHILD;
+    }
+    if (started) {
+        started(pid);
     }
     bool tooLong = false;
     char buffer[4096];

@@ -37,9 +37,11 @@ public:
     // output empty. exitCode as for Wait. The program is one of the
     // WaitedChildren while it runs, so a stop ends it (exitCode 128 +
     // SIGKILL), and it gets SIGKILL when the calling thread ends (and so
-    // when this process does).
+    // when this process does). started (when given) hears the program's
+    // process id once it runs, before the first waiting.
     static int RunWithOutput(const std::vector<std::string>& arguments, std::size_t maxBytes, std::string& output,
-                             int& exitCode, const std::function<void()>& waiting = {}, int waitMs = 33);
+                             int& exitCode, const std::function<void()>& waiting = {}, int waitMs = 33,
+                             const std::function<void(pid_t)>& started = {});
     // Starts a program that runs on by itself in its own session; nothing is
     // left to collect. Fails when the program cannot be run.
     static int StartDetached(const std::vector<std::string>& arguments);

@@ -1,9 +1,13 @@
 #include "Platform/Window/FileDialog.h"
 
 #include "Platform/System/Process.h"
+#include "Platform/Window/ForeignWindows.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +59,56 @@ std::vector<std::string> SplitLines(const std::string& text)
     return lines;
 }
 
+// The dialog that runs: Run entered and not returned, and its program's
+// process id once it runs (0 before).
+bool gRunning = false;
+pid_t gDialogPid = 0;
+
+// The process and every process below it, from /proc; bounded by the
+// number of processes listed.
+std::set<pid_t> ProcessAndDescendants(pid_t top)
+{
+    std::vector<std::pair<pid_t, pid_t>> parents; // (process, its parent)
+    if (DIR* folder = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(folder)) {
+            char* end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (end == entry->d_name || *end != '\0' || pid <= 0)
+                continue;
+            std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            // "pid (name) state ppid ...": the name may hold blanks and ')'.
+            const std::size_t close = line.rfind(')');
+            if (close == std::string::npos || close + 4 > line.size())
+                continue;
+            const long parent = std::strtol(line.c_str() + close + 4, nullptr, 10);
+            parents.emplace_back(static_cast<pid_t>(pid), static_cast<pid_t>(parent));
+        }
+        ::closedir(folder);
+    }
+    std::set<pid_t> found{top};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, parent] : parents)
+            if (found.count(parent) != 0 && found.insert(pid).second)
+                grew = true;
+    }
+    return found;
+}
+
 } // namespace
+
+bool FileDialog::IsRunning() { return gRunning; }
+
+bool FileDialog::RaiseRunning()
+{
+    if (!gRunning)
+        return false;
+    if (gDialogPid > 0)
+        ForeignWindows::RaiseWindowsOf(ProcessAndDescendants(gDialogPid));
+    return true;
+}
 
 std::string FileDialog::PatternList(const std::string& patterns)
 {
@@ -147,7 +200,20 @@ FileDialog::Result FileDialog::Run(const Options& options, std::vector<std::stri
         program == "zenity" ? ZenityArguments(options) : KdialogArguments(options);
     std::string output;
     int exitCode = -1;
-    const int result = Process::RunWithOutput(args, kMaxOutput, output, exitCode, waiting);
+    // A dialog started while another waits (nothing the windows' input
+    // can start) gives the outer one back when it ends.
+    struct RunningScope {
+        bool wasRunning = gRunning;
+        pid_t outerPid = gDialogPid;
+        RunningScope() { gRunning = true; }
+        ~RunningScope()
+        {
+            gRunning = wasRunning;
+            gDialogPid = outerPid;
+        }
+    } running;
+    const int result = Process::RunWithOutput(args, kMaxOutput, output, exitCode, waiting, 33,
+                                              [](pid_t pid) { gDialogPid = pid; });
     if (result == -ENOENT || result == -EACCES)
         return Result::NoProgram;
     if (result != 0)

@@ -12,7 +12,9 @@ namespace Platform {
 // answer comes through a pipe (at most 64 KiB). While it runs, waiting is
 // called about every 33 ms (the caller paints its windows and drops their
 // input). A stop ends the program (Process::RunWithOutput): the dialog is
-// then cancelled. GUI thread only.
+// then cancelled. While it runs it holds every window of the program: the
+// caller refuses their closes and brings the dialog to the front
+// (IsRunning, RaiseRunning). GUI thread only.
 class FileDialog {
 public:
     enum class Kind { Open, Save };
@@ -39,6 +41,16 @@ public:
     static std::string PatternList(const std::string& patterns);
     // Which program is there: "zenity", "kdialog" or empty.
     static std::string FindProgram();
+
+    // Whether a dialog runs: Run has been entered and has not returned.
+    static bool IsRunning();
+    // Brings the windows of the running dialog's program (and of the
+    // programs it started), found by their _NET_WM_PID on the display that
+    // DISPLAY names, to the front, the first one with the keyboard focus.
+    // It is another program's window: a window manager may decline, and a
+    // program that shows no window yet is left alone. False when no dialog
+    // runs.
+    static bool RaiseRunning();
 };
 
 } // namespace Platform

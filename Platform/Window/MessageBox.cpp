@@ -4,6 +4,7 @@
 #include "Platform/System/ForkedCopyScope.h"
 #include "Platform/System/WaitedChildren.h"
 #include "Platform/Window/EventLoop.h"
+#include "Platform/Window/ForeignWindows.h"
 #include "Platform/Window/MessageBoxPlacement.h"
 #include "Platform/Window/NativeWindow.h"
 
@@ -363,6 +364,19 @@ void WrapLine(std::string_view line, std::size_t limit, std::vector<std::string>
     addPiece(pieceStart, line.size());
 }
 
+// The windows' close requests that came while a box was up.
+void DropCloseRequests()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return;
+    SDL_PumpEvents();
+    SDL_FilterEvents(
+        [](void*, SDL_Event* event) -> int {
+            return event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_CLOSE ? 0 : 1;
+        },
+        nullptr);
+}
+
 // The caption and the whole text, unbroken, on a line of standard error.
 void TellStandardError(std::string_view text, std::string_view caption)
 {
@@ -501,10 +515,19 @@ int MessageBox::Show(std::string_view text, std::string_view caption, std::uint3
         // the dialog's leftover picture.
         EventLoop::RepresentAll();
         // SDL shows the box in a forked copy of the process and waits for it.
+        // Meanwhile the box comes back to the front with the focus when one
+        // of the program's windows is clicked, and a close asked of them is
+        // refused: it is dropped once the box has gone, so that it neither
+        // asks again nor closes a window under the box.
         const int shown = [&] {
+            std::vector<std::uintptr_t> own;
+            for (const NativeWindow* window : NativeWindow::GetAll())
+                own.push_back(window->GetHandle());
+            const ForeignWindows::DialogKeeper keeper(title, std::move(own));
             const ForkedCopyScope copy;
             return SDL_ShowMessageBox(&data, &chosen);
         }();
+        DropCloseRequests();
         if (shown == 0)
             return chosen < 0 ? layout.escapeResult : chosen;
         if (WaitedChildren::IsEnding())

@@ -550,7 +550,7 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
             SDL_free(event.drop.file);
         if (event.type == SDL_DROPCOMPLETE)
             mDropped.clear();
-        if (!dropInput && !mEnabled && mListener != nullptr &&
+        if ((dropInput || !mEnabled) && mListener != nullptr &&
             (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_KEYDOWN))
             mListener->OnInputRefused();
         return;

@@ -28,8 +28,9 @@ enum class ShowState { Normal, Minimized, Maximized };
 // display server's stamp where it gives one, so that an event that waited
 // while the GUI thread was busy keeps its own time; one that another client
 // sent is timed when it was read. Called on the GUI thread from the
-// event loop; a window that is disabled receives no input calls, only
-// OnInputRefused for a press or a key.
+// event loop; a window that is disabled, or whose input a wait drops (a
+// file dialog runs), receives no input calls, only OnInputRefused for a
+// press or a key.
 class WindowListener {
 public:
     virtual ~WindowListener() = default;
@@ -66,7 +67,8 @@ public:
     virtual void OnFilesDropped(const std::vector<std::string>& /*paths*/, std::int32_t /*x*/, std::int32_t /*y*/) {}
     virtual void OnDisplayChanged() {}
     // A press or a key came while the window was disabled (a modal window
-    // runs over it) and was dropped.
+    // runs over it) or its input was dropped (a wait: a file dialog runs),
+    // and it was dropped.
     virtual void OnInputRefused() {}
 };
 

@@ -553,6 +553,50 @@ public:
         std::ofstream(mFolder + "/zenity.answer") << paths;
         ::chmod(script.c_str(), 0700);
     }
+    // What the next dialogs answer once the test lets them: each shows a
+    // window of its own (xmessage, titled "fake-file-dialog", its
+    // _NET_WM_PID set to the process that shows it, a child of the dialog
+    // program) and waits for Release. ShownWindow gives the window once it
+    // is on the screen.
+    void AnswerWhenReleased(const std::string& paths, int exitCode = 0)
+    {
+        const std::string script = mFolder + "/zenity";
+        const std::string folder = "'" + mFolder + "'";
+        std::ofstream(script)
+            << "#!/bin/sh\n"
+            << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " << folder << "/zenity.args\n"
+            << "xmessage -name fakefiledialog -title fake-file-dialog -geometry 420x160+300+260 "
+               "'A file dialog that waits' >/dev/null &\n"
+            << "shown=$!\n"
+            << "id=\n"
+            << "for i in $(seq 500); do\n"
+            << "  id=$(xwininfo -name fake-file-dialog 2>/dev/null | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p')\n"
+            << "  [ -n \"$id\" ] && xwininfo -id \"$id\" | grep -q IsViewable && break\n"
+            << "  sleep 0.02\n"
+            << "done\n"
+            << "xprop -id \"$id\" -f _NET_WM_PID 32c -set _NET_WM_PID \"$shown\"\n"
+            << "printf '%s\\n' \"$id\" > " << folder << "/zenity.window.new\n"
+            << "mv " << folder << "/zenity.window.new " << folder << "/zenity.window\n"
+            << "while [ ! -e " << folder << "/zenity.release ]; do sleep 0.02; done\n"
+            << "kill \"$shown\"\n"
+            << "rm -f " << folder << "/zenity.window " << folder << "/zenity.release\n"
+            << "/bin/cat " << folder << "/zenity.answer\n"
+            << "exit " << exitCode << "\n";
+        std::ofstream(mFolder + "/zenity.answer") << paths;
+        ::chmod(script.c_str(), 0700);
+    }
+    // The X window of a waiting dialog once it is shown; 0 before. Any
+    // thread.
+    std::uint64_t ShownWindow() const
+    {
+        std::ifstream in(mFolder + "/zenity.window");
+        std::string id;
+        std::getline(in, id);
+        return id.empty() ? 0 : std::stoull(id, nullptr, 16);
+    }
+    // The waiting dialog answers. Any thread.
+    void Release() const { std::ofstream(mFolder + "/zenity.release") << "go\n"; }
+
     // The arguments of the last dialog; empty when none ran.
     std::string Arguments() const
     {

@@ -184,10 +184,16 @@ public:
     WideString GetMainControlName() override { return u"mainControl"; }
     std::int32_t ShowMessageBox(const WideString& text, const WideString& caption, std::uint32_t flags) override
     {
-        return boxes.Answer(text, caption, flags);
+        if (!realBoxes)
+            return boxes.Answer(text, caption, flags);
+        boxes.shown.push_back({Utf8(text), Utf8(caption), flags});
+        return LApplicationBase<EditorWindowTestApp>::ShowMessageBox(text, caption, flags);
     }
 
     TestSupport::MessageBoxAnswers boxes;
+    // The boxes are the program's own, shown on the screen and answered
+    // there (they are still recorded in boxes.shown).
+    bool realBoxes = false;
 };
 
 // The editor's application started with the editor skin, its main window

@@ -1723,6 +1723,83 @@ TEST_F(UpdaterScreenTest, AChosenImageRemovedBeforeTryAgainIsNamedInTheStatusBar
     EXPECT_EQ(ExitByButton(ready), 0);
 }
 
+// The window does not close under its SELECT FILE dialog: the dialog, a
+// zenity of the test's own that shows a window and waits for the test, is
+// brought back to the front when the window manager closes the window over
+// it, and once it answers the program goes on with the chosen image.
+TEST_F(UpdaterScreenTest, TheWindowDoesNotCloseUnderItsFileDialog)
+{
+    StartDevice({"--version", "1.3.0.12"});
+    const std::string config = temp.Path("config");
+    WriteRecord(config, std::string("{}\0", 3));
+    std::filesystem::remove(imagePath);
+    const std::string chosen = temp.Path("images/Chosen Image.kfw");
+    WriteBytes(chosen, image);
+    std::filesystem::create_directories(temp.Path("dialog"));
+    const std::string zenity = temp.Path("dialog/zenity");
+    const std::string shownFile = temp.Path("dialog/window");
+    const std::string release = temp.Path("dialog/release");
+    std::ofstream(zenity)
+        << "#!/bin/sh\n"
+        << "xmessage -title fake-file-dialog -geometry 420x160+100+100 'A file dialog that waits' >/dev/null &\n"
+        << "shown=$!\n"
+        << "for i in $(seq 500); do\n"
+        << "  id=$(xwininfo -name fake-file-dialog 2>/dev/null | sed -n 's/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p')\n"
+        << "  [ -n \"$id\" ] && xwininfo -id \"$id\" | grep -q IsViewable && break\n"
+        << "  sleep 0.02\n"
+        << "done\n"
+        << "xprop -id \"$id\" -f _NET_WM_PID 32c -set _NET_WM_PID \"$shown\"\n"
+        << "printf '%s\\n' \"$id\" > '" << shownFile << ".new'\n"
+        << "mv '" << shownFile << ".new' '" << shownFile << "'\n"
+        << "while [ ! -e '" << release << "' ]; do sleep 0.02; done\n"
+        << "kill \"$shown\"\n"
+        << "printf '%s\\n' '" << chosen << "'\n";
+    ASSERT_EQ(::chmod(zenity.c_str(), 0755), 0);
+    const char* path = std::getenv("PATH");
+    extraEnvironment["PATH"] = temp.Path("dialog") + (path != nullptr ? ":" + std::string(path) : std::string());
+    const auto stacking = [] {
+        std::vector<std::uint64_t> ids;
+        std::istringstream lines(RunTool({"xwininfo", "-root", "-children"}).output);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const std::size_t at = line.find("0x");
+            if (at != std::string::npos && line.find("children") == std::string::npos)
+                ids.push_back(std::stoull(line.substr(at), nullptr, 16));
+        }
+        return ids;
+    };
+    const auto above = [&](std::uint64_t upper, std::uint64_t lower) {
+        const std::vector<std::uint64_t> ids = stacking();
+        const auto a = std::find(ids.begin(), ids.end(), upper);
+        const auto b = std::find(ids.begin(), ids.end(), lower);
+        return a != ids.end() && b != ids.end() && a < b;
+    };
+
+    StartUpdater();
+    const ScreenLine failing = Expect("check-failing", [](const ScreenLine& line) {
+        return line.device == 5 && line.Shows("buttonSelectFirmwareFile");
+    });
+    Click(failing, "buttonSelectFirmwareFile");
+    std::uint64_t dialog = 0;
+    ASSERT_TRUE(TestSupport::WaitUntil([&] {
+        std::ifstream in(shownFile);
+        std::string id;
+        std::getline(in, id);
+        dialog = id.empty() ? 0 : std::stoull(id, nullptr, 16);
+        return dialog != 0;
+    }, 20s)) << "the file dialog did not show";
+    RunTool({"xdotool", "windowraise", std::to_string(mWindow)});
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return above(mWindow, dialog); }, 10s));
+    ASSERT_TRUE(TestSupport::SendDeleteWindow(mWindow));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return above(dialog, mWindow); }, 10s))
+        << "the refused close brought the dialog to the front";
+    Shot("close-refused");
+    std::ofstream(release) << "go\n";
+    const ScreenLine fileChosen = Expect("file-chosen", [](const ScreenLine& line) { return line.file == 3; });
+    EXPECT_NE(RunTool({"xdotool", "search", "--class", "Vantor"}).output, "") << "closed under the dialog";
+    EXPECT_EQ(ExitByButton(fileChosen), 0);
+}
+
 // Reasons of growing length in the status bar, at 96 and at 192 dpi: a
 // records folder that others may change in the home folder of a
 // 32-character account name, the same deeper down, and an image at a path
