@@ -1,5 +1,6 @@
 #include "Platform/Window/ForeignWindows.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -177,6 +178,25 @@ bool ForeignWindows::RaiseWindowsOf(const std::set<pid_t>& processes)
     XCloseDisplay(display);
     gForeignDisplay = nullptr;
     return focused;
+}
+
+std::set<unsigned long> ForeignWindows::KeysDown()
+{
+    std::set<unsigned long> down;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return down;
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (unsigned int code = 8; code < 256; ++code) {
+        if ((keys[code / 8] & (1 << (code % 8))) == 0)
+            continue;
+        const KeySym symbol = XkbKeycodeToKeysym(display, static_cast<KeyCode>(code), 0, 0);
+        if (symbol != NoSymbol)
+            down.insert(symbol);
+    }
+    XCloseDisplay(display);
+    return down;
 }
 
 // --- DialogKeeper ---------------------------------------------------------------------------

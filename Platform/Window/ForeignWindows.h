@@ -22,6 +22,12 @@ public:
     // only.
     static bool RaiseWindowsOf(const std::set<pid_t>& processes);
 
+    // The keys held down on the keyboard now, as the server has them, each
+    // by the symbol of its first level, the one a key event is read by
+    // (XK_Return, XK_KP_Enter, XK_Escape, ...). Empty when the display
+    // cannot be reached. Any thread.
+    static std::set<unsigned long> KeysDown();
+
     // While it lives, a thread of its own keeps a dialog that another
     // process shows for this program (a message box) in front: the first
     // new top-level window of that title that says it is a dialog gets the

@@ -9,10 +9,12 @@
 #include "Platform/Window/NativeWindow.h"
 
 #include <SDL.h>
+#include <X11/keysym.h>
 #include <glib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace Platform {
 
@@ -377,6 +379,24 @@ void DropCloseRequests()
         nullptr);
 }
 
+// SDL's box answers its Return button (Return, keypad Enter) and its
+// Escape button at a key's release after its press, and the server repeats
+// a held key as such pairs: a key already down when the box comes, which
+// went down in the window whose action shows the box or in another, would
+// answer it by its repeats though it was never pressed there. The box
+// leaves such a key without its button, so that it takes a click then.
+void LeaveOffHeldKeys(std::vector<SDL_MessageBoxButtonData>& buttons)
+{
+    const std::set<unsigned long> down = ForeignWindows::KeysDown();
+    Uint32 held = 0;
+    if (down.count(XK_Return) != 0 || down.count(XK_KP_Enter) != 0)
+        held |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (down.count(XK_Escape) != 0)
+        held |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    for (SDL_MessageBoxButtonData& button : buttons)
+        button.flags &= ~held;
+}
+
 // The caption and the whole text, unbroken, on a line of standard error.
 void TellStandardError(std::string_view text, std::string_view caption)
 {
@@ -523,6 +543,8 @@ int MessageBox::Show(std::string_view text, std::string_view caption, std::uint3
             std::vector<std::uintptr_t> own;
             for (const NativeWindow* window : NativeWindow::GetAll())
                 own.push_back(window->GetHandle());
+            // The keys are read as late as can be, just before the box.
+            LeaveOffHeldKeys(buttons);
             const ForeignWindows::DialogKeeper keeper(title, std::move(own));
             const ForkedCopyScope copy;
             return SDL_ShowMessageBox(&data, &chosen);
