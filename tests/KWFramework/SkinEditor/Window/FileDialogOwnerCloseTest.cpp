@@ -20,6 +20,7 @@
 #include "KWFramework/SkinEditor/Window/EditorWindowFixtures.h"
 #include "Platform/Graphics/Surface.h"
 #include "Support/EditorDriver.h"
+#include "Support/OtherClientWindow.h"
 #include "Support/TextSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@
 #include <memory>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -403,6 +406,98 @@ TEST_F(QuestionOwnerClose, AfterARefusedCloseOneClickOnCancelAnswersTheQuestion)
     EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get()) << "Cancel keeps the editor open";
     EXPECT_TRUE(editor->IsUnsaved());
     TestSupport::ShootRootWindow(editorRoot, test, "after-cancel");
+}
+
+// --- A key held when the question appears -----------------------------------------------------
+
+// The designer holds Return down in another program's window, comes to the
+// editor with it still held and closes the editor: the question at the
+// close (Yes, which saves, takes Return) takes the keyboard focus from the
+// editor while the key is held and the server repeats it. The key went
+// down before the question was there, so neither it nor its repeats answer
+// it; let go, Escape answers Cancel, and the description on disk is as it
+// was.
+TEST_F(QuestionOwnerClose, AReturnHeldWhenTheQuestionAppearsDoesNotAnswerIt)
+{
+    const std::string test = TestSupport::SuiteAndTestName();
+    const TestSupport::OtherClientWindow other(20, 20, Pumper());
+    ASSERT_NE(other.Id(), 0u);
+    const RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
+    ASSERT_TRUE(editor);
+    const RCPtr<LRootWindow> editorRoot = editor->GetRootWindow();
+    ASSERT_TRUE(editorRoot);
+    editorRoot->SetWindowRect({200, 40, 900, 760});
+    Pump(300ms);
+    const RCPtr<LControl> panel = TestSupport::FindControlByName(RCPtr<LControl>(editor.Get()), u"panelAppName");
+    LTextBox* name = panel ? TestSupport::FindControlAs<LTextBox>(panel, u"textBox") : nullptr;
+    ASSERT_NE(name, nullptr);
+    name->SetTextEx(u"Edited Fixture", false);
+    name->Validate();
+    ASSERT_TRUE(editor->IsUnsaved());
+    const auto readDescription = [this] {
+        std::ifstream file(root->Path("AppSkins/Application.dsc"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::string saved = readDescription();
+    ASSERT_FALSE(saved.empty());
+    app->realBoxes = true;
+
+    const std::uint64_t editorWindow = editorRoot->GetServices()->GetWindowHandle();
+    std::atomic<bool> done{false};
+    bool questionShown = false;
+    bool questionFocused = false;
+    bool answeredWhileHeld = false;
+    bool upAfterRelease = false;
+    mCloser = std::thread([&] {
+        // The server's own repeat, as a desktop has it: after 300 ms, 25 a
+        // second.
+        TestSupport::RunTool({"xset", "r", "on", "r", "rate", "300", "25"});
+        other.Focus();
+        TestSupport::RunTool({"xdotool", "keydown", "Return"});
+        TestSupport::RunTool({"xdotool", "windowfocus", "--sync", std::to_string(editorWindow)});
+        TestSupport::SendDeleteWindow(editorWindow);
+        questionShown = TestSupport::WaitUntil([] { return QuestionWindow() != 0; }, 20s);
+        const std::uint64_t question = QuestionWindow();
+        questionFocused = questionShown && TestSupport::WaitUntil([&] { return FocusedWindow() == question; }, 5s);
+        TestSupport::Screenshot(test, "question-return-held");
+        if (questionFocused) {
+            // Held on: the repeats, a press and a release each, reach the
+            // question every 40 ms.
+            std::this_thread::sleep_for(1500ms);
+            answeredWhileHeld = QuestionWindow() == 0;
+            TestSupport::Screenshot(test, "return-held-on");
+        }
+        TestSupport::RunTool({"xdotool", "keyup", "Return"});
+        std::this_thread::sleep_for(300ms);
+        upAfterRelease = QuestionWindow() != 0;
+        TestSupport::Screenshot(test, "return-let-go");
+        // Escape, pressed in the question, answers Cancel; whatever is
+        // still asked is cancelled so, so that the program goes on.
+        for (int i = 0; i < 5; ++i) {
+            const std::uint64_t left = QuestionWindow();
+            if (left == 0)
+                break;
+            TestSupport::RunTool({"xdotool", "windowfocus", "--sync", std::to_string(left)});
+            TestSupport::RunTool({"xdotool", "key", "--window", std::to_string(left), "Escape"});
+            TestSupport::WaitUntil([] { return QuestionWindow() == 0; }, 3s);
+        }
+        done = true;
+    });
+    const bool ended = TestSupport::RunUntil([&] { return done.load(); }, 90s);
+    mCloser.join();
+    ASSERT_TRUE(ended);
+    Pump(300ms);
+    app->realBoxes = false;
+
+    EXPECT_TRUE(questionShown) << "the close asked the question";
+    EXPECT_TRUE(questionFocused) << "the question took the keyboard focus";
+    EXPECT_FALSE(answeredWhileHeld) << "the held Return's repeats answered the question";
+    EXPECT_TRUE(upAfterRelease) << "the question waited for a key pressed in it";
+    EXPECT_EQ(GetOpenAppEditor().Get(), editor.Get()) << "Cancel keeps the editor open";
+    EXPECT_TRUE(editor->IsUnsaved());
+    EXPECT_TRUE(readDescription() == saved) << "the held Return saved the description";
+    if (GetOpenAppEditor())
+        TestSupport::ShootRootWindow(editorRoot, test, "after-cancel");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, FileDialogOwnerClose, ::testing::ValuesIn(kRows),
