@@ -114,7 +114,10 @@ public:
     // UTF-8 texts; the result is one of Result. With an owner the box is
     // kept above that window and centred on it, unless it would cross an
     // edge of the screen there: then it has no owner and is centred on
-    // the screen (MessageBoxPlacement).
+    // the screen (MessageBoxPlacement). Return (or keypad Enter) and
+    // Escape held down when the box shows went down elsewhere: the box
+    // then takes neither for its default or escape button, nor their
+    // repeats, only a click (and the other key).
     static int Show(std::string_view text, std::string_view caption, std::uint32_t style,
                     const NativeWindow* owner = nullptr, Tell tell = Tell::kWhenNotShown);
 };
