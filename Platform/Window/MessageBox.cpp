@@ -121,6 +121,33 @@ void KeepBlanksInsideShellWords(std::string_view line, std::vector<Cluster>& clu
     }
 }
 
+// A mark that stands after a blank as a word of its own ("save ?") is read
+// with the word before it: on a line of its own it would read as a stray.
+// The blanks before it hold the two together.
+void KeepLoneMarksWithTheirWord(std::string_view line, std::vector<Cluster>& clusters)
+{
+    constexpr std::string_view kLoneMarks = "?!:;";
+    const std::size_t count = clusters.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (clusters[i].blank || kLoneMarks.find(line[clusters[i].start]) == std::string_view::npos)
+            continue;
+        if (i == 0 || !clusters[i - 1].blank)
+            continue;
+        std::size_t end = i;
+        while (end < count && !clusters[end].blank && kLoneMarks.find(line[clusters[end].start]) != std::string_view::npos)
+            ++end;
+        if (end < count && !clusters[end].blank)
+            continue;
+        std::size_t blank = i;
+        while (blank > 0 && clusters[blank - 1].blank)
+            --blank;
+        if (blank == 0)
+            continue;
+        for (std::size_t b = blank; b < i; ++b)
+            clusters[b].blank = false;
+    }
+}
+
 // The punctuation a word carries with it: a '(' before it and what ends a
 // clause or a command after it. A word is read with them, so they stay on
 // its line; at most one before and two after count, so that a line passes
@@ -156,6 +183,8 @@ void WrapPiece(std::string_view line, std::size_t limit, std::vector<std::string
     std::vector<Cluster> clusters = SplitClusters(line);
     if (words == Words::kShell)
         KeepBlanksInsideShellWords(line, clusters);
+    else
+        KeepLoneMarksWithTheirWord(line, clusters);
     const std::size_t count = clusters.size();
     // The columns before each cluster, and the whole line's.
     std::vector<std::size_t> column(count + 1, 0);

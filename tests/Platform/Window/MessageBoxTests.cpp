@@ -94,6 +94,13 @@ TEST(MessageBox, TextIsBrokenIntoLinesThatFitTheLimit)
          MessageBox::kLineLimit,
          {"/srv/home/department-of-theoretical-physics/kbcdefgh/.config/kw-registry,",
           "in your home folder, belongs to root"}},
+        // The application editor's question: "?" alone on the second line
+        // read as a stray mark.
+        {"a mark standing alone after a blank stays with the word before it",
+         "The Appplication Descriptor has unsaved changes. Would you like to save ?", MessageBox::kLineLimit,
+         {"The Appplication Descriptor has unsaved changes. Would you like to", "save ?"}},
+        {"lone marks and the blanks before them", "abc de  ?! fg", 6, {"abc", "de  ?!", "fg"}},
+        {"a mark that starts a line is a word of its own", "? abcdef", 6, {"?", "abcdef"}},
         {"parentheses and a full stop around a word of the width", "at (/abc/defgh).", 10, {"at", "(/abc/defgh)."}},
         {"two marks after a word count, a third does not", "/abc/defgh); /abc/defgh).; x", 10,
          {"/abc/defgh);", "/abc/", "defgh).; x"}},
