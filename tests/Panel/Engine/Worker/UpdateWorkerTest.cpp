@@ -220,7 +220,7 @@ struct VanishedCase {
     bool requestUpdate;   // the request for update mode, else the update
 };
 
-class ChosenDeviceGoneTest : public ::testing::TestWithParam<VanishedCase> {
+class EngineChosenDeviceGoneTest : public ::testing::TestWithParam<VanishedCase> {
 protected:
     void SetUp() override
     {
@@ -272,7 +272,7 @@ protected:
     KW::RCPtr<KW::LUpdateEngine> engine;
 };
 
-TEST_P(ChosenDeviceGoneTest, NothingReachesAnotherDeviceOfTheSameName)
+TEST_P(EngineChosenDeviceGoneTest, NothingReachesAnotherDeviceOfTheSameName)
 {
     const VanishedCase& c = GetParam();
     ASSERT_TRUE(chosen.Start({"--mode", c.mode}));
@@ -280,6 +280,8 @@ TEST_P(ChosenDeviceGoneTest, NothingReachesAnotherDeviceOfTheSameName)
     if (c.restartFirst) {
         ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
         ASSERT_TRUE(KW::Succeeded(engine->RequestUpdateMode()));
+        // A rescan during the restart would wait out its answers.
+        ASSERT_TRUE(chosen.WaitForLog("ports published again: bootloader"));
         ASSERT_TRUE(RescanUntilInUpdateMode());
     }
     const DeviceState found = engine->GetDeviceState();
@@ -306,10 +308,38 @@ TEST_P(ChosenDeviceGoneTest, NothingReachesAnotherDeviceOfTheSameName)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ChosenDeviceGoneTest,
+    Table, EngineChosenDeviceGoneTest,
     ::testing::Values(VanishedCase{"FoundInItsBootloader", "bootloader", false, false},
                       VanishedCase{"FoundRunningItsFirmware", "normal", false, true},
                       VanishedCase{"FoundInItsBootloaderAfterTheRequest", "normal", true, false}),
     [](const ::testing::TestParamInfo<VanishedCase>& info) { return std::string(info.param.name); });
+
+// The raw transfers, given the definition's name, go to the port the
+// selected device answered on, or to none.
+class RawTransferToAGoneDeviceTest : public EngineChosenDeviceGoneTest {};
+
+TEST_F(RawTransferToAGoneDeviceTest, ReachesNoOtherDeviceOfTheSameName)
+{
+    ASSERT_TRUE(chosen.Start({"--mode", "bootloader"}));
+    engine->ScanForDevices();
+    ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
+    std::uint32_t prefixA = 0;
+    std::uint32_t prefixB = 0;
+    ASSERT_EQ(engine->GetDevicePrefixA(prefixA), KW::S_OK);
+    ASSERT_EQ(engine->GetDevicePrefixB(prefixB), KW::S_OK);
+    chosen.Stop();
+    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", "bootloader"}));
+
+    std::vector<uint8_t> hello;
+    KW::BuildBootloaderHelloSysEx(hello, prefixA, prefixB);
+    KW::Array<std::int8_t> bytes;
+    for (uint8_t byte : hello)
+        bytes.Insert(bytes.GetCount(), static_cast<std::int8_t>(byte));
+    EXPECT_EQ(engine->SendDataInChunks(bytes, u"Vantor TORVEX"), KW::E_FAIL);
+    EXPECT_EQ(engine->SendSysExStream(bytes, u"Vantor TORVEX"), KW::E_FAIL);
+    ASSERT_TRUE(other.Sync());
+    const std::string log = ReadText(other.LogPath());
+    EXPECT_TRUE(ReceivedCommands(log).empty()) << log;
+}
 
 } // namespace
