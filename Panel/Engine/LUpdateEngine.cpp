@@ -567,8 +567,10 @@ KWRESULT LUpdateEngine::EnterUpdateMode()
     Port renderPort;
     KWRESULT sent = E_FAIL;
     if (mMidiComm) {
-        mMidiComm->OpenCapturePort(device.mNormalCapturePortName, capturePort, mAllowSeveralPortMatches);
-        mMidiComm->OpenRenderPort(device.mNormalRenderPortName, renderPort, mAllowSeveralPortMatches);
+        // Only to the ports the device answered on: gone, nothing is sent.
+        const PortNames names = FoundDevicePortNames(device, device.mNormalCapturePortName, device.mNormalRenderPortName);
+        mMidiComm->OpenCapturePort(names.capture, capturePort, names.ambiguity);
+        mMidiComm->OpenRenderPort(names.render, renderPort, names.ambiguity);
         std::vector<std::uint8_t> request;
         BuildEnterUpdateModeSysEx(request);
         sent = SendMessage(renderPort, request);
@@ -616,12 +618,16 @@ KWRESULT LUpdateEngine::RunUpdate()
         return FailUpdate(4);
     }
     const DeviceDefinitionEx device = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
+    // The bootloader ports the found device answered on, and no other
+    // device's that hold the definition's names: gone, nothing is written.
+    const PortNames names =
+        FoundDevicePortNames(device, device.mBootloaderCapturePortName, device.mBootloaderRenderPortName);
 
     Port capturePort;
     Port renderPort;
     if (mMidiComm) {
-        mMidiComm->OpenCapturePort(device.mBootloaderCapturePortName, capturePort, mAllowSeveralPortMatches);
-        mMidiComm->OpenRenderPort(device.mBootloaderRenderPortName, renderPort, mAllowSeveralPortMatches);
+        mMidiComm->OpenCapturePort(names.capture, capturePort, names.ambiguity);
+        mMidiComm->OpenRenderPort(names.render, renderPort, names.ambiguity);
     }
     if (!mMidiComm || !capturePort || !renderPort) {
         SetUpdateProblem(UpdateProblem::Failed, "the device's bootloader ports could not be opened");
@@ -675,8 +681,7 @@ KWRESULT LUpdateEngine::RunUpdate()
         LVantorMidiFirmwareUpdateTorvex::Create(protocol, prefixA, prefixB);
         if (protocol) {
             protocol->SetAbortFlag(&mAbortRequested);
-            result = protocol->PerformUpdate(*image, device.mBootloaderCapturePortName,
-                                             device.mBootloaderRenderPortName);
+            result = protocol->PerformUpdate(*image, names.capture, names.render, names.ambiguity);
             failure = protocol->GetFailure();
             written.prefixA = protocol->GetPrefixA();
         }
@@ -709,6 +714,36 @@ KWRESULT LUpdateEngine::RunUpdate()
     }
     mUpdateResult = UpdateResult::Done;
     return result;
+}
+
+LUpdateEngine::PortNames LUpdateEngine::FoundDevicePortNames(const DeviceDefinitionEx& device,
+                                                           const WideString& captureName,
+                                                           const WideString& renderName) const
+{
+    if (!device.mCaptureDeviceName.IsEmpty() && !device.mRenderDeviceName.IsEmpty())
+        return {device.mCaptureDeviceName, device.mRenderDeviceName, Ambiguity::Exact};
+    return {captureName, renderName, mAllowSeveralPortMatches};
+}
+
+KWRESULT LUpdateEngine::OpenRawRenderPort(const WideString& renderPortName, Port& renderPort)
+{
+    renderPort = nullptr;
+    if (!mMidiComm)
+        return E_FAIL;
+    // The selected device's port, named as its definition names it, is the
+    // one it answered on.
+    WideString name = renderPortName;
+    Ambiguity ambiguity = mAllowSeveralPortMatches;
+    const std::int32_t selected = GetSelectedDeviceIndex();
+    if (selected >= 0 && static_cast<std::uint32_t>(selected) < GetFoundDeviceCount()) {
+        const DeviceDefinitionEx& device = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
+        if (!device.mRenderDeviceName.IsEmpty() &&
+            (renderPortName == device.mNormalRenderPortName || renderPortName == device.mBootloaderRenderPortName)) {
+            name = device.mRenderDeviceName;
+            ambiguity = Ambiguity::Exact;
+        }
+    }
+    return mMidiComm->OpenRenderPort(name, renderPort, ambiguity);
 }
 
 bool LUpdateEngine::IsSelectedDevicePresent()
@@ -763,7 +798,7 @@ void LUpdateEngine::PostRawProgress(std::uint64_t done, std::uint64_t total)
 KWRESULT LUpdateEngine::SendDataInChunks(const IArray<std::int8_t>& bytes, const WideString& renderPortName)
 {
     Port renderPort;
-    if (!mMidiComm || Failed(mMidiComm->OpenRenderPort(renderPortName, renderPort, mAllowSeveralPortMatches)))
+    if (Failed(OpenRawRenderPort(renderPortName, renderPort)))
         return E_FAIL;
     const std::uint32_t count = bytes.GetCount();
     const std::uint32_t chunkSize = std::max<std::uint32_t>(mChunkSize, 1);
@@ -784,7 +819,7 @@ KWRESULT LUpdateEngine::SendDataInChunks(const IArray<std::int8_t>& bytes, const
 KWRESULT LUpdateEngine::SendSysExStream(const IArray<std::int8_t>& bytes, const WideString& renderPortName)
 {
     Port renderPort;
-    if (!mMidiComm || Failed(mMidiComm->OpenRenderPort(renderPortName, renderPort, mAllowSeveralPortMatches)))
+    if (Failed(OpenRawRenderPort(renderPortName, renderPort)))
         return E_FAIL;
     const std::uint32_t count = bytes.GetCount();
     Array<std::int8_t> message;

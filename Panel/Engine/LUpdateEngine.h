@@ -138,6 +138,19 @@ protected:
     // the record then gets the own names of the ports that answered.
     bool ProbeBootloader(const WideString& inputName, const WideString& outputName, Ambiguity ambiguity,
                          DeviceDefinitionEx& record);
+    // The ports an exchange with a found device opens: those it answered
+    // on, by their own names; the definition's names, as probing opens
+    // them, only while those are not known.
+    struct PortNames {
+        WideString capture;
+        WideString render;
+        Ambiguity ambiguity;
+    };
+    PortNames FoundDevicePortNames(const DeviceDefinitionEx& device, const WideString& captureName,
+                                   const WideString& renderName) const;
+    // The raw transfers' render port: the selected device's own where the
+    // name is its definition's.
+    KWRESULT OpenRawRenderPort(const WideString& renderPortName, Port& renderPort);
     // The own names of the devices of these ports, into the record.
     void KeepAnsweringPortNames(DeviceDefinitionEx& record, const Port& capturePort, const Port& renderPort) const;
     // On the MIDI capture pool's worker.

@@ -379,7 +379,8 @@ void LVantorMidiFirmwareUpdateTorvex::PostFraction(double fraction)
 
 KWRESULT LVantorMidiFirmwareUpdateTorvex::PerformUpdate(std::span<const uint8_t> image,
                                                         const WideString& captureName,
-                                                        const WideString& renderName)
+                                                        const WideString& renderName,
+                                                        LMidiCommInterface::Ambiguity ambiguity)
 {
     // The pauses end close to their deadlines: the calling thread's timer
     // slack (50 us by default) is made small for the update and then restored.
@@ -399,8 +400,8 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::PerformUpdate(std::span<const uint8_t>
         mFailure = "MIDI is not available";
         return E_OUTOFMEMORY;
     }
-    mMidiComm->OpenCapturePort(captureName, mCapturePort, LMidiCommInterface::Ambiguity::TakeFirst);
-    mMidiComm->OpenRenderPort(renderName, mRenderPort, LMidiCommInterface::Ambiguity::TakeFirst);
+    mMidiComm->OpenCapturePort(captureName, mCapturePort, ambiguity);
+    mMidiComm->OpenRenderPort(renderName, mRenderPort, ambiguity);
     mNotificationHandlerRCPtr->RegisterForNotification(&LVantorMidiFirmwareUpdateTorvex::OnMidiDataCaptured,
                                                        mMidiComm, kMidiDataCaptured);
 

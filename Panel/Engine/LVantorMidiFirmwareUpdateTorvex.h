@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KWFramework/Midi/LMidiCommInterface.h"
 #include "KWFramework/Notification/LNotificationClient.h"
 #include "KWFramework/Notification/LNotificationHandler.h"
 #include "KWFramework/ObjectBase/ConstRCPtr.h"
@@ -24,7 +25,6 @@
 namespace KW {
 
 class LMidiCaptureNotificationData;
-class LMidiCommInterface;
 class LProtoBootloaderMidiMessagePayloadData;
 
 // Writes a firmware image into the device's bootloader, region by region:
@@ -95,9 +95,12 @@ public:
     // E_OUTOFMEMORY without a MIDI communication object; E_FAIL for an
     // invalid image, an image without a region for the device, or a failed
     // exchange that cannot be repeated. The image must stay alive and
-    // unchanged until it returns.
+    // unchanged until it returns. The ports are opened by the names as the
+    // ambiguity says: Exact opens only the devices of those own names, and
+    // with them gone nothing is sent.
     virtual KWRESULT PerformUpdate(std::span<const uint8_t> image, const WideString& captureName,
-                                   const WideString& renderName);
+                                   const WideString& renderName,
+                                   LMidiCommInterface::Ambiguity ambiguity = LMidiCommInterface::Ambiguity::TakeFirst);
     // Why PerformUpdate failed, in words that follow "the update failed: "
     // ("the device did not answer the start of the update"); empty after a
     // success or an abort. The worker's, after PerformUpdate has returned.

@@ -24,6 +24,7 @@ constexpr KindName kKinds[] = {
     {"wrong-verify", SimFaultKind::WrongVerify, false},
     {"foreign-prefix", SimFaultKind::ForeignPrefix, false},
     {"vanish", SimFaultKind::Vanish, false},
+    {"vanish-after", SimFaultKind::VanishAfter, false},
     {"split", SimFaultKind::Split, true},
     {"realtime", SimFaultKind::Realtime, false},
     {"back-to-bootloader", SimFaultKind::BackToBootloader, false},
@@ -204,6 +205,7 @@ SimFaultEffects SimFaultPlan::Next(std::initializer_list<SimMessageKind> kinds)
         case SimFaultKind::WrongVerify: effects.wrongVerify = true; break;
         case SimFaultKind::ForeignPrefix: effects.foreignPrefix = true; break;
         case SimFaultKind::Vanish: effects.vanish = true; break;
+        case SimFaultKind::VanishAfter: effects.vanishAfter = true; break;
         case SimFaultKind::Split:
             effects.splitBytes = effects.splitBytes == 0 ? fault.value : std::min(effects.splitBytes, fault.value);
             break;
@@ -225,6 +227,7 @@ std::string SimFaultEffects::Describe() const
         text += name;
     };
     add(vanish, "vanish");
+    add(vanishAfter, "vanish-after");
     add(ignore, "no-answer");
     add(negative, "negative");
     add(wrongCrc, "wrong-crc");

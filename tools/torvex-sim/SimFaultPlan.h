@@ -21,6 +21,7 @@ enum class SimFaultKind : uint8_t {
     WrongVerify,      // the verify answer carries a wrong check value
     ForeignPrefix,    // answers carry prefix words that are not the device's
     Vanish,           // the ports vanish for good instead of handling the message
+    VanishAfter,      // the message is answered, then the ports vanish for good
     Split,            // answers go out in writes of value bytes
     Realtime,         // realtime bytes are written before and after each answer
     BackToBootloader, // the done command restarts the device into its bootloader again
@@ -56,6 +57,7 @@ struct SimFault {
 struct SimFaultEffects {
     bool ignore = false;
     bool vanish = false;
+    bool vanishAfter = false;
     bool negative = false;
     bool wrongCrc = false;
     bool wrongRegionIndex = false;

@@ -186,6 +186,8 @@ from 1 over the whole run, is N, N to M, or N and above (default all).
                        (frames addressed with them are still accepted)
   no-hello             the bootloader never answers the hello (no-answer@hello)
   vanish               the ports vanish for good instead of the message
+  vanish-after         the message is answered, then the ports vanish for
+                       good (a message without an answer: no effect)
   split[=N]            answers are written N bytes at a time (default 4)
   realtime             realtime bytes (F8, FE) before and after each answer
   back-to-bootloader   the done command restarts the device into its

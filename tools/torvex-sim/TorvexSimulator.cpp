@@ -402,6 +402,10 @@ void TorvexSimulator::Transmit(const std::vector<uint8_t>& bytes, const SimFault
     if (result != Platform::MidiResult::Ok)
         text += std::string(" (send: ") + Platform::MidiResultName(result) + ")";
     mLog.Message("tx", text, bytes);
+    // The answer is out before the ports go: what the sender does next
+    // finds them gone.
+    if (effects.vanishAfter)
+        Vanish();
 }
 
 void TorvexSimulator::EnterMode(SimMode mode)

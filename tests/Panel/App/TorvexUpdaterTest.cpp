@@ -1167,6 +1167,59 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The chosen device goes away right after it answered the scan, and another
+// device whose port names hold the same name is there: the request for
+// update mode and the update go only to the ports the chosen one answered
+// on, so nothing reaches the other, and the run fails as for a device gone.
+struct GoneCase {
+    const char* name;
+    std::vector<std::string> chosen;
+    std::vector<std::string> other;
+    int exitCode;
+    const char* line;
+};
+
+void PrintTo(const GoneCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ChosenDeviceGoneTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<GoneCase> {
+protected:
+    Simulator other{temp, "other"};
+};
+
+TEST_P(ChosenDeviceGoneTest, NothingReachesAnotherDeviceOfTheSameName)
+{
+    const GoneCase& c = GetParam();
+    ASSERT_TRUE(other.Start(c.other));
+    ASSERT_TRUE(simulator.Start(c.chosen));
+    const ProgramResult result = Run({"-SILENT"});
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+    EXPECT_NE(result.standardError.find(c.line), std::string::npos) << result.standardError;
+    ASSERT_TRUE(simulator.WaitForLog("the ports vanish and do not come back"));
+    ASSERT_TRUE(other.Sync());
+    const std::string log = ReadText(other.LogPath());
+    EXPECT_EQ(log.find("rx enter"), std::string::npos) << log;
+    EXPECT_TRUE(ReceivedCommands(log).empty()) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChosenDeviceGoneTest,
+    ::testing::Values(
+        // The second version request is the bootloader probe's.
+        GoneCase{"InItsBootloader",
+                 {"--mode", "bootloader", "--fault", "vanish-after@version:2"},
+                 {"--name", "B Vantor TORVEX", "--mode", "bootloader"},
+                 6,
+                 "the device's bootloader ports could not be opened"},
+        GoneCase{"RunningItsFirmware",
+                 {"--mode", "normal", "--fault", "vanish-after@version:1"},
+                 {"--name", "B Vantor TORVEX", "--mode", "normal"},
+                 9,
+                 "torvex-updater: nothing was updated: the request to restart into the bootloader could not be sent"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A stop signal while the run waits for the device's restart ends the wait
 // at once: the image was written and the done command sent, but whether the
 // new firmware runs is unknown.

@@ -567,6 +567,15 @@ TEST_F(TorvexSimTest, EachFaultChangesWhatTheDeviceDoes)
              EXPECT_TRUE(WaitForPorts(false));
              EXPECT_FALSE(WaitForPorts(true, std::chrono::milliseconds(3 * kRebootMs)));
          }},
+        {"vanish-after@version:1", {"--fault", "vanish-after@version:1"},
+         [&] {
+             const std::optional<Bytes> version = host.Exchange(VersionRequest());
+             ASSERT_TRUE(version) << "answered before the ports go";
+             EXPECT_TRUE(KW::IsBootloaderVersionAnswer(*version));
+             EXPECT_TRUE(host.WaitForDisconnect());
+             EXPECT_TRUE(WaitForPorts(false));
+             EXPECT_FALSE(WaitForPorts(true, std::chrono::milliseconds(3 * kRebootMs)));
+         }},
         {"split=3 realtime", {"--fault", "split=3", "--fault", "realtime"},
          [&] {
              const std::optional<Bytes> answer = host.Exchange(hello());

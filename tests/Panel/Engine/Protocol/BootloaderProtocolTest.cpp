@@ -114,6 +114,23 @@ protected:
     std::vector<ReceivedCommand> commands;
 };
 
+// Opened by a device's own name, the update goes to that device or to none:
+// never to another whose name only holds it.
+TEST_F(BootloaderProtocolTest, PortsOpenedByTheirOwnNameReachNoOtherDevice)
+{
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--name", "B Vantor TORVEX"}));
+    KW::RCPtr<LVantorMidiFirmwareUpdateTorvex> protocol;
+    LVantorMidiFirmwareUpdateTorvex::Create(protocol, kPrefixA, kPrefixB);
+    ASSERT_TRUE(protocol);
+    EXPECT_EQ(protocol->PerformUpdate(SampleImage(2, 2, 2000), u"Vantor TORVEX", u"Vantor TORVEX",
+                                      KW::LMidiCommInterface::Ambiguity::Exact),
+              KW::E_FAIL);
+    EXPECT_EQ(protocol->GetFailure(), "the start of the update could not be sent");
+    protocol = nullptr;
+    ASSERT_TRUE(simulator.Sync());
+    EXPECT_TRUE(ReceivedCommands(ReadText(simulator.LogPath())).empty());
+}
+
 TEST_F(BootloaderProtocolTest, WritesTheWholeImageWithEveryEighthPacketAcknowledged)
 {
     StartBootloader({});

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using namespace TorvexTest;
@@ -205,6 +208,138 @@ TEST_F(UpdateWorkerTest, ARefusedStartLeavesTheEngineAsItWas)
     EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
     EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Idle);
     EXPECT_EQ(engine->WaitForUpdate(0), KW::S_OK) << "nothing waits for an update that never started";
+}
+
+// The device that was found and chosen goes away, and another device whose
+// port names hold the definition's name takes its place: neither the
+// request for update mode nor any bootloader command reaches that one.
+struct VanishedCase {
+    const char* name;
+    const char* mode;     // the chosen device's, as the scan finds it
+    bool restartFirst;    // asked into its bootloader and found there by a rescan
+    bool requestUpdate;   // the request for update mode, else the update
+};
+
+class EngineChosenDeviceGoneTest : public ::testing::TestWithParam<VanishedCase> {
+protected:
+    void SetUp() override
+    {
+        ::setenv("KW_VIRTUAL_MIDI_DIR", chosen.PortFolder().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", temp.Path("config").c_str(), 1);
+        imagePath = temp.Path("UpdateImage.kfw");
+        WriteBytes(imagePath, SampleImage(2, 2, 2000));
+        engine = KW::LUpdateEngine::Create();
+        ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+        KW::WideString path;
+        path.AssignNarrow(imagePath.c_str());
+        ASSERT_EQ(engine->SetFirmwareFile(path), KW::S_OK);
+        KW::DeviceDefinition definition;
+        definition.mNormalCapturePortName = u"Vantor TORVEX";
+        definition.mBootloaderCapturePortName = u"Vantor TORVEX";
+        definition.mNormalRenderPortName = u"Vantor TORVEX";
+        definition.mBootloaderRenderPortName = u"Vantor TORVEX";
+        KW::Array<KW::DeviceDefinition> definitions{definition};
+        ASSERT_EQ(engine->SetDeviceDefinitions(definitions), KW::S_OK);
+    }
+
+    void TearDown() override
+    {
+        if (engine)
+            engine->Shutdown();
+        engine = nullptr;
+        const auto& queue = KW::GetMainNotificationQueue();
+        while (queue->GetQueuedCount() != 0)
+            queue->DispatchQueuedNotifications(false);
+    }
+
+    // Rescans, as the caller does after the request, until the bootloader
+    // has answered.
+    bool RescanUntilInUpdateMode()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (engine->GetDeviceState() != DeviceState::DeviceInUpdateMode) {
+            if (std::chrono::steady_clock::now() > deadline || KW::Failed(engine->Rescan()))
+                return false;
+            std::this_thread::sleep_for(50ms);
+        }
+        return true;
+    }
+
+    TempFolder temp;
+    Simulator chosen{temp};
+    Simulator other{temp, "other"};
+    std::string imagePath;
+    KW::RCPtr<KW::LUpdateEngine> engine;
+};
+
+TEST_P(EngineChosenDeviceGoneTest, NothingReachesAnotherDeviceOfTheSameName)
+{
+    const VanishedCase& c = GetParam();
+    ASSERT_TRUE(chosen.Start({"--mode", c.mode}));
+    engine->ScanForDevices();
+    if (c.restartFirst) {
+        ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
+        ASSERT_TRUE(KW::Succeeded(engine->RequestUpdateMode()));
+        // A rescan during the restart would wait out its answers.
+        ASSERT_TRUE(chosen.WaitForLog("ports published again: bootloader"));
+        ASSERT_TRUE(RescanUntilInUpdateMode());
+    }
+    const DeviceState found = engine->GetDeviceState();
+    ASSERT_EQ(found, c.requestUpdate ? DeviceState::DeviceInNormalMode : DeviceState::DeviceInUpdateMode);
+
+    // Gone between its answer and the exchange that follows; another
+    // device, whose port names hold the definition's name, is there.
+    chosen.Stop();
+    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", c.requestUpdate ? "normal" : "bootloader"}));
+
+    if (c.requestUpdate) {
+        EXPECT_TRUE(KW::Failed(engine->RequestUpdateMode()));
+        EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceAccessFailure);
+    } else {
+        ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+        EXPECT_EQ(engine->WaitForUpdate(60000), KW::S_OK);
+        EXPECT_EQ(engine->GetUpdateResult(false), UpdateResult::Failed);
+        EXPECT_EQ(engine->GetUpdateFailure(), "the device's bootloader ports could not be opened");
+    }
+    ASSERT_TRUE(other.Sync());
+    const std::string log = ReadText(other.LogPath());
+    EXPECT_EQ(log.find(" rx enter update mode"), std::string::npos) << log;
+    EXPECT_TRUE(ReceivedCommands(log).empty()) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EngineChosenDeviceGoneTest,
+    ::testing::Values(VanishedCase{"FoundInItsBootloader", "bootloader", false, false},
+                      VanishedCase{"FoundRunningItsFirmware", "normal", false, true},
+                      VanishedCase{"FoundInItsBootloaderAfterTheRequest", "normal", true, false}),
+    [](const ::testing::TestParamInfo<VanishedCase>& info) { return std::string(info.param.name); });
+
+// The raw transfers, given the definition's name, go to the port the
+// selected device answered on, or to none.
+class RawTransferToAGoneDeviceTest : public EngineChosenDeviceGoneTest {};
+
+TEST_F(RawTransferToAGoneDeviceTest, ReachesNoOtherDeviceOfTheSameName)
+{
+    ASSERT_TRUE(chosen.Start({"--mode", "bootloader"}));
+    engine->ScanForDevices();
+    ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
+    std::uint32_t prefixA = 0;
+    std::uint32_t prefixB = 0;
+    ASSERT_EQ(engine->GetDevicePrefixA(prefixA), KW::S_OK);
+    ASSERT_EQ(engine->GetDevicePrefixB(prefixB), KW::S_OK);
+    chosen.Stop();
+    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", "bootloader"}));
+
+    std::vector<uint8_t> hello;
+    KW::BuildBootloaderHelloSysEx(hello, prefixA, prefixB);
+    KW::Array<std::int8_t> bytes;
+    for (uint8_t byte : hello)
+        bytes.Insert(bytes.GetCount(), static_cast<std::int8_t>(byte));
+    EXPECT_EQ(engine->SendDataInChunks(bytes, u"Vantor TORVEX"), KW::E_FAIL);
+    EXPECT_EQ(engine->SendSysExStream(bytes, u"Vantor TORVEX"), KW::E_FAIL);
+    ASSERT_TRUE(other.Sync());
+    const std::string log = ReadText(other.LogPath());
+    EXPECT_TRUE(ReceivedCommands(log).empty()) << log;
 }
 
 } // namespace
