@@ -380,10 +380,17 @@ KWRESULT LUpdateEngine::Rescan()
     DeviceDefinitionEx probe = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
     // The device an update wrote is looked for only where it was: once its
     // ports have gone in its restart, another device's ports hold the
-    // definition's names too.
+    // definition's names too. So is the device asked to restart into its
+    // bootloader: another device's bootloader may answer while it is away.
     const std::optional<WrittenDevice> written = GetWrittenDevice();
     const bool pinned = written && written->HasPortNames() && IsWrittenDevice(probe, *written);
-    const KWRESULT probed = pinned ? ProbeWrittenDevice(probe, *written) : ProbeDefinition(probe);
+    KWRESULT probed = E_FAIL;
+    if (pinned)
+        probed = ProbeWrittenDevice(probe, *written);
+    else if (transitioning)
+        probed = ProbeRestartingDevice(probe);
+    else
+        probed = ProbeDefinition(probe);
     if (Failed(probed) && ProbeEnded())
         return E_ABORT;
     DeviceDefinitionEx& record = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
@@ -414,7 +421,7 @@ KWRESULT LUpdateEngine::ProbeWrittenDevice(DeviceDefinitionEx& record, const Wri
         return probed;
     if (!IsWrittenDevice(probe, written)) {
         if (DebugLog::GetInstance().IsRequested())
-            DebugLog::WriteLine("engine: another device answered on the written device's ports (prefix words " +
+            DebugLog::WriteLine("engine: another device answered on the ports looked for (prefix words " +
                                 PrefixWordText(probe.mPrefixA) + " " + PrefixWordText(probe.mPrefixB) + ")");
         return E_FAIL;
     }
@@ -423,6 +430,44 @@ KWRESULT LUpdateEngine::ProbeWrittenDevice(DeviceDefinitionEx& record, const Wri
     probe.mBootloaderCapturePortName = record.mBootloaderCapturePortName;
     probe.mNormalRenderPortName = record.mNormalRenderPortName;
     probe.mBootloaderRenderPortName = record.mBootloaderRenderPortName;
+    record = probe;
+    return S_OK;
+}
+
+KWRESULT LUpdateEngine::ProbeRestartingDevice(DeviceDefinitionEx& record)
+{
+    // What it answered before the request: its prefix words, and the own
+    // names of its ports, which are its bootloader's too where the
+    // definition names both modes' ports alike.
+    WrittenDevice chosen;
+    chosen.prefixA = record.mPrefixA;
+    chosen.prefixB = record.mPrefixB;
+    if (record.mBootloaderCapturePortName == record.mNormalCapturePortName &&
+        record.mBootloaderRenderPortName == record.mNormalRenderPortName) {
+        chosen.captureName = record.mCaptureDeviceName;
+        chosen.renderName = record.mRenderDeviceName;
+    }
+    if (chosen.HasPortNames())
+        return ProbeWrittenDevice(record, chosen);
+
+    // Its bootloader's ports cannot be told in advance: the definition's
+    // names find them, and the prefix words of the answer tell whose they are.
+    DeviceDefinitionEx probe = record;
+    const KWRESULT probed = ProbeDefinition(probe);
+    if (Failed(probed))
+        return probed;
+    if (probe.mInUpdateMode) {
+        // The bootloader's answer left its words in the probe record only.
+        MutexLock lock(mCaptureLock);
+        probe.mPrefixA = mProbeRecord.mPrefixA;
+        probe.mPrefixB = mProbeRecord.mPrefixB;
+    }
+    if (!IsWrittenDevice(probe, chosen)) {
+        if (DebugLog::GetInstance().IsRequested())
+            DebugLog::WriteLine("engine: another device answered while the chosen one restarts (prefix words " +
+                                PrefixWordText(probe.mPrefixA) + " " + PrefixWordText(probe.mPrefixB) + ")");
+        return E_FAIL;
+    }
     record = probe;
     return S_OK;
 }

@@ -108,6 +108,7 @@ protected:
     // What identifies the device that the last update which ended done
     // wrote: the own names of the ports it wrote through, and its prefix
     // words (A as the update learnt it, kUnknownPrefixA when it never did).
+    // A device asked to restart into its bootloader is told the same way.
     struct WrittenDevice {
         WideString captureName;
         WideString renderName;
@@ -132,6 +133,11 @@ protected:
     // found only when the answer carries its prefix words. Another device
     // that answers there is not found, and the record keeps what it held.
     KWRESULT ProbeWrittenDevice(DeviceDefinitionEx& record, const WrittenDevice& written);
+    // Probes the device asked to restart into its bootloader, as the
+    // written one is probed: found only with its own prefix words, and on
+    // the ports it answered on where its bootloader's follow from them.
+    // Another device that answers meanwhile is not found.
+    KWRESULT ProbeRestartingDevice(DeviceDefinitionEx& record);
     // Re-binds the capture handler, then tells whether both ports are there.
     bool CheckPortsPresent(const WideString& inputName, const WideString& outputName, Ambiguity ambiguity);
     // True when the bootloader answered a version request on these ports;
