@@ -1267,6 +1267,36 @@ TEST_F(UpdaterScreenTest, AnAutomaticStartToASilentDeviceEndsWithExit)
     EXPECT_EQ(ExitByButton(notFound), 0);
 }
 
+// The device asked to restart into its bootloader stays away, while
+// another model's bootloader answers on ports whose names hold the
+// device's name: it is not offered for the update, the wait runs out as
+// for a silent device, and the other gets no bootloader command.
+TEST_F(UpdaterScreenTest, AnotherModelsBootloaderAnsweringDuringTheRestartIsNotOffered)
+{
+    Simulator other{temp, "other"};
+    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", "bootloader", "--prefix-b", "0x00030001"}));
+    ASSERT_TRUE(simulator.Start({"--mode", "normal"}, 600000));
+    StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
+    Expect("switching", Is(kIdle, kSwitching));
+    const auto waitEnded = [](const ScreenLine& line) {
+        return Is(kIdle, kNoDeviceFound)(line) || IsReady(kUpdateMode)(line);
+    };
+    const ScreenLine ended = Expect("wait-ended", waitEnded, 60s);
+    if (ended.device == kUpdateMode) {
+        ADD_FAILURE() << "the other device's bootloader was offered in place of the chosen device: " << ended;
+        // As a user would go on.
+        Click(ended, "buttonUpdateFirmware");
+        other.WaitForLog("rx hello", 20s);
+    }
+    ASSERT_TRUE(other.Sync());
+    EXPECT_TRUE(ReceivedCommands(ReadText(other.LogPath())).empty()) << ReadText(other.LogPath());
+    ExpectNeverSucceeded();
+    if (ended.device == kNoDeviceFound) {
+        EXPECT_TRUE(ended.Shows("buttonExit")) << ended;
+        EXPECT_EQ(ExitByButton(ended), 0);
+    }
+}
+
 // A device in its bootloader whose first update fails: a failure text with
 // TRY AGAIN, never success; TRY AGAIN and UPDATE then succeed.
 class UpdaterScreenFailureTest : public UpdaterScreenTest, public ::testing::WithParamInterface<const char*> {};

@@ -220,7 +220,8 @@ struct VanishedCase {
     bool requestUpdate;   // the request for update mode, else the update
 };
 
-class EngineChosenDeviceGoneTest : public ::testing::TestWithParam<VanishedCase> {
+// The engine with the definition's names, and two devices on one port folder.
+class EngineTwoDevicesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -272,6 +273,8 @@ protected:
     KW::RCPtr<KW::LUpdateEngine> engine;
 };
 
+class EngineChosenDeviceGoneTest : public EngineTwoDevicesTest, public ::testing::WithParamInterface<VanishedCase> {};
+
 TEST_P(EngineChosenDeviceGoneTest, NothingReachesAnotherDeviceOfTheSameName)
 {
     const VanishedCase& c = GetParam();
@@ -313,6 +316,94 @@ INSTANTIATE_TEST_SUITE_P(
                       VanishedCase{"FoundRunningItsFirmware", "normal", false, true},
                       VanishedCase{"FoundInItsBootloaderAfterTheRequest", "normal", true, false}),
     [](const ::testing::TestParamInfo<VanishedCase>& info) { return std::string(info.param.name); });
+
+// The chosen device, asked to restart into its bootloader, stays away, and
+// another device's bootloader answers meanwhile: of another model on ports
+// whose names hold the definition's name or on the chosen one's own, or of
+// the same model on ports of other names. The rescans do not take it for
+// the chosen one, so the wait for update mode goes on and it gets no
+// bootloader command. The chosen one back in its bootloader beside it is
+// the one updated.
+struct RestartCase {
+    const char* name;
+    std::vector<std::string> other;
+    // The other takes the chosen one's port names, so it can start only
+    // once they have gone in the restart.
+    bool takesTheNames;
+    bool chosenComesBack;
+};
+
+void PrintTo(const RestartCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class EngineRestartingDeviceTest : public EngineTwoDevicesTest, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(EngineRestartingDeviceTest, AnotherBootloaderAnsweringMeanwhileIsNotWritten)
+{
+    const RestartCase& c = GetParam();
+    constexpr int kAwayMs = 600000;
+    if (!c.takesTheNames) {
+        ASSERT_TRUE(other.Start(c.other));
+    }
+    ASSERT_TRUE(chosen.Start({"--mode", "normal"}, c.chosenComesBack ? 300 : kAwayMs));
+    engine->ScanForDevices();
+    ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
+    ASSERT_TRUE(KW::Succeeded(engine->RequestUpdateMode()));
+    ASSERT_TRUE(chosen.WaitForLog("restarting into the bootloader"));
+    if (c.takesTheNames) {
+        ASSERT_TRUE(other.Start(c.other)) << ReadText(other.LogPath());
+    }
+
+    if (c.chosenComesBack) {
+        ASSERT_TRUE(chosen.WaitForLog("ports published again: bootloader"));
+        ASSERT_TRUE(RescanUntilInUpdateMode());
+    } else {
+        // Rounds of the wait for update mode while only the other answers.
+        for (int round = 0; round < 4; ++round) {
+            ASSERT_EQ(engine->Rescan(), KW::S_OK);
+            EXPECT_EQ(engine->GetDeviceState(), DeviceState::TransitioningToUpdateMode) << "round " << round;
+        }
+    }
+    // As the caller goes on once the device is in update mode.
+    if (engine->GetDeviceState() == DeviceState::DeviceInUpdateMode) {
+        ASSERT_EQ(engine->StartUpdate(), KW::S_OK);
+        EXPECT_EQ(engine->WaitForUpdate(60000), KW::S_OK);
+    }
+    EXPECT_EQ(engine->GetUpdateResult(false) == UpdateResult::Done, c.chosenComesBack);
+    if (c.chosenComesBack) {
+        ASSERT_TRUE(chosen.WaitForLog("flash written"));
+    }
+    ASSERT_TRUE(other.Sync());
+    const std::string log = ReadText(other.LogPath());
+    EXPECT_TRUE(ReceivedCommands(log).empty()) << log;
+    if (c.takesTheNames) {
+        EXPECT_NE(log.find("rx version request"), std::string::npos)
+            << "the other device was asked, and answered, on the chosen one's ports\n" << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EngineRestartingDeviceTest,
+    ::testing::Values(
+        RestartCase{"OfAnotherModelOnPortsHoldingTheName",
+                    {"--name", "B Vantor TORVEX", "--mode", "bootloader", "--prefix-b",
+                     "0x00030001"},
+                    false,
+                    false},
+        RestartCase{"OfTheSameModelOnPortsOfOtherNames", {"--name", "B Vantor TORVEX", "--mode", "bootloader"}, false,
+                    false},
+        RestartCase{"OfAnotherModelOnTheChosenPortNames",
+                    {"--mode", "bootloader", "--prefix-b", "0x00030001"},
+                    true,
+                    false},
+        RestartCase{"TheChosenBackBesideAnotherModel",
+                    {"--name", "B Vantor TORVEX", "--mode", "bootloader", "--prefix-b",
+                     "0x00030001"},
+                    false,
+                    true}),
+    [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
 
 // The raw transfers, given the definition's name, go to the port the
 // selected device answered on, or to none.
