@@ -422,6 +422,28 @@ protected:
         KW::SetProcessExitCode(0);
     }
 
+    std::filesystem::path WriteImage() const
+    {
+        const std::filesystem::path image = std::filesystem::path(mMade.Path()) / "image.kfw";
+        EngineTest::WriteFile(image, EngineTest::SampleImage());
+        return image;
+    }
+
+    // A device found in its bootloader whose update ends as the case says.
+    static KW::RCPtr<StandInEngine> EngineEndingAs(const OutcomeCase& c)
+    {
+        const KW::RCPtr<StandInEngine> engine(new StandInEngine());
+        engine->found = {kBootloader};
+        engine->prefixKnown = true;
+        engine->knownPrefixA = 0x00010203;
+        engine->updateEnds = c.ends;
+        engine->updateProblem = c.problem;
+        engine->updateFailure = "the device did not answer the start of the update";
+        engine->devicePresent = c.present;
+        engine->backAs = c.back;
+        return engine;
+    }
+
     TestSupport::TempFolder mMade{"update-outcome"};
 };
 
@@ -429,17 +451,8 @@ TEST_P(SilentUpdateOutcomeTest, SaysWhatHappenedAndWhatToDo)
 {
     const OutcomeCase& c = GetParam();
     ASSERT_FALSE(mMade.Path().empty());
-    const std::filesystem::path image = std::filesystem::path(mMade.Path()) / "image.kfw";
-    EngineTest::WriteFile(image, EngineTest::SampleImage());
-    const KW::RCPtr<StandInEngine> engine(new StandInEngine());
-    engine->found = {kBootloader};
-    engine->prefixKnown = true;
-    engine->knownPrefixA = 0x00010203;
-    engine->updateEnds = c.ends;
-    engine->updateProblem = c.problem;
-    engine->updateFailure = "the device did not answer the start of the update";
-    engine->devicePresent = c.present;
-    engine->backAs = c.back;
+    const std::filesystem::path image = WriteImage();
+    const KW::RCPtr<StandInEngine> engine = EngineEndingAs(c);
 
     KW::SetProcessExitCode(0);
     ::testing::internal::CaptureStderr();
@@ -462,17 +475,8 @@ TEST_P(SilentUpdateOutcomeTest, IsSaidLastWithoutAWindow)
 {
     const OutcomeCase& c = GetParam();
     ASSERT_FALSE(mMade.Path().empty());
-    const std::filesystem::path image = std::filesystem::path(mMade.Path()) / "image.kfw";
-    EngineTest::WriteFile(image, EngineTest::SampleImage());
-    const KW::RCPtr<StandInEngine> engine(new StandInEngine());
-    engine->found = {kBootloader};
-    engine->prefixKnown = true;
-    engine->knownPrefixA = 0x00010203;
-    engine->updateEnds = c.ends;
-    engine->updateProblem = c.problem;
-    engine->updateFailure = "the device did not answer the start of the update";
-    engine->devicePresent = c.present;
-    engine->backAs = c.back;
+    const std::filesystem::path image = WriteImage();
+    const KW::RCPtr<StandInEngine> engine = EngineEndingAs(c);
 
     KW::SetProcessExitCode(0);
     ::testing::internal::CaptureStderr();

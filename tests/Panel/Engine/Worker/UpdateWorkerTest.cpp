@@ -23,6 +23,25 @@ using namespace TorvexTest;
 using KW::DeviceState;
 using KW::UpdateResult;
 
+// The engine given the image at imagePath and the TORVEX's definition, all
+// four of its ports named "Vantor TORVEX".
+::testing::AssertionResult TakesImageAndDefinition(KW::LUpdateEngine& engine, const std::string& imagePath)
+{
+    KW::WideString path;
+    path.AssignNarrow(imagePath.c_str());
+    if (engine.SetFirmwareFile(path) != KW::S_OK)
+        return ::testing::AssertionFailure() << "the engine refused the image " << imagePath;
+    KW::DeviceDefinition definition;
+    definition.mNormalCapturePortName = u"Vantor TORVEX";
+    definition.mBootloaderCapturePortName = u"Vantor TORVEX";
+    definition.mNormalRenderPortName = u"Vantor TORVEX";
+    definition.mBootloaderRenderPortName = u"Vantor TORVEX";
+    KW::Array<KW::DeviceDefinition> definitions{definition};
+    if (engine.SetDeviceDefinitions(definitions) != KW::S_OK)
+        return ::testing::AssertionFailure() << "the engine refused the device definition";
+    return ::testing::AssertionSuccess();
+}
+
 class UpdateRecorder : public KW::LNotificationClient {
 public:
     void ReceiveNotification(KW::NotificationDistributorRCPtr, KW::ConstNotificationRCPtr notification) override
@@ -55,16 +74,7 @@ protected:
         engine = MakeEngine();
         engine->SetNotificationsEnabled(true);
         ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
-        KW::WideString path;
-        path.AssignNarrow(imagePath.c_str());
-        ASSERT_EQ(engine->SetFirmwareFile(path), KW::S_OK);
-        KW::DeviceDefinition definition;
-        definition.mNormalCapturePortName = u"Vantor TORVEX";
-        definition.mBootloaderCapturePortName = u"Vantor TORVEX";
-        definition.mNormalRenderPortName = u"Vantor TORVEX";
-        definition.mBootloaderRenderPortName = u"Vantor TORVEX";
-        KW::Array<KW::DeviceDefinition> definitions{definition};
-        ASSERT_EQ(engine->SetDeviceDefinitions(definitions), KW::S_OK);
+        ASSERT_TRUE(TakesImageAndDefinition(*engine, imagePath));
         engine->ScanForDevices();
         ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
     }
@@ -231,16 +241,7 @@ protected:
         WriteBytes(imagePath, SampleImage(2, 2, 2000));
         engine = KW::LUpdateEngine::Create();
         ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
-        KW::WideString path;
-        path.AssignNarrow(imagePath.c_str());
-        ASSERT_EQ(engine->SetFirmwareFile(path), KW::S_OK);
-        KW::DeviceDefinition definition;
-        definition.mNormalCapturePortName = u"Vantor TORVEX";
-        definition.mBootloaderCapturePortName = u"Vantor TORVEX";
-        definition.mNormalRenderPortName = u"Vantor TORVEX";
-        definition.mBootloaderRenderPortName = u"Vantor TORVEX";
-        KW::Array<KW::DeviceDefinition> definitions{definition};
-        ASSERT_EQ(engine->SetDeviceDefinitions(definitions), KW::S_OK);
+        ASSERT_TRUE(TakesImageAndDefinition(*engine, imagePath));
     }
 
     void TearDown() override
