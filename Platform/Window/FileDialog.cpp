@@ -1,7 +1,10 @@
 #include "Platform/Window/FileDialog.h"
 
 #include "Platform/System/Process.h"
+#include "Platform/System/WaitedChildren.h"
 #include "Platform/Window/ForeignWindows.h"
+
+#include <X11/keysym.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -95,6 +98,17 @@ std::set<pid_t> ProcessAndDescendants(pid_t top)
                 grew = true;
     }
     return found;
+}
+
+// The dialog's program acts on key presses, and the server repeats a held
+// key as presses to the window that has the focus: Return, keypad Enter or
+// Escape still held from the press whose action opens the dialog (or from
+// one in another window) would accept or cancel the dialog once it takes
+// the focus, though it was never pressed there. The dialog is started only
+// once none of them is down.
+bool AnswersTheDialog(const std::set<unsigned long>& down)
+{
+    return down.count(XK_Return) != 0 || down.count(XK_KP_Enter) != 0 || down.count(XK_Escape) != 0;
 }
 
 } // namespace
@@ -212,6 +226,13 @@ FileDialog::Result FileDialog::Run(const Options& options, std::vector<std::stri
             gDialogPid = outerPid;
         }
     } running;
+    while (AnswersTheDialog(ForeignWindows::KeysDown())) {
+        if (WaitedChildren::IsEnding())
+            return Result::Cancelled;
+        if (waiting)
+            waiting();
+        ::usleep(33 * 1000);
+    }
     const int result = Process::RunWithOutput(args, kMaxOutput, output, exitCode, waiting, 33,
                                               [](pid_t pid) { gDialogPid = pid; });
     if (result == -ENOENT || result == -EACCES)

@@ -12,7 +12,10 @@ namespace Platform {
 // answer comes through a pipe (at most 64 KiB). While it runs, waiting is
 // called about every 33 ms (the caller paints its windows and drops their
 // input). A stop ends the program (Process::RunWithOutput): the dialog is
-// then cancelled. While it runs it holds every window of the program: the
+// then cancelled. A Return, keypad Enter or Escape held down when the
+// dialog would appear never acts in it: the program is started once none
+// of them is held, the caller's windows painted (waiting) meanwhile, and a
+// stop then cancels the dialog. While it runs it holds every window of the program: the
 // caller refuses their closes and brings the dialog to the front
 // (IsRunning, RaiseRunning). GUI thread only.
 class FileDialog {
