@@ -95,15 +95,17 @@ bool IsAbove(std::uint64_t upper, std::uint64_t lower)
     return a != ids.end() && b != ids.end() && a < b;
 }
 
-class FileDialogOwnerClose : public EditorAppFixture, public ::testing::WithParamInterface<FileDialogCloseRow> {
+// The application editor open with an edit of its name not yet saved, and
+// a thread of the test's own that closes windows; each test's editor is
+// closed, unsaved, at its end.
+class EditedAppEditorFixture : public EditorAppFixture {
 protected:
-    static void SetUpTestSuite() { sSuite.StartWithConfigFolders("kwfiledialogclose", 1280, 1024); }
-
     void TearDown() override
     {
         if (mCloser.joinable())
             mCloser.join();
         if (app) {
+            app->realBoxes = false;
             app->boxes.answers = {7, 7, 7, 7};
             if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor())
                 open->RequestClose();
@@ -117,6 +119,38 @@ protected:
         const RCPtr<LControl> panel = TestSupport::FindControlByName(RCPtr<LControl>(editor.Get()), u"panelAppName");
         return panel ? TestSupport::FindControlAs<LTextBox>(panel, u"textBox") : nullptr;
     }
+    // The editor at a place of its own, its name edited; null, with the
+    // failure said, when it cannot be.
+    RCPtr<LAppEditDlg> OpenEditedEditor()
+    {
+        const RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
+        if (!editor || !editor->GetRootWindow()) {
+            ADD_FAILURE() << "the application editor did not open";
+            return nullptr;
+        }
+        editor->GetRootWindow()->SetWindowRect({200, 40, 900, 760});
+        Pump(300ms);
+        LTextBox* name = NameBox(editor);
+        if (name == nullptr) {
+            ADD_FAILURE() << "the editor has no name box";
+            return nullptr;
+        }
+        name->SetTextEx(u"Edited Fixture", false);
+        name->Validate();
+        if (!editor->IsUnsaved()) {
+            ADD_FAILURE() << "the editor does not hold the edit";
+            return nullptr;
+        }
+        return editor;
+    }
+
+    std::thread mCloser;
+};
+
+class FileDialogOwnerClose : public EditedAppEditorFixture,
+                             public ::testing::WithParamInterface<FileDialogCloseRow> {
+protected:
+    static void SetUpTestSuite() { sSuite.StartWithConfigFolders("kwfiledialogclose", 1280, 1024); }
     // The menu entry's activation, as the editor's main menu posts it.
     static void Activate(const RCPtr<LAppEditDlg>& editor, Menu menu)
     {
@@ -134,25 +168,15 @@ protected:
         return static_cast<std::size_t>(std::count_if(app->boxes.shown.begin(), app->boxes.shown.end(),
                                                       [](const auto& box) { return box.caption == "Save Changes"; }));
     }
-
-    std::thread mCloser;
 };
 
 TEST_P(FileDialogOwnerClose, TheCloseIsRefusedAndTheDialogStaysInFront)
 {
     const FileDialogCloseRow& row = GetParam();
     const std::string test = TestSupport::SuiteAndTestName();
-    const RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
+    const RCPtr<LAppEditDlg> editor = OpenEditedEditor();
     ASSERT_TRUE(editor);
     const RCPtr<LRootWindow> editorRoot = editor->GetRootWindow();
-    ASSERT_TRUE(editorRoot);
-    editorRoot->SetWindowRect({200, 40, 900, 760});
-    Pump(300ms);
-    LTextBox* name = NameBox(editor);
-    ASSERT_NE(name, nullptr);
-    name->SetTextEx(u"Edited Fixture", false);
-    name->Validate();
-    ASSERT_TRUE(editor->IsUnsaved()) << "the editor holds an edit";
     ASSERT_FALSE(editor->HasUnsavedImport());
 
     const std::string folder = TestSupport::MakeTempFolder("kw-sheets");
@@ -231,25 +255,9 @@ TEST_P(FileDialogOwnerClose, TheCloseIsRefusedAndTheDialogStaysInFront)
 // editor, which comes over the question, and closes it again. The close is
 // refused: the question comes back to the front with the keyboard focus,
 // one click on its Cancel answers it, and nothing is asked again.
-class QuestionOwnerClose : public EditorAppFixture {
+class QuestionOwnerClose : public EditedAppEditorFixture {
 protected:
     static void SetUpTestSuite() { sSuite.StartWithConfigFolders("kwquestionclose", 1280, 1024); }
-
-    void TearDown() override
-    {
-        if (mCloser.joinable())
-            mCloser.join();
-        if (app) {
-            app->realBoxes = false;
-            app->boxes.answers = {7, 7, 7, 7};
-            if (const RCPtr<LAppEditDlg> open = GetOpenAppEditor())
-                open->RequestClose();
-            Pump(150ms);
-        }
-        EditorAppFixture::TearDown();
-    }
-
-    std::thread mCloser;
 };
 
 // The question's window once it shows; 0 when none. Any thread.
@@ -314,18 +322,9 @@ bool LastButtonOf(const std::string& picture, int& x, int& y)
 TEST_F(QuestionOwnerClose, AfterARefusedCloseOneClickOnCancelAnswersTheQuestion)
 {
     const std::string test = TestSupport::SuiteAndTestName();
-    const RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
+    const RCPtr<LAppEditDlg> editor = OpenEditedEditor();
     ASSERT_TRUE(editor);
     const RCPtr<LRootWindow> editorRoot = editor->GetRootWindow();
-    ASSERT_TRUE(editorRoot);
-    editorRoot->SetWindowRect({200, 40, 900, 760});
-    Pump(300ms);
-    const RCPtr<LControl> panel = TestSupport::FindControlByName(RCPtr<LControl>(editor.Get()), u"panelAppName");
-    LTextBox* name = panel ? TestSupport::FindControlAs<LTextBox>(panel, u"textBox") : nullptr;
-    ASSERT_NE(name, nullptr);
-    name->SetTextEx(u"Edited Fixture", false);
-    name->Validate();
-    ASSERT_TRUE(editor->IsUnsaved());
     app->realBoxes = true;
 
     const std::uint64_t editorWindow = editorRoot->GetServices()->GetWindowHandle();
@@ -422,18 +421,9 @@ TEST_F(QuestionOwnerClose, AReturnHeldWhenTheQuestionAppearsDoesNotAnswerIt)
     const std::string test = TestSupport::SuiteAndTestName();
     const TestSupport::OtherClientWindow other(20, 20, Pumper());
     ASSERT_NE(other.Id(), 0u);
-    const RCPtr<LAppEditDlg> editor = LAppEditDlg::Open();
+    const RCPtr<LAppEditDlg> editor = OpenEditedEditor();
     ASSERT_TRUE(editor);
     const RCPtr<LRootWindow> editorRoot = editor->GetRootWindow();
-    ASSERT_TRUE(editorRoot);
-    editorRoot->SetWindowRect({200, 40, 900, 760});
-    Pump(300ms);
-    const RCPtr<LControl> panel = TestSupport::FindControlByName(RCPtr<LControl>(editor.Get()), u"panelAppName");
-    LTextBox* name = panel ? TestSupport::FindControlAs<LTextBox>(panel, u"textBox") : nullptr;
-    ASSERT_NE(name, nullptr);
-    name->SetTextEx(u"Edited Fixture", false);
-    name->Validate();
-    ASSERT_TRUE(editor->IsUnsaved());
     const auto readDescription = [this] {
         std::ifstream file(root->Path("AppSkins/Application.dsc"), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
