@@ -14,8 +14,9 @@
 #include "Support/OtherClientWindow.h"
 #include "Support/TorvexTestSupport.h"
 #include "Support/XvfbDisplay.h"
+#include "Support/XInputState.h"
+#include "Support/XKeyState.h"
 
-#include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
 
@@ -50,18 +51,6 @@ void PrintTo(const HeldKeyRow& row, std::ostream* os)
     *os << row.name;
 }
 
-bool IsDown(const char* name)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
-    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
-    XCloseDisplay(display);
-    return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
-}
-
 // The dialog's window, 0 while none shows.
 std::uint64_t DialogWindow()
 {
@@ -70,18 +59,12 @@ std::uint64_t DialogWindow()
                                                         : 0;
 }
 
-std::uint64_t FocusedWindow()
-{
-    const TestSupport::ToolResult focus = TestSupport::RunTool({"xdotool", "getwindowfocus"});
-    return focus.exitCode == 0 && !focus.output.empty() ? std::stoull(focus.output) : 0;
-}
-
 // The dialog gets the keyboard focus, as a window manager gives it a new
 // dialog.
 bool FocusDialog(std::uint64_t dialog)
 {
     TestSupport::RunTool({"xdotool", "windowfocus", std::to_string(dialog)});
-    return TestSupport::WaitUntil([&] { return FocusedWindow() == dialog; }, 10s);
+    return TestSupport::WaitUntil([&] { return TestSupport::FocusedWindow() == dialog; }, 10s);
 }
 
 class FileDialogHeldKey : public ::testing::TestWithParam<HeldKeyRow> {};
@@ -106,7 +89,7 @@ TEST_P(FileDialogHeldKey, AKeyHeldWhenTheDialogAppearsNeverAnswersIt)
     ASSERT_NE(other.Id(), 0u);
     ASSERT_TRUE(other.Focus());
     ASSERT_EQ(TestSupport::RunTool({"xdotool", "keydown", row.held}).exitCode, 0);
-    ASSERT_TRUE(TestSupport::WaitUntil([&] { return IsDown(row.held); }, 10s)) << row.held << " is down";
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return TestSupport::IsKeyDown(row.held); }, 10s)) << row.held << " is down";
 
     std::atomic<bool> done{false};
     std::atomic<bool> shownWhileHeld{false};
@@ -129,7 +112,7 @@ TEST_P(FileDialogHeldKey, AKeyHeldWhenTheDialogAppearsNeverAnswersIt)
         }
         answeredWhileHeld = done.load();
         TestSupport::RunTool({"xdotool", "keyup", row.held});
-        TestSupport::WaitUntil([&] { return !IsDown(row.held); }, 10s);
+        TestSupport::WaitUntil([&] { return !TestSupport::IsKeyDown(row.held); }, 10s);
         shown = TestSupport::WaitUntil([&] { return DialogWindow() != 0 || done; }, 60s) && !done;
         const std::uint64_t dialog = DialogWindow();
         focused = shown && FocusDialog(dialog);

@@ -13,8 +13,9 @@
 #include "Support/GuiTestSupport.h"
 #include "Support/ShownWindow.h"
 #include "Support/XvfbDisplay.h"
+#include "Support/XInputState.h"
+#include "Support/XKeyState.h"
 
-#include <X11/Xlib.h>
 
 #include <gtest/gtest.h>
 
@@ -50,25 +51,6 @@ void PrintTo(const HeldKeyRow& row, std::ostream* os)
     *os << row.name;
 }
 
-// Whether the server has the key of that name down.
-bool IsDown(const char* name)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return false;
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
-    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name));
-    XCloseDisplay(display);
-    return code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
-}
-
-std::uint64_t FocusedWindow()
-{
-    const TestSupport::ToolResult focus = TestSupport::RunTool({"xdotool", "getwindowfocus"});
-    return focus.exitCode == 0 && !focus.output.empty() ? std::stoull(focus.output) : 0;
-}
-
 class MessageBoxHeldKey : public ::testing::TestWithParam<HeldKeyRow> {};
 
 TEST_P(MessageBoxHeldKey, AKeyHeldWhenTheBoxAppearsNeverAnswersIt)
@@ -82,7 +64,7 @@ TEST_P(MessageBoxHeldKey, AKeyHeldWhenTheBoxAppearsNeverAnswersIt)
     ASSERT_EQ(TestSupport::RunTool({"xset", "r", "on", "r", "rate", "300", "25"}).exitCode, 0);
     if (row.held != nullptr) {
         ASSERT_EQ(TestSupport::RunTool({"xdotool", "keydown", row.held}).exitCode, 0);
-        ASSERT_TRUE(TestSupport::WaitUntil([&] { return IsDown(row.held); }, 10s)) << row.held << " is down";
+        ASSERT_TRUE(TestSupport::WaitUntil([&] { return TestSupport::IsKeyDown(row.held); }, 10s)) << row.held << " is down";
     }
 
     std::atomic<bool> shown{false};
@@ -94,7 +76,7 @@ TEST_P(MessageBoxHeldKey, AKeyHeldWhenTheBoxAppearsNeverAnswersIt)
         const std::uint64_t box = TestSupport::FindShownWindow(kCaption);
         // The box has the keyboard: from here on the held key's repeats
         // reach it.
-        focused = shown && TestSupport::WaitUntil([&] { return FocusedWindow() == box; }, 20s);
+        focused = shown && TestSupport::WaitUntil([&] { return TestSupport::FocusedWindow() == box; }, 20s);
         TestSupport::Screenshot(test, "01-box-shown");
         if (row.held != nullptr) {
             // A person holding the key: the repeats come every 40 ms after
@@ -103,7 +85,7 @@ TEST_P(MessageBoxHeldKey, AKeyHeldWhenTheBoxAppearsNeverAnswersIt)
             goneWhileHeld = TestSupport::FindShownWindow(kCaption) == 0;
             TestSupport::Screenshot(test, "02-key-held");
             TestSupport::RunTool({"xdotool", "keyup", row.held});
-            TestSupport::WaitUntil([&] { return !IsDown(row.held); }, 10s);
+            TestSupport::WaitUntil([&] { return !TestSupport::IsKeyDown(row.held); }, 10s);
             // What the box does with the events of the hold is done before
             // it takes the next key.
             std::this_thread::sleep_for(300ms);

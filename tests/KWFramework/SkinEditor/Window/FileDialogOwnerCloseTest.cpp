@@ -22,6 +22,7 @@
 #include "Support/EditorDriver.h"
 #include "Support/OtherClientWindow.h"
 #include "Support/TextSupport.h"
+#include "Support/XInputState.h"
 
 #include <gtest/gtest.h>
 
@@ -274,12 +275,6 @@ std::uint64_t QuestionWindow()
     return 0;
 }
 
-std::uint64_t FocusedWindow()
-{
-    const TestSupport::ToolResult focus = TestSupport::RunTool({"xdotool", "getwindowfocus"});
-    return focus.exitCode == 0 && !focus.output.empty() ? std::stoull(focus.output) : 0;
-}
-
 // The middle of the box's last button (its buttons run Yes, No, Cancel from
 // the left), found in a picture of the box by the buttons' own colour; false
 // when none is seen.
@@ -347,7 +342,7 @@ TEST_F(QuestionOwnerClose, AfterARefusedCloseOneClickOnCancelAnswersTheQuestion)
             TestSupport::RunTool({"xdotool", "windowfocus", std::to_string(editorWindow)});
             TestSupport::SendDeleteWindow(editorWindow);
             questionInFront = TestSupport::WaitUntil(
-                [&] { return IsAbove(question, editorWindow) && FocusedWindow() == question; }, 5s);
+                [&] { return IsAbove(question, editorWindow) && TestSupport::FocusedWindow() == question; }, 5s);
             TestSupport::Screenshot(test, "close-refused");
             // Left behind, the question is raised by the test, so that the
             // click that follows can reach it.
@@ -448,7 +443,7 @@ TEST_F(QuestionOwnerClose, AReturnHeldWhenTheQuestionAppearsDoesNotAnswerIt)
         TestSupport::SendDeleteWindow(editorWindow);
         questionShown = TestSupport::WaitUntil([] { return QuestionWindow() != 0; }, 20s);
         const std::uint64_t question = QuestionWindow();
-        questionFocused = questionShown && TestSupport::WaitUntil([&] { return FocusedWindow() == question; }, 5s);
+        questionFocused = questionShown && TestSupport::WaitUntil([&] { return TestSupport::FocusedWindow() == question; }, 5s);
         TestSupport::Screenshot(test, "question-return-held");
         if (questionFocused) {
             // Held on: the repeats, a press and a release each, reach the
