@@ -19,6 +19,7 @@
 #include "KWFramework/SkinEditor/EditorTestSupport.h"
 #include "KWFramework/SkinEditor/Window/EditorWindowFixtures.h"
 #include "Support/EditorDriver.h"
+#include "Support/XInputState.h"
 
 #include <gtest/gtest.h>
 
@@ -76,28 +77,10 @@ const char* CloseName(Close close)
     return "?";
 }
 
-// The X server's top-level windows, the topmost first (xwininfo lists
-// the root's children so; no window manager reparents them).
-std::vector<std::uint64_t> Stacking()
-{
-    const TestSupport::ToolResult result =
-        TestSupport::RunTool({"xwininfo", "-root", "-children"}, TestSupport::Pumper());
-    std::vector<std::uint64_t> ids;
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const std::size_t at = line.find("0x");
-        if (at == std::string::npos || line.find("children") != std::string::npos)
-            continue;
-        ids.push_back(std::stoull(line.substr(at), nullptr, 16));
-    }
-    return ids;
-}
-
 // True when the first window is above the second on the screen.
 bool IsAbove(const LRootWindow& upper, const LRootWindow& lower)
 {
-    const std::vector<std::uint64_t> ids = Stacking();
+    const std::vector<std::uint64_t> ids = TestSupport::Stacking(TestSupport::Pumper());
     const auto a = std::find(ids.begin(), ids.end(), upper.GetServices()->GetWindowHandle());
     const auto b = std::find(ids.begin(), ids.end(), lower.GetServices()->GetWindowHandle());
     return a != ids.end() && b != ids.end() && a < b;

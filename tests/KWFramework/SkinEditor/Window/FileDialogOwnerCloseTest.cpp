@@ -64,23 +64,6 @@ const FileDialogCloseRow kRows[] = {
     {"ExportProgramExit", Menu::Export, Closed::MainWindow},
 };
 
-// The X server's top-level windows, the topmost first (xwininfo lists the
-// root's children so; no window manager reparents them). Any thread.
-std::vector<std::uint64_t> Stacking()
-{
-    const TestSupport::ToolResult result = TestSupport::RunTool({"xwininfo", "-root", "-children"});
-    std::vector<std::uint64_t> ids;
-    std::istringstream lines(result.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const std::size_t at = line.find("0x");
-        if (at == std::string::npos || line.find("children") != std::string::npos)
-            continue;
-        ids.push_back(std::stoull(line.substr(at), nullptr, 16));
-    }
-    return ids;
-}
-
 WideString WidePath(const std::string& utf8)
 {
     WideString text;
@@ -90,7 +73,7 @@ WideString WidePath(const std::string& utf8)
 
 bool IsAbove(std::uint64_t upper, std::uint64_t lower)
 {
-    const std::vector<std::uint64_t> ids = Stacking();
+    const std::vector<std::uint64_t> ids = TestSupport::Stacking();
     const auto a = std::find(ids.begin(), ids.end(), upper);
     const auto b = std::find(ids.begin(), ids.end(), lower);
     return a != ids.end() && b != ids.end() && a < b;
