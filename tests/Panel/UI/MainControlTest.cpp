@@ -235,6 +235,7 @@ protected:
             else
                 sleeps.push_back(ms);
             clockMs += ms;
+            return refuseInput && refuseInput(ms);
         };
         operations.now = [this] { return std::chrono::steady_clock::time_point() + std::chrono::milliseconds(clockMs); };
         operations.beginBusy = [this](const WideString&) { ++busy; };
@@ -327,6 +328,9 @@ protected:
     std::vector<std::uint32_t> sleeps;
     std::int64_t clockMs = 1000000;
     int inputDrops = 0;
+    // Whether the window dropped a press, a key or a close during a sleep of
+    // that many milliseconds (none when unset).
+    std::function<bool(std::uint32_t)> refuseInput;
     std::vector<std::string> links;
     int busy = 0;
 };
@@ -591,6 +595,134 @@ TEST_F(MainControlTest, ARefusedCloseIsToldInTheStatusBarUntilTheWriteEnds)
     operations.postStatusText = nullptr;
 }
 
+// A close, a press or a key that the window drops while the screen waits
+// for the device is told in the status bar at once, with what it waits for
+// and for how long at most, and taken back when the wait ends; nothing else
+// comes of it. Meanwhile no button shows the keyboard focus, which no key
+// reaches, not even one that takes it during the wait; after the wait the
+// focus shows again.
+TEST_F(MainControlTest, AnInputDroppedDuringEachWaitIsToldUntilTheWaitEnds)
+{
+    struct Given {
+        std::string text;
+        std::size_t afterSleeps;
+    };
+    std::vector<Given> own;
+    auto& operations = LMainControl::GetWindowOperations();
+    operations.setOwnStatusText = [&](const WideString& text) {
+        own.push_back({Utf8(text), sleeps.size()});
+        return KW::S_OK;
+    };
+    const auto focusShown = [](LControl* button) {
+        const std::int32_t look = button->GetActiveLookIndex();
+        return look >= 0 && look % 7 >= 3 && look % 7 <= 5;
+    };
+    struct Case {
+        const char* name;
+        const char* words;
+        // Shown during the wait: it takes the focus there.
+        const char16_t* focusTaker;
+        // Brings the screen to the wait and through it.
+        std::function<void()> run;
+    };
+    const auto neverBack = [](FakeEngine&) { return KW::S_OK; };
+    const std::vector<Case> cases{
+        {"UpdateMode",
+         "The window cannot be closed while the device restarts into its bootloader (up to about 10 s). It takes no "
+         "clicks or keys until then.",
+         nullptr,
+         [&] {
+             engine->device = DeviceState::DeviceInNormalMode;
+             engine->rescan = [](FakeEngine& e) {
+                 if (e.rescans == 4)
+                     e.device = DeviceState::DeviceInUpdateMode;
+                 return KW::S_OK;
+             };
+             Build();
+             Click(u"buttonUpdateFirmware");
+             EXPECT_EQ(engine->starts, 1);
+         }},
+        {"Reset",
+         "The window cannot be closed while the device restarts after the update (up to about 15 s). It takes no "
+         "clicks or keys until then.",
+         u"buttonManualDeviceHasUpdatedRescanButton",
+         [&] {
+             engine->device = DeviceState::DeviceInUpdateMode;
+             Build();
+             Click(u"buttonUpdateFirmware");
+             engine->result = UpdateResult::Done;
+             engine->rescan = neverBack;
+             engine->SetNotificationsEnabled(true);
+             engine->PostUpdateCompleted(true);
+             Deliver();
+             EXPECT_NE(Text(u"labelUpdateProcessInformation").find("unknown"), std::string::npos);
+         }},
+        {"Rescan",
+         "The window cannot be closed while the program looks for the device (a few seconds at most). It takes no "
+         "clicks or keys until then.",
+         u"buttonExit",
+         [&] {
+             engine->result = UpdateResult::Done;
+             engine->device = DeviceState::DeviceAccessFailure;
+             Build();
+             engine->rescanHangs = true;
+             Click(u"buttonManualDeviceHasUpdatedRescanButton");
+             EXPECT_EQ(engine->cancels, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        own.clear();
+        sleeps.clear();
+        engine->rescans = 0;
+        engine->starts = 0;
+        engine->result = UpdateResult::Idle;
+        engine->rescanHangs = false;
+        std::size_t waitSleeps = 0;
+        LControl* taker = nullptr;
+        refuseInput = [&](std::uint32_t ms) {
+            if (ms == 0)
+                return false;
+            if (++waitSleeps == 2 && c.focusTaker != nullptr) {
+                taker = Child(c.focusTaker);
+                EXPECT_TRUE(taker->IsShowing(false));
+                taker->SetFocus(true);
+                EXPECT_TRUE(taker->HasFocus());
+                EXPECT_FALSE(focusShown(taker)) << "the focus shows during the wait";
+            }
+            return waitSleeps == 2;
+        };
+        c.run();
+        refuseInput = nullptr;
+        ASSERT_GE(waitSleeps, 3u) << "the wait ended too early to tell";
+        std::vector<std::string> told;
+        for (const Given& given : own) {
+            if (given.text.empty())
+                continue;
+            std::string joined;
+            for (std::size_t start = 0; start <= given.text.size();) {
+                const std::size_t end = std::min(given.text.find('\n', start), given.text.size());
+                const std::string line = given.text.substr(start, end - start);
+                EXPECT_LE(line.size(), 70u) << line;
+                joined += (joined.empty() ? "" : " ") + line;
+                start = end + 1;
+            }
+            told.push_back(joined);
+            EXPECT_EQ(given.afterSleeps, 2u) << "told at another moment than the input came";
+        }
+        EXPECT_EQ(told, std::vector<std::string>{c.words});
+        ASSERT_FALSE(own.empty());
+        EXPECT_EQ(own.back().text, "") << "the words stay after the wait";
+        if (taker != nullptr && taker->IsShowing(false) && taker->HasFocus()) {
+            EXPECT_TRUE(focusShown(taker)) << "the focus does not show again after the wait";
+        }
+        EXPECT_EQ(busy, 0);
+        window.root->SetRootControl(nullptr);
+        screen = nullptr;
+    }
+    operations.setOwnStatusText = nullptr;
+}
+
 // UPDATE FIRMWARE takes no press, by the press's own time, in the half
 // second after it appeared (the scan that found the device showed it), nor
 // in the half second after a press it ignored; a later one starts the
@@ -852,7 +984,7 @@ TEST_F(MainControlTest, AWaitLeftByAnExceptionDropsNoInputAndTheNextWaitRuns)
     operations.sleep = [&](std::uint32_t ms, const std::function<void()>& onFrame) {
         if (ms == 500)
             throw std::runtime_error("the window went away");
-        counting(ms, onFrame);
+        return counting(ms, onFrame);
     };
     engine->device = DeviceState::DeviceInNormalMode;
     Build();
