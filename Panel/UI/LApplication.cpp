@@ -188,6 +188,7 @@ KWRESULT LApplication::RunApplicationStartup()
     mUpdateProcessorRCPtr = mProcessorFactory();
     if (!mUpdateProcessorRCPtr)
         KW_THROW_NULL_POINTER("Update processor", "KW::LApplication::RunApplicationStartup");
+    mUpdateProcessorRCPtr->KeepLineForWindow();
     const KWRESULT initialized = mUpdateProcessorRCPtr->Initialize(mArguments);
     if (Failed(initialized))
         return initialized;
@@ -215,6 +216,14 @@ KWRESULT LApplication::OnNoWindow(const std::string& reason)
     if (mUpdateProcessorRCPtr)
         mUpdateProcessorRCPtr->ReportOutcomeWithoutWindow();
     return ended;
+}
+
+KWRESULT LApplication::CreateMainWindow(std::int32_t rendererKind)
+{
+    const KWRESULT made = LApplicationBase<LApplication>::CreateMainWindow(rendererKind);
+    if (mUpdateProcessorRCPtr)
+        mUpdateProcessorRCPtr->SayLineKeptForWindow();
+    return made;
 }
 
 LMainControl* LApplication::FindMainControl() const
