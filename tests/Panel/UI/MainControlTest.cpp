@@ -314,6 +314,20 @@ protected:
         control->GetStringTable()->GetString(id, text);
         return text;
     }
+    // A text the status bar was given, its lines joined by blanks; each line
+    // must stay within about 70 characters.
+    static std::string JoinedLines(const std::string& text)
+    {
+        std::string joined;
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            const std::string line = text.substr(start, end - start);
+            EXPECT_LE(line.size(), 70u) << line;
+            joined += (joined.empty() ? "" : " ") + line;
+            start = end + 1;
+        }
+        return joined;
+    }
     static PointT<int> Centre(LControl* control)
     {
         const PointT<double> origin = control->GetPositionInRoot();
@@ -569,15 +583,7 @@ TEST_F(MainControlTest, ARefusedCloseIsToldInTheStatusBarUntilTheWriteEnds)
         ASSERT_FALSE(screen->CanClose());
         screen->TellCloseRefused();
         ASSERT_FALSE(own.empty());
-        std::string joined;
-        for (std::size_t start = 0; start <= own.back().size();) {
-            const std::size_t end = std::min(own.back().find('\n', start), own.back().size());
-            const std::string line = own.back().substr(start, end - start);
-            EXPECT_LE(line.size(), 70u) << line;
-            joined += (joined.empty() ? "" : " ") + line;
-            start = end + 1;
-        }
-        EXPECT_EQ(joined, reason);
+        EXPECT_EQ(JoinedLines(own.back()), reason);
         posted.clear();
         engine->SetNotificationsEnabled(true);
         engine->PostUpdateProgress(0, 0.5, true, -1, false, u"");
@@ -699,15 +705,7 @@ TEST_F(MainControlTest, AnInputDroppedDuringEachWaitIsToldUntilTheWaitEnds)
         for (const Given& given : own) {
             if (given.text.empty())
                 continue;
-            std::string joined;
-            for (std::size_t start = 0; start <= given.text.size();) {
-                const std::size_t end = std::min(given.text.find('\n', start), given.text.size());
-                const std::string line = given.text.substr(start, end - start);
-                EXPECT_LE(line.size(), 70u) << line;
-                joined += (joined.empty() ? "" : " ") + line;
-                start = end + 1;
-            }
-            told.push_back(joined);
+            told.push_back(JoinedLines(given.text));
             EXPECT_EQ(given.afterSleeps, 2u) << "told at another moment than the input came";
         }
         EXPECT_EQ(told, std::vector<std::string>{c.words});

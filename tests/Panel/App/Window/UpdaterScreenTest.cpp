@@ -298,6 +298,16 @@ protected:
         return text;
     }
 
+    // What the status bar was last given to keep, its lines joined by
+    // blanks.
+    std::string StatusBarWords() const
+    {
+        std::string joined;
+        for (const std::string& line : LoggedLines(StatusBarKeeps()))
+            joined += (joined.empty() ? "" : " ") + line;
+        return joined;
+    }
+
     // Exits by EXIT; the program's exit code.
     int ExitByButton(const ScreenLine& line)
     {
@@ -614,20 +624,14 @@ TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedWithTheReasonAndTh
     const ScreenLine updating = Expect("updating", Is(kRunning));
     ASSERT_TRUE(updating.Shows("progressBar")) << updating;
     ASSERT_TRUE(simulator.WaitForHold()) << ReadText(simulator.LogPath());
-    const auto told = [&] {
-        std::string joined;
-        for (const std::string& line : LoggedLines(StatusBarKeeps()))
-            joined += (joined.empty() ? "" : " ") + line;
-        return joined;
-    };
-    ASSERT_NE(told(), reason) << "told before any close was asked for";
+    ASSERT_NE(StatusBarWords(), reason) << "told before any close was asked for";
 
     RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
     RunTool({"xdotool", "key", "--window", std::to_string(mWindow), "alt+F4"});
     const ScreenLine refused = Expect("alt-f4-refused", [](const ScreenLine& line) {
         return line.result == kRunning && line.Shows("statusBar") && line.shown.at("statusBar").y != 600;
     });
-    EXPECT_EQ(told(), reason);
+    EXPECT_EQ(StatusBarWords(), reason);
     for (const std::string& line : LoggedLines(StatusBarKeeps()))
         EXPECT_LE(line.size(), 70u) << line;
     ASSERT_TRUE(refused.Shows("statusBar") && refused.Shows("labelUpdateProcessInformation") &&
@@ -642,7 +646,7 @@ TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedWithTheReasonAndTh
     std::this_thread::sleep_for(300ms);
     const std::string refusedShot = Shot("close-refused");
     EXPECT_NE(RunTool({"xdotool", "search", "--class", "Vantor"}).output, "") << "closed while updating";
-    EXPECT_EQ(told(), reason);
+    EXPECT_EQ(StatusBarWords(), reason);
     {
         const std::unique_ptr<Platform::Surface> picture = Platform::ReadPngFile(refusedShot.c_str());
         ASSERT_NE(picture, nullptr) << refusedShot;
@@ -2405,15 +2409,6 @@ protected:
         WriteBytes(imagePath, image);
     }
 
-    // What the status bar was given last, its lines joined by blanks.
-    std::string Told() const
-    {
-        std::string joined;
-        for (const std::string& line : LoggedLines(StatusBarKeeps()))
-            joined += (joined.empty() ? "" : " ") + line;
-        return joined;
-    }
-
     // Tries to leave the window (or presses the other button) as the case
     // says, the line showing where the buttons stand.
     void TryToLeave(const ScreenLine& line, const std::string& otherButton)
@@ -2440,7 +2435,7 @@ protected:
     // controls below them.
     void ExpectTold(const std::string& words, int result, int device)
     {
-        const bool told = TestSupport::WaitUntil([&] { return Told() == words; }, 10s,
+        const bool told = TestSupport::WaitUntil([&] { return StatusBarWords() == words; }, 10s,
                                                  [] { std::this_thread::sleep_for(50ms); });
         EXPECT_TRUE(told) << "the status bar keeps \"" << StatusBarKeeps() << "\"\n"
                           << ReadText(temp.Path("stderr.txt"));
