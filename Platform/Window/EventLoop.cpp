@@ -68,19 +68,21 @@ bool Dispatch(const SDL_Event& event, bool dropInput)
 }
 
 // Handles what is queued after waiting at most timeoutMs; true when the
-// tick came. `refused` tells whether a window dropped a press, a key or a
-// close request of the user's.
-bool WaitAndDispatch(int timeoutMs, bool dropInput, bool& refused)
+// tick came. `refused`, when given, tells whether a window dropped a press,
+// a key or a close request of the user's.
+bool WaitAndDispatch(int timeoutMs, bool dropInput, bool* refused = nullptr)
 {
-    refused = false;
+    bool dropped = false;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeoutMs > 0 ? timeoutMs : 0)) {
-        refused = Dispatch(event, dropInput);
+        dropped = Dispatch(event, dropInput);
         while (SDL_PollEvent(&event))
-            refused = Dispatch(event, dropInput) || refused;
+            dropped = Dispatch(event, dropInput) || dropped;
     } else {
         SDL_ClearError();
     }
+    if (refused != nullptr)
+        *refused = dropped;
     const Uint64 now = SDL_GetTicks64();
     if (now < gNextTick)
         return false;
@@ -114,8 +116,7 @@ void EventLoop::Run(const std::function<bool()>& keepRunning)
 {
     for (;;) {
         // Events queued before a quit request are handled first.
-        bool refused = false;
-        WaitAndDispatch(gQuit ? 0 : MillisecondsToTick(), false, refused);
+        WaitAndDispatch(gQuit ? 0 : MillisecondsToTick(), false);
         PaintAll();
         if (gQuit || (keepRunning && !keepRunning()))
             break;
@@ -133,7 +134,7 @@ void EventLoop::Run(const std::function<bool()>& keepRunning)
 bool EventLoop::Pump(int timeoutMs, bool dropInput)
 {
     bool refused = false;
-    WaitAndDispatch(timeoutMs, dropInput, refused);
+    WaitAndDispatch(timeoutMs, dropInput, &refused);
     PaintAll();
     return refused;
 }

@@ -68,7 +68,8 @@ public:
     virtual void OnDisplayChanged() {}
     // A press or a key came while the window was disabled (a modal window
     // runs over it) or its input was dropped (a wait: a file dialog runs),
-    // and it was dropped; so did a close request while input was dropped.
+    // and it was dropped; so is a close request that came while input was
+    // dropped.
     virtual void OnInputRefused() {}
 };
 
