@@ -103,7 +103,7 @@ APP_TEXTS = [
     ("CLOSE_REFUSED_WHILE_DEVICE_RESTARTS", "The window cannot be closed while the device restarts after the update "
      "(up to about 15 s). It takes no clicks or keys until then."),
     ("CLOSE_REFUSED_WHILE_LOOKING_FOR_DEVICE", "The window cannot be closed while the program looks for the device "
-     "(a few seconds at most). It takes no clicks or keys until then."),
+     "(up to about 10 s). It takes no clicks or keys until then."),
     ("SELECT_FIRMWARE_FILE_DIALOG_TITLE", "Select Firmware File"),
     ("SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER", "Firmware Files (*.kfw)|*.kfw|All files (*.*)|*.*"),
     ("SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION", "kfw"),

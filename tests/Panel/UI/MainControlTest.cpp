@@ -664,8 +664,8 @@ TEST_F(MainControlTest, AnInputDroppedDuringEachWaitIsToldUntilTheWaitEnds)
              EXPECT_NE(Text(u"labelUpdateProcessInformation").find("unknown"), std::string::npos);
          }},
         {"Rescan",
-         "The window cannot be closed while the program looks for the device (a few seconds at most). It takes no "
-         "clicks or keys until then.",
+         "The window cannot be closed while the program looks for the device (up to about 10 s). It takes no clicks "
+         "or keys until then.",
          u"buttonExit",
          [&] {
              engine->result = UpdateResult::Done;
@@ -1989,6 +1989,15 @@ TEST_F(MainControlTest, EveryStringTheScreenAsksForHasItsText)
         {nullptr, u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE", "Putting Device in Update Mode..."},
         {nullptr, u"CLOSE_REFUSED_WHILE_WRITING_FIRMWARE",
          "The window cannot be closed while the firmware is being written. Close it when the update has ended."},
+        {nullptr, u"CLOSE_REFUSED_WHILE_DEVICE_ENTERS_UPDATE_MODE",
+         "The window cannot be closed while the device restarts into its bootloader (up to about 10 s). It takes no "
+         "clicks or keys until then."},
+        {nullptr, u"CLOSE_REFUSED_WHILE_DEVICE_RESTARTS",
+         "The window cannot be closed while the device restarts after the update (up to about 15 s). It takes no "
+         "clicks or keys until then."},
+        {nullptr, u"CLOSE_REFUSED_WHILE_LOOKING_FOR_DEVICE",
+         "The window cannot be closed while the program looks for the device (up to about 10 s). It takes no clicks "
+         "or keys until then."},
         {nullptr, u"SELECT_FIRMWARE_FILE_DIALOG_TITLE", "Select Firmware File"},
         {nullptr, u"SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER", "Firmware Files (*.kfw)|*.kfw|All files (*.*)|*.*"},
         {nullptr, u"SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION", "kfw"},
