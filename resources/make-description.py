@@ -96,6 +96,14 @@ APP_TEXTS = [
     # The status bar's words for a close refused while the image is written.
     ("CLOSE_REFUSED_WHILE_WRITING_FIRMWARE", "The window cannot be closed while the firmware is being written. "
      "Close it when the update has ended."),
+    # Its words for a close, or any press or key, refused while it waits for
+    # the device: why, and for how long at most.
+    ("CLOSE_REFUSED_WHILE_DEVICE_ENTERS_UPDATE_MODE", "The window cannot be closed while the device restarts into "
+     "its bootloader (up to about 10 s). It takes no clicks or keys until then."),
+    ("CLOSE_REFUSED_WHILE_DEVICE_RESTARTS", "The window cannot be closed while the device restarts after the update "
+     "(up to about 15 s). It takes no clicks or keys until then."),
+    ("CLOSE_REFUSED_WHILE_LOOKING_FOR_DEVICE", "The window cannot be closed while the program looks for the device "
+     "(up to about 10 s). It takes no clicks or keys until then."),
     ("SELECT_FIRMWARE_FILE_DIALOG_TITLE", "Select Firmware File"),
     ("SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER", "Firmware Files (*.kfw)|*.kfw|All files (*.*)|*.*"),
     ("SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION", "kfw"),

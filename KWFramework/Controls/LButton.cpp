@@ -66,7 +66,7 @@ KWRESULT LButton::UpdateLook()
     } else {
         // A button that takes Enter only where the user put the focus shows
         // the focus only there: the look tells where Return goes.
-        if (HasFocus() && (mPressHoldOffMs == 0 || mFocusPutByUser))
+        if (HasFocus() && mFocusShown && (mPressHoldOffMs == 0 || mFocusPutByUser))
             index += 3;
         if (mCaptured && (mLeftButtonDown || mLeftDrag))
             index += (mMouseOver || mPressedWhileCaptured) ? 2 : 1;
@@ -75,6 +75,14 @@ KWRESULT LButton::UpdateLook()
     }
     SelectLook(index);
     return 0;
+}
+
+void LButton::SetFocusShown(bool shown)
+{
+    if (mFocusShown == shown)
+        return;
+    mFocusShown = shown;
+    UpdateLook();
 }
 
 bool LButton::SetVisible(bool visible)

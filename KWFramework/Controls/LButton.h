@@ -61,6 +61,10 @@ public:
     // gave it the focus), never a held key's repeat, and held off as a press
     // is, by the key's own time. It shows the focus only there.
     void SetPressHoldOff(std::uint32_t milliseconds) { mPressHoldOffMs = milliseconds; }
+    // Whether the button may show the keyboard focus at all (it may by
+    // default): a window that takes no key for a while (it waits) shows it
+    // on none of its buttons, wherever the focus is.
+    void SetFocusShown(bool shown);
     void SetAutoRepeat(bool on) { mAutoRepeat = on; }
     void SetAutoRepeating(bool on) { mAutoRepeating = on; }
     void SetIndicatorOnly(bool on) { mIndicatorOnly = on; }
@@ -104,6 +108,7 @@ protected:
     // gives the focus back.
     bool mFocusPutByUser = false;
     bool mFocusPutByUserAside = false;
+    bool mFocusShown = true;
 };
 
 } // namespace KW

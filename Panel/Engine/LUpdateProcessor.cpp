@@ -213,7 +213,7 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
         if (!mSaysOutcomeAtOnce && !problem.empty())
             ReportLine(reason);
         if (!HasSwitch(kReturnUpdateModeStatus)) {
-            ReportNothingUpdated(reason);
+            ReportNothingUpdated(reason, true);
             return initialized;
         }
         SetProcessExitCode(1);
@@ -226,10 +226,16 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
     if (mEngine->GetDeviceState() == DeviceState::NoDeviceFound && !IsStopRequested())
         mEngine->ScanForDevices();
     // A stop cuts the scan short: what it found tells nothing, and nothing
-    // else is done. The application ends with 128 + the signal.
+    // else is done. The application ends with 128 + the signal. A run that
+    // "-START_UPDATE_AUTOMATICALLY" asked to update ends here too, before
+    // any window is tried: its last line is the one "-SILENT" says.
     if (IsStopRequested()) {
-        if (HasSwitch(kSilent) && !mUpdateStarted)
+        if (HasSwitch(kSilent) && !mUpdateStarted) {
             ReportStopped();
+        } else if (UpdatesAutomatically() && !HasSwitch(kReturnUpdateModeStatus) && !mUpdateStarted) {
+            ReportStopped();
+            ReportLine(mOutcomeLine);
+        }
         return KW_E_QUIT;
     }
     // The found device has named its prefix words: the image must hold a
@@ -275,7 +281,7 @@ KWRESULT LUpdateProcessor::ApplyUpdateSwitches()
     const DeviceState state = mEngine->GetDeviceState();
     if (static_cast<std::int32_t>(state) <= static_cast<std::int32_t>(DeviceState::DeviceAccessFailure)
         || mEngine->GetFirmwareFileState() != FirmwareFileState::FileFoundVersionKnown) {
-        ReportNothingUpdated(NotReadyReason());
+        ReportNothingUpdated(NotReadyReason(), true);
         return S_OK;
     }
 
@@ -514,24 +520,40 @@ void LUpdateProcessor::ReportHeldRefusal()
         OnImageRefused(held);
 }
 
-void LUpdateProcessor::ReportNothingUpdated(const std::string& reason)
+void LUpdateProcessor::ReportNothingUpdated(const std::string& reason, bool windowFollows)
 {
     mNothingUpdatedReason = reason;
     if (mSaysOutcomeAtOnce)
         SetProcessExitCode(kExitNothingUpdated);
-    TellOutcome("nothing was updated: " + reason);
+    TellOutcome("nothing was updated: " + reason, windowFollows);
 }
 
-void LUpdateProcessor::TellOutcome(const std::string& line)
+void LUpdateProcessor::TellOutcome(const std::string& line, bool windowFollows)
 {
     mOutcomeLine = line;
-    if (mSaysOutcomeAtOnce)
+    if (!mSaysOutcomeAtOnce)
+        return;
+    if (windowFollows && mKeepLineForWindow)
+        mLineForWindow = line;
+    else
         ReportLine(line);
+}
+
+void LUpdateProcessor::SayLineKeptForWindow()
+{
+    mKeepLineForWindow = false;
+    if (!mLineForWindow.empty())
+        ReportLine(std::exchange(mLineForWindow, std::string()));
 }
 
 void LUpdateProcessor::ReportOutcomeWithoutWindow()
 {
-    if (mSaysOutcomeAtOnce || !UpdatesAutomatically())
+    // "-SILENT" has said its line at once, or kept it for this moment.
+    if (mSaysOutcomeAtOnce) {
+        SayLineKeptForWindow();
+        return;
+    }
+    if (!UpdatesAutomatically())
         return;
     // An update that did not end done is told now; one that did, by the
     // wait for the device's restart.

@@ -52,7 +52,12 @@ class LUpdateEngineInterface;
 // A run that "-START_UPDATE_AUTOMATICALLY" asked to update and whose window
 // cannot be opened ends with the line that "-SILENT" says for the same end
 // (ReportOutcomeWithoutWindow), after the line that no window can be
-// opened; its exit codes stay those of a run without "-SILENT".
+// opened; one that a stop ends during the scan, before any window is tried,
+// says it at once. Its exit codes stay those of a run without "-SILENT".
+// "-SILENT" itself goes on to the window when the device or the image is
+// not ready: where the application keeps its line for the window
+// (KeepLineForWindow), it is said as the window opens, or after the line
+// that none can be opened.
 //
 // Switches are separate arguments. A flag is an argument equal to its name,
 // ignoring case; a value switch is an argument that begins with its name
@@ -123,6 +128,14 @@ public:
     // why nothing was updated); nothing when the device runs the image or
     // none was wanted, nor when "-SILENT" has said it already.
     void ReportOutcomeWithoutWindow();
+    // Asked before the first Initialize by an application that opens a
+    // window when Initialize does not quit: "-SILENT"'s line of a run that
+    // goes on to the window is kept for SayLineKeptForWindow instead of said
+    // at once.
+    void KeepLineForWindow() { mKeepLineForWindow = true; }
+    // The line kept for the window, said once: as the window opens, or after
+    // the line that none can be opened. Later lines are said at once.
+    void SayLineKeptForWindow();
     // The pause and clock of the waits without a window (tests stand in for
     // the time); by default the thread sleeps.
     void SetDeviceWaitServices(DeviceWait::Services services) { mWaitServices = std::move(services); }
@@ -149,10 +162,12 @@ private:
     void SetUpdateModeStatusExitCode();
     KWRESULT ApplyUpdateSwitches();
     // The line that says what the run came to: on standard error at once
-    // under "-SILENT"; kept in every run, for ReportOutcomeWithoutWindow.
-    void TellOutcome(const std::string& line);
+    // under "-SILENT" (for a run that goes on to the window, kept for it
+    // where the application asked so); kept in every run, for
+    // ReportOutcomeWithoutWindow.
+    void TellOutcome(const std::string& line, bool windowFollows = false);
     // Exit code 9 (under "-SILENT") and the reason, told.
-    void ReportNothingUpdated(const std::string& reason);
+    void ReportNothingUpdated(const std::string& reason, bool windowFollows = false);
     // Exit code 128 + the signal (under "-SILENT"), and "nothing was
     // updated: stopped by ...", told.
     void ReportStopped();
@@ -199,6 +214,9 @@ private:
     // without "-RETURN_UPDATE_MODE_STATUS"), and the last line told.
     bool mSaysOutcomeAtOnce = false;
     std::string mOutcomeLine;
+    // Whether "-SILENT"'s line before the window waits for it, and that line.
+    bool mKeepLineForWindow = false;
+    std::string mLineForWindow;
 };
 
 } // namespace KW

@@ -25,6 +25,9 @@ LApplication* gCurrentApplication = nullptr;
 // puts back the cursor it found, each end the text around it.
 std::vector<WideString> gBusyTexts;
 CursorHandle gCursorBeforeBusy = 0;
+// The screen's own text given during a busy period (why a close was
+// refused): it stands over the period's texts until it is taken back.
+WideString gOwnTextOverBusy;
 
 RCPtr<LRootWindow> MainRootWindow()
 {
@@ -36,7 +39,8 @@ RCPtr<LRootWindow> MainRootWindow()
 void BeginBusy(const WideString& text)
 {
     gBusyTexts.push_back(text);
-    if (LApplication* application = LApplication::GetCurrent())
+    LApplication* application = LApplication::GetCurrent();
+    if (application != nullptr && gOwnTextOverBusy.IsEmpty())
         application->SetStatusText(text, true);
     if (gBusyTexts.size() > 1)
         return;
@@ -51,10 +55,11 @@ void EndBusy()
     gBusyTexts.pop_back();
     LApplication* application = LApplication::GetCurrent();
     if (!gBusyTexts.empty()) {
-        if (application != nullptr)
+        if (application != nullptr && gOwnTextOverBusy.IsEmpty())
             application->SetStatusText(gBusyTexts.back(), true);
         return;
     }
+    gOwnTextOverBusy.Clear();
     if (application != nullptr)
         application->RestoreStatusText(true);
     if (const RCPtr<LRootWindow> root = MainRootWindow())
@@ -62,18 +67,21 @@ void EndBusy()
 }
 
 // The screen's waits keep the window answering: events are handled (input
-// dropped, close requests kept), update regions painted, and the frame
+// and close requests dropped), update regions painted, and the frame
 // callback runs once per tick. A stop signal ends the sleep at its next tick.
-void WaitResponsive(std::uint32_t milliseconds, const std::function<void()>& onFrame)
+// True when a press, a key or a close request was dropped.
+bool WaitResponsive(std::uint32_t milliseconds, const std::function<void()>& onFrame)
 {
     using Clock = std::chrono::steady_clock;
     const auto tick = std::chrono::milliseconds(Platform::EventLoop::kTickMs);
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
     Clock::time_point nextFrame = Clock::now() + tick;
+    bool refused = false;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::min(end, nextFrame) - Clock::now());
-        Platform::EventLoop::Pump(static_cast<int>(std::max<std::int64_t>(left.count(), 0)), true);
+        refused = Platform::EventLoop::Pump(static_cast<int>(std::max<std::int64_t>(left.count(), 0)), true) ||
+                  refused;
         const Clock::time_point now = Clock::now();
         if (now >= nextFrame) {
             nextFrame = now + tick;
@@ -83,6 +91,7 @@ void WaitResponsive(std::uint32_t milliseconds, const std::function<void()>& onF
         if (now >= end || IsStopRequested())
             break;
     }
+    return refused;
 }
 
 void InstallWindowOperations()
@@ -104,13 +113,18 @@ void InstallWindowOperations()
             LApplication* application = LApplication::GetCurrent();
             if (application == nullptr)
                 return E_FAIL;
-            // A busy period's text stays until it ends, which shows this one.
+            // During a busy period the text shows at once and stands over
+            // the period's texts; taken back (empty), the period's text shows
+            // again, and the bar's default once the period ends.
             if (!gBusyTexts.empty()) {
                 const RCPtr<LStatusBar> bar = application->GetStatusBar();
                 if (!bar)
                     return E_FAIL;
                 bar->SetOwnStatusText(text);
-                return S_OK;
+                if (text.IsEmpty() && gOwnTextOverBusy.IsEmpty())
+                    return S_OK;
+                gOwnTextOverBusy = text;
+                return application->SetStatusText(text.IsEmpty() ? gBusyTexts.back() : text, true);
             }
             return application->SetStatusText(text, true, LFrameworkApp::StatusTextKind::Own);
         };
@@ -174,6 +188,7 @@ KWRESULT LApplication::RunApplicationStartup()
     mUpdateProcessorRCPtr = mProcessorFactory();
     if (!mUpdateProcessorRCPtr)
         KW_THROW_NULL_POINTER("Update processor", "KW::LApplication::RunApplicationStartup");
+    mUpdateProcessorRCPtr->KeepLineForWindow();
     const KWRESULT initialized = mUpdateProcessorRCPtr->Initialize(mArguments);
     if (Failed(initialized))
         return initialized;
@@ -201,6 +216,14 @@ KWRESULT LApplication::OnNoWindow(const std::string& reason)
     if (mUpdateProcessorRCPtr)
         mUpdateProcessorRCPtr->ReportOutcomeWithoutWindow();
     return ended;
+}
+
+KWRESULT LApplication::CreateMainWindow(std::int32_t rendererKind)
+{
+    const KWRESULT made = LApplicationBase<LApplication>::CreateMainWindow(rendererKind);
+    if (mUpdateProcessorRCPtr)
+        mUpdateProcessorRCPtr->SayLineKeptForWindow();
+    return made;
 }
 
 LMainControl* LApplication::FindMainControl() const

@@ -52,6 +52,10 @@ public:
     // update failed or stopped, the device gone, back wrong or asked to
     // restart into its bootloader, or why nothing was updated, and what to do.
     KWRESULT OnNoWindow(const std::string& reason) override;
+    // The main window; "-SILENT"'s line of a run that goes on to it is said
+    // first (or, where none can be opened, by OnNoWindow after the line that
+    // says so).
+    KWRESULT CreateMainWindow(std::int32_t rendererKind) override;
 
     // Whether the main control lets the application exit: not while an
     // update runs.

@@ -38,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace KW {
@@ -55,6 +56,9 @@ constexpr Milliseconds kUpdateModeWait{10000};
 constexpr std::uint32_t kBackgroundScanMs = 2000;
 constexpr const char16_t* kUpdateModeBusyText = u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE";
 constexpr const char16_t* kCloseRefusedText = u"CLOSE_REFUSED_WHILE_WRITING_FIRMWARE";
+constexpr const char16_t* kCloseRefusedEnteringUpdateModeText = u"CLOSE_REFUSED_WHILE_DEVICE_ENTERS_UPDATE_MODE";
+constexpr const char16_t* kCloseRefusedResettingText = u"CLOSE_REFUSED_WHILE_DEVICE_RESTARTS";
+constexpr const char16_t* kCloseRefusedRescanningText = u"CLOSE_REFUSED_WHILE_LOOKING_FOR_DEVICE";
 // UPDATE FIRMWARE takes no press this soon after it appeared: the second
 // click of a double click whose first one showed it (a scan that found the
 // device) would otherwise write the device unasked. SDL counts two clicks
@@ -383,6 +387,15 @@ void LMainControl::TellCloseRefused()
     Refresh();
 }
 
+void LMainControl::TellInputRefusedDuringWait()
+{
+    if (mWaitKind == WaitKind::None || mWaitRefusalTold)
+        return;
+    mWaitRefusalTold = true;
+    ShowStatusDetail();
+    LogRefresh(mShownCodes[0], mShownCodes[1], mShownCodes[2]);
+}
+
 RCPtr<LUpdateEngineInterface> LMainControl::GetEngine() const
 {
     return mUpdateProcessor ? mUpdateProcessor->GetEngine() : RCPtr<LUpdateEngineInterface>();
@@ -691,6 +704,9 @@ void LMainControl::UpdateUI(std::int32_t updateResult, std::int32_t deviceState,
         break;
     }
     ShowStatusDetail();
+    mShownCodes[0] = updateResult;
+    mShownCodes[1] = deviceState;
+    mShownCodes[2] = fileState;
     LogRefresh(updateResult, deviceState, fileState);
 }
 
@@ -698,10 +714,17 @@ void LMainControl::ShowStatusDetail()
 {
     // The screen's words are those of a file access error, or of an image
     // that is missing or invalid; the reason, on standard error too, is what
-    // a user started from a menu needs: which file, and why.
+    // a user started from a menu needs: which file, and why. While a wait
+    // for the device has refused a close, the bar says why, and nothing of
+    // the engine is read: its rescan may run.
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     std::string reason;
-    if (engine && IsHeldByDriverCheck()) {
+    if (mWaitRefusalTold) {
+        const char16_t* id = mWaitKind == WaitKind::UpdateMode ? kCloseRefusedEnteringUpdateModeText
+                             : mWaitKind == WaitKind::Reset    ? kCloseRefusedResettingText
+                                                               : kCloseRefusedRescanningText;
+        reason = Narrow(ApplicationString(id));
+    } else if (engine && IsHeldByDriverCheck()) {
         if (!engine->GetDriverCheckProblem().empty())
             reason = "The driver check could not be made: " + engine->GetDriverCheckProblem();
     } else if (engine && mLabelFirmwareFileInformation->IsShowing(false)) {
@@ -1087,11 +1110,14 @@ NHRESULT LMainControl::OnFirmwareUpdateCompletedNotification(NotificationDistrib
     // is told as resetting until the wait for it has ended.
     mUpdateStarted = true;
     BusyCursor busy(kResetBusyText);
+    // From its first picture the wait shows no focus on a button.
+    WaitScope scope(*this, WaitKind::Reset);
     Refresh();
     RepaintNow();
     if (const RCPtr<LUpdateEngineInterface> engine = GetEngine())
         WaitForReset(*engine);
     mUpdateStarted = false;
+    scope.End();
     Refresh();
     return 1;
 }
@@ -1106,10 +1132,19 @@ Clock::time_point LMainControl::Now()
 void LMainControl::Sleep(std::uint32_t milliseconds)
 {
     const auto onFrame = [this] { OnWaitFrame(); };
-    if (GetWindowOperations().sleep)
-        GetWindowOperations().sleep(milliseconds, onFrame);
-    else
+    if (!GetWindowOperations().sleep)
         std::this_thread::sleep_for(Milliseconds(milliseconds));
+    else if (GetWindowOperations().sleep(milliseconds, onFrame))
+        TellInputRefusedDuringWait();
+}
+
+void LMainControl::ShowFocusOnButtons(bool shown)
+{
+    for (const RCPtr<LButton>* button :
+         {&mButtonUpdateFirmware, &mButtonScanForDevice, &mButtonExit, &mButtonReinitialize, &mButtonManualDeviceReady,
+          &mButtonManualDeviceHasUpdatedRescan, &mButtonSelectFirmwareFile, &mButtonAbort, &mButtonWebLink})
+        if (*button)
+            (*button)->SetFocusShown(shown);
 }
 
 void LMainControl::OnWaitFrame()
@@ -1174,7 +1209,7 @@ KWRESULT LMainControl::WaitForUpdateMode()
     const RCPtr<LUpdateEngineInterface> engine = GetEngine();
     if (!engine)
         return E_FAIL;
-    WaitScope scope(*this);
+    WaitScope scope(*this, WaitKind::UpdateMode);
     KWRESULT reached = E_FAIL;
     const Clock::time_point deadline = Now() + kUpdateModeWait;
     for (std::uint32_t round = 0; round < kUpdateModeRounds && Now() < deadline && !IsStopRequested(); ++round) {
@@ -1203,7 +1238,7 @@ KWRESULT LMainControl::WaitForUpdateMode()
 
 void LMainControl::WaitForReset(LUpdateEngineInterface& engine)
 {
-    WaitScope scope(*this);
+    WaitScope scope(*this, WaitKind::Reset);
     // Through the processor, which keeps what the device came to for the
     // exit code of a run that the command line asked to update.
     if (mUpdateProcessor && mUpdateProcessor->GetEngine().Get() == &engine)
@@ -1213,26 +1248,41 @@ void LMainControl::WaitForReset(LUpdateEngineInterface& engine)
     scope.End();
 }
 
-LMainControl::WaitScope::WaitScope(LMainControl& screen) : mScreen(screen), mOuter(!screen.mInDeviceWait)
+LMainControl::WaitScope::WaitScope(LMainControl& screen, WaitKind kind)
+    : mScreen(screen), mOuter(!screen.mInDeviceWait)
 {
+    if (!mOuter)
+        return;
     screen.mInDeviceWait = true;
+    screen.mWaitKind = kind;
+    screen.mWaitRefusalTold = false;
+    screen.ShowFocusOnButtons(false);
 }
 
 LMainControl::WaitScope::~WaitScope()
 {
     // Left by an exception: nothing is pumped or painted while it unwinds.
-    if (mOuter)
-        mScreen.mInDeviceWait = false;
+    if (!mOuter || !mScreen.mInDeviceWait)
+        return;
+    mScreen.mInDeviceWait = false;
+    mScreen.mWaitKind = WaitKind::None;
+    mScreen.mWaitRefusalTold = false;
+    mScreen.ShowFocusOnButtons(true);
 }
 
 void LMainControl::WaitScope::End()
 {
     if (!mOuter || !mScreen.mInDeviceWait)
         return;
-    // Input that came during the wait was aimed at what stood there then:
-    // it is dropped with what is still queued.
+    // Input and closes that came during the wait were aimed at what stood
+    // there then: they are dropped with what is still queued, and what
+    // comes at this last moment is not told any more.
+    mScreen.mWaitKind = WaitKind::None;
     mScreen.Sleep(0);
     mScreen.mInDeviceWait = false;
+    mScreen.ShowFocusOnButtons(true);
+    if (std::exchange(mScreen.mWaitRefusalTold, false))
+        mScreen.ShowStatusDetail();
 }
 
 void LMainControl::WaitForUpdateModeOnIdle()
@@ -1255,7 +1305,7 @@ KWRESULT LMainControl::RescanWithBusyCursor()
     BusyCursor busy(WideString{});
     if (!engine)
         return E_FAIL;
-    WaitScope scope(*this);
+    WaitScope scope(*this, WaitKind::Rescan);
     KWRESULT result = E_FAIL;
     RescanUntil(*engine, Now() + kUpdateModeWait, result);
     scope.End();

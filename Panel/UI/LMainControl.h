@@ -30,11 +30,12 @@ class LUpdateProcessor;
 struct MainControlWindowOperations {
     // Waits that many milliseconds on the GUI thread while the window keeps
     // answering: the desktop's pings, exposed areas repainted, onFrame run
-    // about every 33 ms. Pointer and key input that arrives meanwhile is
-    // dropped; close requests are kept for the loop that runs after. With
-    // 0 it handles what is queued the same way and returns. It may return
-    // early once a stop signal has come.
-    std::function<void(std::uint32_t, const std::function<void()>& onFrame)> sleep;
+    // about every 33 ms. Pointer and key input and close requests that
+    // arrive meanwhile are dropped, never to be carried out after: true
+    // when a press, a key going down or a close request was among them.
+    // With 0 it handles what is queued the same way and returns. It may
+    // return early once a stop signal has come.
+    std::function<bool(std::uint32_t, const std::function<void()>& onFrame)> sleep;
     // The clock that bounds the waits for the device.
     std::function<std::chrono::steady_clock::time_point()> now;
     // The wait cursor with a text in the status bar, and its end; scopes
@@ -63,7 +64,8 @@ struct MainControlWindowOperations {
 // GUI thread only. The two waits for the device (entering update mode,
 // resetting after an update) hold the handler that runs them, bounded by
 // the clock: each round's rescan runs on the engine's probe thread while
-// this thread keeps the window answering and drops the input that comes.
+// this thread keeps the window answering and drops the input and the close
+// requests that come, the status bar saying why.
 // The engine's notifications queued meanwhile arrive afterwards, in order.
 class LMainControl : public LControl {
 public:
@@ -89,6 +91,13 @@ public:
     // "CLOSE_REFUSED_WHILE_WRITING_FIRMWARE"), through the update's steps,
     // until the write ends (the result Done, Failed or Aborted).
     void TellCloseRefused();
+    // A close, a press or a key that the window dropped while the screen
+    // waits for the device (the wait for update mode, the wait for its
+    // restart after the update, a rescan): the status bar says why and for
+    // how long at most, until the wait ends. Nothing else happens: what was
+    // dropped is never carried out. Reads nothing of the engine, whose
+    // rescan may run meanwhile.
+    void TellInputRefusedDuringWait();
     RCPtr<LUpdateEngineInterface> GetEngine() const;
     const RCPtr<LUpdateProcessor>& GetUpdateProcessor() const { return mUpdateProcessor; }
 
@@ -151,12 +160,18 @@ protected:
 
 private:
     using RescanEnd = DeviceWait::RescanEnd;
-    // Marks the screen as waiting for the device while it lives. End, on
-    // the wait's normal way out, drops the input that came meanwhile (the
-    // outermost scope only); a scope left by an exception drops nothing.
+    // Which wait for the device runs: what the status bar says of a close
+    // refused during it.
+    enum class WaitKind { None, UpdateMode, Reset, Rescan };
+    // Marks the screen as waiting for the device while it lives (the
+    // outermost scope names the wait): no button shows the keyboard focus,
+    // which no key reaches meanwhile. End, on the wait's normal way out,
+    // drops the input that came meanwhile and takes back what the status
+    // bar said of it (the outermost scope only); a scope left by an
+    // exception drops nothing.
     class WaitScope {
     public:
-        explicit WaitScope(LMainControl& screen);
+        WaitScope(LMainControl& screen, WaitKind kind);
         ~WaitScope();
         void End();
         WaitScope(const WaitScope&) = delete;
@@ -202,6 +217,8 @@ private:
     void HoldIndicatorIdle(bool hold);
     // What each frame of a wait does: the indicator moves while switching.
     void OnWaitFrame();
+    // Whether the buttons may show the keyboard focus.
+    void ShowFocusOnButtons(bool shown);
     // The window operations' sleep and clock.
     void Sleep(std::uint32_t milliseconds);
     static std::chrono::steady_clock::time_point Now();
@@ -271,6 +288,10 @@ private:
     bool mStatusDetailGiven = true;
     // A close was refused during this write: the status bar says why.
     bool mCloseRefused = false;
+    // The wait for the device that runs, and whether a close or input was
+    // refused during it: the status bar says why until it ends.
+    WaitKind mWaitKind = WaitKind::None;
+    bool mWaitRefusalTold = false;
     RCPtr<LUpdateProcessor> mUpdateProcessor;
     // Made at the first opening and kept, so that each opening starts in
     // the folder of the last choice.
@@ -279,6 +300,9 @@ private:
     bool mPainted = false;
     bool mRefreshLogPending = false;
     std::int32_t mPendingLogCodes[3] = {0, 0, 0};
+    // The codes of the last refresh, logged again when the status bar moves
+    // for a refusal during a wait.
+    std::int32_t mShownCodes[3] = {0, 0, 0};
     bool mUpdateStarted = false;
     WideString mTransitioningText;
     // The background scan without a scan button: one idle subscription

@@ -45,7 +45,9 @@ std::uint32_t WindowIdOf(const SDL_Event& event)
     }
 }
 
-void Dispatch(const SDL_Event& event, bool dropInput)
+// True when the window dropped a press, a key or a close request of the
+// user's (NativeWindow::HandleEvent).
+bool Dispatch(const SDL_Event& event, bool dropInput)
 {
     const std::uint32_t id = WindowIdOf(event);
     if (id == 0) {
@@ -55,27 +57,32 @@ void Dispatch(const SDL_Event& event, bool dropInput)
             VideoSystem::RefreshDpi();
         if (event.type == SDL_SYSWMEVENT)
             NativeWindow::HandleSystemEvent(event);
-        return;
+        return false;
     }
     NativeWindow* window = NativeWindow::FromSdlId(id);
     if (window != nullptr)
-        window->HandleEvent(event, dropInput);
-    else if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
+        return window->HandleEvent(event, dropInput);
+    if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
         SDL_free(event.drop.file);
+    return false;
 }
 
 // Handles what is queued after waiting at most timeoutMs; true when the
-// tick came.
-bool WaitAndDispatch(int timeoutMs, bool dropInput)
+// tick came. `refused`, when given, tells whether a window dropped a press,
+// a key or a close request of the user's.
+bool WaitAndDispatch(int timeoutMs, bool dropInput, bool* refused = nullptr)
 {
+    bool dropped = false;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeoutMs > 0 ? timeoutMs : 0)) {
-        Dispatch(event, dropInput);
+        dropped = Dispatch(event, dropInput);
         while (SDL_PollEvent(&event))
-            Dispatch(event, dropInput);
+            dropped = Dispatch(event, dropInput) || dropped;
     } else {
         SDL_ClearError();
     }
+    if (refused != nullptr)
+        *refused = dropped;
     const Uint64 now = SDL_GetTicks64();
     if (now < gNextTick)
         return false;
@@ -124,10 +131,12 @@ void EventLoop::Run(const std::function<bool()>& keepRunning)
     }
 }
 
-void EventLoop::Pump(int timeoutMs, bool dropInput)
+bool EventLoop::Pump(int timeoutMs, bool dropInput)
 {
-    WaitAndDispatch(timeoutMs, dropInput);
+    bool refused = false;
+    WaitAndDispatch(timeoutMs, dropInput, &refused);
     PaintAll();
+    return refused;
 }
 
 void EventLoop::PaintAll()

@@ -20,8 +20,11 @@ public:
     // Runs until a quit is requested or keepRunning (when given) says no.
     static void Run(const std::function<bool()>& keepRunning = {});
     // Waits at most timeoutMs for events, handles those queued, and paints;
-    // no idle pass. With dropInput, input events are thrown away.
-    static void Pump(int timeoutMs, bool dropInput);
+    // no idle pass. With dropInput, input events and the windows' close
+    // requests are thrown away (each window hears of a press, a key or a
+    // close as OnInputRefused): true when one of them was a press, a key
+    // going down or a close request.
+    static bool Pump(int timeoutMs, bool dropInput);
     // Paints every window's update region.
     static void PaintAll();
     // For long waits without a loop: shows each window's last frame again,

@@ -538,22 +538,27 @@ bool NativeWindow::IsInputEvent(const SDL_Event& event) const
     }
 }
 
-void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
+bool NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
 {
     // Where one event calls the listener more than once, the window may be
     // gone after a call.
     const std::shared_ptr<bool> alive = mAlive;
     if (IsKeyDownBeforeFocus(event))
-        return;
+        return false;
     if (IsInputEvent(event) && (dropInput || !mEnabled || mListener == nullptr)) {
         if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
             SDL_free(event.drop.file);
         if (event.type == SDL_DROPCOMPLETE)
             mDropped.clear();
-        if ((dropInput || !mEnabled) && mListener != nullptr &&
-            (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_KEYDOWN))
+        const bool pressed = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_KEYDOWN;
+        if ((dropInput || !mEnabled) && mListener != nullptr && pressed)
             mListener->OnInputRefused();
-        return;
+        return dropInput && pressed && !(event.type == SDL_KEYDOWN && event.key.repeat != 0);
+    }
+    if (dropInput && event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        if (mListener)
+            mListener->OnInputRefused();
+        return true;
     }
     switch (event.type) {
     case SDL_WINDOWEVENT:
@@ -709,6 +714,7 @@ void NativeWindow::HandleEvent(const SDL_Event& event, bool dropInput)
     default:
         break;
     }
+    return false;
 }
 
 void NativeWindow::HandleSystemEvent(const SDL_Event& event)

@@ -68,7 +68,8 @@ public:
     virtual void OnDisplayChanged() {}
     // A press or a key came while the window was disabled (a modal window
     // runs over it) or its input was dropped (a wait: a file dialog runs),
-    // and it was dropped.
+    // and it was dropped; so is a close request that came while input was
+    // dropped.
     virtual void OnInputRefused() {}
 };
 
@@ -188,8 +189,11 @@ public:
     void SetGLRepresent(std::function<void()> represent) override { mGLRepresent = std::move(represent); }
 
     // Event loop use: one SDL event for this window. Input is dropped when
-    // dropInput is set or the window is disabled.
-    void HandleEvent(const SDL_Event& event, bool dropInput);
+    // dropInput is set or the window is disabled; with dropInput a close
+    // request is dropped too (a wait that takes no input takes no close,
+    // now or after it). True when what was dropped was a press, a key going
+    // down (not a held key's repeat) or a close request: one the user meant.
+    bool HandleEvent(const SDL_Event& event, bool dropInput);
     // Event loop use: an event of the display system itself, which SDL
     // hands on before the events it makes of it. The server's stamps time
     // the button and key presses and releases that follow.

@@ -40,6 +40,13 @@ using namespace TorvexTest;
 constexpr char kWindowMessage[] = "no window can be opened";
 constexpr int kExitNoWindow = 7;
 
+// The last line of the text, without its end.
+std::string LastLine(const std::string& text)
+{
+    const std::string body = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
+    return body.substr(body.rfind('\n') == std::string::npos ? 0 : body.rfind('\n') + 1);
+}
+
 class TorvexUpdaterTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -473,10 +480,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A stop signal before any update has begun: nothing more goes to the
 // device (a probe under way may finish) and the exit code names the signal.
+// The last line says that nothing was updated and why, with "-SILENT" and
+// in a run that "-START_UPDATE_AUTOMATICALLY" asked to update, which the
+// stop ends before any window is tried.
 struct EarlySignalCase {
     const char* name;
     std::vector<std::string> simulator;
     int signal;
+    std::vector<std::string> arguments = {"-SILENT", "-START_UPDATE_AUTOMATICALLY"};
 };
 
 void PrintTo(const EarlySignalCase& value, std::ostream* out)
@@ -490,11 +501,16 @@ TEST_P(EarlySignalTest, StopsBeforeAnythingIsStarted)
 {
     StartSimulator(GetParam().simulator);
     RunningProgram program;
-    Start(program, {"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    Start(program, GetParam().arguments);
     ASSERT_TRUE(simulator.WaitForLog("rx version request"));
     program.Signal(GetParam().signal);
     const ProgramResult result = program.Wait();
     EXPECT_EQ(result.exitCode, 128 + GetParam().signal) << result.standardError;
+    const std::string line = std::string("torvex-updater: nothing was updated: stopped by ") +
+                             (GetParam().signal == SIGINT ? "SIGINT" : "SIGTERM");
+    EXPECT_EQ(LastLine(result.standardError), line) << result.standardError;
+    EXPECT_EQ(result.standardError.find(line), result.standardError.rfind(line)) << "said once\n"
+                                                                                << result.standardError;
     ASSERT_TRUE(simulator.Sync());
     EXPECT_FALSE(EnterUpdateModeReceived());
     EXPECT_EQ(CountCommands(Commands(), 0xC0), 0u) << "no hello";
@@ -507,7 +523,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // A bootloader that answers late: the probe still waits
                       // when the signal comes.
                       EarlySignalCase{"TerminateWhileProbingTheBootloader",
-                                      {"--mode", "bootloader", "--fault", "late=5000@version"}, SIGTERM}),
+                                      {"--mode", "bootloader", "--fault", "late=5000@version"}, SIGTERM},
+                      EarlySignalCase{"TerminateAnAutomaticStartWhileProbingTheFirmware",
+                                      {"--version", "1.3.0.12", "--fault", "no-answer@version:1"},
+                                      SIGTERM,
+                                      {"-START_UPDATE_AUTOMATICALLY"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A stop signal under "-SILENT" against a device in normal mode has one
@@ -1247,7 +1267,9 @@ TEST_F(TorvexUpdaterTest, AStopDuringTheWaitForTheRestartTellsTheSuccessUnknown)
 // same case: its last line is the one "-SILENT" says, after the line that no
 // window can be opened. Its exit code is that of a run with a window.
 // Each case runs twice against a device started afresh: with "-SILENT",
-// then without a display. (A device back wrong after its restart is in
+// then without a display. "-SILENT" ends with its own line too, also where
+// nothing was updated and it went on to the window, which cannot be opened:
+// after the line that says so. (A device back wrong after its restart is in
 // ResetOutcomeTest.)
 enum class NoWindowCause { NoDisplay, HeldFonts };
 
@@ -1259,18 +1281,13 @@ struct NoWindowCase {
     int exitCode;
     NoWindowCause cause = NoWindowCause::NoDisplay;
     bool stop = false; // SIGTERM while an acknowledgement is held ("hold@ack")
+    bool imageMissing = false;
+    std::string registry = std::string(); // what stands in for the registry; empty: none
 };
 
 void PrintTo(const NoWindowCase& value, std::ostream* out)
 {
     *out << value.name;
-}
-
-// The last line of the text, without its end.
-std::string LastLine(const std::string& text)
-{
-    const std::string body = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
-    return body.substr(body.rfind('\n') == std::string::npos ? 0 : body.rfind('\n') + 1);
 }
 
 class NoWindowOutcomeTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<NoWindowCase> {
@@ -1279,6 +1296,13 @@ protected:
     ProgramResult RunCase(const std::vector<std::string>& arguments)
     {
         const NoWindowCase& c = GetParam();
+        if (c.imageMissing)
+            std::filesystem::remove(imagePath);
+        if (!c.registry.empty()) {
+            const std::string path = temp.Path("config/kw-registry/HKEY_LOCAL_MACHINE.json");
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            WriteBytes(path, std::vector<uint8_t>(c.registry.begin(), c.registry.end()));
+        }
         if (!c.simulator.empty()) {
             // A log of this run alone: the hold waited for is this run's.
             simulator.Stop();
@@ -1304,15 +1328,11 @@ TEST_P(NoWindowOutcomeTest, EndsWithTheLineOfSilent)
     const NoWindowCase& c = GetParam();
     const ProgramResult silent = RunCase({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
     EXPECT_EQ(silent.exitCode, c.silentExitCode) << silent.standardError;
-    // "-SILENT" goes on to the window when nothing was updated: its own line
-    // comes before the one that no window can be opened.
-    std::string said;
-    std::istringstream lines(silent.standardError);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find(kWindowMessage) == std::string::npos && line.find("torvex-updater: stopping") != 0)
-            said = line;
-    }
+    const std::string said = LastLine(silent.standardError);
     ASSERT_EQ(said.rfind(std::string("torvex-updater: ") + c.says, 0), 0u) << silent.standardError;
+    EXPECT_EQ(silent.standardError.find(said), silent.standardError.size() - said.size() - 1)
+        << "said once, last\n"
+        << silent.standardError;
 
     if (c.cause == NoWindowCause::HeldFonts) {
         std::filesystem::create_directories(temp.Path("config/fontconfig"));
@@ -1369,7 +1389,24 @@ INSTANTIATE_TEST_SUITE_P(
                      "then gives 3), run the same command again",
                      0,
                      kExitNoWindow},
-        NoWindowCase{"NoDevice", {}, "nothing was updated: no device was found", 9, kExitNoWindow}),
+        NoWindowCase{"NoDevice", {}, "nothing was updated: no device was found", 9, kExitNoWindow},
+        NoWindowCase{"ImageMissing",
+                     {"--mode", "normal"},
+                     "nothing was updated: the firmware image \"",
+                     9,
+                     kExitNoWindow,
+                     NoWindowCause::NoDisplay,
+                     false,
+                     true},
+        NoWindowCase{"DriverCheckCannotBeMade",
+                     {"--mode", "normal"},
+                     "nothing was updated: the driver check could not be made: ",
+                     9,
+                     kExitNoWindow,
+                     NoWindowCause::NoDisplay,
+                     false,
+                     false,
+                     std::string("{}", 2) + '\0' + "{}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

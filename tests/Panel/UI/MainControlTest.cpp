@@ -235,6 +235,7 @@ protected:
             else
                 sleeps.push_back(ms);
             clockMs += ms;
+            return refuseInput && refuseInput(ms);
         };
         operations.now = [this] { return std::chrono::steady_clock::time_point() + std::chrono::milliseconds(clockMs); };
         operations.beginBusy = [this](const WideString&) { ++busy; };
@@ -313,6 +314,20 @@ protected:
         control->GetStringTable()->GetString(id, text);
         return text;
     }
+    // A text the status bar was given, its lines joined by blanks; each line
+    // must stay within about 70 characters.
+    static std::string JoinedLines(const std::string& text)
+    {
+        std::string joined;
+        for (std::size_t start = 0; start <= text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            const std::string line = text.substr(start, end - start);
+            EXPECT_LE(line.size(), 70u) << line;
+            joined += (joined.empty() ? "" : " ") + line;
+            start = end + 1;
+        }
+        return joined;
+    }
     static PointT<int> Centre(LControl* control)
     {
         const PointT<double> origin = control->GetPositionInRoot();
@@ -327,6 +342,9 @@ protected:
     std::vector<std::uint32_t> sleeps;
     std::int64_t clockMs = 1000000;
     int inputDrops = 0;
+    // Whether the window dropped a press, a key or a close during a sleep of
+    // that many milliseconds (none when unset).
+    std::function<bool(std::uint32_t)> refuseInput;
     std::vector<std::string> links;
     int busy = 0;
 };
@@ -565,15 +583,7 @@ TEST_F(MainControlTest, ARefusedCloseIsToldInTheStatusBarUntilTheWriteEnds)
         ASSERT_FALSE(screen->CanClose());
         screen->TellCloseRefused();
         ASSERT_FALSE(own.empty());
-        std::string joined;
-        for (std::size_t start = 0; start <= own.back().size();) {
-            const std::size_t end = std::min(own.back().find('\n', start), own.back().size());
-            const std::string line = own.back().substr(start, end - start);
-            EXPECT_LE(line.size(), 70u) << line;
-            joined += (joined.empty() ? "" : " ") + line;
-            start = end + 1;
-        }
-        EXPECT_EQ(joined, reason);
+        EXPECT_EQ(JoinedLines(own.back()), reason);
         posted.clear();
         engine->SetNotificationsEnabled(true);
         engine->PostUpdateProgress(0, 0.5, true, -1, false, u"");
@@ -589,6 +599,126 @@ TEST_F(MainControlTest, ARefusedCloseIsToldInTheStatusBarUntilTheWriteEnds)
     }
     operations.setOwnStatusText = nullptr;
     operations.postStatusText = nullptr;
+}
+
+// A close, a press or a key that the window drops while the screen waits
+// for the device is told in the status bar at once, with what it waits for
+// and for how long at most, and taken back when the wait ends; nothing else
+// comes of it. Meanwhile no button shows the keyboard focus, which no key
+// reaches, not even one that takes it during the wait; after the wait the
+// focus shows again.
+TEST_F(MainControlTest, AnInputDroppedDuringEachWaitIsToldUntilTheWaitEnds)
+{
+    struct Given {
+        std::string text;
+        std::size_t afterSleeps;
+    };
+    std::vector<Given> own;
+    auto& operations = LMainControl::GetWindowOperations();
+    operations.setOwnStatusText = [&](const WideString& text) {
+        own.push_back({Utf8(text), sleeps.size()});
+        return KW::S_OK;
+    };
+    const auto focusShown = [](LControl* button) {
+        const std::int32_t look = button->GetActiveLookIndex();
+        return look >= 0 && look % 7 >= 3 && look % 7 <= 5;
+    };
+    struct Case {
+        const char* name;
+        const char* words;
+        // Shown during the wait: it takes the focus there.
+        const char16_t* focusTaker;
+        // Brings the screen to the wait and through it.
+        std::function<void()> run;
+    };
+    const auto neverBack = [](FakeEngine&) { return KW::S_OK; };
+    const std::vector<Case> cases{
+        {"UpdateMode",
+         "The window cannot be closed while the device restarts into its bootloader (up to about 10 s). It takes no "
+         "clicks or keys until then.",
+         nullptr,
+         [&] {
+             engine->device = DeviceState::DeviceInNormalMode;
+             engine->rescan = [](FakeEngine& e) {
+                 if (e.rescans == 4)
+                     e.device = DeviceState::DeviceInUpdateMode;
+                 return KW::S_OK;
+             };
+             Build();
+             Click(u"buttonUpdateFirmware");
+             EXPECT_EQ(engine->starts, 1);
+         }},
+        {"Reset",
+         "The window cannot be closed while the device restarts after the update (up to about 15 s). It takes no "
+         "clicks or keys until then.",
+         u"buttonManualDeviceHasUpdatedRescanButton",
+         [&] {
+             engine->device = DeviceState::DeviceInUpdateMode;
+             Build();
+             Click(u"buttonUpdateFirmware");
+             engine->result = UpdateResult::Done;
+             engine->rescan = neverBack;
+             engine->SetNotificationsEnabled(true);
+             engine->PostUpdateCompleted(true);
+             Deliver();
+             EXPECT_NE(Text(u"labelUpdateProcessInformation").find("unknown"), std::string::npos);
+         }},
+        {"Rescan",
+         "The window cannot be closed while the program looks for the device (up to about 10 s). It takes no clicks "
+         "or keys until then.",
+         u"buttonExit",
+         [&] {
+             engine->result = UpdateResult::Done;
+             engine->device = DeviceState::DeviceAccessFailure;
+             Build();
+             engine->rescanHangs = true;
+             Click(u"buttonManualDeviceHasUpdatedRescanButton");
+             EXPECT_EQ(engine->cancels, 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        own.clear();
+        sleeps.clear();
+        engine->rescans = 0;
+        engine->starts = 0;
+        engine->result = UpdateResult::Idle;
+        engine->rescanHangs = false;
+        std::size_t waitSleeps = 0;
+        LControl* taker = nullptr;
+        refuseInput = [&](std::uint32_t ms) {
+            if (ms == 0)
+                return false;
+            if (++waitSleeps == 2 && c.focusTaker != nullptr) {
+                taker = Child(c.focusTaker);
+                EXPECT_TRUE(taker->IsShowing(false));
+                taker->SetFocus(true);
+                EXPECT_TRUE(taker->HasFocus());
+                EXPECT_FALSE(focusShown(taker)) << "the focus shows during the wait";
+            }
+            return waitSleeps == 2;
+        };
+        c.run();
+        refuseInput = nullptr;
+        ASSERT_GE(waitSleeps, 3u) << "the wait ended too early to tell";
+        std::vector<std::string> told;
+        for (const Given& given : own) {
+            if (given.text.empty())
+                continue;
+            told.push_back(JoinedLines(given.text));
+            EXPECT_EQ(given.afterSleeps, 2u) << "told at another moment than the input came";
+        }
+        EXPECT_EQ(told, std::vector<std::string>{c.words});
+        ASSERT_FALSE(own.empty());
+        EXPECT_EQ(own.back().text, "") << "the words stay after the wait";
+        if (taker != nullptr && taker->IsShowing(false) && taker->HasFocus()) {
+            EXPECT_TRUE(focusShown(taker)) << "the focus does not show again after the wait";
+        }
+        EXPECT_EQ(busy, 0);
+        window.root->SetRootControl(nullptr);
+        screen = nullptr;
+    }
+    operations.setOwnStatusText = nullptr;
 }
 
 // UPDATE FIRMWARE takes no press, by the press's own time, in the half
@@ -852,7 +982,7 @@ TEST_F(MainControlTest, AWaitLeftByAnExceptionDropsNoInputAndTheNextWaitRuns)
     operations.sleep = [&](std::uint32_t ms, const std::function<void()>& onFrame) {
         if (ms == 500)
             throw std::runtime_error("the window went away");
-        counting(ms, onFrame);
+        return counting(ms, onFrame);
     };
     engine->device = DeviceState::DeviceInNormalMode;
     Build();
@@ -1859,6 +1989,15 @@ TEST_F(MainControlTest, EveryStringTheScreenAsksForHasItsText)
         {nullptr, u"WAITING_FOR_DEVICE_TO_ENTER_UPDATE_MODE_CURSOR_TITLE", "Putting Device in Update Mode..."},
         {nullptr, u"CLOSE_REFUSED_WHILE_WRITING_FIRMWARE",
          "The window cannot be closed while the firmware is being written. Close it when the update has ended."},
+        {nullptr, u"CLOSE_REFUSED_WHILE_DEVICE_ENTERS_UPDATE_MODE",
+         "The window cannot be closed while the device restarts into its bootloader (up to about 10 s). It takes no "
+         "clicks or keys until then."},
+        {nullptr, u"CLOSE_REFUSED_WHILE_DEVICE_RESTARTS",
+         "The window cannot be closed while the device restarts after the update (up to about 15 s). It takes no "
+         "clicks or keys until then."},
+        {nullptr, u"CLOSE_REFUSED_WHILE_LOOKING_FOR_DEVICE",
+         "The window cannot be closed while the program looks for the device (up to about 10 s). It takes no clicks "
+         "or keys until then."},
         {nullptr, u"SELECT_FIRMWARE_FILE_DIALOG_TITLE", "Select Firmware File"},
         {nullptr, u"SELECT_FIRMWARE_FILE_DIALOG_FILE_FILTER", "Firmware Files (*.kfw)|*.kfw|All files (*.*)|*.*"},
         {nullptr, u"SELECT_FIRMWARE_FILE_DEFAULT_FILE_EXTENSION", "kfw"},

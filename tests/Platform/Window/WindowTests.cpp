@@ -79,6 +79,7 @@ public:
     }
     void OnFocusGained() override { focused = true; }
     void OnFocusLost() override { focused = false; }
+    void OnInputRefused() override { ++refused; }
     void OnCloseRequested() override
     {
         Log() << "close";
@@ -114,6 +115,7 @@ public:
     std::vector<std::string> lines;
     int paints = 0;
     bool focused = false;
+    int refused = 0;
     // When each press and each key press happened, as the window reported
     // them.
     std::vector<std::uint32_t> pressTimes;
@@ -553,6 +555,50 @@ TEST_F(WindowTest, ABlockingSleepAnswersPingsAndLeavesInputAndCloseQueued)
     Pump(100ms);
     EXPECT_TRUE(mProbe.Has("press 1 30,40 m0"));
     EXPECT_TRUE(mProbe.Has("close"));
+}
+
+// A pump that drops the input (a wait that takes none) drops the close
+// requests too, so that none is carried out once the wait is over, and
+// tells of a press, a key and a close the user made meanwhile; pointer
+// motion alone is nothing to tell.
+TEST_F(WindowTest, APumpThatDropsInputDropsCloseRequestsAndTellsOfThem)
+{
+    Open("Drop", false);
+    bool told = false;
+    const auto pumpDropping = [&] { told = EventLoop::Pump(5, true) || told; };
+    const auto dropFor = [&](std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end)
+            pumpDropping();
+    };
+    RunTool({"xdotool", "mousemove", "--window", Id(), "60", "50"}, pumpDropping);
+    dropFor(300ms);
+    EXPECT_FALSE(told) << "pointer motion was told";
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+    } made[] = {
+        {"press", {"xdotool", "click", "--window", Id(), "1"}},
+        {"key", {"xdotool", "key", "--window", Id(), "a"}},
+        {"close", {KW_BIN_DIR "/x11-close", Id()}},
+    };
+    for (const auto& each : made) {
+        SCOPED_TRACE(each.name);
+        const int refusedBefore = mProbe.refused;
+        told = false;
+        ASSERT_EQ(RunTool(each.command, pumpDropping).exitCode, 0);
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return mProbe.refused > refusedBefore; }, 5s, pumpDropping))
+            << "the window did not hear of it";
+        dropFor(100ms);
+        EXPECT_TRUE(told) << "the pump did not tell of it";
+    }
+    Pump(300ms);
+    EXPECT_TRUE(mProbe.Matching("press").empty()) << "a press dropped during the wait was handled after it";
+    EXPECT_TRUE(mProbe.Matching("down").empty()) << "a key dropped during the wait was handled after it";
+    EXPECT_FALSE(mProbe.Has("close")) << "a close dropped during the wait was carried out after it";
+    // Once the wait is over the window takes a close again.
+    ASSERT_EQ(RunTool({KW_BIN_DIR "/x11-close", Id()}, Pumper()).exitCode, 0);
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return mProbe.Has("close"); }, 5s, Pumper()));
 }
 
 // SDL wakes its wait with a message to a window, over a connection of its

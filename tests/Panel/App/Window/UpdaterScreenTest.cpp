@@ -298,6 +298,16 @@ protected:
         return text;
     }
 
+    // What the status bar was last given to keep, its lines joined by
+    // blanks.
+    std::string StatusBarWords() const
+    {
+        std::string joined;
+        for (const std::string& line : LoggedLines(StatusBarKeeps()))
+            joined += (joined.empty() ? "" : " ") + line;
+        return joined;
+    }
+
     // Exits by EXIT; the program's exit code.
     int ExitByButton(const ScreenLine& line)
     {
@@ -614,20 +624,14 @@ TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedWithTheReasonAndTh
     const ScreenLine updating = Expect("updating", Is(kRunning));
     ASSERT_TRUE(updating.Shows("progressBar")) << updating;
     ASSERT_TRUE(simulator.WaitForHold()) << ReadText(simulator.LogPath());
-    const auto told = [&] {
-        std::string joined;
-        for (const std::string& line : LoggedLines(StatusBarKeeps()))
-            joined += (joined.empty() ? "" : " ") + line;
-        return joined;
-    };
-    ASSERT_NE(told(), reason) << "told before any close was asked for";
+    ASSERT_NE(StatusBarWords(), reason) << "told before any close was asked for";
 
     RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
     RunTool({"xdotool", "key", "--window", std::to_string(mWindow), "alt+F4"});
     const ScreenLine refused = Expect("alt-f4-refused", [](const ScreenLine& line) {
         return line.result == kRunning && line.Shows("statusBar") && line.shown.at("statusBar").y != 600;
     });
-    EXPECT_EQ(told(), reason);
+    EXPECT_EQ(StatusBarWords(), reason);
     for (const std::string& line : LoggedLines(StatusBarKeeps()))
         EXPECT_LE(line.size(), 70u) << line;
     ASSERT_TRUE(refused.Shows("statusBar") && refused.Shows("labelUpdateProcessInformation") &&
@@ -642,7 +646,7 @@ TEST_F(UpdaterScreenTest, CloseRequestsWhileUpdatingAreRefusedWithTheReasonAndTh
     std::this_thread::sleep_for(300ms);
     const std::string refusedShot = Shot("close-refused");
     EXPECT_NE(RunTool({"xdotool", "search", "--class", "Vantor"}).output, "") << "closed while updating";
-    EXPECT_EQ(told(), reason);
+    EXPECT_EQ(StatusBarWords(), reason);
     {
         const std::unique_ptr<Platform::Surface> picture = Platform::ReadPngFile(refusedShot.c_str());
         ASSERT_NE(picture, nullptr) << refusedShot;
@@ -2368,6 +2372,203 @@ TEST_F(UpdaterScreenTest, AStopSignalEndsTheResetWaitAtOnce)
     EXPECT_LE(VersionRequests(), before + 1) << "the wait went on after the stop signal";
     ExpectFlashHoldsTheImage();
 }
+
+// How a user tries to leave the window while it waits for the device: its
+// close box (the window manager's close), Alt+F4 or EXIT; and a press on
+// the other button the wait shows, which is no close but must not do
+// nothing without a word either.
+enum class LeaveBy { CloseBox, AltF4, Exit, OtherButton };
+
+struct WaitCloseCase {
+    const char* name;
+    LeaveBy way;
+};
+
+void PrintTo(const WaitCloseCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+constexpr char kUpdateModeWaitWords[] = "The window cannot be closed while the device restarts into its bootloader "
+                                        "(up to about 10 s). It takes no clicks or keys until then.";
+constexpr char kResetWaitWords[] = "The window cannot be closed while the device restarts after the update (up to "
+                                   "about 15 s). It takes no clicks or keys until then.";
+
+// Each wait for the device takes a close, tried as the case says, and tells
+// why in the status bar; the device holds its answers until the test has
+// seen that, so the wait lasts (within its bound) whatever the test's
+// pictures take. Released, the device is written and comes back updated;
+// the window is still open then, and only EXIT afterwards ends the program.
+class WaitCloseTest : public UpdaterScreenTest, public ::testing::WithParamInterface<WaitCloseCase> {
+protected:
+    void SetUp() override
+    {
+        UpdaterScreenTest::SetUp();
+        // A whole update in each row: a small image.
+        image = SampleImage(2, 2, 2000);
+        WriteBytes(imagePath, image);
+    }
+
+    // Tries to leave the window (or presses the other button) as the case
+    // says, the line showing where the buttons stand.
+    void TryToLeave(const ScreenLine& line, const std::string& otherButton)
+    {
+        switch (GetParam().way) {
+        case LeaveBy::CloseBox:
+            ASSERT_TRUE(TestSupport::SendDeleteWindow(mWindow));
+            break;
+        case LeaveBy::AltF4:
+            RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
+            RunTool({"xdotool", "key", "--window", std::to_string(mWindow), "alt+F4"});
+            break;
+        case LeaveBy::Exit:
+            Click(line, "buttonExit");
+            break;
+        case LeaveBy::OtherButton:
+            Click(line, otherButton);
+            break;
+        }
+    }
+
+    // The refusal is told: the words, in lines near 70 characters, and a
+    // refresh of the same state that shows the bar between the words and the
+    // controls below them.
+    void ExpectTold(const std::string& words, int result, int device)
+    {
+        const bool told = TestSupport::WaitUntil([&] { return StatusBarWords() == words; }, 10s,
+                                                 [] { std::this_thread::sleep_for(50ms); });
+        EXPECT_TRUE(told) << "the status bar keeps \"" << StatusBarKeeps() << "\"\n"
+                          << ReadText(temp.Path("stderr.txt"));
+        for (const std::string& line : LoggedLines(StatusBarKeeps()))
+            EXPECT_LE(line.size(), 70u) << line;
+        const ScreenLine moved = Expect("refused", [&](const ScreenLine& line) {
+            return line.result == result && line.device == device && line.Shows("statusBar") &&
+                   line.shown.at("statusBar").y != 600;
+        });
+        if (!moved.Shows("statusBar") || !moved.Shows("labelUpdateProcessInformation"))
+            return;
+        const Rect bar = moved.shown.at("statusBar");
+        const Rect above = moved.shown.at("labelUpdateProcessInformation");
+        EXPECT_GE(bar.y, above.y + above.height) << "over the words";
+        for (const auto& [name, r] : moved.shown) {
+            if (name != "statusBar" && name != "labelUpdateProcessInformation" && r.y >= bar.y) {
+                EXPECT_LE(bar.y + bar.height, r.y) << "over " << name;
+            }
+        }
+    }
+
+    // After the outcome, the window takes the pointer again (EXIT shows it
+    // hovered), which it does only once everything asked before has been
+    // handled: the refused close has not been carried out then.
+    void ExpectStillOpenAfter(const ScreenLine& outcome)
+    {
+        ASSERT_TRUE(outcome.Shows("buttonExit")) << outcome;
+        const Rect exit = outcome.shown.at("buttonExit");
+        // From elsewhere: the pointer may stand on EXIT already, moved there
+        // during the wait, which dropped the motion.
+        RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "400", "40"});
+        RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), std::to_string(exit.x + exit.width / 2),
+                 std::to_string(exit.y + exit.height / 2)});
+        const bool hovered = TestSupport::WaitUntil(
+            [&] {
+                const std::string shot = TestSupport::Screenshot(Test(), "exit-hovered", mWindow);
+                return !shot.empty() && DifferingPixels(ExpectedPicture(), shot, exit) > 0;
+            },
+            20s, [] { std::this_thread::sleep_for(100ms); });
+        ProgramResult ended;
+        ASSERT_FALSE(mUpdater.WaitFor(0ms, ended)) << "the refused close was carried out after the wait: exit "
+                                                   << ended.exitCode << "\n" << ended.standardError;
+        EXPECT_TRUE(hovered) << "the window did not show EXIT hovered";
+        EXPECT_EQ(StatusBarKeeps(), "") << "the words stay after the wait";
+    }
+};
+
+// During the wait for update mode EXIT is hidden: the other button is DEVICE
+// IS READY.
+class UpdateModeWaitCloseTest : public WaitCloseTest {};
+
+TEST_P(UpdateModeWaitCloseTest, IsRefusedWithWhyAndForHowLongAndTheDeviceIsThenWritten)
+{
+    // Back in its bootloader, the device holds its answers until released.
+    ASSERT_TRUE(simulator.Start({"--fault", "hold@version:2-"}, 800)) << ReadText(simulator.LogPath());
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
+    Click(ready, "buttonUpdateFirmware");
+    const ScreenLine switching = Expect("switching", Is(kIdle, kSwitching, kResetting));
+    ASSERT_TRUE(simulator.WaitForHold()) << ReadText(simulator.LogPath());
+    TryToLeave(switching, "buttonManualDeviceReadyForUpdateButton");
+    ExpectTold(kUpdateModeWaitWords, kIdle, kSwitching);
+    ExpectStillSwitching("the refusal");
+    ASSERT_TRUE(simulator.Release());
+    Expect("updating", Is(kRunning));
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    ExpectStillOpenAfter(succeeded);
+    ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, UpdateModeWaitCloseTest,
+                         ::testing::Values(WaitCloseCase{"CloseBox", LeaveBy::CloseBox},
+                                           WaitCloseCase{"AltF4", LeaveBy::AltF4},
+                                           WaitCloseCase{"DeviceIsReady", LeaveBy::OtherButton}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// During the wait for the device's restart after the update, EXIT and RESCAN
+// are shown, and neither wears the focus ring: each looks as the ready
+// screen's buttons where the window put the focus.
+class ResetWaitCloseTest : public WaitCloseTest {};
+
+TEST_P(ResetWaitCloseTest, IsRefusedWithWhyAndForHowLongAndTheOutcomeIsShown)
+{
+    // Back from the done command, the device holds its answers until
+    // released; the scan's two version requests come before.
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "hold@version:3-"}, 800))
+        << ReadText(simulator.LogPath());
+    StartUpdater();
+    RunTool({"xdotool", "windowfocus", "--sync", std::to_string(mWindow)});
+    RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "400", "40"});
+    const ScreenLine ready = Expect("ready", IsReady(kUpdateMode));
+    const std::string plain = ExpectedPicture();
+    Click(ready, "buttonUpdateFirmware");
+    RunTool({"xdotool", "mousemove", "--window", std::to_string(mWindow), "400", "40"});
+    Expect("updating", Is(kRunning));
+    const ScreenLine resetting = Expect("resetting", Is(kDone, -1, kResetting));
+    ASSERT_TRUE(simulator.WaitForHold()) << ReadText(simulator.LogPath());
+    const std::string waiting = Shot("resetting-held");
+    EXPECT_TRUE(resetting.Shows("buttonExit")) << resetting;
+    EXPECT_TRUE(resetting.Shows("buttonManualDeviceHasUpdatedRescanButton")) << resetting;
+    // The ends of the faces, where no caption reaches.
+    const auto ends = [](const Rect& r) {
+        return std::vector<Rect>{{r.x, r.y, 14, r.height}, {r.x + r.width - 14, r.y, 14, r.height}};
+    };
+    if (resetting.Shows("buttonManualDeviceHasUpdatedRescanButton") && ready.Shows("buttonUpdateFirmware")) {
+        const Rect rescan = resetting.shown.at("buttonManualDeviceHasUpdatedRescanButton");
+        ASSERT_EQ(rescan.x, ready.shown.at("buttonUpdateFirmware").x);
+        for (const Rect& end : ends(rescan))
+            EXPECT_EQ(DifferingPixels(plain, waiting, end), 0) << "RESCAN wears the focus ring during the wait";
+    }
+    if (resetting.Shows("buttonExit")) {
+        for (const Rect& end : ends(resetting.shown.at("buttonExit")))
+            EXPECT_EQ(DifferingPixels(plain, waiting, end), 0) << "EXIT wears the focus ring during the wait";
+    }
+
+    TryToLeave(resetting, "buttonManualDeviceHasUpdatedRescanButton");
+    ExpectTold(kResetWaitWords, kDone, resetting.device);
+    for (const ScreenLine& line : Lines())
+        EXPECT_FALSE(line.Succeeded() || line.Says(kUnknown)) << "the wait ended before the release: " << line;
+    ASSERT_TRUE(simulator.Release());
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    ExpectStillOpenAfter(succeeded);
+    ExpectFlashHoldsTheImage();
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, ResetWaitCloseTest,
+                         ::testing::Values(WaitCloseCase{"CloseBox", LeaveBy::CloseBox},
+                                           WaitCloseCase{"AltF4", LeaveBy::AltF4},
+                                           WaitCloseCase{"Exit", LeaveBy::Exit},
+                                           WaitCloseCase{"Rescan", LeaveBy::OtherButton}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A press that another X client sends to the window (XSendEvent, stamped 0,
 // as `xdotool click --window` sends it) 100 ms after a real click on SCAN
