@@ -394,13 +394,19 @@ void LUpdateEngine::KeepAnsweringPortNames(DeviceDefinitionEx& record, const Por
         return;
     mMidiComm->GetPortDeviceName(capturePort, record.mCaptureDeviceName);
     mMidiComm->GetPortDeviceName(renderPort, record.mRenderDeviceName);
+    ReadUnitOfPorts(capturePort, renderPort, record.mUnit, record.mConnection);
+}
+
+void LUpdateEngine::ReadUnitOfPorts(const Port& capturePort, const Port& renderPort, WideString& unit,
+                                    WideString& connection) const
+{
     WideString renderUnit;
     WideString renderConnection;
-    mMidiComm->GetPortUnit(capturePort, record.mUnit, record.mConnection);
+    mMidiComm->GetPortUnit(capturePort, unit, connection);
     mMidiComm->GetPortUnit(renderPort, renderUnit, renderConnection);
-    if (record.mUnit != renderUnit) {
-        record.mUnit.Clear();
-        record.mConnection.Clear();
+    if (unit != renderUnit) {
+        unit.Clear();
+        connection.Clear();
     }
 }
 
@@ -777,16 +783,7 @@ KWRESULT LUpdateEngine::RunUpdate()
     written.prefixB = prefixB;
     mMidiComm->GetPortDeviceName(capturePort, written.captureName);
     mMidiComm->GetPortDeviceName(renderPort, written.renderName);
-    {
-        WideString renderUnit;
-        WideString renderConnection;
-        mMidiComm->GetPortUnit(capturePort, written.unit, written.connection);
-        mMidiComm->GetPortUnit(renderPort, renderUnit, renderConnection);
-        if (renderUnit != written.unit) {
-            written.unit.Clear();
-            written.connection.Clear();
-        }
-    }
+    ReadUnitOfPorts(capturePort, renderPort, written.unit, written.connection);
     if (mAbortRequested) {
         // Stopped while the bootloader was greeted: nothing was written.
         SetUpdateProblem(UpdateProblem::StoppedBeforeWriting);

@@ -185,6 +185,9 @@ protected:
     // The own names of the devices of these ports and their unit (none
     // when the two are on different units), into the record.
     void KeepAnsweringPortNames(DeviceDefinitionEx& record, const Port& capturePort, const Port& renderPort) const;
+    // The unit and connection of two ports; empty when they are on different units.
+    void ReadUnitOfPorts(const Port& capturePort, const Port& renderPort, WideString& unit,
+                         WideString& connection) const;
     // On the MIDI capture pool's worker.
     NHRESULT OnMidiDataCaptured(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 
