@@ -734,7 +734,12 @@ void LMainControl::ShowStatusDetail()
     } else if (mCloseRefused) {
         reason = Narrow(ApplicationString(kCloseRefusedText));
     } else if (engine) {
-        reason = SeveralDevicesText(*engine);
+        // The found devices are read only outside the waits, whose rescans
+        // change them on the engine's probe thread; which of them is
+        // updated does not change meanwhile.
+        if (!mInDeviceWait)
+            mSeveralDevicesText = SeveralDevicesText(*engine);
+        reason = mSeveralDevicesText;
     }
     WideString detail;
     if (!reason.empty()) {

@@ -277,6 +277,8 @@ private:
     bool mStatusDetailGiven = true;
     // A close was refused during this write: the status bar says why.
     bool mCloseRefused = false;
+    // Which of several devices found is updated, as last read.
+    std::string mSeveralDevicesText;
     RCPtr<LUpdateProcessor> mUpdateProcessor;
     // Made at the first opening and kept, so that each opening starts in
     // the folder of the last choice.
