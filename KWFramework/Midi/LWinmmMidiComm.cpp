@@ -234,22 +234,25 @@ KWRESULT LWinmmMidiComm::GetUnits(const WideString& inputName, const WideString&
     return S_OK;
 }
 
-KWRESULT LWinmmMidiComm::OpenCapturePortOfUnit(const WideString& name, const WideString& unit, Port& port)
+template <class TPort>
+KWRESULT LWinmmMidiComm::OpenPortOfUnit(RCPtrArray<TPort, 1, 0>& ports, const MidiDeviceList& devices,
+                                        const WideString& name, const WideString& unit, Port& port)
 {
     port = nullptr;
-    MutexLock lock(mPortMutex);
-    const MidiDeviceList devices = ListInputDevices();
     const std::int32_t chosen = devices.FindInUnit(name, unit);
-    return chosen < 0 ? E_FAIL : OpenEntry(mCapturePorts, devices.GetAt(static_cast<std::uint32_t>(chosen)), port);
+    return chosen < 0 ? E_FAIL : OpenEntry(ports, devices.GetAt(static_cast<std::uint32_t>(chosen)), port);
+}
+
+KWRESULT LWinmmMidiComm::OpenCapturePortOfUnit(const WideString& name, const WideString& unit, Port& port)
+{
+    MutexLock lock(mPortMutex);
+    return OpenPortOfUnit(mCapturePorts, ListInputDevices(), name, unit, port);
 }
 
 KWRESULT LWinmmMidiComm::OpenRenderPortOfUnit(const WideString& name, const WideString& unit, Port& port)
 {
-    port = nullptr;
     MutexLock lock(mPortMutex);
-    const MidiDeviceList devices = ListOutputDevices();
-    const std::int32_t chosen = devices.FindInUnit(name, unit);
-    return chosen < 0 ? E_FAIL : OpenEntry(mRenderPorts, devices.GetAt(static_cast<std::uint32_t>(chosen)), port);
+    return OpenPortOfUnit(mRenderPorts, ListOutputDevices(), name, unit, port);
 }
 
 KWRESULT LWinmmMidiComm::GetPortUnit(const Port& port, WideString& unit, WideString& connection)

@@ -88,6 +88,9 @@ private:
     template <class TPort>
     KWRESULT OpenPort(RCPtrArray<TPort, 1, 0>& ports, const MidiDeviceList& devices, const WideString& name,
                       Port& port, Ambiguity ambiguity);
+    template <class TPort>
+    KWRESULT OpenPortOfUnit(RCPtrArray<TPort, 1, 0>& ports, const MidiDeviceList& devices, const WideString& name,
+                            const WideString& unit, Port& port);
     // The port of exactly this entry's device: the one open already, else a new one.
     template <class TPort>
     KWRESULT OpenEntry(RCPtrArray<TPort, 1, 0>& ports, const MidiDeviceList::Entry& entry, Port& port);
