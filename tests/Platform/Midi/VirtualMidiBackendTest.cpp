@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 
@@ -189,6 +190,9 @@ TEST_F(VirtualMidiBackendTest, PortsCarryTheConnectionTheirDeviceDeclares)
     std::filesystem::remove(path);
     std::filesystem::create_symlink(Folder().ConnectionPath("Vantor TORVEX 1"), path);
     EXPECT_EQ(Folder().ReadConnection("Other"), "") << "a symbolic link";
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(Folder().ReadConnection("Other"), "") << "a FIFO nobody writes, read without waiting";
 }
 
 TEST_F(VirtualMidiBackendTest, OpeningBadOrMissingIdsFails)
