@@ -29,6 +29,31 @@ KWRESULT LMidiCommInterface::GetPortDeviceName(const Port&, WideString& name)
     return E_INVALIDARG;
 }
 
+KWRESULT LMidiCommInterface::GetUnits(const WideString&, const WideString&, StringArray& units)
+{
+    units.SetCount(0);
+    return E_NOTIMPL;
+}
+
+KWRESULT LMidiCommInterface::OpenCapturePortOfUnit(const WideString&, const WideString&, Port& port)
+{
+    port = nullptr;
+    return E_FAIL;
+}
+
+KWRESULT LMidiCommInterface::OpenRenderPortOfUnit(const WideString&, const WideString&, Port& port)
+{
+    port = nullptr;
+    return E_FAIL;
+}
+
+KWRESULT LMidiCommInterface::GetPortUnit(const Port&, WideString& unit, WideString& connection)
+{
+    unit.Clear();
+    connection.Clear();
+    return E_INVALIDARG;
+}
+
 KWRESULT LMidiCommInterface::GetTime(double& seconds)
 {
     seconds = 0.0;

@@ -66,6 +66,26 @@ public:
     // (not the name it was asked for); E_INVALIDARG for any other pointer.
     virtual KWRESULT GetPortDeviceName(const Port& port, WideString& name);
 
+    // Devices are told apart by their unit, which the ports of one device
+    // share and no other device's do (MidiDeviceList::Entry): its
+    // connection where the system tells one, which stays across the
+    // device's restarts whatever its ports are named then, else its ALSA
+    // card, else the port itself.
+    //
+    // The units that have an input whose own name holds the input name and
+    // an output whose own name holds the output name (ignoring letter
+    // case), in input list order, each once. E_NOTIMPL where devices have
+    // no units.
+    virtual KWRESULT GetUnits(const WideString& inputName, const WideString& outputName, StringArray& units);
+    // Opens the unit's first device of that direction whose own name holds
+    // the name, ignoring letter case: 0, or E_FAIL when the unit has none
+    // or it could not be opened. No device of another unit ever opens.
+    virtual KWRESULT OpenCapturePortOfUnit(const WideString& name, const WideString& unit, Port& port);
+    virtual KWRESULT OpenRenderPortOfUnit(const WideString& name, const WideString& unit, Port& port);
+    // The unit and the connection (empty when not known) of the device that
+    // a port of this object was opened on; E_INVALIDARG for any other pointer.
+    virtual KWRESULT GetPortUnit(const Port& port, WideString& unit, WideString& connection);
+
     // The bytes sent, or E_INVALIDARG (no render port of this object, or no
     // bytes) or E_FAIL (the device failed, or a long message did not go out
     // within 10000 ms). See LWinmmMidiComm for the rules.

@@ -7,9 +7,10 @@
 namespace KW {
 
 RCPtr<LMidiDeviceStatusChecker> LMidiDeviceStatusChecker::Create(const RCPtr<LMidiCommInterface>& comm,
-                                                                 LMidiCommInterface::Ambiguity ambiguity)
+                                                                 LMidiCommInterface::Ambiguity ambiguity,
+                                                                 const WideString& unit)
 {
-    return RCPtr<LMidiDeviceStatusChecker>(new LMidiDeviceStatusChecker(comm, ambiguity));
+    return RCPtr<LMidiDeviceStatusChecker>(new LMidiDeviceStatusChecker(comm, ambiguity, unit));
 }
 
 void LMidiDeviceStatusChecker::AddInputPort(const WideString& name)
@@ -28,8 +29,13 @@ bool LMidiDeviceStatusChecker::IsPresent(Direction direction, const WideString& 
         return false;
     // The port is let go at once: one that no other client holds closes again.
     LMidiCommInterface::Port port;
-    const KWRESULT result = direction == Direction::Input ? mComm->OpenCapturePort(name, port, mAmbiguity)
-                                                          : mComm->OpenRenderPort(name, port, mAmbiguity);
+    KWRESULT result = E_FAIL;
+    if (!mUnit.IsEmpty())
+        result = direction == Direction::Input ? mComm->OpenCapturePortOfUnit(name, mUnit, port)
+                                               : mComm->OpenRenderPortOfUnit(name, mUnit, port);
+    else
+        result = direction == Direction::Input ? mComm->OpenCapturePort(name, port, mAmbiguity)
+                                               : mComm->OpenRenderPort(name, port, mAmbiguity);
     return Succeeded(result) && port;
 }
 

@@ -22,8 +22,11 @@ public:
         bool connected = false;
     };
 
+    // With a unit, a name is present only on that unit's devices
+    // (LMidiCommInterface::OpenCapturePortOfUnit), whatever the ambiguity.
     static RCPtr<LMidiDeviceStatusChecker> Create(const RCPtr<LMidiCommInterface>& comm,
-                                                  LMidiCommInterface::Ambiguity ambiguity);
+                                                  LMidiCommInterface::Ambiguity ambiguity,
+                                                  const WideString& unit = WideString());
 
     // Watches one more name; its presence is found now. A name watched
     // already (exactly) is not added twice.
@@ -40,8 +43,9 @@ public:
 private:
     enum class Direction { Input, Output };
 
-    LMidiDeviceStatusChecker(const RCPtr<LMidiCommInterface>& comm, LMidiCommInterface::Ambiguity ambiguity)
-        : mComm(comm), mAmbiguity(ambiguity)
+    LMidiDeviceStatusChecker(const RCPtr<LMidiCommInterface>& comm, LMidiCommInterface::Ambiguity ambiguity,
+                             const WideString& unit)
+        : mComm(comm), mAmbiguity(ambiguity), mUnit(unit)
     {
     }
 
@@ -53,6 +57,7 @@ private:
     Array<DeviceInfo> mInputs;
     Array<DeviceInfo> mOutputs;
     LMidiCommInterface::Ambiguity mAmbiguity;
+    WideString mUnit;
 };
 
 } // namespace KW

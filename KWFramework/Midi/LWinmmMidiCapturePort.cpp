@@ -37,6 +37,8 @@ KWRESULT LWinmmMidiCapturePort::OpenDevice(const MidiDeviceList::Entry& entry)
 {
     Close();
     mDeviceName = entry.deviceName;
+    mUnit = entry.unit;
+    mConnection = entry.connection;
     mDeviceId = entry.deviceId;
     mParser.Reset();
     const Platform::MidiResult result = mOwner->GetBackend().OpenInput(

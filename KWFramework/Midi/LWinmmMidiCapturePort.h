@@ -52,6 +52,9 @@ public:
     const WideString& GetRequestedName() const { return mRequestedName; }
     // The name and id of the device last found; empty until then.
     const WideString& GetDeviceName() const { return mDeviceName; }
+    // The unit and connection of the device last found (MidiDeviceList::Entry).
+    const WideString& GetUnit() const { return mUnit; }
+    const WideString& GetConnection() const { return mConnection; }
     const std::string& GetDeviceId() const { return mDeviceId; }
     const LWinmmMidiComm* GetOwner() const { return mOwner.Get(); }
 
@@ -71,6 +74,8 @@ private:
     RCPtr<LWinmmMidiComm> mOwner;
     const WideString mRequestedName;
     WideString mDeviceName;
+    WideString mUnit;
+    WideString mConnection;
     std::string mDeviceId;
     std::unique_ptr<Platform::MidiInput> mInput;
     // Used by the reader thread only while input runs.

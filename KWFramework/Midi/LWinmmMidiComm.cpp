@@ -159,9 +159,15 @@ KWRESULT LWinmmMidiComm::OpenPort(RCPtrArray<TPort, 1, 0>& ports, const MidiDevi
         return E_FAIL;
     if (candidates > 1 && ambiguity == Ambiguity::Refuse)
         return E_INVALIDARG;
-    const MidiDeviceList::Entry& entry = devices.GetAt(static_cast<std::uint32_t>(chosen));
+    if (Failed(OpenEntry(ports, devices.GetAt(static_cast<std::uint32_t>(chosen)), port)))
+        return E_FAIL;
+    return candidates > 1 ? S_FALSE : S_OK;
+}
 
-    // The port of exactly this device, when one is open already.
+template <class TPort>
+KWRESULT LWinmmMidiComm::OpenEntry(RCPtrArray<TPort, 1, 0>& ports, const MidiDeviceList::Entry& entry, Port& port)
+{
+    port = nullptr;
     RCPtr<TPort> found;
     for (std::uint32_t i = 0; i < ports.GetCount(); ++i) {
         const RCPtr<TPort>& listed = ports.GetAt(i);
@@ -171,6 +177,8 @@ KWRESULT LWinmmMidiComm::OpenPort(RCPtrArray<TPort, 1, 0>& ports, const MidiDevi
         }
     }
     if (found) {
+        // Still connected, it is the device of this entry; else it opens
+        // as the entry lists it now, its unit too.
         if (found->IsDeviceConnected() || (found->OpenDevice(entry) == S_OK && found->Start() == S_OK))
             port = found;
     } else {
@@ -183,9 +191,7 @@ KWRESULT LWinmmMidiComm::OpenPort(RCPtrArray<TPort, 1, 0>& ports, const MidiDevi
             made->Close();
         }
     }
-    if (!port)
-        return E_FAIL;
-    return candidates > 1 ? S_FALSE : S_OK;
+    return port ? S_OK : E_FAIL;
 }
 
 KWRESULT LWinmmMidiComm::OpenCapturePort(const WideString& name, Port& port, Ambiguity ambiguity)
@@ -212,6 +218,58 @@ KWRESULT LWinmmMidiComm::GetPortDeviceName(const Port& port, WideString& name)
     if (const auto* render = dynamic_cast<const LWinmmMidiRenderPort*>(port.Get());
         render != nullptr && render->GetOwner() == this) {
         name = render->GetDeviceName();
+        return S_OK;
+    }
+    return E_INVALIDARG;
+}
+
+KWRESULT LWinmmMidiComm::GetUnits(const WideString& inputName, const WideString& outputName, StringArray& units)
+{
+    units.SetCount(0);
+    MutexLock lock(mPortMutex);
+    const std::vector<WideString> outputs = ListOutputDevices().UnitsHolding(outputName);
+    for (const WideString& unit : ListInputDevices().UnitsHolding(inputName))
+        if (std::find(outputs.begin(), outputs.end(), unit) != outputs.end())
+            units.Add(unit);
+    return S_OK;
+}
+
+template <class TPort>
+KWRESULT LWinmmMidiComm::OpenPortOfUnit(RCPtrArray<TPort, 1, 0>& ports, const MidiDeviceList& devices,
+                                        const WideString& name, const WideString& unit, Port& port)
+{
+    port = nullptr;
+    const std::int32_t chosen = devices.FindInUnit(name, unit);
+    return chosen < 0 ? E_FAIL : OpenEntry(ports, devices.GetAt(static_cast<std::uint32_t>(chosen)), port);
+}
+
+KWRESULT LWinmmMidiComm::OpenCapturePortOfUnit(const WideString& name, const WideString& unit, Port& port)
+{
+    MutexLock lock(mPortMutex);
+    return OpenPortOfUnit(mCapturePorts, ListInputDevices(), name, unit, port);
+}
+
+KWRESULT LWinmmMidiComm::OpenRenderPortOfUnit(const WideString& name, const WideString& unit, Port& port)
+{
+    MutexLock lock(mPortMutex);
+    return OpenPortOfUnit(mRenderPorts, ListOutputDevices(), name, unit, port);
+}
+
+KWRESULT LWinmmMidiComm::GetPortUnit(const Port& port, WideString& unit, WideString& connection)
+{
+    unit.Clear();
+    connection.Clear();
+    MutexLock lock(mPortMutex);
+    if (const auto* capture = dynamic_cast<const LWinmmMidiCapturePort*>(port.Get());
+        capture != nullptr && capture->GetOwner() == this) {
+        unit = capture->GetUnit();
+        connection = capture->GetConnection();
+        return S_OK;
+    }
+    if (const auto* render = dynamic_cast<const LWinmmMidiRenderPort*>(port.Get());
+        render != nullptr && render->GetOwner() == this) {
+        unit = render->GetUnit();
+        connection = render->GetConnection();
         return S_OK;
     }
     return E_INVALIDARG;

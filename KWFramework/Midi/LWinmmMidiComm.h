@@ -50,6 +50,10 @@ public:
     KWRESULT OpenCapturePort(const WideString& name, Port& port, Ambiguity ambiguity) override;
     KWRESULT OpenRenderPort(const WideString& name, Port& port, Ambiguity ambiguity) override;
     KWRESULT GetPortDeviceName(const Port& port, WideString& name) override;
+    KWRESULT GetUnits(const WideString& inputName, const WideString& outputName, StringArray& units) override;
+    KWRESULT OpenCapturePortOfUnit(const WideString& name, const WideString& unit, Port& port) override;
+    KWRESULT OpenRenderPortOfUnit(const WideString& name, const WideString& unit, Port& port) override;
+    KWRESULT GetPortUnit(const Port& port, WideString& unit, WideString& connection) override;
 
     KWRESULT CheckCapturePortConnection(const Port& port) override;
     KWRESULT CheckRenderPortConnection(const Port& port) override;
@@ -84,6 +88,12 @@ private:
     template <class TPort>
     KWRESULT OpenPort(RCPtrArray<TPort, 1, 0>& ports, const MidiDeviceList& devices, const WideString& name,
                       Port& port, Ambiguity ambiguity);
+    template <class TPort>
+    KWRESULT OpenPortOfUnit(RCPtrArray<TPort, 1, 0>& ports, const MidiDeviceList& devices, const WideString& name,
+                            const WideString& unit, Port& port);
+    // The port of exactly this entry's device: the one open already, else a new one.
+    template <class TPort>
+    KWRESULT OpenEntry(RCPtrArray<TPort, 1, 0>& ports, const MidiDeviceList::Entry& entry, Port& port);
     template <class TPort>
     KWRESULT CheckPort(const Port& port, const char16_t* notificationId);
     template <class TPort>

@@ -37,6 +37,8 @@ KWRESULT LWinmmMidiRenderPort::OpenDevice(const MidiDeviceList::Entry& entry)
 {
     Close();
     mDeviceName = entry.deviceName;
+    mUnit = entry.unit;
+    mConnection = entry.connection;
     {
         std::lock_guard lock(mOutputMutex);
         mDeviceId = entry.deviceId;

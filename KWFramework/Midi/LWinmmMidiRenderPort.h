@@ -55,6 +55,9 @@ public:
 
     const WideString& GetRequestedName() const { return mRequestedName; }
     const WideString& GetDeviceName() const { return mDeviceName; }
+    // The unit and connection of the device last found (MidiDeviceList::Entry).
+    const WideString& GetUnit() const { return mUnit; }
+    const WideString& GetConnection() const { return mConnection; }
     std::string GetDeviceId() const;
     const LWinmmMidiComm* GetOwner() const { return mOwner.Get(); }
 
@@ -76,6 +79,8 @@ private:
 
     const WideString mRequestedName;
     WideString mDeviceName;
+    WideString mUnit;
+    WideString mConnection;
     mutable std::mutex mOutputMutex;
     // Guarded by mOutputMutex: a sender resets the device by its id.
     std::string mDeviceId;

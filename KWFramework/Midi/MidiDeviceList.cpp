@@ -1,5 +1,7 @@
 #include "KWFramework/Midi/MidiDeviceList.h"
 
+#include <algorithm>
+
 namespace KW {
 
 namespace {
@@ -11,19 +13,37 @@ WideString FromUtf8(const std::string& text)
     return result;
 }
 
+bool Holds(const WideString& name, const WideString& lowerRequested)
+{
+    return name.ToLower().Find(lowerRequested) >= 0;
+}
+
 } // namespace
+
+WideString MidiDeviceList::UnitOf(const Platform::MidiDeviceInfo& device)
+{
+    if (!device.connection.empty())
+        return WideString(u"connection ") + FromUtf8(device.connection);
+    // "alsa:hw:<card>,<device>,<subdevice>": every port of the card.
+    if (device.id.starts_with("alsa:"))
+        return FromUtf8(device.id.substr(0, device.id.find(',')));
+    return FromUtf8(device.id);
+}
 
 MidiDeviceList::MidiDeviceList(const std::vector<Platform::MidiDeviceInfo>& devices)
 {
     struct Device {
         WideString name;
-        const std::string* id;
+        const Platform::MidiDeviceInfo* info;
         bool taken;
     };
     std::vector<Device> remaining;
     remaining.reserve(devices.size());
     for (const Platform::MidiDeviceInfo& device : devices)
-        remaining.push_back({FromUtf8(device.name), &device.id, false});
+        remaining.push_back({FromUtf8(device.name), &device, false});
+    const auto entry = [](const WideString& unique, const WideString& name, const Platform::MidiDeviceInfo& device) {
+        return Entry{unique, name, device.id, FromUtf8(device.connection), UnitOf(device)};
+    };
 
     for (std::size_t first = 0; first < remaining.size(); ++first) {
         if (remaining[first].taken)
@@ -37,14 +57,13 @@ MidiDeviceList::MidiDeviceList(const std::vector<Platform::MidiDeviceInfo>& devi
         }
         const WideString& name = remaining[first].name;
         if (copies.size() == 1) {
-            mEntries.push_back({name, name, *remaining[first].id});
+            mEntries.push_back(entry(name, name, *remaining[first].info));
             continue;
         }
         for (std::size_t n = 0; n < copies.size(); ++n) {
             WideString suffix;
             suffix.AssignFormat(u" (%d)", static_cast<std::int32_t>(n + 1));
-            WideString unique = name + suffix;
-            mEntries.push_back({unique, name, *remaining[copies[n]].id});
+            mEntries.push_back(entry(name + suffix, name, *remaining[copies[n]].info));
         }
     }
 }
@@ -82,6 +101,25 @@ std::int32_t MidiDeviceList::FindDevice(const WideString& deviceName) const
         if (mEntries[i].deviceName == deviceName)
             return static_cast<std::int32_t>(i);
     return -1;
+}
+
+std::int32_t MidiDeviceList::FindInUnit(const WideString& requested, const WideString& unit) const
+{
+    const WideString wanted = requested.ToLower();
+    for (std::size_t i = 0; i < mEntries.size(); ++i)
+        if (mEntries[i].unit == unit && Holds(mEntries[i].deviceName, wanted))
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+std::vector<WideString> MidiDeviceList::UnitsHolding(const WideString& requested) const
+{
+    const WideString wanted = requested.ToLower();
+    std::vector<WideString> units;
+    for (const Entry& entry : mEntries)
+        if (Holds(entry.deviceName, wanted) && std::find(units.begin(), units.end(), entry.unit) == units.end())
+            units.push_back(entry.unit);
+    return units;
 }
 
 std::int32_t MidiDeviceList::Find(const WideString& name) const

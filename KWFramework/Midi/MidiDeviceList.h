@@ -15,14 +15,21 @@ namespace KW {
 // their copies are gathered at the place of the first one: devices named A,
 // B and A are listed as "A (1)", "A (2)" and "B". Every entry keeps the id of
 // the device it stands for, so that opening an entry opens exactly that
-// device. A plain value; no lock.
+// device, and its unit: what the ports of one device share and another
+// device's do not. A unit is its connection where the system tells one,
+// else its ALSA card, else the port itself. A plain value; no lock.
 class MidiDeviceList {
 public:
     struct Entry {
         WideString name;        // the unique name
         WideString deviceName;  // the device's own name
         std::string deviceId;   // the platform layer's id
+        WideString connection;  // where it is plugged in; empty when not known
+        WideString unit;        // "connection <connection>", else "alsa:hw:<card>", else the id
     };
+
+    // The unit of a listed device (Entry::unit).
+    static WideString UnitOf(const Platform::MidiDeviceInfo& device);
 
     MidiDeviceList() = default;
     // The devices in listing order; names are UTF-8.
@@ -43,6 +50,14 @@ public:
     // The first entry whose device's own name is exactly this one, letter
     // case and all; else -1.
     std::int32_t FindDevice(const WideString& deviceName) const;
+
+    // The first entry of the unit whose device's own name holds the
+    // requested text, ignoring letter case; else -1.
+    std::int32_t FindInUnit(const WideString& requested, const WideString& unit) const;
+
+    // The units, in list order, of the entries whose own names hold the
+    // requested text, ignoring letter case; each once.
+    std::vector<WideString> UnitsHolding(const WideString& requested) const;
 
     // The entry whose unique name is exactly this one; else the first that
     // equals it ignoring letter case; else -1.

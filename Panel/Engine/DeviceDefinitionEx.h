@@ -31,6 +31,12 @@ struct DeviceDefinitionEx : DeviceDefinition {
     // definition's names may be held by several); empty until it answered.
     WideString mCaptureDeviceName;
     WideString mRenderDeviceName;
+    // The unit those ports are on (LMidiCommInterface::GetUnits), which no
+    // other device's ports share, and its connection where the system tells
+    // one: what stays the same across the device's restarts, whatever its
+    // ports are named then. Empty until it answered, and where not known.
+    WideString mUnit;
+    WideString mConnection;
 };
 
 } // namespace KW

@@ -228,17 +228,63 @@ KWRESULT LUpdateEngine::SendMessage(const Port& renderPort, std::span<const std:
 KWRESULT LUpdateEngine::ProbeDevices()
 {
     mFoundDevices.RemoveAll();
-    for (std::uint32_t i = 0; i < mDeviceDefinitions.GetCount(); ++i) {
-        DeviceDefinitionEx record(mDeviceDefinitions.GetAt(i));
-        if (Succeeded(ProbeDefinition(record)))
-            mFoundDevices.Add(record);
+    // Every unit whose ports hold a definition's names is probed once, by
+    // the first definition that names it, so that each device that answers
+    // is found once, whatever other ports of it hold the names too.
+    std::vector<WideString> probed;
+    for (std::uint32_t i = 0; i < mDeviceDefinitions.GetCount() && !ProbeEnded(); ++i) {
+        const DeviceDefinition& definition = mDeviceDefinitions.GetAt(i);
+        StringArray units;
+        StringArray bootloaderUnits;
+        if (!mMidiComm
+            || Failed(mMidiComm->GetUnits(definition.mNormalCapturePortName, definition.mNormalRenderPortName, units))
+            || Failed(mMidiComm->GetUnits(definition.mBootloaderCapturePortName,
+                                          definition.mBootloaderRenderPortName, bootloaderUnits))) {
+            // Devices without units: the definition's names choose the ports.
+            DeviceDefinitionEx record(definition);
+            if (Succeeded(ProbeDefinition(record, mAllowSeveralPortMatches)))
+                mFoundDevices.Add(record);
+            continue;
+        }
+        for (std::uint32_t u = 0; u < bootloaderUnits.GetCount(); ++u)
+            if (units.Find(bootloaderUnits.GetAt(u)) < 0)
+                units.Add(bootloaderUnits.GetAt(u));
+        for (std::uint32_t u = 0; u < units.GetCount() && !ProbeEnded(); ++u) {
+            const WideString& unit = units.GetAt(u);
+            if (std::find(probed.begin(), probed.end(), unit) != probed.end())
+                continue;
+            probed.push_back(unit);
+            DeviceDefinitionEx record(definition);
+            if (Succeeded(ProbeDefinition(record, mAllowSeveralPortMatches, unit)))
+                mFoundDevices.Add(record);
+        }
     }
+    if (DebugLog::GetInstance().IsRequested())
+        DebugLog::WriteLine("engine: the scan probed " + std::to_string(probed.size()) + " units and found " +
+                            std::to_string(mFoundDevices.GetCount()) + " devices");
     return S_OK;
 }
 
-KWRESULT LUpdateEngine::ProbeDefinition(DeviceDefinitionEx& record, Ambiguity ambiguity)
+void LUpdateEngine::OpenPorts(const PortNames& names, Port& capturePort, Port& renderPort) const
 {
-    if (CheckPortsPresent(record.mNormalCapturePortName, record.mNormalRenderPortName, ambiguity)) {
+    capturePort = nullptr;
+    renderPort = nullptr;
+    if (!mMidiComm)
+        return;
+    if (!names.unit.IsEmpty()) {
+        mMidiComm->OpenCapturePortOfUnit(names.capture, names.unit, capturePort);
+        mMidiComm->OpenRenderPortOfUnit(names.render, names.unit, renderPort);
+    } else {
+        mMidiComm->OpenCapturePort(names.capture, capturePort, names.ambiguity);
+        mMidiComm->OpenRenderPort(names.render, renderPort, names.ambiguity);
+    }
+}
+
+KWRESULT LUpdateEngine::ProbeDefinition(DeviceDefinitionEx& record, Ambiguity ambiguity, const WideString& unit)
+{
+    const PortNames normal{record.mNormalCapturePortName, record.mNormalRenderPortName, ambiguity, unit};
+    const PortNames bootloader{record.mBootloaderCapturePortName, record.mBootloaderRenderPortName, ambiguity, unit};
+    if (CheckPortsPresent(normal)) {
         record.mInUpdateMode = false;
         record.mStatus = DeviceDefinitionEx::kUsable;
         {
@@ -247,10 +293,7 @@ KWRESULT LUpdateEngine::ProbeDefinition(DeviceDefinitionEx& record, Ambiguity am
         }
         Port capturePort;
         Port renderPort;
-        if (mMidiComm) {
-            mMidiComm->OpenCapturePort(record.mNormalCapturePortName, capturePort, ambiguity);
-            mMidiComm->OpenRenderPort(record.mNormalRenderPortName, renderPort, ambiguity);
-        }
+        OpenPorts(normal, capturePort, renderPort);
         const KWRESULT result = RequestDeviceVersion(record, capturePort, renderPort);
         {
             MutexLock lock(mCaptureLock);
@@ -263,7 +306,7 @@ KWRESULT LUpdateEngine::ProbeDefinition(DeviceDefinitionEx& record, Ambiguity am
         if (Succeeded(result))
             return S_OK;
     }
-    if (ProbeBootloader(record.mBootloaderCapturePortName, record.mBootloaderRenderPortName, ambiguity, record)) {
+    if (ProbeBootloader(bootloader, record)) {
         record.mVersion.SetText(WideString(u"Unknown"));
         record.mInUpdateMode = true;
         record.mStatus = DeviceDefinitionEx::kUsable;
@@ -295,17 +338,13 @@ KWRESULT LUpdateEngine::RequestDeviceVersion(DeviceDefinitionEx&, const Port& ca
     return result;
 }
 
-bool LUpdateEngine::ProbeBootloader(const WideString& inputName, const WideString& outputName, Ambiguity ambiguity,
-                                    DeviceDefinitionEx& record)
+bool LUpdateEngine::ProbeBootloader(const PortNames& names, DeviceDefinitionEx& record)
 {
-    if (ProbeEnded() || !CheckPortsPresent(inputName, outputName, ambiguity))
+    if (ProbeEnded() || !CheckPortsPresent(names))
         return false;
     Port capturePort;
     Port renderPort;
-    if (mMidiComm) {
-        mMidiComm->OpenCapturePort(inputName, capturePort, ambiguity);
-        mMidiComm->OpenRenderPort(outputName, renderPort, ambiguity);
-    }
+    OpenPorts(names, capturePort, renderPort);
     // Without ports nothing can answer: no device.
     if (!mMidiComm || !capturePort || !renderPort)
         return false;
@@ -334,9 +373,18 @@ bool LUpdateEngine::ProbeBootloader(const WideString& inputName, const WideStrin
         }
     }
     SetAnswerPort(nullptr);
-    if (answered)
-        KeepAnsweringPortNames(record, capturePort, renderPort);
-    return answered;
+    if (!answered)
+        return false;
+    // The words of the answer on these ports: the device that answers here
+    // is the one whose ports the record keeps, whatever answered an earlier
+    // request on other ports.
+    {
+        MutexLock lock(mCaptureLock);
+        record.mPrefixA = mProbeRecord.mPrefixA;
+        record.mPrefixB = mProbeRecord.mPrefixB;
+    }
+    KeepAnsweringPortNames(record, capturePort, renderPort);
+    return true;
 }
 
 void LUpdateEngine::KeepAnsweringPortNames(DeviceDefinitionEx& record, const Port& capturePort,
@@ -346,10 +394,23 @@ void LUpdateEngine::KeepAnsweringPortNames(DeviceDefinitionEx& record, const Por
         return;
     mMidiComm->GetPortDeviceName(capturePort, record.mCaptureDeviceName);
     mMidiComm->GetPortDeviceName(renderPort, record.mRenderDeviceName);
+    ReadUnitOfPorts(capturePort, renderPort, record.mUnit, record.mConnection);
 }
 
-bool LUpdateEngine::CheckPortsPresent(const WideString& inputName, const WideString& outputName,
-                                      Ambiguity ambiguity)
+void LUpdateEngine::ReadUnitOfPorts(const Port& capturePort, const Port& renderPort, WideString& unit,
+                                    WideString& connection) const
+{
+    WideString renderUnit;
+    WideString renderConnection;
+    mMidiComm->GetPortUnit(capturePort, unit, connection);
+    mMidiComm->GetPortUnit(renderPort, renderUnit, renderConnection);
+    if (unit != renderUnit) {
+        unit.Clear();
+        connection.Clear();
+    }
+}
+
+bool LUpdateEngine::CheckPortsPresent(const PortNames& names)
 {
     UnregisterCaptureHandler();
     {
@@ -359,9 +420,9 @@ bool LUpdateEngine::CheckPortsPresent(const WideString& inputName, const WideStr
         mMidiComm = comm;
     }
     RegisterCaptureHandler();
-    const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(mMidiComm, ambiguity);
-    checker->AddInputPort(inputName);
-    checker->AddOutputPort(outputName);
+    const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(mMidiComm, names.ambiguity, names.unit);
+    checker->AddInputPort(names.capture);
+    checker->AddOutputPort(names.render);
     return checker->Check();
 }
 
@@ -383,7 +444,7 @@ KWRESULT LUpdateEngine::Rescan()
     // definition's names too. So is the device asked to restart into its
     // bootloader: another device's bootloader may answer while it is away.
     const std::optional<WrittenDevice> written = GetWrittenDevice();
-    const bool pinned = written && written->HasPortNames() && IsWrittenDevice(probe, *written);
+    const bool pinned = written && written->IsPlaced() && IsWrittenDevice(probe, *written);
     KWRESULT probed = E_FAIL;
     if (pinned)
         probed = ProbeWrittenDevice(probe, *written);
@@ -412,11 +473,18 @@ KWRESULT LUpdateEngine::Rescan()
 KWRESULT LUpdateEngine::ProbeWrittenDevice(DeviceDefinitionEx& record, const WrittenDevice& written)
 {
     DeviceDefinitionEx probe = record;
-    probe.mNormalCapturePortName = written.captureName;
-    probe.mBootloaderCapturePortName = written.captureName;
-    probe.mNormalRenderPortName = written.renderName;
-    probe.mBootloaderRenderPortName = written.renderName;
-    const KWRESULT probed = ProbeDefinition(probe, Ambiguity::Exact);
+    KWRESULT probed = E_FAIL;
+    if (written.HasConnection()) {
+        // Where it is plugged in: its ports there hold the definition's
+        // names, whatever they are named after its restart.
+        probed = ProbeDefinition(probe, mAllowSeveralPortMatches, written.unit);
+    } else {
+        probe.mNormalCapturePortName = written.captureName;
+        probe.mBootloaderCapturePortName = written.captureName;
+        probe.mNormalRenderPortName = written.renderName;
+        probe.mBootloaderRenderPortName = written.renderName;
+        probed = ProbeDefinition(probe, Ambiguity::Exact);
+    }
     if (Failed(probed))
         return probed;
     if (!IsWrittenDevice(probe, written)) {
@@ -442,6 +510,10 @@ KWRESULT LUpdateEngine::ProbeRestartingDevice(DeviceDefinitionEx& record)
     WrittenDevice chosen;
     chosen.prefixA = record.mPrefixA;
     chosen.prefixB = record.mPrefixB;
+    chosen.unit = record.mUnit;
+    chosen.connection = record.mConnection;
+    if (chosen.HasConnection())
+        return ProbeWrittenDevice(record, chosen);
     if (record.mBootloaderCapturePortName == record.mNormalCapturePortName &&
         record.mBootloaderRenderPortName == record.mNormalRenderPortName) {
         chosen.captureName = record.mCaptureDeviceName;
@@ -453,15 +525,9 @@ KWRESULT LUpdateEngine::ProbeRestartingDevice(DeviceDefinitionEx& record)
     // Its bootloader's ports cannot be told in advance: the definition's
     // names find them, and the prefix words of the answer tell whose they are.
     DeviceDefinitionEx probe = record;
-    const KWRESULT probed = ProbeDefinition(probe);
+    const KWRESULT probed = ProbeDefinition(probe, mAllowSeveralPortMatches);
     if (Failed(probed))
         return probed;
-    if (probe.mInUpdateMode) {
-        // The bootloader's answer left its words in the probe record only.
-        MutexLock lock(mCaptureLock);
-        probe.mPrefixA = mProbeRecord.mPrefixA;
-        probe.mPrefixB = mProbeRecord.mPrefixB;
-    }
     if (!IsWrittenDevice(probe, chosen)) {
         if (DebugLog::GetInstance().IsRequested())
             DebugLog::WriteLine("engine: another device answered while the chosen one restarts (prefix words " +
@@ -481,11 +547,29 @@ std::optional<LUpdateEngine::WrittenDevice> LUpdateEngine::GetWrittenDevice() co
 bool LUpdateEngine::IsWrittenDevice(const DeviceDefinitionEx& record, const WrittenDevice& written)
 {
     constexpr std::uint32_t kUnknown = LVantorMidiFirmwareUpdateTorvex::kUnknownPrefixA;
-    // Ports whose names could not be read are told by the prefix words alone.
-    return (!written.HasPortNames() ||
-            (record.mCaptureDeviceName == written.captureName && record.mRenderDeviceName == written.renderName)) &&
-           record.mPrefixB == written.prefixB &&
+    // Where it is plugged in tells it whatever its ports are named; without
+    // that, their names do. Ports whose names could not be read are told by
+    // the prefix words alone.
+    const bool samePlace =
+        written.HasConnection()
+            ? record.mConnection == written.connection
+            : !written.HasPortNames() ||
+                  (record.mCaptureDeviceName == written.captureName && record.mRenderDeviceName == written.renderName);
+    return samePlace && record.mPrefixB == written.prefixB &&
            (written.prefixA == kUnknown || record.mPrefixA == kUnknown || record.mPrefixA == written.prefixA);
+}
+
+KWRESULT LUpdateEngine::GetFoundDeviceConnection(std::uint32_t index, WideString& connection,
+                                                 WideString& portName) const
+{
+    connection.Clear();
+    portName.Clear();
+    if (index >= GetFoundDeviceCount())
+        return E_FAIL;
+    const DeviceDefinitionEx& device = mFoundDevices.GetAt(index);
+    connection = device.mConnection;
+    portName = device.mCaptureDeviceName;
+    return S_OK;
 }
 
 bool LUpdateEngine::IsSelectedDeviceTheWrittenOne() const
@@ -613,9 +697,8 @@ KWRESULT LUpdateEngine::EnterUpdateMode()
     KWRESULT sent = E_FAIL;
     if (mMidiComm) {
         // Only to the ports the device answered on: gone, nothing is sent.
-        const PortNames names = FoundDevicePortNames(device, device.mNormalCapturePortName, device.mNormalRenderPortName);
-        mMidiComm->OpenCapturePort(names.capture, capturePort, names.ambiguity);
-        mMidiComm->OpenRenderPort(names.render, renderPort, names.ambiguity);
+        OpenPorts(FoundDevicePortNames(device, device.mNormalCapturePortName, device.mNormalRenderPortName),
+                  capturePort, renderPort);
         std::vector<std::uint8_t> request;
         BuildEnterUpdateModeSysEx(request);
         sent = SendMessage(renderPort, request);
@@ -670,10 +753,7 @@ KWRESULT LUpdateEngine::RunUpdate()
 
     Port capturePort;
     Port renderPort;
-    if (mMidiComm) {
-        mMidiComm->OpenCapturePort(names.capture, capturePort, names.ambiguity);
-        mMidiComm->OpenRenderPort(names.render, renderPort, names.ambiguity);
-    }
+    OpenPorts(names, capturePort, renderPort);
     if (!mMidiComm || !capturePort || !renderPort) {
         SetUpdateProblem(UpdateProblem::Failed, "the device's bootloader ports could not be opened");
         return FailUpdate(4);
@@ -703,6 +783,7 @@ KWRESULT LUpdateEngine::RunUpdate()
     written.prefixB = prefixB;
     mMidiComm->GetPortDeviceName(capturePort, written.captureName);
     mMidiComm->GetPortDeviceName(renderPort, written.renderName);
+    ReadUnitOfPorts(capturePort, renderPort, written.unit, written.connection);
     if (mAbortRequested) {
         // Stopped while the bootloader was greeted: nothing was written.
         SetUpdateProblem(UpdateProblem::StoppedBeforeWriting);
@@ -726,7 +807,7 @@ KWRESULT LUpdateEngine::RunUpdate()
         LVantorMidiFirmwareUpdateTorvex::Create(protocol, prefixA, prefixB);
         if (protocol) {
             protocol->SetAbortFlag(&mAbortRequested);
-            result = protocol->PerformUpdate(*image, names.capture, names.render, names.ambiguity);
+            result = protocol->PerformUpdate(*image, names.capture, names.render, names.ambiguity, names.unit);
             failure = protocol->GetFailure();
             written.prefixA = protocol->GetPrefixA();
         }
@@ -755,6 +836,8 @@ KWRESULT LUpdateEngine::RunUpdate()
         DeviceDefinitionEx& found = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
         found.mCaptureDeviceName = written.captureName;
         found.mRenderDeviceName = written.renderName;
+        found.mUnit = written.unit;
+        found.mConnection = written.connection;
         mWrittenDevice = written;
     }
     mUpdateResult = UpdateResult::Done;
@@ -765,9 +848,11 @@ LUpdateEngine::PortNames LUpdateEngine::FoundDevicePortNames(const DeviceDefinit
                                                            const WideString& captureName,
                                                            const WideString& renderName) const
 {
+    if (!device.mUnit.IsEmpty())
+        return {captureName, renderName, mAllowSeveralPortMatches, device.mUnit};
     if (!device.mCaptureDeviceName.IsEmpty() && !device.mRenderDeviceName.IsEmpty())
-        return {device.mCaptureDeviceName, device.mRenderDeviceName, Ambiguity::Exact};
-    return {captureName, renderName, mAllowSeveralPortMatches};
+        return {device.mCaptureDeviceName, device.mRenderDeviceName, Ambiguity::Exact, WideString()};
+    return {captureName, renderName, mAllowSeveralPortMatches, WideString()};
 }
 
 KWRESULT LUpdateEngine::OpenRawRenderPort(const WideString& renderPortName, Port& renderPort)
@@ -782,10 +867,13 @@ KWRESULT LUpdateEngine::OpenRawRenderPort(const WideString& renderPortName, Port
     const std::int32_t selected = GetSelectedDeviceIndex();
     if (selected >= 0 && static_cast<std::uint32_t>(selected) < GetFoundDeviceCount()) {
         const DeviceDefinitionEx& device = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
-        if (!device.mRenderDeviceName.IsEmpty() &&
-            (renderPortName == device.mNormalRenderPortName || renderPortName == device.mBootloaderRenderPortName)) {
-            name = device.mRenderDeviceName;
-            ambiguity = Ambiguity::Exact;
+        if (renderPortName == device.mNormalRenderPortName || renderPortName == device.mBootloaderRenderPortName) {
+            if (!device.mUnit.IsEmpty())
+                return mMidiComm->OpenRenderPortOfUnit(renderPortName, device.mUnit, renderPort);
+            if (!device.mRenderDeviceName.IsEmpty()) {
+                name = device.mRenderDeviceName;
+                ambiguity = Ambiguity::Exact;
+            }
         }
     }
     return mMidiComm->OpenRenderPort(name, renderPort, ambiguity);
@@ -806,11 +894,11 @@ bool LUpdateEngine::IsSelectedDevicePresent()
     // answered on are its own: another device's may hold the definition's
     // names too.
     const DeviceDefinitionEx& device = mFoundDevices.GetAt(static_cast<std::uint32_t>(selected));
-    const bool named = !device.mCaptureDeviceName.IsEmpty() && !device.mRenderDeviceName.IsEmpty();
-    const RCPtr<LMidiDeviceStatusChecker> checker =
-        LMidiDeviceStatusChecker::Create(comm, named ? Ambiguity::Exact : mAllowSeveralPortMatches);
-    checker->AddInputPort(named ? device.mCaptureDeviceName : device.mBootloaderCapturePortName);
-    checker->AddOutputPort(named ? device.mRenderDeviceName : device.mBootloaderRenderPortName);
+    const PortNames names =
+        FoundDevicePortNames(device, device.mBootloaderCapturePortName, device.mBootloaderRenderPortName);
+    const RCPtr<LMidiDeviceStatusChecker> checker = LMidiDeviceStatusChecker::Create(comm, names.ambiguity, names.unit);
+    checker->AddInputPort(names.capture);
+    checker->AddOutputPort(names.render);
     return checker->Check();
 }
 

@@ -18,7 +18,10 @@ namespace KW {
 
 // The update engine over MIDI: finds the defined devices by their port
 // names and version answers, checks the driver package, and switches the
-// device into update mode and updates it.
+// device into update mode and updates it. Each device is a unit of the MIDI
+// layer (LMidiCommInterface::GetUnits): the scan probes every unit whose
+// ports hold the definition's names once, on its first such ports, and every
+// exchange with a found device goes to its own unit's ports only.
 //
 // Threads: the GUI thread calls the operations and waits on the answer
 // gates while it probes, except for the rescans it hands to the probe
@@ -74,6 +77,8 @@ public:
     KWRESULT RunUpdate() override;
     bool IsSelectedDevicePresent() override;
     bool IsSelectedDeviceTheWrittenOne() const override;
+    KWRESULT GetFoundDeviceConnection(std::uint32_t index, WideString& connection,
+                                      WideString& portName) const override;
 
     virtual KWRESULT GetDevicePrefixA(std::uint32_t& prefix) const;
     virtual KWRESULT GetDevicePrefixB(std::uint32_t& prefix) const;
@@ -106,59 +111,83 @@ protected:
     ~LUpdateEngine() override;
 
     // What identifies the device that the last update which ended done
-    // wrote: the own names of the ports it wrote through, and its prefix
+    // wrote: its connection where the system tells one (and the unit of
+    // it), else the own names of the ports it wrote through; and its prefix
     // words (A as the update learnt it, kUnknownPrefixA when it never did).
     // A device asked to restart into its bootloader is told the same way.
     struct WrittenDevice {
         WideString captureName;
         WideString renderName;
+        WideString unit;
+        WideString connection;
         std::uint32_t prefixA = 0;
         std::uint32_t prefixB = 0;
         bool HasPortNames() const { return !captureName.IsEmpty() && !renderName.IsEmpty(); }
+        bool HasConnection() const { return !connection.IsEmpty() && !unit.IsEmpty(); }
+        // Where it can be looked for alone.
+        bool IsPlaced() const { return HasConnection() || HasPortNames(); }
     };
     std::optional<WrittenDevice> GetWrittenDevice() const;
-    // A found record answered on the written device's ports with its
-    // prefix words; prefix A counts only where both sides know it (a
-    // bootloader may name it as unknown). Two units of one model on ports
-    // of the same names cannot be told apart: either is the written one.
+    // A found record answered with the written device's prefix words on
+    // its connection, or, where none is known, on ports of its names;
+    // prefix A counts only where both sides know it (a bootloader may name
+    // it as unknown). Two units of one model on ports of the same names and
+    // without a connection cannot be told apart: either is the written one.
     static bool IsWrittenDevice(const DeviceDefinitionEx& record, const WrittenDevice& written);
 
-    // Probes one record's ports, chosen by their names as the ambiguity
-    // says: found in normal mode (the record gets the version and prefix
-    // words), in its bootloader, or E_FAIL. Found, the record keeps the
-    // own names of the ports that answered.
-    KWRESULT ProbeDefinition(DeviceDefinitionEx& record, Ambiguity ambiguity);
-    KWRESULT ProbeDefinition(DeviceDefinitionEx& record) { return ProbeDefinition(record, mAllowSeveralPortMatches); }
-    // Probes only the written device: on ports of exactly its names, and
-    // found only when the answer carries its prefix words. Another device
-    // that answers there is not found, and the record keeps what it held.
+    // Probes one record: on the ports of its names within the unit when one
+    // is given, else chosen by their names as the ambiguity says. Found in
+    // normal mode (the record gets the version and prefix words of the
+    // firmware's answer), in its bootloader (those of the bootloader's), or
+    // E_FAIL. Found, the record keeps the own names and the unit of the
+    // ports that answered.
+    KWRESULT ProbeDefinition(DeviceDefinitionEx& record, Ambiguity ambiguity, const WideString& unit = WideString());
+    // On the record's own unit, once it has answered.
+    KWRESULT ProbeDefinition(DeviceDefinitionEx& record)
+    {
+        return ProbeDefinition(record, mAllowSeveralPortMatches, record.mUnit);
+    }
+    // Probes only the written device: on its connection's unit, else on
+    // ports of exactly its names, and found only when the answer carries
+    // its prefix words. Another device that answers there is not found, and
+    // the record keeps what it held.
     KWRESULT ProbeWrittenDevice(DeviceDefinitionEx& record, const WrittenDevice& written);
     // Probes the device asked to restart into its bootloader, as the
     // written one is probed: found only with its own prefix words, and on
     // the ports it answered on where its bootloader's follow from them.
     // Another device that answers meanwhile is not found.
     KWRESULT ProbeRestartingDevice(DeviceDefinitionEx& record);
-    // Re-binds the capture handler, then tells whether both ports are there.
-    bool CheckPortsPresent(const WideString& inputName, const WideString& outputName, Ambiguity ambiguity);
-    // True when the bootloader answered a version request on these ports;
-    // the record then gets the own names of the ports that answered.
-    bool ProbeBootloader(const WideString& inputName, const WideString& outputName, Ambiguity ambiguity,
-                         DeviceDefinitionEx& record);
-    // The ports an exchange with a found device opens: those it answered
-    // on, by their own names; the definition's names, as probing opens
-    // them, only while those are not known.
+    // Which ports an exchange opens: with a unit, that unit's first ports
+    // whose own names hold the names; without one, the ports chosen by the
+    // names as the ambiguity says.
     struct PortNames {
         WideString capture;
         WideString render;
         Ambiguity ambiguity;
+        WideString unit;
     };
+    void OpenPorts(const PortNames& names, Port& capturePort, Port& renderPort) const;
+    // Re-binds the capture handler, then tells whether both ports are there.
+    bool CheckPortsPresent(const PortNames& names);
+    // True when the bootloader answered a version request on these ports;
+    // the record then gets the prefix words of that answer, and the own
+    // names and the unit of the ports that answered.
+    bool ProbeBootloader(const PortNames& names, DeviceDefinitionEx& record);
+    // The ports an exchange with a found device opens: those of the unit it
+    // answered on; the own names it answered on where its unit is not
+    // known; the definition's names, as probing opens them, only while
+    // neither is.
     PortNames FoundDevicePortNames(const DeviceDefinitionEx& device, const WideString& captureName,
                                    const WideString& renderName) const;
     // The raw transfers' render port: the selected device's own where the
     // name is its definition's.
     KWRESULT OpenRawRenderPort(const WideString& renderPortName, Port& renderPort);
-    // The own names of the devices of these ports, into the record.
+    // The own names of the devices of these ports and their unit (none
+    // when the two are on different units), into the record.
     void KeepAnsweringPortNames(DeviceDefinitionEx& record, const Port& capturePort, const Port& renderPort) const;
+    // The unit and connection of two ports; empty when they are on different units.
+    void ReadUnitOfPorts(const Port& capturePort, const Port& renderPort, WideString& unit,
+                         WideString& connection) const;
     // On the MIDI capture pool's worker.
     NHRESULT OnMidiDataCaptured(NotificationDistributorRCPtr distributor, ConstNotificationRCPtr notification);
 

@@ -221,6 +221,14 @@ bool LUpdateEngineInterface::IsSelectedDevicePresent()
     return true;
 }
 
+KWRESULT LUpdateEngineInterface::GetFoundDeviceConnection(std::uint32_t index, WideString& connection,
+                                                          WideString& portName) const
+{
+    connection.Clear();
+    portName.Clear();
+    return index < GetFoundDeviceCount() ? S_OK : E_FAIL;
+}
+
 FirmwareFileState LUpdateEngineInterface::GetFirmwareFileState() const
 {
     return mFirmwareFileState;

@@ -105,6 +105,10 @@ public:
     // that did not end done: a device that went away does not wait in its
     // bootloader. GUI thread.
     virtual bool IsSelectedDevicePresent();
+    // Where a found device is plugged in, when the system tells it (empty
+    // otherwise), and the own name of the input it answered on. E_FAIL for
+    // an index out of range. GUI thread.
+    virtual KWRESULT GetFoundDeviceConnection(std::uint32_t index, WideString& connection, WideString& portName) const;
     virtual FirmwareFileState GetFirmwareFileState() const;
     // Both set the path and check the file (CheckFirmwareFile): E_FAIL when
     // it is missing or not a usable image.

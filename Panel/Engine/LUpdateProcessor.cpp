@@ -254,6 +254,9 @@ KWRESULT LUpdateProcessor::Initialize(const StringArray& arguments)
 
 void LUpdateProcessor::SetUpdateModeStatusExitCode()
 {
+    // Of several devices none is the one asked about: 0, as for state 4.
+    if (mEngine->GetFoundDeviceCount() > 1)
+        return;
     switch (mEngine->GetDeviceState()) {
     case DeviceState::NoDeviceFound:
     case DeviceState::DeviceAccessFailure:
@@ -279,7 +282,10 @@ KWRESULT LUpdateProcessor::ApplyUpdateSwitches()
 {
     const bool silent = HasSwitch(kSilent);
     const DeviceState state = mEngine->GetDeviceState();
+    // Several devices found: none is restarted or written unattended, also
+    // once the window has chosen the first of them (TRY AGAIN runs this again).
     if (static_cast<std::int32_t>(state) <= static_cast<std::int32_t>(DeviceState::DeviceAccessFailure)
+        || mEngine->GetFoundDeviceCount() > 1
         || mEngine->GetFirmwareFileState() != FirmwareFileState::FileFoundVersionKnown) {
         ReportNothingUpdated(NotReadyReason(), true);
         return S_OK;
@@ -571,12 +577,15 @@ void LUpdateProcessor::ReportLine(const std::string& text)
 
 std::string LUpdateProcessor::NotReadyReason(const std::string& otherwise) const
 {
+    if (const std::uint32_t found = mEngine->GetFoundDeviceCount(); found > 1)
+        return "several devices were found (" + std::to_string(found)
+            + "); connect only the one to update, then run the same command again";
     switch (mEngine->GetDeviceState()) {
     case DeviceState::NoDeviceDefined:
     case DeviceState::NoDeviceFound:
         return "no device was found";
     case DeviceState::DevicesAvailableNoneSelected:
-        return "several devices were found";
+        return "several devices were found; connect only the one to update, then run the same command again";
     case DeviceState::DeviceAccessFailure:
         if (otherwise.empty())
             return "the device cannot be updated";

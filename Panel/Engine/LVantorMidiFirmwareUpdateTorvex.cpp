@@ -380,7 +380,8 @@ void LVantorMidiFirmwareUpdateTorvex::PostFraction(double fraction)
 KWRESULT LVantorMidiFirmwareUpdateTorvex::PerformUpdate(std::span<const uint8_t> image,
                                                         const WideString& captureName,
                                                         const WideString& renderName,
-                                                        LMidiCommInterface::Ambiguity ambiguity)
+                                                        LMidiCommInterface::Ambiguity ambiguity,
+                                                        const WideString& unit)
 {
     // The pauses end close to their deadlines: the calling thread's timer
     // slack (50 us by default) is made small for the update and then restored.
@@ -400,8 +401,13 @@ KWRESULT LVantorMidiFirmwareUpdateTorvex::PerformUpdate(std::span<const uint8_t>
         mFailure = "MIDI is not available";
         return E_OUTOFMEMORY;
     }
-    mMidiComm->OpenCapturePort(captureName, mCapturePort, ambiguity);
-    mMidiComm->OpenRenderPort(renderName, mRenderPort, ambiguity);
+    if (!unit.IsEmpty()) {
+        mMidiComm->OpenCapturePortOfUnit(captureName, unit, mCapturePort);
+        mMidiComm->OpenRenderPortOfUnit(renderName, unit, mRenderPort);
+    } else {
+        mMidiComm->OpenCapturePort(captureName, mCapturePort, ambiguity);
+        mMidiComm->OpenRenderPort(renderName, mRenderPort, ambiguity);
+    }
     mNotificationHandlerRCPtr->RegisterForNotification(&LVantorMidiFirmwareUpdateTorvex::OnMidiDataCaptured,
                                                        mMidiComm, kMidiDataCaptured);
 

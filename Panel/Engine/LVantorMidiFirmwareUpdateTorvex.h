@@ -97,10 +97,12 @@ public:
     // exchange that cannot be repeated. The image must stay alive and
     // unchanged until it returns. The ports are opened by the names as the
     // ambiguity says: Exact opens only the devices of those own names, and
-    // with them gone nothing is sent.
+    // with them gone nothing is sent. With a unit, only that unit's first
+    // ports whose names hold the names open.
     virtual KWRESULT PerformUpdate(std::span<const uint8_t> image, const WideString& captureName,
                                    const WideString& renderName,
-                                   LMidiCommInterface::Ambiguity ambiguity = LMidiCommInterface::Ambiguity::TakeFirst);
+                                   LMidiCommInterface::Ambiguity ambiguity = LMidiCommInterface::Ambiguity::TakeFirst,
+                                   const WideString& unit = WideString());
     // Why PerformUpdate failed, in words that follow "the update failed: "
     // ("the device did not answer the start of the update"); empty after a
     // success or an abort. The worker's, after PerformUpdate has returned.

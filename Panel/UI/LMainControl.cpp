@@ -333,6 +333,10 @@ KWRESULT LMainControl::Initialize()
         UpdateUI(static_cast<std::int32_t>(engine->GetUpdateResult(false)),
                  static_cast<std::int32_t>(engine->GetDeviceState()),
                  static_cast<std::int32_t>(engine->GetFirmwareFileState()));
+    // Several devices found by the first scan: the first is the one shown
+    // and updated, as when a later scan finds them (its state change follows).
+    if (engine && engine->GetDeviceState() == DeviceState::DevicesAvailableNoneSelected)
+        engine->SelectDevice(0);
     return result;
 }
 
@@ -710,6 +714,24 @@ void LMainControl::UpdateUI(std::int32_t updateResult, std::int32_t deviceState,
     LogRefresh(updateResult, deviceState, fileState);
 }
 
+std::string LMainControl::SeveralDevicesText(const LUpdateEngineInterface& engine)
+{
+    const std::uint32_t found = engine.GetFoundDeviceCount();
+    const std::int32_t selected = engine.GetSelectedDeviceIndex();
+    if (found < 2 || selected < 0)
+        return {};
+    WideString connection;
+    WideString portName;
+    engine.GetFoundDeviceConnection(static_cast<std::uint32_t>(selected), connection, portName);
+    std::string which = selected == 0 ? "the first" : "number " + std::to_string(selected + 1);
+    if (!connection.IsEmpty())
+        which += ", the one connected at " + Narrow(connection) + ",";
+    else if (!portName.IsEmpty())
+        which += ", the one on the ports \"" + Narrow(portName) + "\",";
+    return std::to_string(found) + " devices were found. Only " + which
+        + " is updated. To update another, connect only that one and start the updater again.";
+}
+
 void LMainControl::ShowStatusDetail()
 {
     // The screen's words are those of a file access error, or of an image
@@ -734,6 +756,13 @@ void LMainControl::ShowStatusDetail()
             reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
     } else if (mCloseRefused) {
         reason = Narrow(ApplicationString(kCloseRefusedText));
+    } else if (engine) {
+        // The found devices are read only outside the waits, whose rescans
+        // change them on the engine's probe thread; which of them is
+        // updated does not change meanwhile.
+        if (!mInDeviceWait)
+            mSeveralDevicesText = SeveralDevicesText(*engine);
+        reason = mSeveralDevicesText;
     }
     WideString detail;
     if (!reason.empty()) {
@@ -1087,9 +1116,10 @@ NHRESULT LMainControl::OnFirmwareUpdateProgressNotification(NotificationDistribu
     if (!data->mEstimateTimeRemaining)
         mProgressBar->SetTimeRemaining(data->mSecondsRemaining);
     mProgressBar->SetEstimateTimeRemaining(data->mEstimateTimeRemaining);
-    // Why a close was refused stays until the write ends: the steps' texts
+    // A detail the bar keeps (why a close was refused, until the write
+    // ends; which of several devices is updated) stays: the steps' texts
     // (empty ones, from the engine) would put the bar's default back.
-    if (!mCloseRefused && GetWindowOperations().postStatusText)
+    if (mStatusDetail.IsEmpty() && GetWindowOperations().postStatusText)
         GetWindowOperations().postStatusText(data->mStatusText);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -200,9 +201,14 @@ private:
     // what to do about it) is the status bar's own text, broken into lines
     // near 70 characters; so is why the image is refused while the screen
     // says that it is missing or invalid (the file and why), and why a close
-    // was refused while the firmware is written. Once none holds, the bar's
-    // default comes back.
+    // was refused while the firmware is written, and, with several devices
+    // found, which one is updated. Once none holds, the bar's default comes
+    // back.
     void ShowStatusDetail();
+    // With several devices found, how many, and which one the screen
+    // updates: by its connection where the system tells one, else by the
+    // name of its ports. Empty otherwise.
+    static std::string SeveralDevicesText(const LUpdateEngineInterface& engine);
     // While the bar keeps a detail, it stands between the words and the
     // controls below them (the button row), a line of its font for each
     // line. When it needs the room, the words rise into the free space
@@ -292,6 +298,8 @@ private:
     // refused during it: the status bar says why until it ends.
     WaitKind mWaitKind = WaitKind::None;
     bool mWaitRefusalTold = false;
+    // Which of several devices found is updated, as last read.
+    std::string mSeveralDevicesText;
     RCPtr<LUpdateProcessor> mUpdateProcessor;
     // Made at the first opening and kept, so that each opening starts in
     // the folder of the last choice.

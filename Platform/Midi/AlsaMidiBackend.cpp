@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <poll.h>
@@ -96,7 +97,10 @@ std::vector<MidiDeviceInfo> ListPorts(snd_rawmidi_stream_t stream)
         snd_ctl_t* control = nullptr;
         if (snd_ctl_open(&control, cardId.c_str(), 0) < 0)
             continue;
-        std::string cardName = snd_ctl_card_info(control, cardInfo) >= 0 ? snd_ctl_card_info_get_name(cardInfo) : cardId;
+        const bool hasInfo = snd_ctl_card_info(control, cardInfo) >= 0;
+        const std::string cardName = hasInfo ? snd_ctl_card_info_get_name(cardInfo) : cardId;
+        const std::string connection =
+            AlsaMidiBackend::CardConnection("/sys", card, hasInfo ? snd_ctl_card_info_get_longname(cardInfo) : "");
         std::vector<std::string> cardPorts;
         int device = -1;
         while (snd_ctl_rawmidi_next_device(control, &device) >= 0 && device >= 0) {
@@ -111,8 +115,8 @@ std::vector<MidiDeviceInfo> ListPorts(snd_rawmidi_stream_t stream)
         }
         snd_ctl_close(control);
         for (std::size_t i = 0; i < cardPorts.size(); ++i) {
-            ports.push_back({std::string(AlsaMidiBackend::kIdPrefix) + cardPorts[i],
-                             AlsaMidiBackend::PortName(cardName, cardPorts.size(), i)});
+            ports.push_back({std::string(AlsaMidiBackend::kIdPrefix) + cardPorts[i], AlsaMidiBackend::PortName(cardName, i),
+                             connection});
         }
     }
     snd_rawmidi_info_free(info);
@@ -123,7 +127,7 @@ std::vector<MidiDeviceInfo> ListPorts(snd_rawmidi_stream_t stream)
 MidiDeviceInfo FindListed(const std::vector<MidiDeviceInfo>& listed, const std::string& id)
 {
     auto found = std::find_if(listed.begin(), listed.end(), [&](const MidiDeviceInfo& d) { return d.id == id; });
-    return found != listed.end() ? *found : MidiDeviceInfo{id, id};
+    return found != listed.end() ? *found : MidiDeviceInfo{id, id, {}};
 }
 
 int PollTimeout(std::chrono::milliseconds timeout)
@@ -371,12 +375,88 @@ std::vector<MidiDeviceInfo> AlsaMidiBackend::ListOutputs()
     return ListPorts(SND_RAWMIDI_STREAM_OUTPUT);
 }
 
-std::string AlsaMidiBackend::PortName(std::string_view cardName, std::size_t portsOfCard, std::size_t index)
+std::string AlsaMidiBackend::PortName(std::string_view cardName, std::size_t index)
 {
     std::string name(cardName);
-    if (portsOfCard != 1)
+    if (index != 0)
         name += " " + std::to_string(index + 1);
     return name;
+}
+
+namespace {
+
+bool IsDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "1-2", "1-2.4.1": a bus number, a dash and the ports on the way, dotted.
+bool IsUsbDevicePath(std::string_view text)
+{
+    const std::size_t dash = text.find('-');
+    if (dash == std::string_view::npos || !IsDigits(text.substr(0, dash)))
+        return false;
+    std::string_view ports = text.substr(dash + 1);
+    for (;;) {
+        const std::size_t dot = ports.find('.');
+        if (!IsDigits(ports.substr(0, dot)))
+            return false;
+        if (dot == std::string_view::npos)
+            return true;
+        ports.remove_prefix(dot + 1);
+    }
+}
+
+} // namespace
+
+std::string AlsaMidiBackend::ConnectionFromDevicePath(std::string_view devicePath)
+{
+    while (devicePath.ends_with('/'))
+        devicePath.remove_suffix(1);
+    const std::size_t slash = devicePath.rfind('/');
+    const std::string_view interface = slash == std::string_view::npos ? devicePath : devicePath.substr(slash + 1);
+    // A USB interface is "<device>:<configuration>.<interface>", and lies
+    // in its device's folder.
+    const std::size_t colon = interface.find(':');
+    if (colon == std::string_view::npos)
+        return {};
+    const std::string_view device = interface.substr(0, colon);
+    const std::string_view setting = interface.substr(colon + 1);
+    const std::size_t dot = setting.find('.');
+    if (!IsUsbDevicePath(device) || dot == std::string_view::npos || !IsDigits(setting.substr(0, dot))
+        || !IsDigits(setting.substr(dot + 1)))
+        return {};
+    const std::string_view parent = slash == std::string_view::npos ? std::string_view() : devicePath.substr(0, slash);
+    if (!parent.ends_with(device) || (parent.size() > device.size() && parent[parent.size() - device.size() - 1] != '/'))
+        return {};
+    return "USB " + std::string(device);
+}
+
+std::string AlsaMidiBackend::ConnectionFromLongName(std::string_view longName)
+{
+    // "<product> at usb-<controller>-<ports>, <speed> speed"; the last
+    // " at usb-" is the driver's, whatever the product's name holds.
+    const std::size_t at = longName.rfind(" at usb-");
+    if (at == std::string_view::npos)
+        return {};
+    std::string_view path = longName.substr(at + 4);
+    path = path.substr(0, path.find(','));
+    while (path.ends_with(' '))
+        path.remove_suffix(1);
+    return path.size() > 4 ? std::string(path) : std::string();
+}
+
+std::string AlsaMidiBackend::CardConnection(const std::string& sysfsRoot, int card, std::string_view longName)
+{
+    const std::string link = sysfsRoot + "/class/sound/card" + std::to_string(card) + "/device";
+    if (char* resolved = ::realpath(link.c_str(), nullptr)) {
+        const std::string path(resolved);
+        std::free(resolved);
+        std::string connection = ConnectionFromDevicePath(path);
+        if (!connection.empty())
+            return connection;
+    }
+    return ConnectionFromLongName(longName);
 }
 
 MidiResult AlsaMidiBackend::OpenInput(const std::string& id, MidiInputCallback callback,

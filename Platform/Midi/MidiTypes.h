@@ -31,6 +31,11 @@ enum class MidiDirection { Input, Output };
 struct MidiDeviceInfo {
     std::string id;    // "alsa:hw:<card>,<device>,<subdevice>" or "virtual:<port name>"
     std::string name;  // UTF-8
+    // Where the device is plugged in (UTF-8): the same for every port of
+    // one device, whatever its ports are named, and across its restarts,
+    // as long as it stays on that socket ("USB 1-2" for an ALSA card on
+    // USB; what a virtual device declares). Empty when it is not known.
+    std::string connection = {};
     bool operator==(const MidiDeviceInfo&) const = default;
 };
 

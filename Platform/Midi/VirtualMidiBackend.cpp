@@ -194,8 +194,10 @@ std::vector<MidiDeviceInfo> VirtualMidiBackend::ListOutputs()
 std::vector<MidiDeviceInfo> VirtualMidiBackend::List(MidiDirection direction) const
 {
     std::vector<MidiDeviceInfo> devices;
-    for (std::string& name : mFolder.ListPorts(direction))
-        devices.push_back({std::string(kIdPrefix) + name, std::move(name)});
+    for (std::string& name : mFolder.ListPorts(direction)) {
+        std::string connection = mFolder.ReadConnection(name);
+        devices.push_back({std::string(kIdPrefix) + name, std::move(name), std::move(connection)});
+    }
     return devices;
 }
 
@@ -209,7 +211,7 @@ MidiResult VirtualMidiBackend::Connect(MidiDirection direction, const std::strin
         return MidiResult::InvalidArgument;
     MidiResult result = VirtualMidiSocket::Connect(mFolder.PortPath(direction, name), socket);
     if (result == MidiResult::Ok)
-        device = {id, name};
+        device = {id, name, mFolder.ReadConnection(name)};
     return result;
 }
 

@@ -10,7 +10,8 @@ namespace Platform {
 
 // MIDI ports that are Unix sockets in a VirtualMidiFolder, published by a
 // VirtualMidiDevice (the simulated device, tests). Ports are listed sorted
-// by name; a port's id is "virtual:" and its name.
+// by name, each with the connection its device declares; a port's id is
+// "virtual:" and its name.
 class VirtualMidiBackend final : public MidiBackend {
 public:
     static constexpr std::string_view kIdPrefix = "virtual:";

@@ -38,9 +38,29 @@ struct VirtualMidiDevice::Connection {
     std::atomic<bool> dead{false};
 };
 
-VirtualMidiDevice::VirtualMidiDevice(std::string portName, ReceiveCallback onReceive, VirtualMidiFolder folder)
-    : mPortName(std::move(portName)), mOnReceive(std::move(onReceive)), mFolder(std::move(folder))
+VirtualMidiDevice::VirtualMidiDevice(std::string portName, ReceiveCallback onReceive, VirtualMidiFolder folder,
+                                     std::string connection)
+    : mPortName(std::move(portName))
+    , mOnReceive(std::move(onReceive))
+    , mFolder(std::move(folder))
+    , mConnection(std::move(connection))
 {
+}
+
+MidiResult VirtualMidiDevice::SetPortName(std::string portName)
+{
+    std::lock_guard lifecycle(mLifecycleMutex);
+    if (mThread.joinable() || !VirtualMidiFolder::IsValidPortName(portName))
+        return MidiResult::InvalidArgument;
+    std::lock_guard lock(mMutex);
+    mPortName = std::move(portName);
+    return MidiResult::Ok;
+}
+
+std::string VirtualMidiDevice::PortName() const
+{
+    std::lock_guard lock(mMutex);
+    return mPortName;
 }
 
 VirtualMidiDevice::~VirtualMidiDevice()
@@ -113,6 +133,7 @@ MidiResult VirtualMidiDevice::Publish()
     if (mThread.joinable())
         return MidiResult::Ok;
     if (!VirtualMidiFolder::IsValidPortName(mPortName)
+        || (!mConnection.empty() && !VirtualMidiFolder::IsValidConnection(mConnection))
         || !VirtualMidiSocket::FitsAddress(mFolder.PortPath(MidiDirection::Input, mPortName))
         || !VirtualMidiSocket::FitsAddress(mFolder.PortPath(MidiDirection::Output, mPortName)))
         return MidiResult::InvalidArgument;
@@ -126,6 +147,10 @@ MidiResult VirtualMidiDevice::Publish()
     }
     if (result == MidiResult::Ok)
         result = LockName();
+    // The connection is there before the ports are, and a stale one a
+    // device that died left goes.
+    if (result == MidiResult::Ok)
+        result = mFolder.WriteConnection(mPortName, mConnection);
     if (result == MidiResult::Ok)
         result = MakeListener(MidiDirection::Input, mInputListener);
     if (result == MidiResult::Ok)
@@ -141,6 +166,8 @@ MidiResult VirtualMidiDevice::Publish()
     if (result != MidiResult::Ok) {
         RemoveListener(mInputListener);
         RemoveListener(mOutputListener);
+        if (mNameLock.IsValid())
+            mFolder.WriteConnection(mPortName, {});
         mNameLock.Reset();
         return result;
     }
@@ -164,6 +191,7 @@ void VirtualMidiDevice::Unpublish()
     // connection end finds the port gone rather than a listener about to close.
     RemoveListener(mInputListener);
     RemoveListener(mOutputListener);
+    mFolder.WriteConnection(mPortName, {});
     mNameLock.Reset();
     std::lock_guard sending(mSendMutex);
     ConnectionList inputs;

@@ -23,7 +23,9 @@ namespace Platform {
 // <folder>/in/<name> (programs connect there to read what the device sends)
 // and <folder>/out/<name> (programs connect there to write to the device).
 // Unpublish() removes both socket files and closes every connection, as an
-// unplugged device would; Publish() makes them again.
+// unplugged device would; Publish() makes them again. A device that declares
+// where it is plugged in (its connection) has it written beside its ports
+// while they are published, so that it is told by it across its restarts.
 //
 // Threads: the device's own thread accepts connections and calls the receive
 // callback with the bytes programs write, as they arrive, one call at a time.
@@ -33,7 +35,8 @@ class VirtualMidiDevice {
 public:
     using ReceiveCallback = std::function<void(std::span<const std::uint8_t> bytes)>;
 
-    VirtualMidiDevice(std::string portName, ReceiveCallback onReceive, VirtualMidiFolder folder = VirtualMidiFolder());
+    VirtualMidiDevice(std::string portName, ReceiveCallback onReceive, VirtualMidiFolder folder = VirtualMidiFolder(),
+                      std::string connection = std::string());
     ~VirtualMidiDevice();
     VirtualMidiDevice(const VirtualMidiDevice&) = delete;
     VirtualMidiDevice& operator=(const VirtualMidiDevice&) = delete;
@@ -48,7 +51,11 @@ public:
     // Why the last Publish refused the folder; empty when it did not.
     std::string PublishRefusal() const;
 
-    const std::string& PortName() const { return mPortName; }
+    // The name the next Publish takes, as a device whose ports are named
+    // otherwise after a restart; InvalidArgument while published.
+    MidiResult SetPortName(std::string portName);
+    std::string PortName() const;
+    const std::string& DeclaredConnection() const { return mConnection; }
     const VirtualMidiFolder& Folder() const { return mFolder; }
 
     // Writes the bytes to every program connected to in/<name>, in the order
@@ -81,9 +88,12 @@ private:
     void Run();
     void AcceptAll(int listenerFd, ConnectionList& list);
 
-    const std::string mPortName;
+    // Changed only while unpublished, under both locks; read by the
+    // device's own thread only while published.
+    std::string mPortName;
     const ReceiveCallback mOnReceive;
     const VirtualMidiFolder mFolder;
+    const std::string mConnection;
 
     std::mutex mLifecycleMutex;  // Publish() and Unpublish()
     MidiFd mNameLock;  // held while published

@@ -98,6 +98,67 @@ std::string VirtualMidiFolder::LockPath(std::string_view portName) const
     return path;
 }
 
+std::string VirtualMidiFolder::ConnectionPath(std::string_view portName) const
+{
+    std::string path = mRoot + "/.connection-";
+    path += portName;
+    return path;
+}
+
+bool VirtualMidiFolder::IsValidConnection(std::string_view connection)
+{
+    return !connection.empty() && connection.size() <= kMaxConnectionLength
+        && std::none_of(connection.begin(), connection.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+std::string VirtualMidiFolder::ReadConnection(std::string_view portName) const
+{
+    if (!IsValidPortName(portName))
+        return {};
+    const std::string path = ConnectionPath(portName);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    std::string text;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+        && static_cast<std::size_t>(info.st_size) <= kMaxConnectionLength + 1) {
+        char buffer[kMaxConnectionLength + 2];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            text.assign(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (text.ends_with('\n'))
+        text.pop_back();
+    return IsValidConnection(text) ? text : std::string();
+}
+
+MidiResult VirtualMidiFolder::WriteConnection(std::string_view portName, std::string_view connection) const
+{
+    if (!IsValidPortName(portName) || (!connection.empty() && !IsValidConnection(connection)))
+        return MidiResult::InvalidArgument;
+    const std::string path = ConnectionPath(portName);
+    if (connection.empty()) {
+        return ::unlink(path.c_str()) == 0 || errno == ENOENT ? MidiResult::Ok : MidiResult::IoError;
+    }
+    // Aside under a name that no port's file can have.
+    std::string aside = mRoot + "/.writing-XXXXXX";
+    const int fd = ::mkstemp(aside.data());
+    if (fd < 0)
+        return errno == EACCES || errno == EPERM || errno == EROFS ? MidiResult::AccessDenied : MidiResult::IoError;
+    std::string text(connection);
+    text += '\n';
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(aside.c_str(), path.c_str()) != 0) {
+        ::unlink(aside.c_str());
+        return MidiResult::IoError;
+    }
+    return MidiResult::Ok;
+}
+
 MidiResult VirtualMidiFolder::Create(std::string* refusal) const
 {
     if (mRoot.empty())

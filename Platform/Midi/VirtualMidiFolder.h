@@ -13,6 +13,8 @@ namespace Platform {
 //   <root>/in/<port name>   a Unix stream socket on which a device sends to programs
 //   <root>/out/<port name>  a Unix stream socket on which programs send to a device
 //   <root>/.lock-<port name> locked by the one device that publishes the name
+//   <root>/.connection-<port name> where that device is plugged in, when it
+//                            declares it: one line of text
 // The root is $KW_VIRTUAL_MIDI_DIR, else ${XDG_RUNTIME_DIR:-/tmp}/kw-virtual-midi.
 // A device listens on both sockets and removes them when it goes away.
 class VirtualMidiFolder {
@@ -27,6 +29,19 @@ public:
     std::string DirectionFolder(MidiDirection direction) const;
     std::string PortPath(MidiDirection direction, std::string_view portName) const;
     std::string LockPath(std::string_view portName) const;
+    std::string ConnectionPath(std::string_view portName) const;
+
+    // The connection that the device of this port name declares; empty when
+    // it declares none, or its file is not a short regular file of this
+    // user holding one line of printable text (at most kMaxConnectionLength
+    // bytes).
+    std::string ReadConnection(std::string_view portName) const;
+    // Replaces the file whole (written aside, then moved into place); an
+    // empty connection removes it. For the device that holds the name's lock.
+    MidiResult WriteConnection(std::string_view portName, std::string_view connection) const;
+    static constexpr std::size_t kMaxConnectionLength = 200;
+    // Text that a connection file may hold: printable, one line, not empty.
+    static bool IsValidConnection(std::string_view connection);
 
     // Creates the root (with any missing parents), in/ and out/ with mode
     // 0700. An existing root, in/ or out/ is used only when it is a folder

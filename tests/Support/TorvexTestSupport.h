@@ -243,8 +243,12 @@ public:
                                               ready, "--log", LogPath(), "--flash-out", FlashPath(),
                                               "--reboot-ms", std::to_string(rebootMs)};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        const auto name = std::find(options.begin(), options.end(), "--name");
-        mPortName = name != options.end() && name + 1 != options.end() ? *(name + 1) : "Vantor TORVEX";
+        const auto value = [&](const char* option, const std::string& otherwise) {
+            const auto found = std::find(options.begin(), options.end(), option);
+            return found != options.end() && found + 1 != options.end() ? *(found + 1) : otherwise;
+        };
+        mPortName = value("--name", "Vantor TORVEX");
+        mBootloaderPortName = value("--bootloader-name", mPortName);
         // The bound only ends a start that never comes: a sanitizer build of
         // the simulator on a busy machine has been seen to need more than 10 s.
         return mProgram.Start(std::move(arguments), mUser) == 0
@@ -279,9 +283,13 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         const size_t before = CountText(ReadText(LogPath()), kMarkerLine);
         Platform::VirtualMidiBackend backend{Platform::VirtualMidiFolder(PortFolder())};
+        // Under the name of whichever mode runs.
+        bool bootloaderName = false;
         while (std::chrono::steady_clock::now() < deadline) {
             std::unique_ptr<Platform::MidiOutput> output;
-            if (backend.OpenOutput(std::string(Platform::VirtualMidiBackend::kIdPrefix) + mPortName, output)
+            const std::string& name = bootloaderName ? mBootloaderPortName : mPortName;
+            bootloaderName = !bootloaderName;
+            if (backend.OpenOutput(std::string(Platform::VirtualMidiBackend::kIdPrefix) + name, output)
                     != Platform::MidiResult::Ok
                 || output->SendLong(kMarker) != Platform::MidiResult::Ok) {
                 std::this_thread::sleep_for(20ms);
@@ -324,6 +332,7 @@ private:
     }
 
     std::string mPortName = "Vantor TORVEX";
+    std::string mBootloaderPortName = "Vantor TORVEX";
     const TempFolder& mTemp;
     const std::string mTag;
     std::optional<uid_t> mUser;

@@ -83,10 +83,14 @@ bool SimOptions::Parse(int argc, const char* const* argv, SimOptions& options, s
             error = name + " " + what + ": \"" + std::string(value) + "\"";
             return false;
         };
-        if (option == "--name") {
+        if (option == "--name" || option == "--bootloader-name") {
             if (!Platform::VirtualMidiFolder::IsValidPortName(value))
                 return bad("is not a port name");
-            options.portName = value;
+            (option == "--name" ? options.portName : options.bootloaderPortName) = value;
+        } else if (option == "--connection") {
+            if (!Platform::VirtualMidiFolder::IsValidConnection(value))
+                return bad("is not one line of printable text of at most 200 bytes");
+            options.connection = value;
         } else if (option == "--folder") {
             if (value.empty())
                 return bad("is empty");
@@ -150,6 +154,14 @@ Plays the Vantor TORVEX on virtual MIDI ports (<folder>/in/<name> and
 SIGUSR1 releases the answers of the hold fault.
 
   --name NAME          port name (default "Vantor TORVEX")
+  --bootloader-name NAME
+                       the ports' name while the bootloader runs (default
+                       NAME): the device comes back from a restart under it,
+                       as a card whose bootloader offers fewer ports
+  --connection TEXT    where the device is plugged in, declared beside its
+                       ports (default NAME), which the updater tells it by
+                       across its restarts: two devices of one connection
+                       are one device
   --folder DIR         virtual MIDI folder (default $KW_VIRTUAL_MIDI_DIR,
                        else ${XDG_RUNTIME_DIR:-/tmp}/kw-virtual-midi)
   --mode MODE          normal (default) or bootloader: what runs at start

@@ -14,6 +14,10 @@ enum class SimMode { Normal, Bootloader };
 // The simulated device's command line.
 struct SimOptions {
     std::string portName = "Vantor TORVEX";
+    // The ports' name while the bootloader runs; empty: portName.
+    std::string bootloaderPortName;
+    // Where the device declares it is plugged in; empty: portName.
+    std::string connection;
     std::string folder;  // empty: the virtual MIDI folder that the environment names
     SimMode mode = SimMode::Normal;
     KW::FirmwareVersionFields version {1, 3, 0, 12};
@@ -31,6 +35,11 @@ struct SimOptions {
 
     // False with a message on a usage error.
     static bool Parse(int argc, const char* const* argv, SimOptions& options, std::string& error);
+    const std::string& PortNameIn(SimMode running) const
+    {
+        return running == SimMode::Bootloader && !bootloaderPortName.empty() ? bootloaderPortName : portName;
+    }
+    const std::string& Connection() const { return connection.empty() ? portName : connection; }
     static const char* Usage();
 };
 

@@ -73,8 +73,9 @@ TorvexSimulator::TorvexSimulator(const SimOptions& options, SimLog& log)
     , mLog(log)
     , mMode(options.mode)
     , mVersion(options.version)
-    , mPort(options.portName, [this](std::span<const uint8_t> bytes) { OnReceive(bytes); },
-            options.folder.empty() ? Platform::VirtualMidiFolder() : Platform::VirtualMidiFolder(options.folder))
+    , mPort(options.PortNameIn(options.mode), [this](std::span<const uint8_t> bytes) { OnReceive(bytes); },
+            options.folder.empty() ? Platform::VirtualMidiFolder() : Platform::VirtualMidiFolder(options.folder),
+            options.Connection())
 {
     for (const SimFault& fault : options.faults)
         mFaults.Add(fault);
@@ -111,13 +112,14 @@ int TorvexSimulator::Run(int signalFd)
     const Platform::MidiResult published = mPort.Publish();
     if (published != Platform::MidiResult::Ok) {
         const std::string refusal = mPort.PublishRefusal();
-        std::fprintf(stderr, "torvex-sim: cannot publish the ports \"%s\" in %s: %s\n", mOptions.portName.c_str(),
+        std::fprintf(stderr, "torvex-sim: cannot publish the ports \"%s\" in %s: %s\n", mPort.PortName().c_str(),
                      mPort.Folder().Root().c_str(),
                      refusal.empty() ? Platform::MidiResultName(published) : refusal.c_str());
         return 1;
     }
-    mLog.Line("ports \"" + mOptions.portName + "\" published in " + mPort.Folder().Root() + " (" + ModeName(mMode)
-              + ", version " + (mMode == SimMode::Normal ? mVersion.Text() : std::string("0.0.0.0")) + ")");
+    mLog.Line("ports \"" + mPort.PortName() + "\" published in " + mPort.Folder().Root() + " (" + ModeName(mMode)
+              + ", version " + (mMode == SimMode::Normal ? mVersion.Text() : std::string("0.0.0.0")) + ", connection \""
+              + mOptions.Connection() + "\")");
     if (!mOptions.readyFile.empty()) {
         if (const int result = Platform::AtomicFileWriter::WriteFile(mOptions.readyFile, "ready\n"); result != 0)
             std::fprintf(stderr, "torvex-sim: cannot write %s: %s\n", mOptions.readyFile.c_str(), std::strerror(-result));
@@ -438,6 +440,8 @@ void TorvexSimulator::Restart(SimMode target)
 void TorvexSimulator::FinishRestart()
 {
     EnterMode(*mRestartTarget);
+    // Back under the name of the mode it runs now, on the same connection.
+    mPort.SetPortName(mOptions.PortNameIn(mMode));
     const Platform::MidiResult result = mPort.Publish();
     if (result != Platform::MidiResult::Ok) {
         mLog.Line(std::string("cannot publish the ports again (") + Platform::MidiResultName(result) + "); retrying");
@@ -446,7 +450,8 @@ void TorvexSimulator::FinishRestart()
     }
     mRestartTarget.reset();
     mLog.Line(std::string("ports published again: ") + ModeName(mMode) + ", version "
-              + (mMode == SimMode::Normal ? mVersion.Text() : std::string("0.0.0.0")));
+              + (mMode == SimMode::Normal ? mVersion.Text() : std::string("0.0.0.0"))
+              + (mOptions.bootloaderPortName.empty() ? std::string() : ", as \"" + mPort.PortName() + "\""));
 }
 
 void TorvexSimulator::Vanish()

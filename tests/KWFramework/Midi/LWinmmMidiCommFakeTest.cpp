@@ -154,6 +154,57 @@ TEST_F(FakeCommTest, APortNamesTheDeviceItWasOpenedOn)
     EXPECT_TRUE(name.IsEmpty());
 }
 
+// Devices are told apart by their unit: the ports of one connection are one
+// device, whatever their names; two cards of one product, named alike, are
+// two, and so is each card or port without a connection. A unit's port
+// opens by the name it holds, and no other unit's ever does.
+TEST_F(FakeCommTest, TellsDevicesApartByTheirUnitAndOpensOnlyTheUnitsOwnPorts)
+{
+    SetDevices({{"alsa:hw:1,0,0", "Vantor TORVEX", "USB 1-2"},
+                {"alsa:hw:1,0,1", "Vantor TORVEX 2", "USB 1-2"},
+                {"alsa:hw:2,0,0", "Vantor TORVEX", "USB 1-3"},
+                {"alsa:hw:3,0,0", "Vantor TORVEX", ""},
+                {"alsa:hw:3,0,1", "Vantor TORVEX 2", ""},
+                {"alsa:hw:4,0,0", "Keyboard", "USB 1-4"},
+                {"virtual:B Vantor TORVEX", "B Vantor TORVEX", ""},
+                {"virtual:Vantor TORVEX 9", "Vantor TORVEX 9", "USB 1-3"}});
+    StringArray units;
+    ASSERT_EQ(comm->GetUnits(u"vantor torvex", u"Vantor TORVEX", units), S_OK);
+    ASSERT_EQ(units.GetCount(), 4u);
+    EXPECT_EQ(units.GetAt(0), WideString(u"connection USB 1-2"));
+    EXPECT_EQ(units.GetAt(1), WideString(u"connection USB 1-3")) << "a connection is one device, whatever backend";
+    EXPECT_EQ(units.GetAt(2), WideString(u"alsa:hw:3")) << "a card without a connection";
+    EXPECT_EQ(units.GetAt(3), WideString(u"virtual:B Vantor TORVEX"));
+
+    backend->SetOutputs({{"alsa:hw:1,0,0", "Vantor TORVEX", "USB 1-2"}});
+    ASSERT_EQ(comm->GetUnits(u"Vantor TORVEX", u"Vantor TORVEX", units), S_OK);
+    EXPECT_EQ(units.GetCount(), 1u) << "a unit needs both directions";
+    SetDevices({{"alsa:hw:1,0,0", "Vantor TORVEX", "USB 1-2"},
+                {"alsa:hw:1,0,1", "Vantor TORVEX 2", "USB 1-2"},
+                {"alsa:hw:2,0,0", "Vantor TORVEX", "USB 1-3"}});
+
+    LMidiCommInterface::Port capture;
+    LMidiCommInterface::Port render;
+    EXPECT_EQ(comm->OpenCapturePortOfUnit(u"Vantor TORVEX", u"connection USB 1-3", capture), S_OK);
+    EXPECT_EQ(comm->OpenRenderPortOfUnit(u"TORVEX 2", u"connection USB 1-2", render), S_OK);
+    ASSERT_EQ(backend->OpenedInputs().size(), 1u);
+    EXPECT_EQ(backend->OpenedInputs()[0]->id, "alsa:hw:2,0,0") << "the second of two alike names, by its unit";
+    ASSERT_EQ(backend->OpenedOutputs().size(), 1u);
+    EXPECT_EQ(backend->OpenedOutputs()[0]->id, "alsa:hw:1,0,1");
+    WideString unit;
+    WideString connection;
+    EXPECT_EQ(comm->GetPortUnit(capture, unit, connection), S_OK);
+    EXPECT_EQ(unit, WideString(u"connection USB 1-3"));
+    EXPECT_EQ(connection, WideString(u"USB 1-3"));
+    EXPECT_EQ(comm->GetPortUnit(LMidiCommInterface::Port(), unit, connection), E_INVALIDARG);
+
+    LMidiCommInterface::Port none;
+    EXPECT_EQ(comm->OpenCapturePortOfUnit(u"Keyboard", u"connection USB 1-2", none), E_FAIL);
+    EXPECT_EQ(comm->OpenCapturePortOfUnit(u"Vantor TORVEX", u"connection USB 9-9", none), E_FAIL);
+    EXPECT_FALSE(none);
+    EXPECT_EQ(backend->OpenedInputs().size(), 1u) << "nothing else was opened";
+}
+
 TEST_F(FakeCommTest, DeviceListsAreUniqueAndCarryOneEntryPerName)
 {
     backend->SetInputs({{"a", "A"}, {"b", "B"}, {"a2", "A"}});

@@ -982,15 +982,19 @@ TEST_F(TorvexUpdaterTest, ADeviceThatVanishesEndsTheUpdateFailed)
     EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
 }
 
-// Another device whose ports hold the device's name too does not wait in
-// its bootloader for the one that went away.
+// Another device whose ports hold the device's name too, plugged in while
+// the update runs, does not wait in its bootloader for the one that went away.
 TEST_F(TorvexUpdaterTest, ADeviceThatVanishesBesideAnotherOneWentAway)
 {
     Simulator other{temp, "other"};
-    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", "bootloader"}));
-    StartSimulator({"--mode", "bootloader", "--fault", "vanish@data:10"});
+    StartSimulator({"--mode", "bootloader", "--fault", "hold@ack:1", "--fault", "vanish@data:10"});
     simulatorRuns = false; // its ports do not come back
-    const ProgramResult failed = Run({"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    RunningProgram program;
+    Start(program, {"-SILENT", "-START_UPDATE_AUTOMATICALLY"});
+    ASSERT_TRUE(simulator.WaitForHold());
+    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", "bootloader"}));
+    ASSERT_TRUE(simulator.Release());
+    const ProgramResult failed = program.Wait();
     EXPECT_EQ(failed.exitCode, 6);
     EXPECT_NE(failed.standardError.find("torvex-updater: the update failed: the device went away ("),
               std::string::npos)
@@ -1064,6 +1068,16 @@ INSTANTIATE_TEST_SUITE_P(
         // A restart that takes longer than the next run needs to look for the
         // device.
         ResetCase{"SilentBackRunningTheImage", {"--mode", "bootloader"}, 2000, {"-SILENT"}, 0, "", 4},
+        // Back on its connection under another name, as an ALSA card whose
+        // bootloader offers fewer ports than its firmware.
+        ResetCase{"SilentBackUnderAnotherName",
+                  {"--mode", "bootloader", "--name", "Vantor TORVEX 1", "--bootloader-name", "Vantor TORVEX",
+                   "--connection", "USB 1-2"},
+                  300,
+                  {"-SILENT"},
+                  0,
+                  "",
+                  4},
         ResetCase{"SilentBackInItsBootloader",
                   {"--mode", "bootloader", "--fault", "back-to-bootloader@done:1"},
                   300,
@@ -1089,10 +1103,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // After the done command only the device that was written tells what
-// became of the update: another device that answers meanwhile, on ports of
+// became of the update: another device plugged in meanwhile, on ports of
 // other names or on the written device's own while it is away, of the same
-// model or another, running the image or not, is never judged in its
-// place. The run waits for the written device as long as it would alone;
+// model on another connection or another model, running the image or not,
+// is never judged in its place. The run waits for the written device as long as it would alone;
 // without it, the success is unknown, and back running the image, it is
 // updated whatever answers beside it.
 struct BesideCase {
@@ -1100,8 +1114,11 @@ struct BesideCase {
     int rebootMs; // how long the written device's ports are gone in its restart
     std::vector<std::string> other;
     // The other device takes the written device's port names, so it can
-    // start only once they have gone.
+    // start only once they have gone; else it starts while the image is
+    // written (a device the scan found beside it would have made two).
     bool takesTheNames;
+    // On the written device's connection too: the rescans ask it there.
+    bool sameConnection;
     std::vector<std::string> arguments;
     int exitCode;
     bool successUnknown; // else no line about the restart
@@ -1120,12 +1137,14 @@ protected:
 TEST_P(AnotherDeviceTest, IsNeverJudgedInPlaceOfTheWrittenOne)
 {
     const BesideCase& c = GetParam();
-    ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}, c.rebootMs));
-    if (!c.takesTheNames) {
-        ASSERT_TRUE(other.Start(c.other));
-    }
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "hold@ack:1"}, c.rebootMs));
     RunningProgram program;
     Start(program, c.arguments);
+    ASSERT_TRUE(simulator.WaitForHold());
+    if (!c.takesTheNames) {
+        ASSERT_TRUE(other.Start(c.other)) << ReadText(other.LogPath());
+    }
+    ASSERT_TRUE(simulator.Release());
     if (c.takesTheNames) {
         ASSERT_TRUE(simulator.WaitForLog("restarting into the normal firmware"));
         ASSERT_TRUE(other.Start(c.other)) << ReadText(other.LogPath());
@@ -1136,8 +1155,9 @@ TEST_P(AnotherDeviceTest, IsNeverJudgedInPlaceOfTheWrittenOne)
     EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
     EXPECT_TRUE(ReceivedCommands(ReadText(other.LogPath())).empty()) << "nothing but version requests to the other";
     if (c.takesTheNames) {
-        EXPECT_NE(ReadText(other.LogPath()).find("rx version request"), std::string::npos)
-            << "the other device was asked, and answered, on the written device's ports";
+        EXPECT_EQ(ReadText(other.LogPath()).find("rx version request") != std::string::npos, c.sameConnection)
+            << "the other device is asked, and answers, on the written device's ports only where it is plugged in\n"
+            << ReadText(other.LogPath());
     }
     if (c.successUnknown) {
         EXPECT_NE(result.standardError.find(
@@ -1158,6 +1178,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kGoneMs,
                    {"--name", "B Vantor TORVEX", "--mode", "normal", "--version", "1.3.0.13"},
                    false,
+                   false,
                    {"-SILENT"},
                    6,
                    true},
@@ -1165,6 +1186,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kGoneMs,
                    {"--name", "B Vantor TORVEX", "--mode", "normal", "--version", "1.3.0.13", "--prefix-a",
                     "0x0A0B0C0D", "--prefix-b", "0x00030001"},
+                   false,
                    false,
                    {"-START_UPDATE_AUTOMATICALLY"},
                    6,
@@ -1174,7 +1196,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--mode", "normal", "--version", "1.3.0.13", "--prefix-a", "0x0A0B0C0D", "--prefix-b",
                     "0x00030001"},
                    true,
+                   true,
                    {"-SILENT", "-START_UPDATE_AUTOMATICALLY"},
+                   6,
+                   true},
+        // Two units of one product named alike: the other takes the written
+        // one's names while it is away, already running the image.
+        BesideCase{"OfTheSameModelOnAnotherConnectionOnTheWrittenPortNames",
+                   kGoneMs,
+                   {"--mode", "normal", "--version", "1.3.0.13", "--connection", "USB 1-3"},
+                   true,
+                   false,
+                   {"-SILENT"},
                    6,
                    true},
         // Its restart outlasts the first rounds of the wait.
@@ -1182,15 +1215,110 @@ INSTANTIATE_TEST_SUITE_P(
                    3000,
                    {"--name", "B Vantor TORVEX", "--mode", "normal"},
                    false,
+                   false,
                    {"-SILENT"},
                    0,
                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Several devices found (units told apart by their connections, two ports
+// of one connection being one device): the status is 0, and no unattended
+// run restarts or writes any of them, each having got nothing but version
+// requests; "-SILENT" says why and exits 9.
+struct SeveralCase {
+    const char* name;
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* line; // a line of standard error; empty: none about it
+};
+
+void PrintTo(const SeveralCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class SeveralDevicesTest : public TorvexUpdaterTest, public ::testing::WithParamInterface<SeveralCase> {
+protected:
+    Simulator second{temp, "second"};
+};
+
+constexpr char kSeveralFound[] = "torvex-updater: nothing was updated: several devices were found (2); connect only the "
+                                 "one to update, then run the same command again\n";
+
+TEST_P(SeveralDevicesTest, NoneIsRestartedOrWrittenUnattended)
+{
+    const SeveralCase& c = GetParam();
+    ASSERT_TRUE(simulator.Start(c.first));
+    ASSERT_TRUE(second.Start(c.second));
+    const ProgramResult result = Run(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
+    if (*c.line != '\0') {
+        EXPECT_NE(result.standardError.find(c.line), std::string::npos) << result.standardError;
+    }
+    ASSERT_TRUE(second.Sync());
+    for (const Simulator* device : {&simulator, &second}) {
+        const std::string log = ReadText(device->LogPath());
+        EXPECT_EQ(log.find("rx enter"), std::string::npos) << log;
+        EXPECT_TRUE(ReceivedCommands(log).empty()) << log;
+        EXPECT_NE(log.find("rx version request"), std::string::npos) << "each was asked\n" << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SeveralDevicesTest,
+    ::testing::Values(
+        SeveralCase{"StatusInNormalMode", {"--mode", "normal"}, {"--name", "Vantor TORVEX 2"},
+                    {"-RETURN_UPDATE_MODE_STATUS"}, 0, ""},
+        SeveralCase{"SilentInNormalMode", {"--mode", "normal"}, {"--name", "Vantor TORVEX 2"}, {"-SILENT"}, 9,
+                    kSeveralFound},
+        SeveralCase{"SilentInTheirBootloaders", {"--mode", "bootloader"},
+                    {"--name", "Vantor TORVEX 2", "--mode", "bootloader", "--connection", "USB 1-3"}, {"-SILENT"}, 9,
+                    kSeveralFound},
+        SeveralCase{"AutomaticWithoutADisplay", {"--mode", "normal"}, {"--name", "B Vantor TORVEX"},
+                    {"-START_UPDATE_AUTOMATICALLY"}, kExitNoWindow, kSeveralFound}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two ports of one connection are one device, probed once on its first
+// port: found alone, it is updated.
+TEST_F(TorvexUpdaterTest, TwoPortsOfOneConnectionAreOneDevice)
+{
+    Simulator second{temp, "second"};
+    StartSimulator({"--mode", "bootloader", "--connection", "USB 1-2"});
+    ASSERT_TRUE(second.Start({"--name", "Vantor TORVEX 2", "--mode", "bootloader", "--connection", "USB 1-2"}));
+    const ProgramResult result = Run({"-SILENT"});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    ExpectImageWritten();
+    EXPECT_EQ(ReadText(second.LogPath()).find("rx version request"), std::string::npos)
+        << "the device's second port was not probed";
+}
+
+// A probe's record takes the ports and the prefix words of one device: the
+// first device's bootloader answers once and goes, and the second, in its
+// bootloader beside it, is the one found and written, every frame with its
+// own prefix words.
+TEST_F(TorvexUpdaterTest, ADeviceGoneAfterItsFirstAnswerLendsNoOtherItsWords)
+{
+    Simulator second{temp, "second"};
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "vanish-after@version:1"}));
+    ASSERT_TRUE(second.Start({"--name", "Vantor TORVEX 2", "--mode", "bootloader", "--prefix-b", "0x00030001"}));
+    const ProgramResult result = Run({"-SILENT"});
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    ASSERT_TRUE(second.WaitForLog("flash written"));
+    EXPECT_EQ(ReadBytes(second.FlashPath()), ImageDataInAddressOrder(image));
+    const std::string log = ReadText(second.LogPath());
+    EXPECT_EQ(log.find("ignored: prefix words"), std::string::npos) << "a frame with other prefix words\n" << log;
+    EXPECT_EQ(result.standardError.find("waits in its bootloader"), std::string::npos) << result.standardError;
+    EXPECT_TRUE(ReceivedCommands(ReadText(simulator.LogPath())).empty());
+}
+
 // The chosen device goes away right after it answered the scan, and another
-// device whose port names hold the same name is there: the request for
-// update mode and the update go only to the ports the chosen one answered
-// on, so nothing reaches the other, and the run fails as for a device gone.
+// device whose port names hold the same name is plugged in: the request for
+// update mode and the update go only to the chosen one's ports, so nothing
+// reaches the other, and the run fails as for a device gone. (Beside it
+// during the scan, the other would have made two devices, and nothing
+// chosen; the engine's tests order the two exactly.)
 struct GoneCase {
     const char* name;
     std::vector<std::string> chosen;
@@ -1212,12 +1340,14 @@ protected:
 TEST_P(ChosenDeviceGoneTest, NothingReachesAnotherDeviceOfTheSameName)
 {
     const GoneCase& c = GetParam();
-    ASSERT_TRUE(other.Start(c.other));
     ASSERT_TRUE(simulator.Start(c.chosen));
-    const ProgramResult result = Run({"-SILENT"});
+    RunningProgram program;
+    Start(program, {"-SILENT"});
+    ASSERT_TRUE(simulator.WaitForLog("the ports vanish and do not come back"));
+    ASSERT_TRUE(other.Start(c.other));
+    const ProgramResult result = program.Wait();
     EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
     EXPECT_NE(result.standardError.find(c.line), std::string::npos) << result.standardError;
-    ASSERT_TRUE(simulator.WaitForLog("the ports vanish and do not come back"));
     ASSERT_TRUE(other.Sync());
     const std::string log = ReadText(other.LogPath());
     EXPECT_EQ(log.find("rx enter"), std::string::npos) << log;

@@ -209,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"StatusWithUnusableImage", {"-RETURN_UPDATE_MODE_STATUS", "-SILENT"}, {kNormalOld}, Image::Invalid,
                  UpdateResult::Done, true, false, 4},
         ExitCase{"StatusDriverCheckFailed", {"-RETURN_UPDATE_MODE_STATUS", "-SILENT"}, {kNormalOld}, Image::Valid,
-                 UpdateResult::Done, true, true, 1}),
+                 UpdateResult::Done, true, true, 1},
+        ExitCase{"StatusSeveralDevices", {"-RETURN_UPDATE_MODE_STATUS"}, {kNormalOld, kBootloader}, Image::Valid,
+                 UpdateResult::Done, true, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 KW::StringArray Arguments(const std::vector<std::string>& bytes)
@@ -628,6 +630,35 @@ INSTANTIATE_TEST_SUITE_P(
 // later initialisation (TRY AGAIN) in place of the command line's: after
 // one whose driver check failed and set no image, as after one that had
 // set the command line's.
+// Of several devices found, an unattended run restarts and writes none: not
+// at its start, nor when TRY AGAIN runs the switches again once the window
+// has chosen the first of them.
+TEST(UpdateProcessorSeveralDevices, NoneIsRestartedOrWrittenUnattended)
+{
+    TestSupport::TempFolder made{"several-devices"};
+    ASSERT_FALSE(made.Path().empty());
+    const std::filesystem::path image = std::filesystem::path(made.Path()) / "image.kfw";
+    EngineTest::WriteFile(image, EngineTest::SampleImage());
+    for (const auto& found : {std::vector{kNormalOld, kNormalOld}, std::vector{kBootloader, kBootloader}}) {
+        const KW::RCPtr<StandInEngine> engine(new StandInEngine());
+        engine->found = found;
+        const KW::RCPtr<KW::LUpdateProcessor> processor(new KW::LUpdateProcessor(engine));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(processor->Initialize(Arguments({"-START_UPDATE_AUTOMATICALLY", "-ABSOLUTE_FIRMWARE_FILE_PATH=" +
+                                                                                      image.string()})),
+                  KW::S_OK);
+        EXPECT_EQ(engine->GetDeviceState(), KW::DeviceState::DevicesAvailableNoneSelected);
+        ASSERT_EQ(engine->SelectDevice(0), KW::S_OK) << "as the window does";
+        processor->Reinitialize();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(engine->updateModeRequests, 0);
+        EXPECT_EQ(engine->updatesRun, 0);
+        EXPECT_FALSE(processor->HasStartedUpdate());
+        KW::LNotificationCenterManager::GetInstance()->DispatchQueuedNotifications(false);
+    }
+    KW::SetProcessExitCode(0);
+}
+
 TEST(UpdateProcessorChosenFile, TryAgainKeepsTheChosenFile)
 {
     for (const bool failingFirst : {false, true}) {

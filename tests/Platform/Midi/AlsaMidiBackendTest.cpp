@@ -7,6 +7,7 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <unistd.h>
 
 using namespace Platform;
@@ -19,23 +20,92 @@ bool HasSoundSystem()
     return ::access("/dev/snd", F_OK) == 0;
 }
 
+// The card's first port of a direction carries its name alone, whatever
+// the card's port count: a device whose bootloader offers one port where
+// its firmware offers two is found by the same name in both.
 TEST(AlsaMidiBackendTest, PortsAreNamedAfterTheirCard)
 {
     struct Case {
         const char* card;
-        std::size_t ports;
         std::size_t index;
         const char* name;
     };
     const Case cases[] = {
-        {"Vantor TORVEX", 1, 0, "Vantor TORVEX"},
-        {"Vantor TORVEX", 2, 0, "Vantor TORVEX 1"},
-        {"Vantor TORVEX", 2, 1, "Vantor TORVEX 2"},
-        {"UM-ONE", 16, 15, "UM-ONE 16"},
-        {"", 1, 0, ""},
+        {"Vantor TORVEX", 0, "Vantor TORVEX"},    // one port, or the first of two or three
+        {"Vantor TORVEX", 1, "Vantor TORVEX 2"},  // the second of two or three
+        {"Vantor TORVEX", 2, "Vantor TORVEX 3"},  // the third of three
+        {"UM-ONE", 15, "UM-ONE 16"},
+        {"", 0, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AlsaMidiBackend::PortName(c.card, c.ports, c.index), c.name) << c.card << " " << c.index;
+        EXPECT_EQ(AlsaMidiBackend::PortName(c.card, c.index), c.name) << c.card << " " << c.index;
+}
+
+// Where a card is plugged in, read from the resolved path of its sysfs
+// device (a USB interface in its device's folder) or from its long name:
+// one socket gives one connection whatever the card number or the speed
+// the device enumerates at, another socket another; a card that is not on
+// USB gives none.
+TEST(AlsaMidiBackendTest, TellsACardsConnectionByItsUsbPath)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* connection;
+    };
+    const Case paths[] = {
+        {"a root port", "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0", "USB 1-2"},
+        {"its MIDI interface", "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1", "USB 1-2"},
+        {"another socket", "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0", "USB 1-3"},
+        {"behind a hub", "/sys/devices/pci0000:00/0000:00:14.0/usb3/3-1/3-1.4/3-1.4:1.0", "USB 3-1.4"},
+        {"a trailing slash", "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/", "USB 1-2"},
+        {"a card on PCI", "/sys/devices/pci0000:00/0000:00:1f.3", ""},
+        {"a kernel card", "/sys/devices/platform/snd_virmidi.0", ""},
+        {"an interface outside its device", "/sys/devices/usb1/1-3/1-2:1.0", ""},
+        {"no interface number", "/sys/devices/usb1/1-2/1-2:1", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : paths)
+        EXPECT_EQ(AlsaMidiBackend::ConnectionFromDevicePath(c.text), c.connection) << c.what;
+    const Case names[] = {
+        {"at high speed", "Vantor TORVEX at usb-0000:00:14.0-2, high speed", "usb-0000:00:14.0-2"},
+        {"at full speed, as its bootloader", "Vantor TORVEX at usb-0000:00:14.0-2, full speed", "usb-0000:00:14.0-2"},
+        {"on another socket", "Vantor TORVEX at usb-0000:00:14.0-3, high speed", "usb-0000:00:14.0-3"},
+        {"a name that holds the words", "Hub at usb-x Box at usb-0000:00:14.0-1.2, super speed", "usb-0000:00:14.0-1.2"},
+        {"without the speed", "Vantor TORVEX at usb-xhci-hcd.0.auto-1", "usb-xhci-hcd.0.auto-1"},
+        {"a card on PCI", "HDA Intel PCH at 0xf7f30000 irq 130", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : names)
+        EXPECT_EQ(AlsaMidiBackend::ConnectionFromLongName(c.text), c.connection) << c.what;
+}
+
+// The sysfs link of a card is followed to its device; without it (or for a
+// card that is not on USB) the long name tells the connection.
+TEST(AlsaMidiBackendTest, ReadsACardsConnectionFromSysfsElseItsLongName)
+{
+    const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / ("alsa-sysfs-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    const std::filesystem::path usb = root / "devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0";
+    const std::filesystem::path pci = root / "devices/pci0000:00/0000:00:1f.3";
+    std::filesystem::create_directories(usb);
+    std::filesystem::create_directories(pci);
+    std::filesystem::create_directories(root / "class/sound/card1");
+    std::filesystem::create_directories(root / "class/sound/card4");
+    std::filesystem::create_directories(root / "class/sound/card0");
+    std::filesystem::create_directory_symlink("../../../devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0",
+                                              root / "class/sound/card1/device");
+    std::filesystem::create_directory_symlink(usb, root / "class/sound/card4/device");
+    std::filesystem::create_directory_symlink(pci, root / "class/sound/card0/device");
+    const std::string longName = "Vantor TORVEX at usb-0000:00:14.0-2, full speed";
+
+    EXPECT_EQ(AlsaMidiBackend::CardConnection(root.string(), 1, longName), "USB 1-2");
+    EXPECT_EQ(AlsaMidiBackend::CardConnection(root.string(), 4, "Vantor TORVEX at usb-0000:00:14.0-2, high speed"),
+              "USB 1-2")
+        << "the same socket under another card number";
+    EXPECT_EQ(AlsaMidiBackend::CardConnection(root.string(), 0, "HDA Intel PCH at 0xf7f30000 irq 130"), "");
+    EXPECT_EQ(AlsaMidiBackend::CardConnection(root.string(), 7, longName), "usb-0000:00:14.0-2") << "no sysfs entry";
+    std::filesystem::remove_all(root);
 }
 
 TEST(AlsaMidiBackendTest, WithoutASoundSystemListsNothingAndPrintsNothing)

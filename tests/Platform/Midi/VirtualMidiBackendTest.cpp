@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 
@@ -138,6 +140,59 @@ TEST_F(VirtualMidiBackendTest, ListingIsSortedByNameAndShowsOnlySockets)
     auto listed = backend.ListInputs();
     ASSERT_EQ(listed.size(), 4u);
     EXPECT_EQ(listed[3].name, "beta");
+}
+
+// A device that declares where it is plugged in is listed, and opened,
+// with that connection while its ports are published, also under the other
+// name it may take after a restart; one that declares none, or whose file
+// is not a short line of this user's, has none.
+TEST_F(VirtualMidiBackendTest, PortsCarryTheConnectionTheirDeviceDeclares)
+{
+    VirtualMidiDevice device("Vantor TORVEX", toDevice.ReceiveCallback(), Folder(), "socket 1");
+    VirtualMidiDevice plain("Other", nullptr, Folder());
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    ASSERT_EQ(plain.Publish(), MidiResult::Ok);
+    const std::vector<MidiDeviceInfo> listed{{"virtual:Other", "Other", ""},
+                                             {"virtual:Vantor TORVEX", "Vantor TORVEX", "socket 1"}};
+    EXPECT_EQ(backend.ListInputs(), listed);
+    EXPECT_EQ(backend.ListOutputs(), listed);
+    OpenBoth(device, toProgram);
+    EXPECT_EQ(input->Device().connection, "socket 1");
+    EXPECT_EQ(output->Device().connection, "socket 1");
+    input.reset();
+    output.reset();
+
+    EXPECT_EQ(device.SetPortName("Vantor TORVEX 1"), MidiResult::InvalidArgument) << "not while published";
+    device.Unpublish();
+    EXPECT_FALSE(std::filesystem::exists(Folder().ConnectionPath("Vantor TORVEX"))) << "it goes with the ports";
+    ASSERT_EQ(device.SetPortName("Vantor TORVEX 1"), MidiResult::Ok);
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    EXPECT_EQ(backend.ListInputs().back(), (MidiDeviceInfo{"virtual:Vantor TORVEX 1", "Vantor TORVEX 1", "socket 1"}));
+
+    // What a file may hold: one printable line of this user's.
+    const std::string path = Folder().ConnectionPath("Other");
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* read;
+    } files[] = {
+        {"a line", "usb 2\n", "usb 2"},
+        {"no line feed", "usb 2", "usb 2"},
+        {"two lines", "usb 2\nusb 3\n", ""},
+        {"a control character", std::string("usb\t2\n"), ""},
+        {"empty", "", ""},
+        {"too long", std::string(VirtualMidiFolder::kMaxConnectionLength + 1, 'x'), ""},
+    };
+    for (const auto& file : files) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << file.bytes;
+        EXPECT_EQ(Folder().ReadConnection("Other"), file.read) << file.what;
+    }
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(Folder().ConnectionPath("Vantor TORVEX 1"), path);
+    EXPECT_EQ(Folder().ReadConnection("Other"), "") << "a symbolic link";
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(Folder().ReadConnection("Other"), "") << "a FIFO nobody writes, read without waiting";
 }
 
 TEST_F(VirtualMidiBackendTest, OpeningBadOrMissingIdsFails)

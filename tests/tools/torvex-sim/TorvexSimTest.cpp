@@ -54,10 +54,10 @@ public:
     ~Host() { Close(); }
 
     // The input first, so that no answer to what the output sends is missed.
-    bool Open()
+    bool Open(const std::string& portName = kPortName)
     {
         Close();
-        const std::string id = std::string(Platform::VirtualMidiBackend::kIdPrefix) + kPortName;
+        const std::string id = std::string(Platform::VirtualMidiBackend::kIdPrefix) + portName;
         {
             std::lock_guard lock(mMutex);
             mPending.clear();
@@ -248,18 +248,19 @@ protected:
         return true;
     }
 
-    bool PortsPresent() const
+    bool PortsPresent(const std::string& portName = kPortName) const
     {
-        const auto has = [](const std::vector<std::string>& names) {
-            return std::find(names.begin(), names.end(), kPortName) != names.end();
+        const auto has = [&](const std::vector<std::string>& names) {
+            return std::find(names.begin(), names.end(), portName) != names.end();
         };
         return has(Folder().ListPorts(Platform::MidiDirection::Input)) && has(Folder().ListPorts(Platform::MidiDirection::Output));
     }
 
-    bool WaitForPorts(bool present, std::chrono::milliseconds timeout = kWait) const
+    bool WaitForPorts(bool present, std::chrono::milliseconds timeout = kWait,
+                      const std::string& portName = kPortName) const
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (PortsPresent() != present) {
+        while (PortsPresent(portName) != present) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
             std::this_thread::sleep_for(5ms);
@@ -358,6 +359,41 @@ TEST_F(TorvexSimTest, EnterUpdateModeMakesThePortsVanishAndReturnAsTheBootloader
     ASSERT_TRUE(version);
     EXPECT_TRUE(KW::IsBootloaderVersionAnswer(*version));
     EXPECT_NE(Log().find("restarting into the bootloader"), std::string::npos);
+}
+
+// Its connection is declared beside its ports (by default its name), and
+// stays the same when a restart brings the ports back under the bootloader's
+// name, and back again under the firmware's.
+TEST_F(TorvexSimTest, ARestartBringsThePortsBackUnderTheModesNameOnTheSameConnection)
+{
+    const std::string bootloaderName = "Vantor TORVEX Boot";
+    Start({"--bootloader-name", bootloaderName, "--connection", "usb 7"});
+    EXPECT_EQ(Folder().ReadConnection(kPortName), "usb 7");
+    Bytes enter;
+    KW::BuildEnterUpdateModeSysEx(enter);
+    ASSERT_TRUE(host.Send(enter));
+    EXPECT_TRUE(host.WaitForDisconnect());
+    ASSERT_TRUE(WaitForPorts(true, kWait, bootloaderName));
+    EXPECT_FALSE(PortsPresent(kPortName));
+    EXPECT_EQ(Folder().ReadConnection(bootloaderName), "usb 7");
+    EXPECT_FALSE(std::filesystem::exists(Folder().ConnectionPath(kPortName))) << "it went with the ports";
+    ASSERT_TRUE(host.Open(bootloaderName));
+    const std::optional<Bytes> version = host.Exchange(VersionRequest());
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(KW::IsBootloaderVersionAnswer(*version));
+
+    // The done command brings the firmware back under its own name.
+    Greet();
+    ASSERT_TRUE(host.Send(Frame(BootloaderCommand::Done)));
+    ASSERT_TRUE(WaitForPorts(true, kWait, kPortName));
+    EXPECT_EQ(Folder().ReadConnection(kPortName), "usb 7");
+    EXPECT_NE(Log().find("ports published again: normal firmware, version 1.3.0.13, as \"Vantor TORVEX\""),
+              std::string::npos)
+        << Log();
+
+    Stop();
+    Start({});
+    EXPECT_EQ(Folder().ReadConnection(kPortName), kPortName) << "by default, its name";
 }
 
 TEST_F(TorvexSimTest, AWholeUpdateProgramsTheImageAndRestartsWithTheNewVersion)
@@ -632,6 +668,7 @@ TEST(TorvexSimOptions, UsageErrorsExitWithTwo)
         {"--fault", "wrong-crc@select"}, {"--fault", "late=0"},     {"--fault", "no-answer@data:0"},
         {"--fault", "frobnicate"},       {"--version", "1.2.3.256"}, {"--version", "0.0.0.0"},
         {"--mode", "sleepy"},            {"--name", "a/b"},          {"--reboot-ms"},
+        {"--bootloader-name", ""},       {"--connection", ""},       {"--connection", "two\nlines"},
     };
     for (const auto& options : cases) {
         std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-sim"};

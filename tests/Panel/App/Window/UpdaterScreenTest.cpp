@@ -323,6 +323,11 @@ protected:
         EXPECT_EQ(ReadBytes(simulator.FlashPath()), ImageDataInAddressOrder(image));
     }
 
+    static bool EnterUpdateModeReceivedBy(const Simulator& device)
+    {
+        return ReadText(device.LogPath()).find("rx enter") != std::string::npos;
+    }
+
     void ExpectNeverSucceeded()
     {
         for (const ScreenLine& line : Lines())
@@ -1272,16 +1277,17 @@ TEST_F(UpdaterScreenTest, AnAutomaticStartToASilentDeviceEndsWithExit)
 }
 
 // The device asked to restart into its bootloader stays away, while
-// another model's bootloader answers on ports whose names hold the
-// device's name: it is not offered for the update, the wait runs out as
-// for a silent device, and the other gets no bootloader command.
+// another model's bootloader, plugged in meanwhile, answers on ports whose
+// names hold the device's name: it is not offered for the update, the wait
+// runs out as for a silent device, and the other gets no bootloader command.
 TEST_F(UpdaterScreenTest, AnotherModelsBootloaderAnsweringDuringTheRestartIsNotOffered)
 {
     Simulator other{temp, "other"};
-    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", "bootloader", "--prefix-b", "0x00030001"}));
     ASSERT_TRUE(simulator.Start({"--mode", "normal"}, 600000));
     StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
     Expect("switching", Is(kIdle, kSwitching));
+    ASSERT_TRUE(simulator.WaitForLog("restarting into the bootloader"));
+    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", "bootloader", "--prefix-b", "0x00030001"}));
     const auto waitEnded = [](const ScreenLine& line) {
         return Is(kIdle, kNoDeviceFound)(line) || IsReady(kUpdateMode)(line);
     };
@@ -1299,6 +1305,50 @@ TEST_F(UpdaterScreenTest, AnotherModelsBootloaderAnsweringDuringTheRestartIsNotO
         EXPECT_TRUE(ended.Shows("buttonExit")) << ended;
         EXPECT_EQ(ExitByButton(ended), 0);
     }
+}
+
+// A device whose ports are named otherwise in its bootloader ("Vantor
+// TORVEX 1" running its firmware, "Vantor TORVEX" in its bootloader, as an
+// ALSA card whose port count changes) is found on its connection after each
+// restart: one click writes it, and it is told updated.
+TEST_F(UpdaterScreenTest, ADeviceNamedOtherwiseInItsBootloaderIsFoundAcrossBothRestarts)
+{
+    StartDevice({"--name", "Vantor TORVEX 1", "--bootloader-name", "Vantor TORVEX", "--connection", "USB 1-2"});
+    StartUpdater();
+    const ScreenLine ready = Expect("ready", IsReady(kNormalMode));
+    Click(ready, "buttonUpdateFirmware");
+    Expect("updating", Is(kRunning), 30s);
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    ExpectFlashHoldsTheImage();
+    EXPECT_NE(ReadText(simulator.LogPath()).find("ports published again: bootloader, version 0.0.0.0, as \"Vantor TORVEX\""),
+              std::string::npos);
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+// Two devices found: the window shows the first, and its status bar says
+// how many were found and which one is updated, by its connection. The
+// update, started by its button, reaches that one only.
+TEST_F(UpdaterScreenTest, OfTwoDevicesTheWindowUpdatesTheFirstAndSaysSo)
+{
+    Simulator second{temp, "second"};
+    StartDevice({"--connection", "USB 1-2"});
+    ASSERT_TRUE(second.Start({"--name", "Vantor TORVEX 2", "--connection", "USB 1-3"}));
+    StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
+    const ScreenLine ready = Expect("first-of-two", IsReady(kNormalMode));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return StatusBarKeeps() != "<nothing>"; }, 20s,
+                                       [] { std::this_thread::sleep_for(50ms); }));
+    EXPECT_EQ(StatusBarKeeps(), "2 devices were found. Only the first, the one connected at USB 1-2, is\\nupdated. "
+                                "To update another, connect only that one and start the\\nupdater again.");
+    Shot("first-of-two-with-status");
+    EXPECT_FALSE(EnterUpdateModeReceivedBy(simulator)) << "the switch started nothing";
+    Click(ready, "buttonUpdateFirmware");
+    Expect("updating", Is(kRunning), 30s);
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    ExpectFlashHoldsTheImage();
+    ASSERT_TRUE(second.Sync());
+    EXPECT_FALSE(EnterUpdateModeReceivedBy(second));
+    EXPECT_TRUE(ReceivedCommands(ReadText(second.LogPath())).empty()) << ReadText(second.LogPath());
+    EXPECT_EQ(ExitByButton(succeeded), 0);
 }
 
 // A device in its bootloader whose first update fails: a failure text with
@@ -1360,17 +1410,19 @@ TEST_F(UpdaterScreenTest, ADeviceThatVanishesAtTheEndLeavesTheSuccessUnknown)
     EXPECT_EQ(ExitByButton(unknown), 0);
 }
 
-// Another device on ports of other names, running the image's version, is
-// not taken for the one written, which stays away: the success is unknown,
-// and stays so after the rescan button, which looks for the written device
-// alone. TRY AGAIN then finds the other device, and a run that the command
-// line asked to update still exits 6.
+// Another device on ports of other names, running the image's version and
+// plugged in while the image is written, is not taken for the one written,
+// which stays away: the success is unknown, and stays so after the rescan
+// button, which looks for the written device alone. TRY AGAIN then finds the
+// other device, and a run that the command line asked to update still exits 6.
 TEST_F(UpdaterScreenTest, AnotherDeviceRunningTheImageIsNotShownUpdated)
 {
     Simulator other{temp, "other"};
-    ASSERT_TRUE(simulator.Start({"--mode", "bootloader"}, 600000));
-    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", "normal", "--version", "1.3.0.13"}));
+    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "hold@ack:1"}, 600000));
     StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
+    ASSERT_TRUE(simulator.WaitForHold());
+    ASSERT_TRUE(other.Start({"--name", "B Vantor TORVEX", "--mode", "normal", "--version", "1.3.0.13"}));
+    ASSERT_TRUE(simulator.Release());
     const ScreenLine unknown = Expect("unknown", Is(kDone, -1, kUnknown));
     EXPECT_NE(unknown.device, kNormalMode);
     EXPECT_TRUE(unknown.Shows("buttonReinitialize")) << unknown;

@@ -104,6 +104,88 @@ TEST_F(EngineTest, TwoDevicesLeaveTheChoiceToTheCaller)
     EXPECT_EQ(engine->GetSelectedDeviceIndex(), -1);
 }
 
+// The scan probes each device once, on its first ports whose names hold
+// the definition's, and finds every device that answers once: two ports of
+// one connection are one device, whose second port gets nothing.
+struct UnitsCase {
+    const char* name;
+    std::vector<std::vector<std::string>> devices; // --name first, then options
+    std::uint32_t found;
+    std::vector<int> asked; // version requests each device got
+};
+
+void PrintTo(const UnitsCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class ScanUnitsTest : public EngineTest, public ::testing::WithParamInterface<UnitsCase> {};
+
+TEST_P(ScanUnitsTest, ProbesEachDeviceOnceAndFindsEachOnce)
+{
+    const UnitsCase& c = GetParam();
+    std::vector<std::string> logs;
+    for (std::size_t i = 0; i < c.devices.size(); ++i) {
+        std::vector<std::string> options(c.devices[i].begin() + 1, c.devices[i].end());
+        logs.push_back(mTemp + "/device" + std::to_string(i) + ".log");
+        options.insert(options.end(), {"--log", logs.back()});
+        StartDevice(c.devices[i][0], options);
+    }
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
+
+    EXPECT_EQ(engine->ScanForDevices(), KW::S_OK);
+    EXPECT_EQ(engine->GetFoundDeviceCount(), c.found);
+    EXPECT_EQ(engine->GetDeviceState(), c.found == 1 ? DeviceState::DeviceInNormalMode
+                                                     : DeviceState::DevicesAvailableNoneSelected);
+    for (std::size_t i = 0; i < logs.size(); ++i) {
+        std::ifstream file(logs[i]);
+        const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        int requests = 0;
+        for (std::size_t at = log.find("rx version request"); at != std::string::npos;
+             at = log.find("rx version request", at + 1))
+            ++requests;
+        EXPECT_EQ(requests, c.asked[i]) << "device " << i << "\n" << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanUnitsTest,
+    ::testing::Values(
+        UnitsCase{"TwoDevicesEachOnItsOwnConnection",
+                  {{"Vantor TORVEX"}, {"Vantor TORVEX 2", "--connection", "USB 1-3"}},
+                  2,
+                  {1, 1}},
+        UnitsCase{"TwoPortsOfOneConnection",
+                  {{"Vantor TORVEX", "--connection", "USB 1-2"}, {"Vantor TORVEX 2", "--connection", "USB 1-2"}},
+                  1,
+                  {1, 0}},
+        UnitsCase{"ADeviceWhosePortNameHoldsTheName", {{"B Vantor TORVEX"}, {"Vantor TORVEX"}}, 2, {1, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A probe's record takes the ports and the prefix words of one device: a
+// device whose bootloader answers once and goes lends its words to no
+// other, and the other, in its bootloader beside it, is found with its own.
+TEST_F(EngineTest, ADeviceGoneAfterItsFirstAnswerLendsTheOtherNeitherItsPortsNorItsWords)
+{
+    StartDevice(kDeviceName, {"--mode", "bootloader", "--fault", "vanish-after@version:1"});
+    StartDevice("Vantor TORVEX 2", {"--mode", "bootloader", "--prefix-b", "0x00030001"});
+    ASSERT_EQ(engine->Initialize(u""), KW::S_OK);
+    ASSERT_EQ(engine->SetDeviceDefinitions({Definition(kDeviceName)}), KW::S_OK);
+
+    EXPECT_EQ(engine->ScanForDevices(), KW::S_OK);
+    ASSERT_EQ(engine->GetFoundDeviceCount(), 1u) << "the gone device is not counted";
+    EXPECT_EQ(engine->GetDeviceState(), DeviceState::DeviceInUpdateMode);
+    std::uint32_t prefixB = 0;
+    ASSERT_EQ(engine->GetDevicePrefixB(prefixB), KW::S_OK);
+    EXPECT_EQ(prefixB, 0x00030001u);
+    KW::WideString connection;
+    KW::WideString port;
+    ASSERT_EQ(engine->GetFoundDeviceConnection(0, connection, port), KW::S_OK);
+    EXPECT_EQ(port, KW::WideString(u"Vantor TORVEX 2"));
+    EXPECT_EQ(connection, KW::WideString(u"Vantor TORVEX 2")) << "torvex-sim's connection is its name by default";
+}
+
 TEST_F(EngineTest, NoPortsMeansNoDeviceAndNothingSent)
 {
     // Another device is there; the probe sends it nothing.
@@ -488,9 +570,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, CancelledRescanTest,
 namespace ProbingTest {
 namespace {
 
-// Which found device is the one an update wrote: the own names of the
-// ports it answered on and prefix B always, prefix A only where both sides
-// know it (a bootloader may name it as unknown).
+// Which found device is the one an update wrote: its connection where
+// known, else the own names of the ports it answered on, and prefix B
+// always, prefix A only where both sides know it (a bootloader may name it
+// as unknown).
 class WrittenDeviceRule : public KW::LUpdateEngine {
 public:
     using KW::LUpdateEngine::IsWrittenDevice;
@@ -505,6 +588,9 @@ struct WrittenCase {
     std::uint32_t prefixB;
     std::uint32_t writtenPrefixA;
     bool written;
+    // Where each is plugged in; nullptr: not known.
+    const char16_t* writtenConnection = nullptr;
+    const char16_t* connection = nullptr;
 };
 
 void PrintTo(const WrittenCase& value, std::ostream* out)
@@ -514,18 +600,24 @@ void PrintTo(const WrittenCase& value, std::ostream* out)
 
 class WrittenDeviceTest : public ::testing::TestWithParam<WrittenCase> {};
 
-TEST_P(WrittenDeviceTest, IsToldByItsPortNamesAndPrefixWords)
+TEST_P(WrittenDeviceTest, IsToldByItsConnectionElseItsPortNamesAndByItsPrefixWords)
 {
     constexpr std::uint32_t kA = 0x00010203, kB = 0x00020001;
     const WrittenCase& c = GetParam();
     WrittenDeviceRule::WrittenDevice written;
     written.captureName = u"Vantor TORVEX";
     written.renderName = u"Vantor TORVEX";
+    if (c.writtenConnection != nullptr) {
+        written.connection = c.writtenConnection;
+        written.unit = KW::WideString(u"connection ") + c.writtenConnection;
+    }
     written.prefixA = c.writtenPrefixA;
     written.prefixB = kB;
     KW::DeviceDefinitionEx found;
     found.mCaptureDeviceName = c.capture;
     found.mRenderDeviceName = c.render;
+    if (c.connection != nullptr)
+        found.mConnection = c.connection;
     found.mPrefixA = c.prefixA == 0 ? kA : c.prefixA;
     found.mPrefixB = c.prefixB == 0 ? kB : c.prefixB;
     EXPECT_EQ(WrittenDeviceRule::IsWrittenDevice(found, written), c.written);
@@ -548,7 +640,15 @@ INSTANTIATE_TEST_SUITE_P(
                       WrittenCase{"ABootloaderThatNamesNoPrefixA", u"Vantor TORVEX", u"Vantor TORVEX", kUnknownA, 0,
                                   0x00010203, true},
                       WrittenCase{"AnUpdateThatNeverLearntPrefixA", u"Vantor TORVEX", u"Vantor TORVEX", 0x0A0B0C0D,
-                                  0, kUnknownA, true}),
+                                  0, kUnknownA, true},
+                      // Where the system tells the connection, it tells the
+                      // device whatever its ports are named.
+                      WrittenCase{"OnItsConnectionUnderOtherNames", u"Vantor TORVEX 1", u"Vantor TORVEX 1", 0, 0,
+                                  0x00010203, true, u"USB 1-2", u"USB 1-2"},
+                      WrittenCase{"OnAnotherConnectionWithItsNames", u"Vantor TORVEX", u"Vantor TORVEX", 0, 0,
+                                  0x00010203, false, u"USB 1-2", u"USB 1-3"},
+                      WrittenCase{"OnItsConnectionWithOtherPrefixWords", u"Vantor TORVEX", u"Vantor TORVEX", 0,
+                                  0x00030001, 0x00010203, false, u"USB 1-2", u"USB 1-2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -319,9 +319,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<VanishedCase>& info) { return std::string(info.param.name); });
 
 // The chosen device, asked to restart into its bootloader, stays away, and
-// another device's bootloader answers meanwhile: of another model on ports
-// whose names hold the definition's name or on the chosen one's own, or of
-// the same model on ports of other names. The rescans do not take it for
+// another device's bootloader, plugged in meanwhile, answers: of another
+// model on ports whose names hold the definition's name or on the chosen
+// one's own, or of the same model on ports of other names. The rescans do not take it for
 // the chosen one, so the wait for update mode goes on and it gets no
 // bootloader command. The chosen one back in its bootloader beside it is
 // the one updated.
@@ -345,17 +345,14 @@ TEST_P(EngineRestartingDeviceTest, AnotherBootloaderAnsweringMeanwhileIsNotWritt
 {
     const RestartCase& c = GetParam();
     constexpr int kAwayMs = 600000;
-    if (!c.takesTheNames) {
-        ASSERT_TRUE(other.Start(c.other));
-    }
     ASSERT_TRUE(chosen.Start({"--mode", "normal"}, c.chosenComesBack ? 300 : kAwayMs));
     engine->ScanForDevices();
     ASSERT_EQ(engine->GetDeviceState(), DeviceState::DeviceInNormalMode);
     ASSERT_TRUE(KW::Succeeded(engine->RequestUpdateMode()));
     ASSERT_TRUE(chosen.WaitForLog("restarting into the bootloader"));
-    if (c.takesTheNames) {
-        ASSERT_TRUE(other.Start(c.other)) << ReadText(other.LogPath());
-    }
+    // Plugged in once the chosen one was asked to restart: a device found
+    // beside it by the scan would have made two, and nothing chosen.
+    ASSERT_TRUE(other.Start(c.other)) << ReadText(other.LogPath());
 
     if (c.chosenComesBack) {
         ASSERT_TRUE(chosen.WaitForLog("ports published again: bootloader"));
