@@ -119,7 +119,7 @@ bool VirtualMidiFolder::IsValidConnection(std::string_view connection)
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-std::string VirtualMidiFolder::ReadLine(const std::string& path) const
+std::string VirtualMidiFolder::ReadLine(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)

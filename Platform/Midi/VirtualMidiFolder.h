@@ -74,7 +74,7 @@ public:
     static bool IsValidPortName(std::string_view portName);
 
 private:
-    std::string ReadLine(const std::string& path) const;
+    static std::string ReadLine(const std::string& path);
     MidiResult WriteLine(const std::string& path, std::string_view text) const;
 
     std::string mRoot;

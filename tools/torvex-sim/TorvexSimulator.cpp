@@ -109,6 +109,7 @@ int TorvexSimulator::Run(int signalFd)
         std::fputs("torvex-sim: cannot make the wake-up descriptor\n", stderr);
         return 1;
     }
+    int exitCode = 0;
     bool pluggedIn = !mOptions.unplugged;
     if (pluggedIn && !PublishPorts(""))
         return 1;
@@ -133,10 +134,12 @@ int TorvexSimulator::Run(int signalFd)
             if (got == static_cast<ssize_t>(sizeof signal) && signal.ssi_signo == SIGUSR1) {
                 ReleaseHolds();
             } else if (got == static_cast<ssize_t>(sizeof signal) && signal.ssi_signo == SIGUSR2) {
-                if (pluggedIn)
+                if (pluggedIn) {
                     mLog.Line("SIGUSR2 ignored: plugged in already");
-                else if (!PublishPorts("plugged in: "))
-                    return 1;
+                } else if (!PublishPorts("plugged in: ")) {
+                    exitCode = 1;
+                    break;
+                }
                 pluggedIn = true;
             } else if (got >= 0 || (errno != EAGAIN && errno != EINTR)) {
                 break;
@@ -164,7 +167,7 @@ int TorvexSimulator::Run(int signalFd)
     if (!mOptions.readyFile.empty())
         ::unlink(mOptions.readyFile.c_str());
     mLog.Line("stopped; ports removed");
-    return 0;
+    return exitCode;
 }
 
 bool TorvexSimulator::PublishPorts(const std::string& why)
