@@ -128,14 +128,28 @@ MidiResult VirtualMidiDevice::MakeListener(MidiDirection direction, Listener& li
     return MidiResult::Ok;
 }
 
-void VirtualMidiDevice::RemoveListener(Listener& listener)
+void VirtualMidiDevice::RemoveListenerFile(const Listener& listener)
 {
-    // Only our own socket file: another device may have taken the name since.
+    // Only our own socket file: another device may have taken the id since.
     struct stat info {};
     if (listener.socket.IsValid() && ::lstat(listener.path.c_str(), &info) == 0 && info.st_dev == listener.device
         && info.st_ino == listener.inode)
         ::unlink(listener.path.c_str());
+}
+
+void VirtualMidiDevice::RemoveListener(Listener& listener)
+{
+    RemoveListenerFile(listener);
     listener.socket.Reset();
+}
+
+void VirtualMidiDevice::Unlist()
+{
+    std::lock_guard lifecycle(mLifecycleMutex);
+    if (!mThread.joinable())
+        return;
+    RemoveListenerFile(mInputListener);
+    RemoveListenerFile(mOutputListener);
 }
 
 MidiResult VirtualMidiDevice::Publish()

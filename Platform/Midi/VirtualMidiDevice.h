@@ -53,6 +53,12 @@ public:
     // of printable text (VirtualMidiFolder::IsValidConnection).
     MidiResult Publish();
     void Unpublish();
+    // Removes the socket files while the ports stay published, so that no
+    // program connects anew and a listing no longer shows them, and keeps
+    // the connections made: what a device sends now reaches the programs
+    // that had it open, and is read once it is already gone. Unpublish()
+    // ends them.
+    void Unlist();
     bool IsPublished() const;
     // Why the last Publish refused the folder; empty when it did not.
     std::string PublishRefusal() const;
@@ -93,6 +99,7 @@ private:
 
     MidiResult LockName();
     MidiResult MakeListener(MidiDirection direction, Listener& listener);
+    void RemoveListenerFile(const Listener& listener);
     void RemoveListener(Listener& listener);
     void Run();
     void AcceptAll(int listenerFd, ConnectionList& list);

@@ -391,6 +391,11 @@ void TorvexSimulator::Answer(std::vector<uint8_t> bytes, const SimFaultEffects& 
 
 void TorvexSimulator::Transmit(const std::vector<uint8_t>& bytes, const SimFaultEffects& effects, const std::string& what)
 {
+    // A device gone right after it answered: its ports are gone before the
+    // sender reads the answer, so that whatever it does next finds them
+    // gone however quickly it acts.
+    if (effects.vanishAfter)
+        mPort.Unlist();
     Platform::MidiResult result = Platform::MidiResult::Ok;
     auto send = [&](std::span<const uint8_t> piece) {
         const Platform::MidiResult sent = mPort.Send(piece);
@@ -424,8 +429,6 @@ void TorvexSimulator::Transmit(const std::vector<uint8_t>& bytes, const SimFault
     if (result != Platform::MidiResult::Ok)
         text += std::string(" (send: ") + Platform::MidiResultName(result) + ")";
     mLog.Message("tx", text, bytes);
-    // The answer is out before the ports go: what the sender does next
-    // finds them gone.
     if (effects.vanishAfter)
         Vanish();
 }

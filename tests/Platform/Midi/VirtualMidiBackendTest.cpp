@@ -118,6 +118,31 @@ TEST_F(VirtualMidiBackendTest, PortThatDisappearsEndsReadsFailsWritesAndComesBac
     EXPECT_EQ(again.Bytes(), note);
 }
 
+// Unlisted, a port is no longer listed and takes no new program, while the
+// programs that had it open still exchange bytes with the device until it
+// is unpublished: what a device says last before it goes is read with it
+// gone already.
+TEST_F(VirtualMidiBackendTest, AnUnlistedPortTakesNoNewProgramAndKeepsThoseItHas)
+{
+    VirtualMidiDevice device("TORVEX", toDevice.ReceiveCallback());
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    OpenBoth(device, toProgram);
+    device.Unlist();
+    EXPECT_TRUE(backend.ListInputs().empty());
+    EXPECT_TRUE(backend.ListOutputs().empty());
+    std::unique_ptr<MidiInput> late;
+    EXPECT_EQ(backend.OpenInput("virtual:TORVEX", {}, late), MidiResult::NotFound);
+    const std::vector<std::uint8_t> note{0x90, 0x3C, 0x64};
+    ASSERT_EQ(device.Send(note), MidiResult::Ok);
+    ASSERT_TRUE(toProgram.WaitForBytes(3));
+    ASSERT_EQ(output->SendShort(note), MidiResult::Ok);
+    ASSERT_TRUE(toDevice.WaitForBytes(3));
+
+    device.Unpublish();
+    EXPECT_TRUE(toProgram.WaitForDisconnect());
+    EXPECT_FALSE(device.IsPublished());
+}
+
 TEST_F(VirtualMidiBackendTest, ListingIsSortedByNameAndShowsOnlySockets)
 {
     std::vector<std::unique_ptr<VirtualMidiDevice>> devices;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -67,6 +68,8 @@ public:
         auto callback = [this](Platform::MidiInputEvent event, std::span<const uint8_t> bytes) {
             std::lock_guard lock(mMutex);
             if (event == Platform::MidiInputEvent::Data) {
+                if (mPending.empty() && mOnArrival)
+                    mOnArrival();
                 mPending.insert(mPending.end(), bytes.begin(), bytes.end());
                 mRaw.insert(mRaw.end(), bytes.begin(), bytes.end());
             } else {
@@ -90,6 +93,14 @@ public:
     }
 
     bool Send(const Bytes& message) { return mOutput && mOutput->SendLong(message) == Platform::MidiResult::Ok; }
+
+    // Called on the input's thread as the first bytes of a message arrive,
+    // the earliest moment a program could act on it.
+    void OnArrival(std::function<void()> observer)
+    {
+        std::lock_guard lock(mMutex);
+        mOnArrival = std::move(observer);
+    }
 
     // The next whole system-exclusive message, realtime bytes left out.
     std::optional<Bytes> Next(std::chrono::milliseconds timeout = kWait)
@@ -138,6 +149,7 @@ private:
     Bytes mPending;
     Bytes mRaw;
     bool mDisconnected = false;
+    std::function<void()> mOnArrival;
     // Last, so that their threads stop before the rest goes.
     std::unique_ptr<Platform::MidiInput> mInput;
     std::unique_ptr<Platform::MidiOutput> mOutput;
@@ -666,9 +678,13 @@ TEST_F(TorvexSimTest, EachFaultChangesWhatTheDeviceDoes)
          }},
         {"vanish-after@version:1", {"--fault", "vanish-after@version:1"},
          [&] {
+             std::atomic<int> presentOnArrival{-1};
+             host.OnArrival([&] { presentOnArrival = PortsPresent() ? 1 : 0; });
              const std::optional<Bytes> version = host.Exchange(VersionRequest());
+             host.OnArrival({});
              ASSERT_TRUE(version) << "answered before the ports go";
              EXPECT_TRUE(KW::IsBootloaderVersionAnswer(*version));
+             EXPECT_EQ(presentOnArrival, 0) << "the ports were there still as the answer came";
              EXPECT_TRUE(host.WaitForDisconnect());
              EXPECT_TRUE(WaitForPorts(false));
              EXPECT_FALSE(WaitForPorts(true, std::chrono::milliseconds(3 * kRebootMs)));
