@@ -29,7 +29,7 @@ enum class MidiDirection { Input, Output };
 // so the entry can be opened later even when other devices come and go;
 // opening an id whose device has gone gives NotFound.
 struct MidiDeviceInfo {
-    std::string id;    // "alsa:hw:<card>,<device>,<subdevice>" or "virtual:<port name>"
+    std::string id;    // "alsa:hw:<card>,<device>,<subdevice>" or "virtual:<port id>"
     std::string name;  // UTF-8
     // Where the device is plugged in (UTF-8): the same for every port of
     // one device, whatever its ports are named, and across its restarts,

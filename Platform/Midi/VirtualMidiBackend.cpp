@@ -194,10 +194,8 @@ std::vector<MidiDeviceInfo> VirtualMidiBackend::ListOutputs()
 std::vector<MidiDeviceInfo> VirtualMidiBackend::List(MidiDirection direction) const
 {
     std::vector<MidiDeviceInfo> devices;
-    for (std::string& name : mFolder.ListPorts(direction)) {
-        std::string connection = mFolder.ReadConnection(name);
-        devices.push_back({std::string(kIdPrefix) + name, std::move(name), std::move(connection)});
-    }
+    for (const std::string& portId : mFolder.ListPorts(direction))
+        devices.push_back({std::string(kIdPrefix) + portId, mFolder.ReadName(portId), mFolder.ReadConnection(portId)});
     return devices;
 }
 
@@ -206,12 +204,12 @@ MidiResult VirtualMidiBackend::Connect(MidiDirection direction, const std::strin
 {
     if (!OwnsId(id))
         return MidiResult::InvalidArgument;
-    std::string name = id.substr(kIdPrefix.size());
-    if (!VirtualMidiFolder::IsValidPortName(name))
+    const std::string portId = id.substr(kIdPrefix.size());
+    if (!VirtualMidiFolder::IsValidPortName(portId))
         return MidiResult::InvalidArgument;
-    MidiResult result = VirtualMidiSocket::Connect(mFolder.PortPath(direction, name), socket);
+    MidiResult result = VirtualMidiSocket::Connect(mFolder.PortPath(direction, portId), socket);
     if (result == MidiResult::Ok)
-        device = {id, name, mFolder.ReadConnection(name)};
+        device = {id, mFolder.ReadName(portId), mFolder.ReadConnection(portId)};
     return result;
 }
 

@@ -9,9 +9,10 @@
 namespace Platform {
 
 // MIDI ports that are Unix sockets in a VirtualMidiFolder, published by a
-// VirtualMidiDevice (the simulated device, tests). Ports are listed sorted
-// by name, each with the connection its device declares; a port's id is
-// "virtual:" and its name.
+// VirtualMidiDevice (the simulated device, tests). A port's id is "virtual:"
+// and its id in the folder; ports are listed sorted by it, each with the
+// name and the connection its device declares, so that devices named alike
+// are listed as ALSA lists sound cards of one name, by their ids.
 class VirtualMidiBackend final : public MidiBackend {
 public:
     static constexpr std::string_view kIdPrefix = "virtual:";

@@ -39,21 +39,26 @@ struct VirtualMidiDevice::Connection {
 };
 
 VirtualMidiDevice::VirtualMidiDevice(std::string portName, ReceiveCallback onReceive, VirtualMidiFolder folder,
-                                     std::string connection)
+                                     std::string connection, std::string portId)
     : mPortName(std::move(portName))
+    , mPortId(portId.empty() ? mPortName : std::move(portId))
     , mOnReceive(std::move(onReceive))
     , mFolder(std::move(folder))
     , mConnection(std::move(connection))
 {
 }
 
-MidiResult VirtualMidiDevice::SetPortName(std::string portName)
+MidiResult VirtualMidiDevice::SetPortName(std::string portName, std::string portId)
 {
     std::lock_guard lifecycle(mLifecycleMutex);
-    if (mThread.joinable() || !VirtualMidiFolder::IsValidPortName(portName))
+    if (portId.empty())
+        portId = portName;
+    if (mThread.joinable() || !VirtualMidiFolder::IsValidPortName(portId)
+        || (portName != portId && !VirtualMidiFolder::IsValidConnection(portName)))
         return MidiResult::InvalidArgument;
     std::lock_guard lock(mMutex);
     mPortName = std::move(portName);
+    mPortId = std::move(portId);
     return MidiResult::Ok;
 }
 
@@ -63,24 +68,30 @@ std::string VirtualMidiDevice::PortName() const
     return mPortName;
 }
 
+std::string VirtualMidiDevice::PortId() const
+{
+    std::lock_guard lock(mMutex);
+    return mPortId;
+}
+
 VirtualMidiDevice::~VirtualMidiDevice()
 {
     Unpublish();
 }
 
-// Of two devices that publish one name, only the one that holds the name's
+// Of two devices that publish one id, only the one that holds the id's
 // lock probes its socket files, removes those left by a device that died and
 // listens; the other is told Busy. Without it both could find a stale file,
 // and the second removal could take the first device's new socket away. The
 // lock is kept while the port is published, so that a device that finds the
-// lock taken knows the name is in use without probing. It is an flock, which
+// lock taken knows the id is in use without probing. It is an flock, which
 // belongs to the open file: a record lock belongs to the process, and would
 // not keep apart two devices of one program. It ends with the process, so a
 // lock file left by a device that died holds nothing; the file is never
 // removed, as a device could then lock a new file while another holds the old.
 MidiResult VirtualMidiDevice::LockName()
 {
-    const std::string path = mFolder.LockPath(mPortName);
+    const std::string path = mFolder.LockPath(mPortId);
     MidiFd lock(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock.IsValid())
         return errno == EACCES || errno == EPERM || errno == EROFS ? MidiResult::AccessDenied : MidiResult::IoError;
@@ -94,7 +105,7 @@ MidiResult VirtualMidiDevice::LockName()
 
 MidiResult VirtualMidiDevice::MakeListener(MidiDirection direction, Listener& listener)
 {
-    listener.path = mFolder.PortPath(direction, mPortName);
+    listener.path = mFolder.PortPath(direction, mPortId);
     struct stat info {};
     if (::lstat(listener.path.c_str(), &info) == 0) {
         if (!S_ISSOCK(info.st_mode))
@@ -117,14 +128,28 @@ MidiResult VirtualMidiDevice::MakeListener(MidiDirection direction, Listener& li
     return MidiResult::Ok;
 }
 
-void VirtualMidiDevice::RemoveListener(Listener& listener)
+void VirtualMidiDevice::RemoveListenerFile(const Listener& listener)
 {
-    // Only our own socket file: another device may have taken the name since.
+    // Only our own socket file: another device may have taken the id since.
     struct stat info {};
     if (listener.socket.IsValid() && ::lstat(listener.path.c_str(), &info) == 0 && info.st_dev == listener.device
         && info.st_ino == listener.inode)
         ::unlink(listener.path.c_str());
+}
+
+void VirtualMidiDevice::RemoveListener(Listener& listener)
+{
+    RemoveListenerFile(listener);
     listener.socket.Reset();
+}
+
+void VirtualMidiDevice::Unlist()
+{
+    std::lock_guard lifecycle(mLifecycleMutex);
+    if (!mThread.joinable())
+        return;
+    RemoveListenerFile(mInputListener);
+    RemoveListenerFile(mOutputListener);
 }
 
 MidiResult VirtualMidiDevice::Publish()
@@ -132,10 +157,11 @@ MidiResult VirtualMidiDevice::Publish()
     std::lock_guard lifecycle(mLifecycleMutex);
     if (mThread.joinable())
         return MidiResult::Ok;
-    if (!VirtualMidiFolder::IsValidPortName(mPortName)
+    if (!VirtualMidiFolder::IsValidPortName(mPortId)
+        || (mPortName != mPortId && !VirtualMidiFolder::IsValidConnection(mPortName))
         || (!mConnection.empty() && !VirtualMidiFolder::IsValidConnection(mConnection))
-        || !VirtualMidiSocket::FitsAddress(mFolder.PortPath(MidiDirection::Input, mPortName))
-        || !VirtualMidiSocket::FitsAddress(mFolder.PortPath(MidiDirection::Output, mPortName)))
+        || !VirtualMidiSocket::FitsAddress(mFolder.PortPath(MidiDirection::Input, mPortId))
+        || !VirtualMidiSocket::FitsAddress(mFolder.PortPath(MidiDirection::Output, mPortId)))
         return MidiResult::InvalidArgument;
     if (!mStop.IsValid())
         return MidiResult::IoError;
@@ -147,10 +173,12 @@ MidiResult VirtualMidiDevice::Publish()
     }
     if (result == MidiResult::Ok)
         result = LockName();
-    // The connection is there before the ports are, and a stale one a
-    // device that died left goes.
+    // The connection and the name are there before the ports are, and
+    // stale ones a device that died left go.
     if (result == MidiResult::Ok)
-        result = mFolder.WriteConnection(mPortName, mConnection);
+        result = mFolder.WriteConnection(mPortId, mConnection);
+    if (result == MidiResult::Ok)
+        result = mFolder.WriteName(mPortId, mPortName);
     if (result == MidiResult::Ok)
         result = MakeListener(MidiDirection::Input, mInputListener);
     if (result == MidiResult::Ok)
@@ -166,8 +194,10 @@ MidiResult VirtualMidiDevice::Publish()
     if (result != MidiResult::Ok) {
         RemoveListener(mInputListener);
         RemoveListener(mOutputListener);
-        if (mNameLock.IsValid())
-            mFolder.WriteConnection(mPortName, {});
+        if (mNameLock.IsValid()) {
+            mFolder.WriteConnection(mPortId, {});
+            mFolder.WriteName(mPortId, {});
+        }
         mNameLock.Reset();
         return result;
     }
@@ -191,7 +221,8 @@ void VirtualMidiDevice::Unpublish()
     // connection end finds the port gone rather than a listener about to close.
     RemoveListener(mInputListener);
     RemoveListener(mOutputListener);
-    mFolder.WriteConnection(mPortName, {});
+    mFolder.WriteConnection(mPortId, {});
+    mFolder.WriteName(mPortId, {});
     mNameLock.Reset();
     std::lock_guard sending(mSendMutex);
     ConnectionList inputs;

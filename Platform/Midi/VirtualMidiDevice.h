@@ -20,8 +20,11 @@ namespace Platform {
 
 // The device side of one virtual MIDI port pair: what stands in for the
 // hardware (the simulated device, tests). While published it listens on
-// <folder>/in/<name> (programs connect there to read what the device sends)
-// and <folder>/out/<name> (programs connect there to write to the device).
+// <folder>/in/<id> (programs connect there to read what the device sends)
+// and <folder>/out/<id> (programs connect there to write to the device);
+// its id is its name unless it is given one of its own, and the name it
+// shows is then written beside its ports, so that two devices of one name
+// can be published at once, as two sound cards of one product are listed.
 // Unpublish() removes both socket files and closes every connection, as an
 // unplugged device would; Publish() makes them again. A device that declares
 // where it is plugged in (its connection) has it written beside its ports
@@ -35,36 +38,48 @@ class VirtualMidiDevice {
 public:
     using ReceiveCallback = std::function<void(std::span<const std::uint8_t> bytes)>;
 
+    // An empty id is the name.
     VirtualMidiDevice(std::string portName, ReceiveCallback onReceive, VirtualMidiFolder folder = VirtualMidiFolder(),
-                      std::string connection = std::string());
+                      std::string connection = std::string(), std::string portId = std::string());
     ~VirtualMidiDevice();
     VirtualMidiDevice(const VirtualMidiDevice&) = delete;
     VirtualMidiDevice& operator=(const VirtualMidiDevice&) = delete;
 
     // Creates the folders when needed and listens on both sockets. A stale
     // socket file left by a device that died is replaced; Busy when another
-    // device, in this program or another, publishes this name or a live one
-    // listens under it. Ok when already published.
+    // device, in this program or another, publishes this id or a live one
+    // listens under it. Ok when already published. InvalidArgument for an
+    // id that is no port name, or a name apart from it that is not one line
+    // of printable text (VirtualMidiFolder::IsValidConnection).
     MidiResult Publish();
     void Unpublish();
+    // Removes the socket files while the ports stay published, so that no
+    // program connects anew and a listing no longer shows them, and keeps
+    // the connections made: what a device sends now reaches the programs
+    // that had it open, and is read once it is already gone. Unpublish()
+    // ends them.
+    void Unlist();
     bool IsPublished() const;
     // Why the last Publish refused the folder; empty when it did not.
     std::string PublishRefusal() const;
 
-    // The name the next Publish takes, as a device whose ports are named
-    // otherwise after a restart; InvalidArgument while published.
-    MidiResult SetPortName(std::string portName);
+    // The name and the id (an empty one: the name) the next Publish takes,
+    // as a device whose ports are named otherwise after a restart, or a
+    // sound card that comes back under another number; InvalidArgument
+    // while published.
+    MidiResult SetPortName(std::string portName, std::string portId = std::string());
     std::string PortName() const;
+    std::string PortId() const;
     const std::string& DeclaredConnection() const { return mConnection; }
     const VirtualMidiFolder& Folder() const { return mFolder; }
 
-    // Writes the bytes to every program connected to in/<name>, in the order
+    // Writes the bytes to every program connected to in/<id>, in the order
     // of the calls. A program that takes nothing for the time-out, or has
     // gone, is disconnected. Ok when no program is connected; Closed when not
     // published; otherwise the first failure.
     MidiResult Send(std::span<const std::uint8_t> bytes, std::chrono::milliseconds timeout = kMidiSendTimeout);
 
-    // Programs connected to in/<name> (readers) and out/<name> (writers).
+    // Programs connected to in/<id> (readers) and out/<id> (writers).
     std::size_t InputConnectionCount() const;
     std::size_t OutputConnectionCount() const;
 
@@ -84,6 +99,7 @@ private:
 
     MidiResult LockName();
     MidiResult MakeListener(MidiDirection direction, Listener& listener);
+    void RemoveListenerFile(const Listener& listener);
     void RemoveListener(Listener& listener);
     void Run();
     void AcceptAll(int listenerFd, ConnectionList& list);
@@ -91,6 +107,7 @@ private:
     // Changed only while unpublished, under both locks; read by the
     // device's own thread only while published.
     std::string mPortName;
+    std::string mPortId;
     const ReceiveCallback mOnReceive;
     const VirtualMidiFolder mFolder;
     const std::string mConnection;

@@ -83,25 +83,32 @@ std::string VirtualMidiFolder::DirectionFolder(MidiDirection direction) const
     return mRoot + (direction == MidiDirection::Input ? "/in" : "/out");
 }
 
-std::string VirtualMidiFolder::PortPath(MidiDirection direction, std::string_view portName) const
+std::string VirtualMidiFolder::PortPath(MidiDirection direction, std::string_view portId) const
 {
     std::string path = DirectionFolder(direction);
     path += '/';
-    path += portName;
+    path += portId;
     return path;
 }
 
-std::string VirtualMidiFolder::LockPath(std::string_view portName) const
+std::string VirtualMidiFolder::LockPath(std::string_view portId) const
 {
     std::string path = mRoot + "/.lock-";
-    path += portName;
+    path += portId;
     return path;
 }
 
-std::string VirtualMidiFolder::ConnectionPath(std::string_view portName) const
+std::string VirtualMidiFolder::ConnectionPath(std::string_view portId) const
 {
     std::string path = mRoot + "/.connection-";
-    path += portName;
+    path += portId;
+    return path;
+}
+
+std::string VirtualMidiFolder::NamePath(std::string_view portId) const
+{
+    std::string path = mRoot + "/.name-";
+    path += portId;
     return path;
 }
 
@@ -112,11 +119,8 @@ bool VirtualMidiFolder::IsValidConnection(std::string_view connection)
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
-std::string VirtualMidiFolder::ReadConnection(std::string_view portName) const
+std::string VirtualMidiFolder::ReadLine(const std::string& path)
 {
-    if (!IsValidPortName(portName))
-        return {};
-    const std::string path = ConnectionPath(portName);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return {};
@@ -135,28 +139,51 @@ std::string VirtualMidiFolder::ReadConnection(std::string_view portName) const
     return IsValidConnection(text) ? text : std::string();
 }
 
-MidiResult VirtualMidiFolder::WriteConnection(std::string_view portName, std::string_view connection) const
+MidiResult VirtualMidiFolder::WriteLine(const std::string& path, std::string_view text) const
 {
-    if (!IsValidPortName(portName) || (!connection.empty() && !IsValidConnection(connection)))
-        return MidiResult::InvalidArgument;
-    const std::string path = ConnectionPath(portName);
-    if (connection.empty()) {
+    if (text.empty())
         return ::unlink(path.c_str()) == 0 || errno == ENOENT ? MidiResult::Ok : MidiResult::IoError;
-    }
     // Aside under a name that no port's file can have.
     std::string aside = mRoot + "/.writing-XXXXXX";
     const int fd = ::mkstemp(aside.data());
     if (fd < 0)
         return errno == EACCES || errno == EPERM || errno == EROFS ? MidiResult::AccessDenied : MidiResult::IoError;
-    std::string text(connection);
-    text += '\n';
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    std::string line(text);
+    line += '\n';
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(aside.c_str(), path.c_str()) != 0) {
         ::unlink(aside.c_str());
         return MidiResult::IoError;
     }
     return MidiResult::Ok;
+}
+
+std::string VirtualMidiFolder::ReadConnection(std::string_view portId) const
+{
+    return IsValidPortName(portId) ? ReadLine(ConnectionPath(portId)) : std::string();
+}
+
+MidiResult VirtualMidiFolder::WriteConnection(std::string_view portId, std::string_view connection) const
+{
+    if (!IsValidPortName(portId) || (!connection.empty() && !IsValidConnection(connection)))
+        return MidiResult::InvalidArgument;
+    return WriteLine(ConnectionPath(portId), connection);
+}
+
+std::string VirtualMidiFolder::ReadName(std::string_view portId) const
+{
+    if (!IsValidPortName(portId))
+        return {};
+    std::string name = ReadLine(NamePath(portId));
+    return name.empty() ? std::string(portId) : name;
+}
+
+MidiResult VirtualMidiFolder::WriteName(std::string_view portId, std::string_view name) const
+{
+    if (!IsValidPortName(portId) || (name != portId && !name.empty() && !IsValidConnection(name)))
+        return MidiResult::InvalidArgument;
+    return WriteLine(NamePath(portId), name == portId ? std::string_view() : name);
 }
 
 MidiResult VirtualMidiFolder::Create(std::string* refusal) const

@@ -247,8 +247,10 @@ public:
             const auto found = std::find(options.begin(), options.end(), option);
             return found != options.end() && found + 1 != options.end() ? *(found + 1) : otherwise;
         };
-        mPortName = value("--name", "Vantor TORVEX");
-        mBootloaderPortName = value("--bootloader-name", mPortName);
+        // The ids its ports are opened by, in each mode.
+        const std::string portName = value("--name", "Vantor TORVEX");
+        mPortId = value("--id", portName);
+        mBootloaderPortId = value("--bootloader-id", value("--id", value("--bootloader-name", portName)));
         // The bound only ends a start that never comes: a sanitizer build of
         // the simulator on a busy machine has been seen to need more than 10 s.
         return mProgram.Start(std::move(arguments), mUser) == 0
@@ -283,13 +285,13 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         const size_t before = CountText(ReadText(LogPath()), kMarkerLine);
         Platform::VirtualMidiBackend backend{Platform::VirtualMidiFolder(PortFolder())};
-        // Under the name of whichever mode runs.
-        bool bootloaderName = false;
+        // Under the id of whichever mode runs.
+        bool bootloaderId = false;
         while (std::chrono::steady_clock::now() < deadline) {
             std::unique_ptr<Platform::MidiOutput> output;
-            const std::string& name = bootloaderName ? mBootloaderPortName : mPortName;
-            bootloaderName = !bootloaderName;
-            if (backend.OpenOutput(std::string(Platform::VirtualMidiBackend::kIdPrefix) + name, output)
+            const std::string& id = bootloaderId ? mBootloaderPortId : mPortId;
+            bootloaderId = !bootloaderId;
+            if (backend.OpenOutput(std::string(Platform::VirtualMidiBackend::kIdPrefix) + id, output)
                     != Platform::MidiResult::Ok
                 || output->SendLong(kMarker) != Platform::MidiResult::Ok) {
                 std::this_thread::sleep_for(20ms);
@@ -320,6 +322,10 @@ public:
         return mProgram.Signal(SIGUSR1) && WaitForLog("hold released");
     }
 
+    // A device started "--unplugged": its ports are published, and the
+    // device has logged it.
+    bool PlugIn() const { return mProgram.Signal(SIGUSR2) && WaitForLog("plugged in: ports"); }
+
     int Stop() { return mProgram.Stop(); }
 
 private:
@@ -331,8 +337,8 @@ private:
         return count;
     }
 
-    std::string mPortName = "Vantor TORVEX";
-    std::string mBootloaderPortName = "Vantor TORVEX";
+    std::string mPortId = "Vantor TORVEX";
+    std::string mBootloaderPortId = "Vantor TORVEX";
     const TempFolder& mTemp;
     const std::string mTag;
     std::optional<uid_t> mUser;

@@ -64,6 +64,10 @@ bool SimOptions::Parse(int argc, const char* const* argv, SimOptions& options, s
             options.help = true;
             continue;
         }
+        if (option == "--unplugged") {
+            options.unplugged = true;
+            continue;
+        }
         if (!option.starts_with("--")) {
             error = "unexpected argument \"" + std::string(option) + "\"";
             return false;
@@ -87,6 +91,12 @@ bool SimOptions::Parse(int argc, const char* const* argv, SimOptions& options, s
             if (!Platform::VirtualMidiFolder::IsValidPortName(value))
                 return bad("is not a port name");
             (option == "--name" ? options.portName : options.bootloaderPortName) = value;
+        } else if (option == "--id" || option == "--bootloader-id") {
+            // A file name, and the default connection: one printable line too.
+            if (!Platform::VirtualMidiFolder::IsValidPortName(value)
+                || !Platform::VirtualMidiFolder::IsValidConnection(value))
+                return bad("is not a port id (a file name of printable text)");
+            (option == "--id" ? options.portId : options.bootloaderPortId) = value;
         } else if (option == "--connection") {
             if (!Platform::VirtualMidiFolder::IsValidConnection(value))
                 return bad("is not one line of printable text of at most 200 bytes");
@@ -149,22 +159,36 @@ const char* SimOptions::Usage()
 {
     return R"(usage: torvex-sim [options] [-DEBUG_CONSOLE]
 
-Plays the Vantor TORVEX on virtual MIDI ports (<folder>/in/<name> and
-<folder>/out/<name>) until SIGINT or SIGTERM, which remove the ports.
-SIGUSR1 releases the answers of the hold fault.
+Plays the Vantor TORVEX on virtual MIDI ports (<folder>/in/<id> and
+<folder>/out/<id>, the id being the name unless --id gives one) until
+SIGINT or SIGTERM, which remove the ports.
+SIGUSR1 releases the answers and restarts of the hold fault; SIGUSR2
+plugs in a device started --unplugged.
 
   --name NAME          port name (default "Vantor TORVEX")
   --bootloader-name NAME
                        the ports' name while the bootloader runs (default
                        NAME): the device comes back from a restart under it,
                        as a card whose bootloader offers fewer ports
+  --id ID              the ports' id (default NAME): their socket files
+                       are <folder>/in/ID and <folder>/out/ID, and they show
+                       NAME, so that devices of one name but other ids run
+                       side by side, listed by id as ALSA lists two cards
+                       of one product by their numbers
+  --bootloader-id ID   the ports' id while the bootloader runs (default the
+                       --id, else the bootloader's name): a restart brings
+                       them back under it, as a card that comes back under
+                       another number, which may sort before another's
   --connection TEXT    where the device is plugged in, declared beside its
-                       ports (default NAME), which the updater tells it by
-                       across its restarts: two devices of one connection
-                       are one device
+                       ports (default the --id, else NAME), which the
+                       updater tells it by across its restarts: two devices
+                       of one connection are one device
   --folder DIR         virtual MIDI folder (default $KW_VIRTUAL_MIDI_DIR,
                        else ${XDG_RUNTIME_DIR:-/tmp}/kw-virtual-midi)
   --mode MODE          normal (default) or bootloader: what runs at start
+  --unplugged          start with the ports unpublished ("ready" all the
+                       same); SIGUSR2 plugs the device in: they are
+                       published and "plugged in: ports ..." is logged
   --version V          firmware version a.b.c.d (default 1.3.0.12)
   --new-version V      version after an update (default 1.3.0.13)
   --prefix-a N         prefix word A (default 0x00010203, as kfw-image writes)
@@ -187,8 +211,9 @@ from 1 over the whole run, is N, N to M, or N and above (default all).
   late[=MS]            acted on at once, answered MS later (default 6000)
   hold                 acted on at once, answered once SIGUSR1 comes; an
                        answer held when the next message comes is dropped
-                       (its sender has moved on). SIGUSR1 ends every hold
-                       for good; "hold released" is logged.
+                       (its sender has moved on); a restart (enter, done)
+                       comes back no earlier than SIGUSR1. SIGUSR1 ends
+                       every hold for good; "hold released" is logged.
   negative             a negative answer (0x82) instead of the answer
   wrong-crc            data acknowledgements carry a wrong CRC
   wrong-region-index   the region answer names the next region

@@ -16,7 +16,12 @@ struct SimOptions {
     std::string portName = "Vantor TORVEX";
     // The ports' name while the bootloader runs; empty: portName.
     std::string bootloaderPortName;
-    // Where the device declares it is plugged in; empty: portName.
+    // The ports' id in the folder while the firmware runs (empty: the
+    // mode's name), and while the bootloader runs (empty: portId where
+    // given, else the mode's name).
+    std::string portId;
+    std::string bootloaderPortId;
+    // Where the device declares it is plugged in; empty: portId, else portName.
     std::string connection;
     std::string folder;  // empty: the virtual MIDI folder that the environment names
     SimMode mode = SimMode::Normal;
@@ -29,6 +34,8 @@ struct SimOptions {
     std::string flashOut;
     std::string logFile;
     std::string readyFile;
+    // The ports are published only when SIGUSR2 comes.
+    bool unplugged = false;
     bool debugConsole = false;
     bool help = false;
     std::vector<SimFault> faults;
@@ -39,7 +46,16 @@ struct SimOptions {
     {
         return running == SimMode::Bootloader && !bootloaderPortName.empty() ? bootloaderPortName : portName;
     }
-    const std::string& Connection() const { return connection.empty() ? portName : connection; }
+    const std::string& PortIdIn(SimMode running) const
+    {
+        if (running == SimMode::Bootloader && !bootloaderPortId.empty())
+            return bootloaderPortId;
+        return !portId.empty() ? portId : PortNameIn(running);
+    }
+    const std::string& Connection() const
+    {
+        return !connection.empty() ? connection : !portId.empty() ? portId : portName;
+    }
     static const char* Usage();
 };
 

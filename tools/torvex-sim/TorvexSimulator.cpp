@@ -75,7 +75,7 @@ TorvexSimulator::TorvexSimulator(const SimOptions& options, SimLog& log)
     , mVersion(options.version)
     , mPort(options.PortNameIn(options.mode), [this](std::span<const uint8_t> bytes) { OnReceive(bytes); },
             options.folder.empty() ? Platform::VirtualMidiFolder() : Platform::VirtualMidiFolder(options.folder),
-            options.Connection())
+            options.Connection(), options.PortIdIn(options.mode))
 {
     for (const SimFault& fault : options.faults)
         mFaults.Add(fault);
@@ -109,17 +109,12 @@ int TorvexSimulator::Run(int signalFd)
         std::fputs("torvex-sim: cannot make the wake-up descriptor\n", stderr);
         return 1;
     }
-    const Platform::MidiResult published = mPort.Publish();
-    if (published != Platform::MidiResult::Ok) {
-        const std::string refusal = mPort.PublishRefusal();
-        std::fprintf(stderr, "torvex-sim: cannot publish the ports \"%s\" in %s: %s\n", mPort.PortName().c_str(),
-                     mPort.Folder().Root().c_str(),
-                     refusal.empty() ? Platform::MidiResultName(published) : refusal.c_str());
+    int exitCode = 0;
+    bool pluggedIn = !mOptions.unplugged;
+    if (pluggedIn && !PublishPorts(""))
         return 1;
-    }
-    mLog.Line("ports \"" + mPort.PortName() + "\" published in " + mPort.Folder().Root() + " (" + ModeName(mMode)
-              + ", version " + (mMode == SimMode::Normal ? mVersion.Text() : std::string("0.0.0.0")) + ", connection \""
-              + mOptions.Connection() + "\")");
+    if (!pluggedIn)
+        mLog.Line("unplugged: the ports are published when SIGUSR2 comes");
     if (!mOptions.readyFile.empty()) {
         if (const int result = Platform::AtomicFileWriter::WriteFile(mOptions.readyFile, "ready\n"); result != 0)
             std::fprintf(stderr, "torvex-sim: cannot write %s: %s\n", mOptions.readyFile.c_str(), std::strerror(-result));
@@ -136,10 +131,19 @@ int TorvexSimulator::Run(int signalFd)
         if (fds[0].revents != 0) {
             signalfd_siginfo signal {};
             const ssize_t got = ::read(signalFd, &signal, sizeof signal);
-            if (got == static_cast<ssize_t>(sizeof signal) && signal.ssi_signo == SIGUSR1)
+            if (got == static_cast<ssize_t>(sizeof signal) && signal.ssi_signo == SIGUSR1) {
                 ReleaseHolds();
-            else if (got >= 0 || (errno != EAGAIN && errno != EINTR))
+            } else if (got == static_cast<ssize_t>(sizeof signal) && signal.ssi_signo == SIGUSR2) {
+                if (pluggedIn) {
+                    mLog.Line("SIGUSR2 ignored: plugged in already");
+                } else if (!PublishPorts("plugged in: ")) {
+                    exitCode = 1;
+                    break;
+                }
+                pluggedIn = true;
+            } else if (got >= 0 || (errno != EAGAIN && errno != EINTR)) {
                 break;
+            }
         }
         if (fds[1].revents != 0) {
             for (const auto& chunk : TakeIncoming()) {
@@ -163,13 +167,29 @@ int TorvexSimulator::Run(int signalFd)
     if (!mOptions.readyFile.empty())
         ::unlink(mOptions.readyFile.c_str());
     mLog.Line("stopped; ports removed");
-    return 0;
+    return exitCode;
+}
+
+bool TorvexSimulator::PublishPorts(const std::string& why)
+{
+    const Platform::MidiResult published = mPort.Publish();
+    if (published != Platform::MidiResult::Ok) {
+        const std::string refusal = mPort.PublishRefusal();
+        std::fprintf(stderr, "torvex-sim: cannot publish the ports \"%s\"%s in %s: %s\n", mPort.PortName().c_str(),
+                     IdText().c_str(), mPort.Folder().Root().c_str(),
+                     refusal.empty() ? Platform::MidiResultName(published) : refusal.c_str());
+        return false;
+    }
+    mLog.Line(why + "ports \"" + mPort.PortName() + "\"" + IdText() + " published in " + mPort.Folder().Root() + " ("
+              + ModeName(mMode) + ", version " + (mMode == SimMode::Normal ? mVersion.Text() : std::string("0.0.0.0"))
+              + ", connection \"" + mOptions.Connection() + "\")");
+    return true;
 }
 
 int TorvexSimulator::MillisecondsToNextWork() const
 {
     std::optional<Clock::time_point> next;
-    if (mRestartTarget)
+    if (mRestartTarget && !mRestartHeld)
         next = mRestartDue;
     for (const HeldAnswer& held : mHeld)
         next = next ? std::min(*next, held.due) : held.due;
@@ -189,7 +209,7 @@ void TorvexSimulator::RunDueWork()
         if (held.generation == mGeneration && !mGone)
             Transmit(held.bytes, held.effects, held.what + " (late)");
     }
-    if (mRestartTarget && mRestartDue <= now)
+    if (mRestartTarget && !mRestartHeld && mRestartDue <= now)
         FinishRestart();
 }
 
@@ -252,7 +272,7 @@ void TorvexSimulator::HandleMessage(const std::vector<uint8_t>& message)
             mLog.Line("ignored: the bootloader is running already");
             return;
         }
-        Restart(SimMode::Bootloader);
+        Restart(SimMode::Bootloader, effects);
         return;
     }
     case KW::DeviceMessageType::BootloaderFrame:
@@ -339,11 +359,11 @@ void TorvexSimulator::HandleBootloaderFrame(const std::vector<uint8_t>& message)
         // A new firmware that does not start leaves the device in its
         // bootloader, with the old version still on record.
         if (effects.backToBootloader) {
-            Restart(SimMode::Bootloader);
+            Restart(SimMode::Bootloader, effects);
             return;
         }
         mVersion = mOptions.newVersion;
-        Restart(SimMode::Normal);
+        Restart(SimMode::Normal, effects);
     }
 }
 
@@ -371,6 +391,11 @@ void TorvexSimulator::Answer(std::vector<uint8_t> bytes, const SimFaultEffects& 
 
 void TorvexSimulator::Transmit(const std::vector<uint8_t>& bytes, const SimFaultEffects& effects, const std::string& what)
 {
+    // A device gone right after it answered: its ports are gone before the
+    // sender reads the answer, so that whatever it does next finds them
+    // gone however quickly it acts.
+    if (effects.vanishAfter)
+        mPort.Unlist();
     Platform::MidiResult result = Platform::MidiResult::Ok;
     auto send = [&](std::span<const uint8_t> piece) {
         const Platform::MidiResult sent = mPort.Send(piece);
@@ -404,8 +429,6 @@ void TorvexSimulator::Transmit(const std::vector<uint8_t>& bytes, const SimFault
     if (result != Platform::MidiResult::Ok)
         text += std::string(" (send: ") + Platform::MidiResultName(result) + ")";
     mLog.Message("tx", text, bytes);
-    // The answer is out before the ports go: what the sender does next
-    // finds them gone.
     if (effects.vanishAfter)
         Vanish();
 }
@@ -422,10 +445,11 @@ void TorvexSimulator::EnterMode(SimMode mode)
     }
 }
 
-void TorvexSimulator::Restart(SimMode target)
+void TorvexSimulator::Restart(SimMode target, const SimFaultEffects& effects)
 {
+    mRestartHeld = effects.hold && !mHoldsReleased;
     mLog.Line(std::string("restarting into the ") + ModeName(target) + ": ports removed for "
-              + std::to_string(mOptions.rebootMs) + " ms");
+              + std::to_string(mOptions.rebootMs) + " ms" + (mRestartHeld ? ", and the restart held until released" : ""));
     mPort.Unpublish();
     ++mGeneration;
     mHeld.clear();
@@ -441,7 +465,7 @@ void TorvexSimulator::FinishRestart()
 {
     EnterMode(*mRestartTarget);
     // Back under the name of the mode it runs now, on the same connection.
-    mPort.SetPortName(mOptions.PortNameIn(mMode));
+    mPort.SetPortName(mOptions.PortNameIn(mMode), mOptions.PortIdIn(mMode));
     const Platform::MidiResult result = mPort.Publish();
     if (result != Platform::MidiResult::Ok) {
         mLog.Line(std::string("cannot publish the ports again (") + Platform::MidiResultName(result) + "); retrying");
@@ -451,7 +475,14 @@ void TorvexSimulator::FinishRestart()
     mRestartTarget.reset();
     mLog.Line(std::string("ports published again: ") + ModeName(mMode) + ", version "
               + (mMode == SimMode::Normal ? mVersion.Text() : std::string("0.0.0.0"))
-              + (mOptions.bootloaderPortName.empty() ? std::string() : ", as \"" + mPort.PortName() + "\""));
+              + (mOptions.bootloaderPortName.empty() ? std::string() : ", as \"" + mPort.PortName() + "\"")
+              + IdText());
+}
+
+std::string TorvexSimulator::IdText() const
+{
+    const std::string id = mPort.PortId();
+    return id == mPort.PortName() ? std::string() : " (id \"" + id + "\")";
 }
 
 void TorvexSimulator::Vanish()
@@ -482,6 +513,8 @@ void TorvexSimulator::DropHeldUntilReleased(std::string_view why)
 void TorvexSimulator::ReleaseHolds()
 {
     mHoldsReleased = true;
+    // A held restart ends when it is due, at once when that has passed.
+    mRestartHeld = false;
     mLog.Line("hold released");
     if (!mHeldUntilReleased)
         return;

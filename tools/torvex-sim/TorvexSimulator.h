@@ -37,8 +37,9 @@ public:
 
     // Publishes the ports and plays the device until a stop signal (SIGINT or
     // SIGTERM) comes through signalFd, a signalfd; SIGUSR1 there releases the
-    // answers of the hold fault. Then removes the ports. Returns the process
-    // exit code.
+    // answers of the hold fault, and SIGUSR2 publishes the ports of a device
+    // started unplugged. Then removes the ports. Returns the process exit
+    // code.
     int Run(int signalFd);
 
 private:
@@ -66,8 +67,14 @@ private:
     void Answer(std::vector<uint8_t> bytes, const SimFaultEffects& effects, std::string what);
     void Transmit(const std::vector<uint8_t>& bytes, const SimFaultEffects& effects, const std::string& what);
 
-    bool PublishPorts();
-    void Restart(SimMode target);
+    // Publishes the ports and logs it after `why`; false, said on stderr,
+    // when they cannot be published.
+    bool PublishPorts(const std::string& why);
+    // The ports' id where it is not their name, for the log.
+    std::string IdText() const;
+    // The ports go now and come back after --reboot-ms, under the hold
+    // fault of the message that restarts the device no earlier than SIGUSR1.
+    void Restart(SimMode target, const SimFaultEffects& effects);
     void FinishRestart();
     void Vanish();
     void EnterMode(SimMode mode);
@@ -92,6 +99,7 @@ private:
 
     std::optional<SimMode> mRestartTarget;
     Clock::time_point mRestartDue;
+    bool mRestartHeld = false;
     bool mGone = false;
     uint64_t mGeneration = 0;
     std::vector<HeldAnswer> mHeld;

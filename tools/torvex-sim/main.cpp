@@ -25,14 +25,16 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // The stop signals and SIGUSR1 (release the held answers) are taken
-    // through a descriptor by the main loop; they are blocked before any
-    // thread starts, so every thread inherits the mask.
+    // The stop signals, SIGUSR1 (release the held answers) and SIGUSR2
+    // (plug in a device started unplugged) are taken through a descriptor
+    // by the main loop; they are blocked before any thread starts, so every
+    // thread inherits the mask.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGUSR1);
+    sigaddset(&stopSignals, SIGUSR2);
     if (pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr) != 0) {
         std::fputs("torvex-sim: cannot block the stop signals\n", stderr);
         return 1;

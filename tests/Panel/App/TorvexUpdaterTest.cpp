@@ -1122,6 +1122,12 @@ struct BesideCase {
     std::vector<std::string> arguments;
     int exitCode;
     bool successUnknown; // else no line about the restart
+    // The written device's own options besides its mode and hold.
+    std::vector<std::string> written = {};
+    // The connections of the listed ports in their order once the run has
+    // ended: a restart may bring a port back under an id that sorts before
+    // or after another unit's. Empty: not looked at.
+    std::vector<std::string> orderAfter = {};
 };
 
 void PrintTo(const BesideCase& value, std::ostream* out)
@@ -1137,7 +1143,9 @@ protected:
 TEST_P(AnotherDeviceTest, IsNeverJudgedInPlaceOfTheWrittenOne)
 {
     const BesideCase& c = GetParam();
-    ASSERT_TRUE(simulator.Start({"--mode", "bootloader", "--fault", "hold@ack:1"}, c.rebootMs));
+    std::vector<std::string> written = {"--mode", "bootloader", "--fault", "hold@ack:1"};
+    written.insert(written.end(), c.written.begin(), c.written.end());
+    ASSERT_TRUE(simulator.Start(written, c.rebootMs));
     RunningProgram program;
     Start(program, c.arguments);
     ASSERT_TRUE(simulator.WaitForHold());
@@ -1169,6 +1177,30 @@ TEST_P(AnotherDeviceTest, IsNeverJudgedInPlaceOfTheWrittenOne)
         EXPECT_EQ(result.standardError.find("the image was written"), std::string::npos) << result.standardError;
     }
     EXPECT_EQ(result.standardError.find("came back running firmware"), std::string::npos) << result.standardError;
+    if (!c.orderAfter.empty()) {
+        std::vector<std::string> order;
+        for (const Platform::MidiDeviceInfo& port :
+             Platform::VirtualMidiBackend(Platform::VirtualMidiFolder(simulator.PortFolder())).ListInputs())
+            order.push_back(port.connection);
+        EXPECT_EQ(order, c.orderAfter) << "the restart changed the order of the two";
+    }
+}
+
+// Two units of one product named alike, as two ALSA cards of one name on
+// two sockets: the other is there while the written one is written, and
+// the written one's restart brings it back under an id that sorts before
+// or after the other's.
+const std::vector<std::string> kWrittenBackSortingFirst = {"--bootloader-id", "card 2", "--id", "card 0",
+                                                           "--connection", "USB 1-1"};
+const std::vector<std::string> kWrittenBackSortingLast = {"--bootloader-id", "card 0", "--id", "card 2",
+                                                          "--connection", "USB 1-1"};
+const std::vector<std::string> kOtherUnitNamedAlike = {"--mode", "normal", "--id", "card 1", "--connection",
+                                                       "USB 1-2"};
+
+std::vector<std::string> With(std::vector<std::string> options, const std::vector<std::string>& more)
+{
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1218,7 +1250,39 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {"-SILENT"},
                    0,
-                   false}),
+                   false},
+        // The other, still on the old version, is there while the written
+        // one is away, and stands after or before it once it is back.
+        BesideCase{"NamedAlikeWrittenBackSortingFirst",
+                   1000,
+                   kOtherUnitNamedAlike,
+                   false,
+                   false,
+                   {"-SILENT"},
+                   0,
+                   false,
+                   kWrittenBackSortingFirst,
+                   {"USB 1-1", "USB 1-2"}},
+        BesideCase{"NamedAlikeWrittenBackSortingLast",
+                   1000,
+                   kOtherUnitNamedAlike,
+                   false,
+                   false,
+                   {"-SILENT"},
+                   0,
+                   false,
+                   kWrittenBackSortingLast,
+                   {"USB 1-2", "USB 1-1"}},
+        // Only the other answers, already on the new version.
+        BesideCase{"NamedAlikeOnTheNewVersionWhileTheWrittenStaysAway",
+                   kGoneMs,
+                   With(kOtherUnitNamedAlike, {"--version", "1.3.0.13"}),
+                   false,
+                   false,
+                   {"-SILENT"},
+                   6,
+                   true,
+                   kWrittenBackSortingFirst}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Several devices found (units told apart by their connections, two ports
@@ -1277,7 +1341,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--name", "Vantor TORVEX 2", "--mode", "bootloader", "--connection", "USB 1-3"}, {"-SILENT"}, 9,
                     kSeveralFound},
         SeveralCase{"AutomaticWithoutADisplay", {"--mode", "normal"}, {"--name", "B Vantor TORVEX"},
-                    {"-START_UPDATE_AUTOMATICALLY"}, kExitNoWindow, kSeveralFound}),
+                    {"-START_UPDATE_AUTOMATICALLY"}, kExitNoWindow, kSeveralFound},
+        // Two units of one product named alike, as two ALSA cards of one
+        // name, each on its own connection.
+        SeveralCase{"StatusOfTwoNamedAlike", {"--id", "card 1", "--connection", "USB 1-1"},
+                    {"--id", "card 2", "--connection", "USB 1-2"}, {"-RETURN_UPDATE_MODE_STATUS"}, 0, ""},
+        SeveralCase{"SilentWithTwoNamedAlike", {"--id", "card 1", "--connection", "USB 1-1"},
+                    {"--id", "card 2", "--connection", "USB 1-2"}, {"-SILENT"}, 9, kSeveralFound}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two ports of one connection are one device, probed once on its first
@@ -1314,11 +1384,12 @@ TEST_F(TorvexUpdaterTest, ADeviceGoneAfterItsFirstAnswerLendsNoOtherItsWords)
 }
 
 // The chosen device goes away right after it answered the scan, and another
-// device whose port names hold the same name is plugged in: the request for
-// update mode and the update go only to the chosen one's ports, so nothing
-// reaches the other, and the run fails as for a device gone. (Beside it
-// during the scan, the other would have made two devices, and nothing
-// chosen; the engine's tests order the two exactly.)
+// device whose port names hold the same name, or are the same, is plugged
+// in between: after the scan listed the devices (beside it then, the other
+// would have made two, and nothing chosen), while the chosen one's answer
+// is held, and before the answer goes. The request for update mode and the
+// update go only to the chosen one's ports, so nothing reaches the other,
+// and the run fails as for a device gone.
 struct GoneCase {
     const char* name;
     std::vector<std::string> chosen;
@@ -1340,11 +1411,14 @@ protected:
 TEST_P(ChosenDeviceGoneTest, NothingReachesAnotherDeviceOfTheSameName)
 {
     const GoneCase& c = GetParam();
+    ASSERT_TRUE(other.Start(With(c.other, {"--unplugged"})));
     ASSERT_TRUE(simulator.Start(c.chosen));
     RunningProgram program;
     Start(program, {"-SILENT"});
+    ASSERT_TRUE(simulator.WaitForHold());
+    ASSERT_TRUE(other.PlugIn());
+    ASSERT_TRUE(simulator.Release());
     ASSERT_TRUE(simulator.WaitForLog("the ports vanish and do not come back"));
-    ASSERT_TRUE(other.Start(c.other));
     const ProgramResult result = program.Wait();
     EXPECT_EQ(result.exitCode, c.exitCode) << result.standardError;
     EXPECT_NE(result.standardError.find(c.line), std::string::npos) << result.standardError;
@@ -1359,13 +1433,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The second version request is the bootloader probe's.
         GoneCase{"InItsBootloader",
-                 {"--mode", "bootloader", "--fault", "vanish-after@version:2"},
+                 {"--mode", "bootloader", "--fault", "hold@version:2", "--fault", "vanish-after@version:2"},
                  {"--name", "B Vantor TORVEX", "--mode", "bootloader"},
                  6,
                  "the device's bootloader ports could not be opened"},
         GoneCase{"RunningItsFirmware",
-                 {"--mode", "normal", "--fault", "vanish-after@version:1"},
+                 {"--mode", "normal", "--fault", "hold@version:1", "--fault", "vanish-after@version:1"},
                  {"--name", "B Vantor TORVEX", "--mode", "normal"},
+                 9,
+                 "torvex-updater: nothing was updated: the request to restart into the bootloader could not be sent"},
+        // A unit of one product named alike on another connection, whose
+        // id sorts first, as a second ALSA card of one name.
+        GoneCase{"InItsBootloaderBesideOneNamedAlike",
+                 {"--mode", "bootloader", "--fault", "hold@version:2", "--fault", "vanish-after@version:2", "--id",
+                  "card 1", "--connection", "USB 1-1"},
+                 {"--mode", "bootloader", "--id", "card 0", "--connection", "USB 1-2"},
+                 6,
+                 "the device's bootloader ports could not be opened"},
+        GoneCase{"RunningItsFirmwareBesideOneNamedAlike",
+                 {"--mode", "normal", "--fault", "hold@version:1", "--fault", "vanish-after@version:1", "--id",
+                  "card 1", "--connection", "USB 1-1"},
+                 {"--mode", "normal", "--id", "card 0", "--connection", "USB 1-2"},
                  9,
                  "torvex-updater: nothing was updated: the request to restart into the bootloader could not be sent"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -24,7 +24,7 @@ protected:
     // has accepted them, so that nothing the device sends is missed.
     void OpenBoth(VirtualMidiDevice& device, ByteSink& sink)
     {
-        const std::string id = "virtual:" + device.PortName();
+        const std::string id = "virtual:" + device.PortId();
         ASSERT_EQ(backend.OpenInput(id, sink.InputCallback(), input), MidiResult::Ok);
         ASSERT_EQ(input->Start(), MidiResult::Ok);
         ASSERT_EQ(backend.OpenOutput(id, output), MidiResult::Ok);
@@ -118,6 +118,31 @@ TEST_F(VirtualMidiBackendTest, PortThatDisappearsEndsReadsFailsWritesAndComesBac
     EXPECT_EQ(again.Bytes(), note);
 }
 
+// Unlisted, a port is no longer listed and takes no new program, while the
+// programs that had it open still exchange bytes with the device until it
+// is unpublished: what a device says last before it goes is read with it
+// gone already.
+TEST_F(VirtualMidiBackendTest, AnUnlistedPortTakesNoNewProgramAndKeepsThoseItHas)
+{
+    VirtualMidiDevice device("TORVEX", toDevice.ReceiveCallback());
+    ASSERT_EQ(device.Publish(), MidiResult::Ok);
+    OpenBoth(device, toProgram);
+    device.Unlist();
+    EXPECT_TRUE(backend.ListInputs().empty());
+    EXPECT_TRUE(backend.ListOutputs().empty());
+    std::unique_ptr<MidiInput> late;
+    EXPECT_EQ(backend.OpenInput("virtual:TORVEX", {}, late), MidiResult::NotFound);
+    const std::vector<std::uint8_t> note{0x90, 0x3C, 0x64};
+    ASSERT_EQ(device.Send(note), MidiResult::Ok);
+    ASSERT_TRUE(toProgram.WaitForBytes(3));
+    ASSERT_EQ(output->SendShort(note), MidiResult::Ok);
+    ASSERT_TRUE(toDevice.WaitForBytes(3));
+
+    device.Unpublish();
+    EXPECT_TRUE(toProgram.WaitForDisconnect());
+    EXPECT_FALSE(device.IsPublished());
+}
+
 TEST_F(VirtualMidiBackendTest, ListingIsSortedByNameAndShowsOnlySockets)
 {
     std::vector<std::unique_ptr<VirtualMidiDevice>> devices;
@@ -193,6 +218,57 @@ TEST_F(VirtualMidiBackendTest, PortsCarryTheConnectionTheirDeviceDeclares)
     std::filesystem::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     EXPECT_EQ(Folder().ReadConnection("Other"), "") << "a FIFO nobody writes, read without waiting";
+}
+
+// Two devices of one name and other ids are published at once, as two
+// sound cards of one product are there at once: both are listed, by their
+// ids, under that name, and each id reaches its own device. One that comes
+// back under another id is listed in that id's place, which may be before
+// the other's, as a card may come back under another number.
+TEST_F(VirtualMidiBackendTest, DevicesOfOneNameAreToldApartByTheirIds)
+{
+    ByteSink toSecond;
+    VirtualMidiDevice second("Vantor TORVEX", toSecond.ReceiveCallback(), Folder(), "usb 2", "card 2");
+    VirtualMidiDevice first("Vantor TORVEX", toDevice.ReceiveCallback(), Folder(), "usb 1", "card 3");
+    ASSERT_EQ(second.Publish(), MidiResult::Ok);
+    ASSERT_EQ(first.Publish(), MidiResult::Ok);
+    const std::vector<MidiDeviceInfo> listed{{"virtual:card 2", "Vantor TORVEX", "usb 2"},
+                                             {"virtual:card 3", "Vantor TORVEX", "usb 1"}};
+    EXPECT_EQ(backend.ListInputs(), listed);
+    EXPECT_EQ(backend.ListOutputs(), listed);
+    OpenBoth(first, toProgram);
+    EXPECT_EQ(input->Device(), listed[1]);
+    EXPECT_EQ(output->Device(), listed[1]);
+    const std::vector<std::uint8_t> note{0x90, 0x3C, 0x64};
+    ASSERT_EQ(output->SendShort(note), MidiResult::Ok);
+    ASSERT_TRUE(toDevice.WaitForBytes(3));
+    ASSERT_EQ(first.Send(note), MidiResult::Ok);
+    ASSERT_TRUE(toProgram.WaitForBytes(3));
+    EXPECT_TRUE(toSecond.Bytes().empty()) << "nothing reached the other";
+    input.reset();
+    output.reset();
+
+    first.Unpublish();
+    EXPECT_FALSE(std::filesystem::exists(Folder().NamePath("card 3"))) << "it goes with the ports";
+    ASSERT_EQ(first.SetPortName("Vantor TORVEX", "card 1"), MidiResult::Ok);
+    ASSERT_EQ(first.Publish(), MidiResult::Ok);
+    EXPECT_EQ(backend.ListInputs(), (std::vector<MidiDeviceInfo>{{"virtual:card 1", "Vantor TORVEX", "usb 1"},
+                                                                 {"virtual:card 2", "Vantor TORVEX", "usb 2"}}));
+
+    // A name apart from the id is one printable line; its file is read as a
+    // connection's, and a file that holds none shows the id.
+    VirtualMidiDevice twoLines("Vantor\nTORVEX", nullptr, Folder(), {}, "card 4");
+    EXPECT_EQ(twoLines.Publish(), MidiResult::InvalidArgument);
+    EXPECT_EQ(first.SetPortName("Vantor\tTORVEX", "card 5"), MidiResult::InvalidArgument);
+    VirtualMidiDevice plain("card 6", nullptr, Folder());
+    ASSERT_EQ(plain.Publish(), MidiResult::Ok);
+    EXPECT_EQ(Folder().ReadName("card 6"), "card 6");
+    EXPECT_FALSE(std::filesystem::exists(Folder().NamePath("card 6"))) << "no file for a name that is the id";
+    std::ofstream(Folder().NamePath("card 6"), std::ios::binary) << "usb\nTORVEX\n";
+    EXPECT_EQ(Folder().ReadName("card 6"), "card 6");
+    std::filesystem::remove(Folder().NamePath("card 6"));
+    std::filesystem::create_symlink(Folder().NamePath("card 1"), Folder().NamePath("card 6"));
+    EXPECT_EQ(Folder().ReadName("card 6"), "card 6") << "a symbolic link";
 }
 
 TEST_F(VirtualMidiBackendTest, OpeningBadOrMissingIdsFails)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -67,6 +68,8 @@ public:
         auto callback = [this](Platform::MidiInputEvent event, std::span<const uint8_t> bytes) {
             std::lock_guard lock(mMutex);
             if (event == Platform::MidiInputEvent::Data) {
+                if (mPending.empty() && mOnArrival)
+                    mOnArrival();
                 mPending.insert(mPending.end(), bytes.begin(), bytes.end());
                 mRaw.insert(mRaw.end(), bytes.begin(), bytes.end());
             } else {
@@ -90,6 +93,14 @@ public:
     }
 
     bool Send(const Bytes& message) { return mOutput && mOutput->SendLong(message) == Platform::MidiResult::Ok; }
+
+    // Called on the input's thread as the first bytes of a message arrive,
+    // the earliest moment a program could act on it.
+    void OnArrival(std::function<void()> observer)
+    {
+        std::lock_guard lock(mMutex);
+        mOnArrival = std::move(observer);
+    }
 
     // The next whole system-exclusive message, realtime bytes left out.
     std::optional<Bytes> Next(std::chrono::milliseconds timeout = kWait)
@@ -138,6 +149,7 @@ private:
     Bytes mPending;
     Bytes mRaw;
     bool mDisconnected = false;
+    std::function<void()> mOnArrival;
     // Last, so that their threads stop before the rest goes.
     std::unique_ptr<Platform::MidiInput> mInput;
     std::unique_ptr<Platform::MidiOutput> mOutput;
@@ -217,8 +229,9 @@ protected:
     std::string Path(const std::string& name) const { return mTemp + "/" + name; }
     std::string Log() const { return ReadFile(Path("sim.log")); }
 
-    // Starts the simulator and waits until it says its ports are published.
-    void Start(std::vector<std::string> options)
+    // Starts the simulator, waits until it says it is ready and opens the
+    // host on the ports of that id (none for an empty one).
+    void Start(std::vector<std::string> options, const std::string& openedId = kPortName)
     {
         Stop();
         std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-sim", "--folder", Folder().Root(), "--ready-file",
@@ -228,19 +241,25 @@ protected:
         arguments.insert(arguments.end(), options.begin(), options.end());
         ASSERT_EQ(mProgram.Start(std::move(arguments)), 0);
         ASSERT_TRUE(TestSupport::ChildProgram::WaitForFile(Path("ready"), kWait)) << "the simulator did not get ready";
-        ASSERT_TRUE(host.Open());
+        if (!openedId.empty()) {
+            ASSERT_TRUE(host.Open(openedId));
+        }
     }
 
     // SIGTERM; the exit code, -1 when none was running, 128 + the signal when one ended it.
     int Stop() { return mProgram.Stop(); }
 
     // SIGUSR1: the held answers go out; true once the simulator has logged it.
-    bool Release()
+    bool Release() { return SignalAndWaitForLog(SIGUSR1, "hold released"); }
+    // SIGUSR2: an unplugged device publishes its ports.
+    bool PlugIn() { return SignalAndWaitForLog(SIGUSR2, "plugged in: ports"); }
+
+    bool SignalAndWaitForLog(int signal, const std::string& text)
     {
-        if (!mProgram.Signal(SIGUSR1))
+        if (!mProgram.Signal(signal))
             return false;
         const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (Log().find("hold released") == std::string::npos) {
+        while (Log().find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
             std::this_thread::sleep_for(5ms);
@@ -394,6 +413,60 @@ TEST_F(TorvexSimTest, ARestartBringsThePortsBackUnderTheModesNameOnTheSameConnec
     Stop();
     Start({});
     EXPECT_EQ(Folder().ReadConnection(kPortName), kPortName) << "by default, its name";
+}
+
+// Its ports are known by their id and show its name, as a sound card's
+// number and name; a restart brings them back under the id of the mode it
+// runs then, as a card may come back under another number, with the same
+// name on the same connection.
+TEST_F(TorvexSimTest, ARestartBringsThePortsBackUnderTheModesIdWithTheSameName)
+{
+    Platform::VirtualMidiBackend backend{Folder()};
+    Start({"--mode", "normal", "--id", "card 2", "--bootloader-id", "card 0", "--connection", "usb 7"}, "card 2");
+    EXPECT_EQ(backend.ListInputs(), (std::vector<Platform::MidiDeviceInfo>{{"virtual:card 2", kPortName, "usb 7"}}));
+    Bytes enter;
+    KW::BuildEnterUpdateModeSysEx(enter);
+    ASSERT_TRUE(host.Send(enter));
+    EXPECT_TRUE(host.WaitForDisconnect());
+    ASSERT_TRUE(WaitForPorts(true, kWait, "card 0"));
+    EXPECT_FALSE(PortsPresent("card 2"));
+    EXPECT_FALSE(std::filesystem::exists(Folder().NamePath("card 2"))) << "it went with the ports";
+    EXPECT_EQ(backend.ListOutputs(), (std::vector<Platform::MidiDeviceInfo>{{"virtual:card 0", kPortName, "usb 7"}}));
+    ASSERT_TRUE(host.Open("card 0"));
+    const std::optional<Bytes> version = host.Exchange(VersionRequest());
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(KW::IsBootloaderVersionAnswer(*version));
+    EXPECT_NE(Log().find("ports published again: bootloader, version 0.0.0.0 (id \"card 0\")"), std::string::npos)
+        << Log();
+
+    // By default the connection is the id, and the bootloader's id the
+    // firmware's.
+    Stop();
+    Start({"--mode", "normal", "--id", "card 5"}, "card 5");
+    EXPECT_EQ(Folder().ReadConnection("card 5"), "card 5");
+    ASSERT_TRUE(host.Send(enter));
+    EXPECT_TRUE(host.WaitForDisconnect());
+    EXPECT_TRUE(WaitForPorts(false, kWait, "card 5"));
+    EXPECT_TRUE(WaitForPorts(true, kWait, "card 5"));
+    EXPECT_EQ(Folder().ReadName("card 5"), kPortName);
+}
+
+// Started unplugged, it is ready at once and publishes its ports only when
+// SIGUSR2 comes, so that a test plugs a device in at a moment of its own
+// choosing, without waiting for a program to start.
+TEST_F(TorvexSimTest, AnUnpluggedDeviceIsPluggedInBySigusr2)
+{
+    Start({"--mode", "normal", "--unplugged"}, "");
+    EXPECT_FALSE(PortsPresent());
+    EXPECT_NE(Log().find("unplugged: the ports are published when SIGUSR2 comes"), std::string::npos) << Log();
+    ASSERT_TRUE(PlugIn());
+    EXPECT_TRUE(PortsPresent());
+    ASSERT_TRUE(host.Open());
+    const std::optional<Bytes> version = host.Exchange(VersionRequest());
+    ASSERT_TRUE(version);
+    EXPECT_TRUE(KW::IsNormalModeVersionAnswer(*version));
+    ASSERT_TRUE(SignalAndWaitForLog(SIGUSR2, "SIGUSR2 ignored: plugged in already"));
+    EXPECT_TRUE(host.Exchange(VersionRequest())) << "a second SIGUSR2 changes nothing";
 }
 
 TEST_F(TorvexSimTest, AWholeUpdateProgramsTheImageAndRestartsWithTheNewVersion)
@@ -605,9 +678,13 @@ TEST_F(TorvexSimTest, EachFaultChangesWhatTheDeviceDoes)
          }},
         {"vanish-after@version:1", {"--fault", "vanish-after@version:1"},
          [&] {
+             std::atomic<int> presentOnArrival{-1};
+             host.OnArrival([&] { presentOnArrival = PortsPresent() ? 1 : 0; });
              const std::optional<Bytes> version = host.Exchange(VersionRequest());
+             host.OnArrival({});
              ASSERT_TRUE(version) << "answered before the ports go";
              EXPECT_TRUE(KW::IsBootloaderVersionAnswer(*version));
+             EXPECT_EQ(presentOnArrival, 0) << "the ports were there still as the answer came";
              EXPECT_TRUE(host.WaitForDisconnect());
              EXPECT_TRUE(WaitForPorts(false));
              EXPECT_FALSE(WaitForPorts(true, std::chrono::milliseconds(3 * kRebootMs)));
@@ -641,6 +718,22 @@ TEST_F(TorvexSimTest, EachFaultChangesWhatTheDeviceDoes)
              ASSERT_TRUE(version);
              EXPECT_TRUE(KW::IsBootloaderVersionAnswer(*version)) << "the device came back in its bootloader";
          }},
+        {"hold@enter:1 (the restart held)", {"--mode", "normal", "--fault", "hold@enter:1"},
+         [&] {
+             Bytes enter;
+             KW::BuildEnterUpdateModeSysEx(enter);
+             ASSERT_TRUE(host.Send(enter));
+             EXPECT_TRUE(host.WaitForDisconnect());
+             EXPECT_TRUE(WaitForPorts(false));
+             EXPECT_FALSE(WaitForPorts(true, std::chrono::milliseconds(3 * kRebootMs))) << "back before SIGUSR1";
+             EXPECT_NE(Log().find("and the restart held until released"), std::string::npos) << Log();
+             ASSERT_TRUE(Release());
+             EXPECT_TRUE(WaitForPorts(true));
+             ASSERT_TRUE(host.Open());
+             const std::optional<Bytes> version = host.Exchange(VersionRequest());
+             ASSERT_TRUE(version);
+             EXPECT_TRUE(KW::IsBootloaderVersionAnswer(*version));
+         }},
         {"no-answer@version:1 (firmware)", {"--mode", "normal", "--fault", "no-answer@version:1"},
          [&] {
              EXPECT_FALSE(host.Exchange(VersionRequest(), kSilence));
@@ -669,6 +762,8 @@ TEST(TorvexSimOptions, UsageErrorsExitWithTwo)
         {"--fault", "frobnicate"},       {"--version", "1.2.3.256"}, {"--version", "0.0.0.0"},
         {"--mode", "sleepy"},            {"--name", "a/b"},          {"--reboot-ms"},
         {"--bootloader-name", ""},       {"--connection", ""},       {"--connection", "two\nlines"},
+        {"--id", "a/b"},                 {"--bootloader-id", ""},    {"--id", "two\nlines"},
+        {"--unplugged=yes"},
     };
     for (const auto& options : cases) {
         std::vector<std::string> arguments = {KW_BIN_DIR "/torvex-sim"};

@@ -1351,6 +1351,66 @@ TEST_F(UpdaterScreenTest, OfTwoDevicesTheWindowUpdatesTheFirstAndSaysSo)
     EXPECT_EQ(ExitByButton(succeeded), 0);
 }
 
+// Two units of one product named alike, as two ALSA cards of one name,
+// each on its own connection: the window shows the first listed, and its
+// status bar names it by its connection. Its restart into the bootloader
+// brings it back under an id that sorts after the other's, and the one
+// after the update under one that sorts first again: the update and every
+// wait reach the first only, and the other gets nothing but version
+// requests.
+TEST_F(UpdaterScreenTest, OfTwoUnitsNamedAlikeTheWindowUpdatesTheFirstByItsConnectionWhateverTheirOrder)
+{
+    Simulator second{temp, "second"};
+    StartDevice({"--id", "card 0", "--bootloader-id", "card 2", "--connection", "USB 1-1"});
+    ASSERT_TRUE(second.Start({"--id", "card 1", "--connection", "USB 1-2"}));
+    StartUpdater();
+    const ScreenLine ready = Expect("first-of-two-named-alike", IsReady(kNormalMode));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return StatusBarKeeps() != "<nothing>"; }, 20s,
+                                       [] { std::this_thread::sleep_for(50ms); }));
+    EXPECT_EQ(StatusBarKeeps(), "2 devices were found. Only the first, the one connected at USB 1-1, is\\nupdated. "
+                                "To update another, connect only that one and start the\\nupdater again.");
+    Shot("first-of-two-named-alike-with-status");
+    Click(ready, "buttonUpdateFirmware");
+    Expect("updating", Is(kRunning), 30s);
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    ExpectFlashHoldsTheImage();
+    const std::string log = ReadText(simulator.LogPath());
+    EXPECT_NE(log.find("ports published again: bootloader, version 0.0.0.0 (id \"card 2\")"), std::string::npos) << log;
+    EXPECT_NE(log.find("ports published again: normal firmware, version 1.3.0.13 (id \"card 0\")"), std::string::npos)
+        << log;
+    ASSERT_TRUE(second.Sync());
+    EXPECT_FALSE(EnterUpdateModeReceivedBy(second));
+    EXPECT_TRUE(ReceivedCommands(ReadText(second.LogPath())).empty()) << ReadText(second.LogPath());
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
+// The device an automatic start sends into its bootloader stays away until
+// another unit of its product, named alike on another connection and in its
+// bootloader, is plugged in, whose id sorts before the one it comes back
+// under: the other is never offered for the update, the chosen one is
+// written once it is back, and the other gets nothing but version requests
+// at most.
+TEST_F(UpdaterScreenTest, AUnitNamedAlikePluggedInDuringTheRestartIsNotOffered)
+{
+    Simulator other{temp, "other"};
+    ASSERT_TRUE(other.Start({"--mode", "bootloader", "--id", "card 1", "--connection", "USB 1-2", "--unplugged"}));
+    StartDevice({"--id", "card 0", "--bootloader-id", "card 2", "--connection", "USB 1-1", "--fault", "hold@enter:1"});
+    StartUpdater({"-START_UPDATE_AUTOMATICALLY"});
+    Expect("switching", Is(kIdle, kSwitching));
+    ASSERT_TRUE(simulator.WaitForHold());
+    ASSERT_TRUE(other.PlugIn());
+    ASSERT_TRUE(simulator.Release());
+    const ScreenLine ready = Expect("ready", IsReady(kUpdateMode), 30s);
+    ExpectNeverSucceeded();
+    Click(ready, "buttonUpdateFirmware");
+    Expect("updating", Is(kRunning), 30s);
+    const ScreenLine succeeded = Expect("succeeded", Is(kDone, kNormalMode, kSucceeded));
+    ExpectFlashHoldsTheImage();
+    ASSERT_TRUE(other.Sync());
+    EXPECT_TRUE(ReceivedCommands(ReadText(other.LogPath())).empty()) << ReadText(other.LogPath());
+    EXPECT_EQ(ExitByButton(succeeded), 0);
+}
+
 // A device in its bootloader whose first update fails: a failure text with
 // TRY AGAIN, never success; TRY AGAIN and UPDATE then succeed.
 class UpdaterScreenFailureTest : public UpdaterScreenTest, public ::testing::WithParamInterface<const char*> {};
