@@ -7,6 +7,7 @@
 #include "KWFramework/ControlBase/DescriptorOperations.h"
 #include "KWFramework/ControlBase/IWindowOSServices.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LMenuDescriptor.h"
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
@@ -249,6 +250,42 @@ void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEd
         MergeLookDescriptors(skinIdentifier, *restored->GetSkin(), excluded);
     MergeControlDescriptors(restored->GetIdentifier().Get(), *restored, excluded);
     ReapplyRunningControls(restored->GetIdentifier().Get(), skinIdentifier, nullptr);
+}
+
+// The application editor's saved copy holds a top-level control under the
+// identifier the control had at the save, which a control editor's edit
+// reached. Once the application editor gives the control another name (or
+// its app skin another), no edit or No of the control's editor reaches that
+// copy again: it takes what the snapshot holds now, as the editor's No
+// would leave it. The editor's Yes saves the description, and the copy is
+// taken again.
+void PutSnapshotIntoSavedCopy(const LControlIdentifier* before, const LControlDescriptor& snapshot)
+{
+    const RCPtr<LAppEditDlg> editor = GetOpenAppEditor();
+    const RCPtr<LApplicationDescriptor> saved = editor ? editor->GetSavedCopy() : RCPtr<LApplicationDescriptor>();
+    if (!saved || before == nullptr)
+        return;
+    std::vector<const LControlDescriptor*> copies;
+    for (std::uint32_t i = 0; i < saved->mAppSkins.GetCount(); ++i) {
+        const RCPtr<LAppSkin>& appSkin = saved->mAppSkins.GetAt(i);
+        if (!appSkin)
+            continue;
+        const RCPtrArray<LControlDescriptor>& top = appSkin->GetControlDescriptors();
+        for (std::uint32_t d = 0; d < top.GetCount(); ++d)
+            if (top.GetAt(d) && top.GetAt(d)->GetIdentifier().Get() == before)
+                copies.push_back(top.GetAt(d).Get());
+    }
+    if (copies.empty())
+        return;
+    const RCPtr<LControlDescriptor> restored = CopyOfSnapshot(snapshot);
+    DescriptorList excluded;
+    for (std::uint32_t i = 0; i < LControlDescriptor::GetRegisteredCount(); ++i) {
+        const RCPtr<LControlDescriptor>& each = LControlDescriptor::GetRegistered(i);
+        if (each && each->GetIdentifier().Get() == before &&
+            std::find(copies.begin(), copies.end(), each.Get()) == copies.end())
+            excluded.Add(each);
+    }
+    MergeControlDescriptors(before, *restored, excluded);
 }
 
 void ControlEditorAddChildItems(LMenuDescriptor& menu, const SubControlList* list,
@@ -786,11 +823,15 @@ void LControlEditDlg::Child::PutBack() const
 
 LControlEditDlg::Children LControlEditDlg::ReadChildren(const LControlDescriptor& descriptor)
 {
-    Children children;
     const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
     if (!skin || !skin->GetSubControls())
-        return children;
-    const SubControlList& list = *skin->GetSubControls();
+        return Children();
+    return ReadChildren(*skin->GetSubControls());
+}
+
+LControlEditDlg::Children LControlEditDlg::ReadChildren(const RCPtrArray<LControlDescriptor>& list)
+{
+    Children children;
     for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
         const RCPtr<LControlDescriptor>& entry = list.GetAt(i);
         Child child;
@@ -1044,6 +1085,8 @@ void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, cons
     const auto renew = [&](RCPtr<LControlDescriptor>& snapshot, ChildOrders& orders, Children& children) {
         if (!snapshot || snapshot->GetIdentifier().Get() != before)
             return false;
+        if (changed->GetIdentifier().Get() != before)
+            PutSnapshotIntoSavedCopy(before, *snapshot);
         if (skinOf(*snapshot) != skinOf(*changed)) {
             const RCPtr<LControlDescriptor> old = snapshot;
             snapshot = CopyWithOwnParts(*changed);

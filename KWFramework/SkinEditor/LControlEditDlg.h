@@ -170,6 +170,8 @@ public:
     // The entries of the descriptor's sub-control list, in list order.
     using Children = std::vector<Child>;
     static Children ReadChildren(const LControlDescriptor& descriptor);
+    // The same of a list of descriptors (an app skin's top-level controls).
+    static Children ReadChildren(const RCPtrArray<LControlDescriptor>& list);
     // Gives the descriptor's sub-control list those entries again, in that
     // order, each with the name, class and skin it had; every descriptor
     // that shares the list sees them.

@@ -1452,6 +1452,7 @@ protected:
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
 
+public:
     ControlTestSupport::Window running;
 
 public:
@@ -1789,5 +1790,258 @@ TEST_F(AppEditorImportBeside, APendingEditsNoKeepsASkinChosenAfterItsEditorClose
         }
     EXPECT_TRUE(found);
 }
+
+
+// --- The application editor's No beside a control editor -----------------------------------
+
+// The application editor's children panel gives mainControl another skin or
+// class (or name) while mainControl's editor is open, running on a control
+// of its own; then No at every question of the application editor's close.
+// Whatever a control editor wrote meanwhile, mainControl keeps the class and
+// skin of the last save: in the description, on the running control, in the
+// reopened editor (unmarked) and in its save. The folder holds what that
+// save wrote, byte for byte.
+class AppEditorNoBesideAnEditor : public AppEditorImportBeside {
+public:
+    using AppEditorRefused::app;
+    using AppEditorRefused::controlAnswers;
+    using AppEditorRefused::Drain;
+    using AppEditorRefused::questions;
+
+    void SetUp() override
+    {
+        AppEditorImportBeside::SetUp();
+        editor = OpenEditor();
+        ASSERT_TRUE(editor);
+        ASSERT_EQ(editor->SaveSkinFiles(), 0);
+        Drain();
+        runningMain = Run();
+        ASSERT_TRUE(runningMain);
+        // The current skin chosen in the skins list: the editor's edits
+        // reach the running windows.
+        ASSERT_NE(Skins(editor), nullptr);
+        ChooseRow(Skins(editor)->GetList(), 1);
+        ChooseRow(Skins(editor)->GetList(), 0);
+        ASSERT_TRUE(editor->IsActiveSkinShown());
+        Keep();
+    }
+    void TearDown() override
+    {
+        mainEditor = nullptr;
+        otherEditor = nullptr;
+        runningMain = nullptr;
+        editor = nullptr;
+        AppEditorImportBeside::TearDown();
+    }
+    // The save the No goes back to: the folder, and mainControl's class,
+    // skin and X as they stand.
+    void Keep()
+    {
+        kept = AppEditorFolderSnapshot(root->Path());
+        const RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
+        ASSERT_TRUE(main && main->GetSkin());
+        keptSkin = Utf8(main->GetSkin()->GetSkinIdentifier()->GetText());
+        keptClass = Utf8(main->GetClassName());
+        keptX = main->GetLayout()->x.position.absOffset;
+    }
+    void OpenMainEditor()
+    {
+        mainEditor = LControlEditDlg::OpenForControl(runningMain);
+        ASSERT_TRUE(mainEditor);
+    }
+    void EnterX()
+    {
+        ASSERT_NO_FATAL_FAILURE(EnterXPosition(mainEditor, 41));
+        Drain();
+        ASSERT_TRUE(mainEditor->HasUnsavedEdits());
+    }
+    // The children panel's Edit of mainControl: its row chosen, then the
+    // dialog's class, name and skin applied.
+    void Give(const char16_t* className, const char16_t* name, const char16_t* skin)
+    {
+        LAppChildrenPanel* children = Children(editor);
+        ASSERT_NE(children, nullptr);
+        const std::vector<std::string> names = ColumnTexts(*children->GetList(), 1);
+        const auto row = std::find(names.begin(), names.end(), "mainControl");
+        ASSERT_NE(row, names.end());
+        ChooseRow(children->GetList(), static_cast<std::int32_t>(row - names.begin()));
+        ASSERT_EQ(children->ApplyControl(WideString(className), WideString(name), WideString(skin),
+                                         WideString(u"mainControl")),
+                  0);
+        Drain();
+    }
+    void GiveSkin() { Give(u"Framework.Panel", u"mainControl", u"Fixture.Panel"); }
+    void GiveClass() { Give(u"Framework.Label", u"mainControl", u"Fixture.Label"); }
+    void CloseControlEditor(const RCPtr<LControlEditDlg>& control, std::int32_t answer)
+    {
+        controlAnswers = {answer};
+        EXPECT_TRUE(control->EndDialog(0));
+        Drain();
+    }
+
+    RCPtr<LAppEditDlg> editor;
+    RCPtr<LControl> runningMain;
+    RCPtr<LControlEditDlg> mainEditor;
+    RCPtr<LControlEditDlg> otherEditor;
+    std::map<std::string, std::string> kept;
+    std::string keptSkin;
+    std::string keptClass;
+    double keptX = 0;
+};
+
+struct ChoiceBesideAnEditor {
+    const char* name;
+    std::function<void(AppEditorNoBesideAnEditor&)> steps;
+};
+class AppEditorNoBesideAnEditorChoices : public AppEditorNoBesideAnEditor,
+                                         public ::testing::WithParamInterface<ChoiceBesideAnEditor> {};
+
+TEST_P(AppEditorNoBesideAnEditorChoices, TakesBackTheClassAndSkinItGaveWhateverAControlEditorWrote)
+{
+    ASSERT_NO_FATAL_FAILURE(GetParam().steps(*this));
+    // Every control editor's question answered No, then the application
+    // editor's (which asks nothing right after a save).
+    controlAnswers.clear();
+    app->answers = {kAnswerNo};
+    EXPECT_TRUE(editor->RequestClose());
+    EXPECT_FALSE(GetOpenAppEditor());
+    EXPECT_FALSE(AnyControlEditorOpen());
+    editorWindow.root->SetRootControl(nullptr);
+    editor = nullptr;
+    Drain();
+
+    const std::map<std::string, std::string> now = AppEditorFolderSnapshot(root->Path());
+    EXPECT_TRUE(now == kept) << "No wrote nothing";
+    const RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
+    ASSERT_TRUE(main && main->GetSkin());
+    EXPECT_EQ(Utf8(main->GetSkin()->GetSkinIdentifier()->GetText()), keptSkin);
+    EXPECT_EQ(Utf8(main->GetClassName()), keptClass);
+    EXPECT_EQ(main->GetLayout()->x.position.absOffset, keptX);
+    const RCPtr<LControl> shown = running.root->GetRootControl();
+    ASSERT_TRUE(shown && shown->GetDescriptor() && shown->GetDescriptor()->GetSkin());
+    EXPECT_EQ(Utf8(shown->GetDescriptor()->GetSkin()->GetSkinIdentifier()->GetText()), keptSkin)
+        << "the running control";
+    EXPECT_EQ(shown->GetDescriptor()->GetLayout()->x.position.absOffset, keptX);
+
+    const RCPtr<LAppEditDlg> again = OpenEditor();
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->IsUnsaved());
+    EXPECT_EQ(EditorTitle(), "Edit Application: Editor Fixture");
+    ASSERT_EQ(again->SaveSkinFiles(), 0);
+    const std::map<std::string, std::string> saved = AppEditorFolderSnapshot(root->Path());
+    EXPECT_TRUE(saved == kept) << "the next save wrote what No refused";
+    if (saved != kept && saved.count("AppSkins/Application.dsc") && kept.count("AppSkins/Application.dsc")) {
+        const nlohmann::json a = nlohmann::json::parse(kept.at("AppSkins/Application.dsc"));
+        const nlohmann::json b = nlohmann::json::parse(saved.at("AppSkins/Application.dsc"));
+        ADD_FAILURE() << nlohmann::json::diff(a, b).dump();
+    }
+}
+
+using Beside = AppEditorNoBesideAnEditor;
+INSTANTIATE_TEST_SUITE_P(
+    Choices, AppEditorNoBesideAnEditorChoices,
+    ::testing::Values(
+        ChoiceBesideAnEditor{"SkinChosenAfterAnX",
+                             [](Beside& t) {
+                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
+                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
+                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
+                             }},
+        ChoiceBesideAnEditor{"SkinChosenBeforeAnX",
+                             [](Beside& t) {
+                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
+                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
+                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
+                             }},
+        ChoiceBesideAnEditor{"SkinChosenThenTheEditorOpened",
+                             [](Beside& t) {
+                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
+                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
+                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
+                             }},
+        ChoiceBesideAnEditor{"ClassChosenAfterAnX",
+                             [](Beside& t) {
+                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
+                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
+                                 ASSERT_NO_FATAL_FAILURE(t.GiveClass());
+                             }},
+        ChoiceBesideAnEditor{"ClassChosenThenTheControlEditorsNo",
+                             [](Beside& t) {
+                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
+                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
+                                 ASSERT_NO_FATAL_FAILURE(t.GiveClass());
+                                 t.CloseControlEditor(t.mainEditor, kAnswerNo);
+                                 EXPECT_EQ(t.questions.size(), 1u);
+                             }},
+        ChoiceBesideAnEditor{"SkinChosenWithTheEditPending",
+                             [](Beside& t) {
+                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
+                                 t.otherEditor = t.editor->OpenControlEditor(u"contextMenu", false);
+                                 ASSERT_TRUE(t.otherEditor);
+                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
+                                 t.CloseControlEditor(t.mainEditor, kAnswerNo);
+                                 ASSERT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 1u);
+                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
+                             }},
+        ChoiceBesideAnEditor{"ClassChosenWithTheEditPending",
+                             [](Beside& t) {
+                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
+                                 t.otherEditor = t.editor->OpenControlEditor(u"contextMenu", false);
+                                 ASSERT_TRUE(t.otherEditor);
+                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
+                                 t.CloseControlEditor(t.mainEditor, kAnswerNo);
+                                 ASSERT_NO_FATAL_FAILURE(t.GiveClass());
+                             }},
+        // A save between the choice and the closes: the No goes back to it.
+        ChoiceBesideAnEditor{"SkinChosenThenSaved",
+                             [](Beside& t) {
+                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
+                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
+                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
+                                 ASSERT_EQ(t.editor->SaveSkinFiles(), 0);
+                                 Beside::Drain();
+                                 ASSERT_NO_FATAL_FAILURE(t.Keep());
+                                 ASSERT_EQ(t.keptSkin, "Framework.Panel:Fixture.Panel");
+                                 ASSERT_EQ(t.keptX, 41.0);
+                             }},
+        ChoiceBesideAnEditor{"ClassChosenThenSavedByTheControlEditorsYes",
+                             [](Beside& t) {
+                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
+                                 ASSERT_NO_FATAL_FAILURE(t.GiveClass());
+                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
+                                 t.CloseControlEditor(t.mainEditor, kAnswerYes);
+                                 ASSERT_NO_FATAL_FAILURE(t.Keep());
+                                 ASSERT_EQ(t.keptSkin, "Framework.Label:Fixture.Label");
+                             }},
+        // Guards.
+        ChoiceBesideAnEditor{"SkinChosenWithoutAControlEditor",
+                             [](Beside& t) { ASSERT_NO_FATAL_FAILURE(t.GiveSkin()); }},
+        ChoiceBesideAnEditor{"SkinChosenAfterTheEditorClosedWithNothingEntered",
+                             [](Beside& t) {
+                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
+                                 t.CloseControlEditor(t.mainEditor, kAnswerNo);
+                                 EXPECT_TRUE(t.questions.empty());
+                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
+                             }},
+        ChoiceBesideAnEditor{"RenamedAfterAnX",
+                             [](Beside& t) {
+                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
+                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
+                                 ASSERT_NO_FATAL_FAILURE(t.Give(u"Framework.Panel", u"renamedControl", u"Fixture.Main"));
+                             }},
+        ChoiceBesideAnEditor{"AppSkinRenamedAfterAnX",
+                             [](Beside& t) {
+                                 LAppSkinsPanel* skins = Beside::Skins(t.editor);
+                                 ASSERT_NE(skins, nullptr);
+                                 Beside::ChooseRow(skins->GetList(), 1);
+                                 t.mainEditor = t.editor->OpenControlEditor(u"mainControl", false);
+                                 ASSERT_TRUE(t.mainEditor);
+                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
+                                 t.AnswerSkinDialog(u"Renamed", u"Big");
+                                 ClickChild(*skins, u"buttonEditSkin");
+                                 ASSERT_EQ(Utf8(t.editor->GetDescription()->mAppSkins.GetAt(1)->GetName().name),
+                                           "Renamed");
+                             }}),
+    [](const ::testing::TestParamInfo<ChoiceBesideAnEditor>& info) { return std::string(info.param.name); });
 
 } // namespace
