@@ -83,8 +83,7 @@ struct ControlEditorProcessState {
     // back to. The snapshots are kept out of every merge.
     struct Pending {
         RCPtr<LControlDescriptor> snapshot;
-        LControlEditDlg::ChildOrders childOrders;
-        LControlEditDlg::Children children;
+        LControlEditDlg::ChildLists childLists;
         std::uint64_t sequence = 0;
     };
     bool pendingEdits = false;
@@ -235,12 +234,28 @@ void ReapplyRunningControls(const LControlIdentifier* identifier, const LSkinIde
 // Puts a closed editor's snapshot back into every use of its control, its
 // looks into every use of its skin, and both into the running controls
 // that show them.
-void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEditDlg::ChildOrders& orders,
-                            const LControlEditDlg::Children& children)
+// A snapshot put back gives the control the children its skin had when
+// the snapshot was taken: the list first kept of that skin. A control given
+// another skin and then this one again holds copies of the children made
+// meanwhile (LControlDescriptor::SetSkin), which the merge would otherwise
+// give every use of the skin.
+void ShareFirstKeptList(LSkinDescriptor* skin, const LControlEditDlg::ChildLists& childLists)
+{
+    if (skin == nullptr)
+        return;
+    for (const LControlEditDlg::ChildList& kept : childLists)
+        if (kept.skinIdentifier.Get() == skin->GetSkinIdentifier().Get()) {
+            if (kept.list && kept.list.Get() != skin->GetSubControls().Get())
+                skin->ShareSubControls(kept.list);
+            return;
+        }
+}
+
+void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEditDlg::ChildLists& childLists)
 {
     const RCPtr<LControlDescriptor> restored = CopyOfSnapshot(snapshot);
-    LControlEditDlg::PutChildren(*restored, children);
-    LControlEditDlg::PutChildOrders(*restored, orders);
+    ShareFirstKeptList(restored->GetSkin().Get(), childLists);
+    LControlEditDlg::PutChildListsBack(childLists);
     DescriptorList excluded;
     excluded.Add(restored);
     ExcludeSnapshots(excluded);
@@ -250,6 +265,9 @@ void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEd
         MergeLookDescriptors(skinIdentifier, *restored->GetSkin(), excluded);
     MergeControlDescriptors(restored->GetIdentifier().Get(), *restored, excluded);
     ReapplyRunningControls(restored->GetIdentifier().Get(), skinIdentifier, nullptr);
+    for (const LControlEditDlg::ChildList& list : childLists)
+        if (list.skinIdentifier.Get() != skinIdentifier)
+            ReapplyRunningControls(nullptr, list.skinIdentifier.Get(), nullptr);
 }
 
 // The application editor's saved copy holds a top-level control under the
@@ -422,7 +440,7 @@ LControlEditDlg::~LControlEditDlg()
     mMainMenuRCPtr = nullptr;
     mSubControlNames.RemoveAll();
     mWorkingDescriptorRCPtr = nullptr;
-    mSnapshotChildren.clear();
+    mSnapshotChildLists.clear();
     mSnapshotDescriptorRCPtr = nullptr;
     mRuntimeControlRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
@@ -760,23 +778,15 @@ bool LControlEditDlg::HasUnsavedEdits() const
         return false;
     if (!mWorkingDescriptorRCPtr->IsEqual(mSnapshotDescriptorRCPtr.Get()))
         return true;
-    if (ReadChildren(*mWorkingDescriptorRCPtr) != mSnapshotChildren)
-        return true;
-    const ChildOrders now = ReadChildOrders(*mWorkingDescriptorRCPtr);
-    return !std::equal(now.begin(), now.end(), mSnapshotChildOrders.begin(), mSnapshotChildOrders.end(),
-                       [](const ChildOrder& a, const ChildOrder& b) {
-                           return a.name == b.name && a.lOrder == b.lOrder && a.tabStop == b.tabStop &&
-                                  a.zOrder == b.zOrder;
-                       });
+    return !std::all_of(mSnapshotChildLists.begin(), mSnapshotChildLists.end(),
+                        [](const ChildList& list) { return list.Holds(); });
 }
 
-LControlEditDlg::ChildOrders LControlEditDlg::ReadChildOrders(const LControlDescriptor& descriptor)
+namespace {
+
+LControlEditDlg::ChildOrders ReadChildOrders(const SubControlList& list)
 {
-    ChildOrders orders;
-    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
-    if (!skin || !skin->GetSubControls())
-        return orders;
-    const SubControlList& list = *skin->GetSubControls();
+    LControlEditDlg::ChildOrders orders;
     for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
         const RCPtr<LControlDescriptor>& child = list.GetAt(i);
         if (child && child->GetLayout())
@@ -786,11 +796,7 @@ LControlEditDlg::ChildOrders LControlEditDlg::ReadChildOrders(const LControlDesc
     return orders;
 }
 
-void LControlEditDlg::PutChildOrders(LControlDescriptor& descriptor, const ChildOrders& orders)
-{
-    for (const ChildOrder& order : orders)
-        descriptor.SetSubControlOrders(order.name, order.lOrder, order.tabStop, order.zOrder);
-}
+} // namespace
 
 bool LControlEditDlg::Child::Holds() const
 {
@@ -821,14 +827,6 @@ void LControlEditDlg::Child::PutBack() const
         skin->SetOwnerIdentifier(descriptor->GetIdentifier());
 }
 
-LControlEditDlg::Children LControlEditDlg::ReadChildren(const LControlDescriptor& descriptor)
-{
-    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
-    if (!skin || !skin->GetSubControls())
-        return Children();
-    return ReadChildren(*skin->GetSubControls());
-}
-
 LControlEditDlg::Children LControlEditDlg::ReadChildren(const RCPtrArray<LControlDescriptor>& list)
 {
     Children children;
@@ -848,19 +846,65 @@ LControlEditDlg::Children LControlEditDlg::ReadChildren(const RCPtrArray<LContro
     return children;
 }
 
-void LControlEditDlg::PutChildren(LControlDescriptor& descriptor, const Children& children)
+bool LControlEditDlg::ChildList::Holds() const
+{
+    return !list || (ReadChildren(*list) == children && ReadChildOrders(*list) == orders);
+}
+
+void LControlEditDlg::ChildList::PutBack() const
+{
+    if (!list || Holds())
+        return;
+    for (const Child& child : children)
+        child.PutBack();
+    if (!(ReadChildren(*list) == children)) {
+        RCPtrArray<LControlDescriptor> entries;
+        for (const Child& child : children)
+            entries.Add(child.descriptor);
+        // An entry whose own tree holds the list would make it cyclic.
+        if (SubControlTreesHold(entries, list.Get()))
+            return;
+        list->RemoveAll();
+        for (std::uint32_t i = 0; i < entries.GetCount(); ++i)
+            list->Add(entries.GetAt(i));
+    }
+    // The orders by the names the entries have again, the last entry of a
+    // name taking them as the children table gives them; then the list in
+    // its order again.
+    for (const ChildOrder& order : orders)
+        for (std::uint32_t i = list->GetCount(); i-- > 0;) {
+            const RCPtr<LControlDescriptor>& entry = list->GetAt(i);
+            if (entry && entry->GetLayout() && entry->GetInstanceName() == order.name) {
+                entry->GetLayout()->lOrder = order.lOrder;
+                entry->GetLayout()->tabStop = order.tabStop;
+                entry->GetLayout()->zOrder = order.zOrder;
+                break;
+            }
+        }
+    RCPtr<LControlDescriptor>* begin = list->GetData();
+    std::stable_sort(begin, begin + list->GetCount(),
+                     [](const RCPtr<LControlDescriptor>& a, const RCPtr<LControlDescriptor>& b) {
+                         if (!a || !b)
+                             return a && !b;
+                         return SubControlLess(*a, *b);
+                     });
+}
+
+void LControlEditDlg::PutChildListsBack(const ChildLists& lists)
+{
+    for (auto list = lists.rbegin(); list != lists.rend(); ++list)
+        list->PutBack();
+}
+
+void LControlEditDlg::KeepChildList(ChildLists& lists, const LControlDescriptor& descriptor)
 {
     const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
     if (!skin || !skin->GetSubControls())
         return;
-    for (const Child& child : children)
-        child.PutBack();
-    if (ReadChildren(descriptor) == children)
+    const RCPtr<SubControlList>& list = skin->GetSubControls();
+    if (std::any_of(lists.begin(), lists.end(), [&](const ChildList& kept) { return kept.list.Get() == list.Get(); }))
         return;
-    RCPtrArray<LControlDescriptor> entries;
-    for (const Child& child : children)
-        entries.Add(child.descriptor);
-    skin->SetSubControls(entries);
+    lists.push_back({list, skin->GetSkinIdentifier(), ReadChildren(*list), ReadChildOrders(*list)});
 }
 
 void LControlEditDlg::TakeSnapshot()
@@ -868,8 +912,8 @@ void LControlEditDlg::TakeSnapshot()
     if (!mWorkingDescriptorRCPtr)
         return;
     mSnapshotDescriptorRCPtr = CopyWithOwnParts(*mWorkingDescriptorRCPtr);
-    mSnapshotChildOrders = ReadChildOrders(*mWorkingDescriptorRCPtr);
-    mSnapshotChildren = ReadChildren(*mWorkingDescriptorRCPtr);
+    mSnapshotChildLists.clear();
+    KeepChildList(mSnapshotChildLists, *mWorkingDescriptorRCPtr);
     mSnapshotSequence = ++ControlEditorState().snapshots;
     UpdateTitle(0);
 }
@@ -991,9 +1035,9 @@ void LControlEditDlg::RevertToSnapshot()
         else if (const RCPtr<LSkinDescriptor> kept = FindSkinAsKept(restoredSkin->GetSkinIdentifier().Get()))
             restoredSkin->CopyStorage(*kept);
     }
+    ShareFirstKeptList(restored->GetSkin().Get(), mSnapshotChildLists);
     mWorkingDescriptorRCPtr = restored;
-    PutChildren(*restored, mSnapshotChildren);
-    PutChildOrders(*restored, mSnapshotChildOrders);
+    PutChildListsBack(mSnapshotChildLists);
     ReskinAndPropagate();
     ReapplyRunningControls(restored->GetIdentifier().Get(),
                            restored->GetSkin() ? restored->GetSkin()->GetSkinIdentifier().Get() : nullptr,
@@ -1081,8 +1125,9 @@ void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, cons
     };
     // A snapshot of the control takes its new name; with another skin (or
     // class) it is made again from the control, with the layout, font and
-    // tables it held, and the children and orders of the new skin.
-    const auto renew = [&](RCPtr<LControlDescriptor>& snapshot, ChildOrders& orders, Children& children) {
+    // tables it held, and keeps the children and orders of the skin it had
+    // beside those of the new one.
+    const auto renew = [&](RCPtr<LControlDescriptor>& snapshot, ChildLists& childLists) {
         if (!snapshot || snapshot->GetIdentifier().Get() != before)
             return false;
         if (changed->GetIdentifier().Get() != before)
@@ -1095,8 +1140,7 @@ void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, cons
             snapshot->ReplaceLayout(old->GetLayout());
             snapshot->SetFont(old->GetFont());
             snapshot->SetFontInheritsFromParent(old->GetFontInheritsFromParent());
-            orders = ReadChildOrders(*changed);
-            children = ReadChildren(*changed);
+            KeepChildList(childLists, *changed);
         } else if (snapshot->GetIdentifier().Get() != changed->GetIdentifier().Get()) {
             snapshot->SetIdentifier(changed->GetIdentifier());
         }
@@ -1106,14 +1150,14 @@ void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, cons
     ControlEditorProcessState& state = ControlEditorState();
     for (std::size_t i = 0; i < state.pendingSnapshots.size(); ++i) {
         ControlEditorProcessState::Pending& pending = state.pendingSnapshots[i];
-        if (renew(pending.snapshot, pending.childOrders, pending.children) && i < state.pendingList.GetCount())
+        if (renew(pending.snapshot, pending.childLists) && i < state.pendingList.GetCount())
             state.pendingList.GetAt(static_cast<std::uint32_t>(i)) = path;
     }
     const std::vector<RCPtr<LControlEditDlg>> open = state.open;
     for (const RCPtr<LControlEditDlg>& editor : open) {
         if (!editor->mWorkingDescriptorRCPtr || editor->mWorkingDescriptorRCPtr->GetIdentifier().Get() != before)
             continue;
-        renew(editor->mSnapshotDescriptorRCPtr, editor->mSnapshotChildOrders, editor->mSnapshotChildren);
+        renew(editor->mSnapshotDescriptorRCPtr, editor->mSnapshotChildLists);
         editor->SetPathName(path);
         // A top-level control's first ancestor is its app skin, by name.
         if (changed->GetOwnerClassName().IsEmpty() && editor->mAncestorNames.GetCount() > 0)
@@ -1191,7 +1235,7 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
                     reverted = true;
                 }
                 if (pending.snapshot)
-                    RestorePendingSnapshot(*pending.snapshot, pending.childOrders, pending.children);
+                    RestorePendingSnapshot(*pending.snapshot, pending.childLists);
             }
             if (!reverted)
                 RevertToSnapshot();
@@ -1205,7 +1249,7 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
         state.pendingEdits = true;
         state.pendingList.Add(GetName());
         state.pendingSnapshots.push_back(
-            {mSnapshotDescriptorRCPtr, mSnapshotChildOrders, mSnapshotChildren, mSnapshotSequence});
+            {mSnapshotDescriptorRCPtr, mSnapshotChildLists, mSnapshotSequence});
     }
     return 1;
 }

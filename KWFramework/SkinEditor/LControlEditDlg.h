@@ -130,21 +130,18 @@ public:
     // children's orders included.
     bool HasUnsavedEdits() const;
 
-    // A child's name and its lOrder, tabStop and zOrder. The sub-control
-    // list is shared by the working descriptor, the snapshot and the live
-    // description, and the children table changes the list and its
-    // children's layouts in place: a snapshot keeps the children and the
-    // orders it was taken with beside it.
+    // A child's name and its lOrder, tabStop and zOrder.
     struct ChildOrder {
         WideString name;
         std::int32_t lOrder = 0;
         std::int32_t tabStop = 0;
         std::int32_t zOrder = 0;
+        bool operator==(const ChildOrder& other) const
+        {
+            return name == other.name && lOrder == other.lOrder && tabStop == other.tabStop && zOrder == other.zOrder;
+        }
     };
     using ChildOrders = std::vector<ChildOrder>;
-    static ChildOrders ReadChildOrders(const LControlDescriptor& descriptor);
-    // Gives the descriptor's children of those names those orders again.
-    static void PutChildOrders(LControlDescriptor& descriptor, const ChildOrders& orders);
     // An entry of the sub-control list and what the children table's
     // Edit... changes on the entry in place: its name, its class and its
     // skin, whose identifier a new class changes in place too.
@@ -167,15 +164,39 @@ public:
             return descriptor.Get() == other.descriptor.Get() && Holds() && other.Holds();
         }
     };
-    // The entries of the descriptor's sub-control list, in list order.
+    // The entries of a list of descriptors (a skin's sub-controls, an app
+    // skin's top-level controls), in list order.
     using Children = std::vector<Child>;
-    static Children ReadChildren(const LControlDescriptor& descriptor);
-    // The same of a list of descriptors (an app skin's top-level controls).
     static Children ReadChildren(const RCPtrArray<LControlDescriptor>& list);
-    // Gives the descriptor's sub-control list those entries again, in that
-    // order, each with the name, class and skin it had; every descriptor
-    // that shares the list sees them.
-    static void PutChildren(LControlDescriptor& descriptor, const Children& children);
+    // A sub-control list as a snapshot keeps it. The list is shared by the
+    // working descriptor, the snapshot and every use of the skin, and the
+    // children table changes it and its children's layouts in place: the
+    // snapshot keeps beside it the entries and their orders as they were,
+    // of every list the control has held since it was taken. A control
+    // given another skin keeps the record of the list it had, so that a No
+    // takes back what was edited there whatever skin the control holds.
+    struct ChildList {
+        RCPtr<SubControlList> list;
+        // The skin the list was read from, whose running controls show it.
+        RCPtr<LSkinIdentifier> skinIdentifier;
+        Children children;
+        ChildOrders orders;
+        // Whether the list still has those entries, each as it was, with
+        // those orders.
+        bool Holds() const;
+        // The list takes those entries again, in that order, each with the
+        // name, class and skin it had and its orders; every skin that
+        // shares the list sees them.
+        void PutBack() const;
+    };
+    using ChildLists = std::vector<ChildList>;
+    // Every list takes its record again, the last kept first: where two
+    // share entries or their layouts (copies made when the control took a
+    // skin again), the first kept holds.
+    static void PutChildListsBack(const ChildLists& lists);
+    // Adds the record of the descriptor's sub-control list as it is now,
+    // unless one of that list is kept already.
+    static void KeepChildList(ChildLists& lists, const LControlDescriptor& descriptor);
     // The title last given to the window.
     const WideString& GetTitle() const { return mTitle; }
 
@@ -285,8 +306,7 @@ private:
     RCPtr<LControl> mRuntimeControlRCPtr;
     RCPtr<LControlDescriptor> mSnapshotDescriptorRCPtr;
     RCPtr<LControlDescriptor> mWorkingDescriptorRCPtr;
-    ChildOrders mSnapshotChildOrders;
-    Children mSnapshotChildren;
+    ChildLists mSnapshotChildLists;
     // When the snapshot was taken, counted over every editor of the process:
     // of two snapshots that hold one thing, the smaller was taken first.
     std::uint64_t mSnapshotSequence = 0;

@@ -2044,4 +2044,138 @@ INSTANTIATE_TEST_SUITE_P(
                              }}),
     [](const ::testing::TestParamInfo<ChoiceBesideAnEditor>& info) { return std::string(info.param.name); });
 
+// In mainControl's editor, labelTitle's lOrder set to 77 or labelTitle
+// renamed in the children table; then the application editor gives
+// mainControl Fixture.Panel (and perhaps Fixture.Main again). The control
+// editor's No takes the child's edit back on Fixture.Main, whatever skin
+// mainControl holds then; after the application editor's No mainControl is
+// on Fixture.Main again, after its Yes on the skin it was given. Fixture.Main
+// is also the other app skin's mainControl's skin.
+enum class ChildEditKind { lOrder, rename };
+struct ChildEditBesideASkinChoice {
+    const char* name;
+    ChildEditKind edit;
+    // mainControl given Fixture.Panel, then Fixture.Main again.
+    bool back;
+    // The application editor's answer after the control editor's No.
+    std::int32_t appAnswer;
+    // mainControl's editor closed before the skin is given, contextMenu's
+    // open: the child's edit waits among the pending edits.
+    bool pending = false;
+};
+class AppEditorChildEditBesideASkinChoice : public AppEditorNoBesideAnEditor,
+                                            public ::testing::WithParamInterface<ChildEditBesideASkinChoice> {
+public:
+    using Names = std::vector<std::pair<std::string, std::int32_t>>;
+    // The children of Fixture.Main as the other app skin's mainControl has
+    // them, with their lOrder.
+    Names LiveChildren() const
+    {
+        Names names;
+        const RCPtr<LAppSkin>& other = factory->GetApplicationDescriptor()->mAppSkins.GetAt(1);
+        const RCPtr<LControlDescriptor> main = factory->FindTopLevelDescriptor(u"mainControl", other.Get());
+        if (!main || !main->GetSkin() || !main->GetSkin()->GetSubControls())
+            return names;
+        const SubControlList& list = *main->GetSkin()->GetSubControls();
+        for (std::uint32_t i = 0; i < list.GetCount(); ++i)
+            names.emplace_back(Utf8(list.GetAt(i)->GetInstanceName()), list.GetAt(i)->GetLayout()->lOrder);
+        return names;
+    }
+    // The same as the file holds Fixture.Main, and the skin it gives the
+    // first app skin's mainControl.
+    Names SavedChildren(std::string& mainSkin) const
+    {
+        Names names;
+        const nlohmann::json file = nlohmann::json::parse(DescriptionFile(), nullptr, false);
+        for (const nlohmann::json& control : file["controls"])
+            if (control.value("class", "") == "Framework.Panel" && control.value("skin", "") == "Fixture.Main")
+                for (const nlohmann::json& child : control["subControls"])
+                    names.emplace_back(child.value("name", ""), child["layout"].value("lOrder", -1));
+        for (const nlohmann::json& child : file["skins"][0]["subControls"])
+            if (child.value("name", "") == "mainControl")
+                mainSkin = child.value("skin", "");
+        return names;
+    }
+};
+
+TEST_P(AppEditorChildEditBesideASkinChoice, TheControlEditorsNoTakesTheChildsEditBackOnItsSkin)
+{
+    const Names before = LiveChildren();
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
+    if (GetParam().edit == ChildEditKind::lOrder) {
+        ASSERT_NO_FATAL_FAILURE(EnterChildOrder(mainEditor, u"labelTitle", 2, 77));
+    } else {
+        auto* panel = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(mainEditor.Get()),
+                                                                                  u"panelViewChildren");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->ApplyChildControl(u"Framework.Label", u"renamedChild", u"Fixture.Label", u"labelTitle"), 0);
+    }
+    Drain();
+    ASSERT_NE(LiveChildren(), before) << "the edit reached Fixture.Main";
+    if (GetParam().pending) {
+        otherEditor = editor->OpenControlEditor(u"contextMenu", false);
+        ASSERT_TRUE(otherEditor);
+        CloseControlEditor(mainEditor, kAnswerNo);
+        ASSERT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 1u);
+    }
+    ASSERT_NO_FATAL_FAILURE(GiveSkin());
+    if (GetParam().back) {
+        ASSERT_NO_FATAL_FAILURE(Give(u"Framework.Panel", u"mainControl", u"Fixture.Main"));
+    }
+    if (!GetParam().pending) {
+        EXPECT_TRUE(mainEditor->HasUnsavedEdits()) << "the child's edit is still the editor's own";
+        EXPECT_EQ(mainEditor->GetTitle().GetView().substr(0, 2), std::u16string_view(u"(*"));
+    }
+
+    CloseControlEditor(GetParam().pending ? otherEditor : mainEditor, kAnswerNo);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(LiveChildren(), before) << "No took the child's edit back on Fixture.Main";
+    app->answers = {GetParam().appAnswer};
+    EXPECT_TRUE(editor->RequestClose());
+    editorWindow.root->SetRootControl(nullptr);
+    editor = nullptr;
+    Drain();
+
+    EXPECT_EQ(LiveChildren(), before);
+    const RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
+    ASSERT_TRUE(main && main->GetSkin());
+    const bool given = GetParam().appAnswer == kAnswerYes && !GetParam().back;
+    EXPECT_EQ(Utf8(main->GetSkin()->GetSkinName()), given ? "Fixture.Panel" : "Fixture.Main");
+    std::string savedSkin;
+    EXPECT_EQ(SavedChildren(savedSkin), before);
+    EXPECT_EQ(savedSkin, given ? "Fixture.Panel" : "Fixture.Main");
+    if (GetParam().appAnswer == kAnswerNo) {
+        EXPECT_TRUE(AppEditorFolderSnapshot(root->Path()) == kept) << "No wrote nothing";
+        const RCPtr<LControl> shown = running.root->GetRootControl();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->GetChild(u"labelTitle")) << "the running control";
+        EXPECT_FALSE(shown->GetChild(u"renamedChild"));
+    }
+    const RCPtr<LAppEditDlg> again = OpenEditor();
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->IsUnsaved());
+    ASSERT_EQ(again->SaveSkinFiles(), 0);
+    EXPECT_EQ(SavedChildren(savedSkin), before) << "the next save";
+    EXPECT_EQ(savedSkin, given ? "Fixture.Panel" : "Fixture.Main");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, AppEditorChildEditBesideASkinChoice,
+    ::testing::Values(ChildEditBesideASkinChoice{"LOrderThenASkin_NoAndNo", ChildEditKind::lOrder, false, kAnswerNo},
+                      ChildEditBesideASkinChoice{"LOrderThenASkinAndBack_NoAndNo", ChildEditKind::lOrder, true,
+                                                 kAnswerNo},
+                      ChildEditBesideASkinChoice{"RenameThenASkin_NoAndNo", ChildEditKind::rename, false, kAnswerNo},
+                      ChildEditBesideASkinChoice{"RenameThenASkinAndBack_NoAndNo", ChildEditKind::rename, true,
+                                                 kAnswerNo},
+                      ChildEditBesideASkinChoice{"LOrderThenASkin_NoAndYes", ChildEditKind::lOrder, false, kAnswerYes},
+                      ChildEditBesideASkinChoice{"RenameThenASkin_NoAndYes", ChildEditKind::rename, false, kAnswerYes},
+                      ChildEditBesideASkinChoice{"RenameThenASkinAndBack_NoAndYes", ChildEditKind::rename, true,
+                                                 kAnswerYes},
+                      ChildEditBesideASkinChoice{"LOrderPendingThenASkinAndBack_NoAndNo", ChildEditKind::lOrder, true,
+                                                 kAnswerNo, true},
+                      ChildEditBesideASkinChoice{"RenamePendingThenASkin_NoAndYes", ChildEditKind::rename, false,
+                                                 kAnswerYes, true}),
+    [](const ::testing::TestParamInfo<ChildEditBesideASkinChoice>& info) { return std::string(info.param.name); });
+
 } // namespace
