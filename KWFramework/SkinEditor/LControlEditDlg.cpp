@@ -251,11 +251,13 @@ void ShareFirstKeptList(LSkinDescriptor* skin, const LControlEditDlg::ChildLists
         }
 }
 
-void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEditDlg::ChildLists& childLists)
+// Puts a closed editor's snapshot back into every use of its control, by
+// the identifier the control has now, and its looks into every use of its
+// skin. The sub-control lists it keeps go back afterwards.
+void PutSnapshotIntoUses(const LControlDescriptor& snapshot, const LControlEditDlg::ChildLists& childLists)
 {
     const RCPtr<LControlDescriptor> restored = CopyOfSnapshot(snapshot);
     ShareFirstKeptList(restored->GetSkin().Get(), childLists);
-    LControlEditDlg::PutChildListsBack(childLists);
     DescriptorList excluded;
     excluded.Add(restored);
     ExcludeSnapshots(excluded);
@@ -264,7 +266,15 @@ void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEd
     if (restored->GetSkin())
         MergeLookDescriptors(skinIdentifier, *restored->GetSkin(), excluded);
     MergeControlDescriptors(restored->GetIdentifier().Get(), *restored, excluded);
-    ReapplyRunningControls(restored->GetIdentifier().Get(), skinIdentifier, nullptr);
+}
+
+// The running controls that show the snapshot's control or skin, or a skin
+// whose sub-control list it keeps, take their descriptors again.
+void ReapplySnapshotsControls(const LControlDescriptor& snapshot, const LControlEditDlg::ChildLists& childLists)
+{
+    const LSkinIdentifier* skinIdentifier =
+        snapshot.GetSkin() ? snapshot.GetSkin()->GetSkinIdentifier().Get() : nullptr;
+    ReapplyRunningControls(snapshot.GetIdentifier().Get(), skinIdentifier, nullptr);
     for (const LControlEditDlg::ChildList& list : childLists)
         if (list.skinIdentifier.Get() != skinIdentifier)
             ReapplyRunningControls(nullptr, list.skinIdentifier.Get(), nullptr);
@@ -1037,11 +1047,14 @@ void LControlEditDlg::RevertToSnapshot()
     }
     ShareFirstKeptList(restored->GetSkin().Get(), mSnapshotChildLists);
     mWorkingDescriptorRCPtr = restored;
-    PutChildListsBack(mSnapshotChildLists);
     ReskinAndPropagate();
-    ReapplyRunningControls(restored->GetIdentifier().Get(),
-                           restored->GetSkin() ? restored->GetSkin()->GetSkinIdentifier().Get() : nullptr,
-                           mRuntimeControlRCPtr.Get());
+}
+
+void LControlEditDlg::FinishRevert()
+{
+    const RCPtr<LControl> hold(this);
+    if (mWorkingDescriptorRCPtr)
+        ReapplySnapshotsControls(*mWorkingDescriptorRCPtr, mSnapshotChildLists);
     UpdateTitle(0);
     AnnounceUpdate();
 }
@@ -1159,6 +1172,12 @@ void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, cons
             continue;
         renew(editor->mSnapshotDescriptorRCPtr, editor->mSnapshotChildLists);
         editor->SetPathName(path);
+        // A running child renamed in its parent's table is made again
+        // under its new name.
+        if (const RCPtr<LControl> running = editor->mRuntimeControlRCPtr)
+            if (const RCPtr<LControl> parent = running->GetParent())
+                if (const RCPtr<LControl> now = parent->GetChild(changed->GetInstanceName()); now && now != running)
+                    editor->SetRuntimeControl(now);
         // A top-level control's first ancestor is its app skin, by name.
         if (changed->GetOwnerClassName().IsEmpty() && editor->mAncestorNames.GetCount() > 0)
             if (const RCPtr<LAppSkin> appSkin = changed->GetOwnerAppSkin())
@@ -1224,21 +1243,40 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
             // two snapshots hold (a control listed twice, a child's orders
             // in its parent's snapshot and in its own, taken after the
             // parent's editor changed them) ends as the earliest holds it,
-            // whichever editor closed last.
+            // whichever editor closed last. Every snapshot goes into the
+            // uses of its control first, by the name the control has now;
+            // then every sub-control list the snapshots keep, which gives
+            // renamed children their old names.
             std::vector<ControlEditorProcessState::Pending> restores = state.pendingSnapshots;
             std::stable_sort(restores.begin(), restores.end(),
                              [](const auto& a, const auto& b) { return a.sequence > b.sequence; });
-            bool reverted = false;
+            const bool ownEdits = HasUnsavedEdits();
+            // This editor's own place among them, by when its snapshot was
+            // taken: null.
+            std::vector<const ControlEditorProcessState::Pending*> order;
             for (const ControlEditorProcessState::Pending& pending : restores) {
-                if (!reverted && pending.sequence < mSnapshotSequence) {
-                    RevertToSnapshot();
-                    reverted = true;
-                }
+                if (ownEdits && pending.sequence < mSnapshotSequence &&
+                    std::find(order.begin(), order.end(), nullptr) == order.end())
+                    order.push_back(nullptr);
                 if (pending.snapshot)
-                    RestorePendingSnapshot(*pending.snapshot, pending.childLists);
+                    order.push_back(&pending);
             }
-            if (!reverted)
-                RevertToSnapshot();
+            if (ownEdits && std::find(order.begin(), order.end(), nullptr) == order.end())
+                order.push_back(nullptr);
+            for (const ControlEditorProcessState::Pending* pending : order) {
+                if (pending == nullptr)
+                    RevertToSnapshot();
+                else
+                    PutSnapshotIntoUses(*pending->snapshot, pending->childLists);
+            }
+            for (const ControlEditorProcessState::Pending* pending : order)
+                PutChildListsBack(pending != nullptr ? pending->childLists : mSnapshotChildLists);
+            for (const ControlEditorProcessState::Pending* pending : order) {
+                if (pending == nullptr)
+                    FinishRevert();
+                else
+                    ReapplySnapshotsControls(*pending->snapshot, pending->childLists);
+            }
             ForgetPendingEdits();
             args->cancel = 0;
             return 1;

@@ -214,11 +214,13 @@ public:
     // own Yes or No decides them. No unsaved mark comes of it.
     static void TakeChangedTexts(const std::vector<ChangedText>& texts);
     // The application editor gave the control another name, class or skin,
-    // or renamed its app skin; before it, the control was known by that
-    // identifier. Its open editor shows the control as it is now and is
-    // known by its new path, and its snapshot and the pending ones take the
-    // new name, class and skin, keeping the rest of what they hold: no edit
-    // or No of a control editor takes the change back.
+    // or renamed its app skin, or its parent's children table did; before
+    // it, the control was known by that identifier. Its open editor shows
+    // the control as it is now (its running copy too) and is known by its
+    // new path, and its snapshot and the pending ones take the new name,
+    // class and skin, keeping the rest of what they hold: no edit or No of
+    // the control's editor takes the change back, and its edits reach the
+    // control under its new name.
     static void FollowControlChange(const LControlIdentifier* before, const RCPtr<LControlDescriptor>& control);
 
     // The open editors, in the order they were opened.
@@ -295,10 +297,13 @@ private:
     // Gives the running control the working descriptor and copies it into
     // every use of the control; the number of uses changed.
     std::uint32_t ReskinAndPropagate();
-    // The working descriptor, every use of the control and the running
-    // controls showing it go back to the snapshot: part of what a "No" at
-    // closing leaves.
+    // The working descriptor and every use of the control go back to the
+    // snapshot, by the name the control has now: part of what a "No" at
+    // closing leaves. Once every snapshot the "No" puts back is in, and the
+    // sub-control lists they keep have their entries again, FinishRevert
+    // gives the running controls what they show again.
     void RevertToSnapshot();
+    void FinishRevert();
     void RebuildChildMenu();
     void ReadSubControlNames();
     void AnnounceUpdate();

@@ -2178,4 +2178,121 @@ INSTANTIATE_TEST_SUITE_P(
                                                  kAnswerYes, true}),
     [](const ::testing::TestParamInfo<ChildEditBesideASkinChoice>& info) { return std::string(info.param.name); });
 
+// labelTitle's editor open beside mainControl's (opened from it, or on its
+// own before it), labelTitle renamed renamedChild in mainControl's table,
+// then X 41 entered in labelTitle's editor: the editor follows the rename
+// (its name, title and path; Edit This Child on renamedChild brings it
+// forward), Yes at the last close saves the renamed child with the X, No
+// puts back both the name and the X. Either editor may close first.
+struct RenameBesideAChildsEditor {
+    const char* name;
+    bool childOpenedFirst;
+    bool childClosesFirst;
+    std::int32_t answer;
+};
+class AppEditorRenameBesideAChildsEditor : public AppEditorNoBesideAnEditor,
+                                           public ::testing::WithParamInterface<RenameBesideAChildsEditor> {
+public:
+    // Fixture.Main's children in the file, with their X.
+    std::vector<std::pair<std::string, double>> SavedMainChildren() const
+    {
+        std::vector<std::pair<std::string, double>> children;
+        const nlohmann::json file = nlohmann::json::parse(DescriptionFile(), nullptr, false);
+        for (const nlohmann::json& control : file["controls"])
+            if (control.value("class", "") == "Framework.Panel" && control.value("skin", "") == "Fixture.Main")
+                for (const nlohmann::json& child : control["subControls"])
+                    children.emplace_back(child.value("name", ""),
+                                          child["layout"]["xPlacement"]["position"].value("absOffset", -1.0));
+        return children;
+    }
+    static RCPtr<LControlDescriptor> Sub(const RCPtr<LControlDescriptor>& parent, const char16_t* name)
+    {
+        const std::int32_t at = parent && parent->GetSkin() ? parent->GetSkin()->FindSubControl(WideString(name)) : -1;
+        return at < 0 ? nullptr : parent->GetSkin()->GetSubControls()->GetAt(static_cast<std::uint32_t>(at));
+    }
+};
+
+TEST_P(AppEditorRenameBesideAChildsEditor, TheChildsEditorFollowsTheRenameAndItsEditIsSavedOrRefusedWithIt)
+{
+    const std::vector<std::pair<std::string, double>> before = SavedMainChildren();
+    ASSERT_EQ(before.front(), (std::pair<std::string, double>{"labelTitle", 10.0}));
+    RCPtr<LControlEditDlg> child;
+    if (GetParam().childOpenedFirst) {
+        child = LControlEditDlg::OpenForControl(runningMain->GetChild(u"labelTitle"));
+        ASSERT_TRUE(child);
+        ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
+        child = mainEditor->OpenChildControlEditor(u"labelTitle");
+        ASSERT_TRUE(child);
+    }
+    auto* panel = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(mainEditor.Get()),
+                                                                              u"panelViewChildren");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->ApplyChildControl(u"Framework.Label", u"renamedChild", u"Fixture.Label", u"labelTitle"), 0);
+    Drain();
+    EXPECT_EQ(Utf8(child->GetName()), "Framework.Panel|Fixture.Main|renamedChild");
+    EXPECT_EQ(Utf8(child->GetTitle()), "Framework.Panel:Fixture.Main : Framework.Label : renamedChild");
+    EXPECT_EQ(mainEditor->OpenChildControlEditor(u"renamedChild").Get(), child.Get())
+        << "Edit This Child brings the child's editor forward";
+    ASSERT_EQ(LControlEditDlg::GetOpenEditors().size(), 2u);
+
+    ASSERT_NO_FATAL_FAILURE(EnterXPosition(child, 41));
+    Drain();
+    const RCPtr<LControlDescriptor> renamed = Sub(FixtureMainControl(*factory), u"renamedChild");
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->GetLayout()->x.position.absOffset, 41.0) << "the X reached the renamed child";
+    const RCPtr<LControl> shownRenamed = runningMain->GetChild(u"renamedChild");
+    ASSERT_TRUE(shownRenamed);
+    EXPECT_EQ(shownRenamed->GetDescriptor()->GetLayout()->x.position.absOffset, 41.0) << "the running child";
+    EXPECT_EQ(Utf8(child->GetTitle()), "(*1) Framework.Panel:Fixture.Main : Framework.Label : renamedChild");
+
+    const RCPtr<LControlEditDlg> first = GetParam().childClosesFirst ? child : mainEditor;
+    const RCPtr<LControlEditDlg> last = GetParam().childClosesFirst ? mainEditor : child;
+    EXPECT_TRUE(first->EndDialog(0));
+    Drain();
+    EXPECT_TRUE(questions.empty());
+    CloseControlEditor(last, GetParam().answer);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("Framework.Panel|Fixture.Main|renamedChild"), std::string::npos) << questions[0];
+    EXPECT_EQ(questions[0].find("|labelTitle"), std::string::npos) << questions[0];
+    EXPECT_FALSE(AnyControlEditorOpen());
+
+    const RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
+    if (GetParam().answer == kAnswerYes) {
+        const RCPtr<LControlDescriptor> kept = Sub(main, u"renamedChild");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->GetLayout()->x.position.absOffset, 41.0);
+        EXPECT_FALSE(Sub(main, u"labelTitle"));
+        std::vector<std::pair<std::string, double>> expected = before;
+        expected.front() = {"renamedChild", 41.0};
+        EXPECT_EQ(SavedMainChildren(), expected);
+    } else {
+        const RCPtr<LControlDescriptor> back = Sub(main, u"labelTitle");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetLayout()->x.position.absOffset, 10.0);
+        EXPECT_FALSE(Sub(main, u"renamedChild"));
+        const RCPtr<LControl> shown = running.root->GetRootControl();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(shown->GetChild(u"labelTitle")) << "the running control";
+        EXPECT_EQ(shown->GetChild(u"labelTitle")->GetDescriptor()->GetLayout()->x.position.absOffset, 10.0);
+        EXPECT_TRUE(AppEditorFolderSnapshot(root->Path()) == kept) << "No wrote nothing";
+        app->answers = {kAnswerYes};
+        EXPECT_TRUE(editor->RequestClose());
+        EXPECT_EQ(SavedMainChildren(), before) << "the application editor's Yes saves neither";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, AppEditorRenameBesideAChildsEditor,
+    ::testing::Values(RenameBesideAChildsEditor{"FromTheParent_ChildClosesFirst_Yes", false, true, kAnswerYes},
+                      RenameBesideAChildsEditor{"FromTheParent_ParentClosesFirst_Yes", false, false, kAnswerYes},
+                      RenameBesideAChildsEditor{"FromTheParent_ChildClosesFirst_No", false, true, kAnswerNo},
+                      RenameBesideAChildsEditor{"FromTheParent_ParentClosesFirst_No", false, false, kAnswerNo},
+                      RenameBesideAChildsEditor{"OnItsOwn_ChildClosesFirst_Yes", true, true, kAnswerYes},
+                      RenameBesideAChildsEditor{"OnItsOwn_ParentClosesFirst_Yes", true, false, kAnswerYes},
+                      RenameBesideAChildsEditor{"OnItsOwn_ChildClosesFirst_No", true, true, kAnswerNo},
+                      RenameBesideAChildsEditor{"OnItsOwn_ParentClosesFirst_No", true, false, kAnswerNo}),
+    [](const ::testing::TestParamInfo<RenameBesideAChildsEditor>& info) { return std::string(info.param.name); });
+
 } // namespace
