@@ -942,7 +942,9 @@ void LControlEditDlg::UpdateTitle(std::uint32_t count)
     title += working.GetClassName();
     title += WideString(u" : ");
     title += working.GetInstanceName();
-    if (HasUnsavedEdits()) {
+    mTitleMarked = HasUnsavedEdits();
+    mTitleCount = count;
+    if (mTitleMarked) {
         char16_t mark[32];
         const FormatArg args[] = {FormatArg(count)};
         TextFormatter::Format(mark, 32, std::u16string_view(u"(*%u) "), args);
@@ -957,6 +959,11 @@ void LControlEditDlg::UpdateTitle(std::uint32_t count)
         SetText(title);
     if (IWindowOSServices* services = root ? root->GetServices() : nullptr)
         services->SetWindowText(title);
+}
+
+void LControlEditDlg::UpdateTitleAfterLoad()
+{
+    UpdateTitle(mTitleMarked && HasUnsavedEdits() ? mTitleCount : 0);
 }
 
 void LControlEditDlg::RequestUpdate(bool reload)
@@ -1067,8 +1074,10 @@ NHRESULT LControlEditDlg::OnEditNotification(NotificationDistributorRCPtr, Const
     const WideString id(notification->GetId());
     const auto* sender = dynamic_cast<const LControlEditDlg*>(notification->GetPayload().Get());
     if (sender != nullptr && sender != this) {
-        if (id == kControlEditorUpdated)
+        if (id == kControlEditorUpdated) {
             LoadDescriptor(mWorkingDescriptorRCPtr);
+            UpdateTitleAfterLoad();
+        }
         return 0;
     }
     if (id == kControlEditorUpdated || sender == nullptr || !mWorkingDescriptorRCPtr)
@@ -1123,8 +1132,10 @@ void LControlEditDlg::TakeChangedTexts(const std::vector<ChangedText>& texts)
             continue;
         take(editor->mSnapshotDescriptorRCPtr);
         // Every edit of the editor is in the description already: loaded
-        // again, the working copy holds them and the texts.
+        // again, the working copy holds them and the texts. A text the
+        // editor had edited and the import replaced is its own no more.
         editor->LoadDescriptor(editor->mWorkingDescriptorRCPtr);
+        editor->UpdateTitleAfterLoad();
     }
 }
 
@@ -1183,7 +1194,7 @@ void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, cons
             if (const RCPtr<LAppSkin> appSkin = changed->GetOwnerAppSkin())
                 editor->mAncestorNames.GetAt(0) = appSkin->GetNameText();
         editor->LoadDescriptor(changed);
-        editor->UpdateTitle(0);
+        editor->UpdateTitleAfterLoad();
     }
 }
 

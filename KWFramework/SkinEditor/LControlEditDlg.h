@@ -93,6 +93,11 @@ public:
     // "ROOT" or the owner skin identifier, " : ", the class, " : ", the
     // control name; "(*count) " in front while there are unsaved edits.
     void UpdateTitle(std::uint32_t count);
+    // The title again after a load by another editor's change, an import
+    // or a change of the application editor's: the mark shows exactly
+    // while there are unsaved edits, a mark shown before keeping its count
+    // and a new one showing 0.
+    void UpdateTitleAfterLoad();
     // Applies the tabs at once: reads them into the working descriptor,
     // reskins, propagates and announces; with reload the tabs are filled
     // again from the result.
@@ -366,6 +371,9 @@ private:
     bool mMenuTargetHeld = false;
     bool mListed = false;
     WideString mTitle;
+    // Whether the title last given shows the unsaved mark, and its count.
+    bool mTitleMarked = false;
+    std::uint32_t mTitleCount = 0;
 };
 
 // The path of the editor of a descriptor: the owner class name and "|"

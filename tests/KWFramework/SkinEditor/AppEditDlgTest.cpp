@@ -21,6 +21,8 @@
 #include "KWFramework/SkinEditor/LAddEditAppSkinDlg.h"
 #include "KWFramework/SkinEditor/LAddEditControlDlg.h"
 #include "KWFramework/Controls/LCheckedComboBox.h"
+#include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
 #include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
@@ -1092,6 +1094,13 @@ public:
     // The sheet the editor exports, with the texts changed, imported.
     void ImportChangedTexts(const RCPtr<LAppEditDlg>& editor)
     {
+        ASSERT_NO_FATAL_FAILURE(WriteChangedSheet(editor));
+        ImportChangedSheet(editor);
+    }
+    // The sheet the editor exports now, with the texts changed, written
+    // for a later import.
+    void WriteChangedSheet(const RCPtr<LAppEditDlg>& editor)
+    {
         const std::string exported = root->Path("out.ts8");
         ASSERT_EQ(editor->ExportSpreadsheet(Wide(exported)), S_OK);
         std::ifstream in(exported, std::ios::binary);
@@ -1105,10 +1114,13 @@ public:
             sheet.replace(at, from.size(), to);
         }
         std::ofstream(root->Path("in.txt"), std::ios::binary | std::ios::trunc) << sheet;
+        std::filesystem::remove(exported);
+    }
+    void ImportChangedSheet(const RCPtr<LAppEditDlg>& editor)
+    {
         ASSERT_EQ(editor->ImportSpreadsheet(Wide(root->Path("in.txt"))), S_OK);
         ASSERT_TRUE(editor->HasUnsavedImport());
         // The sheets are no part of what a save leaves.
-        std::filesystem::remove(exported);
         std::filesystem::remove(root->Path("in.txt"));
     }
 };
@@ -1872,6 +1884,14 @@ public:
     }
     void GiveSkin() { Give(u"Framework.Panel", u"mainControl", u"Fixture.Panel"); }
     void GiveClass() { Give(u"Framework.Label", u"mainControl", u"Fixture.Label"); }
+    // The title the control editor's window was given last.
+    WideString editorWindowTitle(const RCPtr<LControlEditDlg>& control) const
+    {
+        for (const std::unique_ptr<ControlTestSupport::Window>& each : controlWindows)
+            if (each->root->GetRootControl().Get() == control.Get())
+                return each->services.title;
+        return WideString();
+    }
     void CloseControlEditor(const RCPtr<LControlEditDlg>& control, std::int32_t answer)
     {
         controlAnswers = {answer};
@@ -2294,5 +2314,60 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameBesideAChildsEditor{"OnItsOwn_ChildClosesFirst_No", true, true, kAnswerNo},
                       RenameBesideAChildsEditor{"OnItsOwn_ParentClosesFirst_No", true, false, kAnswerNo}),
     [](const ::testing::TestParamInfo<RenameBesideAChildsEditor>& info) { return std::string(info.param.name); });
+
+// Each title carries the unsaved mark exactly when its close would count
+// its own edits, also after a reload by another editor's change or by an
+// import; after a load the count is 0.
+TEST_F(AppEditorNoBesideAnEditor, AChildsSkinChosenInItsOwnEditorMarksItsParentsTitle)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
+    const RCPtr<LControlEditDlg> child = mainEditor->OpenChildControlEditor(u"labelTitle");
+    ASSERT_TRUE(child);
+    const std::string parentTitle = Utf8(mainEditor->GetTitle());
+    ASSERT_EQ(parentTitle, "ROOT : Framework.Panel : mainControl");
+    auto* box = TestSupport::FindControlAs<LComboBox>(RCPtr<LControl>(child.Get()), u"comboTextBoxSkin");
+    ASSERT_NE(box, nullptr);
+    const std::int32_t row = box->GetListBox()->FindItemByText(WideString(u"Fixture.AppPanels.Caption"), true);
+    ASSERT_GE(row, 0);
+    box->SetSelectedIndex(row);
+    Drain();
+    ASSERT_TRUE(mainEditor->HasUnsavedEdits()) << "the child's skin counts in its parent's editor";
+    EXPECT_EQ(Utf8(mainEditor->GetTitle()), "(*0) " + parentTitle);
+    EXPECT_EQ(Utf8(editorWindowTitle(mainEditor)), "(*0) " + parentTitle) << "the window's own title";
+
+    // Closed first, the parent asks nothing; the child's close lists both.
+    EXPECT_TRUE(mainEditor->EndDialog(0));
+    Drain();
+    EXPECT_TRUE(questions.empty());
+    CloseControlEditor(child, kAnswerNo);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("ROOT|Default|mainControl"), std::string::npos) << questions[0];
+    EXPECT_NE(questions[0].find("Framework.Panel|Fixture.Main|labelTitle"), std::string::npos) << questions[0];
+}
+
+// labelTitle's editor with its LABEL edited, then an import that replaces
+// that text: the import's text stands, and the editor has nothing of its
+// own left to ask about.
+TEST_F(AppEditorNoBesideAnEditor, AnImportOverAnEditedTextLeavesTheEditorUnmarked)
+{
+    const RCPtr<LControlEditDlg> title = LControlEditDlg::OpenForControl(runningMain->GetChild(u"labelTitle"));
+    ASSERT_TRUE(title);
+    auto* strings = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(title.Get()),
+                                                                                u"strings");
+    ASSERT_NE(strings, nullptr);
+    ASSERT_NO_FATAL_FAILURE(WriteChangedSheet(editor));
+    ASSERT_EQ(strings->ApplyStringTableEntry(u"LABEL", u"Edited Title", u""), S_OK);
+    Drain();
+    ASSERT_EQ(Utf8(title->GetTitle()).substr(0, 5), "(*1) ");
+    ASSERT_NO_FATAL_FAILURE(ImportChangedSheet(editor));
+    Drain();
+    EXPECT_EQ(LiveLabel(), "Imported Title");
+    EXPECT_FALSE(title->HasUnsavedEdits());
+    EXPECT_EQ(Utf8(title->GetTitle()), "Framework.Panel:Fixture.Main : Framework.Label : labelTitle");
+    EXPECT_EQ(Utf8(editorWindowTitle(title)), Utf8(title->GetTitle())) << "the window's own title";
+    CloseControlEditor(title, kAnswerNo);
+    EXPECT_TRUE(questions.empty()) << "the close asks nothing";
+    EXPECT_EQ(LiveLabel(), "Imported Title");
+}
 
 } // namespace
