@@ -1230,6 +1230,14 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
             text += state.pendingList.GetAt(i);
         }
         text += WideString(u"\nWould you like to save the Skin file ? ");
+        // Yes saves the whole description, and with it what the application
+        // editor has not saved yet.
+        if (const RCPtr<LAppEditDlg> appEditor = GetOpenAppEditor(); appEditor && appEditor->IsUnsaved()) {
+            text += WideString(u"\nYes also saves the application editor's unsaved changes");
+            if (appEditor->HasUnsavedImport())
+                text += WideString(u", the imported texts among them");
+            text += WideString(u".");
+        }
         const std::int32_t answer = AskControlEditorUser(text, WideString(u"Save Changes "), 3);
         if (answer == 2) {
             args->cancel = 1;

@@ -2370,4 +2370,75 @@ TEST_F(AppEditorNoBesideAnEditor, AnImportOverAnEditedTextLeavesTheEditorUnmarke
     EXPECT_EQ(LiveLabel(), "Imported Title");
 }
 
+// A control editor's question, with the application editor holding unsaved
+// changes or not, and its answer: the question says in one more sentence
+// that Yes saves those changes too (naming the import among them), and
+// only then; Yes saves them with the control's edit, No leaves them to the
+// application editor's own question.
+enum class AppChange { none, import, rename };
+struct QuestionBesideUnsavedChanges {
+    const char* name;
+    AppChange change;
+    std::int32_t answer;
+};
+class AppEditorQuestionBesideUnsavedChanges : public AppEditorNoBesideAnEditor,
+                                              public ::testing::WithParamInterface<QuestionBesideUnsavedChanges> {};
+
+TEST_P(AppEditorQuestionBesideUnsavedChanges, SaysWhatElseYesSaves)
+{
+    if (GetParam().change == AppChange::import) {
+        ASSERT_NO_FATAL_FAILURE(ImportChangedTexts(editor));
+    } else if (GetParam().change == AppChange::rename) {
+        ASSERT_NO_FATAL_FAILURE(Rename(*editor, u"Renamed App"));
+    }
+    Drain();
+    ASSERT_EQ(editor->IsUnsaved(), GetParam().change != AppChange::none);
+    ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
+    ASSERT_NO_FATAL_FAILURE(EnterX());
+    CloseControlEditor(mainEditor, GetParam().answer);
+    ASSERT_EQ(questions.size(), 1u);
+    const std::string& question = questions[0];
+    EXPECT_EQ(question.rfind("There are have been edits to this controls: \nROOT|Default|mainControl\n"
+                             "Would you like to save the Skin file ? ",
+                             0),
+              0u)
+        << question;
+    const char* sentence = "\nYes also saves the application editor's unsaved changes";
+    switch (GetParam().change) {
+    case AppChange::none:
+        EXPECT_EQ(question.find(sentence), std::string::npos) << question;
+        break;
+    case AppChange::import:
+        EXPECT_EQ(question.substr(question.find('?') + 2),
+                  std::string(sentence) + ", the imported texts among them.")
+            << question;
+        break;
+    case AppChange::rename:
+        EXPECT_EQ(question.substr(question.find('?') + 2), std::string(sentence) + ".") << question;
+        break;
+    }
+
+    const nlohmann::json file = nlohmann::json::parse(DescriptionFile());
+    double x = -1;
+    for (const nlohmann::json& child : file["skins"][0]["subControls"])
+        if (child.value("name", "") == "mainControl")
+            x = child["layout"]["xPlacement"]["position"].value("absOffset", -1.0);
+    const bool yes = GetParam().answer == kAnswerYes;
+    EXPECT_EQ(x, yes ? 41.0 : 0.0);
+    EXPECT_EQ(file.value("name", ""), yes && GetParam().change == AppChange::rename ? "Renamed App" : "Editor Fixture");
+    EXPECT_EQ(SavedTexts().labels,
+              (std::vector<std::string>{yes && GetParam().change == AppChange::import ? "Imported Title" : "Title"}));
+    EXPECT_EQ(editor->IsUnsaved(), !yes && GetParam().change != AppChange::none)
+        << "what Yes saved is the application editor's no more";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, AppEditorQuestionBesideUnsavedChanges,
+    ::testing::Values(QuestionBesideUnsavedChanges{"ImportUnsaved_Yes", AppChange::import, kAnswerYes},
+                      QuestionBesideUnsavedChanges{"ImportUnsaved_No", AppChange::import, kAnswerNo},
+                      QuestionBesideUnsavedChanges{"NameUnsaved_Yes", AppChange::rename, kAnswerYes},
+                      QuestionBesideUnsavedChanges{"NothingUnsaved_Yes", AppChange::none, kAnswerYes},
+                      QuestionBesideUnsavedChanges{"NothingUnsaved_No", AppChange::none, kAnswerNo}),
+    [](const ::testing::TestParamInfo<QuestionBesideUnsavedChanges>& info) { return std::string(info.param.name); });
+
 } // namespace
