@@ -554,6 +554,11 @@ bool LAppEditDlg::IsUnsaved() const
         return mDescriptionRCPtr.Get() != mSavedCopyRCPtr.Get();
     if (!mDescriptionRCPtr->IsEqual(mSavedCopyRCPtr.Get()) || !mSavedCopyRCPtr->IsEqual(mDescriptionRCPtr.Get()))
         return true;
+    // A control editor may have given the saved copy a class or skin the
+    // save did not write.
+    for (const LControlEditDlg::Child& control : mSavedControls)
+        if (!control.Holds())
+            return true;
     // The comparison of descriptions leaves the skins' fonts out.
     for (std::uint32_t i = 0; i < mDescriptionRCPtr->mAppSkins.GetCount(); ++i) {
         const RCPtr<LAppSkin>& a = mDescriptionRCPtr->mAppSkins.GetAt(i);

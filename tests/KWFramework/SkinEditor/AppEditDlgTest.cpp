@@ -1907,6 +1907,9 @@ public:
     std::string keptSkin;
     std::string keptClass;
     double keptX = 0;
+    // The steps ended with a save: the application editor holds nothing
+    // unsaved.
+    bool savedLast = false;
 };
 
 struct ChoiceBesideAnEditor {
@@ -1919,6 +1922,7 @@ class AppEditorNoBesideAnEditorChoices : public AppEditorNoBesideAnEditor,
 TEST_P(AppEditorNoBesideAnEditorChoices, TakesBackTheClassAndSkinItGaveWhateverAControlEditorWrote)
 {
     ASSERT_NO_FATAL_FAILURE(GetParam().steps(*this));
+    EXPECT_EQ(editor->IsUnsaved(), !savedLast) << "the application editor's mark";
     // Every control editor's question answered No, then the application
     // editor's (which asks nothing right after a save).
     controlAnswers.clear();
@@ -2012,6 +2016,24 @@ INSTANTIATE_TEST_SUITE_P(
                                  t.CloseControlEditor(t.mainEditor, kAnswerNo);
                                  ASSERT_NO_FATAL_FAILURE(t.GiveClass());
                              }},
+        // Cancel at the control editor's question and then at the
+        // application editor's keeps both open; the closes after them ask
+        // again.
+        ChoiceBesideAnEditor{"SkinChosenAfterAnXThenCancelledAtEachQuestion",
+                             [](Beside& t) {
+                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
+                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
+                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
+                                 t.controlAnswers = {kAnswerCancel};
+                                 EXPECT_FALSE(t.editor->RequestClose());
+                                 EXPECT_TRUE(AnyControlEditorOpen());
+                                 t.controlAnswers = {kAnswerNo};
+                                 t.app->answers = {kAnswerCancel};
+                                 EXPECT_FALSE(t.editor->RequestClose());
+                                 EXPECT_FALSE(AnyControlEditorOpen());
+                                 EXPECT_EQ(t.questions.size(), 2u);
+                                 EXPECT_TRUE(GetOpenAppEditor());
+                             }},
         // A save between the choice and the closes: the No goes back to it.
         ChoiceBesideAnEditor{"SkinChosenThenSaved",
                              [](Beside& t) {
@@ -2021,6 +2043,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  ASSERT_EQ(t.editor->SaveSkinFiles(), 0);
                                  Beside::Drain();
                                  ASSERT_NO_FATAL_FAILURE(t.Keep());
+                                 t.savedLast = true;
                                  ASSERT_EQ(t.keptSkin, "Framework.Panel:Fixture.Panel");
                                  ASSERT_EQ(t.keptX, 41.0);
                              }},
@@ -2031,6 +2054,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  ASSERT_NO_FATAL_FAILURE(t.EnterX());
                                  t.CloseControlEditor(t.mainEditor, kAnswerYes);
                                  ASSERT_NO_FATAL_FAILURE(t.Keep());
+                                 t.savedLast = true;
                                  ASSERT_EQ(t.keptSkin, "Framework.Label:Fixture.Label");
                              }},
         // Guards.
@@ -2209,6 +2233,9 @@ struct RenameBesideAChildsEditor {
     bool childOpenedFirst;
     bool childClosesFirst;
     std::int32_t answer;
+    // The last close answered Cancel first: the editor stays open and
+    // asks again at the next close.
+    bool cancelFirst = false;
 };
 class AppEditorRenameBesideAChildsEditor : public AppEditorNoBesideAnEditor,
                                            public ::testing::WithParamInterface<RenameBesideAChildsEditor> {
@@ -2272,6 +2299,16 @@ TEST_P(AppEditorRenameBesideAChildsEditor, TheChildsEditorFollowsTheRenameAndIts
     EXPECT_TRUE(first->EndDialog(0));
     Drain();
     EXPECT_TRUE(questions.empty());
+    if (GetParam().cancelFirst) {
+        controlAnswers = {kAnswerCancel};
+        EXPECT_FALSE(last->EndDialog(0));
+        Drain();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(LControlEditDlg::GetOpenEditors().size(), 1u);
+        EXPECT_EQ(Sub(FixtureMainControl(*factory), u"renamedChild")->GetLayout()->x.position.absOffset, 41.0)
+            << "Cancel changed nothing";
+        questions.clear();
+    }
     CloseControlEditor(last, GetParam().answer);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_NE(questions[0].find("Framework.Panel|Fixture.Main|renamedChild"), std::string::npos) << questions[0];
@@ -2312,7 +2349,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameBesideAChildsEditor{"OnItsOwn_ChildClosesFirst_Yes", true, true, kAnswerYes},
                       RenameBesideAChildsEditor{"OnItsOwn_ParentClosesFirst_Yes", true, false, kAnswerYes},
                       RenameBesideAChildsEditor{"OnItsOwn_ChildClosesFirst_No", true, true, kAnswerNo},
-                      RenameBesideAChildsEditor{"OnItsOwn_ParentClosesFirst_No", true, false, kAnswerNo}),
+                      RenameBesideAChildsEditor{"OnItsOwn_ParentClosesFirst_No", true, false, kAnswerNo},
+                      RenameBesideAChildsEditor{"FromTheParent_ChildClosesFirst_CancelThenYes", false, true,
+                                                kAnswerYes, true},
+                      RenameBesideAChildsEditor{"OnItsOwn_ParentClosesFirst_CancelThenNo", true, false, kAnswerNo,
+                                                true}),
     [](const ::testing::TestParamInfo<RenameBesideAChildsEditor>& info) { return std::string(info.param.name); });
 
 // Each title carries the unsaved mark exactly when its close would count
