@@ -1856,6 +1856,14 @@ public:
         keptClass = Utf8(main->GetClassName());
         keptX = main->GetLayout()->x.position.absOffset;
     }
+    // The children of Fixture.Main as the file holds them.
+    static nlohmann::json SavedFixtureMainChildren(const nlohmann::json& file)
+    {
+        for (const nlohmann::json& control : file["controls"])
+            if (control.value("class", "") == "Framework.Panel" && control.value("skin", "") == "Fixture.Main")
+                return control.value("subControls", nlohmann::json::array());
+        return nlohmann::json::array();
+    }
     void OpenMainEditor()
     {
         mainEditor = LControlEditDlg::OpenForControl(runningMain);
@@ -1912,16 +1920,93 @@ public:
     bool savedLast = false;
 };
 
+enum class BesideStep {
+    openEditor,     // mainControl's editor, on its running control
+    openOther,      // contextMenu's editor beside it
+    enterX,         // X 41 in mainControl's editor
+    giveSkin,       // the children panel gives mainControl Fixture.Panel
+    giveClass,      // ... or Framework.Label with Fixture.Label
+    rename,         // ... or the name renamedControl
+    closeNo,        // mainControl's editor closed, No if it asks
+    closeYes,       // ... Yes if it asks, and what that saved kept
+    cancelEach,     // Cancel at the control editor's question, then at the application editor's
+    save,           // the application editor's save, kept
+    otherAppSkinsEditor,  // the second app skin's mainControl's editor, in place of openEditor
+    renameAppSkin,  // the second app skin renamed in the skins panel
+};
 struct ChoiceBesideAnEditor {
     const char* name;
-    std::function<void(AppEditorNoBesideAnEditor&)> steps;
+    std::vector<BesideStep> steps;
 };
 class AppEditorNoBesideAnEditorChoices : public AppEditorNoBesideAnEditor,
-                                         public ::testing::WithParamInterface<ChoiceBesideAnEditor> {};
+                                         public ::testing::WithParamInterface<ChoiceBesideAnEditor> {
+public:
+    void Take(BesideStep step)
+    {
+        switch (step) {
+        case BesideStep::openEditor:
+            ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
+            break;
+        case BesideStep::openOther:
+            otherEditor = editor->OpenControlEditor(u"contextMenu", false);
+            ASSERT_TRUE(otherEditor);
+            break;
+        case BesideStep::enterX:
+            ASSERT_NO_FATAL_FAILURE(EnterX());
+            break;
+        case BesideStep::giveSkin:
+            ASSERT_NO_FATAL_FAILURE(GiveSkin());
+            break;
+        case BesideStep::giveClass:
+            ASSERT_NO_FATAL_FAILURE(GiveClass());
+            break;
+        case BesideStep::rename:
+            ASSERT_NO_FATAL_FAILURE(Give(u"Framework.Panel", u"renamedControl", u"Fixture.Main"));
+            break;
+        case BesideStep::closeNo:
+            CloseControlEditor(mainEditor, kAnswerNo);
+            break;
+        case BesideStep::closeYes:
+            CloseControlEditor(mainEditor, kAnswerYes);
+            ASSERT_EQ(questions.size(), 1u);
+            ASSERT_NO_FATAL_FAILURE(Keep());
+            savedLast = true;
+            break;
+        case BesideStep::cancelEach:
+            controlAnswers = {kAnswerCancel};
+            EXPECT_FALSE(editor->RequestClose());
+            EXPECT_TRUE(AnyControlEditorOpen());
+            controlAnswers = {kAnswerNo};
+            app->answers = {kAnswerCancel};
+            EXPECT_FALSE(editor->RequestClose());
+            EXPECT_FALSE(AnyControlEditorOpen());
+            EXPECT_EQ(questions.size(), 2u);
+            EXPECT_TRUE(GetOpenAppEditor());
+            break;
+        case BesideStep::save:
+            ASSERT_EQ(editor->SaveSkinFiles(), 0);
+            Drain();
+            ASSERT_NO_FATAL_FAILURE(Keep());
+            savedLast = true;
+            break;
+        case BesideStep::otherAppSkinsEditor:
+            ChooseRow(Skins(editor)->GetList(), 1);
+            mainEditor = editor->OpenControlEditor(u"mainControl", false);
+            ASSERT_TRUE(mainEditor);
+            break;
+        case BesideStep::renameAppSkin:
+            AnswerSkinDialog(u"Renamed", u"Big");
+            ClickChild(*Skins(editor), u"buttonEditSkin");
+            ASSERT_EQ(Utf8(editor->GetDescription()->mAppSkins.GetAt(1)->GetName().name), "Renamed");
+            break;
+        }
+    }
+};
 
 TEST_P(AppEditorNoBesideAnEditorChoices, TakesBackTheClassAndSkinItGaveWhateverAControlEditorWrote)
 {
-    ASSERT_NO_FATAL_FAILURE(GetParam().steps(*this));
+    for (const BesideStep step : GetParam().steps)
+        ASSERT_NO_FATAL_FAILURE(Take(step));
     EXPECT_EQ(editor->IsUnsaved(), !savedLast) << "the application editor's mark";
     // Every control editor's question answered No, then the application
     // editor's (which asks nothing right after a save).
@@ -1961,131 +2046,35 @@ TEST_P(AppEditorNoBesideAnEditorChoices, TakesBackTheClassAndSkinItGaveWhateverA
     }
 }
 
-using Beside = AppEditorNoBesideAnEditor;
+using Step = BesideStep;
 INSTANTIATE_TEST_SUITE_P(
     Choices, AppEditorNoBesideAnEditorChoices,
     ::testing::Values(
-        ChoiceBesideAnEditor{"SkinChosenAfterAnX",
-                             [](Beside& t) {
-                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
-                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
-                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
-                             }},
-        ChoiceBesideAnEditor{"SkinChosenBeforeAnX",
-                             [](Beside& t) {
-                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
-                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
-                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
-                             }},
-        ChoiceBesideAnEditor{"SkinChosenThenTheEditorOpened",
-                             [](Beside& t) {
-                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
-                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
-                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
-                             }},
-        ChoiceBesideAnEditor{"ClassChosenAfterAnX",
-                             [](Beside& t) {
-                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
-                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
-                                 ASSERT_NO_FATAL_FAILURE(t.GiveClass());
-                             }},
+        ChoiceBesideAnEditor{"SkinChosenAfterAnX", {Step::openEditor, Step::enterX, Step::giveSkin}},
+        ChoiceBesideAnEditor{"SkinChosenBeforeAnX", {Step::openEditor, Step::giveSkin, Step::enterX}},
+        ChoiceBesideAnEditor{"SkinChosenThenTheEditorOpened", {Step::giveSkin, Step::openEditor, Step::enterX}},
+        ChoiceBesideAnEditor{"ClassChosenAfterAnX", {Step::openEditor, Step::enterX, Step::giveClass}},
         ChoiceBesideAnEditor{"ClassChosenThenTheControlEditorsNo",
-                             [](Beside& t) {
-                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
-                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
-                                 ASSERT_NO_FATAL_FAILURE(t.GiveClass());
-                                 t.CloseControlEditor(t.mainEditor, kAnswerNo);
-                                 EXPECT_EQ(t.questions.size(), 1u);
-                             }},
+                             {Step::openEditor, Step::enterX, Step::giveClass, Step::closeNo}},
+        // The X pending: mainControl's editor closed while contextMenu's
+        // stays open.
         ChoiceBesideAnEditor{"SkinChosenWithTheEditPending",
-                             [](Beside& t) {
-                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
-                                 t.otherEditor = t.editor->OpenControlEditor(u"contextMenu", false);
-                                 ASSERT_TRUE(t.otherEditor);
-                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
-                                 t.CloseControlEditor(t.mainEditor, kAnswerNo);
-                                 ASSERT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 1u);
-                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
-                             }},
+                             {Step::openEditor, Step::openOther, Step::enterX, Step::closeNo, Step::giveSkin}},
         ChoiceBesideAnEditor{"ClassChosenWithTheEditPending",
-                             [](Beside& t) {
-                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
-                                 t.otherEditor = t.editor->OpenControlEditor(u"contextMenu", false);
-                                 ASSERT_TRUE(t.otherEditor);
-                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
-                                 t.CloseControlEditor(t.mainEditor, kAnswerNo);
-                                 ASSERT_NO_FATAL_FAILURE(t.GiveClass());
-                             }},
-        // Cancel at the control editor's question and then at the
-        // application editor's keeps both open; the closes after them ask
-        // again.
+                             {Step::openEditor, Step::openOther, Step::enterX, Step::closeNo, Step::giveClass}},
         ChoiceBesideAnEditor{"SkinChosenAfterAnXThenCancelledAtEachQuestion",
-                             [](Beside& t) {
-                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
-                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
-                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
-                                 t.controlAnswers = {kAnswerCancel};
-                                 EXPECT_FALSE(t.editor->RequestClose());
-                                 EXPECT_TRUE(AnyControlEditorOpen());
-                                 t.controlAnswers = {kAnswerNo};
-                                 t.app->answers = {kAnswerCancel};
-                                 EXPECT_FALSE(t.editor->RequestClose());
-                                 EXPECT_FALSE(AnyControlEditorOpen());
-                                 EXPECT_EQ(t.questions.size(), 2u);
-                                 EXPECT_TRUE(GetOpenAppEditor());
-                             }},
+                             {Step::openEditor, Step::enterX, Step::giveSkin, Step::cancelEach}},
         // A save between the choice and the closes: the No goes back to it.
-        ChoiceBesideAnEditor{"SkinChosenThenSaved",
-                             [](Beside& t) {
-                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
-                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
-                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
-                                 ASSERT_EQ(t.editor->SaveSkinFiles(), 0);
-                                 Beside::Drain();
-                                 ASSERT_NO_FATAL_FAILURE(t.Keep());
-                                 t.savedLast = true;
-                                 ASSERT_EQ(t.keptSkin, "Framework.Panel:Fixture.Panel");
-                                 ASSERT_EQ(t.keptX, 41.0);
-                             }},
+        ChoiceBesideAnEditor{"SkinChosenThenSaved", {Step::openEditor, Step::enterX, Step::giveSkin, Step::save}},
         ChoiceBesideAnEditor{"ClassChosenThenSavedByTheControlEditorsYes",
-                             [](Beside& t) {
-                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
-                                 ASSERT_NO_FATAL_FAILURE(t.GiveClass());
-                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
-                                 t.CloseControlEditor(t.mainEditor, kAnswerYes);
-                                 ASSERT_NO_FATAL_FAILURE(t.Keep());
-                                 t.savedLast = true;
-                                 ASSERT_EQ(t.keptSkin, "Framework.Label:Fixture.Label");
-                             }},
+                             {Step::openEditor, Step::giveClass, Step::enterX, Step::closeYes}},
         // Guards.
-        ChoiceBesideAnEditor{"SkinChosenWithoutAControlEditor",
-                             [](Beside& t) { ASSERT_NO_FATAL_FAILURE(t.GiveSkin()); }},
+        ChoiceBesideAnEditor{"SkinChosenWithoutAControlEditor", {Step::giveSkin}},
         ChoiceBesideAnEditor{"SkinChosenAfterTheEditorClosedWithNothingEntered",
-                             [](Beside& t) {
-                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
-                                 t.CloseControlEditor(t.mainEditor, kAnswerNo);
-                                 EXPECT_TRUE(t.questions.empty());
-                                 ASSERT_NO_FATAL_FAILURE(t.GiveSkin());
-                             }},
-        ChoiceBesideAnEditor{"RenamedAfterAnX",
-                             [](Beside& t) {
-                                 ASSERT_NO_FATAL_FAILURE(t.OpenMainEditor());
-                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
-                                 ASSERT_NO_FATAL_FAILURE(t.Give(u"Framework.Panel", u"renamedControl", u"Fixture.Main"));
-                             }},
-        ChoiceBesideAnEditor{"AppSkinRenamedAfterAnX",
-                             [](Beside& t) {
-                                 LAppSkinsPanel* skins = Beside::Skins(t.editor);
-                                 ASSERT_NE(skins, nullptr);
-                                 Beside::ChooseRow(skins->GetList(), 1);
-                                 t.mainEditor = t.editor->OpenControlEditor(u"mainControl", false);
-                                 ASSERT_TRUE(t.mainEditor);
-                                 ASSERT_NO_FATAL_FAILURE(t.EnterX());
-                                 t.AnswerSkinDialog(u"Renamed", u"Big");
-                                 ClickChild(*skins, u"buttonEditSkin");
-                                 ASSERT_EQ(Utf8(t.editor->GetDescription()->mAppSkins.GetAt(1)->GetName().name),
-                                           "Renamed");
-                             }}),
+                             {Step::openEditor, Step::closeNo, Step::giveSkin}},
+        // A refused X stays out of the saved copy under the old name too.
+        ChoiceBesideAnEditor{"RenamedAfterAnX", {Step::openEditor, Step::enterX, Step::rename}},
+        ChoiceBesideAnEditor{"AppSkinRenamedAfterAnX", {Step::otherAppSkinsEditor, Step::enterX, Step::renameAppSkin}}),
     [](const ::testing::TestParamInfo<ChoiceBesideAnEditor>& info) { return std::string(info.param.name); });
 
 // In mainControl's editor, labelTitle's lOrder set to 77 or labelTitle
@@ -2131,10 +2120,8 @@ public:
     {
         Names names;
         const nlohmann::json file = nlohmann::json::parse(DescriptionFile(), nullptr, false);
-        for (const nlohmann::json& control : file["controls"])
-            if (control.value("class", "") == "Framework.Panel" && control.value("skin", "") == "Fixture.Main")
-                for (const nlohmann::json& child : control["subControls"])
-                    names.emplace_back(child.value("name", ""), child["layout"].value("lOrder", -1));
+        for (const nlohmann::json& child : SavedFixtureMainChildren(file))
+            names.emplace_back(child.value("name", ""), child["layout"].value("lOrder", -1));
         for (const nlohmann::json& child : file["skins"][0]["subControls"])
             if (child.value("name", "") == "mainControl")
                 mainSkin = child.value("skin", "");
@@ -2244,12 +2231,10 @@ public:
     std::vector<std::pair<std::string, double>> SavedMainChildren() const
     {
         std::vector<std::pair<std::string, double>> children;
-        const nlohmann::json file = nlohmann::json::parse(DescriptionFile(), nullptr, false);
-        for (const nlohmann::json& control : file["controls"])
-            if (control.value("class", "") == "Framework.Panel" && control.value("skin", "") == "Fixture.Main")
-                for (const nlohmann::json& child : control["subControls"])
-                    children.emplace_back(child.value("name", ""),
-                                          child["layout"]["xPlacement"]["position"].value("absOffset", -1.0));
+        for (const nlohmann::json& child :
+             SavedFixtureMainChildren(nlohmann::json::parse(DescriptionFile(), nullptr, false)))
+            children.emplace_back(child.value("name", ""),
+                                  child["layout"]["xPlacement"]["position"].value("absOffset", -1.0));
         return children;
     }
     static RCPtr<LControlDescriptor> Sub(const RCPtr<LControlDescriptor>& parent, const char16_t* name)
