@@ -48,10 +48,11 @@ struct SpreadsheetImportCounts;
 // gives a control a new one), every top-level control its saved class and
 // skin (a control editor that followed this editor's choice of another
 // skin or class writes it into every use of the control, the saved copy's
-// among them), and the running windows take the current skin again. The control editors have all closed and answered
-// their own question by then, and every value they left is in the saved
-// copy too (their edits reach every use of a control), so the No undoes no
-// value a control editor saved or put back. GUI thread only.
+// among them), and the running windows take the current skin again. The
+// control editors have all closed and answered their own question by then,
+// and every value they left is in the saved copy too (their edits reach
+// every use of a control), so the No undoes no value a control editor saved
+// or put back. GUI thread only.
 class LAppEditDlg : public LControlLevel<LAppEditDlg, LDialog> {
 public:
     LAppEditDlg(const RCPtr<LControl>& parent, const WideString& name);

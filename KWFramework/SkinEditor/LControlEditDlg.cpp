@@ -231,9 +231,6 @@ void ReapplyRunningControls(const LControlIdentifier* identifier, const LSkinIde
     }
 }
 
-// Puts a closed editor's snapshot back into every use of its control, its
-// looks into every use of its skin, and both into the running controls
-// that show them.
 // A snapshot put back gives the control the children its skin had when
 // the snapshot was taken: the list first kept of that skin. A control given
 // another skin and then this one again holds copies of the children made
@@ -1273,14 +1270,16 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
             // This editor's own place among them, by when its snapshot was
             // taken: null.
             std::vector<const ControlEditorProcessState::Pending*> order;
+            bool placed = !ownEdits;
             for (const ControlEditorProcessState::Pending& pending : restores) {
-                if (ownEdits && pending.sequence < mSnapshotSequence &&
-                    std::find(order.begin(), order.end(), nullptr) == order.end())
+                if (!placed && pending.sequence < mSnapshotSequence) {
                     order.push_back(nullptr);
+                    placed = true;
+                }
                 if (pending.snapshot)
                     order.push_back(&pending);
             }
-            if (ownEdits && std::find(order.begin(), order.end(), nullptr) == order.end())
+            if (!placed)
                 order.push_back(nullptr);
             for (const ControlEditorProcessState::Pending* pending : order) {
                 if (pending == nullptr)
