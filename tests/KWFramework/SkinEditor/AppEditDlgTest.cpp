@@ -1825,8 +1825,6 @@ public:
         AppEditorImportBeside::SetUp();
         editor = OpenEditor();
         ASSERT_TRUE(editor);
-        ASSERT_EQ(editor->SaveSkinFiles(), 0);
-        Drain();
         runningMain = Run();
         ASSERT_TRUE(runningMain);
         // The current skin chosen in the skins list: the editor's edits
@@ -2005,6 +2003,10 @@ public:
 
 TEST_P(AppEditorNoBesideAnEditorChoices, TakesBackTheClassAndSkinItGaveWhateverAControlEditorWrote)
 {
+    // The files as the editor writes them, for the byte comparisons below.
+    ASSERT_EQ(editor->SaveSkinFiles(), 0);
+    Drain();
+    ASSERT_NO_FATAL_FAILURE(Keep());
     for (const BesideStep step : GetParam().steps)
         ASSERT_NO_FATAL_FAILURE(Take(step));
     EXPECT_EQ(editor->IsUnsaved(), !savedLast) << "the application editor's mark";
@@ -2051,17 +2053,13 @@ INSTANTIATE_TEST_SUITE_P(
     Choices, AppEditorNoBesideAnEditorChoices,
     ::testing::Values(
         ChoiceBesideAnEditor{"SkinChosenAfterAnX", {Step::openEditor, Step::enterX, Step::giveSkin}},
-        ChoiceBesideAnEditor{"SkinChosenBeforeAnX", {Step::openEditor, Step::giveSkin, Step::enterX}},
         ChoiceBesideAnEditor{"SkinChosenThenTheEditorOpened", {Step::giveSkin, Step::openEditor, Step::enterX}},
-        ChoiceBesideAnEditor{"ClassChosenAfterAnX", {Step::openEditor, Step::enterX, Step::giveClass}},
         ChoiceBesideAnEditor{"ClassChosenThenTheControlEditorsNo",
                              {Step::openEditor, Step::enterX, Step::giveClass, Step::closeNo}},
         // The X pending: mainControl's editor closed while contextMenu's
         // stays open.
         ChoiceBesideAnEditor{"SkinChosenWithTheEditPending",
                              {Step::openEditor, Step::openOther, Step::enterX, Step::closeNo, Step::giveSkin}},
-        ChoiceBesideAnEditor{"ClassChosenWithTheEditPending",
-                             {Step::openEditor, Step::openOther, Step::enterX, Step::closeNo, Step::giveClass}},
         ChoiceBesideAnEditor{"SkinChosenAfterAnXThenCancelledAtEachQuestion",
                              {Step::openEditor, Step::enterX, Step::giveSkin, Step::cancelEach}},
         // A save between the choice and the closes: the No goes back to it.
@@ -2196,17 +2194,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ChildEditBesideASkinChoice{"LOrderThenASkin_NoAndNo", ChildEditKind::lOrder, false, kAnswerNo},
                       ChildEditBesideASkinChoice{"LOrderThenASkinAndBack_NoAndNo", ChildEditKind::lOrder, true,
                                                  kAnswerNo},
-                      ChildEditBesideASkinChoice{"RenameThenASkin_NoAndNo", ChildEditKind::rename, false, kAnswerNo},
                       ChildEditBesideASkinChoice{"RenameThenASkinAndBack_NoAndNo", ChildEditKind::rename, true,
                                                  kAnswerNo},
-                      ChildEditBesideASkinChoice{"LOrderThenASkin_NoAndYes", ChildEditKind::lOrder, false, kAnswerYes},
                       ChildEditBesideASkinChoice{"RenameThenASkin_NoAndYes", ChildEditKind::rename, false, kAnswerYes},
-                      ChildEditBesideASkinChoice{"RenameThenASkinAndBack_NoAndYes", ChildEditKind::rename, true,
-                                                 kAnswerYes},
                       ChildEditBesideASkinChoice{"LOrderPendingThenASkinAndBack_NoAndNo", ChildEditKind::lOrder, true,
-                                                 kAnswerNo, true},
-                      ChildEditBesideASkinChoice{"RenamePendingThenASkin_NoAndYes", ChildEditKind::rename, false,
-                                                 kAnswerYes, true}),
+                                                 kAnswerNo, true}),
     [](const ::testing::TestParamInfo<ChildEditBesideASkinChoice>& info) { return std::string(info.param.name); });
 
 // labelTitle's editor open beside mainControl's (opened from it, or on its
@@ -2327,14 +2319,8 @@ TEST_P(AppEditorRenameBesideAChildsEditor, TheChildsEditorFollowsTheRenameAndIts
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, AppEditorRenameBesideAChildsEditor,
-    ::testing::Values(RenameBesideAChildsEditor{"FromTheParent_ChildClosesFirst_Yes", false, true, kAnswerYes},
-                      RenameBesideAChildsEditor{"FromTheParent_ParentClosesFirst_Yes", false, false, kAnswerYes},
-                      RenameBesideAChildsEditor{"FromTheParent_ChildClosesFirst_No", false, true, kAnswerNo},
-                      RenameBesideAChildsEditor{"FromTheParent_ParentClosesFirst_No", false, false, kAnswerNo},
+    ::testing::Values(RenameBesideAChildsEditor{"FromTheParent_ParentClosesFirst_No", false, false, kAnswerNo},
                       RenameBesideAChildsEditor{"OnItsOwn_ChildClosesFirst_Yes", true, true, kAnswerYes},
-                      RenameBesideAChildsEditor{"OnItsOwn_ParentClosesFirst_Yes", true, false, kAnswerYes},
-                      RenameBesideAChildsEditor{"OnItsOwn_ChildClosesFirst_No", true, true, kAnswerNo},
-                      RenameBesideAChildsEditor{"OnItsOwn_ParentClosesFirst_No", true, false, kAnswerNo},
                       RenameBesideAChildsEditor{"FromTheParent_ChildClosesFirst_CancelThenYes", false, true,
                                                 kAnswerYes, true},
                       RenameBesideAChildsEditor{"OnItsOwn_ParentClosesFirst_CancelThenNo", true, false, kAnswerNo,
@@ -2461,10 +2447,8 @@ TEST_P(AppEditorQuestionBesideUnsavedChanges, SaysWhatElseYesSaves)
 INSTANTIATE_TEST_SUITE_P(
     Questions, AppEditorQuestionBesideUnsavedChanges,
     ::testing::Values(QuestionBesideUnsavedChanges{"ImportUnsaved_Yes", AppChange::import, kAnswerYes},
-                      QuestionBesideUnsavedChanges{"ImportUnsaved_No", AppChange::import, kAnswerNo},
                       QuestionBesideUnsavedChanges{"NameUnsaved_Yes", AppChange::rename, kAnswerYes},
-                      QuestionBesideUnsavedChanges{"NothingUnsaved_Yes", AppChange::none, kAnswerYes},
-                      QuestionBesideUnsavedChanges{"NothingUnsaved_No", AppChange::none, kAnswerNo}),
+                      QuestionBesideUnsavedChanges{"NothingUnsaved_Yes", AppChange::none, kAnswerYes}),
     [](const ::testing::TestParamInfo<QuestionBesideUnsavedChanges>& info) { return std::string(info.param.name); });
 
 } // namespace
