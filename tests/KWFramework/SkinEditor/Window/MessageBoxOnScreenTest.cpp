@@ -499,6 +499,25 @@ BoxCase SaveRefusalForTwoSkinsOfOneFile()
 
 constexpr int kNoRename = 25;
 
+// Every window of the program goes near the bottom right corner of the
+// screen, its bottom right corner 8 pixels from the screen's; false when
+// one did not get there.
+bool MoveWindowsToTheCorner()
+{
+    using namespace KW;
+    using namespace std::chrono_literals;
+    for (LRootWindow* root : GetRootWindows()) {
+        Platform::NativeWindow& window = OSWindow::FromRootWindow(root)->GetNative();
+        Platform::ScreenRect place = window.GetClientRect();
+        place.x = kScreenWidth - place.width - 8;
+        place.y = kScreenHeight - place.height - 8;
+        window.SetClientRect(place);
+        if (!TestSupport::RunUntil([&] { return window.GetClientRect() == place; }, 10s))
+            return false;
+    }
+    return true;
+}
+
 // The skin editor's windows moved near the bottom right corner of the
 // screen, and a skin renamed there to the name of another in another case
 // (Edit, "dark" typed, OK). SDL would centre the box that refuses it on its
@@ -532,17 +551,9 @@ BoxCase RenameRefusalOverWindowsInTheCorner()
         if (editButton == nullptr)
             return kNoRename;
         // The box's owner is the active window, the program's main window
-        // or the editor: each goes near the corner, its bottom right corner
-        // 8 pixels from the screen's.
-        for (LRootWindow* root : GetRootWindows()) {
-            Platform::NativeWindow& window = OSWindow::FromRootWindow(root)->GetNative();
-            Platform::ScreenRect place = window.GetClientRect();
-            place.x = kScreenWidth - place.width - 8;
-            place.y = kScreenHeight - place.height - 8;
-            window.SetClientRect(place);
-            if (!TestSupport::RunUntil([&] { return window.GetClientRect() == place; }, 10s))
-                return kNoRename;
-        }
+        // or the editor.
+        if (!MoveWindowsToTheCorner())
+            return kNoRename;
         // The second skin chosen as the user does, in the first column.
         panel->GetList()->GetColumn(0)->SetSelection(1, -1, true);
         TestSupport::RunFor(100ms);
@@ -638,15 +649,8 @@ BoxCase ControlEditorQuestionBesideAnImportInTheCorner()
         x->SetValue(x->NormalizedFromValue(41));
         if (!TestSupport::RunUntil([&control] { return control->HasUnsavedEdits(); }, 10s))
             return kNoControlEditor;
-        for (LRootWindow* root : GetRootWindows()) {
-            Platform::NativeWindow& window = OSWindow::FromRootWindow(root)->GetNative();
-            Platform::ScreenRect place = window.GetClientRect();
-            place.x = kScreenWidth - place.width - 8;
-            place.y = kScreenHeight - place.height - 8;
-            window.SetClientRect(place);
-            if (!TestSupport::RunUntil([&] { return window.GetClientRect() == place; }, 10s))
-                return kNoControlEditor;
-        }
+        if (!MoveWindowsToTheCorner())
+            return kNoControlEditor;
         // The window's close asks; Cancel keeps the editor open.
         if (control->EndDialog(0) || app.boxesAnswered != 1)
             return kNoBoxAnswered;
