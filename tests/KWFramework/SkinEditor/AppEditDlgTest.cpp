@@ -1464,7 +1464,6 @@ protected:
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
 
-public:
     ControlTestSupport::Window running;
 
 public:
@@ -1802,7 +1801,6 @@ TEST_F(AppEditorImportBeside, APendingEditsNoKeepsASkinChosenAfterItsEditorClose
         }
     EXPECT_TRUE(found);
 }
-
 
 // --- The application editor's No beside a control editor -----------------------------------
 
