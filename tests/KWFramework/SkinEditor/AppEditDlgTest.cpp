@@ -1865,9 +1865,9 @@ public:
         mainEditor = LControlEditDlg::OpenForControl(runningMain);
         ASSERT_TRUE(mainEditor);
     }
-    void EnterX()
+    void EnterX(int x = 41)
     {
-        ASSERT_NO_FATAL_FAILURE(EnterXPosition(mainEditor, 41));
+        ASSERT_NO_FATAL_FAILURE(EnterXPosition(mainEditor, x));
         Drain();
         ASSERT_TRUE(mainEditor->HasUnsavedEdits());
     }
@@ -1885,6 +1885,7 @@ public:
                                          WideString(u"mainControl")),
                   0);
         Drain();
+        savedLast = false;
     }
     void GiveSkin() { Give(u"Framework.Panel", u"mainControl", u"Fixture.Panel"); }
     void GiveClass() { Give(u"Framework.Label", u"mainControl", u"Fixture.Label"); }
@@ -1918,8 +1919,10 @@ public:
 
 enum class BesideStep {
     openEditor,     // mainControl's editor, on its running control
+    openChildsEditor,  // ... or labelTitle's, in its place in the steps below
     openOther,      // contextMenu's editor beside it
     enterX,         // X 41 in mainControl's editor
+    enterOtherX,    // ... or X 55
     giveSkin,       // the children panel gives mainControl Fixture.Panel
     giveClass,      // ... or Framework.Label with Fixture.Label
     rename,         // ... or the name renamedControl
@@ -1943,12 +1946,19 @@ public:
         case BesideStep::openEditor:
             ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
             break;
+        case BesideStep::openChildsEditor:
+            mainEditor = LControlEditDlg::OpenForControl(runningMain->GetChild(u"labelTitle"));
+            ASSERT_TRUE(mainEditor);
+            break;
         case BesideStep::openOther:
             otherEditor = editor->OpenControlEditor(u"contextMenu", false);
             ASSERT_TRUE(otherEditor);
             break;
         case BesideStep::enterX:
             ASSERT_NO_FATAL_FAILURE(EnterX());
+            break;
+        case BesideStep::enterOtherX:
+            ASSERT_NO_FATAL_FAILURE(EnterX(55));
             break;
         case BesideStep::giveSkin:
             ASSERT_NO_FATAL_FAILURE(GiveSkin());
@@ -2058,12 +2068,22 @@ INSTANTIATE_TEST_SUITE_P(
         // stays open.
         ChoiceBesideAnEditor{"SkinChosenWithTheEditPending",
                              {Step::openEditor, Step::openOther, Step::enterX, Step::closeNo, Step::giveSkin}},
+        ChoiceBesideAnEditor{"ClassChosenWithTheEditPending",
+                             {Step::openEditor, Step::openOther, Step::enterX, Step::closeNo, Step::giveClass}},
         ChoiceBesideAnEditor{"SkinChosenAfterAnXThenCancelledAtEachQuestion",
                              {Step::openEditor, Step::enterX, Step::giveSkin, Step::cancelEach}},
         // A save between the choice and the closes: the No goes back to it.
         ChoiceBesideAnEditor{"SkinChosenThenSaved", {Step::openEditor, Step::enterX, Step::giveSkin, Step::save}},
+        ChoiceBesideAnEditor{"SkinChosenThenSavedThenAClassChosenAndAnX",
+                             {Step::openEditor, Step::enterX, Step::giveSkin, Step::save, Step::giveClass,
+                              Step::enterOtherX}},
         ChoiceBesideAnEditor{"ClassChosenThenSavedByTheControlEditorsYes",
                              {Step::openEditor, Step::giveClass, Step::enterX, Step::closeYes}},
+        // A child's editor beside the choice: its X is its own.
+        ChoiceBesideAnEditor{"SkinChosenBesideAChildsEditorAfterAnX",
+                             {Step::openChildsEditor, Step::enterX, Step::giveSkin}},
+        ChoiceBesideAnEditor{"SkinChosenBesideAChildsEditorAfterAnXThenItsYes",
+                             {Step::openChildsEditor, Step::enterX, Step::giveSkin, Step::closeYes}},
         // Guards.
         ChoiceBesideAnEditor{"SkinChosenWithoutAControlEditor", {Step::giveSkin}},
         ChoiceBesideAnEditor{"SkinChosenAfterTheEditorClosedWithNothingEntered",
@@ -2213,6 +2233,8 @@ struct RenameBesideAChildsEditor {
     // The last close answered Cancel first: the editor stays open and
     // asks again at the next close.
     bool cancelFirst = false;
+    // The skin the rename gives the child; Fixture.Label is the one it has.
+    const char16_t* skin = u"Fixture.Label";
 };
 class AppEditorRenameBesideAChildsEditor : public AppEditorNoBesideAnEditor,
                                            public ::testing::WithParamInterface<RenameBesideAChildsEditor> {
@@ -2251,7 +2273,7 @@ TEST_P(AppEditorRenameBesideAChildsEditor, TheChildsEditorFollowsTheRenameAndIts
     auto* panel = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(mainEditor.Get()),
                                                                               u"panelViewChildren");
     ASSERT_NE(panel, nullptr);
-    ASSERT_EQ(panel->ApplyChildControl(u"Framework.Label", u"renamedChild", u"Fixture.Label", u"labelTitle"), 0);
+    ASSERT_EQ(panel->ApplyChildControl(u"Framework.Label", u"renamedChild", GetParam().skin, u"labelTitle"), 0);
     Drain();
     EXPECT_EQ(Utf8(child->GetName()), "Framework.Panel|Fixture.Main|renamedChild");
     EXPECT_EQ(Utf8(child->GetTitle()), "Framework.Panel:Fixture.Main : Framework.Label : renamedChild");
@@ -2295,6 +2317,7 @@ TEST_P(AppEditorRenameBesideAChildsEditor, TheChildsEditorFollowsTheRenameAndIts
         const RCPtr<LControlDescriptor> kept = Sub(main, u"renamedChild");
         ASSERT_TRUE(kept);
         EXPECT_EQ(kept->GetLayout()->x.position.absOffset, 41.0);
+        EXPECT_EQ(kept->GetSkin()->GetSkinName(), WideString(GetParam().skin));
         EXPECT_FALSE(Sub(main, u"labelTitle"));
         std::vector<std::pair<std::string, double>> expected = before;
         expected.front() = {"renamedChild", 41.0};
@@ -2303,6 +2326,7 @@ TEST_P(AppEditorRenameBesideAChildsEditor, TheChildsEditorFollowsTheRenameAndIts
         const RCPtr<LControlDescriptor> back = Sub(main, u"labelTitle");
         ASSERT_TRUE(back);
         EXPECT_EQ(back->GetLayout()->x.position.absOffset, 10.0);
+        EXPECT_EQ(Utf8(back->GetSkin()->GetSkinName()), "Fixture.Label");
         EXPECT_FALSE(Sub(main, u"renamedChild"));
         const RCPtr<LControl> shown = running.root->GetRootControl();
         ASSERT_TRUE(shown);
@@ -2318,11 +2342,16 @@ TEST_P(AppEditorRenameBesideAChildsEditor, TheChildsEditorFollowsTheRenameAndIts
 INSTANTIATE_TEST_SUITE_P(
     Orders, AppEditorRenameBesideAChildsEditor,
     ::testing::Values(RenameBesideAChildsEditor{"FromTheParent_ParentClosesFirst_No", false, false, kAnswerNo},
+                      RenameBesideAChildsEditor{"FromTheParent_ChildClosesFirst_No", false, true, kAnswerNo},
                       RenameBesideAChildsEditor{"OnItsOwn_ChildClosesFirst_Yes", true, true, kAnswerYes},
                       RenameBesideAChildsEditor{"FromTheParent_ChildClosesFirst_CancelThenYes", false, true,
                                                 kAnswerYes, true},
                       RenameBesideAChildsEditor{"OnItsOwn_ParentClosesFirst_CancelThenNo", true, false, kAnswerNo,
-                                                true}),
+                                                true},
+                      RenameBesideAChildsEditor{"AnotherSkin_FromTheParent_ChildClosesFirst_No", false, true,
+                                                kAnswerNo, false, u"Fixture.AppPanels.Label"},
+                      RenameBesideAChildsEditor{"AnotherSkin_OnItsOwn_ParentClosesFirst_Yes", true, false,
+                                                kAnswerYes, false, u"Fixture.AppPanels.Label"}),
     [](const ::testing::TestParamInfo<RenameBesideAChildsEditor>& info) { return std::string(info.param.name); });
 
 // Each title carries the unsaved mark exactly when its close would count
