@@ -1151,8 +1151,6 @@ void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, cons
     const auto renew = [&](RCPtr<LControlDescriptor>& snapshot, ChildLists& childLists) {
         if (!snapshot || snapshot->GetIdentifier().Get() != before)
             return false;
-        if (changed->GetIdentifier().Get() != before)
-            PutSnapshotIntoSavedCopy(before, *snapshot);
         if (skinOf(*snapshot) != skinOf(*changed)) {
             const RCPtr<LControlDescriptor> old = snapshot;
             snapshot = CopyWithOwnParts(*changed);
@@ -1169,6 +1167,22 @@ void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, cons
     };
     const WideString path = MakeControlEditorPath(changed.Get());
     ControlEditorProcessState& state = ControlEditorState();
+    // A control given another name leaves the saved copy's under the old
+    // one as the No would: where two snapshots hold the control, the
+    // earliest holds, so it goes in last.
+    if (changed->GetIdentifier().Get() != before) {
+        std::vector<std::pair<std::uint64_t, const LControlDescriptor*>> snapshots;
+        for (const ControlEditorProcessState::Pending& pending : state.pendingSnapshots)
+            if (pending.snapshot && pending.snapshot->GetIdentifier().Get() == before)
+                snapshots.emplace_back(pending.sequence, pending.snapshot.Get());
+        for (const RCPtr<LControlEditDlg>& editor : state.open)
+            if (const RCPtr<LControlDescriptor>& snapshot = editor->mSnapshotDescriptorRCPtr;
+                snapshot && snapshot->GetIdentifier().Get() == before)
+                snapshots.emplace_back(editor->mSnapshotSequence, snapshot.Get());
+        std::sort(snapshots.begin(), snapshots.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& snapshot : snapshots)
+            PutSnapshotIntoSavedCopy(before, *snapshot.second);
+    }
     for (std::size_t i = 0; i < state.pendingSnapshots.size(); ++i) {
         ControlEditorProcessState::Pending& pending = state.pendingSnapshots[i];
         if (renew(pending.snapshot, pending.childLists) && i < state.pendingList.GetCount())

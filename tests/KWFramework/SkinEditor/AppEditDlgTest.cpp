@@ -2090,6 +2090,10 @@ INSTANTIATE_TEST_SUITE_P(
                              {Step::openEditor, Step::closeNo, Step::giveSkin}},
         // A refused X stays out of the saved copy under the old name too.
         ChoiceBesideAnEditor{"RenamedAfterAnX", {Step::openEditor, Step::enterX, Step::rename}},
+        // The X pending, and the editor opened again over it.
+        ChoiceBesideAnEditor{"RenamedWithAnXPendingUnderTheEditorOpenedAgain",
+                             {Step::openEditor, Step::openOther, Step::enterX, Step::closeNo, Step::openEditor,
+                              Step::rename}},
         ChoiceBesideAnEditor{"AppSkinRenamedAfterAnX", {Step::otherAppSkinsEditor, Step::enterX, Step::renameAppSkin}}),
     [](const ::testing::TestParamInfo<ChoiceBesideAnEditor>& info) { return std::string(info.param.name); });
 
