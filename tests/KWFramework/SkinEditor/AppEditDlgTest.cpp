@@ -2079,7 +2079,7 @@ INSTANTIATE_TEST_SUITE_P(
                               Step::enterOtherX}},
         ChoiceBesideAnEditor{"ClassChosenThenSavedByTheControlEditorsYes",
                              {Step::openEditor, Step::giveClass, Step::enterX, Step::closeYes}},
-        // A child's editor beside the choice: its X is its own.
+        // Guards: a child's editor beside the choice, its X its own.
         ChoiceBesideAnEditor{"SkinChosenBesideAChildsEditorAfterAnX",
                              {Step::openChildsEditor, Step::enterX, Step::giveSkin}},
         ChoiceBesideAnEditor{"SkinChosenBesideAChildsEditorAfterAnXThenItsYes",
