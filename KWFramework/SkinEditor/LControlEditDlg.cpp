@@ -1177,7 +1177,8 @@ void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, cons
                 snapshots.emplace_back(pending.sequence, pending.snapshot.Get());
         for (const RCPtr<LControlEditDlg>& editor : state.open)
             if (const RCPtr<LControlDescriptor>& snapshot = editor->mSnapshotDescriptorRCPtr;
-                snapshot && snapshot->GetIdentifier().Get() == before)
+                snapshot && snapshot->GetIdentifier().Get() == before && editor->mWorkingDescriptorRCPtr &&
+                editor->mWorkingDescriptorRCPtr->GetIdentifier().Get() == before)
                 snapshots.emplace_back(editor->mSnapshotSequence, snapshot.Get());
         std::sort(snapshots.begin(), snapshots.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         for (const auto& snapshot : snapshots)
