@@ -322,7 +322,27 @@ KWRESULT LAppChildrenPanel::ApplyControl(const WideString& className, const Wide
     // holds them is the one in use.
     LControlEditDlg::FollowControlChange(before.Get(), edited);
     SetAppSkin(appSkin);
+    SelectRowOf(*edited);
     return 0;
+}
+
+void LAppChildrenPanel::SelectRowOf(const LControlDescriptor& control)
+{
+    if (!mAppSkinRCPtr || !mListRCPtr || mListRCPtr->GetColumnCount() == 0)
+        return;
+    // A row per control the skin lists.
+    const RCPtrArray<LControlDescriptor>& controls = mAppSkinRCPtr->GetControlDescriptors();
+    std::int32_t row = 0;
+    for (std::uint32_t i = 0; i < controls.GetCount(); ++i) {
+        if (!controls.GetAt(i))
+            continue;
+        if (controls.GetAt(i).Get() == &control) {
+            mListRCPtr->GetColumn(0)->SetSelection(row, -1, true);
+            UpdateButtons();
+            return;
+        }
+        ++row;
+    }
 }
 
 // --- Buttons -------------------------------------------------------------------------------

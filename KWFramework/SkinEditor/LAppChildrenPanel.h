@@ -9,6 +9,7 @@ namespace KW {
 
 class LAppSkin;
 class LButton;
+class LControlDescriptor;
 class LMenuDescriptor;
 class LMultiColumnListBox;
 
@@ -35,7 +36,8 @@ public:
     // list, or changes the last control of that name (its class, name and
     // skin; it moves to the end of the list). An empty skin name gives the
     // control a skin of its own, named class ":" name, with the first named
-    // look. Sends "NID_VALUE_CHANGE" (twice for an edit) and refills.
+    // look. Sends "NID_VALUE_CHANGE" (twice for an edit) and refills; an
+    // edited control's row stays selected.
     // E_FAIL without a skin shown, or when the chosen skin is not
     // registered for the class; E_INVALIDARG for an empty class or name.
     KWRESULT ApplyControl(const WideString& className, const WideString& controlName, const WideString& skinName,
@@ -67,6 +69,8 @@ private:
     void SendValueChange();
     // The selected row's control name (column 1); empty when none.
     WideString SelectedName() const;
+    // Selects the control's row, wherever the refill put it.
+    void SelectRowOf(const LControlDescriptor& control);
 
     RCPtr<LMultiColumnListBox> mListRCPtr;
     RCPtr<LButton> mAddRCPtr;

@@ -554,6 +554,11 @@ bool LAppEditDlg::IsUnsaved() const
         return mDescriptionRCPtr.Get() != mSavedCopyRCPtr.Get();
     if (!mDescriptionRCPtr->IsEqual(mSavedCopyRCPtr.Get()) || !mSavedCopyRCPtr->IsEqual(mDescriptionRCPtr.Get()))
         return true;
+    // A control editor may have given the saved copy a class or skin the
+    // save did not write.
+    for (const LControlEditDlg::Child& control : mSavedControls)
+        if (!control.Holds())
+            return true;
     // The comparison of descriptions leaves the skins' fonts out.
     for (std::uint32_t i = 0; i < mDescriptionRCPtr->mAppSkins.GetCount(); ++i) {
         const RCPtr<LAppSkin>& a = mDescriptionRCPtr->mAppSkins.GetAt(i);
@@ -602,6 +607,16 @@ void LAppEditDlg::RefreshSavedCopy()
             if (kept.insert(owner.Get()).second)
                 mSavedStringTables.push_back({owner, CopyStringTable(ConstRCPtr<LStringTable>(table.Get()))});
     }
+    // A control editor's edit, or its No, gives a control its own skin
+    // descriptor in every use, the saved copy's among them, with whatever
+    // skin and class it holds then: the class and skin each top-level
+    // control was saved with are kept beside the copy.
+    mSavedControls.clear();
+    if (mSavedCopyRCPtr)
+        for (std::uint32_t i = 0; i < mSavedCopyRCPtr->mAppSkins.GetCount(); ++i)
+            if (const RCPtr<LAppSkin>& skin = mSavedCopyRCPtr->mAppSkins.GetAt(i))
+                for (const LControlEditDlg::Child& control : LControlEditDlg::ReadChildren(skin->GetControlDescriptors()))
+                    mSavedControls.push_back(control);
     mSavedSkinIndex = gFrameworkApp != nullptr ? gFrameworkApp->GetCurrentSkinIndex() : -1;
     UpdateTitle();
 }
@@ -651,6 +666,14 @@ void LAppEditDlg::RestoreSavedCopy()
             }
         }
     }
+
+    // Every top-level control takes the class and skin it was saved with,
+    // whatever a control editor gave the saved copy since.
+    for (const LControlEditDlg::Child& control : mSavedControls)
+        if (!control.Holds()) {
+            control.PutBack();
+            shownChanged = true;
+        }
 
     const RCPtr<LControlFactory>& factory = AppEditorFactory();
     const bool live = factory && factory->GetApplicationDescriptor().Get() == mDescriptionRCPtr.Get();

@@ -2,6 +2,7 @@
 
 #include "KWFramework/ControlBase/LControlLevel.h"
 #include "KWFramework/Controls/LDialog.h"
+#include "KWFramework/SkinEditor/LControlEditDlg.h"
 #include "KWFramework/Utilities/Storage/StringArrayT.h"
 
 #include <vector>
@@ -44,11 +45,14 @@ struct SpreadsheetImportCounts;
 // becomes the factory's description, every control and app skin takes its
 // saved texts again, in whatever table it holds now (a spreadsheet import
 // and the string-table panel change tables in place, a control editor
-// gives a control a new one), and the running windows take the
-// current skin again. The control editors have all closed and answered
-// their own question by then, and every value they left is in the saved
-// copy too (their edits reach every use of a control), so the No undoes no
-// value a control editor saved or put back. GUI thread only.
+// gives a control a new one), every top-level control its saved class and
+// skin (a control editor that followed this editor's choice of another
+// skin or class writes it into every use of the control, the saved copy's
+// among them), and the running windows take the current skin again. The
+// control editors have all closed and answered their own question by then,
+// and every value they left is in the saved copy too (their edits reach
+// every use of a control), so the No undoes no value a control editor saved
+// or put back. GUI thread only.
 class LAppEditDlg : public LControlLevel<LAppEditDlg, LDialog> {
 public:
     LAppEditDlg(const RCPtr<LControl>& parent, const WideString& name);
@@ -164,6 +168,9 @@ private:
     RCPtr<LApplicationDescriptor> mDescriptionRCPtr;
     RCPtr<LApplicationDescriptor> mSavedCopyRCPtr;
     std::vector<SavedStringTable> mSavedStringTables;
+    // The saved copy's top-level controls with the class and skin each had
+    // at the save.
+    LControlEditDlg::Children mSavedControls;
     // The application's current skin index when the saved copy was taken.
     std::int32_t mSavedSkinIndex = -1;
     RCPtr<LAppSkin> mShownAppSkinRCPtr;

@@ -7,6 +7,7 @@
 #include "KWFramework/ControlBase/DescriptorOperations.h"
 #include "KWFramework/ControlBase/IWindowOSServices.h"
 #include "KWFramework/ControlBase/LAppSkin.h"
+#include "KWFramework/ControlBase/LApplicationDescriptor.h"
 #include "KWFramework/ControlBase/LControlDescriptor.h"
 #include "KWFramework/ControlBase/LMenuDescriptor.h"
 #include "KWFramework/ControlBase/LMenuItemDescriptor.h"
@@ -82,8 +83,7 @@ struct ControlEditorProcessState {
     // back to. The snapshots are kept out of every merge.
     struct Pending {
         RCPtr<LControlDescriptor> snapshot;
-        LControlEditDlg::ChildOrders childOrders;
-        LControlEditDlg::Children children;
+        LControlEditDlg::ChildLists childLists;
         std::uint64_t sequence = 0;
     };
     bool pendingEdits = false;
@@ -231,15 +231,30 @@ void ReapplyRunningControls(const LControlIdentifier* identifier, const LSkinIde
     }
 }
 
-// Puts a closed editor's snapshot back into every use of its control, its
-// looks into every use of its skin, and both into the running controls
-// that show them.
-void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEditDlg::ChildOrders& orders,
-                            const LControlEditDlg::Children& children)
+// A snapshot put back gives the control the children its skin had when
+// the snapshot was taken: the list first kept of that skin. A control given
+// another skin and then this one again holds copies of the children made
+// meanwhile (LControlDescriptor::SetSkin), which the merge would otherwise
+// give every use of the skin.
+void ShareFirstKeptList(LSkinDescriptor* skin, const LControlEditDlg::ChildLists& childLists)
+{
+    if (skin == nullptr)
+        return;
+    for (const LControlEditDlg::ChildList& kept : childLists)
+        if (kept.skinIdentifier.Get() == skin->GetSkinIdentifier().Get()) {
+            if (kept.list && kept.list.Get() != skin->GetSubControls().Get())
+                skin->ShareSubControls(kept.list);
+            return;
+        }
+}
+
+// Puts a closed editor's snapshot back into every use of its control, by
+// the identifier the control has now, and its looks into every use of its
+// skin. The sub-control lists it keeps go back afterwards.
+void PutSnapshotIntoUses(const LControlDescriptor& snapshot, const LControlEditDlg::ChildLists& childLists)
 {
     const RCPtr<LControlDescriptor> restored = CopyOfSnapshot(snapshot);
-    LControlEditDlg::PutChildren(*restored, children);
-    LControlEditDlg::PutChildOrders(*restored, orders);
+    ShareFirstKeptList(restored->GetSkin().Get(), childLists);
     DescriptorList excluded;
     excluded.Add(restored);
     ExcludeSnapshots(excluded);
@@ -248,7 +263,54 @@ void RestorePendingSnapshot(const LControlDescriptor& snapshot, const LControlEd
     if (restored->GetSkin())
         MergeLookDescriptors(skinIdentifier, *restored->GetSkin(), excluded);
     MergeControlDescriptors(restored->GetIdentifier().Get(), *restored, excluded);
-    ReapplyRunningControls(restored->GetIdentifier().Get(), skinIdentifier, nullptr);
+}
+
+// The running controls that show the snapshot's control or skin, or a skin
+// whose sub-control list it keeps, take their descriptors again.
+void ReapplySnapshotsControls(const LControlDescriptor& snapshot, const LControlEditDlg::ChildLists& childLists)
+{
+    const LSkinIdentifier* skinIdentifier =
+        snapshot.GetSkin() ? snapshot.GetSkin()->GetSkinIdentifier().Get() : nullptr;
+    ReapplyRunningControls(snapshot.GetIdentifier().Get(), skinIdentifier, nullptr);
+    for (const LControlEditDlg::ChildList& list : childLists)
+        if (list.skinIdentifier.Get() != skinIdentifier)
+            ReapplyRunningControls(nullptr, list.skinIdentifier.Get(), nullptr);
+}
+
+// The application editor's saved copy holds a top-level control under the
+// identifier the control had at the save, which a control editor's edit
+// reached. Once the application editor gives the control another name (or
+// its app skin another), no edit or No of the control's editor reaches that
+// copy again: it takes what the snapshot holds now, as the editor's No
+// would leave it. The editor's Yes saves the description, and the copy is
+// taken again.
+void PutSnapshotIntoSavedCopy(const LControlIdentifier* before, const LControlDescriptor& snapshot)
+{
+    const RCPtr<LAppEditDlg> editor = GetOpenAppEditor();
+    const RCPtr<LApplicationDescriptor> saved = editor ? editor->GetSavedCopy() : RCPtr<LApplicationDescriptor>();
+    if (!saved || before == nullptr)
+        return;
+    std::vector<const LControlDescriptor*> copies;
+    for (std::uint32_t i = 0; i < saved->mAppSkins.GetCount(); ++i) {
+        const RCPtr<LAppSkin>& appSkin = saved->mAppSkins.GetAt(i);
+        if (!appSkin)
+            continue;
+        const RCPtrArray<LControlDescriptor>& top = appSkin->GetControlDescriptors();
+        for (std::uint32_t d = 0; d < top.GetCount(); ++d)
+            if (top.GetAt(d) && top.GetAt(d)->GetIdentifier().Get() == before)
+                copies.push_back(top.GetAt(d).Get());
+    }
+    if (copies.empty())
+        return;
+    const RCPtr<LControlDescriptor> restored = CopyOfSnapshot(snapshot);
+    DescriptorList excluded;
+    for (std::uint32_t i = 0; i < LControlDescriptor::GetRegisteredCount(); ++i) {
+        const RCPtr<LControlDescriptor>& each = LControlDescriptor::GetRegistered(i);
+        if (each && each->GetIdentifier().Get() == before &&
+            std::find(copies.begin(), copies.end(), each.Get()) == copies.end())
+            excluded.Add(each);
+    }
+    MergeControlDescriptors(before, *restored, excluded);
 }
 
 void ControlEditorAddChildItems(LMenuDescriptor& menu, const SubControlList* list,
@@ -385,7 +447,7 @@ LControlEditDlg::~LControlEditDlg()
     mMainMenuRCPtr = nullptr;
     mSubControlNames.RemoveAll();
     mWorkingDescriptorRCPtr = nullptr;
-    mSnapshotChildren.clear();
+    mSnapshotChildLists.clear();
     mSnapshotDescriptorRCPtr = nullptr;
     mRuntimeControlRCPtr = nullptr;
     mNotificationHandlerRCPtr = nullptr;
@@ -723,23 +785,15 @@ bool LControlEditDlg::HasUnsavedEdits() const
         return false;
     if (!mWorkingDescriptorRCPtr->IsEqual(mSnapshotDescriptorRCPtr.Get()))
         return true;
-    if (ReadChildren(*mWorkingDescriptorRCPtr) != mSnapshotChildren)
-        return true;
-    const ChildOrders now = ReadChildOrders(*mWorkingDescriptorRCPtr);
-    return !std::equal(now.begin(), now.end(), mSnapshotChildOrders.begin(), mSnapshotChildOrders.end(),
-                       [](const ChildOrder& a, const ChildOrder& b) {
-                           return a.name == b.name && a.lOrder == b.lOrder && a.tabStop == b.tabStop &&
-                                  a.zOrder == b.zOrder;
-                       });
+    return !std::all_of(mSnapshotChildLists.begin(), mSnapshotChildLists.end(),
+                        [](const ChildList& list) { return list.Holds(); });
 }
 
-LControlEditDlg::ChildOrders LControlEditDlg::ReadChildOrders(const LControlDescriptor& descriptor)
+namespace {
+
+LControlEditDlg::ChildOrders ReadChildOrders(const SubControlList& list)
 {
-    ChildOrders orders;
-    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
-    if (!skin || !skin->GetSubControls())
-        return orders;
-    const SubControlList& list = *skin->GetSubControls();
+    LControlEditDlg::ChildOrders orders;
     for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
         const RCPtr<LControlDescriptor>& child = list.GetAt(i);
         if (child && child->GetLayout())
@@ -749,11 +803,7 @@ LControlEditDlg::ChildOrders LControlEditDlg::ReadChildOrders(const LControlDesc
     return orders;
 }
 
-void LControlEditDlg::PutChildOrders(LControlDescriptor& descriptor, const ChildOrders& orders)
-{
-    for (const ChildOrder& order : orders)
-        descriptor.SetSubControlOrders(order.name, order.lOrder, order.tabStop, order.zOrder);
-}
+} // namespace
 
 bool LControlEditDlg::Child::Holds() const
 {
@@ -784,13 +834,9 @@ void LControlEditDlg::Child::PutBack() const
         skin->SetOwnerIdentifier(descriptor->GetIdentifier());
 }
 
-LControlEditDlg::Children LControlEditDlg::ReadChildren(const LControlDescriptor& descriptor)
+LControlEditDlg::Children LControlEditDlg::ReadChildren(const RCPtrArray<LControlDescriptor>& list)
 {
     Children children;
-    const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
-    if (!skin || !skin->GetSubControls())
-        return children;
-    const SubControlList& list = *skin->GetSubControls();
     for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
         const RCPtr<LControlDescriptor>& entry = list.GetAt(i);
         Child child;
@@ -807,19 +853,65 @@ LControlEditDlg::Children LControlEditDlg::ReadChildren(const LControlDescriptor
     return children;
 }
 
-void LControlEditDlg::PutChildren(LControlDescriptor& descriptor, const Children& children)
+bool LControlEditDlg::ChildList::Holds() const
+{
+    return !list || (ReadChildren(*list) == children && ReadChildOrders(*list) == orders);
+}
+
+void LControlEditDlg::ChildList::PutBack() const
+{
+    if (!list || Holds())
+        return;
+    for (const Child& child : children)
+        child.PutBack();
+    if (!(ReadChildren(*list) == children)) {
+        RCPtrArray<LControlDescriptor> entries;
+        for (const Child& child : children)
+            entries.Add(child.descriptor);
+        // An entry whose own tree holds the list would make it cyclic.
+        if (SubControlTreesHold(entries, list.Get()))
+            return;
+        list->RemoveAll();
+        for (std::uint32_t i = 0; i < entries.GetCount(); ++i)
+            list->Add(entries.GetAt(i));
+    }
+    // The orders by the names the entries have again, the last entry of a
+    // name taking them as the children table gives them; then the list in
+    // its order again.
+    for (const ChildOrder& order : orders)
+        for (std::uint32_t i = list->GetCount(); i-- > 0;) {
+            const RCPtr<LControlDescriptor>& entry = list->GetAt(i);
+            if (entry && entry->GetLayout() && entry->GetInstanceName() == order.name) {
+                entry->GetLayout()->lOrder = order.lOrder;
+                entry->GetLayout()->tabStop = order.tabStop;
+                entry->GetLayout()->zOrder = order.zOrder;
+                break;
+            }
+        }
+    RCPtr<LControlDescriptor>* begin = list->GetData();
+    std::stable_sort(begin, begin + list->GetCount(),
+                     [](const RCPtr<LControlDescriptor>& a, const RCPtr<LControlDescriptor>& b) {
+                         if (!a || !b)
+                             return a && !b;
+                         return SubControlLess(*a, *b);
+                     });
+}
+
+void LControlEditDlg::PutChildListsBack(const ChildLists& lists)
+{
+    for (auto list = lists.rbegin(); list != lists.rend(); ++list)
+        list->PutBack();
+}
+
+void LControlEditDlg::KeepChildList(ChildLists& lists, const LControlDescriptor& descriptor)
 {
     const RCPtr<LSkinDescriptor>& skin = descriptor.GetSkin();
     if (!skin || !skin->GetSubControls())
         return;
-    for (const Child& child : children)
-        child.PutBack();
-    if (ReadChildren(descriptor) == children)
+    const RCPtr<SubControlList>& list = skin->GetSubControls();
+    if (std::any_of(lists.begin(), lists.end(), [&](const ChildList& kept) { return kept.list.Get() == list.Get(); }))
         return;
-    RCPtrArray<LControlDescriptor> entries;
-    for (const Child& child : children)
-        entries.Add(child.descriptor);
-    skin->SetSubControls(entries);
+    lists.push_back({list, skin->GetSkinIdentifier(), ReadChildren(*list), ReadChildOrders(*list)});
 }
 
 void LControlEditDlg::TakeSnapshot()
@@ -827,8 +919,8 @@ void LControlEditDlg::TakeSnapshot()
     if (!mWorkingDescriptorRCPtr)
         return;
     mSnapshotDescriptorRCPtr = CopyWithOwnParts(*mWorkingDescriptorRCPtr);
-    mSnapshotChildOrders = ReadChildOrders(*mWorkingDescriptorRCPtr);
-    mSnapshotChildren = ReadChildren(*mWorkingDescriptorRCPtr);
+    mSnapshotChildLists.clear();
+    KeepChildList(mSnapshotChildLists, *mWorkingDescriptorRCPtr);
     mSnapshotSequence = ++ControlEditorState().snapshots;
     UpdateTitle(0);
 }
@@ -847,7 +939,9 @@ void LControlEditDlg::UpdateTitle(std::uint32_t count)
     title += working.GetClassName();
     title += WideString(u" : ");
     title += working.GetInstanceName();
-    if (HasUnsavedEdits()) {
+    mTitleMarked = HasUnsavedEdits();
+    mTitleCount = count;
+    if (mTitleMarked) {
         char16_t mark[32];
         const FormatArg args[] = {FormatArg(count)};
         TextFormatter::Format(mark, 32, std::u16string_view(u"(*%u) "), args);
@@ -862,6 +956,11 @@ void LControlEditDlg::UpdateTitle(std::uint32_t count)
         SetText(title);
     if (IWindowOSServices* services = root ? root->GetServices() : nullptr)
         services->SetWindowText(title);
+}
+
+void LControlEditDlg::UpdateTitleAfterLoad()
+{
+    UpdateTitle(mTitleMarked && HasUnsavedEdits() ? mTitleCount : 0);
 }
 
 void LControlEditDlg::RequestUpdate(bool reload)
@@ -950,13 +1049,16 @@ void LControlEditDlg::RevertToSnapshot()
         else if (const RCPtr<LSkinDescriptor> kept = FindSkinAsKept(restoredSkin->GetSkinIdentifier().Get()))
             restoredSkin->CopyStorage(*kept);
     }
+    ShareFirstKeptList(restored->GetSkin().Get(), mSnapshotChildLists);
     mWorkingDescriptorRCPtr = restored;
-    PutChildren(*restored, mSnapshotChildren);
-    PutChildOrders(*restored, mSnapshotChildOrders);
     ReskinAndPropagate();
-    ReapplyRunningControls(restored->GetIdentifier().Get(),
-                           restored->GetSkin() ? restored->GetSkin()->GetSkinIdentifier().Get() : nullptr,
-                           mRuntimeControlRCPtr.Get());
+}
+
+void LControlEditDlg::FinishRevert()
+{
+    const RCPtr<LControl> hold(this);
+    if (mWorkingDescriptorRCPtr)
+        ReapplySnapshotsControls(*mWorkingDescriptorRCPtr, mSnapshotChildLists);
     UpdateTitle(0);
     AnnounceUpdate();
 }
@@ -969,8 +1071,10 @@ NHRESULT LControlEditDlg::OnEditNotification(NotificationDistributorRCPtr, Const
     const WideString id(notification->GetId());
     const auto* sender = dynamic_cast<const LControlEditDlg*>(notification->GetPayload().Get());
     if (sender != nullptr && sender != this) {
-        if (id == kControlEditorUpdated)
+        if (id == kControlEditorUpdated) {
             LoadDescriptor(mWorkingDescriptorRCPtr);
+            UpdateTitleAfterLoad();
+        }
         return 0;
     }
     if (id == kControlEditorUpdated || sender == nullptr || !mWorkingDescriptorRCPtr)
@@ -1025,8 +1129,10 @@ void LControlEditDlg::TakeChangedTexts(const std::vector<ChangedText>& texts)
             continue;
         take(editor->mSnapshotDescriptorRCPtr);
         // Every edit of the editor is in the description already: loaded
-        // again, the working copy holds them and the texts.
+        // again, the working copy holds them and the texts. A text the
+        // editor had edited and the import replaced is its own no more.
         editor->LoadDescriptor(editor->mWorkingDescriptorRCPtr);
+        editor->UpdateTitleAfterLoad();
     }
 }
 
@@ -1040,8 +1146,9 @@ void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, cons
     };
     // A snapshot of the control takes its new name; with another skin (or
     // class) it is made again from the control, with the layout, font and
-    // tables it held, and the children and orders of the new skin.
-    const auto renew = [&](RCPtr<LControlDescriptor>& snapshot, ChildOrders& orders, Children& children) {
+    // tables it held, and keeps the children and orders of the skin it had
+    // beside those of the new one.
+    const auto renew = [&](RCPtr<LControlDescriptor>& snapshot, ChildLists& childLists) {
         if (!snapshot || snapshot->GetIdentifier().Get() != before)
             return false;
         if (skinOf(*snapshot) != skinOf(*changed)) {
@@ -1052,8 +1159,7 @@ void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, cons
             snapshot->ReplaceLayout(old->GetLayout());
             snapshot->SetFont(old->GetFont());
             snapshot->SetFontInheritsFromParent(old->GetFontInheritsFromParent());
-            orders = ReadChildOrders(*changed);
-            children = ReadChildren(*changed);
+            KeepChildList(childLists, *changed);
         } else if (snapshot->GetIdentifier().Get() != changed->GetIdentifier().Get()) {
             snapshot->SetIdentifier(changed->GetIdentifier());
         }
@@ -1061,23 +1167,46 @@ void LControlEditDlg::FollowControlChange(const LControlIdentifier* before, cons
     };
     const WideString path = MakeControlEditorPath(changed.Get());
     ControlEditorProcessState& state = ControlEditorState();
+    // A control given another name leaves the saved copy's under the old
+    // one as the No would: where two snapshots hold the control, the
+    // earliest holds, so it goes in last.
+    if (changed->GetIdentifier().Get() != before) {
+        std::vector<std::pair<std::uint64_t, const LControlDescriptor*>> snapshots;
+        for (const ControlEditorProcessState::Pending& pending : state.pendingSnapshots)
+            if (pending.snapshot && pending.snapshot->GetIdentifier().Get() == before)
+                snapshots.emplace_back(pending.sequence, pending.snapshot.Get());
+        for (const RCPtr<LControlEditDlg>& editor : state.open)
+            if (const RCPtr<LControlDescriptor>& snapshot = editor->mSnapshotDescriptorRCPtr;
+                snapshot && snapshot->GetIdentifier().Get() == before && editor->mWorkingDescriptorRCPtr &&
+                editor->mWorkingDescriptorRCPtr->GetIdentifier().Get() == before)
+                snapshots.emplace_back(editor->mSnapshotSequence, snapshot.Get());
+        std::sort(snapshots.begin(), snapshots.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& snapshot : snapshots)
+            PutSnapshotIntoSavedCopy(before, *snapshot.second);
+    }
     for (std::size_t i = 0; i < state.pendingSnapshots.size(); ++i) {
         ControlEditorProcessState::Pending& pending = state.pendingSnapshots[i];
-        if (renew(pending.snapshot, pending.childOrders, pending.children) && i < state.pendingList.GetCount())
+        if (renew(pending.snapshot, pending.childLists) && i < state.pendingList.GetCount())
             state.pendingList.GetAt(static_cast<std::uint32_t>(i)) = path;
     }
     const std::vector<RCPtr<LControlEditDlg>> open = state.open;
     for (const RCPtr<LControlEditDlg>& editor : open) {
         if (!editor->mWorkingDescriptorRCPtr || editor->mWorkingDescriptorRCPtr->GetIdentifier().Get() != before)
             continue;
-        renew(editor->mSnapshotDescriptorRCPtr, editor->mSnapshotChildOrders, editor->mSnapshotChildren);
+        renew(editor->mSnapshotDescriptorRCPtr, editor->mSnapshotChildLists);
         editor->SetPathName(path);
+        // A running child renamed in its parent's table is made again
+        // under its new name.
+        if (const RCPtr<LControl> running = editor->mRuntimeControlRCPtr)
+            if (const RCPtr<LControl> parent = running->GetParent())
+                if (const RCPtr<LControl> now = parent->GetChild(changed->GetInstanceName()); now && now != running)
+                    editor->SetRuntimeControl(now);
         // A top-level control's first ancestor is its app skin, by name.
         if (changed->GetOwnerClassName().IsEmpty() && editor->mAncestorNames.GetCount() > 0)
             if (const RCPtr<LAppSkin> appSkin = changed->GetOwnerAppSkin())
                 editor->mAncestorNames.GetAt(0) = appSkin->GetNameText();
         editor->LoadDescriptor(changed);
-        editor->UpdateTitle(0);
+        editor->UpdateTitleAfterLoad();
     }
 }
 
@@ -1113,6 +1242,14 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
             text += state.pendingList.GetAt(i);
         }
         text += WideString(u"\nWould you like to save the Skin file ? ");
+        // Yes saves the whole description, and with it what the application
+        // editor has not saved yet.
+        if (const RCPtr<LAppEditDlg> appEditor = GetOpenAppEditor(); appEditor && appEditor->IsUnsaved()) {
+            text += WideString(u"\nYes also saves the application editor's unsaved changes");
+            if (appEditor->HasUnsavedImport())
+                text += WideString(u", the imported texts among them");
+            text += WideString(u".");
+        }
         const std::int32_t answer = AskControlEditorUser(text, WideString(u"Save Changes "), 3);
         if (answer == 2) {
             args->cancel = 1;
@@ -1137,21 +1274,42 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
             // two snapshots hold (a control listed twice, a child's orders
             // in its parent's snapshot and in its own, taken after the
             // parent's editor changed them) ends as the earliest holds it,
-            // whichever editor closed last.
+            // whichever editor closed last. Every snapshot goes into the
+            // uses of its control first, by the name the control has now;
+            // then every sub-control list the snapshots keep, which gives
+            // renamed children their old names.
             std::vector<ControlEditorProcessState::Pending> restores = state.pendingSnapshots;
             std::stable_sort(restores.begin(), restores.end(),
                              [](const auto& a, const auto& b) { return a.sequence > b.sequence; });
-            bool reverted = false;
+            const bool ownEdits = HasUnsavedEdits();
+            // This editor's own place among them, by when its snapshot was
+            // taken: null.
+            std::vector<const ControlEditorProcessState::Pending*> order;
+            bool placed = !ownEdits;
             for (const ControlEditorProcessState::Pending& pending : restores) {
-                if (!reverted && pending.sequence < mSnapshotSequence) {
-                    RevertToSnapshot();
-                    reverted = true;
+                if (!placed && pending.sequence < mSnapshotSequence) {
+                    order.push_back(nullptr);
+                    placed = true;
                 }
                 if (pending.snapshot)
-                    RestorePendingSnapshot(*pending.snapshot, pending.childOrders, pending.children);
+                    order.push_back(&pending);
             }
-            if (!reverted)
-                RevertToSnapshot();
+            if (!placed)
+                order.push_back(nullptr);
+            for (const ControlEditorProcessState::Pending* pending : order) {
+                if (pending == nullptr)
+                    RevertToSnapshot();
+                else
+                    PutSnapshotIntoUses(*pending->snapshot, pending->childLists);
+            }
+            for (const ControlEditorProcessState::Pending* pending : order)
+                PutChildListsBack(pending != nullptr ? pending->childLists : mSnapshotChildLists);
+            for (const ControlEditorProcessState::Pending* pending : order) {
+                if (pending == nullptr)
+                    FinishRevert();
+                else
+                    ReapplySnapshotsControls(*pending->snapshot, pending->childLists);
+            }
             ForgetPendingEdits();
             args->cancel = 0;
             return 1;
@@ -1162,7 +1320,7 @@ NHRESULT LControlEditDlg::OnDialogClosing(NotificationDistributorRCPtr, ConstNot
         state.pendingEdits = true;
         state.pendingList.Add(GetName());
         state.pendingSnapshots.push_back(
-            {mSnapshotDescriptorRCPtr, mSnapshotChildOrders, mSnapshotChildren, mSnapshotSequence});
+            {mSnapshotDescriptorRCPtr, mSnapshotChildLists, mSnapshotSequence});
     }
     return 1;
 }

@@ -93,6 +93,11 @@ public:
     // "ROOT" or the owner skin identifier, " : ", the class, " : ", the
     // control name; "(*count) " in front while there are unsaved edits.
     void UpdateTitle(std::uint32_t count);
+    // The title again after a load by another editor's change, an import
+    // or a change of the application editor's: the mark shows exactly
+    // while there are unsaved edits, a mark shown before keeping its count
+    // and a new one showing 0.
+    void UpdateTitleAfterLoad();
     // Applies the tabs at once: reads them into the working descriptor,
     // reskins, propagates and announces; with reload the tabs are filled
     // again from the result.
@@ -130,21 +135,18 @@ public:
     // children's orders included.
     bool HasUnsavedEdits() const;
 
-    // A child's name and its lOrder, tabStop and zOrder. The sub-control
-    // list is shared by the working descriptor, the snapshot and the live
-    // description, and the children table changes the list and its
-    // children's layouts in place: a snapshot keeps the children and the
-    // orders it was taken with beside it.
+    // A child's name and its lOrder, tabStop and zOrder.
     struct ChildOrder {
         WideString name;
         std::int32_t lOrder = 0;
         std::int32_t tabStop = 0;
         std::int32_t zOrder = 0;
+        bool operator==(const ChildOrder& other) const
+        {
+            return name == other.name && lOrder == other.lOrder && tabStop == other.tabStop && zOrder == other.zOrder;
+        }
     };
     using ChildOrders = std::vector<ChildOrder>;
-    static ChildOrders ReadChildOrders(const LControlDescriptor& descriptor);
-    // Gives the descriptor's children of those names those orders again.
-    static void PutChildOrders(LControlDescriptor& descriptor, const ChildOrders& orders);
     // An entry of the sub-control list and what the children table's
     // Edit... changes on the entry in place: its name, its class and its
     // skin, whose identifier a new class changes in place too.
@@ -167,13 +169,39 @@ public:
             return descriptor.Get() == other.descriptor.Get() && Holds() && other.Holds();
         }
     };
-    // The entries of the descriptor's sub-control list, in list order.
+    // The entries of a list of descriptors (a skin's sub-controls, an app
+    // skin's top-level controls), in list order.
     using Children = std::vector<Child>;
-    static Children ReadChildren(const LControlDescriptor& descriptor);
-    // Gives the descriptor's sub-control list those entries again, in that
-    // order, each with the name, class and skin it had; every descriptor
-    // that shares the list sees them.
-    static void PutChildren(LControlDescriptor& descriptor, const Children& children);
+    static Children ReadChildren(const RCPtrArray<LControlDescriptor>& list);
+    // A sub-control list as a snapshot keeps it. The list is shared by the
+    // working descriptor, the snapshot and every use of the skin, and the
+    // children table changes it and its children's layouts in place: the
+    // snapshot keeps beside it the entries and their orders as they were,
+    // of every list the control has held since it was taken. A control
+    // given another skin keeps the record of the list it had, so that a No
+    // takes back what was edited there whatever skin the control holds.
+    struct ChildList {
+        RCPtr<SubControlList> list;
+        // The skin the list was read from, whose running controls show it.
+        RCPtr<LSkinIdentifier> skinIdentifier;
+        Children children;
+        ChildOrders orders;
+        // Whether the list still has those entries, each as it was, with
+        // those orders.
+        bool Holds() const;
+        // The list takes those entries again, in that order, each with the
+        // name, class and skin it had and its orders; every skin that
+        // shares the list sees them.
+        void PutBack() const;
+    };
+    using ChildLists = std::vector<ChildList>;
+    // Every list takes its record again, the last kept first: where two
+    // share entries or their layouts (copies made when the control took a
+    // skin again), the first kept holds.
+    static void PutChildListsBack(const ChildLists& lists);
+    // Adds the record of the descriptor's sub-control list as it is now,
+    // unless one of that list is kept already.
+    static void KeepChildList(ChildLists& lists, const LControlDescriptor& descriptor);
     // The title last given to the window.
     const WideString& GetTitle() const { return mTitle; }
 
@@ -191,11 +219,13 @@ public:
     // own Yes or No decides them. No unsaved mark comes of it.
     static void TakeChangedTexts(const std::vector<ChangedText>& texts);
     // The application editor gave the control another name, class or skin,
-    // or renamed its app skin; before it, the control was known by that
-    // identifier. Its open editor shows the control as it is now and is
-    // known by its new path, and its snapshot and the pending ones take the
-    // new name, class and skin, keeping the rest of what they hold: no edit
-    // or No of a control editor takes the change back.
+    // or renamed its app skin, or its parent's children table did; before
+    // it, the control was known by that identifier. Its open editor shows
+    // the control as it is now (its running copy too) and is known by its
+    // new path, and its snapshot and the pending ones take the new name,
+    // class and skin, keeping the rest of what they hold: no edit or No of
+    // the control's editor takes the change back, and its edits reach the
+    // control under its new name.
     static void FollowControlChange(const LControlIdentifier* before, const RCPtr<LControlDescriptor>& control);
 
     // The open editors, in the order they were opened.
@@ -272,10 +302,13 @@ private:
     // Gives the running control the working descriptor and copies it into
     // every use of the control; the number of uses changed.
     std::uint32_t ReskinAndPropagate();
-    // The working descriptor, every use of the control and the running
-    // controls showing it go back to the snapshot: part of what a "No" at
-    // closing leaves.
+    // The working descriptor and every use of the control go back to the
+    // snapshot, by the name the control has now: part of what a "No" at
+    // closing leaves. Once every snapshot the "No" puts back is in, and the
+    // sub-control lists they keep have their entries again, FinishRevert
+    // gives the running controls what they show again.
     void RevertToSnapshot();
+    void FinishRevert();
     void RebuildChildMenu();
     void ReadSubControlNames();
     void AnnounceUpdate();
@@ -283,8 +316,7 @@ private:
     RCPtr<LControl> mRuntimeControlRCPtr;
     RCPtr<LControlDescriptor> mSnapshotDescriptorRCPtr;
     RCPtr<LControlDescriptor> mWorkingDescriptorRCPtr;
-    ChildOrders mSnapshotChildOrders;
-    Children mSnapshotChildren;
+    ChildLists mSnapshotChildLists;
     // When the snapshot was taken, counted over every editor of the process:
     // of two snapshots that hold one thing, the smaller was taken first.
     std::uint64_t mSnapshotSequence = 0;
@@ -339,6 +371,9 @@ private:
     bool mMenuTargetHeld = false;
     bool mListed = false;
     WideString mTitle;
+    // Whether the title last given shows the unsaved mark, and its count.
+    bool mTitleMarked = false;
+    std::uint32_t mTitleCount = 0;
 };
 
 // The path of the editor of a descriptor: the owner class name and "|"

@@ -350,6 +350,11 @@ KWRESULT LControlEditDlg::LoadDescriptor(const RCPtr<LControlDescriptor>& descri
     if (mChildrenPanelRCPtr)
         mChildrenPanelRCPtr->SetChildControls(working);
     RefreshLookTab();
+    // A control that now holds another sub-control list (another skin,
+    // taken here or given by another editor) keeps a record of it beside
+    // the snapshot before anything is edited there.
+    if (mSnapshotDescriptorRCPtr)
+        KeepChildList(mSnapshotChildLists, *working);
     mUpdating = false;
     return 0;
 }

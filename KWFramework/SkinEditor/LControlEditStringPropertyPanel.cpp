@@ -923,6 +923,8 @@ KWRESULT LControlEditStringPropertyPanel::ApplyChildControl(const WideString& cl
             return E_FAIL;
     }
 
+    // The edited child's identifier before the edit.
+    RCPtr<LControlIdentifier> before;
     if (!edited) {
         RCPtr<LControlDescriptor> child(new LControlDescriptor(className, controlName,
                                                                mControlDescriptorRCPtr->GetClassName(),
@@ -947,12 +949,18 @@ KWRESULT LControlEditStringPropertyPanel::ApplyChildControl(const WideString& cl
                 rest.Add(children->GetAt(i));
         ownerSkin->SetSubControls(rest);
         SendValueChange();
+        before = edited->GetIdentifier();
         edited->SetClassName(className);
         edited->SetName(controlName);
         SetSkinAsKept(*edited, skin, *skin);
         mControlDescriptorRCPtr->InsertSubControl(edited);
     }
     SendValueChange();
+    // The child's own open editor, and what it and the closed ones would
+    // put back, take the new name, class and skin, once the running
+    // control shows the child under its new name.
+    if (edited)
+        LControlEditDlg::FollowControlChange(before.Get(), edited);
     FillChildList();
     const std::int32_t row = mListRCPtr->FindItemByText(controlName, kStringPanelNameColumn, true);
     if (row >= 0) {

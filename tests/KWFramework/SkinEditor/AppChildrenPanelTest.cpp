@@ -264,6 +264,44 @@ TEST_F(AppChildrenPanelTest, TheDialogEditsTheSelectedControlWhichMovesToTheEnd)
     EXPECT_TRUE(log->ids.empty());
 }
 
+// The edited control stays selected wherever its row goes: Remove then
+// names it, and a second Edit... opens it. An edit that keeps the name
+// moves the row too.
+TEST_F(AppChildrenPanelTest, TheEditedControlStaysSelectedWhereverItsRowGoes)
+{
+    ASSERT_EQ(panel->SetAppSkin(skin), S_OK);
+    for (const char16_t* newName : {u"renamedControl", u"renamedControl"}) {
+        SCOPED_TRACE(Utf8(WideString(newName)));
+        ChooseRow(RowNamed(newName) >= 0 ? RowNamed(newName) : RowNamed(u"mainControl"));
+        ScriptDialog<LAddEditControlDlg>([newName](LAddEditControlDlg& dialog) {
+            auto* name = dynamic_cast<LTextBox*>(dialog.GetChild(u"textBoxControlName").Get());
+            ASSERT_NE(name, nullptr);
+            name->SetText(WideString(u""));
+            TypeText(*name, newName);
+            ClickChild(dialog, u"buttonOK");
+        });
+        Click(u"buttonEditChild");
+        ASSERT_EQ(Controls().back(), "Framework.Panel renamedControl");
+        const std::int32_t last = static_cast<std::int32_t>(panel->GetList()->GetItemCount()) - 1;
+        EXPECT_EQ(panel->GetList()->GetSelectedIndex(), last);
+        EXPECT_TRUE(Enabled(u"buttonEditChild"));
+        EXPECT_TRUE(Enabled(u"buttonRemoveChild"));
+    }
+    app->messages.clear();
+    app->answers = {kAnswerNo};
+    Click(u"buttonRemoveChild");
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Remove Control: Are you sure you want to remove Control: renamedControl"}));
+    std::string shownName;
+    ScriptDialog<LAddEditControlDlg>([&shownName](LAddEditControlDlg& dialog) {
+        WideString className, controlName;
+        dialog.GetClassAndName(className, controlName);
+        shownName = Utf8(controlName);
+        ClickChild(dialog, u"buttonCancel");
+    });
+    Click(u"buttonEditChild");
+    EXPECT_EQ(shownName, "renamedControl");
+}
+
 // --- The context menu ------------------------------------------------------------------------
 
 TEST_F(AppChildrenPanelTest, TheContextMenuOffersBothEditorsAndARightClickSelectsItsRow)

@@ -21,6 +21,8 @@
 #include "KWFramework/SkinEditor/LAddEditAppSkinDlg.h"
 #include "KWFramework/SkinEditor/LAddEditControlDlg.h"
 #include "KWFramework/Controls/LCheckedComboBox.h"
+#include "KWFramework/Controls/LComboBox.h"
+#include "KWFramework/Controls/LListBox.h"
 #include "KWFramework/Controls/LCheckedListBox.h"
 #include "KWFramework/Controls/LCheckedListBoxItem.h"
 #include "KWFramework/SkinEditor/LControlEditStringPropertyPanel.h"
@@ -1092,6 +1094,13 @@ public:
     // The sheet the editor exports, with the texts changed, imported.
     void ImportChangedTexts(const RCPtr<LAppEditDlg>& editor)
     {
+        ASSERT_NO_FATAL_FAILURE(WriteChangedSheet(editor));
+        ImportChangedSheet(editor);
+    }
+    // The sheet the editor exports now, with the texts changed, written
+    // for a later import.
+    void WriteChangedSheet(const RCPtr<LAppEditDlg>& editor)
+    {
         const std::string exported = root->Path("out.ts8");
         ASSERT_EQ(editor->ExportSpreadsheet(Wide(exported)), S_OK);
         std::ifstream in(exported, std::ios::binary);
@@ -1105,10 +1114,13 @@ public:
             sheet.replace(at, from.size(), to);
         }
         std::ofstream(root->Path("in.txt"), std::ios::binary | std::ios::trunc) << sheet;
+        std::filesystem::remove(exported);
+    }
+    void ImportChangedSheet(const RCPtr<LAppEditDlg>& editor)
+    {
         ASSERT_EQ(editor->ImportSpreadsheet(Wide(root->Path("in.txt"))), S_OK);
         ASSERT_TRUE(editor->HasUnsavedImport());
         // The sheets are no part of what a save leaves.
-        std::filesystem::remove(exported);
         std::filesystem::remove(root->Path("in.txt"));
     }
 };
@@ -1789,5 +1801,685 @@ TEST_F(AppEditorImportBeside, APendingEditsNoKeepsASkinChosenAfterItsEditorClose
         }
     EXPECT_TRUE(found);
 }
+
+// --- The application editor's No beside a control editor -----------------------------------
+
+// The application editor's children panel gives mainControl another skin or
+// class (or name) while mainControl's editor is open, running on a control
+// of its own; then No at every question of the application editor's close.
+// Whatever a control editor wrote meanwhile, mainControl keeps the class and
+// skin of the last save: in the description, on the running control, in the
+// reopened editor (unmarked) and in its save. The folder holds what that
+// save wrote, byte for byte.
+class AppEditorNoBesideAnEditor : public AppEditorImportBeside {
+public:
+    using AppEditorRefused::app;
+    using AppEditorRefused::controlAnswers;
+    using AppEditorRefused::Drain;
+    using AppEditorRefused::questions;
+
+    void SetUp() override
+    {
+        AppEditorImportBeside::SetUp();
+        editor = OpenEditor();
+        ASSERT_TRUE(editor);
+        runningMain = Run();
+        ASSERT_TRUE(runningMain);
+        // The current skin chosen in the skins list: the editor's edits
+        // reach the running windows.
+        ASSERT_NE(Skins(editor), nullptr);
+        ChooseRow(Skins(editor)->GetList(), 1);
+        ChooseRow(Skins(editor)->GetList(), 0);
+        ASSERT_TRUE(editor->IsActiveSkinShown());
+        Keep();
+    }
+    void TearDown() override
+    {
+        mainEditor = nullptr;
+        otherEditor = nullptr;
+        runningMain = nullptr;
+        editor = nullptr;
+        AppEditorImportBeside::TearDown();
+    }
+    // The save the No goes back to: the folder, and mainControl's class,
+    // skin and X as they stand.
+    void Keep()
+    {
+        kept = AppEditorFolderSnapshot(root->Path());
+        const RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
+        ASSERT_TRUE(main && main->GetSkin());
+        keptSkin = Utf8(main->GetSkin()->GetSkinIdentifier()->GetText());
+        keptClass = Utf8(main->GetClassName());
+        keptX = main->GetLayout()->x.position.absOffset;
+    }
+    // The children of Fixture.Main as the file holds them.
+    static nlohmann::json SavedFixtureMainChildren(const nlohmann::json& file)
+    {
+        for (const nlohmann::json& control : file["controls"])
+            if (control.value("class", "") == "Framework.Panel" && control.value("skin", "") == "Fixture.Main")
+                return control.value("subControls", nlohmann::json::array());
+        return nlohmann::json::array();
+    }
+    void OpenMainEditor()
+    {
+        mainEditor = LControlEditDlg::OpenForControl(runningMain);
+        ASSERT_TRUE(mainEditor);
+    }
+    void EnterX(int x = 41)
+    {
+        ASSERT_NO_FATAL_FAILURE(EnterXPosition(mainEditor, x));
+        Drain();
+        ASSERT_TRUE(mainEditor->HasUnsavedEdits());
+    }
+    // The children panel's Edit of mainControl: its row chosen, then the
+    // dialog's class, name and skin applied.
+    void Give(const char16_t* className, const char16_t* name, const char16_t* skin)
+    {
+        LAppChildrenPanel* children = Children(editor);
+        ASSERT_NE(children, nullptr);
+        const std::vector<std::string> names = ColumnTexts(*children->GetList(), 1);
+        const auto row = std::find(names.begin(), names.end(), "mainControl");
+        ASSERT_NE(row, names.end());
+        ChooseRow(children->GetList(), static_cast<std::int32_t>(row - names.begin()));
+        ASSERT_EQ(children->ApplyControl(WideString(className), WideString(name), WideString(skin),
+                                         WideString(u"mainControl")),
+                  0);
+        Drain();
+        savedLast = false;
+    }
+    void GiveSkin() { Give(u"Framework.Panel", u"mainControl", u"Fixture.Panel"); }
+    void GiveClass() { Give(u"Framework.Label", u"mainControl", u"Fixture.Label"); }
+    // The title the control editor's window was given last.
+    WideString editorWindowTitle(const RCPtr<LControlEditDlg>& control) const
+    {
+        for (const std::unique_ptr<ControlTestSupport::Window>& each : controlWindows)
+            if (each->root->GetRootControl().Get() == control.Get())
+                return each->services.title;
+        return WideString();
+    }
+    void CloseControlEditor(const RCPtr<LControlEditDlg>& control, std::int32_t answer)
+    {
+        controlAnswers = {answer};
+        EXPECT_TRUE(control->EndDialog(0));
+        Drain();
+    }
+
+    RCPtr<LAppEditDlg> editor;
+    RCPtr<LControl> runningMain;
+    RCPtr<LControlEditDlg> mainEditor;
+    RCPtr<LControlEditDlg> otherEditor;
+    std::map<std::string, std::string> kept;
+    std::string keptSkin;
+    std::string keptClass;
+    double keptX = 0;
+    // The steps ended with a save: the application editor holds nothing
+    // unsaved.
+    bool savedLast = false;
+};
+
+enum class BesideStep {
+    openEditor,     // mainControl's editor, on its running control
+    openChildsEditor,  // ... or labelTitle's, in its place in the steps below
+    openOther,      // contextMenu's editor beside it
+    enterX,         // X 41 in mainControl's editor
+    enterOtherX,    // ... or X 55
+    giveSkin,       // the children panel gives mainControl Fixture.Panel
+    giveClass,      // ... or Framework.Label with Fixture.Label
+    rename,         // ... or the name renamedControl
+    closeNo,        // mainControl's editor closed, No if it asks
+    closeYes,       // ... Yes if it asks, and what that saved kept
+    cancelEach,     // Cancel at the control editor's question, then at the application editor's
+    save,           // the application editor's save, kept
+    otherAppSkinsEditor,  // the second app skin's mainControl's editor, in place of openEditor
+    renameAppSkin,  // the second app skin renamed in the skins panel
+};
+struct ChoiceBesideAnEditor {
+    const char* name;
+    std::vector<BesideStep> steps;
+};
+class AppEditorNoBesideAnEditorChoices : public AppEditorNoBesideAnEditor,
+                                         public ::testing::WithParamInterface<ChoiceBesideAnEditor> {
+public:
+    void Take(BesideStep step)
+    {
+        switch (step) {
+        case BesideStep::openEditor:
+            ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
+            break;
+        case BesideStep::openChildsEditor:
+            mainEditor = LControlEditDlg::OpenForControl(runningMain->GetChild(u"labelTitle"));
+            ASSERT_TRUE(mainEditor);
+            break;
+        case BesideStep::openOther:
+            otherEditor = editor->OpenControlEditor(u"contextMenu", false);
+            ASSERT_TRUE(otherEditor);
+            break;
+        case BesideStep::enterX:
+            ASSERT_NO_FATAL_FAILURE(EnterX());
+            break;
+        case BesideStep::enterOtherX:
+            ASSERT_NO_FATAL_FAILURE(EnterX(55));
+            break;
+        case BesideStep::giveSkin:
+            ASSERT_NO_FATAL_FAILURE(GiveSkin());
+            break;
+        case BesideStep::giveClass:
+            ASSERT_NO_FATAL_FAILURE(GiveClass());
+            break;
+        case BesideStep::rename:
+            ASSERT_NO_FATAL_FAILURE(Give(u"Framework.Panel", u"renamedControl", u"Fixture.Main"));
+            break;
+        case BesideStep::closeNo:
+            CloseControlEditor(mainEditor, kAnswerNo);
+            break;
+        case BesideStep::closeYes:
+            CloseControlEditor(mainEditor, kAnswerYes);
+            ASSERT_EQ(questions.size(), 1u);
+            ASSERT_NO_FATAL_FAILURE(Keep());
+            savedLast = true;
+            break;
+        case BesideStep::cancelEach:
+            controlAnswers = {kAnswerCancel};
+            EXPECT_FALSE(editor->RequestClose());
+            EXPECT_TRUE(AnyControlEditorOpen());
+            controlAnswers = {kAnswerNo};
+            app->answers = {kAnswerCancel};
+            EXPECT_FALSE(editor->RequestClose());
+            EXPECT_FALSE(AnyControlEditorOpen());
+            EXPECT_EQ(questions.size(), 2u);
+            EXPECT_TRUE(GetOpenAppEditor());
+            break;
+        case BesideStep::save:
+            ASSERT_EQ(editor->SaveSkinFiles(), 0);
+            Drain();
+            ASSERT_NO_FATAL_FAILURE(Keep());
+            savedLast = true;
+            break;
+        case BesideStep::otherAppSkinsEditor:
+            ChooseRow(Skins(editor)->GetList(), 1);
+            mainEditor = editor->OpenControlEditor(u"mainControl", false);
+            ASSERT_TRUE(mainEditor);
+            break;
+        case BesideStep::renameAppSkin:
+            AnswerSkinDialog(u"Renamed", u"Big");
+            ClickChild(*Skins(editor), u"buttonEditSkin");
+            ASSERT_EQ(Utf8(editor->GetDescription()->mAppSkins.GetAt(1)->GetName().name), "Renamed");
+            break;
+        }
+    }
+};
+
+TEST_P(AppEditorNoBesideAnEditorChoices, TakesBackTheClassAndSkinItGaveWhateverAControlEditorWrote)
+{
+    // The files as the editor writes them, for the byte comparisons below.
+    ASSERT_EQ(editor->SaveSkinFiles(), 0);
+    Drain();
+    ASSERT_NO_FATAL_FAILURE(Keep());
+    for (const BesideStep step : GetParam().steps)
+        ASSERT_NO_FATAL_FAILURE(Take(step));
+    EXPECT_EQ(editor->IsUnsaved(), !savedLast) << "the application editor's mark";
+    // Every control editor's question answered No, then the application
+    // editor's (which asks nothing right after a save).
+    controlAnswers.clear();
+    app->answers = {kAnswerNo};
+    EXPECT_TRUE(editor->RequestClose());
+    EXPECT_FALSE(GetOpenAppEditor());
+    EXPECT_FALSE(AnyControlEditorOpen());
+    editorWindow.root->SetRootControl(nullptr);
+    editor = nullptr;
+    Drain();
+
+    const std::map<std::string, std::string> now = AppEditorFolderSnapshot(root->Path());
+    EXPECT_TRUE(now == kept) << "No wrote nothing";
+    const RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
+    ASSERT_TRUE(main && main->GetSkin());
+    EXPECT_EQ(Utf8(main->GetSkin()->GetSkinIdentifier()->GetText()), keptSkin);
+    EXPECT_EQ(Utf8(main->GetClassName()), keptClass);
+    EXPECT_EQ(main->GetLayout()->x.position.absOffset, keptX);
+    const RCPtr<LControl> shown = running.root->GetRootControl();
+    ASSERT_TRUE(shown && shown->GetDescriptor() && shown->GetDescriptor()->GetSkin());
+    EXPECT_EQ(Utf8(shown->GetDescriptor()->GetSkin()->GetSkinIdentifier()->GetText()), keptSkin)
+        << "the running control";
+    EXPECT_EQ(shown->GetDescriptor()->GetLayout()->x.position.absOffset, keptX);
+
+    const RCPtr<LAppEditDlg> again = OpenEditor();
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->IsUnsaved());
+    EXPECT_EQ(EditorTitle(), "Edit Application: Editor Fixture");
+    ASSERT_EQ(again->SaveSkinFiles(), 0);
+    const std::map<std::string, std::string> saved = AppEditorFolderSnapshot(root->Path());
+    EXPECT_TRUE(saved == kept) << "the next save wrote what No refused";
+    if (saved != kept && saved.count("AppSkins/Application.dsc") && kept.count("AppSkins/Application.dsc")) {
+        const nlohmann::json a = nlohmann::json::parse(kept.at("AppSkins/Application.dsc"));
+        const nlohmann::json b = nlohmann::json::parse(saved.at("AppSkins/Application.dsc"));
+        ADD_FAILURE() << nlohmann::json::diff(a, b).dump();
+    }
+}
+
+using Step = BesideStep;
+INSTANTIATE_TEST_SUITE_P(
+    Choices, AppEditorNoBesideAnEditorChoices,
+    ::testing::Values(
+        ChoiceBesideAnEditor{"SkinChosenAfterAnX", {Step::openEditor, Step::enterX, Step::giveSkin}},
+        ChoiceBesideAnEditor{"SkinChosenThenTheEditorOpened", {Step::giveSkin, Step::openEditor, Step::enterX}},
+        ChoiceBesideAnEditor{"ClassChosenThenTheControlEditorsNo",
+                             {Step::openEditor, Step::enterX, Step::giveClass, Step::closeNo}},
+        // The X pending: mainControl's editor closed while contextMenu's
+        // stays open.
+        ChoiceBesideAnEditor{"SkinChosenWithTheEditPending",
+                             {Step::openEditor, Step::openOther, Step::enterX, Step::closeNo, Step::giveSkin}},
+        ChoiceBesideAnEditor{"ClassChosenWithTheEditPending",
+                             {Step::openEditor, Step::openOther, Step::enterX, Step::closeNo, Step::giveClass}},
+        ChoiceBesideAnEditor{"SkinChosenAfterAnXThenCancelledAtEachQuestion",
+                             {Step::openEditor, Step::enterX, Step::giveSkin, Step::cancelEach}},
+        // A save between the choice and the closes: the No goes back to it.
+        ChoiceBesideAnEditor{"SkinChosenThenSaved", {Step::openEditor, Step::enterX, Step::giveSkin, Step::save}},
+        ChoiceBesideAnEditor{"SkinChosenThenSavedThenAClassChosenAndAnX",
+                             {Step::openEditor, Step::enterX, Step::giveSkin, Step::save, Step::giveClass,
+                              Step::enterOtherX}},
+        ChoiceBesideAnEditor{"ClassChosenThenSavedByTheControlEditorsYes",
+                             {Step::openEditor, Step::giveClass, Step::enterX, Step::closeYes}},
+        // Guards: a child's editor beside the choice, its X its own.
+        ChoiceBesideAnEditor{"SkinChosenBesideAChildsEditorAfterAnX",
+                             {Step::openChildsEditor, Step::enterX, Step::giveSkin}},
+        ChoiceBesideAnEditor{"SkinChosenBesideAChildsEditorAfterAnXThenItsYes",
+                             {Step::openChildsEditor, Step::enterX, Step::giveSkin, Step::closeYes}},
+        // Guards.
+        ChoiceBesideAnEditor{"SkinChosenWithoutAControlEditor", {Step::giveSkin}},
+        ChoiceBesideAnEditor{"SkinChosenAfterTheEditorClosedWithNothingEntered",
+                             {Step::openEditor, Step::closeNo, Step::giveSkin}},
+        // A refused X stays out of the saved copy under the old name too.
+        ChoiceBesideAnEditor{"RenamedAfterAnX", {Step::openEditor, Step::enterX, Step::rename}},
+        // The X pending, and the editor opened again over it.
+        ChoiceBesideAnEditor{"RenamedWithAnXPendingUnderTheEditorOpenedAgain",
+                             {Step::openEditor, Step::openOther, Step::enterX, Step::closeNo, Step::openEditor,
+                              Step::rename}},
+        ChoiceBesideAnEditor{"AppSkinRenamedAfterAnX", {Step::otherAppSkinsEditor, Step::enterX, Step::renameAppSkin}}),
+    [](const ::testing::TestParamInfo<ChoiceBesideAnEditor>& info) { return std::string(info.param.name); });
+
+// In mainControl's editor, labelTitle's lOrder set to 77 or labelTitle
+// renamed in the children table; then the application editor gives
+// mainControl Fixture.Panel (and perhaps Fixture.Main again). The control
+// editor's No takes the child's edit back on Fixture.Main, whatever skin
+// mainControl holds then; after the application editor's No mainControl is
+// on Fixture.Main again, after its Yes on the skin it was given. Fixture.Main
+// is also the other app skin's mainControl's skin.
+enum class ChildEditKind { lOrder, rename };
+struct ChildEditBesideASkinChoice {
+    const char* name;
+    ChildEditKind edit;
+    // mainControl given Fixture.Panel, then Fixture.Main again.
+    bool back;
+    // The application editor's answer after the control editor's No.
+    std::int32_t appAnswer;
+    // mainControl's editor closed before the skin is given, contextMenu's
+    // open: the child's edit waits among the pending edits.
+    bool pending = false;
+};
+class AppEditorChildEditBesideASkinChoice : public AppEditorNoBesideAnEditor,
+                                            public ::testing::WithParamInterface<ChildEditBesideASkinChoice> {
+public:
+    using Names = std::vector<std::pair<std::string, std::int32_t>>;
+    // The children of Fixture.Main as the other app skin's mainControl has
+    // them, with their lOrder.
+    Names LiveChildren() const
+    {
+        Names names;
+        const RCPtr<LAppSkin>& other = factory->GetApplicationDescriptor()->mAppSkins.GetAt(1);
+        const RCPtr<LControlDescriptor> main = factory->FindTopLevelDescriptor(u"mainControl", other.Get());
+        if (!main || !main->GetSkin() || !main->GetSkin()->GetSubControls())
+            return names;
+        const SubControlList& list = *main->GetSkin()->GetSubControls();
+        for (std::uint32_t i = 0; i < list.GetCount(); ++i)
+            names.emplace_back(Utf8(list.GetAt(i)->GetInstanceName()), list.GetAt(i)->GetLayout()->lOrder);
+        return names;
+    }
+    // The same as the file holds Fixture.Main, and the skin it gives the
+    // first app skin's mainControl.
+    Names SavedChildren(std::string& mainSkin) const
+    {
+        Names names;
+        const nlohmann::json file = nlohmann::json::parse(DescriptionFile(), nullptr, false);
+        for (const nlohmann::json& child : SavedFixtureMainChildren(file))
+            names.emplace_back(child.value("name", ""), child["layout"].value("lOrder", -1));
+        for (const nlohmann::json& child : file["skins"][0]["subControls"])
+            if (child.value("name", "") == "mainControl")
+                mainSkin = child.value("skin", "");
+        return names;
+    }
+};
+
+TEST_P(AppEditorChildEditBesideASkinChoice, TheControlEditorsNoTakesTheChildsEditBackOnItsSkin)
+{
+    const Names before = LiveChildren();
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
+    if (GetParam().edit == ChildEditKind::lOrder) {
+        ASSERT_NO_FATAL_FAILURE(EnterChildOrder(mainEditor, u"labelTitle", 2, 77));
+    } else {
+        auto* panel = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(mainEditor.Get()),
+                                                                                  u"panelViewChildren");
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->ApplyChildControl(u"Framework.Label", u"renamedChild", u"Fixture.Label", u"labelTitle"), 0);
+    }
+    Drain();
+    ASSERT_NE(LiveChildren(), before) << "the edit reached Fixture.Main";
+    if (GetParam().pending) {
+        otherEditor = editor->OpenControlEditor(u"contextMenu", false);
+        ASSERT_TRUE(otherEditor);
+        CloseControlEditor(mainEditor, kAnswerNo);
+        ASSERT_EQ(LControlEditDlg::GetPendingEdits().GetCount(), 1u);
+    }
+    ASSERT_NO_FATAL_FAILURE(GiveSkin());
+    if (GetParam().back) {
+        ASSERT_NO_FATAL_FAILURE(Give(u"Framework.Panel", u"mainControl", u"Fixture.Main"));
+    }
+    if (!GetParam().pending) {
+        EXPECT_TRUE(mainEditor->HasUnsavedEdits()) << "the child's edit is still the editor's own";
+        EXPECT_EQ(mainEditor->GetTitle().GetView().substr(0, 2), std::u16string_view(u"(*"));
+    }
+
+    CloseControlEditor(GetParam().pending ? otherEditor : mainEditor, kAnswerNo);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(LiveChildren(), before) << "No took the child's edit back on Fixture.Main";
+    app->answers = {GetParam().appAnswer};
+    EXPECT_TRUE(editor->RequestClose());
+    editorWindow.root->SetRootControl(nullptr);
+    editor = nullptr;
+    Drain();
+
+    EXPECT_EQ(LiveChildren(), before);
+    const RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
+    ASSERT_TRUE(main && main->GetSkin());
+    const bool given = GetParam().appAnswer == kAnswerYes && !GetParam().back;
+    EXPECT_EQ(Utf8(main->GetSkin()->GetSkinName()), given ? "Fixture.Panel" : "Fixture.Main");
+    std::string savedSkin;
+    EXPECT_EQ(SavedChildren(savedSkin), before);
+    EXPECT_EQ(savedSkin, given ? "Fixture.Panel" : "Fixture.Main");
+    if (GetParam().appAnswer == kAnswerNo) {
+        EXPECT_TRUE(AppEditorFolderSnapshot(root->Path()) == kept) << "No wrote nothing";
+        const RCPtr<LControl> shown = running.root->GetRootControl();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->GetChild(u"labelTitle")) << "the running control";
+        EXPECT_FALSE(shown->GetChild(u"renamedChild"));
+    }
+    const RCPtr<LAppEditDlg> again = OpenEditor();
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->IsUnsaved());
+    ASSERT_EQ(again->SaveSkinFiles(), 0);
+    EXPECT_EQ(SavedChildren(savedSkin), before) << "the next save";
+    EXPECT_EQ(savedSkin, given ? "Fixture.Panel" : "Fixture.Main");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, AppEditorChildEditBesideASkinChoice,
+    ::testing::Values(ChildEditBesideASkinChoice{"LOrderThenASkin_NoAndNo", ChildEditKind::lOrder, false, kAnswerNo},
+                      ChildEditBesideASkinChoice{"LOrderThenASkinAndBack_NoAndNo", ChildEditKind::lOrder, true,
+                                                 kAnswerNo},
+                      ChildEditBesideASkinChoice{"RenameThenASkinAndBack_NoAndNo", ChildEditKind::rename, true,
+                                                 kAnswerNo},
+                      ChildEditBesideASkinChoice{"RenameThenASkin_NoAndYes", ChildEditKind::rename, false, kAnswerYes},
+                      ChildEditBesideASkinChoice{"LOrderPendingThenASkinAndBack_NoAndNo", ChildEditKind::lOrder, true,
+                                                 kAnswerNo, true}),
+    [](const ::testing::TestParamInfo<ChildEditBesideASkinChoice>& info) { return std::string(info.param.name); });
+
+// labelTitle's editor open beside mainControl's (opened from it, or on its
+// own before it), labelTitle renamed renamedChild in mainControl's table,
+// then X 41 entered in labelTitle's editor: the editor follows the rename
+// (its name, title and path; Edit This Child on renamedChild brings it
+// forward), Yes at the last close saves the renamed child with the X, No
+// puts back both the name and the X. Either editor may close first.
+struct RenameBesideAChildsEditor {
+    const char* name;
+    bool childOpenedFirst;
+    bool childClosesFirst;
+    std::int32_t answer;
+    // The last close answered Cancel first: the editor stays open and
+    // asks again at the next close.
+    bool cancelFirst = false;
+    // The skin the rename gives the child; Fixture.Label is the one it has.
+    const char16_t* skin = u"Fixture.Label";
+};
+class AppEditorRenameBesideAChildsEditor : public AppEditorNoBesideAnEditor,
+                                           public ::testing::WithParamInterface<RenameBesideAChildsEditor> {
+public:
+    // Fixture.Main's children in the file, with their X.
+    std::vector<std::pair<std::string, double>> SavedMainChildren() const
+    {
+        std::vector<std::pair<std::string, double>> children;
+        for (const nlohmann::json& child :
+             SavedFixtureMainChildren(nlohmann::json::parse(DescriptionFile(), nullptr, false)))
+            children.emplace_back(child.value("name", ""),
+                                  child["layout"]["xPlacement"]["position"].value("absOffset", -1.0));
+        return children;
+    }
+    static RCPtr<LControlDescriptor> Sub(const RCPtr<LControlDescriptor>& parent, const char16_t* name)
+    {
+        const std::int32_t at = parent && parent->GetSkin() ? parent->GetSkin()->FindSubControl(WideString(name)) : -1;
+        return at < 0 ? nullptr : parent->GetSkin()->GetSubControls()->GetAt(static_cast<std::uint32_t>(at));
+    }
+};
+
+TEST_P(AppEditorRenameBesideAChildsEditor, TheChildsEditorFollowsTheRenameAndItsEditIsSavedOrRefusedWithIt)
+{
+    const std::vector<std::pair<std::string, double>> before = SavedMainChildren();
+    ASSERT_EQ(before.front(), (std::pair<std::string, double>{"labelTitle", 10.0}));
+    RCPtr<LControlEditDlg> child;
+    if (GetParam().childOpenedFirst) {
+        child = LControlEditDlg::OpenForControl(runningMain->GetChild(u"labelTitle"));
+        ASSERT_TRUE(child);
+        ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
+        child = mainEditor->OpenChildControlEditor(u"labelTitle");
+        ASSERT_TRUE(child);
+    }
+    auto* panel = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(mainEditor.Get()),
+                                                                              u"panelViewChildren");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->ApplyChildControl(u"Framework.Label", u"renamedChild", GetParam().skin, u"labelTitle"), 0);
+    Drain();
+    EXPECT_EQ(Utf8(child->GetName()), "Framework.Panel|Fixture.Main|renamedChild");
+    EXPECT_EQ(Utf8(child->GetTitle()), "Framework.Panel:Fixture.Main : Framework.Label : renamedChild");
+    EXPECT_EQ(mainEditor->OpenChildControlEditor(u"renamedChild").Get(), child.Get())
+        << "Edit This Child brings the child's editor forward";
+    ASSERT_EQ(LControlEditDlg::GetOpenEditors().size(), 2u);
+
+    ASSERT_NO_FATAL_FAILURE(EnterXPosition(child, 41));
+    Drain();
+    const RCPtr<LControlDescriptor> renamed = Sub(FixtureMainControl(*factory), u"renamedChild");
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->GetLayout()->x.position.absOffset, 41.0) << "the X reached the renamed child";
+    const RCPtr<LControl> shownRenamed = runningMain->GetChild(u"renamedChild");
+    ASSERT_TRUE(shownRenamed);
+    EXPECT_EQ(shownRenamed->GetDescriptor()->GetLayout()->x.position.absOffset, 41.0) << "the running child";
+    EXPECT_EQ(Utf8(child->GetTitle()), "(*1) Framework.Panel:Fixture.Main : Framework.Label : renamedChild");
+
+    const RCPtr<LControlEditDlg> first = GetParam().childClosesFirst ? child : mainEditor;
+    const RCPtr<LControlEditDlg> last = GetParam().childClosesFirst ? mainEditor : child;
+    EXPECT_TRUE(first->EndDialog(0));
+    Drain();
+    EXPECT_TRUE(questions.empty());
+    if (GetParam().cancelFirst) {
+        controlAnswers = {kAnswerCancel};
+        EXPECT_FALSE(last->EndDialog(0));
+        Drain();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(LControlEditDlg::GetOpenEditors().size(), 1u);
+        EXPECT_EQ(Sub(FixtureMainControl(*factory), u"renamedChild")->GetLayout()->x.position.absOffset, 41.0)
+            << "Cancel changed nothing";
+        questions.clear();
+    }
+    CloseControlEditor(last, GetParam().answer);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("Framework.Panel|Fixture.Main|renamedChild"), std::string::npos) << questions[0];
+    EXPECT_EQ(questions[0].find("|labelTitle"), std::string::npos) << questions[0];
+    EXPECT_FALSE(AnyControlEditorOpen());
+
+    const RCPtr<LControlDescriptor> main = FixtureMainControl(*factory);
+    if (GetParam().answer == kAnswerYes) {
+        const RCPtr<LControlDescriptor> kept = Sub(main, u"renamedChild");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->GetLayout()->x.position.absOffset, 41.0);
+        EXPECT_EQ(kept->GetSkin()->GetSkinName(), WideString(GetParam().skin));
+        EXPECT_FALSE(Sub(main, u"labelTitle"));
+        std::vector<std::pair<std::string, double>> expected = before;
+        expected.front() = {"renamedChild", 41.0};
+        EXPECT_EQ(SavedMainChildren(), expected);
+    } else {
+        const RCPtr<LControlDescriptor> back = Sub(main, u"labelTitle");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->GetLayout()->x.position.absOffset, 10.0);
+        EXPECT_EQ(Utf8(back->GetSkin()->GetSkinName()), "Fixture.Label");
+        EXPECT_FALSE(Sub(main, u"renamedChild"));
+        const RCPtr<LControl> shown = running.root->GetRootControl();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(shown->GetChild(u"labelTitle")) << "the running control";
+        EXPECT_EQ(shown->GetChild(u"labelTitle")->GetDescriptor()->GetLayout()->x.position.absOffset, 10.0);
+        EXPECT_TRUE(AppEditorFolderSnapshot(root->Path()) == kept) << "No wrote nothing";
+        app->answers = {kAnswerYes};
+        EXPECT_TRUE(editor->RequestClose());
+        EXPECT_EQ(SavedMainChildren(), before) << "the application editor's Yes saves neither";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, AppEditorRenameBesideAChildsEditor,
+    ::testing::Values(RenameBesideAChildsEditor{"FromTheParent_ParentClosesFirst_No", false, false, kAnswerNo},
+                      RenameBesideAChildsEditor{"FromTheParent_ChildClosesFirst_No", false, true, kAnswerNo},
+                      RenameBesideAChildsEditor{"OnItsOwn_ChildClosesFirst_Yes", true, true, kAnswerYes},
+                      RenameBesideAChildsEditor{"FromTheParent_ChildClosesFirst_CancelThenYes", false, true,
+                                                kAnswerYes, true},
+                      RenameBesideAChildsEditor{"OnItsOwn_ParentClosesFirst_CancelThenNo", true, false, kAnswerNo,
+                                                true},
+                      RenameBesideAChildsEditor{"AnotherSkin_FromTheParent_ChildClosesFirst_No", false, true,
+                                                kAnswerNo, false, u"Fixture.AppPanels.Label"},
+                      RenameBesideAChildsEditor{"AnotherSkin_OnItsOwn_ParentClosesFirst_Yes", true, false,
+                                                kAnswerYes, false, u"Fixture.AppPanels.Label"}),
+    [](const ::testing::TestParamInfo<RenameBesideAChildsEditor>& info) { return std::string(info.param.name); });
+
+// Each title carries the unsaved mark exactly when its close would count
+// its own edits, also after a reload by another editor's change or by an
+// import; after a load the count is 0.
+TEST_F(AppEditorNoBesideAnEditor, AChildsSkinChosenInItsOwnEditorMarksItsParentsTitle)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
+    const RCPtr<LControlEditDlg> child = mainEditor->OpenChildControlEditor(u"labelTitle");
+    ASSERT_TRUE(child);
+    const std::string parentTitle = Utf8(mainEditor->GetTitle());
+    ASSERT_EQ(parentTitle, "ROOT : Framework.Panel : mainControl");
+    auto* box = TestSupport::FindControlAs<LComboBox>(RCPtr<LControl>(child.Get()), u"comboTextBoxSkin");
+    ASSERT_NE(box, nullptr);
+    const std::int32_t row = box->GetListBox()->FindItemByText(WideString(u"Fixture.AppPanels.Caption"), true);
+    ASSERT_GE(row, 0);
+    box->SetSelectedIndex(row);
+    Drain();
+    ASSERT_TRUE(mainEditor->HasUnsavedEdits()) << "the child's skin counts in its parent's editor";
+    EXPECT_EQ(Utf8(mainEditor->GetTitle()), "(*0) " + parentTitle);
+    EXPECT_EQ(Utf8(editorWindowTitle(mainEditor)), "(*0) " + parentTitle) << "the window's own title";
+
+    // Closed first, the parent asks nothing; the child's close lists both.
+    EXPECT_TRUE(mainEditor->EndDialog(0));
+    Drain();
+    EXPECT_TRUE(questions.empty());
+    CloseControlEditor(child, kAnswerNo);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find("ROOT|Default|mainControl"), std::string::npos) << questions[0];
+    EXPECT_NE(questions[0].find("Framework.Panel|Fixture.Main|labelTitle"), std::string::npos) << questions[0];
+}
+
+// labelTitle's editor with its LABEL edited, then an import that replaces
+// that text: the import's text stands, and the editor has nothing of its
+// own left to ask about.
+TEST_F(AppEditorNoBesideAnEditor, AnImportOverAnEditedTextLeavesTheEditorUnmarked)
+{
+    const RCPtr<LControlEditDlg> title = LControlEditDlg::OpenForControl(runningMain->GetChild(u"labelTitle"));
+    ASSERT_TRUE(title);
+    auto* strings = TestSupport::FindControlAs<LControlEditStringPropertyPanel>(RCPtr<LControl>(title.Get()),
+                                                                                u"strings");
+    ASSERT_NE(strings, nullptr);
+    ASSERT_NO_FATAL_FAILURE(WriteChangedSheet(editor));
+    ASSERT_EQ(strings->ApplyStringTableEntry(u"LABEL", u"Edited Title", u""), S_OK);
+    Drain();
+    ASSERT_EQ(Utf8(title->GetTitle()).substr(0, 5), "(*1) ");
+    ASSERT_NO_FATAL_FAILURE(ImportChangedSheet(editor));
+    Drain();
+    EXPECT_EQ(LiveLabel(), "Imported Title");
+    EXPECT_FALSE(title->HasUnsavedEdits());
+    EXPECT_EQ(Utf8(title->GetTitle()), "Framework.Panel:Fixture.Main : Framework.Label : labelTitle");
+    EXPECT_EQ(Utf8(editorWindowTitle(title)), Utf8(title->GetTitle())) << "the window's own title";
+    CloseControlEditor(title, kAnswerNo);
+    EXPECT_TRUE(questions.empty()) << "the close asks nothing";
+    EXPECT_EQ(LiveLabel(), "Imported Title");
+}
+
+// A control editor's question, with the application editor holding unsaved
+// changes or not, and its answer: the question says in one more sentence
+// that Yes saves those changes too (naming the import among them), and
+// only then; Yes saves them with the control's edit, No leaves them to the
+// application editor's own question.
+enum class AppChange { none, import, rename };
+struct QuestionBesideUnsavedChanges {
+    const char* name;
+    AppChange change;
+    std::int32_t answer;
+};
+class AppEditorQuestionBesideUnsavedChanges : public AppEditorNoBesideAnEditor,
+                                              public ::testing::WithParamInterface<QuestionBesideUnsavedChanges> {};
+
+TEST_P(AppEditorQuestionBesideUnsavedChanges, SaysWhatElseYesSaves)
+{
+    if (GetParam().change == AppChange::import) {
+        ASSERT_NO_FATAL_FAILURE(ImportChangedTexts(editor));
+    } else if (GetParam().change == AppChange::rename) {
+        ASSERT_NO_FATAL_FAILURE(Rename(*editor, u"Renamed App"));
+    }
+    Drain();
+    ASSERT_EQ(editor->IsUnsaved(), GetParam().change != AppChange::none);
+    ASSERT_NO_FATAL_FAILURE(OpenMainEditor());
+    ASSERT_NO_FATAL_FAILURE(EnterX());
+    CloseControlEditor(mainEditor, GetParam().answer);
+    ASSERT_EQ(questions.size(), 1u);
+    const std::string& question = questions[0];
+    EXPECT_EQ(question.rfind("There are have been edits to this controls: \nROOT|Default|mainControl\n"
+                             "Would you like to save the Skin file ? ",
+                             0),
+              0u)
+        << question;
+    const char* sentence = "\nYes also saves the application editor's unsaved changes";
+    switch (GetParam().change) {
+    case AppChange::none:
+        EXPECT_EQ(question.find(sentence), std::string::npos) << question;
+        break;
+    case AppChange::import:
+        EXPECT_EQ(question.substr(question.find('?') + 2),
+                  std::string(sentence) + ", the imported texts among them.")
+            << question;
+        break;
+    case AppChange::rename:
+        EXPECT_EQ(question.substr(question.find('?') + 2), std::string(sentence) + ".") << question;
+        break;
+    }
+
+    const nlohmann::json file = nlohmann::json::parse(DescriptionFile());
+    double x = -1;
+    for (const nlohmann::json& child : file["skins"][0]["subControls"])
+        if (child.value("name", "") == "mainControl")
+            x = child["layout"]["xPlacement"]["position"].value("absOffset", -1.0);
+    const bool yes = GetParam().answer == kAnswerYes;
+    EXPECT_EQ(x, yes ? 41.0 : 0.0);
+    EXPECT_EQ(file.value("name", ""), yes && GetParam().change == AppChange::rename ? "Renamed App" : "Editor Fixture");
+    EXPECT_EQ(SavedTexts().labels,
+              (std::vector<std::string>{yes && GetParam().change == AppChange::import ? "Imported Title" : "Title"}));
+    EXPECT_EQ(editor->IsUnsaved(), !yes && GetParam().change != AppChange::none)
+        << "what Yes saved is the application editor's no more";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, AppEditorQuestionBesideUnsavedChanges,
+    ::testing::Values(QuestionBesideUnsavedChanges{"ImportUnsaved_Yes", AppChange::import, kAnswerYes},
+                      QuestionBesideUnsavedChanges{"NameUnsaved_Yes", AppChange::rename, kAnswerYes},
+                      QuestionBesideUnsavedChanges{"NothingUnsaved_Yes", AppChange::none, kAnswerYes}),
+    [](const ::testing::TestParamInfo<QuestionBesideUnsavedChanges>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -334,6 +334,7 @@ protected:
 inline constexpr std::int32_t kAnswerOk = Platform::MessageBox::kIdOk;
 inline constexpr std::int32_t kAnswerYes = Platform::MessageBox::kIdYes;
 inline constexpr std::int32_t kAnswerNo = Platform::MessageBox::kIdNo;
+inline constexpr std::int32_t kAnswerCancel = Platform::MessageBox::kIdCancel;
 
 // A message box the application was asked to show.
 struct ShownMessage {

@@ -16,6 +16,7 @@
 #include "KWFramework/Controls/LMainMenu.h"
 #include "KWFramework/Controls/LMenuListBoxItem.h"
 #include "KWFramework/Controls/LMultiColumnListBox.h"
+#include "KWFramework/Controls/LNumericUpDown.h"
 #include "KWFramework/Controls/LPopupMenu.h"
 #include "KWFramework/Controls/LTextBox.h"
 #include "KWFramework/ObjectBase/Throw.h"
@@ -23,6 +24,7 @@
 #include "KWFramework/SkinEditor/LAddEditAppSkinDlg.h"
 #include "KWFramework/SkinEditor/LAppEditDlg.h"
 #include "KWFramework/SkinEditor/LAppSkinsPanel.h"
+#include "KWFramework/SkinEditor/LControlEditDlg.h"
 #include "Panel/UI/LApplication.h"
 #include "Platform/System/InstanceChannel.h"
 #include "Platform/System/InstanceLock.h"
@@ -194,6 +196,9 @@ struct BoxCase {
     // ends; its process id, or 0 when it could not be had.
     std::function<pid_t(const ChildFolders&)> companion = {};
     bool toldWhole = false;
+    // The key that answers the box: Return takes its default button, and
+    // Escape a question's Cancel, which changes nothing.
+    const char* answerKey = "Return";
 };
 
 void PrintTo(const BoxCase& box, std::ostream* os)
@@ -358,6 +363,9 @@ public:
     std::int32_t ShowMessageBox(const KW::WideString& text, const KW::WideString& caption,
                                 std::uint32_t style) override
     {
+        // A box the case passes on its way to the one it shows.
+        if (caption.ToNarrow().GetText() == passedCaption)
+            return 1;
         std::ofstream(mBoxTexts, std::ios::binary | std::ios::app) << text.ToNarrow().GetText() << '\n';
         const std::int32_t answer = KW::LApplicationBase<DesignerApp>::ShowMessageBox(text, caption, style);
         ++boxesAnswered;
@@ -365,6 +373,7 @@ public:
     }
 
     int boxesAnswered = 0;
+    std::string passedCaption;
 
 private:
     std::string mBoxTexts;
@@ -490,6 +499,25 @@ BoxCase SaveRefusalForTwoSkinsOfOneFile()
 
 constexpr int kNoRename = 25;
 
+// Every window of the program goes near the bottom right corner of the
+// screen, its bottom right corner 8 pixels from the screen's; false when
+// one did not get there.
+bool MoveWindowsToTheCorner()
+{
+    using namespace KW;
+    using namespace std::chrono_literals;
+    for (LRootWindow* root : GetRootWindows()) {
+        Platform::NativeWindow& window = OSWindow::FromRootWindow(root)->GetNative();
+        Platform::ScreenRect place = window.GetClientRect();
+        place.x = kScreenWidth - place.width - 8;
+        place.y = kScreenHeight - place.height - 8;
+        window.SetClientRect(place);
+        if (!TestSupport::RunUntil([&] { return window.GetClientRect() == place; }, 10s))
+            return false;
+    }
+    return true;
+}
+
 // The skin editor's windows moved near the bottom right corner of the
 // screen, and a skin renamed there to the name of another in another case
 // (Edit, "dark" typed, OK). SDL would centre the box that refuses it on its
@@ -523,17 +551,9 @@ BoxCase RenameRefusalOverWindowsInTheCorner()
         if (editButton == nullptr)
             return kNoRename;
         // The box's owner is the active window, the program's main window
-        // or the editor: each goes near the corner, its bottom right corner
-        // 8 pixels from the screen's.
-        for (LRootWindow* root : GetRootWindows()) {
-            Platform::NativeWindow& window = OSWindow::FromRootWindow(root)->GetNative();
-            Platform::ScreenRect place = window.GetClientRect();
-            place.x = kScreenWidth - place.width - 8;
-            place.y = kScreenHeight - place.height - 8;
-            window.SetClientRect(place);
-            if (!TestSupport::RunUntil([&] { return window.GetClientRect() == place; }, 10s))
-                return kNoRename;
-        }
+        // or the editor.
+        if (!MoveWindowsToTheCorner())
+            return kNoRename;
         // The second skin chosen as the user does, in the first column.
         panel->GetList()->GetColumn(0)->SetSelection(1, -1, true);
         TestSupport::RunFor(100ms);
@@ -578,6 +598,71 @@ BoxCase RenameRefusalOverWindowsInTheCorner()
     box.text = [](const ChildFolders& folders, const std::string&) { return ReadText(folders.boxTexts); };
     box.inText = {"A skin named dark exists already: the skin was not renamed."};
     box.toldWhole = true;
+    return box;
+}
+
+constexpr int kNoControlEditor = 26;
+
+// The skin editor with a spreadsheet imported and not saved, mainControl's
+// editor open with an X entered, every window near the bottom right corner
+// of the screen, and the control editor closed: its question says that Yes
+// also saves the application editor's unsaved changes, the import among
+// them. Escape answers Cancel, which saves nothing.
+BoxCase ControlEditorQuestionBesideAnImportInTheCorner()
+{
+    BoxCase box;
+    box.name = "ControlEditorQuestionBesideAnImportInTheCorner";
+    box.prepare = [](const ChildFolders& folders) {
+        CopyFixtureWithDescription(folders.skins, EditorTest::WithEditorSkin::Yes, [](nlohmann::json&) {});
+    };
+    box.show = [](const ChildFolders& folders) {
+        using namespace KW;
+        using namespace std::chrono_literals;
+        DesignerSession session;
+        if (const int failed = OpenTheEditor(folders, session))
+            return failed;
+        DesignerApp& app = *session.app;
+        // The sheet exported, a text changed in it, and imported; the
+        // import's report passed by.
+        const std::string sheet = folders.home + "/sheet.ts8";
+        if (session.editor->ExportSpreadsheet(EditorTest::Wide(sheet)) != S_OK)
+            return kNoControlEditor;
+        std::string text = ReadText(sheet);
+        const std::string from = "\t\"Title\"\t";
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos)
+            return kNoControlEditor;
+        text.replace(at, from.size(), "\t\"Imported Title\"\t");
+        WriteText(folders.home + "/sheet.txt", text);
+        app.passedCaption = "Load Localization Spreadsheet";
+        if (session.editor->ImportSpreadsheet(EditorTest::Wide(folders.home + "/sheet.txt")) != S_OK ||
+            !session.editor->HasUnsavedImport())
+            return kNoControlEditor;
+        app.passedCaption.clear();
+        const RCPtr<LControlEditDlg> control = session.editor->OpenControlEditor(u"mainControl", false);
+        if (!control)
+            return kNoControlEditor;
+        auto* x = TestSupport::FindControlAs<LNumericUpDown>(
+            TestSupport::FindControlByName(RCPtr<LControl>(control.Get()), u"xPosition"), u"numericUpDownAbsSize");
+        if (x == nullptr)
+            return kNoControlEditor;
+        x->SetValue(x->NormalizedFromValue(41));
+        if (!TestSupport::RunUntil([&control] { return control->HasUnsavedEdits(); }, 10s))
+            return kNoControlEditor;
+        if (!MoveWindowsToTheCorner())
+            return kNoControlEditor;
+        // The window's close asks; Cancel keeps the editor open.
+        if (control->EndDialog(0) || app.boxesAnswered != 1)
+            return kNoBoxAnswered;
+        return 0;
+    };
+    box.caption = "Save Changes ";
+    box.exitCode = 0;
+    box.text = [](const ChildFolders& folders, const std::string&) { return ReadText(folders.boxTexts); };
+    box.inText = {"ROOT|Default|mainControl",
+                  "Yes also saves the application editor's unsaved changes, the imported texts among them."};
+    box.toldWhole = true;
+    box.answerKey = "Escape";
     return box;
 }
 
@@ -701,7 +786,7 @@ TEST_P(MessageBoxOnScreen, LiesWhollyOnTheScreen)
     EXPECT_LE(window.y + window.height, kScreenHeight) << "the box reaches past the screen's bottom";
 
     RunTool({"xdotool", "windowfocus", "--sync", window.id});
-    RunTool({"xdotool", "key", "--window", window.id, "Return"});
+    RunTool({"xdotool", "key", "--window", window.id, box.answerKey});
     EXPECT_EQ(Ended(30s), box.exitCode) << ReadText(ErrorsPath());
     const std::string errors = ReadText(ErrorsPath());
     for (const std::string& text : box.standardError)
@@ -736,7 +821,8 @@ INSTANTIATE_TEST_SUITE_P(Boxes, MessageBoxOnScreen,
                          ::testing::Values(StartupBoxForACutOffControlSkin(), StartupBoxForAMissingControlSkin(),
                                            StartupBoxForALockThatCannotBeTold(),
                                            StartupBoxForAnInstanceThatDoesNotAnswer(),
-                                           SaveRefusalForTwoSkinsOfOneFile(), RenameRefusalOverWindowsInTheCorner()),
+                                           SaveRefusalForTwoSkinsOfOneFile(), RenameRefusalOverWindowsInTheCorner(),
+                                           ControlEditorQuestionBesideAnImportInTheCorner()),
                          [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
 } // namespace BoxesOnScreen
