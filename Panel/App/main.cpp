@@ -31,17 +31,17 @@ void WriteError(const char* text, size_t length)
 
 void OnStopSignal(int signal, int count)
 {
-    // Asked before the stop, which may end the update before the line is
-    // written.
-    const bool updating = KW::IsUpdateUnderWay();
-    if (count == 1)
-        KW::RequestStop(signal);
+    // The line goes out before the request: once it is made, the run may end
+    // at once and write its last line, which says how the run ended and so
+    // must stay last.
     static constexpr char kStopping[] = "torvex-updater: stopping\n";
     static constexpr char kStoppingUpdate[] = "torvex-updater: stopping; an update stops at its next data packet\n";
-    if (updating)
+    if (KW::IsUpdateUnderWay())
         WriteError(kStoppingUpdate, sizeof kStoppingUpdate - 1);
     else
         WriteError(kStopping, sizeof kStopping - 1);
+    if (count == 1)
+        KW::RequestStop(signal);
 }
 
 // On the signal thread, after a stop signal. Never while an update runs
