@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Platform;
 using namespace MidiTest;
@@ -205,12 +206,20 @@ TEST_F(VirtualMidiBackendTest, PortsCarryTheConnectionTheirDeviceDeclares)
         {"no line feed", "usb 2", "usb 2"},
         {"two lines", "usb 2\nusb 3\n", ""},
         {"a control character", std::string("usb\t2\n"), ""},
+        {"a NUL byte", std::string("usb\0 2\n", 7), ""},
         {"empty", "", ""},
         {"too long", std::string(VirtualMidiFolder::kMaxConnectionLength + 1, 'x'), ""},
     };
     for (const auto& file : files) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << file.bytes;
         EXPECT_EQ(Folder().ReadConnection("Other"), file.read) << file.what;
+    }
+    // Another account's file, which could make one device pass for another:
+    // as root, where the tests run in CI, it is given to nobody.
+    if (::geteuid() == 0) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "usb 2\n";
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(Folder().ReadConnection("Other"), "") << "another user's file";
     }
     std::filesystem::remove(path);
     std::filesystem::create_symlink(Folder().ConnectionPath("Vantor TORVEX 1"), path);
